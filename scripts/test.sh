@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds everything and runs every suite: the main build, then the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Ends with one line: "N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+bash scripts/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+JOBS="$(nproc)"
+
+if [ -f ui/package.json ]; then
+  bash scripts/ui.sh || { echo "UI build failed"; echo "0 passed, 1 failed"; exit 1; }
+fi
+
+passed=0; failed=0; status=0
+run_suite() {  # name, build dir, cmake args..., then -- ctest args
+  local name="$1" dir="$2"; shift 2
+  local cm=() ct=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cm+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  ct=("$@")
+  echo "=== $name: configure and build"
+  if ! cmake -S "$ROOT" -B "$dir" -G Ninja "${cm[@]}" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"; failed=$((failed+1)); status=1; return
+  fi
+  if ! cmake --build "$dir" -j "$JOBS"; then failed=$((failed+1)); status=1; return; fi
+  echo "=== $name: tests"
+  local log="$dir.ctest.log"
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "${ct[@]}") 2>&1 | tee "$log"
+  local line total nfail
+  line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  if [ -z "$line" ]; then
+    if grep -q "No tests were found" "$log"; then return; fi
+    failed=$((failed+1)); status=1; return
+  fi
+  nfail="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")"
+  total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")"
+  passed=$((passed + total - nfail)); failed=$((failed + nfail))
+  [ "$nfail" -eq 0 ] || status=1
+}
+
+mkdir -p build-ci
+run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
+
+echo "$passed passed, $failed failed"
+exit $status

@@ -1,0 +1,77 @@
+#include "lib/app.hpp"
+
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "lib/states.hpp"
+
+namespace vx {
+
+App::App(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop)
+    : desktop_(desktop ? std::move(desktop) : make_headless_desktop()), sink_(std::move(sink)) {}
+
+void App::set_event_sink(std::shared_ptr<EventSink> sink) {
+  std::lock_guard lk(sink_mu_);
+  sink_ = std::move(sink);
+}
+
+bool App::deliver_event(const std::string& name, const std::string& payload) {
+  bool ok = true;
+  {
+    std::shared_ptr<EventSink> sink;
+    {
+      std::lock_guard lk(sink_mu_);
+      sink = sink_;
+    }
+    if (sink) ok = sink->deliver(name, payload);
+  }
+  std::vector<Listener> fns;
+  {
+    std::lock_guard lk(listeners_mu_);
+    for (auto& [id, entry] : listeners_)
+      if (entry.first == name) fns.push_back(entry.second);
+  }
+  for (auto& fn : fns) fn(payload);
+  return ok;
+}
+
+std::uint64_t App::listen(const std::string& name, Listener fn) {
+  std::lock_guard lk(listeners_mu_);
+  auto id = next_listener_++;
+  listeners_.emplace(id, std::make_pair(name, std::move(fn)));
+  return id;
+}
+
+void App::unlisten(std::uint64_t id) {
+  std::lock_guard lk(listeners_mu_);
+  listeners_.erase(id);
+}
+
+AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
+  auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
+  register_states(app->states());
+  return app;
+}
+
+std::filesystem::path app_data_dir(const App&, std::string* error) {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string h = home && *home ? home : "";
+    if (h.empty()) {
+      if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+    }
+    if (h.empty()) {
+      if (error) *error = "the user's data directory could not be determined";
+      return {};
+    }
+    base = std::filesystem::path(h) / ".local" / "share";
+  }
+  return base / kBundleIdentifier;
+}
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+// The application handle: what commands, their tasks and their threads hold
+// to reach the state objects, the desktop services and the event channel.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/registry.hpp"
+#include "platform/desktop.hpp"
+
+namespace vx {
+
+// Where events go: the window, the command host's output, a test recorder.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // `payload` is JSON text. Returns false when delivery failed.
+  virtual bool deliver(const std::string& name, const std::string& payload) = 0;
+};
+
+class App {
+ public:
+  App(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop);
+
+  StateRegistry& states() { return states_; }
+  DesktopServices& desktop() { return *desktop_; }
+  void set_desktop(std::shared_ptr<DesktopServices> d) { desktop_ = std::move(d); }
+  void set_event_sink(std::shared_ptr<EventSink> sink);
+
+  // Sends to the front end, then to back-end listeners of the name.
+  bool deliver_event(const std::string& name, const std::string& payload);
+
+  using Listener = std::function<void(const std::string& payload)>;
+  std::uint64_t listen(const std::string& name, Listener fn);
+  void unlisten(std::uint64_t id);
+
+ private:
+  StateRegistry states_;
+  std::shared_ptr<DesktopServices> desktop_;
+  std::mutex sink_mu_;
+  std::shared_ptr<EventSink> sink_;
+  std::mutex listeners_mu_;
+  std::uint64_t next_listener_ = 1;
+  std::unordered_map<std::uint64_t, std::pair<std::string, Listener>> listeners_;
+};
+
+using AppHandle = std::shared_ptr<App>;
+
+// A new application with the ten state objects registered, in order.
+AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop = nullptr);
+
+// The application data directory: $XDG_DATA_HOME (else ~/.local/share)
+// joined with the bundle identifier. Empty with `error` set when the user's
+// data directory cannot be determined. Does not create it.
+std::filesystem::path app_data_dir(const App& app, std::string* error = nullptr);
+
+inline constexpr const char* kBundleIdentifier = "ai.gorvel.xuqa";
+inline constexpr const char* kProductName = "Vextorin";
+
+}  // namespace vx

@@ -1,0 +1,36 @@
+#include "lib/catalogue.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vx {
+
+void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) {
+  if (name.size() < kMinName || name.size() > kMaxName || find(name)) {
+    std::fprintf(stderr, "command '%s' cannot be registered\n", name.c_str());
+    std::abort();
+  }
+  by_length_[name.size()].push_back(CommandRow{std::move(name), kind, std::move(handler)});
+  ++count_;
+}
+
+void Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler h) {
+  add(name, CommandKind::Task, std::move(h));
+  const_cast<CommandRow*>(find(name))->prelude = std::move(prelude);
+}
+
+const CommandRow* Catalogue::find(std::string_view name) const {
+  if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
+  for (const auto& row : by_length_[name.size()])
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+std::vector<std::string> Catalogue::names() const {
+  std::vector<std::string> out;
+  for (const auto& bucket : by_length_)
+    for (const auto& row : bucket) out.push_back(row.name);
+  return out;
+}
+
+}  // namespace vx

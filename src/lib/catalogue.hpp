@@ -1,0 +1,60 @@
+#pragma once
+// The command table: each tool adds its rows (name, kind, handler) from its
+// own register_<area>_commands function.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/call.hpp"
+#include "lib/error.hpp"
+
+namespace vx {
+
+enum class CommandKind {
+  Quick,  // runs inside the call
+  Task,   // runs on the runtime and answers when it finishes
+};
+
+// A command's code: reads its parameters in order through the Invocation,
+// returns its JSON result or throws CommandError / ArgError.
+using CommandHandler = std::function<Json(Invocation&)>;
+
+// Optional step of a task command that runs at dispatch, before its task:
+// what it returns reaches the task as Invocation::prepared(). Used where a
+// stop must be able to catch a start whose task has not run yet. Failures
+// are ignored here; the task reads its arguments again and answers them.
+using CommandPrelude = std::function<std::shared_ptr<void>(Invocation&)>;
+
+struct CommandRow {
+  std::string name;
+  CommandKind kind;
+  CommandHandler handler;
+  CommandPrelude prelude;
+};
+
+class Catalogue {
+ public:
+  void add(std::string name, CommandKind kind, CommandHandler handler);
+  void quick(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Quick, std::move(h)); }
+  void task(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Task, std::move(h)); }
+  void task(std::string name, CommandPrelude prelude, CommandHandler h);
+
+  // Exact, byte-for-byte match; null for any other name.
+  const CommandRow* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+  std::size_t size() const { return count_; }
+
+  static constexpr std::size_t kMinName = 8;
+  static constexpr std::size_t kMaxName = 23;
+
+ private:
+  // Rows bucketed by name length, so a lookup compares a handful of names.
+  std::vector<CommandRow> by_length_[kMaxName + 1];
+  std::size_t count_ = 0;
+};
+
+// Filled by the generated registry: every area's rows.
+void register_all_commands(Catalogue& c);
+
+}  // namespace vx

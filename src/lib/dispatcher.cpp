@@ -1,0 +1,69 @@
+#include "lib/dispatcher.hpp"
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "lib/runtime.hpp"
+
+namespace vx {
+
+std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call) {
+  // Exceptions stop here: every outcome becomes one answer.
+  try {
+    Invocation inv(app, call);
+    return Answer::success(row.handler(inv));
+  } catch (const ArgError& e) {
+    return Answer::failure(e.what());
+  } catch (const CommandError& e) {
+    return Answer::failure(e.text());
+  } catch (const std::exception& e) {
+    return Answer::failure(e.what());
+  } catch (...) {
+    return Answer::failure("internal error");
+  }
+}
+
+namespace {
+// Guarantees one answer per call even if a responder is reached twice.
+std::function<void(Answer)> once(std::function<void(Answer)> r) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [r = std::move(r), done](Answer a) {
+    if (!done->exchange(true) && r) r(std::move(a));
+  };
+}
+}  // namespace
+
+bool Dispatcher::invoke_handler(CommandCall call) const {
+  const CommandRow* row = catalogue_.find(call.name);
+  if (!row) return false;
+  call.responder = once(std::move(call.responder));
+  if (row->kind == CommandKind::Quick) {
+    Answer a = run_command(app_, *row, call);
+    call.responder(std::move(a));
+    return true;
+  }
+  if (row->prelude) {
+    try {
+      Invocation inv(app_, call);
+      call.prepared = row->prelude(inv);
+    } catch (...) {
+      call.prepared = nullptr;
+    }
+  }
+  Runtime::get().spawn([app = app_, row, call = std::move(call)]() mutable {
+    Answer a = run_command(app, *row, call);
+    call.responder(std::move(a));
+  });
+  return true;
+}
+
+void Dispatcher::dispatch(CommandCall call) const {
+  auto responder = call.responder;
+  std::string name = call.name;
+  if (!invoke_handler(std::move(call)) && responder) responder(Answer::failure(command_not_found(name)));
+}
+
+}  // namespace vx

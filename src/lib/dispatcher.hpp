@@ -1,0 +1,33 @@
+#pragma once
+// The one door from the front end to the back end.
+#include "lib/app.hpp"
+#include "lib/catalogue.hpp"
+
+namespace vx {
+
+class Dispatcher {
+ public:
+  Dispatcher(AppHandle app, const Catalogue& catalogue) : app_(std::move(app)), catalogue_(catalogue) {}
+
+  // True when the name is a command: the call has been answered (quick) or
+  // handed to a task that will answer it. False for any other name; the
+  // call is then dropped unanswered.
+  bool invoke_handler(CommandCall call) const;
+
+  // invoke_handler, answering "Command {} not found" for unknown names.
+  void dispatch(CommandCall call) const;
+
+  const AppHandle& app() const { return app_; }
+  const Catalogue& catalogue() const { return catalogue_; }
+
+ private:
+  AppHandle app_;
+  const Catalogue& catalogue_;
+};
+
+std::string command_not_found(std::string_view name);
+
+// Runs a command's code with every failure turned into its error text.
+Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call);
+
+}  // namespace vx

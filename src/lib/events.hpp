@@ -1,0 +1,22 @@
+#pragma once
+// Events: "area://kind" with a JSON payload, sent to the whole front end.
+// Every emitter ignores a failed emission and carries on.
+#include <string>
+#include <string_view>
+
+#include "lib/app.hpp"
+#include "util/json.hpp"
+
+namespace vx {
+
+// Letters and digits (Unicode), "-", "/", ":" and "_" only.
+bool is_valid_event_name(std::string_view name);
+inline constexpr const char* kInvalidEventName =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+// Each returns true when delivered; `error` gets the reason otherwise.
+bool emit_event_value(const App& app, std::string_view name, const Json& payload, std::string* error = nullptr);
+bool emit_string_event(const App& app, std::string_view name, std::string_view text, std::string* error = nullptr);
+bool emit_empty_event(const App& app, std::string_view name, std::string* error = nullptr);
+
+}  // namespace vx

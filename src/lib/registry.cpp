@@ -1,0 +1,38 @@
+#include "lib/registry.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <cxxabi.h>
+
+#include "lib/states.hpp"
+
+namespace vx {
+
+std::string type_display_name(const std::type_info& t) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : t.name();
+  std::free(name);
+  return out;
+}
+
+void StateRegistry::fatal_duplicate(const std::type_info& t) {
+  std::fprintf(stderr, "state for type '%s' is already being managed\n", type_display_name(t).c_str());
+  std::abort();
+}
+
+void register_states(StateRegistry& r) {
+  r.manage(std::make_shared<MtrManager>());
+  r.manage(std::make_shared<DiscoveryManager>());
+  r.manage(std::make_shared<VaultState>());
+  r.manage(std::make_shared<TerminalState>());
+  r.manage(std::make_shared<GeoState>());
+  r.manage(std::make_shared<BeamState>());
+  r.manage(std::make_shared<TftpState>());
+  r.manage(std::make_shared<SyslogState>());
+  r.manage(std::make_shared<PingManager>());
+  r.manage(std::make_shared<TracerouteManager>());
+}
+
+}  // namespace vx

@@ -1,0 +1,107 @@
+#include "lib/testkit.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx::testkit {
+
+bool RecordingSink::deliver(const std::string& name, const std::string& payload) {
+  Json value = nullptr;
+  if (auto parsed = parse_json(payload)) value = parsed->value;
+  {
+    std::lock_guard lk(mu_);
+    events_.push_back({name, std::move(value)});
+  }
+  cv_.notify_all();
+  return true;
+}
+
+std::vector<RecordedEvent> RecordingSink::events() const {
+  std::lock_guard lk(mu_);
+  return events_;
+}
+
+std::vector<RecordedEvent> RecordingSink::events(const std::string& name) const {
+  std::lock_guard lk(mu_);
+  std::vector<RecordedEvent> out;
+  for (const auto& e : events_)
+    if (e.name == name) out.push_back(e);
+  return out;
+}
+
+std::size_t RecordingSink::count(const std::string& name) const { return events(name).size(); }
+
+bool RecordingSink::wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& pred,
+                               std::chrono::milliseconds timeout) const {
+  std::unique_lock lk(mu_);
+  return cv_.wait_for(lk, timeout, [&] { return pred(events_); });
+}
+
+bool RecordingSink::wait_for_count(const std::string& name, std::size_t n, std::chrono::milliseconds timeout) const {
+  return wait_until(
+      [&](const std::vector<RecordedEvent>& evs) {
+        std::size_t c = 0;
+        for (const auto& e : evs) c += e.name == name;
+        return c >= n;
+      },
+      timeout);
+}
+
+void RecordingSink::clear() {
+  std::lock_guard lk(mu_);
+  events_.clear();
+}
+
+Harness::Harness(std::function<void(Catalogue&)> register_fn) {
+  sink = std::make_shared<RecordingSink>();
+  app = make_app(sink);
+  if (register_fn) register_fn(catalogue);
+  dispatcher = std::make_unique<Dispatcher>(app, catalogue);
+}
+
+void Harness::call_async(const std::string& name, const std::string& payload, std::function<void(Answer)> on_answer) {
+  CommandCall c;
+  c.name = name;
+  std::string err;
+  if (auto parsed = parse_json(payload, &err)) {
+    c.payload = std::move(parsed->value);
+    c.duplicate_keys = std::move(parsed->duplicate_keys);
+  } else {
+    c.payload = std::nullopt;  // treated as a raw-bytes payload
+  }
+  c.responder = std::move(on_answer);
+  dispatcher->dispatch(std::move(c));
+}
+
+Answer Harness::call(const std::string& name, const std::string& payload, std::chrono::milliseconds timeout) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto fut = promise->get_future();
+  call_async(name, payload, [promise](Answer a) { promise->set_value(std::move(a)); });
+  if (fut.wait_for(timeout) != std::future_status::ready) return Answer::failure("<test: no answer in time>");
+  return fut.get();
+}
+
+Answer Harness::call_json(const std::string& name, const Json& payload, std::chrono::milliseconds timeout) {
+  return call(name, dump_json(payload), timeout);
+}
+
+void write_script(const std::string& path, const std::string& body) {
+  {
+    std::ofstream f(path, std::ios::trunc);
+    f << body;
+  }
+  ::chmod(path.c_str(), 0755);
+}
+
+std::string make_temp_dir(const std::string& prefix) {
+  std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/" +
+                     prefix + "-XXXXXX";
+  char* p = ::mkdtemp(tmpl.data());
+  return p ? std::string(p) : std::string();
+}
+
+}  // namespace vx::testkit

@@ -1,0 +1,68 @@
+#pragma once
+// Test helpers: an application whose events are recorded, and a synchronous
+// way to call a command through the real dispatcher.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lib/app.hpp"
+#include "lib/catalogue.hpp"
+#include "lib/dispatcher.hpp"
+#include "util/json.hpp"
+
+namespace vx::testkit {
+
+struct RecordedEvent {
+  std::string name;
+  Json payload;
+};
+
+class RecordingSink : public EventSink {
+ public:
+  bool deliver(const std::string& name, const std::string& payload) override;
+  std::vector<RecordedEvent> events() const;
+  std::vector<RecordedEvent> events(const std::string& name) const;
+  std::size_t count(const std::string& name) const;
+  // Waits until pred holds over the recorded events, or the timeout passes.
+  bool wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& pred,
+                  std::chrono::milliseconds timeout) const;
+  bool wait_for_count(const std::string& name, std::size_t n, std::chrono::milliseconds timeout) const;
+  void clear();
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  std::vector<RecordedEvent> events_;
+};
+
+// An application with every area's commands and a recording sink.
+class Harness {
+ public:
+  // `register_fn` adds the commands under test (register_all_commands for
+  // every area, linking vx_commands).
+  explicit Harness(std::function<void(Catalogue&)> register_fn);
+  // Calls `name` with `payload` (JSON text, duplicate keys detected) and
+  // waits for the answer (at most `timeout`).
+  Answer call(const std::string& name, const std::string& payload = "{}",
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  Answer call_json(const std::string& name, const Json& payload,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Sends without waiting; the answer goes to `on_answer`.
+  void call_async(const std::string& name, const std::string& payload, std::function<void(Answer)> on_answer);
+
+  AppHandle app;
+  std::shared_ptr<RecordingSink> sink;
+  Catalogue catalogue;
+  std::unique_ptr<Dispatcher> dispatcher;
+};
+
+// Writes an executable script (for fake programs on PATH).
+void write_script(const std::string& path, const std::string& body);
+// A fresh temporary directory, removed by the caller.
+std::string make_temp_dir(const std::string& prefix = "vx-test");
+
+}  // namespace vx::testkit

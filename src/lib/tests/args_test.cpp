@@ -1,0 +1,217 @@
+// The dispatcher's call conventions, through the real dispatcher with
+// commands shaped like the real ones.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lib/events.hpp"
+#include "lib/states.hpp"
+#include "lib/testkit.hpp"
+
+using namespace vx;
+
+namespace {
+
+void register_fakes(Catalogue& c) {
+  c.task("tls_inspect", [](Invocation& inv) -> Json {
+    auto host = command_arg_string(inv, "host");
+    auto port = command_arg_u16(inv, "port");
+    return Json{{"host", host}, {"port", port}};
+  });
+  c.task("ping_check", [](Invocation& inv) -> Json { return command_arg_string(inv, "host"); });
+  c.quick("wake_on_lan", [](Invocation& inv) -> Json {
+    auto mac = command_arg_string(inv, "mac");
+    auto b = command_arg_optional_string(inv, "broadcast");
+    return Json{{"mac", mac}, {"broadcast", b ? Json(*b) : Json(nullptr)}};
+  });
+  c.quick("stop_ping", [](Invocation& inv) -> Json {
+    inv.state<PingManager>("manager");
+    return nullptr;
+  });
+  c.quick("copy_text", [](Invocation& inv) -> Json { return command_arg_string(inv, "text"); });
+  c.quick("save_connection", [](Invocation& inv) -> Json {
+    auto r = command_arg_record(inv, "connection", "ConnectionInput");
+    Json out = Json::object();
+    auto id = r.optional_string("id");
+    out["id"] = id ? Json(*id) : Json(nullptr);
+    out["name"] = r.string("name");
+    out["protocol"] = r.string("protocol");
+    out["host"] = r.string("host");
+    out["port"] = r.u16("port");
+    out["username"] = r.string("username");
+    out["authKind"] = r.string("authKind");
+    return out;
+  });
+  c.task("port_scan", [](Invocation& inv) -> Json {
+    command_arg_string(inv, "target");
+    auto ports = read_ports_arg(inv, "ports");
+    auto t = read_u64_arg(inv, "timeoutMs");
+    return Json{{"ports", ports}, {"timeoutMs", t}};
+  });
+  c.quick("parse_ports_spec", [](Invocation& inv) -> Json {
+    throw CommandError::os(13);
+    return command_arg_string(inv, "spec");
+  });
+  c.task("save_binary_file", [](Invocation& inv) -> Json { return command_arg_bytes(inv, "data").size(); });
+}
+
+struct Row {
+  const char* name;
+  const char* payload;
+  bool ok;
+  const char* expect;  // error text, or JSON of the result
+};
+
+}  // namespace
+
+TEST(Dispatcher, ArgumentConventions) {
+  testkit::Harness h(register_fakes);
+  const Row rows[] = {
+      {"tls_inspect", R"({"host":"a","port":443})", true, R"({"host":"a","port":443})"},
+      {"tls_inspect", R"({"host":"a","port":70000})", false,
+       "invalid args `port` for command `tls_inspect`: invalid value: integer `70000`, expected u16"},
+      {"tls_inspect", R"({"host":"a","port":443.5})", false,
+       "invalid args `port` for command `tls_inspect`: invalid type: floating point `443.5`, expected u16"},
+      {"tls_inspect", R"({"host":"a","port":4.43e2})", false,
+       "invalid args `port` for command `tls_inspect`: invalid type: floating point `443.0`, expected u16"},
+      {"tls_inspect", R"({"host":"a","port":-1})", false,
+       "invalid args `port` for command `tls_inspect`: invalid value: integer `-1`, expected u16"},
+      {"tls_inspect", R"({"host":"a","port":"443"})", false,
+       "invalid args `port` for command `tls_inspect`: invalid type: string \"443\", expected u16"},
+      {"tls_inspect", R"({"host":null,"port":1})", false,
+       "invalid args `host` for command `tls_inspect`: invalid type: null, expected a string"},
+      {"tls_inspect", R"({"host":"a","host":"b","port":1})", false,
+       "invalid args `host` for command `tls_inspect`: duplicate field `host`"},
+      {"ping_check", "{}", false,
+       "invalid args `host` for command `ping_check`: command ping_check missing required key host"},
+      {"ping_check", "[1,2]", false,
+       "invalid args `host` for command `ping_check`: command ping_check missing required key host"},
+      {"wake_on_lan", R"({"mac":"m","broadcast":null})", true, R"({"mac":"m","broadcast":null})"},
+      {"wake_on_lan", R"({"mac":"m"})", true, R"({"mac":"m","broadcast":null})"},
+      {"wake_on_lan", R"({"mac":"m","broadcast":5})", false,
+       "invalid args `broadcast` for command `wake_on_lan`: invalid type: integer `5`, expected a string"},
+      {"save_connection",
+       R"({"connection":{"name":"n","protocol":"ssh","port":22,"username":"u","authKind":"password"}})", false,
+       "invalid args `connection` for command `save_connection`: missing field `host`"},
+      {"save_connection",
+       R"({"connection":{"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k","x":1}})",
+       true,
+       R"({"id":null,"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"})"},
+      {"save_connection",
+       R"({"connection":{"id":null,"name":"n","name":"m","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"}})",
+       false, "invalid args `connection` for command `save_connection`: duplicate field `name`"},
+      {"save_connection", R"({"connection":[null,"n","ssh","h",22,"u","k"]})", true,
+       R"({"id":null,"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"})"},
+      {"save_connection", R"({"connection":"x"})", false,
+       "invalid args `connection` for command `save_connection`: invalid type: string \"x\", expected struct "
+       "ConnectionInput"},
+      {"port_scan", R"({"target":"t","ports":[1,1,65535],"timeoutMs":18446744073709551615})", true,
+       R"({"ports":[1,1,65535],"timeoutMs":18446744073709551615})"},
+      {"port_scan", R"({"target":"t","ports":[1,65536],"timeoutMs":1})", false,
+       "invalid args `ports` for command `port_scan`: invalid value: integer `65536`, expected u16"},
+      {"port_scan", R"({"target":"t","ports":[],"timeoutMs":1e3})", false,
+       "invalid args `timeoutMs` for command `port_scan`: invalid type: floating point `1000.0`, expected u64"},
+      {"save_binary_file", R"({"data":[0,255,256]})", false,
+       "invalid args `data` for command `save_binary_file`: invalid value: integer `256`, expected u8"},
+      {"parse_ports_spec", R"({"spec":"1"})", false, "Permission denied (os error 13)"},
+      {"stop_ping", R"({"anything":1})", true, "null"},
+      {"stop_mtR", "{}", false, "Command stop_mtR not found"},
+      {"stop_mt", "{}", false, "Command stop_mt not found"},
+      {"terminal_connect_serialX", "{}", false, "Command terminal_connect_serialX not found"},
+      {"Stop_ping", "{}", false, "Command Stop_ping not found"},
+      {"abcdefghijklmnopqrst", "{}", false, "Command abcdefghijklmnopqrst not found"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + r.payload);
+    Answer a = h.call(r.name, r.payload);
+    EXPECT_EQ(a.ok, r.ok) << a.error;
+    if (r.ok) EXPECT_EQ(dump_json(a.value), r.expect);
+    else EXPECT_EQ(a.error, r.expect);
+  }
+}
+
+TEST(Dispatcher, RawBytesPayload) {
+  testkit::Harness h(register_fakes);
+  auto call_bytes = [&](const char* name) {
+    CommandCall c;
+    c.name = name;
+    c.payload = std::nullopt;
+    Answer got;
+    c.responder = [&](Answer a) { got = std::move(a); };
+    h.dispatcher->dispatch(std::move(c));
+    return got;
+  };
+  EXPECT_TRUE(call_bytes("stop_ping").ok);
+  Answer a = call_bytes("copy_text");
+  EXPECT_EQ(a.error,
+            "invalid args `text` for command `copy_text`: command copy_text expected a value for key text but the IPC "
+            "call used a bytes payload");
+}
+
+TEST(Dispatcher, QuickAnswersInsideTheCallTaskLater) {
+  testkit::Harness h(register_fakes);
+  bool answered = false;
+  CommandCall q;
+  q.name = "stop_ping";
+  q.responder = [&](Answer) { answered = true; };
+  EXPECT_TRUE(h.dispatcher->invoke_handler(std::move(q)));
+  EXPECT_TRUE(answered);
+
+  std::atomic<int> answers{0};
+  CommandCall t;
+  t.name = "ping_check";
+  t.payload = Json::object();
+  t.responder = [&](Answer a) {
+    EXPECT_FALSE(a.ok);
+    answers++;
+  };
+  EXPECT_TRUE(h.dispatcher->invoke_handler(std::move(t)));
+  for (int i = 0; i < 200 && answers == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(answers, 1);
+
+  CommandCall unknown;
+  unknown.name = "nope_nope_nope";
+  bool called = false;
+  unknown.responder = [&](Answer) { called = true; };
+  EXPECT_FALSE(h.dispatcher->invoke_handler(std::move(unknown)));
+  EXPECT_FALSE(called);
+}
+
+TEST(Registry, TenStatesInOrderAndDuplicateRefused) {
+  auto app = make_app(nullptr);
+  EXPECT_NE(app->states().find<MtrManager>(), nullptr);
+  EXPECT_NE(app->states().find<TracerouteManager>(), nullptr);
+  EXPECT_NE(app->states().find<VaultState>(), nullptr);
+  EXPECT_FALSE(app->states().try_manage(std::make_shared<GeoState>()));
+  EXPECT_EQ(type_display_name(typeid(GeoState)), "vx::GeoState");
+  EXPECT_DEATH(app->states().manage(std::make_shared<GeoState>()),
+               "state for type 'vx::GeoState' is already being managed");
+}
+
+TEST(Events, NamesValidated) {
+  auto sink = std::make_shared<testkit::RecordingSink>();
+  auto app = make_app(sink);
+  std::string err;
+  EXPECT_TRUE(emit_string_event(*app, "ping://data", "x"));
+  EXPECT_TRUE(emit_empty_event(*app, "deep-link://new_url"));
+  EXPECT_TRUE(emit_empty_event(*app, "t\xC3\xA9st://x"));  // Unicode letter
+  EXPECT_FALSE(emit_empty_event(*app, "ping://da ta", &err));
+  EXPECT_EQ(err, kInvalidEventName);
+  EXPECT_FALSE(emit_empty_event(*app, "ping.data"));
+  EXPECT_FALSE(emit_empty_event(*app, "ping://\xFF"));
+  ASSERT_EQ(sink->events().size(), 3u);
+  EXPECT_EQ(sink->events()[0].payload, Json("x"));
+  EXPECT_TRUE(sink->events()[1].payload.is_null());
+}
+
+TEST(Events, BackEndListenersRun) {
+  auto app = make_app(nullptr);
+  std::string got;
+  auto id = app->listen("beam://discovered", [&](const std::string& p) { got = p; });
+  emit_event_value(*app, "beam://discovered", Json{{"name", "n"}});
+  EXPECT_EQ(got, R"({"name":"n"})");
+  app->unlisten(id);
+  got.clear();
+  emit_event_value(*app, "beam://discovered", Json{{"name", "m"}});
+  EXPECT_EQ(got, "");
+}

@@ -1,0 +1,103 @@
+#include "ping/child_run.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+#include "lib/error.hpp"
+#include "util/json.hpp"
+#include "util/lines.hpp"
+
+namespace vx {
+
+RunToken begin_run(StreamControl& stream) {
+  RunToken t;
+  t.stop = make_stop_flag();
+  t.generation = stream.generation;
+  t.run_id = begin_stream(stream, t.stop);
+  return t;
+}
+
+void kill_slot_child(ChildSlot& slot) {
+  std::unique_ptr<Child> old;
+  {
+    std::lock_guard lk(slot.mutex);
+    old = std::move(slot.child);
+  }
+  if (old) old->kill_and_reap();
+}
+
+void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line) {
+  LineReader reader(fd);
+  while (auto line = reader.next()) {
+    if (!token.live()) break;
+    on_line(*line);
+  }
+  ::close(fd);
+}
+
+void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end) {
+  using namespace std::chrono_literals;
+  while (!token.stopped()) {
+    bool ended = false;
+    {
+      std::lock_guard lk(slot->mutex);
+      if (!slot->child) return;
+      int err = 0;
+      auto st = slot->child->try_wait(&err);
+      if (!st && err) return;
+      ended = st.has_value();
+    }
+    if (ended) {
+      if (token.current() && on_natural_end) on_natural_end();
+      return;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  // Stopped or replaced. Only a still-current run may touch the slot, and the
+  // test happens under the slot's lock so a newer start cannot slip between.
+  std::unique_ptr<Child> victim;
+  {
+    std::lock_guard lk(slot->mutex);
+    if (token.current()) victim = std::move(slot->child);
+  }
+  if (victim) victim->kill_and_reap();
+}
+
+void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec) {
+  std::unique_ptr<Child> previous;
+  int out = -1, err = -1;
+  {
+    // Under the slot lock: a start whose run is no longer live (stopped or
+    // replaced before its task ran) must not kill the newer run's child.
+    std::lock_guard lk(slot->mutex);
+    if (!token.live()) return;
+    previous = std::move(slot->child);
+    if (previous) previous->kill_and_reap();
+    SpawnOptions opts;
+    opts.in = Stdio::Inherit;
+    opts.out = Stdio::Pipe;
+    opts.err = spec.on_stderr ? Stdio::Pipe : Stdio::Null;
+    int e = 0;
+    auto child = Child::spawn(spec.argv, opts, &e);
+    if (!child) throw CommandError(spec.start_error_prefix + os_error_text(e));
+    out = child->take_stdout();
+    if (out < 0) throw CommandError("Failed to capture stdout");
+    if (spec.on_stderr) {
+      err = child->take_stderr();
+      if (err < 0) {
+        ::close(out);
+        throw CommandError("Failed to capture stderr");
+      }
+    }
+    slot->child = std::move(child);
+  }
+  std::thread([out, token, h = spec.on_stdout] { stream_output_lines(out, token, h); }).detach();
+  if (err >= 0) std::thread([err, token, h = spec.on_stderr] { stream_output_lines(err, token, h); }).detach();
+  std::thread([slot, token, end = spec.on_natural_end] { watch_child(slot, token, end); }).detach();
+}
+
+bool looks_like_option(const std::string& host) { return !host.empty() && host[0] == '-'; }
+
+}  // namespace vx

@@ -1,0 +1,56 @@
+#pragma once
+// A streamed child run (ping, traceroute): the child in its manager's slot,
+// one reader thread per output pipe, and a watcher that reports a natural end.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app.hpp"
+#include "lib/states.hpp"
+#include "stream/stream_control.hpp"
+
+namespace vx {
+
+// Prepared at dispatch time so that a stop arriving before the task runs
+// still ends the run.
+struct PreparedRun {
+  RunToken token;
+};
+
+// Starts a run for `stream` and returns its token.
+RunToken begin_run(StreamControl& stream);
+
+// Takes the child out of the slot, kills and reaps it.
+void kill_slot_child(ChildSlot& slot);
+
+// Handles one line: returns false to stop reading.
+using LineHandler = std::function<void(const std::string& line)>;
+
+// Reads fd line by line on the calling thread while the run is live; closes fd.
+void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line);
+
+// Polls the slot every 100 ms; when the child ends by itself, calls
+// `on_natural_end` if the run is still current. On a stop of a still-current
+// run, kills and reaps the child. A superseded watcher leaves the slot alone.
+void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end);
+
+struct ChildRunSpec {
+  std::vector<std::string> argv;
+  std::string start_error_prefix;  // "Failed to start ping: "
+  LineHandler on_stdout;
+  LineHandler on_stderr;           // empty: stderr is not piped to a reader
+  std::function<void()> on_natural_end;
+};
+
+// The common body of start_ping / start_traceroute after the host check:
+// kills the previous child, starts the new one, starts readers and watcher.
+// A run already stopped or superseded before this point starts nothing.
+// Throws CommandError on failure.
+void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec);
+
+// A host that would reach a program's argument list as an option.
+bool looks_like_option(const std::string& host);
+
+}  // namespace vx

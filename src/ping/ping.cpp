@@ -1,0 +1,119 @@
+#include "ping/ping.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "lib/events.hpp"
+#include "lib/states.hpp"
+#include "ping/child_run.hpp"
+#include "util/child.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+PingOptions read_options(Invocation& inv) {
+  auto r = command_arg_record(inv, "options", "PingOptions");
+  PingOptions o;
+  o.host = r.string("host");
+  o.count = r.optional_u32("count");
+  o.packetSize = r.optional_u32("packetSize");
+  return o;
+}
+
+void check_host(const std::string& host, const char* empty_text) {
+  if (host.empty()) throw CommandError(empty_text);
+  if (looks_like_option(host)) throw CommandError("Host must not begin with \"-\"");
+}
+
+std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
+  auto& manager = inv.state<PingManager>("manager");
+  auto opts = read_options(inv);
+  std::string host = trim(opts.host);
+  if (host.empty() || looks_like_option(host)) return nullptr;
+  return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+}
+
+Json start_ping(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& manager = inv.state<PingManager>("manager");
+  PingOptions opts = read_options(inv);
+  opts.host = trim(opts.host);
+  check_host(opts.host, "Host is required");
+  auto prepared = inv.prepared<PreparedRun>();
+  RunToken token = prepared ? prepared->token : begin_run(manager.stream);
+
+  ChildRunSpec spec;
+  spec.argv = ping_arguments(opts);
+  spec.start_error_prefix = "Failed to start ping: ";
+  auto emit_line = [app](const std::string& line) {
+    if (is_valid_utf8(line)) emit_string_event(*app, "ping://data", line);
+  };
+  spec.on_stdout = emit_line;
+  spec.on_stderr = emit_line;
+  spec.on_natural_end = [app] { emit_empty_event(*app, "ping://stopped"); };
+  start_child_run(manager.child, token, spec);
+  return nullptr;
+}
+
+Json stop_ping(Invocation& inv) {
+  auto& manager = inv.state<PingManager>("manager");
+  stop_stream(manager.stream);
+  kill_slot_child(*manager.child);
+  return nullptr;
+}
+
+Json ping_check(Invocation& inv) {
+  std::string host = trim(command_arg_string(inv, "host"));
+  check_host(host, "Host is empty");
+  auto started = std::chrono::steady_clock::now();
+  // Linux ping: -W is the wait for a reply (the other system's -t).
+  auto res = run_capture({"ping", "-c", "1", "-W", "3", host}, std::chrono::seconds(5));
+  if (res.spawn_error) throw CommandError("Failed to execute ping: " + os_error_text(res.spawn_error));
+  if (res.timed_out) throw CommandError("Ping timed out");
+  if (res.exit_code() != 0) throw CommandError("Ping failed");
+  double elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (auto t = parse_ping_time(res.out)) return *t;
+  return elapsed_ms;
+}
+
+}  // namespace
+
+std::vector<std::string> ping_arguments(const PingOptions& o) {
+  std::vector<std::string> argv{"ping"};
+  if (o.count) {
+    argv.push_back("-c");
+    argv.push_back(std::to_string(*o.count));
+  }
+  if (o.packetSize) {
+    argv.push_back("-s");
+    argv.push_back(std::to_string(*o.packetSize));
+  }
+  argv.push_back(o.host);
+  return argv;
+}
+
+std::optional<double> parse_ping_time(const std::string& output) {
+  std::string lower = to_lower_ascii(sanitize_utf8(output));
+  auto pos = lower.find("time=");
+  if (pos == std::string::npos) pos = lower.find("time<");
+  if (pos == std::string::npos) return std::nullopt;
+  std::size_t start = pos + 5, end = start;
+  while (end < lower.size() && (std::isdigit(static_cast<unsigned char>(lower[end])) || lower[end] == '.')) ++end;
+  std::string num = lower.substr(start, end - start);
+  if (num.empty()) return std::nullopt;
+  char* stop = nullptr;
+  double v = std::strtod(num.c_str(), &stop);
+  if (stop != num.c_str() + num.size()) return std::nullopt;
+  return v;
+}
+
+void register_ping_commands(Catalogue& c) {
+  c.task("start_ping", start_ping_prelude, start_ping);
+  c.quick("stop_ping", stop_ping);
+  c.task("ping_check", ping_check);
+}
+
+}  // namespace vx

@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/catalogue.hpp"
+
+namespace vx {
+
+struct PingOptions {
+  std::string host;
+  std::optional<std::uint32_t> count;
+  std::optional<std::uint32_t> packetSize;
+};
+
+// The ping program's arguments for a run: "-c" N, "-s" N, host.
+std::vector<std::string> ping_arguments(const PingOptions& opts);
+
+// The round-trip time after "time=" or "time<" in ping's output, or nullopt.
+std::optional<double> parse_ping_time(const std::string& output);
+
+void register_ping_commands(Catalogue& c);
+
+}  // namespace vx

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "ping/ping.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+
+bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(p) && fs::file_size(p) > 0) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// Puts a fake `ping` first on PATH for the lifetime of the fixture.
+class FakePing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-ping");
+    old_path = std::getenv("PATH");
+    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  void fake(const std::string& body) { testkit::write_script(dir + "/ping", "#!/bin/sh\n" + body); }
+  std::string dir, old_path;
+};
+
+std::vector<std::string> data_lines(const testkit::RecordingSink& sink) {
+  std::vector<std::string> out;
+  for (const auto& e : sink.events("ping://data")) out.push_back(e.payload.get<std::string>());
+  return out;
+}
+
+}  // namespace
+
+TEST(PingCheck, ParsesTimeMarkers) {
+  struct {
+    const char* out;
+    std::optional<double> want;
+  } rows[] = {
+      {"64 bytes from 1.1.1.1: icmp_seq=1 ttl=57 time=12.5 ms", 12.5},
+      {"reply time<1 ms", 1.0},
+      {"Reply TIME=3.0 ms", 3.0},
+      {"no marker here", std::nullopt},
+      {"time=abc", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(parse_ping_time(r.out), r.want) << r.out;
+}
+
+TEST(PingArgs, OrderAndOptionalFlags) {
+  EXPECT_EQ(ping_arguments({"H", 4, 56}), (std::vector<std::string>{"ping", "-c", "4", "-s", "56", "H"}));
+  EXPECT_EQ(ping_arguments({"H", 0, 0}), (std::vector<std::string>{"ping", "-c", "0", "-s", "0", "H"}));
+  EXPECT_EQ(ping_arguments({"H", std::nullopt, std::nullopt}), (std::vector<std::string>{"ping", "H"}));
+}
+
+TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
+  testkit::Harness h(register_ping_commands);
+  Answer a = h.call("start_ping", R"({"options":{"host":" 127.0.0.1 ","count":2,"packetSize":16}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(a.value.is_null());
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(h.sink->count("ping://stopped"), 1u);
+  auto lines = data_lines(*h.sink);
+  ASSERT_FALSE(lines.empty());
+  bool saw_reply = false;
+  for (const auto& l : lines) saw_reply |= l.find("127.0.0.1") != std::string::npos;
+  EXPECT_TRUE(saw_reply);
+}
+
+TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
+  fake("printf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\necho err >&2\n");
+  testkit::Harness h(register_ping_commands);
+  Answer a = h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(read_file(dir + "/argv"), "-c\n4\n-s\n56\nexample.test\n");
+  auto lines = data_lines(*h.sink);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "err", "one", "two"}));
+}
+
+TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
+  fake("echo $$ > \"" + dir + "/pid\"\necho started\nexec sleep 30\n");
+  testkit::Harness h(register_ping_commands);
+  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
+  ASSERT_TRUE(wait_for_file(dir + "/pid", 5s));
+  int pid = std::stoi(read_file(dir + "/pid"));
+  EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"   "}})").error, "Host is required");
+  EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"-f"}})").error, "Host must not begin with \"-\"");
+  EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"a","count":1.5}})").error,
+            "invalid args `options` for command `start_ping`: invalid type: floating point `1.5`, expected u32");
+  EXPECT_FALSE(process_gone(pid));
+  ASSERT_TRUE(h.call("stop_ping").ok);
+  EXPECT_TRUE(process_gone(pid));  // killed and reaped inside the stop
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(h.sink->count("ping://stopped"), 0u);
+}
+
+TEST_F(FakePing, SecondStartReplacesFirstSilently) {
+  fake("echo $$ >> \"" + dir + "/pids\"\nwhile true; do echo \"line $$\"; sleep 0.05; done\n");
+  testkit::Harness h(register_ping_commands);
+  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 5s));
+  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"b"}})").ok);
+  std::this_thread::sleep_for(300ms);
+  std::istringstream pids(read_file(dir + "/pids"));
+  int first = 0, second = 0;
+  pids >> first >> second;
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(process_gone(first));
+  EXPECT_FALSE(process_gone(second));
+  h.sink->clear();
+  std::this_thread::sleep_for(300ms);
+  for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
+  ASSERT_TRUE(h.call("stop_ping").ok);
+  EXPECT_TRUE(process_gone(second));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(h.sink->count("ping://stopped"), 0u);
+}
+
+TEST_F(FakePing, StopRightAfterStartEndsStopped) {
+  fake("echo $$ >> \"" + dir + "/pids\"\nexec sleep 30\n");
+  testkit::Harness h(register_ping_commands);
+  for (int i = 0; i < 20; ++i) {
+    std::atomic<bool> answered{false};
+    h.call_async("start_ping", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
+    ASSERT_TRUE(h.call("stop_ping").ok);
+    while (!answered) std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
+  int pid;
+  while (pids >> pid) EXPECT_TRUE(process_gone(pid)) << pid;
+}
+
+TEST_F(FakePing, PingCheckOutcomes) {
+  testkit::Harness h(register_ping_commands);
+  fake("echo '64 bytes from x: icmp_seq=1 time=7.25 ms'\n");
+  Answer a = h.call("ping_check", R"({"host":"x"})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_DOUBLE_EQ(a.value.get<double>(), 7.25);
+  fake("exit 1\n");
+  EXPECT_EQ(h.call("ping_check", R"({"host":"x"})").error, "Ping failed");
+  fake("echo nothing\n");
+  a = h.call("ping_check", R"({"host":"x"})");
+  ASSERT_TRUE(a.ok);
+  EXPECT_GT(a.value.get<double>(), 0.0);
+  EXPECT_EQ(h.call("ping_check", R"({"host":"  "})").error, "Host is empty");
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Desktop services the tools use: dialogs, clipboard, printing. The window
+// provides the GTK implementation; programs without a display use the
+// headless one, whose every call fails with a clear text.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+// The web view a call came from.
+struct WindowRef {
+  int id = 0;
+  bool only_view = true;  // the view is its window's only web view
+};
+
+class DesktopServices {
+ public:
+  virtual ~DesktopServices() = default;
+  // Block the calling task thread until the user answers. The chosen path,
+  // or nullopt when cancelled. Throw CommandError on failure ("channel
+  // closed" when the dialog went away without an answer).
+  virtual std::optional<std::string> save_dialog(const std::string& proposed_name,
+                                                 const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> open_dialog(const std::vector<FileFilter>& filters) = 0;
+  // Quick commands: run inside the call. Throw CommandError on failure.
+  virtual void copy_text(const std::string& text) = 0;
+  virtual void print(const WindowRef& window) = 0;
+};
+
+std::shared_ptr<DesktopServices> make_headless_desktop();
+
+}  // namespace vx

@@ -1,0 +1,344 @@
+#include "util/child.hpp"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vx {
+
+namespace {
+
+// The parent-death signal fires when the *thread* that forked ends, so every
+// fork happens on one thread that lives as long as the process.
+class Spawner {
+ public:
+  static Spawner& instance() {
+    static Spawner* s = new Spawner();  // never destroyed: children outlive statics
+    return *s;
+  }
+  void run(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    auto done = task.get_future();
+    {
+      std::lock_guard lk(mu_);
+      jobs_.push_back(std::move(task));
+    }
+    cv_.notify_one();
+    done.get();
+  }
+
+ private:
+  Spawner() {
+    std::thread([this] {
+      for (;;) {
+        std::packaged_task<void()> job;
+        {
+          std::unique_lock lk(mu_);
+          cv_.wait(lk, [this] { return !jobs_.empty(); });
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
+        job();
+      }
+    }).detach();
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::packaged_task<void()>> jobs_;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool make_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string dir = p.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string cand = dir + "/" + name;
+    struct stat st {};
+    if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
+      return cand;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const SpawnOptions& opts,
+                                    int* error) {
+  int dummy = 0;
+  if (!error) error = &dummy;
+  *error = 0;
+  if (argv.empty()) {
+    *error = EINVAL;
+    return nullptr;
+  }
+  std::string exe = find_program(argv[0]);
+  if (exe.empty()) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  // Everything the child needs is prepared here: after fork only
+  // async-signal-safe calls are allowed.
+  std::vector<char*> cargv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    bool overridden = false;
+    for (const auto& add : opts.env) {
+      auto eq = add.find('=');
+      if (eq != std::string::npos && entry.compare(0, eq + 1, add, 0, eq + 1) == 0) overridden = true;
+    }
+    if (!overridden) envs.push_back(std::move(entry));
+  }
+  for (const auto& add : opts.env) envs.push_back(add);
+  std::vector<char*> cenv;
+  for (auto& e : envs) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+  auto cleanup = [&] {
+    for (int* p : {in, out, err, report}) {
+      close_fd(p[0]);
+      close_fd(p[1]);
+    }
+  };
+  if ((opts.in == Stdio::Pipe && !make_pipe(in)) || (opts.out == Stdio::Pipe && !make_pipe(out)) ||
+      (opts.err == Stdio::Pipe && !make_pipe(err)) || !make_pipe(report)) {
+    *error = errno;
+    cleanup();
+    return nullptr;
+  }
+  int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+
+  pid_t parent = ::getpid();
+  pid_t pid = -1;
+  int fork_errno = 0;
+  Spawner::instance().run([&] {
+    pid = ::fork();
+    if (pid < 0) fork_errno = errno;
+    if (pid != 0) return;
+    // Child.
+    auto fail = [&](int e) {
+      ssize_t w = ::write(report[1], &e, sizeof e);
+      (void)w;
+      ::_exit(127);
+    };
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &sa, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    auto setup = [&](Stdio mode, int pipe_end, int target) {
+      int src = mode == Stdio::Pipe ? pipe_end : mode == Stdio::Null ? devnull : -1;
+      if (src < 0) {
+        if (mode == Stdio::Inherit) return;
+        fail(EBADF);
+      }
+      if (::dup2(src, target) < 0) fail(errno);
+    };
+    setup(opts.in, in[0], 0);
+    setup(opts.out, out[1], 1);
+    setup(opts.err, err[1], 2);
+    // Keep the report pipe at 3, close everything else above 2.
+    if (::dup2(report[1], 3) < 0) fail(errno);
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    report[1] = 3;
+    ::syscall(SYS_close_range, 4U, ~0U, 0U);
+    ::execve(exe.c_str(), cargv.data(), cenv.data());
+    fail(errno);
+  });
+  if (devnull >= 0) ::close(devnull);
+  if (pid < 0) {
+    *error = fork_errno;
+    cleanup();
+    return nullptr;
+  }
+  close_fd(report[1]);
+  close_fd(in[0]);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  int child_errno = 0;
+  ssize_t r;
+  do {
+    r = ::read(report[0], &child_errno, sizeof child_errno);
+  } while (r < 0 && errno == EINTR);
+  close_fd(report[0]);
+  if (r == static_cast<ssize_t>(sizeof child_errno)) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    *error = child_errno;
+    close_fd(in[1]);
+    close_fd(out[0]);
+    close_fd(err[0]);
+    return nullptr;
+  }
+  std::unique_ptr<Child> c(new Child());
+  c->pid_ = pid;
+  c->in_ = in[1];
+  c->out_ = out[0];
+  c->err_ = err[0];
+  return c;
+}
+
+Child::~Child() {
+  close_fd(in_);
+  close_fd(out_);
+  close_fd(err_);
+}
+
+int Child::take_stdin() { return std::exchange(in_, -1); }
+int Child::take_stdout() { return std::exchange(out_, -1); }
+int Child::take_stderr() { return std::exchange(err_, -1); }
+
+std::optional<int> Child::try_wait(int* error) {
+  std::lock_guard lk(mu_);
+  if (status_) return status_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) {
+    status_ = status;
+    return status_;
+  }
+  if (r < 0 && error) *error = errno;
+  return std::nullopt;
+}
+
+int Child::wait() {
+  std::lock_guard lk(mu_);
+  if (status_) return *status_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  status_ = r == pid_ ? status : -1;
+  return *status_;
+}
+
+void Child::kill(int sig) {
+  std::lock_guard lk(mu_);
+  if (!status_) ::kill(pid_, sig);
+}
+
+void Child::kill_and_reap() {
+  kill(SIGKILL);
+  wait();
+}
+
+bool Child::reaped() const {
+  std::lock_guard lk(mu_);
+  return status_.has_value();
+}
+
+std::optional<int> exit_code_of(int status) {
+  if (status >= 0 && WIFEXITED(status)) return WEXITSTATUS(status);
+  return std::nullopt;
+}
+
+CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                          const std::string* input) {
+  CaptureResult res;
+  SpawnOptions opts;
+  opts.in = input ? Stdio::Pipe : Stdio::Null;
+  auto child = Child::spawn(argv, opts, &res.spawn_error);
+  if (!child) return res;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int in = child->take_stdin();
+  int out = child->take_stdout();
+  int err = child->take_stderr();
+  std::size_t written = 0;
+  if (in >= 0) ::fcntl(in, F_SETFL, O_NONBLOCK);
+  if (in >= 0 && input->empty()) close_fd(in);
+  while (out >= 0 || err >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      res.timed_out = true;
+      break;
+    }
+    pollfd fds[3];
+    int n = 0;
+    if (out >= 0) fds[n++] = {out, POLLIN, 0};
+    if (err >= 0) fds[n++] = {err, POLLIN, 0};
+    if (in >= 0) fds[n++] = {in, POLLOUT, 0};
+    int pr = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (pr < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in) {
+        ssize_t w = ::write(in, input->data() + written, input->size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+        if (w < 0 && errno != EAGAIN && errno != EINTR) written = input->size();
+        if (written >= input->size()) close_fd(in);
+        continue;
+      }
+      char buf[8192];
+      ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+      if (r > 0) {
+        (fds[i].fd == out ? res.out : res.err).append(buf, static_cast<std::size_t>(r));
+      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (fds[i].fd == out) close_fd(out);
+        else close_fd(err);
+      }
+    }
+  }
+  close_fd(in);
+  close_fd(out);
+  close_fd(err);
+  if (res.timed_out) {
+    child->kill_and_reap();
+    return res;
+  }
+  // Outputs closed; the child may still be exiting.
+  for (;;) {
+    if (auto st = child->try_wait()) {
+      res.status = *st;
+      return res;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      res.timed_out = true;
+      child->kill_and_reap();
+      return res;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,87 @@
+#pragma once
+// Child processes started with an argument list, never a shell.
+//
+// Every child: SIGPIPE back to default and signal mask cleared (ours ignores
+// SIGPIPE, which would survive exec), killed by the kernel when this process
+// dies, no inherited descriptors beyond 0-2, reaped exactly once and never
+// signalled after it has been reaped.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vx {
+
+enum class Stdio { Inherit, Null, Pipe };
+
+struct SpawnOptions {
+  Stdio in = Stdio::Null;
+  Stdio out = Stdio::Pipe;
+  Stdio err = Stdio::Pipe;
+  // Extra environment entries ("NAME=value"), added to ours.
+  std::vector<std::string> env;
+};
+
+class Child {
+ public:
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Starts argv[0] (looked up on PATH when it has no "/"). On failure returns
+  // null and sets *error to the errno of the failed step (exec included).
+  static std::unique_ptr<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts,
+                                      int* error);
+
+  pid_t pid() const { return pid_; }
+  // Pipe ends, -1 when not piped or already taken; the caller owns what it takes.
+  int take_stdin();
+  int take_stdout();
+  int take_stderr();
+
+  // Non-blocking: nullopt while running; the wait status once ended.
+  // On a failed query returns nullopt and sets *error.
+  std::optional<int> try_wait(int* error = nullptr);
+  // Blocks until the child has ended; returns its wait status.
+  int wait();
+  // SIGKILL (or sig) unless the child has been reaped already.
+  void kill(int sig = 9);
+  // Kill and reap; what every owner does when it drops a running child.
+  void kill_and_reap();
+
+  bool reaped() const;
+
+ private:
+  Child() = default;
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  mutable std::mutex mu_;
+  std::optional<int> status_;
+};
+
+// Exit code for a normal exit, nullopt when ended by a signal.
+std::optional<int> exit_code_of(int wait_status);
+
+struct CaptureResult {
+  int spawn_error = 0;   // errno when the program could not be started
+  bool timed_out = false;
+  int status = -1;       // wait status when it ended
+  std::string out;
+  std::string err;
+  std::optional<int> exit_code() const { return exit_code_of(status); }
+  bool success() const { return !timed_out && spawn_error == 0 && exit_code() == 0; }
+};
+
+// Runs a program to its end, collecting both outputs, for at most `limit`.
+// A child still running at the limit is killed and reaped.
+CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                          const std::string* input = nullptr);
+
+// Absolute path of a program on PATH, or empty.
+std::string find_program(const std::string& name);
+
+}  // namespace vx

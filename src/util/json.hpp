@@ -1,0 +1,31 @@
+#pragma once
+// JSON as the whole program uses it: key order kept, invalid UTF-8 replaced
+// on output, duplicate keys detected on input.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+using Json = nlohmann::ordered_json;
+
+// Compact JSON text; bytes that are not UTF-8 become U+FFFD instead of throwing.
+std::string dump_json(const Json& value);
+
+struct ParsedJson {
+  Json value;
+  // JSON pointers ("/options/host") of object members that appeared twice.
+  std::set<std::string> duplicate_keys;
+};
+
+// Parses text; nullopt with `error` filled when it is not JSON.
+std::optional<ParsedJson> parse_json(std::string_view text, std::string* error = nullptr);
+
+// Text with invalid UTF-8 sequences replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace vx

@@ -1,0 +1,109 @@
+// vextorin-cmdhost: the same core as the window, spoken over JSON lines.
+//
+//   in:  {"id": 7, "cmd": "start_ping", "args": {"options": {"host": "127.0.0.1"}}}
+//   out: {"id": 7, "ok": <result>} | {"id": 7, "err": "<text>"}
+//        {"event": "ping://data", "payload": <payload>}
+//
+// End of input stops every running stream, waits for the calls in flight,
+// and exits 0.
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include <unistd.h>
+
+#include "lib/app.hpp"
+#include "lib/catalogue.hpp"
+#include "lib/dispatcher.hpp"
+#include "util/json.hpp"
+
+namespace {
+
+std::mutex out_mu;
+
+void write_line(const std::string& line) {
+  std::lock_guard lk(out_mu);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+class LineSink : public vx::EventSink {
+ public:
+  bool deliver(const std::string& name, const std::string& payload) override {
+    write_line("{\"event\":" + vx::dump_json(vx::Json(name)) + ",\"payload\":" + payload + "}");
+    return true;
+  }
+};
+
+std::mutex flight_mu;
+std::condition_variable flight_cv;
+std::size_t in_flight = 0;
+
+}  // namespace
+
+int main() {
+  std::signal(SIGPIPE, SIG_IGN);
+  auto app = vx::make_app(std::make_shared<LineSink>());
+  vx::Catalogue catalogue;
+  vx::register_all_commands(catalogue);
+  vx::Dispatcher dispatcher(app, catalogue);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::string err;
+    auto parsed = vx::parse_json(line, &err);
+    if (!parsed) {
+      write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json("not JSON: " + err)) + "}");
+      continue;
+    }
+    const vx::Json& msg = parsed->value;
+    const char* why = nullptr;
+    if (!msg.is_object()) why = "a call must be a JSON object";
+    else if (!msg.contains("id")) why = "a call needs an \"id\"";
+    else if (!msg.contains("cmd") || !msg["cmd"].is_string()) why = "a call needs \"cmd\" as a string";
+    else if (msg.contains("args") && !msg["args"].is_object() && !msg["args"].is_null())
+      why = "\"args\" must be an object";
+    if (why) {
+      write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json(why)) + "}");
+      continue;
+    }
+    vx::CommandCall call;
+    call.name = msg["cmd"].get<std::string>();
+    call.payload = msg.contains("args") && msg["args"].is_object() ? msg["args"] : vx::Json::object();
+    for (const auto& d : parsed->duplicate_keys)
+      if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+    std::string id = vx::dump_json(msg["id"]);
+    {
+      std::lock_guard lk(flight_mu);
+      ++in_flight;
+    }
+    call.responder = [id](vx::Answer a) {
+      if (a.ok) write_line("{\"id\":" + id + ",\"ok\":" + vx::dump_json(a.value) + "}");
+      else write_line("{\"id\":" + id + ",\"err\":" + vx::dump_json(vx::Json(a.error)) + "}");
+      std::lock_guard lk(flight_mu);
+      if (--in_flight == 0) flight_cv.notify_all();
+    };
+    dispatcher.dispatch(std::move(call));
+  }
+
+  // End of input: stop what streams or serves, then let the calls finish.
+  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop", "syslog_stop",
+                           "beam_stop_share", "beam_stop_listening"}) {
+    if (const auto* row = catalogue.find(stop)) {
+      vx::CommandCall c;
+      c.name = stop;
+      (void)vx::run_command(app, *row, c);
+    }
+  }
+  {
+    std::unique_lock lk(flight_mu);
+    flight_cv.wait(lk, [] { return in_flight == 0; });
+  }
+  std::fflush(stdout);
+  ::_exit(0);
+}
