@@ -1,0 +1,141 @@
+#include "lib/testkit_host.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "util/lines.hpp"
+
+namespace vx::testkit {
+
+CaptureResult sh(const std::string& line, std::chrono::milliseconds limit) {
+  return run_capture({"sh", "-c", line}, limit);
+}
+
+void must(const std::string& line) {
+  auto r = sh(line);
+  ASSERT_TRUE(r.success()) << "command failed: " << line << "\n" << r.out << r.err;
+}
+
+bool can_use_netns() {
+  static int ok = -1;
+  if (ok < 0) {
+    auto r = sh("ip netns add vx-probe-$$ && ip netns del vx-probe-$$");
+    ok = r.success() ? 1 : 0;
+  }
+  return ok == 1;
+}
+
+NetNs::NetNs(const std::string& base) {
+  static std::atomic<int> counter{0};
+  name_ = base + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  testkit::must("ip netns add " + name_ + " && ip netns exec " + name_ + " ip link set lo up");
+}
+
+NetNs::~NetNs() {
+  sh("ip netns pids " + name_ + " | xargs -r kill -9; ip netns del " + name_);
+}
+
+CaptureResult NetNs::run(const std::string& line, std::chrono::milliseconds limit) const {
+  return run_capture({"ip", "netns", "exec", name_, "sh", "-c", line}, limit);
+}
+
+void NetNs::must(const std::string& line) const {
+  auto r = run(line);
+  ASSERT_TRUE(r.success()) << "in " << name_ << ": " << line << "\n" << r.out << r.err;
+}
+
+std::string cmdhost_path() {
+  return std::string(VX_TEST_BINARY_DIR) + "/tools/cmdhost/vextorin-cmdhost";
+}
+
+CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) {
+  std::vector<std::string> argv = std::move(prefix);
+  argv.push_back(cmdhost_path());
+  SpawnOptions opts;
+  opts.in = Stdio::Pipe;
+  opts.out = Stdio::Pipe;
+  opts.err = Stdio::Inherit;
+  opts.env = std::move(env);
+  int err = 0;
+  child_ = Child::spawn(argv, opts, &err);
+  if (!child_) throw std::runtime_error("cannot start the command host: " + os_error_text(err));
+  in_ = child_->take_stdin();
+  out_ = child_->take_stdout();
+  reader_thread_ = std::thread([this] { reader(); });
+}
+
+CmdHost::~CmdHost() {
+  if (child_ && !child_->reaped()) child_->kill_and_reap();
+  if (in_ >= 0) ::close(in_);
+  if (reader_thread_.joinable()) reader_thread_.join();
+  if (out_ >= 0) ::close(out_);
+}
+
+void CmdHost::reader() {
+  LineReader lines(out_);
+  while (auto line = lines.next()) {
+    auto parsed = parse_json(*line);
+    if (!parsed || !parsed->value.is_object()) continue;
+    const Json& m = parsed->value;
+    if (m.contains("event")) {
+      sink_->deliver(m["event"].get<std::string>(), dump_json(m["payload"]));
+      continue;
+    }
+    if (!m.contains("id") || !m["id"].is_number_unsigned()) continue;
+    Answer a = m.contains("ok") ? Answer::success(m["ok"]) : Answer::failure(m.value("err", std::string()));
+    {
+      std::lock_guard lk(mu_);
+      answers_[m["id"].get<std::uint64_t>()] = std::move(a);
+    }
+    cv_.notify_all();
+  }
+  std::lock_guard lk(mu_);
+  closed_ = true;
+  cv_.notify_all();
+}
+
+std::uint64_t CmdHost::send(const std::string& cmd, const Json& args) {
+  std::uint64_t id;
+  {
+    std::lock_guard lk(mu_);
+    id = next_id_++;
+  }
+  std::string line = dump_json(Json{{"id", id}, {"cmd", cmd}, {"args", args}}) + "\n";
+  std::size_t off = 0;
+  while (off < line.size()) {
+    ssize_t w = ::write(in_, line.data() + off, line.size() - off);
+    if (w <= 0) break;
+    off += static_cast<std::size_t>(w);
+  }
+  return id;
+}
+
+Answer CmdHost::wait_answer(std::uint64_t id, std::chrono::milliseconds timeout) {
+  std::unique_lock lk(mu_);
+  cv_.wait_for(lk, timeout, [&] { return answers_.count(id) || closed_; });
+  auto it = answers_.find(id);
+  if (it == answers_.end()) return Answer::failure("<test: no answer in time>");
+  return it->second;
+}
+
+Answer CmdHost::call(const std::string& cmd, const Json& args, std::chrono::milliseconds timeout) {
+  return wait_answer(send(cmd, args), timeout);
+}
+
+int CmdHost::close_and_wait(std::chrono::milliseconds limit) {
+  if (in_ >= 0) {
+    ::close(in_);
+    in_ = -1;
+  }
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto st = child_->try_wait()) return exit_code_of(*st).value_or(-1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  child_->kill_and_reap();
+  return -1;
+}
+
+}  // namespace vx::testkit

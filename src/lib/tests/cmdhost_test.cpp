@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+TEST(CmdHost, PingThroughTheHostAndCleanExit) {
+  testkit::CmdHost host;
+  Answer a = host.call("start_ping", Json{{"options", {{"host", "127.0.0.1"}, {"count", 1}}}});
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(host.events().wait_for_count("ping://stopped", 1, 10s));
+  EXPECT_EQ(host.call("no_such_cmd").error, "Command no_such_cmd not found");
+  // A stream still running at end of input is stopped; the host exits 0.
+  ASSERT_TRUE(host.call("start_ping", Json{{"options", {{"host", "127.0.0.1"}}}}).ok);
+  EXPECT_EQ(host.close_and_wait(), 0);
+}
+
+TEST(CmdHost, RunsInsideANetworkNamespace) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-core");
+  testkit::CmdHost host(ns.exec_prefix());
+  Answer a = host.call("start_ping", Json{{"options", {{"host", "127.0.0.1"}, {"count", 1}}}});
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(host.events().wait_for_count("ping://stopped", 1, 10s));
+  EXPECT_EQ(host.close_and_wait(), 0);
+}
