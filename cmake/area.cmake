@@ -54,3 +54,24 @@ ${calls}}
   add_library(vx_commands STATIC "${out}")
   target_link_libraries(vx_commands PUBLIC vx_core ${libs})
 endfunction()
+
+# vx_fuzz(<name> SOURCES ... [LIBS ...] [SEEDS <dir>])
+#   A libFuzzer target (file defines LLVMFuzzerTestOneInput). With VX_FUZZ=ON
+#   and clang it is a real fuzzer; otherwise it is linked with a replay main
+#   and CTest runs the seed files through it (under the sanitizers too).
+function(vx_fuzz name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(VX_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/src/lib/fuzz_replay_main.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    if(F_SEEDS)
+      add_test(NAME ${name}_seeds COMMAND ${name} ${F_SEEDS})
+      set_tests_properties(${name}_seeds PROPERTIES LABELS unit TIMEOUT 120)
+    endif()
+  endif()
+endfunction()
