@@ -11,4 +11,4 @@ if [ -x build/src/shell/vextorin ]; then
   exec build/src/shell/vextorin "$@"
 fi
 echo "No window in this build yet: starting the headless command host (JSON lines on stdin)." >&2
-exec build/tools/cmdhost/vextorin-cmdhost
+exec build/bin/vextorin-cmdhost

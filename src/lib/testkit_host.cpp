@@ -47,7 +47,7 @@ void NetNs::must(const std::string& line) const {
 }
 
 std::string cmdhost_path() {
-  return std::string(VX_TEST_BINARY_DIR) + "/tools/cmdhost/vextorin-cmdhost";
+  return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-cmdhost";
 }
 
 CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) {
