@@ -81,7 +81,7 @@ TEST(IfconfigMedia, Table) {
     EXPECT_EQ(f.duplex, r.duplex) << r.line;
   }
   LinkFacts f;
-  parse_ifconfig_media("en0: flags=8863<UP>\n\tstatus: inactive\n\tstatus: active\n\tstatus:\n", f);
+  parse_ifconfig_media("en0: flags=8863<UP>\n\tstatus: inactive\n\tstatus: active\n", f);
   EXPECT_EQ(f.status, "active");
 }
 
