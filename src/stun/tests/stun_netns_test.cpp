@@ -150,6 +150,14 @@ TEST_F(StunNet, CoturnBehindMasqueradeIsCone) {
   }
   EXPECT_EQ(a.value["servers"][0]["label"], "10.78.1.2");
   EXPECT_EQ(a.value["servers"][1]["host"], "10.78.1.3:3478");
+
+  // A count of 0 still sends one request: one sample, no jitter.
+  a = host.call("vc_stun_probe", Json{{"servers", {"10.78.1.2:3478"}}, {"count", 0}});
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["servers"][0]["lossPct"], 0.0);
+  EXPECT_TRUE(a.value["servers"][0]["jitterMs"].is_null());
+  EXPECT_EQ(a.value["servers"][0]["rttAvgMs"], a.value["servers"][0]["rttBestMs"]);
+  EXPECT_EQ(a.value["nat"], "unknown");
 }
 
 TEST_F(StunNet, LateDuplicateAndAddresslessRepliesCostOnlyTheirOwnAttempt) {
