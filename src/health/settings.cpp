@@ -28,10 +28,12 @@ Settings current_settings() {
   Settings s;
   std::vector<std::string> addrs(std::begin(kDefaultAnchors), std::end(kDefaultAnchors));
   if (const char* env = std::getenv("VX_HEALTH_ANCHORS")) {
-    auto given = split_commas(env);
-    if (given.size() == 6) addrs = given;
+    // Never fall back to the public table once a list is given.
+    addrs = split_commas(env);
+    if (addrs.size() > 6) addrs.resize(6);
   }
-  for (int i = 0; i < 6; ++i) s.anchors.push_back({addrs[i], kFamilies[i]});
+  for (std::size_t i = 0; i < addrs.size(); ++i)
+    if (!addrs[i].empty()) s.anchors.push_back({addrs[i], kFamilies[i]});
   s.probe_host = "www.cloudflare.com";
   if (const char* env = std::getenv("VX_HEALTH_PROBE_HOST"); env && *env) s.probe_host = env;
   return s;

@@ -2,8 +2,8 @@
 // Where the health check reaches out to. Defaults are public hosts; every
 // entry can be overridden from the environment so that tests (and sites
 // that block these hosts) can point the probes elsewhere:
-//   VX_HEALTH_ANCHORS     six comma-separated addresses; the first three are
-//                         the IPv4 anchors, the last three the IPv6 anchors
+//   VX_HEALTH_ANCHORS     up to six comma-separated addresses; places one to
+//                         three are the IPv4 anchors, four to six the IPv6 ones
 //   VX_HEALTH_PROBE_HOST  host name of the DNS and HTTPS web probe
 #include <string>
 #include <vector>

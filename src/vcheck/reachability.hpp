@@ -20,7 +20,7 @@ constexpr std::size_t kMaxTargets = 64;
 constexpr std::size_t kConcurrent = 32;
 
 // Time to an established connection (resolution included), or nullopt
-// when none was made before `deadline`.
+// when none was made within `limit`.
 std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
 
 // Rows in input order; at most kConcurrent connects at a time.
