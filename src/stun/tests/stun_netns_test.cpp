@@ -186,3 +186,12 @@ TEST_F(StunNet, SilentAndUnresolvableServersAreBlocked) {
   auto empty = host.call("vc_stun_probe", Json{{"servers", Json::array()}, {"count", 2}});
   EXPECT_EQ(empty.error, "No STUN servers provided");
 }
+
+TEST_F(StunNet, RandomisingNatReadsSymmetric) {
+  r->must("nft flush chain ip vxnat post && nft add rule ip vxnat post oifname r1 masquerade fully-random");
+  testkit::CmdHost host(c->exec_prefix());
+  auto a = host.call("vc_stun_probe", Json{{"servers", {"10.78.1.2:3478", "10.78.1.3:3478"}}, {"count", 2}});
+  r->must("nft flush chain ip vxnat post && nft add rule ip vxnat post oifname r1 masquerade");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["nat"], "symmetric") << a.value;
+}
