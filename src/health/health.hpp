@@ -1,0 +1,13 @@
+#pragma once
+#include "lib/catalogue.hpp"
+#include "util/json.hpp"
+
+namespace vx {
+void register_health_commands(Catalogue& c);
+}
+
+namespace vx::health {
+// One run of the health check: the report, or CommandError when a run is
+// already going on.
+Json health_check_run();
+}  // namespace vx::health

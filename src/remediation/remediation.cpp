@@ -1,0 +1,54 @@
+// apply_fix runs one checked fix through pkexec; the ICMP firewall commands
+// are fixed answers on this platform.
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "remediation/fix_plan.hpp"
+#include "util/child.hpp"
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+namespace {
+
+// Long enough for a person to answer the password prompt.
+constexpr auto kPromptLimit = std::chrono::minutes(10);
+
+Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan) {
+  std::vector<std::string> argv{"pkexec"};
+  // pkexec runs programs with a reset PATH, so hand it a full path.
+  std::string program = find_program(plan.argv.front());
+  argv.push_back(program.empty() ? plan.argv.front() : program);
+  argv.insert(argv.end(), plan.argv.begin() + 1, plan.argv.end());
+  auto r = run_capture(argv, kPromptLimit, plan.input.empty() ? nullptr : &plan.input);
+  if (r.spawn_error) throw CommandError(fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)));
+  Json out = Json::object();
+  out["fixId"] = fix_id;
+  out["success"] = r.success();
+  auto code = r.exit_code();
+  out["exitCode"] = code ? Json(*code) : Json(nullptr);
+  out["stdout"] = trim(sanitize_utf8(r.out));
+  out["stderr"] = trim(sanitize_utf8(r.err));
+  return out;
+}
+
+}  // namespace
+
+void register_remediation_commands(Catalogue& c) {
+  c.task("apply_fix", [](Invocation& inv) -> Json {
+    auto rec = command_arg_record(inv, "req", "FixRequest");
+    remediation::FixRequest req;
+    req.fix_id = rec.string("fixId");
+    req.interface = rec.optional_string("interface");
+    req.mtu = rec.optional_u32("mtu");
+    req.resolvers = rec.optional_string_list("resolvers");
+    auto plan = remediation::plan_fix(req);
+    return run_privileged(req.fix_id, plan);
+  });
+  c.quick("check_icmp_firewall", [](Invocation&) -> Json { return true; });
+  c.quick("fix_icmp_firewall", [](Invocation&) -> Json { return nullptr; });
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+// vc_stun_probe: Binding Requests to each server, timings, loss, NAT verdict.
+#include "lib/catalogue.hpp"
+#include "stun/stun_probe.hpp"
+
+namespace vx {
+
+void register_stun_commands(Catalogue& c) {
+  c.task("vc_stun_probe", [](Invocation& inv) -> Json {
+    auto servers = command_arg_string_list(inv, "servers");
+    auto count = command_arg_u32(inv, "count");
+    if (servers.empty()) throw CommandError("No STUN servers provided");
+    auto results = stun::probe_servers(servers, count);
+    Json rows = Json::array();
+    for (const auto& r : results) rows.push_back(stun::server_row(r));
+    Json out = Json::object();
+    out["servers"] = std::move(rows);
+    out["nat"] = stun::nat_verdict(results);
+    return out;
+  });
+}
+
+}  // namespace vx

@@ -1,0 +1,35 @@
+#pragma once
+// A series of Binding Requests to each server of a list, and the NAT verdict.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stun/stun_wire.hpp"
+#include "util/json.hpp"
+
+namespace vx::stun {
+
+struct ServerResult {
+  std::string label;
+  std::string host;
+  std::vector<double> samples;  // milliseconds
+  std::optional<MappedAddress> mapped;
+  std::uint32_t count = 0;
+  bool reachable() const { return !samples.empty(); }
+};
+
+// All servers are probed from one shared socket per address family, so
+// that an endpoint-independent NAT shows the same mapped port to each.
+// `count` is clamped to 1..50.
+std::vector<ServerResult> probe_servers(const std::vector<std::string>& servers, std::uint32_t count);
+
+// "cone", "symmetric", "blocked" or "unknown".
+std::string nat_verdict(const std::vector<ServerResult>& rows);
+Json server_row(const ServerResult& r);
+// Sum of |s[i] - s[i-1]|; callers pass at least two samples.
+double stun_jitter(const std::vector<double>& samples);
+// Text before the last ':' (the whole text without one).
+std::string server_label(const std::string& server);
+
+}  // namespace vx::stun

@@ -1,0 +1,30 @@
+#pragma once
+// TCP reachability of a list of endpoints, each within 3 seconds.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace vx::vcheck {
+
+struct Endpoint {
+  std::string id, label, host;
+  std::uint16_t port = 0;
+  std::string proto;
+};
+
+constexpr std::size_t kMaxTargets = 64;
+constexpr std::size_t kConcurrent = 32;
+
+// Time to an established connection (resolution included), or nullopt
+// when none was made within `limit`.
+std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
+
+// Rows in input order; at most kConcurrent connects at a time.
+Json probe_reachability(const std::vector<Endpoint>& targets,
+                        std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+}  // namespace vx::vcheck

@@ -1,0 +1,62 @@
+// Video-call readiness: TCP reachability of platform endpoints, link quality.
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "health/link_facts.hpp"
+#include "lib/catalogue.hpp"
+#include "vcheck/reachability.hpp"
+
+namespace vx {
+namespace {
+
+// The public address whose path MTU is measured; VX_LINK_QUALITY_TARGET
+// points it elsewhere (tests, networks that block it).
+std::string link_quality_target() {
+  const char* env = std::getenv("VX_LINK_QUALITY_TARGET");
+  return env && *env ? env : "1.1.1.1";
+}
+
+template <class T>
+Json opt(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+Json link_quality() {
+  auto wifi = health::wifi_link_info();
+  auto pmtu = health::probe_path_mtu(link_quality_target());
+  Json out = Json::object();
+  out["wifiSsid"] = opt(wifi.ssid);
+  out["wifiRssi"] = opt(wifi.rssi);
+  out["wifiSignalPct"] = opt(wifi.signal_pct);
+  out["wifiRssiEstimated"] = wifi.rssi_estimated;
+  out["wifiChannel"] = opt(wifi.channel);
+  out["pmtu"] = opt(pmtu);
+  return out;
+}
+
+}  // namespace
+
+void register_vcheck_commands(Catalogue& c) {
+  c.task("vc_reachability", [](Invocation& inv) -> Json {
+    auto list = command_arg_list(inv, "targets");
+    std::vector<vcheck::Endpoint> targets;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto r = record_from_value(inv, "targets", list[i], "Endpoint", "/targets/" + std::to_string(i));
+      vcheck::Endpoint e;
+      e.id = r.string("id");
+      e.label = r.string("label");
+      e.host = r.string("host");
+      e.port = r.u16("port");
+      e.proto = r.string("proto");
+      targets.push_back(std::move(e));
+    }
+    if (targets.empty()) return Json::array();
+    if (targets.size() > vcheck::kMaxTargets)
+      throw CommandError(fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
+    return vcheck::probe_reachability(targets);
+  });
+  c.task("vc_link_quality", [](Invocation&) { return link_quality(); });
+}
+
+}  // namespace vx
