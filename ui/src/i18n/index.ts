@@ -27,6 +27,7 @@ export function initI18n(): i18n {
       resources: buildResources(),
       interpolation: { escapeValue: false },
       initAsync: false,
+      showSupportNotice: false,
     });
   }
   return i18next;
