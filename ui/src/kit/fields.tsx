@@ -71,10 +71,12 @@ export function Field({
   className?: string;
 }) {
   return (
-    <label className={classNames("flex flex-col gap-1.5", className)}>
-      <span className="eyebrow">{label}</span>
-      {children}
+    <div className={classNames("flex flex-col gap-1.5", className)}>
+      <label className="flex flex-col gap-1.5">
+        <span className="eyebrow">{label}</span>
+        {children}
+      </label>
       {hint && <span className="text-xs text-muted-foreground">{hint}</span>}
-    </label>
+    </div>
   );
 }
