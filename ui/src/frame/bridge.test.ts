@@ -11,7 +11,7 @@ afterEach(() => {
 describe("callCommand", () => {
   it("outside the shell rejects with the desktop-app message and touches no bridge", async () => {
     expect(isDesktopShell()).toBe(false);
-    const err = await callCommand("list_interfaces").catch((e) => e);
+    const err = (await callCommand("list_interfaces").catch((e) => e)) as Error;
     expect(err).toBeInstanceOf(NotInDesktopShellError);
     expect(err.message).toBe('Command "list_interfaces" requires the desktop app (not available in browser preview).');
   });
