@@ -180,6 +180,26 @@ export const fakeBridgeTests = [
       await page.getByRole("alert").filter({ hasText: "Host is required" }).waitFor();
     },
   },
+  {
+    name: "print layout hides the frame and controls and keeps the page content",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, DESKTOP);
+      await seedStorage(context, { "vextorin-mode": "pro", "vextorin-theme": "dark" });
+      await page.goto(`${url}#/diagnostics`);
+      await page.getByRole("button", { name: "Start Ping" }).click();
+      await emit(page, "ping://data", "64 bytes from 127.0.0.1: icmp_seq=1");
+      await page.getByText("icmp_seq=1").waitFor();
+      await page.emulateMedia({ media: "print" });
+      assert.equal(await page.locator("aside").isVisible(), false, "sidebar hidden");
+      assert.equal(await page.getByRole("button", { name: "Stop Ping" }).isVisible(), false, "buttons hidden");
+      assert.equal(await page.getByText("icmp_seq=1").isVisible(), true, "output printed");
+      const look = await page.evaluate(() => ({
+        body: getComputedStyle(document.body).backgroundColor,
+        heading: getComputedStyle(document.querySelector("h1")).color,
+      }));
+      assert.deepEqual(look, { body: "rgb(255, 255, 255)", heading: "rgb(116, 88, 253)" });
+    },
+  },
 ];
 
 export const browserPreviewTests = [

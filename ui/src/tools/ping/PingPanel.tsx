@@ -19,7 +19,7 @@ export function PingPanel() {
 
   const mounted = useRef(true);
   const unlisten = useRef<Array<() => void>>([]);
-  const endRef = useRef<HTMLDivElement>(null);
+  const outputRef = useRef<HTMLDivElement>(null);
 
   const dropSubscriptions = () => {
     for (const off of unlisten.current) off();
@@ -40,7 +40,9 @@ export function PingPanel() {
   }, [running]);
 
   useEffect(() => {
-    endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+    // Only the output box scrolls, never the page around it.
+    const box = outputRef.current;
+    box?.scrollTo?.({ top: box.scrollHeight, behavior: "smooth" });
   }, [lines, running]);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
@@ -131,6 +133,7 @@ export function PingPanel() {
             <h2>{t("diagnostics.ping.outputTitle")}</h2>
           </div>
           <div
+            ref={outputRef}
             data-testid="ping-output"
             className="max-h-[400px] overflow-y-auto rounded-[var(--radius)] bg-surface-container-low p-3 font-mono text-xs select-text"
           >
@@ -142,7 +145,6 @@ export function PingPanel() {
             {running && lines.length === 0 && (
               <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>
             )}
-            <div ref={endRef} />
           </div>
         </Card>
       )}
