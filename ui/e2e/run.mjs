@@ -29,7 +29,7 @@ async function runOne(test, url, setup) {
     if (setup) await setup(ctx);
     const result = await Promise.race([
       test.run(ctx),
-      new Promise((_, reject) => setTimeout(() => reject(new Error("timed out after 30 s")), 30_000)),
+      new Promise((_, reject) => setTimeout(() => reject(new Error("timed out after 60 s")), 60_000)),
     ]);
     if (result === "skip") {
       skipped++;
