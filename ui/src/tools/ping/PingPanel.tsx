@@ -18,6 +18,7 @@ export function PingPanel() {
   const [error, setError] = useState<string | null>(null);
 
   const mounted = useRef(true);
+  const attempt = useRef(0); // bumped by every start and stop
   const unlisten = useRef<Array<() => void>>([]);
   const outputRef = useRef<HTMLDivElement>(null);
 
@@ -52,6 +53,7 @@ export function PingPanel() {
     setError(null);
     setRunning(true);
     dropSubscriptions();
+    const mine = ++attempt.current;
     try {
       const offs = await Promise.all([
         listenEvent<unknown>("ping://data", (e) =>
@@ -59,7 +61,7 @@ export function PingPanel() {
         ),
         listenEvent("ping://stopped", () => setRunning(false)),
       ]);
-      if (!mounted.current) {
+      if (!mounted.current || mine !== attempt.current) {
         offs.forEach((off) => off());
         return;
       }
@@ -75,6 +77,7 @@ export function PingPanel() {
   };
 
   const stop = async () => {
+    attempt.current++;
     setRunning(false);
     try {
       await callCommand("stop_ping");
