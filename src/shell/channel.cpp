@@ -1,0 +1,126 @@
+// The command channel: {cmd, args} from the page's bridge to the dispatcher
+// (or to the shell's own services after the access check), answered with
+// {ok: value} or {err: text} on the GTK thread.
+#include <cstring>
+
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+void send_reply(const std::shared_ptr<PendingReply>& p, const std::string& json) {
+  JSCValue* v = jsc_value_new_from_json(p->context, json.c_str());
+  webkit_script_message_reply_return_value(p->reply, v);
+  g_object_unref(v);
+}
+
+std::string err_json(const std::string& text) { return "{\"err\":" + dump_json(Json(text)) + "}"; }
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  Shell& s = shell();
+  // Only the application's own pages may call.
+  if (!shows_own_page(s.view)) {
+    send_reply(pending, err_json("The command channel answers only the application's own pages."));
+    return TRUE;
+  }
+  char* text = jsc_value_to_json(value, 0);
+  std::string err;
+  auto parsed = parse_json(text ? text : "", &err);
+  g_free(text);
+  if (!parsed || !parsed->value.is_object() || !parsed->value.contains("cmd") || !parsed->value["cmd"].is_string()) {
+    send_reply(pending, err_json("a call needs \"cmd\" as a string"));
+    return TRUE;
+  }
+  const Json& msg = parsed->value;
+  std::string name = msg["cmd"].get<std::string>();
+  Json args = msg.contains("args") && msg["args"].is_object() ? msg["args"] : Json::object();
+
+  if (name.rfind(config::kShellCallPrefix, 0) == 0) {
+    std::string op = name.substr(config::kShellCallPrefix.size());
+    if (auto refused = config::check_access(s.config.acl, op, s.config.window.label, true)) {
+      send_reply(pending, err_json(*refused));
+      return TRUE;
+    }
+    bool ok = false;
+    std::string out = shell_service_call(op, args, &ok);
+    send_reply(pending, ok ? "{\"ok\":" + out + "}" : err_json(out));
+    return TRUE;
+  }
+
+  CommandCall call;
+  call.name = std::move(name);
+  call.payload = std::move(args);
+  for (const auto& d : parsed->duplicate_keys)
+    if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+  call.window = WindowRef{1, true};
+  call.responder = [pending](Answer a) {
+    std::string json = a.ok ? "{\"ok\":" + dump_json(a.value) + "}" : err_json(a.error);
+    // Task answers come from their own thread; the reply belongs to the GTK thread.
+    on_gtk_thread([pending, json] { send_reply(pending, json); });
+  };
+  s.dispatcher->dispatch(std::move(call));
+  return TRUE;
+}
+
+bool is_external_link(const char* uri) {
+  for (const char* p : {"http://", "https://", "mailto:", "tel:"})
+    if (g_ascii_strncasecmp(uri, p, std::strlen(p)) == 0) return true;
+  return false;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(req);
+  std::string own = std::string(config::kAssetOrigin) + "/";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::strncmp(uri, own.c_str(), own.size()) == 0) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Web, mail and phone links the user clicked open in the system's handler.
+  if (uri && is_external_link(uri) && config::opener_allows(uri) &&
+      webkit_navigation_action_is_user_gesture(action)) {
+    GtkWindow* parent = shell().window;
+    gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);
+  }
+  (void)view;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+void install_command_channel(WebKitUserContentManager* ucm) {
+  g_signal_connect(ucm, "script-message-with-reply-received::vextorin", G_CALLBACK(on_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vextorin", nullptr);
+}
+
+void install_navigation_policy(WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+}
+
+}  // namespace vx::shell

@@ -1,0 +1,130 @@
+// Dialogs, clipboard and printing through GTK. Dialogs are asked for from
+// task threads and run on the GTK thread; the task waits for the answer.
+#include <future>
+
+#include "lib/error.hpp"
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+using DialogAnswer = std::optional<std::string>;
+
+struct DialogJob {
+  std::promise<DialogAnswer> answer;
+  bool answered = false;
+  void give(DialogAnswer a) {
+    if (!answered) {
+      answered = true;
+      answer.set_value(std::move(a));
+    }
+  }
+};
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const auto& f : filters) {
+    GtkFileFilter* ff = gtk_file_filter_new();
+    gtk_file_filter_set_name(ff, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(ff, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, ff);
+  }
+}
+
+DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed, const std::vector<FileFilter>& filters) {
+  if (is_gtk_thread()) throw CommandError("channel closed");  // would wait on itself
+  auto job = std::make_shared<DialogJob>();
+  auto fut = job->answer.get_future();
+  post_to_gtk_thread([job, action, proposed, filters] {
+    GtkFileChooserNative* dlg = gtk_file_chooser_native_new(nullptr, shell().window, action, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+      gtk_file_chooser_set_current_name(chooser, proposed.c_str());
+    }
+    add_filters(chooser, filters);
+    auto* holder = new std::shared_ptr<DialogJob>(job);
+    g_signal_connect_data(
+        dlg, "response",
+        G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+          auto& j = *static_cast<std::shared_ptr<DialogJob>*>(p);
+          DialogAnswer a;
+          if (response == GTK_RESPONSE_ACCEPT) {
+            char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+            if (path) a = std::string(path);
+            g_free(path);
+          }
+          j->give(std::move(a));
+          g_object_unref(d);
+        }),
+        holder,
+        [](gpointer p, GClosure*) {
+          // The dialog went away: a job never answered reports "channel closed".
+          auto* h = static_cast<std::shared_ptr<DialogJob>*>(p);
+          if (!(*h)->answered) {
+            (*h)->answered = true;
+            (*h)->answer.set_exception(std::make_exception_ptr(CommandError("channel closed")));
+          }
+          delete h;
+        },
+        GConnectFlags(0));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+  });
+  try {
+    return fut.get();
+  } catch (const CommandError&) {
+    throw;
+  } catch (...) {
+    throw CommandError("channel closed");
+  }
+}
+
+class GtkDesktop final : public DesktopServices {
+ public:
+  std::optional<std::string> save_dialog(const std::string& proposed, const std::vector<FileFilter>& filters) override {
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, proposed, filters);
+  }
+  std::optional<std::string> open_dialog(const std::vector<FileFilter>& filters) override {
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, "", filters);
+  }
+  void copy_text(const std::string& text) override {
+    auto work = [text] {
+      GdkDisplay* display = gdk_display_get_default();
+      if (!display) throw CommandError("The clipboard is not available: no display");
+      GtkClipboard* cb = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+      if (!cb) throw CommandError("The clipboard is not available");
+      gtk_clipboard_set_text(cb, text.c_str(), static_cast<gint>(text.size()));
+      gtk_clipboard_store(cb);
+    };
+    if (is_gtk_thread()) return work();
+    std::promise<void> done;
+    auto fut = done.get_future();
+    post_to_gtk_thread([&] {
+      try {
+        work();
+        done.set_value();
+      } catch (...) {
+        done.set_exception(std::current_exception());
+      }
+    });
+    fut.get();
+  }
+  void print(const WindowRef& window) override {
+    if (!window.only_view) throw CommandError("The current web view is not its window's only web view");
+    // Opened after the command has answered: the print panel does not hold up the call.
+    post_to_gtk_thread([] {
+      Shell& s = shell();
+      if (!s.view) return;
+      WebKitPrintOperation* op = webkit_print_operation_new(s.view);
+      webkit_print_operation_run_dialog(op, s.window);
+      g_object_unref(op);
+    });
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DesktopServices> make_gtk_desktop() { return std::make_shared<GtkDesktop>(); }
+
+}  // namespace vx::shell

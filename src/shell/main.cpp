@@ -1,0 +1,116 @@
+// vextorin: the desktop window.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <pthread.h>
+
+#include "assets/asset_table.hpp"
+#include "lib/events.hpp"
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+// The configuration is built on its own thread with an 8 MiB stack.
+config::EmbeddedConfiguration build_configuration() {
+  struct Job {
+    std::optional<config::EmbeddedConfiguration> result;
+    bool failed = false;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t t;
+  int rc = pthread_create(
+      &t, &attr,
+      [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        pthread_setname_np(pthread_self(), "context_build");
+        try {
+          j->result = config::build_app_context(assets::embedded_assets());
+        } catch (...) {
+          j->failed = true;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    std::exit(1);
+  }
+  pthread_join(t, nullptr);
+  if (job.failed || !job.result) {
+    std::fprintf(stderr, "the generated configuration panicked during its creation\n");
+    std::exit(101);
+  }
+  return std::move(*job.result);
+}
+
+// The scheme is declared by the desktop file at install time; there is
+// nothing to register while running, so the hook only reads the list.
+void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
+
+void on_startup(GApplication*, gpointer) {
+  WebKitWebContext* ctx = webkit_web_context_get_default();
+  register_asset_scheme(ctx);
+}
+
+void on_activate(GApplication*, gpointer) {
+  if (!shell().window) {
+    create_main_window();
+    setup_deep_links();
+  }
+  gtk_window_present(shell().window);
+}
+
+std::vector<std::string> uris_of(GFile** files, gint n) {
+  std::vector<std::string> out;
+  for (gint i = 0; i < n; ++i) {
+    char* uri = g_file_get_uri(files[i]);
+    if (uri) out.emplace_back(uri);
+    g_free(uri);
+  }
+  return out;
+}
+
+// A launch with URLs: at start they are the current URLs; later (a second
+// launch handed over by the running instance) they arrive as an event.
+void on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer) {
+  auto urls = uris_of(files, n);
+  if (!shell().window) {
+    shell().launch_urls = urls;
+    on_activate(app, nullptr);
+    return;
+  }
+  emit_event_value(*shell().app, "deep-link://new-url", Json(urls));
+  gtk_window_present(shell().window);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Shell& s = shell();
+  s.app = make_app(make_page_event_sink(), make_gtk_desktop());
+  register_all_commands(s.catalogue);
+  s.dispatcher = std::make_unique<Dispatcher>(s.app, s.catalogue);
+  s.config = build_configuration();
+
+  s.gtk_app = gtk_application_new(s.config.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(s.gtk_app, "startup", G_CALLBACK(on_startup), nullptr);
+  g_signal_connect(s.gtk_app, "activate", G_CALLBACK(on_activate), nullptr);
+  g_signal_connect(s.gtk_app, "open", G_CALLBACK(on_open), nullptr);
+  int status = g_application_run(G_APPLICATION(s.gtk_app), argc, argv);
+  std::fflush(stdout);
+  // Nothing of ours runs at exit.
+  std::_Exit(status);
+}
+
+}  // namespace vx::shell
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  return vx::shell::run(argc, argv);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The desktop window: GTK 3 + WebKitGTK. One window "main" with one web
+// view showing the embedded front end from the asset scheme; commands come
+// in through a script message handler, events go out by calling a page
+// function with arguments.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "config/config.hpp"
+#include "lib/app.hpp"
+#include "lib/catalogue.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace vx::shell {
+
+struct Shell {
+  GtkApplication* gtk_app = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  AppHandle app;
+  Catalogue catalogue;
+  std::unique_ptr<Dispatcher> dispatcher;
+  config::EmbeddedConfiguration config;
+  std::vector<std::string> launch_urls;  // the URLs the application was opened with
+};
+
+Shell& shell();
+
+// Runs fn on the GTK thread (at once when already there).
+void on_gtk_thread(std::function<void()> fn);
+// Queues fn for the GTK thread's next idle turn, even from the GTK thread.
+void post_to_gtk_thread(std::function<void()> fn);
+bool is_gtk_thread();
+
+// True when the view shows a page of the application's own asset scheme.
+bool shows_own_page(WebKitWebView* view);
+
+// Registers the asset scheme on the web context (secure, CORS-enabled).
+void register_asset_scheme(WebKitWebContext* ctx);
+// Creates the window "main" and loads the front end.
+void create_main_window();
+// Sends an event to the page ("window.__VEXTORIN__.emit(name, payload)").
+void deliver_event_to_page(const std::string& name, const std::string& payload);
+// Wires the command channel on a content manager.
+void install_command_channel(WebKitUserContentManager* ucm);
+// Navigation rules: asset scheme only; web, mail and phone links go to the
+// system's handler; everything else (a dropped file too) is refused.
+void install_navigation_policy(WebKitWebView* view);
+
+std::shared_ptr<DesktopServices> make_gtk_desktop();
+std::shared_ptr<EventSink> make_page_event_sink();
+
+// The shell's own services ("shell:<service>:<operation>"), after the access check.
+std::string shell_service_call(const std::string& operation, const Json& args, bool* ok);
+
+#ifdef VX_SMOKE_HOOK
+void smoke_hook_page_loaded(WebKitWebView* view);
+#endif
+
+}  // namespace vx::shell

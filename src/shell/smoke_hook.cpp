@@ -1,0 +1,78 @@
+// Test builds only (vextorin-smoke): once the page has loaded, run the
+// script named by VEXTORIN_SMOKE_SCRIPT in the page (it talks to the back
+// end through the same bridge), write what it returns and a screenshot to
+// VEXTORIN_SMOKE_OUT, and quit.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <cairo.h>
+
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+std::string out_dir() {
+  const char* d = std::getenv("VEXTORIN_SMOKE_OUT");
+  return d ? d : ".";
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::trunc);
+  f << text;
+}
+
+void finish(int status) {
+  write_file(out_dir() + "/done", std::to_string(status) + "\n");
+  g_application_quit(G_APPLICATION(shell().gtk_app));
+}
+
+void on_snapshot(GObject* view, GAsyncResult* res, gpointer) {
+  GError* err = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, &err);
+  if (surface) {
+    cairo_surface_write_to_png(surface, (out_dir() + "/screenshot.png").c_str());
+    cairo_surface_destroy(surface);
+  } else {
+    write_file(out_dir() + "/screenshot.err", err ? err->message : "no snapshot");
+  }
+  if (err) g_error_free(err);
+  finish(0);
+}
+
+void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
+  GError* err = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &err);
+  if (v) {
+    char* json = jsc_value_to_json(v, 0);
+    write_file(out_dir() + "/result.json", json ? json : "null");
+    g_free(json);
+    g_object_unref(v);
+  } else {
+    write_file(out_dir() + "/result.json", std::string("{\"scriptError\":") +
+                                               dump_json(Json(err ? err->message : "unknown")) + "}");
+  }
+  if (err) g_error_free(err);
+  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               nullptr, on_snapshot, nullptr);
+}
+
+}  // namespace
+
+void smoke_hook_page_loaded(WebKitWebView* view) {
+  static bool ran = false;
+  const char* script_path = std::getenv("VEXTORIN_SMOKE_SCRIPT");
+  if (ran || !script_path) return;
+  ran = true;
+  std::ifstream f(script_path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string body = ss.str();
+  write_file(out_dir() + "/loaded", webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_script_done, nullptr);
+}
+
+}  // namespace vx::shell

@@ -1,0 +1,139 @@
+#include <cstring>
+
+#include <libsoup/soup.h>
+
+#include "assets/bridge_scripts.hpp"
+#include "assets/resolve.hpp"
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+const std::string kOwnPrefix = std::string(config::kAssetOrigin) + "/";
+
+void finish_with_error(WebKitURISchemeRequest* req, int status, const char* text) {
+  GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
+  (void)status;
+  webkit_uri_scheme_request_finish_error(req, err);
+  g_error_free(err);
+}
+
+// vextorin://app/<path>: the embedded front end, HTML under the production policy.
+void serve_asset(WebKitURISchemeRequest* req, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(req);
+  if (!uri || std::strncmp(uri, kOwnPrefix.c_str(), kOwnPrefix.size()) != 0)
+    return finish_with_error(req, 404, "unknown host");
+  const char* path = webkit_uri_scheme_request_get_path(req);
+  const Shell& s = shell();
+  auto r = assets::resolve_asset(*s.config.assets, path ? path : "/", s.config.csp_production);
+  auto* body = new std::string(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(resp, r.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(resp, r.mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", r.mime.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (r.csp) soup_message_headers_append(headers, "Content-Security-Policy", r.csp->c_str());
+  webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(req, resp);
+  g_object_unref(resp);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+#ifdef VX_SMOKE_HOOK
+  smoke_hook_page_loaded(view);
+#else
+  (void)view;
+#endif
+}
+
+}  // namespace
+
+bool shows_own_page(WebKitWebView* view) {
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  return uri && std::strncmp(uri, kOwnPrefix.c_str(), kOwnPrefix.size()) == 0;
+}
+
+void register_asset_scheme(WebKitWebContext* ctx) {
+  webkit_web_context_register_uri_scheme(ctx, config::kAssetScheme, serve_asset, nullptr, nullptr);
+  // Secure and CORS-enabled, or crypto.subtle, the clipboard and module scripts are missing.
+  WebKitSecurityManager* sec = webkit_web_context_get_security_manager(ctx);
+  webkit_security_manager_register_uri_scheme_as_secure(sec, config::kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAssetScheme);
+}
+
+void create_main_window() {
+  Shell& s = shell();
+  const auto& w = s.config.window;
+  GtkWidget* win = gtk_application_window_new(s.gtk_app);
+  gtk_window_set_title(GTK_WINDOW(win), w.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height));
+  GdkGeometry geo{};
+  geo.min_width = static_cast<int>(w.min_width);
+  geo.min_height = static_cast<int>(w.min_height);
+  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(win), w.resizable);
+  if (w.center) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
+  gtk_window_set_icon_name(GTK_WINDOW(win), "vextorin");
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  WebKitUserScript* bridge = webkit_user_script_new(
+      assets::window_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, bridge);
+  webkit_user_script_unref(bridge);
+  install_command_channel(ucm);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
+  g_object_unref(ucm);
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  install_navigation_policy(WEBKIT_WEB_VIEW(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+
+  gtk_container_add(GTK_CONTAINER(win), view);
+  s.window = GTK_WINDOW(win);
+  s.view = WEBKIT_WEB_VIEW(view);
+  webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());
+  gtk_widget_show_all(win);
+}
+
+void deliver_event_to_page(const std::string& name, const std::string& payload) {
+  Shell& s = shell();
+  if (!shows_own_page(s.view)) return;
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&b, "{sv}", "name", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+  // Name and payload travel as arguments: nothing is spliced into script text.
+  webkit_web_view_call_async_javascript_function(
+      s.view, "if (window.__VEXTORIN__) window.__VEXTORIN__.emit(name, payload);", -1, g_variant_builder_end(&b),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+namespace {
+class PageEventSink : public EventSink {
+ public:
+  bool deliver(const std::string& name, const std::string& payload) override {
+    // g_variant strings must be valid UTF-8; dump_json already made sure.
+    on_gtk_thread([name, payload] { deliver_event_to_page(name, payload); });
+    return true;
+  }
+};
+}  // namespace
+
+std::shared_ptr<EventSink> make_page_event_sink() { return std::make_shared<PageEventSink>(); }
+
+}  // namespace vx::shell

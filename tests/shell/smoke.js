@@ -1,0 +1,37 @@
+// Runs inside the window's page (as an async function body) and returns
+// what it saw as one object. Uses only the page bridge, like the front end.
+const out = { bridge: typeof window.__VEXTORIN__, origin: location.origin };
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+const violations = [];
+const links = [];
+window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
+document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+
+// One command round trip, and an argument error coming back as text.
+try { out.npcap = await window.__VEXTORIN__.invoke("is_npcap_available", {}); } catch (e) { out.npcapError = String(e); }
+try { out.interfaces = await window.__VEXTORIN__.invoke("list_interfaces", {}); } catch (e) { out.interfacesError = String(e); }
+try { await window.__VEXTORIN__.invoke("ping_check", {}); } catch (e) { out.argError = e; }
+try { await window.__VEXTORIN__.invoke("shell:clipboard:write_text", { text: "x" }); } catch (e) { out.aclError = e; }
+
+// One event: a ping to loopback streams its lines.
+const lines = [];
+const stop = window.__VEXTORIN__.listen("ping://data", (p) => lines.push(p));
+try { await window.__VEXTORIN__.invoke("start_ping", { options: { host: "127.0.0.1", count: 1 } }); } catch (e) { out.pingError = String(e); }
+for (let i = 0; i < 100 && lines.length === 0; i++) await wait(50);
+stop();
+out.pingLines = lines.length;
+
+// The policy refuses an inline script and a connection to a foreign origin.
+window.__inlineRan = false;
+const s = document.createElement("script");
+s.textContent = "window.__inlineRan = true;";
+document.head.appendChild(s);
+out.inlineRan = window.__inlineRan;
+try { await fetch("http://127.0.0.1:9/"); out.fetchBlocked = false; } catch (e) { out.fetchBlocked = true; }
+await wait(200);
+out.violations = violations;
+
+// A second launch hands its URL to this instance.
+for (let i = 0; i < 150 && links.length === 0; i++) await wait(100);
+out.deepLinks = links;
+return out;

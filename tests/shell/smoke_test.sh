@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real window under Xvfb inside a network namespace with no route out:
+# the page loads under its policy, one command round trip, one event, a
+# second launch hands its link to the running instance, and a screenshot
+# is kept under the build dir as a CI artefact.
+#   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
+set -euo pipefail
+BIN="$1"; SCRIPT="$2"; ART="$3"
+if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus-run-session >/dev/null; then
+  echo "needs root, xvfb-run and dbus-run-session"; exit 1
+fi
+rm -rf "$ART"; mkdir -p "$ART/rt"; chmod 700 "$ART/rt"
+
+cat >"$ART/inner.sh" <<INNER
+set -u
+ip link set lo up
+export VEXTORIN_SMOKE_SCRIPT="$SCRIPT" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR="$ART/rt"
+export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+"$BIN" &
+first=\$!
+for _ in \$(seq 300); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
+# A second launch with a link: handed to the running window, then exits.
+sleep 1
+timeout 20 "$BIN" 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
+wait \$first
+INNER
+# No route out: a fresh namespace with loopback only.
+timeout 120 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+  dbus-run-session -- bash "$ART/inner.sh" >"$ART/log" 2>&1 || { cat "$ART/log"; echo "FAIL: window run"; exit 1; }
+
+[ -s "$ART/result.json" ] || { cat "$ART/log"; echo "FAIL: no result"; exit 1; }
+python3 - "$ART/result.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print(json.dumps(r)[:2000])
+def check(cond, what):
+    if not cond:
+        print("FAIL:", what); sys.exit(1)
+check(r.get("bridge") == "object", "bridge present")
+check(r.get("origin") == "vextorin://app", "page from the asset scheme")
+check(r.get("npcap") is True, "round trip is_npcap_available")
+check(isinstance(r.get("interfaces"), list) and any(i["name"] == "lo" for i in r["interfaces"]), "list_interfaces has lo")
+check(r.get("argError") == "invalid args `host` for command `ping_check`: command ping_check missing required key host", "argument error text")
+check(r.get("aclError") == "Command clipboard:write_text not allowed by ACL", "ACL refusal")
+check(r.get("pingLines", 0) >= 1, "ping://data event")
+check(r.get("inlineRan") is False, "inline script refused")
+check(r.get("fetchBlocked") is True, "foreign connection refused")
+check("connect-src" in r.get("violations", []), "connect-src violation reported")
+check(any(v.startswith("script-src") for v in r.get("violations", [])), "script-src violation reported")
+check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
+PY
+[ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }
+echo "smoke ok; screenshot: $ART/screenshot.png"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The browser test host end to end with curl: assets under the policy, the
+# token, one command round trip and one event over the event stream.
+set -euo pipefail
+HOST_BIN="$1"
+dir="$(mktemp -d)"
+trap 'exec {hin}>&- 2>/dev/null || true; kill ${host:-} ${sse:-} 2>/dev/null || true; rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkfifo "$dir/in"
+"$HOST_BIN" <"$dir/in" >"$dir/out" 2>"$dir/err" &
+host=$!
+exec {hin}>"$dir/in"
+for _ in $(seq 100); do [ -s "$dir/out" ] && break; sleep 0.05; done
+read -r tag url token <"$dir/out"
+[ "$tag" = VEXTORIN_WEBHOST ] || fail "first line: $(cat "$dir/out")"
+[[ "$url" =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || fail "url $url"
+[ ${#token} -ge 32 ] || fail "token too short"
+
+# The page: HTML under the production policy with the script hashes.
+curl -s -D "$dir/h" -o "$dir/page" "$url"
+grep -qi '^content-type: text/html' "$dir/h" || fail "page type"
+csp="$(grep -i '^content-security-policy:' "$dir/h" | tr -d '\r')"
+[[ "$csp" == *"script-src 'self' 'sha256-"* ]] || fail "policy without script hashes: $csp"
+[[ "$csp" == *"form-action 'none'" ]] || fail "policy end: $csp"
+[[ "$csp" != *"unsafe-inline' 'unsafe-eval"* ]] || fail "development policy served"
+# A path that names no file is the page too; scripts come with a script type.
+curl -s -o /dev/null -w '%{http_code} %{content_type}\n' "${url}no/such/page" | grep -q '^200 text/html' || fail "fallback"
+curl -s -o /dev/null -w '%{content_type}\n' "${url}theme-init.js?x=1" | grep -q '^text/javascript' || fail "script type"
+curl -s -D "$dir/h2" -o /dev/null "${url}theme-init.js"
+! grep -qi '^content-security-policy' "$dir/h2" || fail "policy on a script"
+curl -s "${url}__vx/bridge.js" | grep -q '__VEXTORIN__' || fail "bridge script"
+
+invoke() {  # token, body
+  curl -s -w '\n%{http_code}' -X POST -H "X-Vextorin-Token: $1" -H 'Content-Type: application/json' \
+    --data-binary "$2" "${url}__vx/invoke"
+}
+# The token guards the channel and the events.
+[ "$(invoke "" '{"cmd":"stop_ping","args":{}}' | tail -1)" = 403 ] || fail "no token accepted"
+[ "$(invoke "${token}x" '{"cmd":"stop_ping","args":{}}' | tail -1)" = 403 ] || fail "wrong token accepted"
+[ "$(curl -s -o /dev/null -w '%{http_code}' "${url}__vx/events?token=nope")" = 403 ] || fail "events without token"
+# Only our own host name.
+[ "$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: evil.test' "$url")" = 421 ] || fail "foreign host accepted"
+
+# Round trips: a result, an unknown name, an argument error.
+[ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":null}' ] || fail "stop_ping"
+[ "$(invoke "$token" '{"cmd":"nope_nope","args":{}}' | head -1)" = '{"err":"Command nope_nope not found"}' ] || fail "unknown"
+invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1 | grep -q 'missing required key host' || fail "arg error"
+
+# One event over the stream: a ping to loopback.
+curl -s -N "${url}__vx/events?token=$token" >"$dir/events" {hin}>&- &
+sse=$!
+for _ in $(seq 100); do grep -q ': open' "$dir/events" 2>/dev/null && break; sleep 0.05; done
+[ "$(invoke "$token" '{"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":1}}}' | head -1)" = '{"ok":null}' ] \
+  || fail "start_ping"
+for _ in $(seq 100); do grep -q '"event":"ping://data"' "$dir/events" && break; sleep 0.05; done
+grep -q '^data: {"event":"ping://data","payload":"' "$dir/events" || fail "no ping://data event: $(cat "$dir/events")"
+
+# Closing standard input ends the host.
+exec {hin}>&-
+for _ in $(seq 100); do kill -0 $host 2>/dev/null || break; sleep 0.05; done
+! kill -0 $host 2>/dev/null || fail "host still running after its input closed"
+echo "webhost ok"

@@ -1,0 +1,90 @@
+// Browser set-up shared by every end-to-end test: Debian's chromium, nothing off the machine,
+// and a failure for any console error, page error or policy violation.
+import { chromium } from "playwright-core";
+
+export const CHROMIUM = process.env.VX_CHROMIUM ?? "/usr/bin/chromium";
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+function isLoopback(url) {
+  try {
+    const u = new URL(url);
+    return (u.protocol === "http:" || u.protocol === "ws:") && u.hostname === "127.0.0.1";
+  } catch {
+    return false;
+  }
+}
+
+/** A fresh context and page; `problems` collects everything that must fail the test. */
+export async function openPage(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 832 } });
+  const problems = [];
+  const blocked = [];
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (isLoopback(url)) return route.continue();
+    blocked.push(url);
+    problems.push(`blocked request to ${url}`);
+    return route.abort();
+  });
+  await context.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (e) => {
+      console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
+  const page = await context.newPage();
+  page.on("console", (msg) => {
+    if (msg.type() === "error") problems.push(`console error: ${msg.text()}`);
+  });
+  page.on("pageerror", (err) => problems.push(`page error: ${err.message}`));
+  return { context, page, problems, blocked };
+}
+
+/** Defines a bridge before the page runs that answers commands from `fixtures`. */
+export async function installFakeBridge(context, fixtures) {
+  await context.addInitScript((fx) => {
+    const subs = new Map();
+    window.__vxCalls = [];
+    window.__VEXTORIN__ = {
+      invoke(cmd, args) {
+        window.__vxCalls.push({ cmd, args });
+        if (!(cmd in fx)) return Promise.resolve(null);
+        const answer = fx[cmd];
+        if (answer && typeof answer === "object" && "err" in answer) return Promise.reject(answer.err);
+        return Promise.resolve(answer);
+      },
+      listen(event, cb) {
+        if (!subs.has(event)) subs.set(event, new Set());
+        subs.get(event).add(cb);
+        return () => subs.get(event).delete(cb);
+      },
+      emit(event, payloadJson) {
+        const payload = JSON.parse(payloadJson);
+        for (const cb of subs.get(event) ?? []) cb(payload);
+      },
+    };
+  }, fixtures);
+}
+
+export async function calls(page) {
+  return page.evaluate(() => window.__vxCalls);
+}
+
+export async function emit(page, event, payload) {
+  await page.evaluate(([e, p]) => window.__VEXTORIN__.emit(e, JSON.stringify(p)), [event, payload]);
+}

@@ -1,0 +1,76 @@
+export class NotInDesktopShellError extends Error {
+  constructor(cmd: string) {
+    super(`Command "${cmd}" requires the desktop app (not available in browser preview).`);
+    this.name = "NotInDesktopShellError";
+  }
+}
+
+export interface EventRecord<T = unknown> {
+  event: string;
+  payload: T;
+}
+
+export function isDesktopShell(): boolean {
+  return typeof window.__VEXTORIN__ !== "undefined";
+}
+
+/** Hands a call to the shell unchecked; rejects when there is no shell. */
+export function rawInvoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const bridge = window.__VEXTORIN__;
+  if (!bridge) return Promise.reject(new NotInDesktopShellError(cmd));
+  try {
+    return bridge.invoke(cmd, args) as Promise<T>;
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (!isDesktopShell()) return Promise.reject(new NotInDesktopShellError(cmd));
+  return rawInvoke<T>(cmd, args);
+}
+
+// The page's own listener table: an unlisten takes effect at once even if the shell
+// still has an event in flight for that handler.
+const listeners = new Map<number, (e: EventRecord) => void>();
+let nextListener = 1;
+
+export function listenEvent<T = unknown>(
+  event: string,
+  handler: (e: EventRecord<T>) => void,
+): Promise<() => void> {
+  const bridge = window.__VEXTORIN__;
+  if (!bridge) return Promise.reject(new NotInDesktopShellError(`listen ${event}`));
+  const id = nextListener++;
+  listeners.set(id, handler as (e: EventRecord) => void);
+  let forget: (() => void) | null = null;
+  try {
+    forget = bridge.listen(event, (payload) => {
+      listeners.get(id)?.({ event, payload: payload === undefined ? null : payload });
+    });
+  } catch (e) {
+    listeners.delete(id);
+    return Promise.reject(e);
+  }
+  let done = false;
+  return Promise.resolve(() => {
+    if (done) return;
+    done = true;
+    listeners.delete(id);
+    forget?.();
+  });
+}
+
+export function errorText(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  if (typeof e === "string") return e;
+  if (e !== null && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") {
+    return (e as { message: string }).message;
+  }
+  return String(e);
+}
+
+export function safeFileName(text: string): string {
+  // One "_" per UTF-16 unit outside the set would split astral letters in two; go by code point.
+  return Array.from(text, (ch) => (/^[A-Za-z0-9.-]$/.test(ch) ? ch : "_")).join("");
+}

@@ -1,0 +1,65 @@
+import { callCommand, isDesktopShell } from "./bridge";
+
+export async function saveText(
+  fileName: string,
+  contents: string,
+  mime = "text/plain;charset=utf-8",
+): Promise<boolean> {
+  if (isDesktopShell()) {
+    return Boolean(await callCommand<boolean>("save_text_file", { filename: fileName, contents }));
+  }
+  const url = URL.createObjectURL(new Blob([contents], { type: mime }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = fileName;
+  a.style.display = "none";
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
+  return true;
+}
+
+export async function copyText(text: string): Promise<void> {
+  if (isDesktopShell()) {
+    await callCommand("copy_text", { text });
+    return;
+  }
+  try {
+    if (!navigator.clipboard) throw new Error("no clipboard");
+    await navigator.clipboard.writeText(text);
+    return;
+  } catch {
+    // refused: fall back to a selected text area and the copy command
+  }
+  const area = document.createElement("textarea");
+  area.value = text;
+  area.setAttribute("readonly", "");
+  area.style.position = "fixed";
+  area.style.top = "0";
+  area.style.left = "0";
+  area.style.opacity = "0";
+  document.body.appendChild(area);
+  area.focus();
+  area.select();
+  let ok = false;
+  try {
+    ok = document.execCommand("copy");
+  } catch {
+    ok = false;
+  } finally {
+    area.remove();
+  }
+  if (!ok) throw new Error("Clipboard copy was blocked.");
+}
+
+/** The desktop shell prints through the native operation; elsewhere the browser's dialog. */
+export async function printPage(): Promise<void> {
+  const ua = navigator.userAgent;
+  const nativePrint = isDesktopShell() && /Mac|Linux/.test(ua) && !/Windows/.test(ua);
+  if (nativePrint) {
+    await callCommand("print_page", {});
+    return;
+  }
+  window.print();
+}

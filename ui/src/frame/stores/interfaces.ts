@@ -1,0 +1,72 @@
+import { create } from "zustand";
+import { callCommand, isDesktopShell } from "../bridge";
+
+export interface InterfaceInfo {
+  name: string;
+  description?: string | null;
+  ipv4: string[];
+  ipv6: string[];
+  mac?: string | null;
+  is_up: boolean;
+  is_loopback: boolean;
+}
+
+interface InterfaceState {
+  list: InterfaceInfo[];
+  selected: string | null;
+  npcapAvailable: boolean;
+  refresh: () => Promise<void>;
+  select: (name: string | null) => void;
+  installNpcap: () => Promise<void>;
+}
+
+/** Whether the top-bar selector offers this interface. */
+export function isSelectableInterface(i: InterfaceInfo): boolean {
+  if (i.name.toLowerCase().includes("loopback")) return false;
+  if ((i.description ?? "").toLowerCase().includes("loopback")) return false;
+  if (i.mac === "00:00:00:00:00:00") return false;
+  if (!i.is_up && !i.mac) return false;
+  return true;
+}
+
+// Each refresh takes a ticket; only the newest one may write, so a slow older
+// answer never replaces a newer list.
+let latestRefresh = 0;
+
+export const InterfaceStore = create<InterfaceState>((set, get) => ({
+  list: [],
+  selected: null,
+  npcapAvailable: true,
+  refresh: async () => {
+    const ticket = ++latestRefresh;
+    const current = () => ticket === latestRefresh;
+    if (!isDesktopShell()) {
+      set({ list: [] });
+      return;
+    }
+    let available: boolean;
+    try {
+      available = Boolean(await callCommand<boolean>("is_npcap_available"));
+    } catch {
+      return;
+    }
+    if (!current()) return;
+    set({ npcapAvailable: available });
+    if (!available) {
+      set({ list: [] });
+      return;
+    }
+    try {
+      const list = await callCommand<InterfaceInfo[]>("list_interfaces");
+      if (current()) set({ list: Array.isArray(list) ? list : [] });
+    } catch {
+      // keep the previous list
+    }
+  },
+  select: (name) => set({ selected: name }),
+  installNpcap: async () => {
+    if (!isDesktopShell()) return;
+    await callCommand("install_npcap");
+    await get().refresh();
+  },
+}));

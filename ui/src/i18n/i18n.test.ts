@@ -1,0 +1,109 @@
+import i18next from "i18next";
+import { describe, expect, it } from "vitest";
+import { LANGUAGES } from "./languages";
+import { expandPluralForms, pluralSuffix } from "./plural";
+import { RESOURCES } from "./resources";
+import { initI18n } from "./index";
+
+type Tree = { [k: string]: string | Tree };
+
+function leaves(tree: Tree, prefix = ""): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const [k, v] of Object.entries(tree)) {
+    const key = prefix ? `${prefix}.${k}` : k;
+    if (typeof v === "string") out.set(key, v);
+    else for (const [kk, vv] of leaves(v, key)) out.set(kk, vv);
+  }
+  return out;
+}
+
+const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^}]+?)\s*\}\}/g)].map((m) => m[1]).sort();
+
+describe("language resources", () => {
+  const en = leaves(RESOURCES.en as unknown as Tree);
+
+  it("cover the seven languages in picker order", () => {
+    expect(LANGUAGES.map((l) => l.native)).toEqual(["English", "Français", "Deutsch", "Italiano", "Español", "हिन्दी", "中文"]);
+    expect(Object.keys(RESOURCES).sort()).toEqual(LANGUAGES.map((l) => l.code).sort());
+  });
+
+  it.each(LANGUAGES.map((l) => l.code))("%s holds exactly the English keys and placeholders", (code) => {
+    const other = leaves(RESOURCES[code] as unknown as Tree);
+    expect([...other.keys()].sort()).toEqual([...en.keys()].sort());
+    for (const [key, text] of en) {
+      expect({ key, p: placeholders(other.get(key)!) }).toEqual({ key, p: placeholders(text) });
+      expect(other.get(key)!.trim(), key).not.toBe("");
+    }
+  });
+
+  it.each(LANGUAGES.map((l) => l.code))("%s keeps the product name and only _one/_other plural keys", (code) => {
+    const tree = leaves(RESOURCES[code] as unknown as Tree);
+    expect(tree.get("guidedShell.appName")).toBe("Vextorin");
+    expect(tree.get("sidebar.appName")).toBe("Vextorin");
+    for (const key of tree.keys()) expect(key).not.toMatch(/_(zero|two|few|many)$/);
+  });
+});
+
+describe("plural forms", () => {
+  it.each([
+    ["en", 1, "_one"],
+    ["en", 0, "_other"],
+    ["en", 2, "_other"],
+    ["de", 1, "_one"],
+    ["de", 0, "_other"],
+    ["fr", 0, "_one"],
+    ["fr", 1, "_one"],
+    ["fr", 2, "_other"],
+    ["fr", 1000000, "_other"],
+    ["hi", 0, "_one"],
+    ["hi", 1, "_one"],
+    ["hi", 5, "_other"],
+    ["es", 1, "_one"],
+    ["es", 1000000, "_other"],
+    ["it", 1, "_one"],
+    ["zh", 0, "_other"],
+    ["zh", 1, "_other"],
+  ])("%s with count %d picks %s", (lng, count, suffix) => {
+    expect(pluralSuffix(lng, count)).toBe(suffix);
+  });
+
+  it("resolve through the library with only _one and _other texts", () => {
+    initI18n();
+    const texts = {
+      en: { one: "{{count}} issue", other: "{{count}} issues" },
+      fr: { one: "{{count}} problème", other: "{{count}} problèmes" },
+      hi: { one: "{{count}} समस्या", other: "{{count}} समस्याएँ" },
+      zh: { one: "{{count}} 个问题", other: "{{count}} 个问题" },
+    };
+    for (const [lng, t] of Object.entries(texts)) {
+      i18next.addResourceBundle(
+        lng,
+        "common",
+        expandPluralForms({ sample: { issues_one: t.one, issues_other: t.other } }, lng),
+        true,
+        true,
+      );
+    }
+    const fixed = (lng: string) => i18next.getFixedT(lng, "common");
+    expect(fixed("en")("sample.issues", { count: 1 })).toBe("1 issue");
+    expect(fixed("en")("sample.issues", { count: 0 })).toBe("0 issues");
+    expect(fixed("fr")("sample.issues", { count: 0 })).toBe("0 problème");
+    expect(fixed("fr")("sample.issues", { count: 1000000 })).toBe("1000000 problèmes");
+    expect(fixed("hi")("sample.issues", { count: 0 })).toBe("0 समस्या");
+    expect(fixed("zh")("sample.issues", { count: 1 })).toBe("1 个问题");
+  });
+
+  it("fall back to English, then to the key itself", () => {
+    initI18n();
+    i18next.addResourceBundle("en", "common", { onlyEnglish: { text: "English only" } }, true, true);
+    expect(i18next.getFixedT("de", "common")("onlyEnglish.text")).toBe("English only");
+    expect(i18next.getFixedT("pt", "common")("sidebar.navSection")).toBe("Diagnostics");
+    expect(i18next.getFixedT("de", "common")("no.such.key")).toBe("no.such.key");
+  });
+
+  it("insert values without escaping", () => {
+    initI18n();
+    i18next.addResourceBundle("en", "common", { sample: { host: "Host {{host}}" } }, true, true);
+    expect(i18next.getFixedT("en", "common")("sample.host", { host: "a<b>&c" })).toBe("Host a<b>&c");
+  });
+});

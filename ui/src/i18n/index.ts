@@ -1,0 +1,53 @@
+import i18next, { type i18n } from "i18next";
+import { initReactI18next } from "react-i18next";
+import { create } from "zustand";
+import { readStored, writeStored } from "../frame/storage";
+import { isLanguageCode, type LanguageCode } from "./languages";
+import { expandPluralForms } from "./plural";
+import { RESOURCES } from "./resources";
+
+export const LOCALE_KEY = "vextorin-locale";
+
+function buildResources() {
+  const out: Record<string, { common: object }> = {};
+  for (const [code, tree] of Object.entries(RESOURCES)) {
+    out[code] = { common: expandPluralForms(tree as never, code) };
+  }
+  return out;
+}
+
+/** Sets up the library once, with the stored language (an unknown code falls back to English texts). */
+export function initI18n(): i18n {
+  if (!i18next.isInitialized) {
+    void i18next.use(initReactI18next).init({
+      lng: readStored(LOCALE_KEY) ?? "en",
+      fallbackLng: "en",
+      ns: ["common"],
+      defaultNS: "common",
+      resources: buildResources(),
+      interpolation: { escapeValue: false },
+      initAsync: false,
+      showSupportNotice: false,
+    });
+  }
+  return i18next;
+}
+
+interface LocaleState {
+  locale: LanguageCode;
+  setLocale: (code: LanguageCode) => void;
+}
+
+function initialLocale(): LanguageCode {
+  const v = readStored(LOCALE_KEY);
+  return isLanguageCode(v) ? v : "en";
+}
+
+export const LocaleStore = create<LocaleState>((set) => ({
+  locale: initialLocale(),
+  setLocale: (code) => {
+    writeStored(LOCALE_KEY, code);
+    void i18next.changeLanguage(code);
+    set({ locale: code });
+  },
+}));

@@ -1,0 +1,75 @@
+import type { Resource } from "./en";
+
+const fr: Resource = {
+  topBar: { simpleMode: "Simple", simpleModeTitle: "Passer en mode guidé" },
+  guidedShell: {
+    appName: "Vextorin",
+    appTagline: "Boîte à outils réseau",
+    advancedMode: "Avancé",
+    advancedModeTitle: "Passer à la vue avancée",
+    runCheckForIT: "Lancer un test pour le support",
+  },
+  sidebar: { appName: "Vextorin", appTagline: "Boîte à outils réseau", navSection: "Diagnostic" },
+  themeToggle: {
+    ariaLabel: "Changer de thème",
+    switchToLight: "Passer au thème clair",
+    switchToDark: "Passer au thème sombre",
+  },
+  interfaceSelect: { ariaLabel: "Interface réseau active", autoDetect: "Détection automatique de l'interface" },
+  languagePicker: { ariaLabel: "Choisir la langue", title: "Choisir la langue" },
+  appShell: {
+    npcapTitle: "Npcap n'est pas installé",
+    npcapBody:
+      "Certaines fonctions (découverte des commutateurs, analyse Wi-Fi, balayage de sous-réseau et capture de paquets) seront limitées ou désactivées. Installez Npcap pour profiter de toutes les fonctionnalités.",
+    npcapInstalling: "Installation...",
+    npcapInstall: "Installer Npcap",
+    npcapManualDownload: "Téléchargement manuel",
+  },
+  copyButton: { title: "Copier", ariaLabel: "Copier dans le presse-papiers" },
+  locationPermission: {
+    pendingMessage:
+      "Acceptez la demande d'accès à la localisation qui vient de s'afficher, puis cliquez à nouveau sur Analyser.",
+    mac: {
+      title: "Autorisation de localisation requise",
+      body: "L'accès à la localisation est refusé. Activez-le dans les Réglages Système, puis relancez l'analyse.",
+      button: "Ouvrir les réglages de confidentialité",
+      note: "macOS exige l'autorisation de localisation pour lire les détails des points d'accès Wi-Fi (BSSID). Votre position n'est jamais enregistrée ni transmise.",
+    },
+    windows: {
+      title: "Autorisation de localisation requise",
+      body: "L'accès à la localisation est désactivé. Activez-le dans les Paramètres Windows, puis relancez l'analyse.",
+      button: "Ouvrir les paramètres de confidentialité",
+      note: "Windows exige que les services de localisation soient activés pour que les applications puissent lire les réseaux Wi-Fi à proximité. Votre position n'est jamais enregistrée ni transmise.",
+    },
+    linux: {
+      title: "Autorisation d'analyse Wi-Fi requise",
+      body: "NetworkManager signale des privilèges insuffisants pour l'analyse Wi-Fi.",
+      note: "Ajoutez votre utilisateur au groupe « netdev » ou accordez l'accès via polkit, puis relancez l'analyse.",
+    },
+    unknown: {
+      title: "Autorisation requise",
+      body: "Ce système exige une autorisation supplémentaire pour l'analyse Wi-Fi.",
+      note: "Vérifiez les paramètres de confidentialité ou de réseau de votre système, puis relancez l'analyse.",
+    },
+  },
+  diagnostics: {
+    ping: {
+      targetLabel: "Hôte ou adresse IP cible",
+      countLabel: "Nombre",
+      countHint: "Vide pour un ping continu",
+      packetSizeLabel: "Taille des paquets (o)",
+      stopButton: "Arrêter le ping",
+      startButton: "Lancer le ping",
+      outputTitle: "Sortie du ping",
+      initializing: "Initialisation du ping...",
+    },
+    desktopOnly: {
+      title: "Disponible dans l'application de bureau",
+      description:
+        "Cette fonction passe par le moteur de l'application : elle ne fonctionne que dans l'application de bureau, pas dans l'aperçu du navigateur.",
+    },
+  },
+  pageError: { title: "Impossible d'afficher cette page", retry: "Réessayer" },
+};
+
+export default fr;

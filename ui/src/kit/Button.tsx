@@ -1,0 +1,55 @@
+import { forwardRef, type ButtonHTMLAttributes } from "react";
+import { LoaderCircle } from "lucide-react";
+import { classNames } from "./classNames";
+
+export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive" | "outline";
+export type ButtonSize = "sm" | "md" | "lg" | "icon" | "icon-sm";
+
+const variants: Record<ButtonVariant, string> = {
+  primary:
+    "bg-gradient-to-b from-primary to-primary-hover text-primary-foreground shadow-sm hover:brightness-110 active:brightness-95",
+  secondary: "bg-surface-container-high text-on-surface hover:bg-surface-container-highest",
+  ghost: "bg-transparent text-on-surface-variant hover:bg-surface-container-high hover:text-on-surface",
+  destructive: "bg-destructive text-destructive-foreground hover:brightness-110 active:brightness-95",
+  outline: "bg-card text-on-surface shadow-sm ring-1 ring-border/60 hover:bg-surface-container-low",
+};
+
+const sizes: Record<ButtonSize, string> = {
+  sm: "h-8 px-3 text-[13px] gap-1.5 [&_svg]:size-4",
+  md: "h-10 px-5 text-sm [&_svg]:size-4",
+  lg: "h-12 px-6 text-base [&_svg]:size-5",
+  icon: "size-10 [&_svg]:size-[18.4px]",
+  "icon-sm": "size-8 [&_svg]:size-4",
+};
+
+export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+  variant?: ButtonVariant;
+  size?: ButtonSize;
+  loading?: boolean;
+}
+
+export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
+  { variant = "primary", size = "md", loading = false, disabled, className, children, type, ...rest },
+  ref,
+) {
+  return (
+    <button
+      ref={ref}
+      type={type ?? "button"}
+      disabled={disabled || loading}
+      aria-busy={loading || undefined}
+      className={classNames(
+        "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-[var(--radius)] font-medium transition",
+        "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background",
+        "disabled:pointer-events-none disabled:opacity-50",
+        variants[variant],
+        sizes[size],
+        className,
+      )}
+      {...rest}
+    >
+      {loading && <LoaderCircle className="size-4 animate-spin" aria-hidden="true" data-testid="button-spinner" />}
+      {children}
+    </button>
+  );
+});

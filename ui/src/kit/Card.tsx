@@ -1,0 +1,23 @@
+import type { HTMLAttributes } from "react";
+import { classNames } from "./classNames";
+
+export interface CardProps extends HTMLAttributes<HTMLDivElement> {
+  elevated?: boolean;
+}
+
+export function Card({ elevated, className, ...rest }: CardProps) {
+  return (
+    <div
+      className={classNames("vx-card rounded-2xl bg-card text-card-foreground", elevated && "shadow-md", className)}
+      {...rest}
+    />
+  );
+}
+
+export function ErrorNote({ message, className }: { message: string; className?: string }) {
+  return (
+    <Card role="alert" className={classNames("border-l-2 border-destructive/60 bg-destructive/5 p-4", className)}>
+      <p className="text-sm text-destructive">{message}</p>
+    </Card>
+  );
+}

@@ -1,0 +1,82 @@
+import {
+  forwardRef,
+  type InputHTMLAttributes,
+  type ReactNode,
+  type SelectHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from "react";
+import { ChevronDown } from "lucide-react";
+import { classNames } from "./classNames";
+
+const fieldBase =
+  "w-full rounded-[var(--radius)] bg-card text-sm text-on-surface shadow-sm ring-1 ring-border/60 outline-none transition " +
+  "placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-primary disabled:cursor-not-allowed disabled:opacity-50";
+
+export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { mono?: boolean }>(
+  function Input({ mono, className, ...rest }, ref) {
+    return (
+      <input
+        ref={ref}
+        className={classNames(fieldBase, "h-10 px-3", mono && "font-mono tracking-tight", className)}
+        {...rest}
+      />
+    );
+  },
+);
+
+export const Select = forwardRef<HTMLSelectElement, SelectHTMLAttributes<HTMLSelectElement>>(function Select(
+  { className, children, ...rest },
+  ref,
+) {
+  return (
+    <div className="relative w-full">
+      <select
+        ref={ref}
+        className={classNames(fieldBase, "h-10 appearance-none pr-9 pl-3", className)}
+        {...rest}
+      >
+        {children}
+      </select>
+      <ChevronDown
+        aria-hidden="true"
+        className="pointer-events-none absolute top-1/2 right-3 size-4 -translate-y-1/2 text-muted-foreground"
+      />
+    </div>
+  );
+});
+
+export const Textarea = forwardRef<
+  HTMLTextAreaElement,
+  TextareaHTMLAttributes<HTMLTextAreaElement> & { mono?: boolean }
+>(function Textarea({ mono, className, ...rest }, ref) {
+  return (
+    <textarea
+      ref={ref}
+      className={classNames(fieldBase, "resize-none px-3 py-2.5", mono && "font-mono text-[13px] leading-relaxed", className)}
+      {...rest}
+    />
+  );
+});
+
+/** A label above the field it wraps, with an optional hint below. */
+export function Field({
+  label,
+  hint,
+  children,
+  className,
+}: {
+  label: ReactNode;
+  hint?: ReactNode;
+  children: ReactNode;
+  className?: string;
+}) {
+  return (
+    <div className={classNames("flex flex-col gap-1.5", className)}>
+      <label className="flex flex-col gap-1.5">
+        <span className="eyebrow">{label}</span>
+        {children}
+      </label>
+      {hint && <span className="text-xs text-muted-foreground">{hint}</span>}
+    </div>
+  );
+}

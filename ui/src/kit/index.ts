@@ -1,0 +1,10 @@
+export { classNames } from "./classNames";
+export { Button, type ButtonProps } from "./Button";
+export { Card, ErrorNote } from "./Card";
+export { Badge, StatusDot } from "./Badge";
+export { Input, Select, Textarea, Field } from "./fields";
+export { EmptyState } from "./EmptyState";
+export { CopyButton } from "./CopyButton";
+export { PageContainer, PageHeader } from "./layout";
+export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
+export { useElementWidth } from "./useElementWidth";

@@ -1,0 +1,198 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { initI18n } from "../i18n";
+import { Button, classNames, CopyButton, EmptyState, Tab, TabList, TabPanel, Tabs, useElementWidth } from ".";
+
+initI18n();
+
+describe("Button", () => {
+  it("with loading shows the spinner and its content and ignores presses", async () => {
+    const onClick = vi.fn();
+    render(
+      <Button loading onClick={onClick}>
+        Save
+      </Button>,
+    );
+    const btn = screen.getByRole("button", { name: "Save" });
+    expect(screen.getByTestId("button-spinner")).toBeInTheDocument();
+    expect(btn).toBeDisabled();
+    await userEvent.click(btn);
+    expect(onClick).not.toHaveBeenCalled();
+  });
+
+  it("is a plain button by default so it never submits a form", () => {
+    render(<Button>Go</Button>);
+    expect(screen.getByRole("button", { name: "Go" })).toHaveAttribute("type", "button");
+  });
+});
+
+function FourTabs({ onChange }: { onChange?: (v: string) => void }) {
+  return (
+    <Tabs defaultValue="a" onValueChange={onChange}>
+      <TabList>
+        {["a", "b", "c", "d"].map((v) => (
+          <Tab key={v} value={v}>
+            Tab {v}
+          </Tab>
+        ))}
+      </TabList>
+      {["a", "b", "c", "d"].map((v) => (
+        <TabPanel key={v} value={v}>
+          <label>
+            Field {v}
+            <input />
+          </label>
+        </TabPanel>
+      ))}
+    </Tabs>
+  );
+}
+
+describe("Tabs", () => {
+  it("wraps around with arrows and jumps with Home and End, moving focus and selection", async () => {
+    const onChange = vi.fn();
+    render(<FourTabs onChange={onChange} />);
+    const tab = (v: string) => screen.getByRole("tab", { name: `Tab ${v}` });
+    tab("a").focus();
+    const cases: Array<[string, string]> = [
+      ["{ArrowLeft}", "d"],
+      ["{ArrowRight}", "a"],
+      ["{ArrowRight}", "b"],
+      ["{End}", "d"],
+      ["{Home}", "a"],
+    ];
+    for (const [key, expected] of cases) {
+      await userEvent.keyboard(key);
+      expect(tab(expected)).toHaveFocus();
+      expect(tab(expected)).toHaveAttribute("aria-selected", "true");
+    }
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual(["d", "a", "b", "d", "a"]);
+    await userEvent.keyboard("x");
+    expect(tab("a")).toHaveFocus();
+  });
+
+  it("only the selected tab is reachable with the Tab key", () => {
+    render(<FourTabs />);
+    const tabs = screen.getAllByRole("tab");
+    expect(tabs.map((t) => t.tabIndex)).toEqual([0, -1, -1, -1]);
+  });
+
+  it("creates a panel only once selected and keeps its inputs after switching away", async () => {
+    render(<FourTabs />);
+    expect(screen.queryByLabelText("Field b")).toBeNull();
+    await userEvent.click(screen.getByRole("tab", { name: "Tab b" }));
+    await userEvent.type(screen.getByLabelText("Field b"), "kept");
+    await userEvent.click(screen.getByRole("tab", { name: "Tab c" }));
+    const hidden = screen.getByLabelText("Field b", { selector: "input" }) as HTMLInputElement;
+    expect(hidden.closest('[role="tabpanel"]')).toHaveAttribute("hidden");
+    await userEvent.click(screen.getByRole("tab", { name: "Tab b" }));
+    expect(screen.getByLabelText("Field b")).toHaveValue("kept");
+  });
+
+  it("controlled: follows the caller's value and reports selections", async () => {
+    function Controlled() {
+      const [v, setV] = useState("x");
+      return (
+        <Tabs value={v} onValueChange={setV}>
+          <TabList>
+            <Tab value="x">X</Tab>
+            <Tab value="y">Y</Tab>
+          </TabList>
+          <TabPanel value="y">panel y</TabPanel>
+        </Tabs>
+      );
+    }
+    render(<Controlled />);
+    await userEvent.click(screen.getByRole("tab", { name: "Y" }));
+    expect(screen.getByText("panel y")).toBeVisible();
+  });
+
+  it("outside <Tabs> fails with the documented message", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => render(<Tab value="a">A</Tab>)).toThrow("Tabs components must be used within <Tabs>");
+    expect(() => render(<TabPanel value="a">A</TabPanel>)).toThrow("Tabs components must be used within <Tabs>");
+  });
+});
+
+describe("EmptyState", () => {
+  it("without icon or description shows only the title and action", () => {
+    const { container } = render(<EmptyState title="Nothing yet" action={<button>Scan</button>} />);
+    expect(screen.getByRole("heading", { name: "Nothing yet" })).toBeInTheDocument();
+    expect(screen.queryByTestId("empty-icon")).toBeNull();
+    expect(container.querySelectorAll("p")).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "Scan" })).toBeInTheDocument();
+  });
+});
+
+describe("classNames", () => {
+  it.each([
+    [["size-4", "size-6"], "size-6"],
+    [["h-4 w-4", ["h-6", false, null, ""]], "w-4 h-6"],
+    [["px-2", undefined, "text-primary", ["px-5"]], "text-primary px-5"],
+    [["text-sm", "text-destructive"], "text-sm text-destructive"],
+  ])("%j -> %s", (input, out) => {
+    expect(classNames(...(input as never[]))).toBe(out);
+  });
+});
+
+describe("CopyButton", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("writes its value and shows the check for 1.2 s", async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    render(<CopyButton value="10.0.0.1" />);
+    const btn = screen.getByRole("button", { name: "Copy to clipboard" });
+    expect(btn).toHaveAttribute("title", "Copy");
+    await act(async () => fireEvent.click(btn));
+    expect(writeText).toHaveBeenCalledWith("10.0.0.1");
+    expect(screen.getByTestId("copy-done")).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1100));
+    expect(screen.getByTestId("copy-done")).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(200));
+    expect(screen.queryByTestId("copy-done")).toBeNull();
+  });
+
+  it("ignores a refused write", async () => {
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText: vi.fn().mockRejectedValue(new Error("no")) } });
+    render(<CopyButton value="x" />);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copy to clipboard" })));
+    expect(screen.queryByTestId("copy-done")).toBeNull();
+  });
+});
+
+describe("useElementWidth", () => {
+  it("reads the width on mount, follows resizes and stops observing on unmount", () => {
+    let callback: ResizeObserverCallback = () => {};
+    const disconnect = vi.fn();
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(cb: ResizeObserverCallback) {
+          callback = cb;
+        }
+        observe() {}
+        disconnect = disconnect;
+      },
+    );
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(320);
+    function Probe() {
+      const [ref, width] = useElementWidth();
+      return <div ref={ref}>width {width}</div>;
+    }
+    const { unmount } = render(<Probe />);
+    expect(screen.getByText("width 320")).toBeInTheDocument();
+    act(() => callback([{ contentRect: { width: 512 } } as ResizeObserverEntry], {} as ResizeObserver));
+    expect(screen.getByText("width 512")).toBeInTheDocument();
+    unmount();
+    expect(disconnect).toHaveBeenCalled();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+});

@@ -1,0 +1,20 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { HashRouter } from "react-router";
+import "./fonts";
+import "./index.css";
+import { AppRoot } from "./frame/AppRoot";
+import "./frame/stores/mode";
+import "./frame/stores/theme";
+import "./frame/stores/interfaces";
+import { initI18n } from "./i18n";
+
+initI18n();
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <HashRouter>
+      <AppRoot />
+    </HashRouter>
+  </StrictMode>,
+);

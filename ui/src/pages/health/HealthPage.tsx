@@ -1,0 +1,5 @@
+import { PageStub } from "../../frame/PageStub";
+
+export function HealthPage() {
+  return <PageStub to="/" />;
+}

@@ -1,0 +1,5 @@
+import { PageStub } from "../../frame/PageStub";
+
+export default function LanScanPage() {
+  return <PageStub to="/scan" />;
+}

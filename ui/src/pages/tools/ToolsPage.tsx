@@ -1,0 +1,5 @@
+import { PageStub } from "../../frame/PageStub";
+
+export default function ToolsPage() {
+  return <PageStub to="/tools" />;
+}

@@ -1,0 +1,109 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import { optionalCount } from "./parse";
+import { PingPanel } from "./PingPanel";
+
+initI18n();
+
+afterEach(() => {
+  delete window.__VEXTORIN__;
+});
+
+describe("optionalCount", () => {
+  it.each([
+    ["4", 4],
+    ["", null],
+    ["   ", null],
+    ["0", null],
+    ["abc", null],
+    ["-3", -3],
+    [" 12 ", 12],
+    ["010", 10],
+  ])("%j -> %s", (text, value) => {
+    expect(optionalCount(text)).toBe(value);
+  });
+});
+
+async function fill(label: string, value: string) {
+  const input = screen.getByLabelText(label);
+  await userEvent.clear(input);
+  if (value) await userEvent.type(input, value);
+}
+
+describe("PingPanel", () => {
+  it("outside the desktop shell shows only the desktop-only card", () => {
+    render(<PingPanel />);
+    expect(screen.getByText("Available in the desktop app")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: /Start Ping/ })).toBeNull();
+  });
+
+  it("starts with trimmed host and parsed numbers, streams lines, and stops", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Target Host or IP", "  127.0.0.1  ");
+    await fill("Count", "");
+    await fill("Packet Size (B)", "0");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+
+    expect(fake.calls.at(-1)).toEqual({
+      cmd: "start_ping",
+      args: { options: { host: "127.0.0.1", count: null, packetSize: null } },
+    });
+    expect(screen.getByText("Initializing ping...")).toBeInTheDocument();
+    expect(screen.getByLabelText("Target Host or IP")).toBeDisabled();
+
+    act(() => fake.emit("ping://data", "PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data."));
+    act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
+    expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=1");
+    expect(screen.queryByText("Initializing ping...")).toBeNull();
+
+    await userEvent.click(screen.getByRole("button", { name: /Stop Ping/ }));
+    expect(fake.calls.at(-1)?.cmd).toBe("stop_ping");
+    expect(fake.listenerCount("ping://data")).toBe(0);
+    expect(screen.getByText(/icmp_seq=1/)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
+  });
+
+  it("returns to idle on ping://stopped and drops its subscriptions", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => fake.emit("ping://data", "line"));
+    act(() => fake.emit("ping://stopped", null));
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeInTheDocument();
+    expect(fake.listenerCount("ping://data") + fake.listenerCount("ping://stopped")).toBe(0);
+    expect(screen.getByText("line")).toBeInTheDocument();
+  });
+
+  it("shows a refused start in an error card and goes idle", async () => {
+    installFakeBridge((cmd) => {
+      if (cmd === "start_ping") throw "Host is required";
+      return null;
+    });
+    render(<PingPanel />);
+    await fill("Target Host or IP", "   ");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Host is required");
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
+  });
+
+  it("sends a negative count as it is", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Count", "-2");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    expect(fake.calls.at(-1)?.args).toMatchObject({ options: { count: -2, packetSize: 56 } });
+  });
+
+  it("unmounting stops listening but does not stop the ping", async () => {
+    const fake = installFakeBridge();
+    const { unmount } = render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    unmount();
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["start_ping"]);
+    expect(fake.listenerCount("ping://data")).toBe(0);
+  });
+});

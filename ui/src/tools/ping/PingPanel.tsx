@@ -1,0 +1,156 @@
+import { useEffect, useRef, useState } from "react";
+import { Play, Square, Terminal } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { DesktopOnlyCard } from "../../frame/DesktopOnly";
+import { Button, Card, ErrorNote, Field, Input } from "../../kit";
+import { optionalCount } from "./parse";
+
+const INITIAL_HOST = "google.com";
+
+export function PingPanel() {
+  const { t } = useTranslation("common");
+  const [host, setHost] = useState(INITIAL_HOST);
+  const [count, setCount] = useState("4");
+  const [packetSize, setPacketSize] = useState("56");
+  const [lines, setLines] = useState<string[]>([]);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const mounted = useRef(true);
+  const attempt = useRef(0); // bumped by every start and stop
+  const unlisten = useRef<Array<() => void>>([]);
+  const outputRef = useRef<HTMLDivElement>(null);
+
+  const dropSubscriptions = () => {
+    for (const off of unlisten.current) off();
+    unlisten.current = [];
+  };
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      // Leaving the page does not stop the ping; it only stops listening.
+      mounted.current = false;
+      dropSubscriptions();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!running) dropSubscriptions();
+  }, [running]);
+
+  useEffect(() => {
+    // Only the output box scrolls, never the page around it.
+    const box = outputRef.current;
+    box?.scrollTo?.({ top: box.scrollHeight, behavior: "smooth" });
+  }, [lines, running]);
+
+  if (!isDesktopShell()) return <DesktopOnlyCard />;
+
+  const start = async () => {
+    setLines([]);
+    setError(null);
+    setRunning(true);
+    dropSubscriptions();
+    const mine = ++attempt.current;
+    try {
+      const offs = await Promise.all([
+        listenEvent<unknown>("ping://data", (e) =>
+          setLines((prev) => [...prev, typeof e.payload === "string" ? e.payload : JSON.stringify(e.payload)]),
+        ),
+        listenEvent("ping://stopped", () => setRunning(false)),
+      ]);
+      if (!mounted.current || mine !== attempt.current) {
+        offs.forEach((off) => off());
+        return;
+      }
+      unlisten.current = offs;
+      await callCommand("start_ping", {
+        options: { host: host.trim(), count: optionalCount(count), packetSize: optionalCount(packetSize) },
+      });
+    } catch (e) {
+      if (!mounted.current) return;
+      setError(errorText(e));
+      setRunning(false);
+    }
+  };
+
+  const stop = async () => {
+    attempt.current++;
+    setRunning(false);
+    try {
+      await callCommand("stop_ping");
+    } catch (e) {
+      console.error("stop_ping failed:", errorText(e));
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="p-5">
+        <div className="grid grid-cols-1 gap-4 md:grid-cols-[2fr_1fr_1fr]">
+          <Field label={t("diagnostics.ping.targetLabel")}>
+            <Input
+              mono
+              value={host}
+              disabled={running}
+              placeholder="google.com or 1.1.1.1"
+              onChange={(e) => setHost(e.target.value)}
+            />
+          </Field>
+          <Field label={t("diagnostics.ping.countLabel")} hint={t("diagnostics.ping.countHint")}>
+            <Input mono inputMode="numeric" value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
+          </Field>
+          <Field label={t("diagnostics.ping.packetSizeLabel")}>
+            <Input
+              mono
+              inputMode="numeric"
+              value={packetSize}
+              disabled={running}
+              onChange={(e) => setPacketSize(e.target.value)}
+            />
+          </Field>
+        </div>
+        <div className="mt-4">
+          {running ? (
+            <Button variant="destructive" onClick={stop}>
+              <Square aria-hidden="true" />
+              {t("diagnostics.ping.stopButton")}
+            </Button>
+          ) : (
+            <Button onClick={start}>
+              <Play aria-hidden="true" />
+              {t("diagnostics.ping.startButton")}
+            </Button>
+          )}
+        </div>
+      </Card>
+
+      {error && <ErrorNote message={error} />}
+
+      {(lines.length > 0 || running) && (
+        <Card className="p-5">
+          <div className="mb-3 flex items-center gap-2 text-sm font-semibold text-on-surface">
+            <Terminal aria-hidden="true" className="size-4 text-primary" />
+            <h2>{t("diagnostics.ping.outputTitle")}</h2>
+          </div>
+          <div
+            ref={outputRef}
+            data-testid="ping-output"
+            className="max-h-[400px] overflow-y-auto rounded-[var(--radius)] bg-surface-container-low p-3 font-mono text-xs select-text"
+          >
+            {lines.map((line, i) => (
+              <div key={i} className="whitespace-pre-wrap">
+                {line}
+              </div>
+            ))}
+            {running && lines.length === 0 && (
+              <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>
+            )}
+          </div>
+        </Card>
+      )}
+    </div>
+  );
+}
