@@ -43,5 +43,30 @@ mkdir -p build-ci
 run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
+if [ -f ui/package.json ]; then
+  echo "=== ui: unit tests"
+  (cd ui && npx vitest run) 2>&1 | tee build-ci/ui-unit.log
+  line="$(sed -E 's/\x1b\[[0-9;]*m//g' build-ci/ui-unit.log | grep -E '^ +Tests +' | tail -1)"
+  if [ -n "$line" ]; then
+    p="$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+    f="$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+    passed=$((passed + p)); failed=$((failed + f)); [ "$f" -eq 0 ] || status=1
+  else
+    failed=$((failed+1)); status=1
+  fi
+  echo "=== ui: end-to-end tests"
+  webhost="$ROOT/build-ci/main/bin/vextorin-webhost"
+  [ -x "$webhost" ] && export VX_WEBHOST="$webhost"
+  (cd ui && node e2e/run.mjs) 2>&1 | tee build-ci/ui-e2e.log
+  line="$(grep -E '^[0-9]+ passed, [0-9]+ failed' build-ci/ui-e2e.log | tail -1)"
+  if [ -n "$line" ]; then
+    p="$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$line")"
+    f="$(sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$line")"
+    passed=$((passed + p)); failed=$((failed + f)); [ "$f" -eq 0 ] || status=1
+  else
+    failed=$((failed+1)); status=1
+  fi
+fi
+
 echo "$passed passed, $failed failed"
 exit $status
