@@ -75,13 +75,15 @@ int ServedDir::open_beneath(const std::string& relative, int flags, int mode) co
 }
 
 int ServedDir::read_file(const std::string& relative, std::string& out) const {
-  ScopedFd f{open_beneath(relative, O_RDONLY)};
+  // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
+  ScopedFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
   if (f.fd < 0) return errno;
   struct stat st{};
   if (::fstat(f.fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
   std::string data;
-  if (S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size));
+  data.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);

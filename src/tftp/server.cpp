@@ -122,7 +122,9 @@ Json tftp_start(Invocation& inv) {
   auto wake = std::make_shared<Fd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake->fd < 0) throw CommandError::os(errno);
 
-  auto [sender, receiver] = make_stop_signal();
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
   receiver->on_stop([wake] {
     std::uint64_t one = 1;
     [[maybe_unused]] auto r = ::write(wake->fd, &one, sizeof one);

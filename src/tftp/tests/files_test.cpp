@@ -75,6 +75,8 @@ TEST_F(ServedDirTest, LinksCannotLeadOutside) {
   EXPECT_EQ(dir->check_parent("inner/new"), 0);
   EXPECT_EQ(dir->check_parent("missing/new"), 0);
   EXPECT_EQ(dir->read_file("sub", out), EISDIR);
+  ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(dir->read_file("pipe", out), EINVAL);
 }
 
 TEST_F(ServedDirTest, SaveReplacesAndNeverFollowsTheLeaf) {
