@@ -68,6 +68,13 @@ class RawClient {
   int fd_;
 };
 
+// Transfers run side by side, so their events interleave: find by name.
+Json event_of(const std::vector<Json>& evs, const std::string& filename, const std::string& status) {
+  for (const auto& e : evs)
+    if (e["filename"] == filename && e["status"] == status) return e;
+  return Json();
+}
+
 std::string rrq(const std::string& name) { return "\0\1"s + name + "\0octet\0"s; }
 std::string wrq(const std::string& name) { return "\0\2"s + name + "\0octet\0"s; }
 
@@ -126,14 +133,15 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
 
   auto ev = finished(4);
   ASSERT_EQ(ev.size(), 8u);
-  EXPECT_EQ(ev[0], (Json{{"filename", "fw.bin"}, {"direction", "read"}, {"peer", ev[0]["peer"]}, {"bytes", 70000},
+  auto start = event_of(ev, "fw.bin", "start");
+  EXPECT_EQ(start, (Json{{"filename", "fw.bin"}, {"direction", "read"}, {"peer", start["peer"]}, {"bytes", 70000},
                          {"status", "start"}, {"error", nullptr}}));
-  EXPECT_EQ(ev[1]["status"], "done");
-  EXPECT_EQ(ev[1]["bytes"], 70000);
-  EXPECT_TRUE(ev[0]["peer"].get<std::string>().rfind("127.0.0.1:", 0) == 0);
-  EXPECT_EQ(ev[5]["direction"], "write");
-  EXPECT_EQ(ev[5]["status"], "done");
-  EXPECT_EQ(ev[5]["bytes"], 1536);
+  EXPECT_TRUE(start["peer"].get<std::string>().rfind("127.0.0.1:", 0) == 0);
+  EXPECT_EQ(event_of(ev, "fw.bin", "done")["bytes"], 70000);
+  auto up = event_of(ev, "sub/up.bin", "done");
+  EXPECT_EQ(up["direction"], "write");
+  EXPECT_EQ(up["bytes"], 1536);
+  EXPECT_EQ(event_of(ev, "curl.bin", "done")["bytes"], 1536);
 }
 
 TEST_F(TftpServer, ReadLockStepAndOnlyTimeoutsResend) {
@@ -220,8 +228,9 @@ TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
   }
   auto ev = finished(7);
   ASSERT_EQ(ev.size(), 7u);  // stray datagrams give no event
-  EXPECT_EQ(ev[4]["error"], "read failed: Is a directory (os error 21)");
-  EXPECT_EQ(ev[6], (Json{{"filename", "new.bin"}, {"direction", "write"}, {"peer", ev[6]["peer"]}, {"bytes", 0},
+  EXPECT_EQ(event_of(ev, "sub", "error")["error"], "read failed: Is a directory (os error 21)");
+  auto denied = event_of(ev, "new.bin", "error");
+  EXPECT_EQ(denied, (Json{{"filename", "new.bin"}, {"direction", "write"}, {"peer", denied["peer"]}, {"bytes", 0},
                          {"status", "error"}, {"error", "writes disabled on this server"}}));
 }
 
@@ -268,12 +277,12 @@ TEST_F(TftpServer, UploadEdges) {
 
   auto ev = finished(4);
   ASSERT_EQ(ev.size(), 7u);
-  EXPECT_EQ(ev[1]["bytes"], 700);
-  EXPECT_EQ(ev[1]["status"], "done");
-  EXPECT_EQ(ev[3]["error"], "save failed: No such file or directory (os error 2)");
-  EXPECT_EQ(ev[3]["bytes"], 3);
-  EXPECT_EQ(ev[5]["error"], "client aborted: disk on fire");
-  EXPECT_EQ(ev[6]["error"], "access violation: path traversal rejected");
+  EXPECT_EQ(event_of(ev, "a.bin", "done")["bytes"], 700);
+  auto failed = event_of(ev, "newdir/file.bin", "error");
+  EXPECT_EQ(failed["error"], "save failed: No such file or directory (os error 2)");
+  EXPECT_EQ(failed["bytes"], 3);
+  EXPECT_EQ(event_of(ev, "b.bin", "error")["error"], "client aborted: disk on fire");
+  EXPECT_EQ(event_of(ev, "out/x.bin", "error")["error"], "access violation: path traversal rejected");
   EXPECT_FALSE(fs::exists(fs::path(root) / "x.bin"));
 }
 
