@@ -43,8 +43,8 @@ class SnmpAgent : public ::testing::Test {
   }
   void start_snmpd() {
     dir = testkit::make_temp_dir("vx-snmpd");
-    std::ofstream(dir + "/snmpd.conf") << "agentaddress udp:127.0.0.1:161\n"
-                                          "rocommunity vxtest 127.0.0.1\n"
+    std::ofstream(dir + "/snmpd.conf") << "agentaddress udp:127.0.0.1:161,udp6:[::1]:161\n"
+                                          "rocommunity vxtest 127.0.0.1\nrocommunity6 vxtest ::1\n"
                                           "sysName test-switch\nsysLocation lab rack 4\nsysContact ops\n";
     SpawnOptions opts;
     opts.env = {"SNMP_PERSISTENT_DIR=" + dir, "MIBS=", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
@@ -84,6 +84,10 @@ TEST_F(SnmpAgent, GetOrdersByOidAndMergesRepeats) {
   EXPECT_EQ(a.value[0]["name"], "sysDescr");
   EXPECT_EQ(a.value[1], (Json{{"oid", "1.3.6.1.2.1.1.5.0"}, {"name", "sysName"}, {"type", "OctetString"},
                               {"value", "test-switch"}}));
+
+  a = get({"1.3.6.1.2.1.1.5.0"}, "::1");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value[0]["value"], "test-switch");
 
   a = get({"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.99.0"});
   EXPECT_EQ(a.error, "SNMP get failed: failed binding encountered: 1.3.6.1.2.1.1.99.0 = noSuchObject");

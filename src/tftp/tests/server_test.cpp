@@ -175,6 +175,21 @@ TEST_F(TftpServer, ReadLockStepAndOnlyTimeoutsResend) {
   EXPECT_EQ(ev.back()["bytes"], 1024);
 }
 
+TEST_F(TftpServer, ModeAndOptionsDoNotChangeTheBytes) {
+  write(served / "cfg.txt", "line\nnext\n");
+  int port = start();
+  RawClient c;
+  c.send(port, "\0\1cfg.txt\0NETASCII\0blksize\0001428\0tsize\0000\0"s);
+  auto p = c.recv();
+  ASSERT_TRUE(p);
+  auto* d = std::get_if<TftpData>(&*p);  // no option acknowledgement
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->block, 1);
+  EXPECT_EQ(d->payload, "line\nnext\n");
+  c.send(c.last_port, build_tftp_ack(1));
+  EXPECT_EQ(event_of(finished(1), "cfg.txt", "done")["bytes"], 10);
+}
+
 TEST_F(TftpServer, SilentClientGetsFiveSends) {
   tftp_limits().wait = 150ms;
   write(served / "big.bin", pattern(4096));
