@@ -106,7 +106,7 @@ std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const 
   init_library();
 
   const auto& cfg = snmp_settings();
-  std::string peer = v4 ? fmt::format("udp:{}:{}", ip, cfg.port) : fmt::format("udp6:[{}]:{}", ip, cfg.port);
+  std::string peer = v4 ? fmt::format("udp:{}:161", ip) : fmt::format("udp6:[{}]:161", ip);
   netsnmp_session s;
   snmp_sess_init(&s);
   s.version = SNMP_VERSION_2c;

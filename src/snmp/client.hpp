@@ -20,11 +20,10 @@ struct SnmpFailure {
 };
 
 struct SnmpSettings {
-  int port = 161;
   long timeout_us = 4'000'000;
   int retries = 1;
 };
-// Fixed for the commands; tests point it at a local agent.
+// Fixed for the commands; tests shorten the wait.
 SnmpSettings& snmp_settings();
 
 class SnmpSession {
