@@ -1,0 +1,250 @@
+#include "snmp/client.hpp"
+
+#include <arpa/inet.h>
+#include <fmt/format.h>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+// The library is set up once: no configuration files, no MIB files, no
+// state written at exit.
+void init_library() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A directory that cannot exist: no MIB file is found or parsed.
+    netsnmp_set_mib_directory("/nonexistent/vextorin-no-mibs");
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    init_snmp("vextorin");
+  });
+}
+
+using PduPtr = std::unique_ptr<netsnmp_pdu, decltype(&snmp_free_pdu)>;
+
+Oid to_oid(const oid* arcs, std::size_t n) {
+  Oid out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint32_t>(arcs[i]));
+  return out;
+}
+
+std::vector<oid> from_oid(const Oid& o) { return std::vector<oid>(o.begin(), o.end()); }
+
+enum class Binding { Value, Unspecified, NoSuchObject, NoSuchInstance, EndOfMibView, Undecodable };
+
+const char* binding_name(Binding b) {
+  switch (b) {
+    case Binding::Unspecified: return "unspecified";
+    case Binding::NoSuchObject: return "noSuchObject";
+    case Binding::NoSuchInstance: return "noSuchInstance";
+    case Binding::EndOfMibView: return "endOfMibView";
+    default: return "value";
+  }
+}
+
+Binding read_binding(const netsnmp_variable_list* v, SnmpValue& out) {
+  auto bytes = [&] { return std::string(reinterpret_cast<const char*>(v->val.string), v->val_len); };
+  switch (v->type) {
+    case ASN_INTEGER: out.kind = SnmpKind::Integer, out.integer = static_cast<std::int32_t>(*v->val.integer); break;
+    case ASN_OCTET_STR: out.kind = SnmpKind::OctetString, out.bytes = bytes(); break;
+    case ASN_OBJECT_ID: out.kind = SnmpKind::ObjectId, out.oid = to_oid(v->val.objid, v->val_len / sizeof(oid)); break;
+    case ASN_IPADDRESS:
+      if (v->val_len != 4) return Binding::Undecodable;
+      out.kind = SnmpKind::IpAddress, out.bytes = bytes();
+      break;
+    case ASN_COUNTER: out.kind = SnmpKind::Counter32, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
+    case ASN_GAUGE: out.kind = SnmpKind::Gauge32, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
+    case ASN_TIMETICKS: out.kind = SnmpKind::TimeTicks, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
+    case ASN_OPAQUE: out.kind = SnmpKind::Opaque, out.bytes = bytes(); break;
+    case ASN_COUNTER64:
+      out.kind = SnmpKind::Counter64;
+      out.number = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low;
+      break;
+    case ASN_NULL: return Binding::Unspecified;
+    case SNMP_NOSUCHOBJECT: return Binding::NoSuchObject;
+    case SNMP_NOSUCHINSTANCE: return Binding::NoSuchInstance;
+    case SNMP_ENDOFMIBVIEW: return Binding::EndOfMibView;
+    default: return Binding::Undecodable;
+  }
+  return Binding::Value;
+}
+
+std::string binding_text(const Oid& o, Binding b) { return fmt::format("{} = {}", oid_text(o), binding_name(b)); }
+
+struct Bound {
+  Oid oid;
+  SnmpValue value;
+  Binding kind;
+};
+
+}  // namespace
+
+SnmpSettings& snmp_settings() {
+  static SnmpSettings s;
+  return s;
+}
+
+std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const std::string& host,
+                                                                            const std::string& community) {
+  std::string ip = trim(host);
+  unsigned char buf[sizeof(in6_addr)];
+  bool v4 = ::inet_pton(AF_INET, ip.c_str(), buf) == 1;
+  bool v6 = !v4 && ::inet_pton(AF_INET6, ip.c_str(), buf) == 1;
+  if (!v4 && !v6) return SnmpFailure{fmt::format("'{}' is not a valid IP address", host)};
+  init_library();
+
+  const auto& cfg = snmp_settings();
+  std::string peer = v4 ? fmt::format("udp:{}:161", ip) : fmt::format("udp6:[{}]:161", ip);
+  netsnmp_session s;
+  snmp_sess_init(&s);
+  s.version = SNMP_VERSION_2c;
+  s.peername = peer.data();
+  // The bytes exactly as given; an empty community goes out empty.
+  std::string comm = community;
+  s.community = reinterpret_cast<u_char*>(comm.data());
+  s.community_len = comm.size();
+  s.timeout = cfg.timeout_us;
+  s.retries = cfg.retries;
+  void* handle = snmp_sess_open(&s);
+  if (!handle) {
+    int lib = 0, sys = 0;
+    char* text = nullptr;
+    snmp_error(&s, &lib, &sys, &text);
+    std::string why = sys ? "error creating socket: " + os_error_text(sys) : std::string(text ? text : "unknown error");
+    std::free(text);
+    return SnmpFailure{"SNMP client init failed: " + why};
+  }
+  return std::unique_ptr<SnmpSession>(new SnmpSession(handle));
+}
+
+SnmpSession::~SnmpSession() { snmp_sess_close(handle_); }
+
+namespace {
+
+// Sends one request and checks the response's error status; the bindings.
+std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, netsnmp_pdu* request) {
+  netsnmp_pdu* raw = nullptr;
+  int status = snmp_sess_synch_response(handle, request, &raw);
+  PduPtr resp(raw, &snmp_free_pdu);
+  if (status == STAT_TIMEOUT) return SnmpFailure{"operation timed out"};
+  if (status != STAT_SUCCESS || !resp) {
+    int lib = 0, sys = 0;
+    char* text = nullptr;
+    snmp_sess_error(handle, &lib, &sys, &text);
+    std::string why = text ? text : "unknown error";
+    std::free(text);
+    if (lib == SNMPERR_BAD_SENDTO) return SnmpFailure{"error sending message: " + why};
+    if (lib == SNMPERR_BAD_ASN1_BUILD || lib == SNMPERR_TOO_LONG)
+      return SnmpFailure{"error encoding outgoing message: " + why};
+    return SnmpFailure{"error receiving message: " + why};
+  }
+  if (resp->errstat != SNMP_ERR_NOERROR)
+    return SnmpFailure{fmt::format("invalid PDU in response: error status {} ({}) at index {}",
+                                   snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat, resp->errindex)};
+  std::vector<Bound> out;
+  for (auto* v = resp->variables; v; v = v->next_variable) {
+    Bound b;
+    b.oid = to_oid(v->name, v->name_length);
+    b.kind = read_binding(v, b.value);
+    if (b.kind == Binding::Undecodable)
+      return SnmpFailure{fmt::format("error decoding incoming message: unsupported value type 0x{:02x} for {}",
+                                     static_cast<unsigned>(v->type), oid_text(b.oid))};
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+netsnmp_pdu* request_for(int type, const std::vector<Oid>& oids) {
+  netsnmp_pdu* pdu = snmp_pdu_create(type);
+  for (const auto& o : oids) {
+    auto arcs = from_oid(o);
+    snmp_add_null_var(pdu, arcs.data(), arcs.size());
+  }
+  return pdu;
+}
+
+}  // namespace
+
+std::variant<SnmpResult, SnmpFailure> SnmpSession::get(const std::vector<Oid>& oids) {
+  auto answer = exchange(handle_, request_for(SNMP_MSG_GET, oids));
+  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
+  auto& bound = std::get<std::vector<Bound>>(answer);
+  if (bound.size() != oids.size())
+    return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", oids.size(), bound.size())};
+  SnmpResult result;
+  for (auto& b : bound) {
+    if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+    result[b.oid] = std::move(b.value);  // a repeated OID keeps the last value
+  }
+  return result;
+}
+
+std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::size_t limit) {
+  SnmpResult result;
+  Oid from = root;
+  bool more = true;
+  while (more && result.size() < limit) {
+    netsnmp_pdu* pdu = request_for(SNMP_MSG_GETBULK, {from});
+    pdu->non_repeaters = 0;
+    pdu->max_repetitions = 20;
+    auto answer = exchange(handle_, pdu);
+    if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
+    auto& bound = std::get<std::vector<Bound>>(answer);
+    // An empty answer cannot move the walk on: take it as the end.
+    if (bound.empty()) break;
+    bool end_of_view = false;
+    std::vector<Bound*> taken;
+    for (auto& b : bound) {
+      if (b.kind == Binding::EndOfMibView) {
+        end_of_view = true;
+        continue;
+      }
+      if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+      if (!(from < b.oid))
+        return SnmpFailure{fmt::format("expected value after {}, obtained {}", oid_text(from), oid_text(b.oid))};
+      taken.push_back(&b);
+    }
+    std::sort(taken.begin(), taken.end(), [](const Bound* a, const Bound* b) { return a->oid < b->oid; });
+    for (std::size_t i = 1; i < taken.size(); ++i)
+      if (taken[i]->oid == taken[i - 1]->oid)
+        return SnmpFailure{fmt::format("multiple values obtained for {}: {}", oid_text(taken[i]->oid),
+                                       snmp_value_display(taken[i]->oid, taken[i]->value)["value"].get<std::string>())};
+    for (auto* b : taken) {
+      if (!oid_within(b->oid, root) || result.size() >= limit) {
+        more = false;
+        break;
+      }
+      from = b->oid;
+      result.emplace(b->oid, std::move(b->value));
+    }
+    if (end_of_view) more = false;
+  }
+  if (!result.empty()) return result;
+
+  // Nothing below the root: it may be a leaf itself.
+  auto answer = exchange(handle_, request_for(SNMP_MSG_GET, {root}));
+  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
+  auto& bound = std::get<std::vector<Bound>>(answer);
+  if (bound.size() != 1) return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", 1, bound.size())};
+  auto& b = bound.front();
+  if (b.oid != root)
+    return SnmpFailure{fmt::format("expected value for {}, obtained {}", oid_text(root), oid_text(b.oid))};
+  if (b.kind == Binding::NoSuchObject || b.kind == Binding::NoSuchInstance) return result;
+  if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+  result.emplace(b.oid, std::move(b.value));
+  return result;
+}
+
+}  // namespace vx

@@ -1,0 +1,48 @@
+#pragma once
+// SNMPv2c client on net-snmp's single-session API: one session and socket
+// per call, 4-second wait, one retry. Errors are the texts the commands put
+// after their "SNMP get failed: " / "SNMP walk failed: " prefixes.
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "snmp/oid.hpp"
+#include "snmp/value.hpp"
+
+namespace vx {
+
+using SnmpResult = std::map<Oid, SnmpValue>;
+
+struct SnmpFailure {
+  std::string text;
+};
+
+struct SnmpSettings {
+  long timeout_us = 4'000'000;
+  int retries = 1;
+};
+// Fixed for the commands; tests shorten the wait.
+SnmpSettings& snmp_settings();
+
+class SnmpSession {
+ public:
+  // Host is trimmed and must be an IP literal; errors are complete texts.
+  static std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> open(const std::string& host,
+                                                                       const std::string& community);
+  ~SnmpSession();
+  SnmpSession(const SnmpSession&) = delete;
+  SnmpSession& operator=(const SnmpSession&) = delete;
+
+  std::variant<SnmpResult, SnmpFailure> get(const std::vector<Oid>& oids);
+  // Bulk walk (20 per request) with the single-GET fallback; stops once
+  // `limit` entries are collected.
+  std::variant<SnmpResult, SnmpFailure> walk(const Oid& root, std::size_t limit);
+
+ private:
+  explicit SnmpSession(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace vx

@@ -1,0 +1,76 @@
+#include "snmp/snmp.hpp"
+
+#include <fmt/format.h>
+
+#include "snmp/client.hpp"
+
+namespace vx {
+
+namespace {
+
+Oid parse_or_throw(const std::string& text) {
+  auto parsed = parse_oid(text);
+  if (auto* e = std::get_if<OidError>(&parsed)) throw CommandError(e->text);
+  return std::get<Oid>(parsed);
+}
+
+// An OID without a BER form would go out as some other OID.
+void require_encodable(const std::string& text, const Oid& oid) {
+  if (!oid_encodable(oid))
+    throw CommandError(fmt::format(
+        "Invalid OID '{}': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, "
+        "the second below 40 unless the first is 2)",
+        text));
+}
+
+std::unique_ptr<SnmpSession> open_snmp_session(const std::string& host, const std::string& community) {
+  auto opened = SnmpSession::open(host, community);
+  if (auto* f = std::get_if<SnmpFailure>(&opened)) throw CommandError(f->text);
+  return std::move(std::get<std::unique_ptr<SnmpSession>>(opened));
+}
+
+Json write_varbinds_json(const SnmpResult& rows, std::size_t limit) {
+  Json out = Json::array();
+  for (const auto& [oid, value] : rows) {
+    if (out.size() >= limit) break;
+    out.push_back(snmp_value_display(oid, value));
+  }
+  return out;
+}
+
+Json snmp_get(Invocation& inv) {
+  std::string host = command_arg_string(inv, "host");
+  std::string community = command_arg_string(inv, "community");
+  auto texts = command_arg_string_list(inv, "oids");
+  if (texts.empty()) throw CommandError("No OIDs supplied");
+  std::vector<Oid> oids;
+  for (const auto& t : texts) oids.push_back(parse_or_throw(t));
+  for (std::size_t i = 0; i < oids.size(); ++i) require_encodable(texts[i], oids[i]);
+  auto session = open_snmp_session(host, community);
+  auto got = session->get(oids);
+  if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP get failed: " + f->text);
+  return write_varbinds_json(std::get<SnmpResult>(got), SIZE_MAX);
+}
+
+Json snmp_walk(Invocation& inv) {
+  std::string host = command_arg_string(inv, "host");
+  std::string community = command_arg_string(inv, "community");
+  std::string text = command_arg_string(inv, "oid");
+  Oid root = parse_or_throw(text);
+  require_encodable(text, root);
+  auto session = open_snmp_session(host, community);
+  // Collecting stops at the row cap, so an agent whose subtree never ends
+  // cannot keep the walk going.
+  auto got = session->walk(root, kWalkRowLimit);
+  if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP walk failed: " + f->text);
+  return write_varbinds_json(std::get<SnmpResult>(got), kWalkRowLimit);
+}
+
+}  // namespace
+
+void register_snmp_commands(Catalogue& c) {
+  c.task("snmp_get", snmp_get);
+  c.task("snmp_walk", snmp_walk);
+}
+
+}  // namespace vx

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_agent.hpp"
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "snmp/client.hpp"
+#include "snmp/snmp.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testkit::FakeAgent;
+using testkit::FakeBinding;
+
+namespace {
+
+// The whole test process lives in a network namespace of its own, so the
+// agents can sit on the real SNMP port of its loopback and nothing leaves.
+bool enter_private_net() {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0) return false;
+  return std::system("ip link set lo up") == 0;
+}
+const bool in_private_net = enter_private_net();
+
+const Oid kSystem = {1, 3, 6, 1, 2, 1, 1};
+
+class SnmpAgent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!in_private_net) GTEST_SKIP() << "needs root for a private network namespace";
+    snmp_settings().timeout_us = 4'000'000;
+  }
+  void TearDown() override {
+    if (snmpd) {
+      snmpd->kill(SIGTERM);
+      snmpd->wait();
+    }
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void start_snmpd() {
+    dir = testkit::make_temp_dir("vx-snmpd");
+    std::ofstream(dir + "/snmpd.conf") << "agentaddress udp:127.0.0.1:161,udp6:[::1]:161\n"
+                                          "rocommunity vxtest 127.0.0.1\nrocommunity6 vxtest ::1\n"
+                                          "sysName test-switch\nsysLocation lab rack 4\nsysContact ops\n";
+    SpawnOptions opts;
+    opts.env = {"SNMP_PERSISTENT_DIR=" + dir, "MIBS=", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    int err = 0;
+    snmpd = Child::spawn({"snmpd", "-f", "-C", "-c", dir + "/snmpd.conf", "-Lf", dir + "/log", "-r"}, opts, &err);
+    ASSERT_TRUE(snmpd) << err;
+    for (int i = 0; i < 100; ++i) {
+      if (testkit::sh("snmpget -v2c -c vxtest -t 0.2 -r 0 127.0.0.1 1.3.6.1.2.1.1.5.0").success()) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "snmpd did not answer";
+  }
+  Answer get(const Json& oids, const std::string& host = "127.0.0.1", const std::string& community = "vxtest") {
+    return h.call_json("snmp_get", Json{{"host", host}, {"community", community}, {"oids", oids}});
+  }
+  Answer walk(const std::string& oid, const std::string& host = "127.0.0.1", const std::string& community = "vxtest") {
+    return h.call_json("snmp_walk", Json{{"host", host}, {"community", community}, {"oid", oid}});
+  }
+  testkit::Harness h{register_snmp_commands};
+  std::unique_ptr<Child> snmpd;
+  std::string dir;
+};
+
+std::vector<std::string> oids_of(const Json& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r["oid"]);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SnmpAgent, GetOrdersByOidAndMergesRepeats) {
+  start_snmpd();
+  auto a = get({"1.3.6.1.2.1.1.5.0", " .1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.5.0"}, " 127.0.0.1 ");
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value.size(), 2u);
+  EXPECT_EQ(a.value[0]["name"], "sysDescr");
+  EXPECT_EQ(a.value[1], (Json{{"oid", "1.3.6.1.2.1.1.5.0"}, {"name", "sysName"}, {"type", "OctetString"},
+                              {"value", "test-switch"}}));
+
+  a = get({"1.3.6.1.2.1.1.5.0"}, "::1");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value[0]["value"], "test-switch");
+
+  a = get({"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.99.0"});
+  EXPECT_EQ(a.error, "SNMP get failed: failed binding encountered: 1.3.6.1.2.1.1.99.0 = noSuchObject");
+}
+
+TEST_F(SnmpAgent, WalkMatchesBulkwalk) {
+  start_snmpd();
+  for (std::string root : {"1.3.6.1.2.1.1", "1.3.6.1.2.1.2.2.1.2", "1.3.6.1.6.3.1.1.6"}) {
+    SCOPED_TRACE(root);
+    auto a = walk(root);
+    ASSERT_TRUE(a.ok) << a.error;
+    auto ref = testkit::sh("snmpbulkwalk -v2c -c vxtest -Cr20 -On 127.0.0.1 " + root);
+    ASSERT_TRUE(ref.success()) << ref.err;
+    std::vector<std::string> want;
+    std::istringstream lines(ref.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(".", 0) == 0) want.push_back(line.substr(1, line.find(' ') - 1));
+    EXPECT_EQ(oids_of(a.value), want);
+    EXPECT_FALSE(want.empty());
+  }
+  auto sys = walk("1.3.6.1.2.1.1");
+  EXPECT_EQ(sys.value[5], (Json{{"oid", "1.3.6.1.2.1.1.6.0"}, {"name", "sysLocation"}, {"type", "OctetString"},
+                                {"value", "lab rack 4"}}));
+  EXPECT_EQ(sys.value[2]["type"], "TimeTicks");
+}
+
+TEST_F(SnmpAgent, WalkOfLeafAndOfNothing) {
+  start_snmpd();
+  auto leaf = walk("1.3.6.1.2.1.1.5.0");
+  ASSERT_TRUE(leaf.ok) << leaf.error;
+  ASSERT_EQ(leaf.value.size(), 1u);
+  EXPECT_EQ(leaf.value[0]["value"], "test-switch");
+  auto none = walk("1.3.6.1.2.1.1.77");
+  ASSERT_TRUE(none.ok) << none.error;
+  EXPECT_EQ(none.value, Json::array());
+}
+
+TEST_F(SnmpAgent, WrongCommunityTimesOut) {
+  start_snmpd();
+  snmp_settings().timeout_us = 300'000;
+  auto a = get({"1.3.6.1.2.1.1.5.0"}, "127.0.0.1", "nope");
+  EXPECT_EQ(a.error, "SNMP get failed: operation timed out");
+  a = walk("1.3.6.1.2.1.1", "127.0.0.1", "nope");
+  EXPECT_EQ(a.error, "SNMP walk failed: operation timed out");
+}
+
+TEST_F(SnmpAgent, ArgumentChecks) {
+  struct {
+    const char* cmd;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"snmp_get", {{"host", "127.0.0.1"}, {"community", "c"}, {"oids", Json::array()}}, "No OIDs supplied"},
+      {"snmp_get", {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3.6.x"}}},
+       "Invalid OID '1.3.6.x': invalid sub-identifier at index 3"},
+      {"snmp_get", {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3"}}},
+       "'core-switch' is not a valid IP address"},
+      {"snmp_walk", {{"host", "127.0.0.1:161"}, {"community", "c"}, {"oid", "1.3"}},
+       "'127.0.0.1:161' is not a valid IP address"},
+      {"snmp_walk", {{"host", "127.0.0.1"}, {"community", "c"}, {"oid", "..."}},
+       "Invalid OID '...': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the second "
+       "below 40 unless the first is 2)"},
+      {"snmp_get", {{"host", "127.0.0.1"}, {"community", "c"}, {"oids", {"1.3", "5.1"}}},
+       "Invalid OID '5.1': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the second "
+       "below 40 unless the first is 2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.call_json(c.cmd, c.args).error, c.error) << c.args;
+}
+
+// Replies real agents do not give.
+TEST_F(SnmpAgent, MisbehavingAgent) {
+  snmp_settings().timeout_us = 500'000;
+  enum Mode { NonIncreasing, EmptyBulk, Endless, DropFirst, Duplicates } mode = NonIncreasing;
+  int seen = 0;
+  FakeAgent agent("127.0.0.2", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
+    ++seen;
+    const Oid& from = r.oids.at(0);
+    switch (mode) {
+      case NonIncreasing:
+        return std::vector<FakeBinding>{{from, FakeAgent::integer(1)}};
+      case EmptyBulk:
+        if (r.pdu_type == 0xA5) return std::vector<FakeBinding>{};
+        return std::vector<FakeBinding>{{from, FakeAgent::no_such_object()}};
+      case Endless: {
+        // Every row leads to another one inside the subtree.
+        std::vector<FakeBinding> out;
+        std::uint32_t next = from.size() > kSystem.size() ? from.back() + 1 : 1;
+        for (int i = 0; i < 20; ++i) {
+          Oid o = kSystem;
+          o.push_back(next + static_cast<std::uint32_t>(i));
+          out.push_back({o, FakeAgent::integer(i - 5)});
+        }
+        return out;
+      }
+      case DropFirst:
+        if (seen == 1) return std::nullopt;
+        return std::vector<FakeBinding>{{from, FakeAgent::octets("fake")}};
+      case Duplicates: {
+        Oid o = kSystem;
+        o.push_back(3);
+        return std::vector<FakeBinding>{{o, FakeAgent::integer(1)}, {o, FakeAgent::integer(2)}};
+      }
+    }
+    return std::nullopt;
+  });
+
+  auto a = walk("1.3.6.1.2.1.1", "127.0.0.2");
+  EXPECT_EQ(a.error, "SNMP walk failed: expected value after 1.3.6.1.2.1.1, obtained 1.3.6.1.2.1.1");
+
+  mode = EmptyBulk;
+  a = walk("1.3.6.1.2.1.1", "127.0.0.2");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, Json::array());
+
+  mode = Duplicates;
+  a = walk("1.3.6.1.2.1.1", "127.0.0.2");
+  EXPECT_EQ(a.error, "SNMP walk failed: multiple values obtained for 1.3.6.1.2.1.1.3: 2");
+
+  mode = Endless;
+  seen = 0;
+  a = walk("1.3.6.1.2.1.1", "127.0.0.2");
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value.size(), kWalkRowLimit);
+  EXPECT_EQ(a.value[0]["oid"], "1.3.6.1.2.1.1.1");
+  EXPECT_EQ(a.value[4999]["oid"], "1.3.6.1.2.1.1.5000");
+  EXPECT_EQ(seen, 250);
+
+  mode = DropFirst;
+  seen = 0;
+  a = get({"1.3.6.1.2.1.1.5.0"}, "127.0.0.2", "");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value[0]["value"], "fake");
+  auto reqs = agent.requests();
+  EXPECT_EQ(reqs.back().community, "");  // empty community goes out empty
+  EXPECT_EQ(reqs.back().pdu_type, 0xA0);
+  EXPECT_EQ(seen, 2);
+}

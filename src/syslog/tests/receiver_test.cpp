@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "syslog/receiver.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SyslogReceiver : public ::testing::Test {
+ protected:
+  testkit::Harness h{register_syslog_commands};
+  void TearDown() override { h.call("syslog_stop"); }
+
+  int start(int port = 0) {
+    auto a = h.call_json("syslog_start", Json{{"port", port}});
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.ok ? a.value.get<int>() : -1;
+  }
+  Json nth_message(std::size_t n) {
+    EXPECT_TRUE(h.sink->wait_for_count("syslog://message", n, 5s));
+    auto ev = h.sink->events("syslog://message");
+    return ev.size() >= n ? ev[n - 1].payload : Json();
+  }
+};
+
+}  // namespace
+
+TEST_F(SyslogReceiver, LoggerInBothFormats) {
+  int port = start();
+  ASSERT_GT(port, 0);
+  std::string dest = "logger -n 127.0.0.1 -P " + std::to_string(port) + " -d ";
+  testkit::must(dest + "--rfc3164 -t su -p user.notice \"'su root' failed\"");
+  Json a = nth_message(1);
+  EXPECT_EQ(a["facilityName"], "user");
+  EXPECT_EQ(a["severityName"], "notice");
+  EXPECT_FALSE(a["timestamp"].is_null());
+  EXPECT_TRUE(a["message"].get<std::string>().find("su: 'su root' failed") != std::string::npos) << a;
+
+  testkit::must(dest + "--rfc5424 -t app -p local4.crit --sd-id zoo@123 --sd-param tiger=\\\"hungry\\\" "
+                       "'link [Gi0/1] down'");
+  Json b = nth_message(2);
+  EXPECT_EQ(b["facility"], 20);
+  EXPECT_EQ(b["severity"], 2);
+  EXPECT_EQ(b["message"], "app: link [Gi0/1] down") << b;
+  EXPECT_FALSE(b["host"].is_null());
+}
+
+TEST_F(SyslogReceiver, RawBytesEachGiveOneEvent) {
+  int port = start();
+  ASSERT_GT(port, 0);
+  std::string to = "socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port);
+  testkit::must("printf 'hello\\r\\n\\000' | " + to);
+  Json a = nth_message(1);
+  EXPECT_EQ(a["raw"], "hello");
+  EXPECT_TRUE(a["facility"].is_null());
+  testkit::must("printf '<13>\\377x' | " + to);
+  EXPECT_EQ(nth_message(2)["message"], "\xEF\xBF\xBDx");
+  // An empty datagram is still one message.
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ::close(fd);
+  EXPECT_EQ(nth_message(3)["raw"], "");
+}
+
+TEST_F(SyslogReceiver, StopAndReplace) {
+  int first = start();
+  int second = start();
+  ASSERT_GT(second, 0);
+  EXPECT_NE(first, second);
+  ASSERT_TRUE(h.sink->wait_for_count("syslog://stopped", 1, 5s));
+  // The new receiver serves; the old port is closed.
+  testkit::must("printf x | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(second));
+  EXPECT_EQ(nth_message(1)["message"], "x");
+  EXPECT_TRUE(h.call("syslog_stop").ok);
+  EXPECT_TRUE(h.call("syslog_stop").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("syslog://stopped", 2, 5s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(h.sink->count("syslog://stopped"), 2u);
+}
+
+TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
+  int port = start();
+  auto a = h.call_json("syslog_start", Json{{"port", port}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "Failed to bind UDP :" + std::to_string(port) + ": Address already in use (os error 98)");
+  EXPECT_EQ(h.sink->count("syslog://stopped"), 0u);
+  testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(nth_message(1)["message"], "y");
+}
+
+TEST(SyslogBindText, HintBelow1024) {
+  EXPECT_EQ(udp_bind_failure_text(514, EACCES),
+            "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root.");
+  EXPECT_EQ(udp_bind_failure_text(1024, EADDRINUSE), "Failed to bind UDP :1024: Address already in use (os error 98)");
+}

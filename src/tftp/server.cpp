@@ -1,0 +1,165 @@
+#include "tftp/server.hpp"
+
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "lib/runtime.hpp"
+#include "lib/states.hpp"
+#include "tftp/packet.hpp"
+#include "tftp/transfer.hpp"
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+int bind_udp_any(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+std::uint16_t local_port(int fd, std::uint16_t fallback) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fallback;
+  return ntohs(a.sin_port);
+}
+
+struct Server {
+  std::shared_ptr<Fd> sock;
+  std::shared_ptr<Fd> wake;
+  std::shared_ptr<ServedDir> dir;
+  bool writable = false;
+  StopReceiver stop;
+  AppHandle app;
+};
+
+void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
+  auto pkt = parse_tftp_packet(bytes);
+  auto* req = std::get_if<TftpRequest>(&pkt);
+  if (!req) return send_tftp_error(peer, 4, "illegal TFTP operation");
+  if (req->write && !srv.writable) {
+    send_tftp_error(peer, 2, "writes disabled");
+    std::string error = "writes disabled on this server";
+    emit_tftp_transfer(*srv.app, req->filename, "write", tftp_peer_text(peer), 0, "error", &error);
+    return;
+  }
+  TftpTransferInput in{srv.dir, req->filename, peer, srv.app};
+  bool write = req->write;
+  Runtime::get().spawn([in = std::move(in), write] {
+    write ? tftp_write_transfer(in) : tftp_read_transfer(in);
+  });
+}
+
+void tftp_server_loop(Server srv) {
+  char buf[1024];
+  for (;;) {
+    pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.wake->fd, POLLIN, 0}};
+    int n = ::poll(fds, 2, -1);
+    if (srv.stop->fired()) return;  // the socket closes with the last owner
+    if (n <= 0) continue;
+    TftpPeer peer;
+    peer.len = sizeof peer.addr;
+    ssize_t got = ::recvfrom(srv.sock->fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+                             reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
+    if (got < 0) continue;
+    handle(srv, peer, std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
+  }
+}
+
+Json tftp_start(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<TftpState>("state");
+  std::string dir = command_arg_string(inv, "dir");
+  std::uint16_t port = command_arg_u16(inv, "port");
+  bool writable = command_arg_bool(inv, "writable");
+
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0)
+    throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
+  if (!S_ISDIR(st.st_mode)) throw CommandError(fmt::format("'{}' is not a directory", dir));
+  std::error_code ec;
+  auto canonical = fs::canonical(dir, ec);
+  if (ec) throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
+  auto served = ServedDir::open(canonical.string());
+  if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
+
+  int fd = bind_udp_any(port);
+  if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
+  auto sock = std::make_shared<Fd>(fd);
+  std::uint16_t bound = local_port(fd, port);
+  auto wake = std::make_shared<Fd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake->fd < 0) throw CommandError::os(errno);
+
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
+  receiver->on_stop([wake] {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(wake->fd, &one, sizeof one);
+  });
+  {
+    std::lock_guard lk(state.mutex);
+    auto old = std::move(state.stop);
+    state.stop = sender;
+    if (old) old->send();
+  }
+  Server srv{sock, wake, served, writable, receiver, app};
+  Runtime::get().spawn([srv = std::move(srv)] { tftp_server_loop(srv); });
+  return bound;
+}
+
+Json tftp_stop(Invocation& inv) {
+  auto& state = inv.state<TftpState>("state");
+  std::lock_guard lk(state.mutex);
+  if (state.stop) {
+    state.stop->send();
+    state.stop.reset();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string tftp_bind_failure_text(std::uint16_t port, int err) {
+  return fmt::format("Failed to bind UDP :{}: {}{}", port, os_error_text(err),
+                     port < 1024 ? " \u2014 ports below 1024 need admin/root." : "");
+}
+
+void register_tftp_commands(Catalogue& c) {
+  c.task("tftp_start", tftp_start);
+  c.quick("tftp_stop", tftp_stop);
+}
+
+}  // namespace vx

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/testkit.hpp"
+#include "tftp/files.hpp"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+std::string name_or_error(std::string_view requested) {
+  auto r = check_tftp_filename(requested);
+  if (auto* n = std::get_if<TftpName>(&r)) return n->relative;
+  return "!" + std::get<TftpRejected>(r).text;
+}
+void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+std::string read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+}  // namespace
+
+TEST(TftpFilename, Table) {
+  const std::string traversal = std::string("!") + kTraversalRejected;
+  const std::string empty = std::string("!") + kEmptyFilename;
+  struct {
+    const char* in;
+    std::string want;
+  } cases[] = {
+      {"/pxelinux.0", "pxelinux.0"},
+      {"  a//b/./c ", "a/b/c"},
+      {"\\\\/\\win\\boot.ini", "win\\boot.ini"},
+      {"../etc/hosts", traversal},
+      {"dir/../x", traversal},
+      {"./boot.bin", traversal},
+      {"/", empty},
+      {"//./", traversal},
+      {"   ", empty},
+      {"a/.", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(name_or_error(c.in), c.want) << c.in;
+}
+
+class ServedDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testkit::make_temp_dir("vx-tftp-files");
+    fs::create_directories(root / "served/sub");
+    write(root / "secret", "outside");
+    fs::create_symlink(root / "secret", root / "served/link");
+    fs::create_symlink("../..", root / "served/sub/up");
+    fs::create_symlink("sub", root / "served/inner");
+    write(root / "served/sub/in.txt", "inside");
+    dir = ServedDir::open((root / "served").string());
+    ASSERT_TRUE(dir);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+  std::shared_ptr<ServedDir> dir;
+};
+
+TEST_F(ServedDirTest, LinksCannotLeadOutside) {
+  std::string out;
+  EXPECT_EQ(dir->read_file("link", out), EXDEV);
+  EXPECT_EQ(dir->read_file("sub/up/secret", out), EXDEV);
+  EXPECT_EQ(dir->check_parent("sub/up/new"), EXDEV);
+  EXPECT_EQ(dir->save_file("sub/up/secret", "x"), EXDEV);
+  EXPECT_EQ(read(root / "secret"), "outside");
+  // A link that stays inside is followed.
+  EXPECT_EQ(dir->read_file("inner/in.txt", out), 0);
+  EXPECT_EQ(out, "inside");
+  EXPECT_EQ(dir->check_parent("inner/new"), 0);
+  EXPECT_EQ(dir->check_parent("missing/new"), 0);
+  EXPECT_EQ(dir->read_file("sub", out), EISDIR);
+  ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(dir->read_file("pipe", out), EINVAL);
+}
+
+TEST_F(ServedDirTest, SaveReplacesAndNeverFollowsTheLeaf) {
+  // Saving over a link replaces the link, not what it points at.
+  EXPECT_EQ(dir->save_file("link", "new"), 0);
+  EXPECT_EQ(read(root / "secret"), "outside");
+  EXPECT_EQ(read(root / "served/link"), "new");
+  EXPECT_FALSE(fs::is_symlink(root / "served/link"));
+
+  EXPECT_EQ(dir->save_file("missing/f.bin", "x"), ENOENT);
+  // A save that fails leaves the old file and no temporary behind.
+  EXPECT_EQ(dir->save_file("sub", "x"), EISDIR);
+  EXPECT_EQ(read(root / "served/sub/in.txt"), "inside");
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(root / "served")) entries += e.path().filename().string().rfind(".vx-", 0) == 0;
+  EXPECT_EQ(entries, 0);
+}
