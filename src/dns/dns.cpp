@@ -93,7 +93,7 @@ Choice server_resolver(const std::string& text, int family, const unsigned char*
   return Choice{std::move(r), fmt::format("{}:53 (UDP)", buf), false};
 }
 
-// Answers from the hosts file for A and AAAA questions, like the system does.
+// Answers from the hosts file for A and AAAA questions, for every resolver.
 RrList hosts_answer(const std::string& name, ldns_rr_type type) {
   if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
   RrList all(ldns_get_rr_list_hosts_frm_file(nullptr));
@@ -138,9 +138,7 @@ RrList ask(ldns_resolver* r, const std::string& name, ldns_rr_type type, const s
 }
 
 RrList lookup(Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text) {
-  if (c.search) {
-    if (auto local = hosts_answer(name, type)) return local;
-  }
+  if (auto local = hosts_answer(name, type)) return local;
   try {
     return ask(c.resolver.get(), name, type, type_text);
   } catch (const CommandError& first) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "frames.hpp"
 #include "lib/testkit_host.hpp"
@@ -96,4 +97,31 @@ TEST_F(Capture, UnknownInterfaceListsWhatWasSeen) {
   EXPECT_EQ(e["needsPrivilege"], false);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(ev.count("discovery://listening") + ev.count("discovery://stopped"), 0u);
+}
+
+TEST_F(Capture, RealLldpSender) {
+  if (!std::filesystem::exists("/usr/sbin/lldpd")) GTEST_SKIP() << "no lldpd";
+  ns->must("ip addr add 10.9.8.7/24 dev vA");
+  std::string dir = testkit::make_temp_dir("vx-lldpd");
+  // lldpcli reaches lldpd's socket as an unprivileged user.
+  testkit::must("touch " + dir + "/none.conf && chmod 755 " + dir);
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  auto& ev = host->events();
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
+  int err = 0;
+  auto lldpd = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/sbin/lldpd", "-d", "-I", "vA", "-u",
+                             dir + "/ctl", "-m", "10.9.8.7", "-S", "test switch", "-O", dir + "/none.conf"},
+                            SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(lldpd) << err;
+  bool seen = ev.wait_for_count("discovery://neighbor", 1, 15s);
+  lldpd->kill(15);
+  lldpd->wait();
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(seen);
+  Json n = ev.events("discovery://neighbor")[0].payload;
+  EXPECT_EQ(n["protocol"], "LLDP");
+  EXPECT_EQ(n["software"], "test switch");
+  EXPECT_EQ(n["mgmtAddress"], "10.9.8.7");
+  EXPECT_EQ(n["portId"].is_string(), true);
+  EXPECT_EQ(n["ttl"], 120);
 }
