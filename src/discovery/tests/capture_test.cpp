@@ -125,3 +125,16 @@ TEST_F(Capture, RealLldpSender) {
   EXPECT_EQ(n["portId"].is_string(), true);
   EXPECT_EQ(n["ttl"], 120);
 }
+
+TEST_F(Capture, WithoutCapturePrivilege) {
+  std::vector<std::string> prefix = ns->exec_prefix();
+  for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}) prefix.push_back(a);
+  std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
+  testkit::CmdHost user(prefix, {"PATH=" + path, "XDG_DATA_HOME=/tmp"});
+  ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s));
+  EXPECT_EQ(dump_json(user.events().events("discovery://error")[0].payload),
+            R"j({"message":"Operation not permitted (os error 1)","needsPrivilege":true})j");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(user.events().count("discovery://listening") + user.events().count("discovery://stopped"), 0u);
+}
