@@ -113,6 +113,7 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
   headers = curl_slist_append(headers, "Connection: close");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_PORT, 443L);  // every hop, whatever a redirect names
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -14,6 +14,7 @@ ROUTES = {
     "/ip/10.0.0.7": (301, {"LOCATION": "https://registry.test"}, ""),
     "/ip/10.0.0.8": (500, {}, "boom"),
     "/ip/10.0.0.9": (302, {}, ""),
+    "/ip/10.0.0.10": (200, {}, "x" * (9 * 1024 * 1024)),
     "/": (200, {}, '{"root":true}'),
     "/redir/0": (200, {}, '{"final":true}'),
     "/domain/html.test": (200, {}, "<html>oops</html>"),

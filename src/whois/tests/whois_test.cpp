@@ -93,6 +93,7 @@ TEST_F(Whois, Redirects) {
       {"10.0.0.7", true, "{\n  \"root\": true\n}"},
       {"10.0.0.8", false, "RDAP lookup failed: HTTP 500"},
       {"10.0.0.9", false, "RDAP lookup failed: HTTP 302"},
+      {"10.0.0.10", false, "RDAP lookup failed: response larger than 8388608 bytes"},
   };
   for (const auto& r : rows) {
     Answer a = lookup(r.query);
