@@ -99,7 +99,9 @@ TEST_F(Whois, Redirects) {
     Answer a = lookup(r.query);
     EXPECT_EQ(a.ok, r.ok) << r.query << ": " << a.error;
     EXPECT_EQ(r.ok ? a.value["text"].get<std::string>() : a.error, r.want) << r.query;
-    if (r.ok) EXPECT_EQ(a.value["source"], std::string("RDAP · rdap.test/ip/") + r.query);
+    if (r.ok) {
+      EXPECT_EQ(a.value["source"], std::string("RDAP · rdap.test/ip/") + r.query);
+    }
   }
 }
 

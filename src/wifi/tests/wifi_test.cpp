@@ -87,6 +87,9 @@ TEST(WifiScan, AnswersOrNamesWhatFailed) {
   // No wireless hardware in CI: either an empty list or the nl80211 failure.
   testkit::Harness h(register_wifi_commands);
   Answer a = h.call("wifi_scan");
-  if (a.ok) EXPECT_TRUE(a.value.is_array());
-  else EXPECT_EQ(a.error.rfind("Failed to run nl80211 scan: ", 0), 0u) << a.error;
+  if (a.ok) {
+    EXPECT_TRUE(a.value.is_array());
+  } else {
+    EXPECT_EQ(a.error.rfind("Failed to run nl80211 scan: ", 0), 0u) << a.error;
+  }
 }
