@@ -69,7 +69,7 @@ class Dns : public ::testing::Test {
     nsd = Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {}, &err)
               .release();
     for (int i = 0; i < 100; ++i) {
-      if (ns->run("nslookup -version >/dev/null 2>&1; cat " + dir + "/nsd.pid").success()) break;
+      if (fs::exists(dir + "/nsd.pid")) break;
       std::this_thread::sleep_for(50ms);
     }
     std::this_thread::sleep_for(300ms);
