@@ -67,7 +67,7 @@ inline Buf sample_cdp() {
   return cdp_frame(cat({cdp_tlv(1, bytes("edge-sw2")),
                         cdp_tlv(2, {0, 0, 0, 1, 1, 1, 0xCC, 0, 4, 192, 0, 2, 7}),
                         cdp_tlv(3, bytes("GigabitEthernet0/3")), cdp_tlv(4, {0, 0, 0, 0x28}),
-                        cdp_tlv(5, bytes("IOS 15.2")), cdp_tlv(6, bytes("WS-C2960")), cdp_tlv(10, {0, 20})}));
+                        cdp_tlv(5, bytes("NetOS 15.2")), cdp_tlv(6, bytes("ES-2400")), cdp_tlv(10, {0, 20})}));
 }
 
 }  // namespace vx::frames

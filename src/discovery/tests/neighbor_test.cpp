@@ -65,8 +65,8 @@ TEST(Lldp, ShortFrameGivesBareNeighbour) {
 
 TEST(Cdp, FullAdvertisement) {
   EXPECT_EQ(dump_json(decode(sample_cdp())),
-            R"({"protocol":"CDP","deviceId":"edge-sw2","portId":"GigabitEthernet0/3","platform":"WS-C2960",)"
-            R"("software":"IOS 15.2","vlan":20,"capabilities":["Switch","IGMP"],"mgmtAddress":"192.0.2.7",)"
+            R"({"protocol":"CDP","deviceId":"edge-sw2","portId":"GigabitEthernet0/3","platform":"ES-2400",)"
+            R"("software":"NetOS 15.2","vlan":20,"capabilities":["Switch","IGMP"],"mgmtAddress":"192.0.2.7",)"
             R"("portDescription":null,"sourceMac":"02:11:22:33:44:55","ttl":180})");
 }
 
