@@ -1,0 +1,44 @@
+#pragma once
+// Decoding of LLDP and CDP advertisements into neighbour records.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace vx {
+
+struct Neighbor {
+  std::string protocol;  // "LLDP" or "CDP"
+  std::optional<std::string> deviceId;
+  std::optional<std::string> portId;
+  std::optional<std::string> platform;
+  std::optional<std::string> software;
+  std::optional<std::uint16_t> vlan;
+  std::vector<std::string> capabilities;
+  std::optional<std::string> mgmtAddress;
+  std::optional<std::string> portDescription;
+  std::string sourceMac;
+  std::optional<std::uint16_t> ttl;
+};
+
+using Bytes = std::span<const std::uint8_t>;
+
+// A whole Ethernet frame: a neighbour for LLDP or CDP, nothing otherwise.
+std::optional<Neighbor> decode_frame(Bytes frame);
+Neighbor decode_lldp(Bytes frame);
+Neighbor decode_cdp(Bytes frame);
+
+std::string format_mac(Bytes six);
+std::optional<std::string> tlv_text(Bytes value);
+std::optional<std::string> decode_lldp_id(Bytes value);
+enum class CapTable { Lldp, Cdp };
+std::vector<std::string> capability_names(std::uint16_t mask, CapTable table);
+
+Json neighbor_json(const Neighbor& n);
+// {message, needsPrivilege}; `flag` is true for permission-kind OS errors.
+Json discovery_error_payload(const std::string& message, bool flag);
+
+}  // namespace vx

@@ -1,0 +1,140 @@
+// Captures real frames sent on one end of a veth pair, inside a namespace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "frames.hpp"
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string hex(const frames::Buf& b) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (auto c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+    ns = std::make_unique<testkit::NetNs>("vx-disc");
+    ns->must("ip link add vA type veth peer name vB && ip link set vA up && ip link set vB up");
+    std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
+    host = std::make_unique<testkit::CmdHost>(ns->exec_prefix(), std::vector<std::string>{"PATH=" + path});
+  }
+  void send(const std::vector<frames::Buf>& fs) {
+    std::string line =
+        "/usr/bin/python3 -c 'import socket,sys,binascii; s=socket.socket(socket.AF_PACKET,socket.SOCK_RAW); "
+        "s.bind((\"vA\",0)); [s.send(binascii.unhexlify(h)) for h in sys.argv[1:]]'";
+    for (const auto& f : fs) line += " " + hex(f);
+    ns->must(line);
+  }
+  std::unique_ptr<testkit::NetNs> ns;
+  std::unique_ptr<testkit::CmdHost> host;
+};
+
+}  // namespace
+
+TEST_F(Capture, NeighboursFromBothProtocolsThenStopped) {
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  auto& ev = host->events();
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
+  EXPECT_EQ(ev.events("discovery://listening")[0].payload, "vB");
+  // Other traffic on the wire must not show up.
+  frames::Buf noise = frames::cat({frames::Buf(6, 0xFF), frames::kSrc, {0x08, 0x06}, frames::Buf(46, 0)});
+  send({noise, frames::sample_lldp(), frames::sample_cdp()});
+  ASSERT_TRUE(ev.wait_for_count("discovery://neighbor", 2, 10s));
+  auto got = ev.events("discovery://neighbor");
+  EXPECT_EQ(got[0].payload["deviceId"], "core-sw1");
+  EXPECT_EQ(got[0].payload["mgmtAddress"], "10.0.0.2");
+  EXPECT_EQ(got[1].payload["protocol"], "CDP");
+  EXPECT_EQ(got[1].payload["portId"], "GigabitEthernet0/3");
+
+  ASSERT_TRUE(host->call("stop_discovery").ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
+  std::this_thread::sleep_for(300ms);
+  send({frames::sample_lldp()});
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(ev.count("discovery://neighbor"), 2u);
+  EXPECT_EQ(ev.count("discovery://error"), 0u);
+  EXPECT_EQ(ev.count("discovery://stopped"), 1u);
+}
+
+TEST_F(Capture, SecondStartSupersedesTheFirst) {
+  auto& ev = host->events();
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vA"}}).ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 2, 10s));
+  EXPECT_EQ(ev.events("discovery://listening")[1].payload, "vA");
+  send({frames::sample_lldp()});  // seen only on vB, the superseded run
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(ev.count("discovery://neighbor"), 0u);
+  ASSERT_TRUE(host->call("stop_discovery").ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(ev.count("discovery://stopped"), 1u);
+}
+
+TEST_F(Capture, UnknownInterfaceListsWhatWasSeen) {
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "nope0"}}).ok);
+  auto& ev = host->events();
+  ASSERT_TRUE(ev.wait_for_count("discovery://error", 1, 10s));
+  Json e = ev.events("discovery://error")[0].payload;
+  std::string msg = e["message"];
+  EXPECT_EQ(msg.rfind("No suitable interface found for capture. Seen: lo (mac=false)", 0), 0u) << msg;
+  EXPECT_NE(msg.find("; vA (mac=true)"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("; vB (mac=true)"), std::string::npos) << msg;
+  EXPECT_EQ(e["needsPrivilege"], false);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ev.count("discovery://listening") + ev.count("discovery://stopped"), 0u);
+}
+
+TEST_F(Capture, RealLldpSender) {
+  if (!std::filesystem::exists("/usr/sbin/lldpd")) GTEST_SKIP() << "no lldpd";
+  ns->must("ip addr add 10.9.8.7/24 dev vA");
+  std::string dir = testkit::make_temp_dir("vx-lldpd");
+  // lldpcli reaches lldpd's socket as an unprivileged user.
+  testkit::must("touch " + dir + "/none.conf && chmod 755 " + dir);
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  auto& ev = host->events();
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
+  int err = 0;
+  auto lldpd = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/sbin/lldpd", "-d", "-I", "vA", "-u",
+                             dir + "/ctl", "-m", "10.9.8.7", "-S", "test switch", "-O", dir + "/none.conf"},
+                            SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(lldpd) << err;
+  bool seen = ev.wait_for_count("discovery://neighbor", 1, 15s);
+  lldpd->kill(15);
+  lldpd->wait();
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(seen);
+  Json n = ev.events("discovery://neighbor")[0].payload;
+  EXPECT_EQ(n["protocol"], "LLDP");
+  EXPECT_EQ(n["software"], "test switch");
+  EXPECT_EQ(n["mgmtAddress"], "10.9.8.7");
+  EXPECT_EQ(n["portId"].is_string(), true);
+  EXPECT_EQ(n["ttl"], 120);
+}
+
+TEST_F(Capture, WithoutCapturePrivilege) {
+  std::vector<std::string> prefix = ns->exec_prefix();
+  for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}) prefix.push_back(a);
+  std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
+  testkit::CmdHost user(prefix, {"PATH=" + path, "XDG_DATA_HOME=/tmp"});
+  ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s));
+  EXPECT_EQ(dump_json(user.events().events("discovery://error")[0].payload),
+            R"j({"message":"Operation not permitted (os error 1)","needsPrivilege":true})j");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(user.events().count("discovery://listening") + user.events().count("discovery://stopped"), 0u);
+}

@@ -1,0 +1,173 @@
+// dns_lookup against a real authoritative server (nsd) inside a namespace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dns/dns.hpp"
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+TEST(ReverseName, Forms) {
+  EXPECT_EQ(reverse_lookup_name("1.2.3.4"), "4.3.2.1.in-addr.arpa.");
+  EXPECT_EQ(reverse_lookup_name("2001:db8::567:89ab"),
+            "b.a.9.8.7.6.5.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa.");
+  EXPECT_EQ(reverse_lookup_name("example.test"), "");
+}
+
+namespace {
+
+const char* kZone = R"($ORIGIN example.test.
+$TTL 300
+@      IN SOA ns1.example.test. hostmaster.example.test. 2024010101 3600 900 604800 60
+@      IN NS  ns1
+ns1    IN A   127.0.0.1
+www    IN A   192.0.2.10
+www    IN AAAA 2001:db8::10
+alias  IN CNAME www
+@      IN MX  10 mail.example.test.
+txt    IN TXT "v=spf1" " -all"
+utf    IN TXT "caf\195\169" "\255"
+@      IN CAA 0 issue "ca.test"
+crit   IN CAA 128 issuewild ";"
+)";
+
+const char* kReverseZone = R"($ORIGIN 2.0.192.in-addr.arpa.
+$TTL 600
+@   IN SOA ns1.example.test. hostmaster.example.test. 1 3600 900 604800 60
+@   IN NS  ns1.example.test.
+10  IN PTR www.example.test.
+)";
+
+class Dns : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testkit::can_use_netns()) return;
+    ns = new testkit::NetNs("vx-dns");
+    dir = testkit::make_temp_dir("vx-dns");
+    std::ofstream(dir + "/example.test.zone") << kZone;
+    std::ofstream(dir + "/rev.zone") << kReverseZone;
+    std::ofstream(dir + "/nsd.conf") << "server:\n  ip-address: 127.0.0.1\n  port: 53\n  username: \"\"\n"
+                                     << "  chroot: \"\"\n  zonesdir: \"" << dir << "\"\n  pidfile: \"" << dir
+                                     << "/nsd.pid\"\n  database: \"\"\n  zonelistfile: \"" << dir
+                                     << "/zone.list\"\n  xfrdfile: \"" << dir << "/xfrd.state\"\n  logfile: \"" << dir
+                                     << "/nsd.log\"\n  server-count: 1\n"
+                                     << "remote-control:\n  control-enable: no\n"
+                                     << "zone:\n  name: example.test\n  zonefile: example.test.zone\n"
+                                     << "zone:\n  name: 2.0.192.in-addr.arpa\n  zonefile: rev.zone\n";
+    // The namespace's own system configuration: this server, a search domain.
+    etc = "/etc/netns/" + ns->name();
+    fs::create_directories(etc);
+    std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
+    std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.7 printer.lan\n";
+    ns->must("ip link set lo up");
+    int err = 0;
+    nsd = Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {}, &err)
+              .release();
+    for (int i = 0; i < 100; ++i) {
+      if (fs::exists(dir + "/nsd.pid")) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    host = new testkit::CmdHost(ns->exec_prefix());
+  }
+  static void TearDownTestSuite() {
+    delete host;
+    if (nsd) nsd->kill_and_reap();
+    delete nsd;
+    delete ns;
+    if (!etc.empty()) fs::remove_all(etc);
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void SetUp() override {
+    if (!ns) GTEST_SKIP() << "needs root for network namespaces";
+  }
+  static Answer lookup(const std::string& h, const std::string& record, Json server = nullptr) {
+    return host->call("dns_lookup", Json{{"host", h}, {"record", record}, {"server", server}});
+  }
+  static Json values(const Answer& a) {
+    Json out = Json::array();
+    for (const auto& r : a.value["records"]) out.push_back(r["value"]);
+    return out;
+  }
+  static inline testkit::NetNs* ns = nullptr;
+  static inline testkit::CmdHost* host = nullptr;
+  static inline Child* nsd = nullptr;
+  static inline std::string dir, etc;
+};
+
+}  // namespace
+
+TEST_F(Dns, EveryFormattedType) {
+  struct Row {
+    const char* host;
+    const char* record;
+    Json want;
+  } rows[] = {
+      {"www.example.test", "A", {"192.0.2.10"}},
+      {"www.example.test", "aaaa", {"2001:db8::10"}},
+      {"alias.example.test", "CNAME", {"www.example.test."}},
+      {"example.test", "NS", {"ns1.example.test."}},
+      {"example.test", "mx", {"10 mail.example.test."}},
+      {"example.test", "SOA", {"ns1.example.test. hostmaster.example.test. 2024010101 3600 900 604800 60"}},
+      {"txt.example.test", "TXT", {"v=spf1 -all"}},
+      {"utf.example.test", "TXT", {"caf\xC3\xA9\xEF\xBF\xBD"}},
+      {"example.test", "CAA", {"0 issue \"ca.test\""}},
+      {"crit.example.test", "CAA", {"128 issuewild \";\""}},
+      {"10.2.0.192.in-addr.arpa.", "PTR", {"www.example.test."}},
+      {"192.0.2.10", "reverse", {"www.example.test."}},
+  };
+  for (const auto& r : rows) {
+    Answer a = lookup(r.host, r.record, "127.0.0.1");
+    ASSERT_TRUE(a.ok) << r.host << " " << r.record << ": " << a.error;
+    EXPECT_EQ(values(a), r.want) << r.host << " " << r.record;
+  }
+}
+
+TEST_F(Dns, RecordShapeAndResolverLabels) {
+  Answer a = lookup(" www.example.test ", "A", " 127.0.0.1 ");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(dump_json(a.value["records"]), R"([{"name":"www.example.test.","rtype":"A","ttl":300,"value":"192.0.2.10"}])");
+  EXPECT_TRUE(a.value["queryMs"].is_number_float());
+  EXPECT_EQ(a.value["resolver"], "127.0.0.1:53 (UDP)");
+
+  Answer sys = lookup("www.example.test", "A", "   ");
+  ASSERT_TRUE(sys.ok) << sys.error;
+  EXPECT_EQ(sys.value["resolver"], "system");
+  // The system configuration brings the search domain and the hosts file.
+  EXPECT_EQ(values(lookup("www", "A")), Json{"192.0.2.10"});
+  EXPECT_EQ(values(lookup("printer.lan", "A")), Json{"198.51.100.7"});
+  // An alias chain comes back whole.
+  Answer chain = lookup("alias.example.test", "A", "127.0.0.1");
+  ASSERT_TRUE(chain.ok) << chain.error;
+  EXPECT_EQ(values(chain), (Json{"www.example.test.", "192.0.2.10"}));
+}
+
+TEST_F(Dns, Errors) {
+  struct Row {
+    const char* host;
+    const char* record;
+    Json server;
+    std::string want;
+  } rows[] = {
+      {"   ", "BOGUS", nullptr, "Enter a hostname or IP to look up"},
+      {"www.example.test", "A", " not-an-ip", "Invalid nameserver address:  not-an-ip"},
+      {"www.example.test", "reverse", nullptr, "REVERSE lookup needs a valid IP address"},
+      {"www.example.test", "srv", nullptr, "Unsupported record type: SRV"},
+      {"www.example.test", " A", nullptr, "Unsupported record type:  A"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(lookup(r.host, r.record, r.server).error, r.want) << r.host << r.record;
+  // Failures of the lookup itself carry the resolver's text.
+  Answer none = lookup("missing.example.test", "A", "127.0.0.1");
+  EXPECT_FALSE(none.ok);
+  EXPECT_NE(none.error.find("missing.example.test"), std::string::npos) << none.error;
+  Answer empty = lookup("www.example.test", "MX", "127.0.0.1");
+  EXPECT_FALSE(empty.ok);
+  Answer refused = lookup("www.example.test", "A", "127.0.0.2");  // nothing listens there
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.error.empty());
+}

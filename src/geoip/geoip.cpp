@@ -1,0 +1,176 @@
+#include "geoip/geoip.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <maxminddb.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+
+#include "lib/catalogue.hpp"
+#include "lib/states.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+// The open database. The file is copied into anonymous memory first, so a
+// file rewritten in place while open can never pull pages from under us.
+struct GeoCache {
+  std::filesystem::path path;
+  std::optional<timespec> mtime;
+  int memfd = -1;
+  MMDB_s mmdb{};
+  bool open = false;
+  ~GeoCache() {
+    if (open) MMDB_close(&mmdb);
+    if (memfd >= 0) ::close(memfd);
+  }
+};
+
+namespace {
+
+constexpr const char* kDatabaseName = "GeoLite2-City.mmdb";
+std::atomic<std::size_t> g_opens{0};
+
+bool same_time(const std::optional<timespec>& a, const std::optional<timespec>& b) {
+  if (!a || !b) return !a && !b;
+  return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
+}
+
+int copy_to_memory(const std::filesystem::path& path, std::string& error) {
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = os_error_text(errno);
+    return -1;
+  }
+  int mem = ::memfd_create("geoip", MFD_CLOEXEC);
+  if (mem < 0) {
+    error = os_error_text(errno);
+    ::close(in);
+    return -1;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = os_error_text(errno);
+      ::close(in);
+      ::close(mem);
+      return -1;
+    }
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(mem, buf + off, static_cast<std::size_t>(n - off));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = os_error_text(errno);
+        ::close(in);
+        ::close(mem);
+        return -1;
+      }
+      off += w;
+    }
+  }
+  ::close(in);
+  return mem;
+}
+
+std::shared_ptr<GeoCache> open_database(const std::filesystem::path& path, std::optional<timespec> mtime) {
+  auto cache = std::make_shared<GeoCache>();
+  cache->path = path;
+  cache->mtime = mtime;
+  std::string error;
+  cache->memfd = copy_to_memory(path, error);
+  if (cache->memfd < 0) throw CommandError(error);
+  std::string fd_path = "/proc/self/fd/" + std::to_string(cache->memfd);
+  int status = MMDB_open(fd_path.c_str(), MMDB_MODE_MMAP, &cache->mmdb);
+  if (status != MMDB_SUCCESS) throw CommandError(MMDB_strerror(status));
+  cache->open = true;
+  ++g_opens;
+  return cache;
+}
+
+Json text_at(MMDB_entry_s& entry, const char* a, const char* b, const char* c) {
+  MMDB_entry_data_s data{};
+  int rc = c ? MMDB_get_value(&entry, &data, a, b, c, nullptr) : MMDB_get_value(&entry, &data, a, b, nullptr);
+  if (rc != MMDB_SUCCESS || !data.has_data || data.type != MMDB_DATA_TYPE_UTF8_STRING) return nullptr;
+  std::string s(data.utf8_string, data.data_size);
+  if (!is_valid_utf8(s)) return nullptr;
+  return s;
+}
+
+Json number_at(MMDB_entry_s& entry, const char* a, const char* b) {
+  MMDB_entry_data_s data{};
+  if (MMDB_get_value(&entry, &data, a, b, nullptr) != MMDB_SUCCESS || !data.has_data) return nullptr;
+  if (data.type == MMDB_DATA_TYPE_DOUBLE) return data.double_value;
+  if (data.type == MMDB_DATA_TYPE_FLOAT) return static_cast<double>(data.float_value);
+  return nullptr;
+}
+
+Json result(bool has_db) {
+  Json j = Json::object();
+  j["hasDatabase"] = has_db;
+  for (const char* k : {"country", "countryCode", "city", "latitude", "longitude"}) j[k] = nullptr;
+  return j;
+}
+
+Json geoip_lookup(Invocation& inv) {
+  auto& state = inv.state<GeoState>("state");
+  std::string ip = command_arg_string(inv, "ip");
+  AppHandle app = command_arg_app_handle(inv);
+  std::string error;
+  auto dir = app_data_dir(*app, &error);
+  std::string trimmed = trim(ip);
+  if (dir.empty()) {
+    unsigned char buf[16];
+    if (::inet_pton(AF_INET, trimmed.c_str(), buf) != 1 && ::inet_pton(AF_INET6, trimmed.c_str(), buf) != 1)
+      throw CommandError("Invalid IP address");
+    return result(false);
+  }
+  return geoip_lookup_at(state, dir / kDatabaseName, ip);
+}
+
+}  // namespace
+
+Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std::string& ip_arg) {
+  std::string ip = trim(ip_arg);
+  sockaddr_storage ss{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&ss);
+  if (::inet_pton(AF_INET, ip.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+  } else if (::inet_pton(AF_INET6, ip.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+  } else {
+    throw CommandError("Invalid IP address");
+  }
+  struct stat st {};
+  if (::stat(db.c_str(), &st) != 0) return result(false);
+  std::optional<timespec> mtime = st.st_mtim;
+
+  std::lock_guard lock(state.mutex);
+  if (!state.cache || state.cache->path != db || !same_time(state.cache->mtime, mtime))
+    state.cache = open_database(db, mtime);  // a failure leaves the old entry
+  int mmdb_error = MMDB_SUCCESS;
+  MMDB_lookup_result_s found =
+      MMDB_lookup_sockaddr(&state.cache->mmdb, reinterpret_cast<sockaddr*>(&ss), &mmdb_error);
+  if (mmdb_error != MMDB_SUCCESS) throw CommandError(MMDB_strerror(mmdb_error));
+  Json j = result(true);
+  if (!found.found_entry) return j;
+  j["country"] = text_at(found.entry, "country", "names", "en");
+  j["countryCode"] = text_at(found.entry, "country", "iso_code", nullptr);
+  j["city"] = text_at(found.entry, "city", "names", "en");
+  j["latitude"] = number_at(found.entry, "location", "latitude");
+  j["longitude"] = number_at(found.entry, "location", "longitude");
+  return j;
+}
+
+std::size_t geoip_open_count() { return g_opens.load(); }
+
+void register_geoip_commands(Catalogue& c) { c.task("geoip_lookup", geoip_lookup); }
+
+}  // namespace vx

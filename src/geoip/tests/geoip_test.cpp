@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "geoip/geoip.hpp"
+#include "lib/states.hpp"
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a database with the Perl writer; `version` 4 or 6.
+void make_db(const fs::path& out, int version, const std::vector<std::string>& rows) {
+  std::string line = "perl " + std::string(VX_TEST_SOURCE_DIR) + "/src/geoip/tests/make_mmdb.pl " + out.string() +
+                     " " + std::to_string(version);
+  for (const auto& r : rows) line += " '" + r + "'";
+  testkit::must(line);
+}
+
+void set_mtime(const fs::path& p, time_t t) {
+  utimbuf u{t, t};
+  ::utime(p.c_str(), &u);
+}
+
+class Geo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-geo");
+    data = fs::path(dir) / "ai.gorvel.xuqa";
+    fs::create_directories(data);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    db = data / "GeoLite2-City.mmdb";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  Answer lookup(const std::string& ip) { return h.call_json("geoip_lookup", Json{{"ip", ip}}); }
+  testkit::Harness h{register_geoip_commands};
+  std::string dir;
+  fs::path data, db;
+};
+
+const std::vector<std::string> kRows = {
+    "8.8.8.0/24=United States,US,Mountain View,37.386,-122.0838",
+    "81.2.69.0/24=United Kingdom,GB,,51.5,-0.13",
+    "2001:db8::/32=Germany,DE,Berlin,52.52,13.40",
+};
+
+}  // namespace
+
+TEST_F(Geo, NoDatabaseIsAnAnswer) {
+  Answer a = lookup("8.8.8.8");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(dump_json(a.value),
+            R"({"hasDatabase":false,"country":null,"countryCode":null,"city":null,"latitude":null,"longitude":null})");
+  EXPECT_EQ(lookup("8.8.8").error, "Invalid IP address");
+}
+
+TEST_F(Geo, FieldsFromTheRecord) {
+  make_db(db, 6, kRows);
+  struct Row {
+    const char* ip;
+    const char* want;
+  } rows[] = {
+      {" 8.8.8.8 ",
+       R"({"hasDatabase":true,"country":"United States","countryCode":"US","city":"Mountain View","latitude":37.386,"longitude":-122.0838})"},
+      {"81.2.69.160",
+       R"({"hasDatabase":true,"country":"United Kingdom","countryCode":"GB","city":null,"latitude":51.5,"longitude":-0.13})"},
+      {"192.168.1.10",
+       R"({"hasDatabase":true,"country":null,"countryCode":null,"city":null,"latitude":null,"longitude":null})"},
+      {"2001:db8::1",
+       R"({"hasDatabase":true,"country":"Germany","countryCode":"DE","city":"Berlin","latitude":52.52,"longitude":13.4})"},
+  };
+  for (const auto& r : rows) {
+    Answer a = lookup(r.ip);
+    ASSERT_TRUE(a.ok) << r.ip << ": " << a.error;
+    EXPECT_EQ(dump_json(a.value), r.want) << r.ip;
+  }
+}
+
+TEST_F(Geo, ReopensOnlyWhenTheFileChanges) {
+  make_db(db, 6, kRows);
+  set_mtime(db, 1700000000);
+  ASSERT_TRUE(lookup("8.8.8.8").ok);
+  std::size_t opens = geoip_open_count();
+  ASSERT_TRUE(lookup("8.8.4.4").ok);
+  EXPECT_EQ(geoip_open_count(), opens);
+
+  // A newer database written over the old one while the program runs.
+  make_db(db, 6, {"8.8.8.0/24=Canada,CA,Toronto,43.7,-79.4"});
+  set_mtime(db, 1700000100);
+  EXPECT_EQ(lookup("8.8.8.8").value["country"], "Canada");
+  EXPECT_EQ(geoip_open_count(), opens + 1);
+
+  // Removed: no database, and the next file is opened again.
+  fs::remove(db);
+  EXPECT_EQ(lookup("8.8.8.8").value["hasDatabase"], false);
+  make_db(db, 6, kRows);
+  set_mtime(db, 1700000200);
+  EXPECT_EQ(lookup("8.8.8.8").value["country"], "United States");
+}
+
+TEST_F(Geo, BadFilesAndIpv4OnlyDatabases) {
+  std::ofstream(db) << "not a database at all";
+  Answer bad = lookup("8.8.8.8");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_FALSE(bad.error.empty());
+  make_db(db, 4, {"8.8.8.0/24=United States,US,,,"});
+  set_mtime(db, 1700000300);
+  Answer good = lookup("8.8.8.8");
+  ASSERT_TRUE(good.ok) << good.error;
+  EXPECT_EQ(good.value["latitude"], nullptr);
+  Answer v6 = lookup("2001:db8::1");
+  EXPECT_FALSE(v6.ok);
+  EXPECT_NE(v6.error.find("IPv6"), std::string::npos) << v6.error;
+}

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "tlscheck/tlscheck.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::time_t kNow = 1741165623;  // Mar  5 09:07:03 2025 UTC
+
+struct CertSpec {
+  std::vector<std::pair<std::string, std::string>> subject = {{"CN", "device.test"}};
+  std::vector<std::pair<std::string, std::string>> issuer;  // empty: same as subject
+  std::vector<unsigned char> serial = {0x05};
+  long from = -86400, to = 86400 * 30;  // offsets from kNow
+  std::string san;                      // config text, e.g. "DNS:a.test,IP:::1"
+  long version = 2;
+};
+
+EVP_PKEY* new_key(int bits = 2048) { return EVP_RSA_gen(bits); }
+
+X509_NAME* make_name(const std::vector<std::pair<std::string, std::string>>& parts) {
+  X509_NAME* n = X509_NAME_new();
+  for (const auto& [k, v] : parts) {
+    bool joined = !k.empty() && k[0] == '+';
+    std::string field = joined ? k.substr(1) : k;
+    X509_NAME_add_entry_by_txt(n, field.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.c_str()),
+                               -1, -1, joined ? -1 : 0);
+  }
+  return n;
+}
+
+X509* make_cert(const CertSpec& s, EVP_PKEY* key, EVP_PKEY* signer, std::time_t base = kNow) {
+  X509* c = X509_new();
+  X509_set_version(c, s.version);
+  BIGNUM* bn = BN_bin2bn(s.serial.data(), static_cast<int>(s.serial.size()), nullptr);
+  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(c));
+  BN_free(bn);
+  ASN1_TIME_set(X509_getm_notBefore(c), base + s.from);
+  ASN1_TIME_set(X509_getm_notAfter(c), base + s.to);
+  X509_NAME* subj = make_name(s.subject);
+  X509_NAME* iss = make_name(s.issuer.empty() ? s.subject : s.issuer);
+  X509_set_subject_name(c, subj);
+  X509_set_issuer_name(c, iss);
+  X509_NAME_free(subj);
+  X509_NAME_free(iss);
+  X509_set_pubkey(c, key);
+  if (!s.san.empty()) {
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, s.san.c_str());
+    X509_add_ext(c, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(c, signer, EVP_sha256());
+  return c;
+}
+
+Json summary(const CertSpec& s) {
+  EVP_PKEY* k = new_key();
+  X509* c = make_cert(s, k, k);
+  Json j = certificate_summary(c, kNow);
+  X509_free(c);
+  EVP_PKEY_free(k);
+  return j;
+}
+
+}  // namespace
+
+TEST(CertificateSummary, AllFieldsInOrder) {
+  CertSpec s;
+  // The members of a multi-valued name are stored sorted by their encoding.
+  s.subject = {{"C", "DE"}, {"O", "Acme"}, {"OU", "Net"}, {"+CN", "sw1"}, {"emailAddress", "ops@acme.test"}};
+  s.from = 0;
+  s.san = "DNS:sw1.acme.test,IP:::1,IP:10.1.2.3,email:ops@acme.test,URI:https://acme.test/x";
+  EXPECT_EQ(dump_json(summary(s)),
+            R"({"subject":"C=DE, O=Acme, CN=sw1 + OU=Net, Email=ops@acme.test",)"
+            R"("issuer":"C=DE, O=Acme, CN=sw1 + OU=Net, Email=ops@acme.test",)"
+            R"("notBefore":"Mar  5 09:07:03 2025 +00:00","notAfter":"Apr  4 09:07:03 2025 +00:00",)"
+            R"("daysRemaining":30,"sans":["sw1.acme.test","0:0:0:0:0:0:0:1","10.1.2.3","ops@acme.test",)"
+            R"("https://acme.test/x"],"serial":"05","sigAlg":"sha256WithRSAEncryption","version":"V3",)"
+            R"("expired":false,"selfSigned":true})");
+}
+
+TEST(CertificateSummary, ValidityEdgesAndSmallFields) {
+  struct Row {
+    const char* what;
+    CertSpec spec;
+    const char* key;
+    Json want;
+  } rows[] = {
+      {"23 hours after expiry", {.from = -86400 * 10, .to = -3600 * 23}, "daysRemaining", 0},
+      {"25 hours after expiry", {.from = -86400 * 10, .to = -3600 * 25}, "daysRemaining", -1},
+      {"expired", {.from = -86400 * 10, .to = -60}, "expired", true},
+      {"valid from tomorrow", {.from = 86400, .to = 86400 * 3}, "expired", true},
+      {"valid from tomorrow, days left", {.from = 86400, .to = 86400 * 3}, "daysRemaining", 3},
+      {"serial bytes", {.serial = {0x0A, 0xFF}}, "serial", "0a:ff"},
+      {"no SAN extension", {}, "sans", Json::array()},
+      {"version 1", {.version = 0}, "version", "V1"},
+  };
+  for (auto& r : rows) EXPECT_EQ(summary(r.spec)[r.key], r.want) << r.what;
+}
+
+TEST(CertificateSummary, SelfSignedIsANameComparison) {
+  EVP_PKEY* ca = new_key();
+  EVP_PKEY* leaf = new_key();
+  CertSpec same_name;  // issuer named like the subject, signed by another key
+  X509* a = make_cert(same_name, leaf, ca);
+  CertSpec issued;
+  issued.issuer = {{"CN", "Test CA"}};
+  X509* b = make_cert(issued, leaf, ca);
+  EXPECT_EQ(certificate_summary(a, kNow)["selfSigned"], true);
+  EXPECT_EQ(certificate_summary(b, kNow)["selfSigned"], false);
+  EXPECT_EQ(certificate_summary(b, kNow)["issuer"], "CN=Test CA");
+  X509_free(a);
+  X509_free(b);
+  EVP_PKEY_free(ca);
+  EVP_PKEY_free(leaf);
+}
+
+// Real handshakes against openssl s_server on loopback.
+class TlsServer : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = testkit::make_temp_dir("vx-tls"); }
+  void TearDown() override {
+    if (server) server->kill_and_reap();
+    std::filesystem::remove_all(dir);
+  }
+  static int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+  }
+  // Starts s_server with a certificate valid from `from` to `to` (offsets from now).
+  void serve(CertSpec spec, std::vector<std::string> extra = {}, int bits = 2048) {
+    EVP_PKEY* k = new_key(bits);
+    X509* c = make_cert(spec, k, k, std::time(nullptr));
+    FILE* f = std::fopen((dir + "/c.pem").c_str(), "w");
+    PEM_write_X509(f, c);
+    std::fclose(f);
+    f = std::fopen((dir + "/k.pem").c_str(), "w");
+    PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    X509_free(c);
+    EVP_PKEY_free(k);
+    port = free_port();
+    std::vector<std::string> argv = {"openssl", "s_server", "-quiet", "-accept", std::to_string(port),
+                                     "-cert", dir + "/c.pem", "-key", dir + "/k.pem"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    int err = 0;
+    SpawnOptions o;
+    o.in = Stdio::Pipe;  // held open: s_server ends on end of input
+    server = Child::spawn(argv, o, &err);
+    ASSERT_TRUE(server) << err;
+    wait_listening();
+  }
+  void wait_listening() {
+    for (int i = 0; i < 200; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<std::uint16_t>(port));
+      bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(fd);
+      if (up) return;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  Answer inspect(const std::string& host) {
+    testkit::Harness h(register_tlscheck_commands);
+    return h.call_json("tls_inspect", Json{{"host", host}, {"port", port}});
+  }
+  std::string dir;
+  int port = 0;
+  std::unique_ptr<Child> server;
+};
+
+TEST_F(TlsServer, UntrustedCertificatesAreStillInspected) {
+  struct Row {
+    const char* what;
+    CertSpec spec;
+    bool expired;
+    bool self;
+  } rows[] = {
+      {"expired", {.from = -86400 * 30, .to = -86400 * 2}, true, true},
+      {"not yet valid", {.from = 86400 * 2, .to = 86400 * 30}, true, true},
+      {"self-signed for another name", {.subject = {{"CN", "other.test"}}, .san = "DNS:other.test"}, false, true},
+      {"issued by a private CA", {.issuer = {{"CN", "Private CA"}}}, false, false},
+  };
+  for (auto& r : rows) {
+    serve(r.spec);
+    Answer a = inspect(" 127.0.0.1 ");
+    ASSERT_TRUE(a.ok) << r.what << ": " << a.error;
+    EXPECT_EQ(a.value["expired"], r.expired) << r.what;
+    EXPECT_EQ(a.value["selfSigned"], r.self) << r.what;
+    server->kill_and_reap();
+  }
+}
+
+TEST_F(TlsServer, OldDeviceWithTls10AndSmallKey) {
+  serve({}, {"-tls1", "-cipher", "ALL:@SECLEVEL=0"}, 1024);
+  Answer a = inspect("localhost");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["subject"], "CN=device.test");
+}
+
+TEST_F(TlsServer, Failures) {
+  port = free_port();
+  Answer refused = inspect("127.0.0.1");
+  EXPECT_EQ(refused.error, "Could not connect to 127.0.0.1:" + std::to_string(port) +
+                               ": Connection refused (os error 111)");
+  EXPECT_EQ(inspect("   ").error, "Enter a host to inspect");
+  // A plain-text service on the port.
+  int err = 0;
+  server = Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                         "SYSTEM:echo hello-plain-text"},
+                        {}, &err);
+  wait_listening();
+  Answer plain = inspect("127.0.0.1");
+  EXPECT_EQ(plain.error.rfind("TLS handshake failed: ", 0), 0u) << plain.error;
+}

@@ -1,0 +1,134 @@
+#include "tlscheck/tlscheck.hpp"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "lib/catalogue.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+template <class T, void (*F)(T*)>
+struct Free {
+  void operator()(T* p) const { F(p); }
+};
+using SslCtx = std::unique_ptr<SSL_CTX, Free<SSL_CTX, SSL_CTX_free>>;
+using Ssl = std::unique_ptr<SSL, Free<SSL, SSL_free>>;
+using Cert = std::unique_ptr<X509, Free<X509, X509_free>>;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string tls_error_text(int ssl_err) {
+  unsigned long e = ERR_get_error();
+  if (e) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    ERR_clear_error();
+    return buf;
+  }
+  if (ssl_err == SSL_ERROR_SYSCALL) return errno ? os_error_text(errno) : "unexpected end of stream";
+  if (ssl_err == SSL_ERROR_ZERO_RETURN) return "connection closed during handshake";
+  return fmt::format("TLS error {}", ssl_err);
+}
+
+// Resolves and tries each address in order; the last error when none answers.
+int connect_tcp(const std::string& host, std::uint16_t port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
+  if (rc != 0) {
+    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
+    return -1;
+  }
+  int last = ECONNREFUSED;
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      last = errno;
+      continue;
+    }
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      ::freeaddrinfo(res);
+      return fd;
+    }
+    last = errno;
+    ::close(fd);
+  }
+  ::freeaddrinfo(res);
+  error = os_error_text(last);
+  return -1;
+}
+
+bool is_ip_literal(const std::string& host) {
+  unsigned char buf[16];
+  return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+// Accepts any chain and name, any protocol version and the weakest
+// parameters: old devices must still show their certificates. Used here only.
+SslCtx inspection_context() {
+  SslCtx ctx(SSL_CTX_new(TLS_client_method()));
+  if (!ctx) throw CommandError(tls_error_text(0));
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  SSL_CTX_set_security_level(ctx.get(), 0);
+  SSL_CTX_set_min_proto_version(ctx.get(), 0);
+  SSL_CTX_set_cipher_list(ctx.get(), "ALL:@SECLEVEL=0");
+  SSL_CTX_set_options(ctx.get(), SSL_OP_LEGACY_SERVER_CONNECT | SSL_OP_IGNORE_UNEXPECTED_EOF);
+  return ctx;
+}
+
+Json tls_inspect(Invocation& inv) {
+  std::string host = trim(command_arg_string(inv, "host"));
+  std::uint16_t port = command_arg_u16(inv, "port");
+  if (host.empty()) throw CommandError("Enter a host to inspect");
+  return inspect_tls_certificate(host, port);
+}
+
+}  // namespace
+
+Json inspect_tls_certificate(const std::string& host, std::uint16_t port) {
+  SslCtx ctx = inspection_context();
+  std::string error;
+  Fd sock{connect_tcp(host, port, error)};
+  if (sock.fd < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
+  timeval tv{10, 0};
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+
+  Ssl ssl(SSL_new(ctx.get()));
+  if (!ssl) throw CommandError(tls_error_text(0));
+  SSL_set_fd(ssl.get(), sock.fd);
+  // Server name indication carries names only, never address literals.
+  if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+  ERR_clear_error();
+  errno = 0;
+  int rc = SSL_connect(ssl.get());
+  if (rc != 1) throw CommandError("TLS handshake failed: " + tls_error_text(SSL_get_error(ssl.get(), rc)));
+  Cert cert(SSL_get1_peer_certificate(ssl.get()));
+  if (!cert) throw CommandError("Server presented no certificate");
+  SSL_shutdown(ssl.get());
+  return certificate_summary(cert.get(), std::time(nullptr));
+}
+
+void register_tlscheck_commands(Catalogue& c) { c.task("tls_inspect", tls_inspect); }
+
+}  // namespace vx

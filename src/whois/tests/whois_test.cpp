@@ -1,0 +1,158 @@
+// whois_lookup against canned RDAP and WHOIS servers inside a namespace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "whois/whois.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class Whois : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testkit::can_use_netns()) return;
+    ns = new testkit::NetNs("vx-whois");
+    dir = testkit::make_temp_dir("vx-whois");
+    // A private CA and a server certificate for the two RDAP names only.
+    testkit::must("cd " + dir +
+                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2"
+                  " -subj '/CN=Test RDAP CA' -addext basicConstraints=critical,CA:TRUE 2>/dev/null"
+                  " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=rdap.test'"
+                  " 2>/dev/null && printf 'subjectAltName=DNS:rdap.test,DNS:registry.test\\n' > ext.cnf"
+                  " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+                  " -extfile ext.cnf -out srv.pem 2>/dev/null");
+    etc = "/etc/netns/" + ns->name();
+    fs::create_directories(etc);
+    std::ofstream(etc + "/hosts") << "127.0.0.1 rdap.test whois.iana.test\n"
+                                  << "127.0.0.2 registry.test whois.registry.test\n"
+                                  << "127.0.0.3 wrong.test whois.nowhere.test\n";
+    ns->must("ip link set lo up");
+    int err = 0;
+    server = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/bin/python3",
+                           std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/canned_servers.py", dir + "/srv.pem",
+                           dir + "/srv.key", dir + "/ready", dir + "/log"},
+                          {}, &err)
+                 .release();
+    for (int i = 0; i < 200 && !fs::exists(dir + "/ready"); ++i) std::this_thread::sleep_for(25ms);
+    std::vector<std::string> env = {"VX_RDAP_HOST=rdap.test", "VX_WHOIS_IANA_HOST=whois.iana.test",
+                                    "VX_RDAP_CA_FILE=" + dir + "/ca.pem"};
+    host = new testkit::CmdHost(ns->exec_prefix(), env);
+  }
+  static void TearDownTestSuite() {
+    delete host;
+    if (server) server->kill_and_reap();
+    delete server;
+    delete ns;
+    if (!etc.empty()) fs::remove_all(etc);
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void SetUp() override {
+    if (!ns) GTEST_SKIP() << "needs root for network namespaces";
+  }
+  static Answer lookup(const std::string& q) { return host->call("whois_lookup", Json{{"query", q}}); }
+  static inline testkit::NetNs* ns = nullptr;
+  static inline testkit::CmdHost* host = nullptr;
+  static inline Child* server = nullptr;
+  static inline std::string dir, etc;
+};
+
+}  // namespace
+
+TEST_F(Whois, RdapAnswersSortedWithTheFirstPathAsSource) {
+  Answer a = lookup(" 10.0.0.1 ");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["source"], "RDAP · rdap.test/ip/10.0.0.1");
+  EXPECT_EQ(a.value["text"], "{\n  \"Beta\": null,\n  \"alpha\": {\n    \"c\": \"x\",\n    \"d\": [\n      3,\n      1\n"
+                             "    ]\n  },\n  \"zeta\": 1\n}");
+  EXPECT_NE(slurp(dir + "/log").find("GET rdap.test /ip/10.0.0.1 Vextorin"), std::string::npos);
+  EXPECT_EQ(lookup("html.test").value["text"], "<html>oops</html>");
+}
+
+TEST_F(Whois, Redirects) {
+  struct Row {
+    const char* query;
+    bool ok;
+    std::string want;  // text on success, error otherwise
+  } rows[] = {
+      {"10.0.0.3", true, "{\n  \"final\": true\n}"},  // three redirects, one over http://
+      {"10.0.0.4", false, "RDAP lookup failed: too many redirects"},
+      {"10.0.0.5", false, "RDAP lookup failed: redirect missing host"},
+      {"10.0.0.7", true, "{\n  \"root\": true\n}"},
+      {"10.0.0.8", false, "RDAP lookup failed: HTTP 500"},
+      {"10.0.0.9", false, "RDAP lookup failed: HTTP 302"},
+      {"10.0.0.10", false, "RDAP lookup failed: response larger than 8388608 bytes"},
+  };
+  for (const auto& r : rows) {
+    Answer a = lookup(r.query);
+    EXPECT_EQ(a.ok, r.ok) << r.query << ": " << a.error;
+    EXPECT_EQ(r.ok ? a.value["text"].get<std::string>() : a.error, r.want) << r.query;
+    if (r.ok) {
+      EXPECT_EQ(a.value["source"], std::string("RDAP · rdap.test/ip/") + r.query);
+    }
+  }
+}
+
+TEST_F(Whois, CertificateNameIsChecked) {
+  // wrong.test is served with a certificate for other names.
+  Answer a = lookup("10.0.0.6");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error.rfind("RDAP lookup failed: ", 0), 0u) << a.error;
+  EXPECT_EQ(slurp(dir + "/log").find("GET wrong.test"), std::string::npos);
+}
+
+TEST_F(Whois, NotFoundFallsBackToWhoisWithReferral) {
+  struct Row {
+    const char* query;
+    const char* source;
+    const char* text_start;
+  } rows[] = {
+      {"example.test", "WHOIS · whois.registry.test:43", "Domain Name: example.test\n"},
+      {"norefer.test", "WHOIS · whois.iana.test:43", "Refer: whois.registry.test"},
+      {"badref.test", "WHOIS · whois.iana.test:43", "refer: whois.nowhere.test"},
+  };
+  for (const auto& r : rows) {
+    Answer a = lookup(r.query);
+    ASSERT_TRUE(a.ok) << r.query << ": " << a.error;
+    EXPECT_EQ(a.value["source"], r.source) << r.query;
+    EXPECT_EQ(a.value["text"].get<std::string>().rfind(r.text_start, 0), 0u) << a.value["text"];
+  }
+  EXPECT_NE(slurp(dir + "/log").find("WHOIS 127.0.0.1 b'example.test\\r\\n'"), std::string::npos);
+}
+
+TEST_F(Whois, QueriesCannotInject) {
+  Answer odd = lookup("a b?c#d");
+  ASSERT_TRUE(odd.ok) << odd.error;
+  EXPECT_EQ(odd.value["source"], "RDAP · rdap.test/domain/a%20b%3Fc%23d");
+  EXPECT_EQ(lookup("x.test\r\nsecond-query").error, "The query must not contain control characters");
+  EXPECT_EQ(lookup("   ").error, "Enter a domain or IP address");
+}
+
+TEST_F(Whois, BothFailing) {
+  testkit::CmdHost other(ns->exec_prefix(), {"VX_RDAP_HOST=wrong.test", "VX_WHOIS_IANA_HOST=whois.nowhere.test",
+                                             "VX_RDAP_CA_FILE=" + dir + "/ca.pem"});
+  Answer a = other.call("whois_lookup", Json{{"query", "example.test"}});
+  EXPECT_EQ(a.error.rfind("RDAP failed (", 0), 0u) << a.error;
+  EXPECT_NE(a.error.find("); WHOIS fallback failed (connect whois.nowhere.test:43: Connection refused (os error 111))"),
+            std::string::npos)
+      << a.error;
+}
+
+TEST_F(Whois, UnknownAuthorityIsRefused) {
+  testkit::CmdHost plain(ns->exec_prefix(), {"VX_RDAP_HOST=rdap.test"});
+  Answer a = plain.call("whois_lookup", Json{{"query", "10.0.0.1"}});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error.rfind("RDAP lookup failed: ", 0), 0u) << a.error;
+}

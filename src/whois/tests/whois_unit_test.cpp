@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "whois/whois.hpp"
+
+using namespace vx;
+
+TEST(RedirectTarget, Forms) {
+  struct {
+    const char* loc;
+    const char* host;
+    const char* path;
+  } rows[] = {
+      {"https://rdap.example/rdap/domain/x", "rdap.example", "/rdap/domain/x"},
+      {"http://rdap.example/a?b=1", "rdap.example", "/a?b=1"},
+      {"https://rdap.example", "rdap.example", "/"},
+      {"rdap.example/x", "rdap.example", "/x"},
+  };
+  for (const auto& r : rows) {
+    auto t = redirect_target(r.loc);
+    ASSERT_TRUE(t) << r.loc;
+    EXPECT_EQ(t->host, r.host);
+    EXPECT_EQ(t->path, r.path);
+  }
+  EXPECT_FALSE(redirect_target("/domain/x"));
+  EXPECT_FALSE(redirect_target("https:///x"));
+}
+
+TEST(Referral, FirstLowerCaseReferLine) {
+  EXPECT_EQ(whois_referral("% hi\r\nrefer:   whois.reg.test  \r\nrefer: other\n"), "whois.reg.test");
+  EXPECT_EQ(whois_referral("Refer: whois.reg.test\n"), "");
+  EXPECT_EQ(whois_referral("  refer:\n"), "");
+  EXPECT_EQ(whois_referral(""), "");
+}
+
+TEST(QueryEncoding, OnlyUnreservedCharactersStay) {
+  EXPECT_EQ(encode_path_segment("a b?c/d#e\r\n%"), "a%20b%3Fc%2Fd%23e%0D%0A%25");
+  EXPECT_EQ(encode_path_segment("2001:db8::1"), "2001:db8::1");
+  EXPECT_EQ(encode_path_segment("b\xC3\xBC" "cher.test"), "b%C3%BCcher.test");
+}
+
+TEST(RdapText, SortedPrettyJsonOrTheBodyAsItIs) {
+  EXPECT_EQ(rdap_text(R"({"b":[2,1],"a":{"y":1,"x":null}})"),
+            "{\n  \"a\": {\n    \"x\": null,\n    \"y\": 1\n  },\n  \"b\": [\n    2,\n    1\n  ]\n}");
+  EXPECT_EQ(rdap_text("<html>oops</html>"), "<html>oops</html>");
+}

@@ -1,0 +1,148 @@
+#include "whois/whois.hpp"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+int connect_tcp(const std::string& host, const char* port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  int rc = ::getaddrinfo(host.c_str(), port, &hints, &res);
+  if (rc != 0) {
+    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
+    return -1;
+  }
+  int last = ECONNREFUSED;
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      last = errno;
+      continue;
+    }
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      ::freeaddrinfo(res);
+      return fd;
+    }
+    last = errno;
+    ::close(fd);
+  }
+  ::freeaddrinfo(res);
+  error = os_error_text(last);
+  return -1;
+}
+
+bool is_ip(const std::string& s) {
+  unsigned char b[16];
+  return ::inet_pton(AF_INET, s.c_str(), b) == 1 || ::inet_pton(AF_INET6, s.c_str(), b) == 1;
+}
+
+bool has_control(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+Json result(const std::string& source, const std::string& text) {
+  Json j = Json::object();
+  j["source"] = source;
+  j["text"] = text;
+  return j;
+}
+
+Json whois_rdap_task(const std::string& query) {
+  WhoisSettings s = WhoisSettings::current();
+  bool ip = is_ip(query);
+  std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
+  Fetch rdap = rdap_https_get(s, s.rdap_host, path, 0);
+  if (rdap.ok) return result("RDAP · " + s.rdap_host + path, rdap_text(rdap.text));
+  if (ip) throw CommandError("RDAP lookup failed: " + rdap.text);
+
+  Fetch iana = whois_tcp_query(s.iana_whois, query);
+  if (!iana.ok) throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
+  std::string referral = whois_referral(iana.text);
+  if (!referral.empty()) {
+    Fetch reg = whois_tcp_query(referral, query);
+    if (reg.ok) return result(fmt::format("WHOIS · {}:43", referral), reg.text);
+  }
+  return result(fmt::format("WHOIS · {}:43", s.iana_whois), iana.text);
+}
+
+Json whois_lookup(Invocation& inv) {
+  std::string query = trim(command_arg_string(inv, "query"));
+  if (query.empty()) throw CommandError("Enter a domain or IP address");
+  // A line break in the query would start a second WHOIS request.
+  if (has_control(query)) throw CommandError("The query must not contain control characters");
+  return whois_rdap_task(query);
+}
+
+}  // namespace
+
+std::string whois_referral(const std::string& reply) {
+  std::size_t start = 0;
+  while (start <= reply.size()) {
+    auto end = reply.find('\n', start);
+    std::string line = reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trim(line);
+    if (line.size() >= 6 && line.rfind("refer:", 0) == 0) return trim(line.substr(6));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+
+Fetch whois_tcp_query(const std::string& server, const std::string& query) {
+  std::string error;
+  int fd = connect_tcp(server, "43", error);
+  if (fd < 0) return {false, fmt::format("connect {}:43: {}", server, error)};
+  timeval tv{12, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  std::string line = query + "\r\n";
+  for (std::size_t off = 0; off < line.size();) {
+    ssize_t n = ::send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fetch f{false, os_error_text(errno)};
+      ::close(fd);
+      return f;
+    }
+    off += static_cast<std::size_t>(n);
+  }
+  std::string reply;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fetch f{false, os_error_text(errno)};
+      ::close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    if (reply.size() + static_cast<std::size_t>(n) > kMaxResponseBytes) {
+      ::close(fd);
+      return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
+    }
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return {true, sanitize_utf8(reply)};
+}
+
+void register_whois_commands(Catalogue& c) { c.task("whois_lookup", whois_lookup); }
+
+}  // namespace vx

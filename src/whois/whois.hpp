@@ -1,0 +1,44 @@
+#pragma once
+// Registration data: RDAP over HTTPS first, classic WHOIS for domains.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "util/json.hpp"
+
+namespace vx {
+
+class Catalogue;
+void register_whois_commands(Catalogue& c);
+
+// Endpoints, settings with defaults; the environment may point them elsewhere.
+struct WhoisSettings {
+  std::string rdap_host;   // VX_RDAP_HOST
+  std::string iana_whois;  // VX_WHOIS_IANA_HOST
+  std::string ca_file;     // VX_RDAP_CA_FILE: extra trust anchors, empty for the system's
+  static WhoisSettings current();
+};
+
+inline constexpr std::size_t kMaxResponseBytes = 8 * 1024 * 1024;
+
+struct Fetch {
+  bool ok = false;
+  std::string text;  // body on success, error text otherwise
+};
+
+struct RedirectTarget {
+  std::string host, path;
+};
+// Splits a redirect location; nullopt for a location without a host.
+std::optional<RedirectTarget> redirect_target(const std::string& location);
+// Percent-encodes a query for use as one path segment.
+std::string encode_path_segment(const std::string& s);
+// The referral server named by an IANA reply, or empty.
+std::string whois_referral(const std::string& reply);
+// RDAP JSON with members sorted by key, indented by two; the body when not JSON.
+std::string rdap_text(const std::string& body);
+
+Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path, int hops);
+Fetch whois_tcp_query(const std::string& server, const std::string& query);
+
+}  // namespace vx

@@ -1,0 +1,19 @@
+#include "wifi/wifi.hpp"
+
+#include "lib/catalogue.hpp"
+
+namespace vx {
+
+namespace {
+
+Json wifi_scan(Invocation&) {
+  Json out = Json::array();
+  for (const auto& n : nl80211_scan()) out.push_back(wifi_network_json(n));
+  return out;
+}
+
+}  // namespace
+
+void register_wifi_commands(Catalogue& c) { c.task("wifi_scan", wifi_scan); }
+
+}  // namespace vx
