@@ -56,7 +56,9 @@ Json beam_start_share(Invocation& inv) {
     throw CommandError(fmt::format("failed to get local address: {}", os_error_text(err)));
   }
   std::uint16_t port = ntohs(any.sin_port);
-  auto [sender, receiver] = make_stop_signal();
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
   store_slot(state.share_mutex, state.share_stop, sender);
   Runtime::get().spawn([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
     beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
@@ -95,7 +97,9 @@ Json beam_listen_nearby(Invocation& inv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (fd < 0) throw CommandError(fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
-  auto [sender, receiver] = make_stop_signal();
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
   store_slot(state.listen_mutex, state.listen_stop, sender);
   Runtime::get().spawn([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
   return nullptr;

@@ -34,6 +34,14 @@ TEST(PortScanNet, OpenClosedAndDropped) {
   want[2]["open"] = false;
   EXPECT_EQ(a.value, want);
   EXPECT_GE(took, milliseconds(290));
+  // Names resolve through the system resolver; here nothing can leave the
+  // namespace, so an unknown name fails locally.
+  a = host.call("port_scan", Json{{"target", "localhost"}, {"ports", {7001}}, {"timeoutMs", 300}});
+  ASSERT_TRUE(a.ok) << a.error;  // which loopback family comes first depends on /etc/hosts
+  EXPECT_EQ(a.value[0]["port"], 7001);
+  a = host.call("port_scan", Json{{"target", "host.invalid:22"}, {"ports", {1}}, {"timeoutMs", 50}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.error.rfind("Could not resolve 'host.invalid:22': ", 0), 0u) << a.error;
   for (auto& p : peers) p->kill_and_reap();
 }
 

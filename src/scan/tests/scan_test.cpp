@@ -95,7 +95,6 @@ TEST(PortScan, ArgumentChecksAndTexts) {
       {R"({"target":"   ","ports":"junk","timeoutMs":1})", "invalid args `ports` for command `port_scan`"},
       {R"({"target":"   ","ports":[],"timeoutMs":1})", "Enter a target host or IP"},
       {R"({"target":"127.0.0.1","ports":[],"timeoutMs":1})", "No ports to scan"},
-      {R"({"target":"host.invalid:22","ports":[1],"timeoutMs":1})", "Could not resolve 'host.invalid:22': "},
   };
   for (const auto& r : rows) {
     auto a = h.call("port_scan", r.args);
@@ -116,7 +115,7 @@ TEST(PortScan, LoopbackListenersOpenOthersClosedSortedStable) {
   ::close(gone.fd);
   gone.fd = -1;
   Json ports = {b.port, closed, a.port, b.port, 22};
-  for (const char* target : {"127.0.0.1", "localhost", " [::ffff:127.0.0.1] "}) {
+  for (const char* target : {"127.0.0.1", " [::ffff:127.0.0.1] ", "::ffff:127.0.0.1"}) {
     auto r = h.call_json("port_scan", Json{{"target", target}, {"ports", ports}, {"timeoutMs", 0}});
     ASSERT_TRUE(r.ok) << target << ": " << r.error;
     ASSERT_EQ(r.value.size(), 5u);
