@@ -11,12 +11,12 @@ constexpr std::uint32_t kXid = 0x11223344;
 
 // A BOOTREPLY for kXid offering 10.1.0.50, followed by `options`.
 std::vector<std::uint8_t> reply(std::vector<std::uint8_t> options, std::uint8_t op = 2, std::uint32_t xid = kXid) {
-  std::vector<std::uint8_t> d(240, 0);
+  std::vector<std::uint8_t> d(240 + options.size(), 0);
   d[0] = op;
   d[4] = xid >> 24, d[5] = xid >> 16, d[6] = xid >> 8, d[7] = xid;
   d[16] = 10, d[17] = 1, d[18] = 0, d[19] = 50;
   d[236] = 0x63, d[237] = 0x82, d[238] = 0x53, d[239] = 0x63;
-  d.insert(d.end(), options.begin(), options.end());
+  std::copy(options.begin(), options.end(), d.begin() + 240);
   return d;
 }
 
