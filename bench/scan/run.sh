@@ -18,6 +18,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for n in $scan $cli $lan; do ip netns del "$n" 2>/dev/null || true; done
+  rm -rf "/etc/netns/$cli"
 }
 trap cleanup EXIT
 

@@ -10,6 +10,21 @@ using namespace vx;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The namespace's own resolv.conf (ip netns exec mounts it over /etc's),
+// removed however the test ends.
+struct NsResolvConf {
+  std::string dir;
+  NsResolvConf(const testkit::NetNs& ns, const std::string& text) : dir("/etc/netns/" + ns.name()) {
+    fs::create_directories(dir);
+    std::ofstream(dir + "/resolv.conf") << text;
+  }
+  ~NsResolvConf() { fs::remove_all(dir); }
+};
+
+}  // namespace
+
 // A /24 whose peer namespace holds listeners on .2 and .10, a host at .3
 // that only answers ARP, and a DNS server (dnsmasq) that also names .50,
 // where nothing lives.
@@ -27,9 +42,7 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   std::string mac = trim(peer.run("cat /sys/class/net/" + vp + "/address").out);
 
   std::string dir = testkit::make_temp_dir("vx-sweep");
-  std::string etc = "/etc/netns/" + client.name();
-  fs::create_directories(etc);
-  std::ofstream(etc + "/resolv.conf") << "nameserver 10.88.0.2\noptions timeout:1\n";
+  NsResolvConf conf(client, "nameserver 10.88.0.2\n");
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
   int err = 0;
   std::vector<std::string> argv = peer.exec_prefix();
@@ -52,7 +65,6 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   auto a = host.call("subnet_sweep", Json{{"cidr", " 10.88.0.99/24 "}, {"ports", {8080, 22, 8080}}}, 60s);
   web->kill_and_reap();
   dns->kill_and_reap();
-  fs::remove_all(etc);
   fs::remove_all(dir);
   ASSERT_TRUE(a.ok) << a.error;
   Json want = Json::array();
@@ -67,9 +79,7 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-swl");
   ns.must("ip link set lo up");
-  std::string etc = "/etc/netns/" + ns.name();
-  fs::create_directories(etc);
-  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\n";
+  NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
   int err = 0;
   std::vector<std::string> argv = ns.exec_prefix();
@@ -79,7 +89,6 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   testkit::CmdHost host(ns.exec_prefix());
   auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.1/32"}, {"ports", {8081}}});
   web->kill_and_reap();
-  fs::remove_all(etc);
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, Json::parse(R"([{"ip":"127.0.0.1","hostname":null,"mac":null,"openPorts":[8081]}])"));
 }
