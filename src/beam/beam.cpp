@@ -1,0 +1,130 @@
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "beam/beam_net.hpp"
+#include "beam/beam_wire.hpp"
+#include "lib/catalogue.hpp"
+#include "lib/runtime.hpp"
+#include "lib/states.hpp"
+
+namespace vx {
+
+namespace {
+
+void signal_slot(std::mutex& mu, std::optional<StopSender>& slot) {
+  std::optional<StopSender> old;
+  {
+    std::lock_guard lk(mu);
+    old.swap(slot);
+  }
+  if (old) old->send();
+}
+
+void store_slot(std::mutex& mu, std::optional<StopSender>& slot, StopSender s) {
+  std::lock_guard lk(mu);
+  slot = std::move(s);
+}
+
+Json beam_start_share(Invocation& inv) {
+  auto& state = inv.state<BeamState>("state");
+  auto payload = command_arg_string(inv, "payload");
+  auto name = command_arg_string(inv, "name");
+  // A share whose name a listener must ignore could never be found.
+  if (name.empty() || name.size() > kBeamMaxName)
+    throw CommandError(fmt::format("Share name must be 1 to {} bytes long", kBeamMaxName));
+  signal_slot(state.share_mutex, state.share_stop);
+
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int on = 1;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(fd, 128) != 0) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    throw CommandError(fmt::format("failed to bind TCP listener: {}", os_error_text(err)));
+  }
+  socklen_t len = sizeof any;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&any), &len) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw CommandError(fmt::format("failed to get local address: {}", os_error_text(err)));
+  }
+  std::uint16_t port = ntohs(any.sin_port);
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
+  store_slot(state.share_mutex, state.share_stop, sender);
+  Runtime::get().spawn([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
+    beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
+  });
+  return port;
+}
+
+Json beam_stop_share(Invocation& inv) {
+  auto& state = inv.state<BeamState>("state");
+  signal_slot(state.share_mutex, state.share_stop);
+  return nullptr;
+}
+
+Json beam_listen_nearby(Invocation& inv) {
+  auto app = command_arg_app_handle(inv);
+  auto& state = inv.state<BeamState>("state");
+  bool had_listener;
+  {
+    std::lock_guard lk(state.listen_mutex);
+    had_listener = state.listen_stop.has_value();
+  }
+  signal_slot(state.listen_mutex, state.listen_stop);
+
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(kBeamPort);
+  int fd = -1, err = 0;
+  // A listener we just stopped lets go of the port a moment later.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) break;
+    err = errno;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!had_listener || err != EADDRINUSE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (fd < 0) throw CommandError(fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
+  auto signal = make_stop_signal();
+  StopSender sender = signal.first;
+  StopReceiver receiver = signal.second;
+  store_slot(state.listen_mutex, state.listen_stop, sender);
+  Runtime::get().spawn([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
+  return nullptr;
+}
+
+Json beam_stop_listening(Invocation& inv) {
+  auto& state = inv.state<BeamState>("state");
+  signal_slot(state.listen_mutex, state.listen_stop);
+  return nullptr;
+}
+
+Json beam_pull_payload(Invocation& inv) {
+  auto ip = command_arg_string(inv, "ip");
+  auto port = command_arg_u16(inv, "port");
+  return beam_pull(ip, port);
+}
+
+}  // namespace
+
+void register_beam_commands(Catalogue& c) {
+  c.quick("beam_start_share", beam_start_share);
+  c.quick("beam_stop_share", beam_stop_share);
+  c.quick("beam_listen_nearby", beam_listen_nearby);
+  c.quick("beam_stop_listening", beam_stop_listening);
+  c.task("beam_pull_payload", beam_pull_payload);
+}
+
+}  // namespace vx

@@ -1,0 +1,30 @@
+#pragma once
+// What nearby sharing puts on the wire: the announcement datagram and the
+// checks a received payload must pass.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+inline constexpr std::uint16_t kBeamPort = 8282;
+inline constexpr std::size_t kBeamMaxPayload = 4194304;
+inline constexpr std::size_t kBeamMaxName = 255;
+
+struct BeamAnnouncement {
+  std::string name;
+  std::uint16_t port;
+};
+
+// {"name":"...","port":N}, compact.
+std::string build_announcement(const std::string& name, std::uint16_t port);
+// A valid announcement, or nullopt for anything to ignore.
+std::optional<BeamAnnouncement> parse_announcement(std::span<const std::uint8_t> datagram);
+
+// Why `bytes` is not UTF-8 ("invalid utf-8 sequence of n bytes from index i"
+// or "incomplete utf-8 byte sequence from index i"); nullopt when it is.
+std::optional<std::string> utf8_error(std::string_view bytes);
+
+}  // namespace vx

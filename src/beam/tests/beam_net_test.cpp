@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono;
+
+namespace {
+
+// Two namespaces on one link: the sharer at 10.44.0.1, the receiver at .2.
+struct BeamLink {
+  testkit::NetNs a{"vx-beama"}, b{"vx-beamb"};
+  BeamLink() {
+    std::string tag = std::to_string(::getpid() % 100000);
+    std::string va = "ba" + tag, vb = "bb" + tag;
+    testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " + b.name());
+    a.must("ip link set lo up && ip addr add 10.44.0.1/24 dev " + va + " && ip link set " + va +
+           " up && ip route add default dev " + va);
+    b.must("ip link set lo up && ip addr add 10.44.0.2/24 dev " + vb + " && ip link set " + vb +
+           " up && ip route add default dev " + vb);
+  }
+};
+
+}  // namespace
+
+TEST(BeamNet, ShareListenPullOnce) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  testkit::CmdHost sharer(link.a.exec_prefix()), receiver(link.b.exec_prefix());
+  auto r = receiver.call("beam_listen_nearby");
+  ASSERT_TRUE(r.ok) << r.error;
+
+  std::string payload = "sealed:" + std::string(100000, 'p') + " é";
+  auto first = sharer.call("beam_start_share", Json{{"payload", "old"}, {"name", "Old"}});
+  ASSERT_TRUE(first.ok) << first.error;
+  auto s = sharer.call("beam_start_share", Json{{"payload", payload}, {"name", "Desk \"1\""}});
+  ASSERT_TRUE(s.ok) << s.error;
+  int port = s.value.get<int>();
+  EXPECT_NE(port, first.value.get<int>());
+
+  // Announcements of the live share arrive about every 2 seconds.
+  auto& events = receiver.events();
+  auto desk = [&](const std::vector<testkit::RecordedEvent>& ev) {
+    int n = 0;
+    for (const auto& e : ev)
+      if (e.name == "beam://discovered" && e.payload["name"] == "Desk \"1\"") ++n;
+    return n;
+  };
+  auto t0 = steady_clock::now();
+  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 1; }, 5s));
+  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 2; }, 5s));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(1500));
+  for (const auto& e : events.events("beam://discovered")) {
+    if (e.payload["name"] != "Desk \"1\"") continue;
+    EXPECT_EQ(e.payload, (Json{{"ip", "10.44.0.1"}, {"name", "Desk \"1\""}, {"port", port}}));
+  }
+
+  // The replaced share no longer accepts.
+  auto old = sharer.call("beam_pull_payload", Json{{"ip", "127.0.0.1"}, {"port", first.value}});
+  EXPECT_FALSE(old.ok);
+  EXPECT_NE(old.error.find("Connection refused (os error 111)"), std::string::npos) << old.error;
+
+  auto got = receiver.call("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", port}});
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.value, payload);
+  auto again = receiver.call("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", port}});
+  ASSERT_FALSE(again.ok);
+  std::string where = "10.44.0.1:" + std::to_string(port);
+  EXPECT_TRUE(again.error.rfind("failed to connect to sender at " + where + ": ", 0) == 0 ||
+              again.error.rfind("failed to read payload from sender: ", 0) == 0)
+      << again.error;
+
+  EXPECT_TRUE(sharer.call("beam_stop_share").ok);
+  EXPECT_TRUE(receiver.call("beam_stop_listening").ok);
+  // A stopped listener lets the port go; a new one can take it again.
+  r = receiver.call("beam_listen_nearby");
+  EXPECT_TRUE(r.ok) << r.error;
+  r = receiver.call("beam_listen_nearby");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+TEST(BeamNet, ListenerPortHeldElsewhere) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-beamp");
+  ns.must("ip link set lo up");
+  std::vector<std::string> argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"socat", "-u", "UDP4-RECV:8282", "/dev/null"});
+  int err = 0;
+  auto holder = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(holder) << err;
+  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -lun | grep -q ':8282 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  testkit::CmdHost host(ns.exec_prefix());
+  auto r = host.call("beam_listen_nearby");
+  holder->kill_and_reap();
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "failed to bind UDP listener on port 8282: Address already in use (os error 98)");
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "beam/beam_net.hpp"
+#include "beam/beam_wire.hpp"
+#include "lib/testkit.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace vx {
+void register_beam_commands(Catalogue& c);
+}
+
+namespace {
+
+std::optional<BeamAnnouncement> ann(const std::string& text) {
+  return parse_announcement({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// One loopback sender: accepts one peer, writes `bytes`, then closes (or
+// holds the connection open for `hold`).
+struct Sender {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::uint16_t port = 0;
+  std::thread t;
+  Sender(std::string bytes, std::chrono::milliseconds hold = 0ms) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    t = std::thread([this, bytes = std::move(bytes), hold] {
+      int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t n = ::send(c, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += n;
+      }
+      std::this_thread::sleep_for(hold);
+      ::close(c);
+    });
+  }
+  ~Sender() {
+    ::shutdown(fd, SHUT_RDWR);
+    t.join();
+    ::close(fd);
+  }
+};
+
+std::string pull_error(const std::string& ip, std::uint16_t port, std::chrono::milliseconds limit = 5s) {
+  try {
+    beam_pull(ip, port, limit);
+  } catch (const CommandError& e) {
+    return e.text();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(BeamWire, AnnouncementRoundTripAndForm) {
+  EXPECT_EQ(build_announcement("Desk \"A\"\\\n\x01é", 8282), "{\"name\":\"Desk \\\"A\\\"\\\\\\n\\u0001é\",\"port\":8282}");
+  auto a = ann(build_announcement("Desk é", 40000));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->name, "Desk é");
+  EXPECT_EQ(a->port, 40000);
+}
+
+TEST(BeamWire, AnnouncementValidation) {
+  std::string n255(255, 'x'), n256(256, 'x'), two_byte_128;
+  for (int i = 0; i < 128; ++i) two_byte_128 += "é";
+  struct {
+    std::string text;
+    bool reported;
+  } rows[] = {
+      {R"({"name":"","port":1})", false},
+      {"{\"name\":\"" + n255 + "\",\"port\":1}", true},
+      {"{\"name\":\"" + n256 + "\",\"port\":1}", false},
+      {"{\"name\":\"" + two_byte_128 + "\",\"port\":1}", false},
+      {R"({"name":"a","port":0})", false},
+      {R"({"name":"a","port":1})", true},
+      {R"({"name":"a","port":65535})", true},
+      {R"({"name":"a","port":65536})", false},
+      {R"({"name":"a","port":-1})", false},
+      {R"({"name":"a","port":8282.0})", false},
+      {R"({"name":"a","port":8.282e3})", false},
+      {R"({"name":"a","port":"8282"})", false},
+      {R"({"name":5,"port":1})", false},
+      {R"({"port":1})", false},
+      {R"(["a",1])", false},
+      {"not json", false},
+      {R"({"name":"a","port":1}x)", false},
+      {" \t{\"name\":\"a\",\"port\":1,\"other\":[]}\r\n", true},
+      {"{\"name\":\"\xff\",\"port\":1}", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ann(r.text).has_value(), r.reported) << r.text;
+}
+
+TEST(BeamWire, Utf8ErrorTexts) {
+  struct {
+    std::string bytes;
+    const char* want;  // "" when valid
+  } rows[] = {
+      {"plain é 😀", ""},
+      {"ab\xff", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"a\xc3", "incomplete utf-8 byte sequence from index 1"},
+      {"a\xe2\x82", "incomplete utf-8 byte sequence from index 1"},
+      {"a\xe2\x82x", "invalid utf-8 sequence of 2 bytes from index 1"},
+      {"\xf0\x9f\x98x", "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xc0\xaf", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(utf8_error(r.bytes).value_or(""), r.want) << r.bytes;
+}
+
+TEST(BeamPull, SizesAndTexts) {
+  {
+    Sender s(std::string(kBeamMaxPayload, 'a'));
+    EXPECT_EQ(beam_pull("127.0.0.1", s.port).size(), kBeamMaxPayload);
+  }
+  {
+    Sender s(std::string(kBeamMaxPayload + 1, 'a'));
+    EXPECT_EQ(pull_error("127.0.0.1", s.port), "payload from sender exceeds maximum allowed size of 4194304 bytes");
+  }
+  {
+    Sender s("");
+    EXPECT_EQ(beam_pull("localhost", s.port), "");
+  }
+  {
+    Sender s("caf\xc3");
+    EXPECT_EQ(pull_error("127.0.0.1", s.port), "invalid UTF-8 payload received: incomplete utf-8 byte sequence from index 3");
+  }
+  {
+    Sender s("x\xfe");
+    EXPECT_EQ(pull_error("127.0.0.1", s.port), "invalid UTF-8 payload received: invalid utf-8 sequence of 1 bytes from index 1");
+  }
+  {
+    Sender s("half", 800ms);
+    EXPECT_EQ(pull_error("127.0.0.1", s.port, 300ms), "timed out reading payload from sender at 127.0.0.1:" + std::to_string(s.port));
+  }
+  std::uint16_t closed;
+  {
+    Sender s("");
+    closed = s.port;
+    (void)beam_pull("127.0.0.1", s.port);
+  }
+  EXPECT_EQ(pull_error("127.0.0.1", closed),
+            "failed to connect to sender at 127.0.0.1:" + std::to_string(closed) + ": Connection refused (os error 111)");
+}
+
+TEST(BeamCommands, RefusedNamesAndIdleStops) {
+  testkit::Harness h(register_beam_commands);
+  for (const std::string& name : {std::string(), std::string(256, 'n')}) {
+    auto a = h.call_json("beam_start_share", Json{{"payload", "p"}, {"name", name}});
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "Share name must be 1 to 255 bytes long");
+  }
+  EXPECT_NE(h.call("beam_start_share", R"({"payload":"p"})").error.find("missing required key name"), std::string::npos);
+  for (const char* cmd : {"beam_stop_share", "beam_stop_listening"}) {
+    auto a = h.call(cmd);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_TRUE(a.value.is_null());
+  }
+}

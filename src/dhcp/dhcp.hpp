@@ -1,0 +1,21 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "dhcp/dhcp_packet.hpp"
+#include "lib/catalogue.hpp"
+
+namespace vx {
+
+// The first up, non-loopback interface with a hardware address, else
+// 02:00:00:00:00:01.
+std::array<std::uint8_t, 6> probe_hardware_address();
+// Broadcasts one DHCPDISCOVER and collects one offer per server until the
+// time-out. Throws CommandError.
+std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout);
+
+void register_dhcp_commands(Catalogue& c);
+
+}  // namespace vx

@@ -1,0 +1,142 @@
+#include "lan_discover/discover.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kServices[] = {
+    "_services._dns-sd._udp.local", "_http._tcp.local",    "_ipp._tcp.local",  "_printer._tcp.local",
+    "_googlecast._tcp.local",       "_airplay._tcp.local", "_raop._tcp.local", "_ssh._tcp.local",
+};
+constexpr auto kReadWait = std::chrono::milliseconds(400);
+
+struct Fd {
+  int fd = -1;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+int open_udp() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+sockaddr_in v4(const char* ip, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  inet_pton(AF_INET, ip, &a.sin_addr);
+  return a;
+}
+
+// Reads every datagram that is ready without waiting.
+template <class F>
+void drain(int fd, F&& on_datagram) {
+  std::uint8_t buf[4096];
+  for (;;) {
+    sockaddr_storage from{};
+    socklen_t flen = sizeof from;
+    ssize_t n = ::recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    on_datagram(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), from);
+  }
+}
+
+}  // namespace
+
+std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + timeout;
+
+  Fd mdns{open_udp()};
+  if (mdns.fd >= 0) {
+    ip_mreq join{};
+    inet_pton(AF_INET, "224.0.0.251", &join.imr_multiaddr);
+    join.imr_interface.s_addr = htonl(INADDR_ANY);
+    ::setsockopt(mdns.fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join);
+    auto to = v4("224.0.0.251", 5353);
+    for (const char* s : kServices) {
+      auto q = build_mdns_query(s);
+      ::sendto(mdns.fd, q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+  }
+  Fd ssdp{open_udp()};
+  if (ssdp.fd >= 0) {
+    int on = 1;
+    ::setsockopt(ssdp.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    auto to = v4("239.255.255.250", 1900);
+    if (::sendto(ssdp.fd, kSsdpSearch, std::strlen(kSsdpSearch), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+      ssdp.reset();
+  }
+  if (mdns.fd < 0 && ssdp.fd < 0)
+    throw CommandError("Could not open mDNS or SSDP sockets — the LAN may block multicast.");
+
+  std::set<LanDevice> rows;
+  for (;;) {
+    // Rounded up: a remainder below one millisecond must not turn into a
+    // wait of zero that spins, nor into an endless one.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    auto wait = std::min(left, kReadWait);
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (mdns.fd >= 0) fds[n++] = {mdns.fd, POLLIN, 0};
+    if (ssdp.fd >= 0) fds[n++] = {ssdp.fd, POLLIN, 0};
+    int rc = ::poll(fds, n, static_cast<int>(wait.count()));
+    if (rc <= 0) continue;
+    for (nfds_t i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == mdns.fd) {
+        drain(mdns.fd, [&](auto bytes, const sockaddr_storage&) { parse_mdns_message(bytes, rows); });
+      } else {
+        drain(ssdp.fd, [&](auto bytes, const sockaddr_storage& from) {
+          if (from.ss_family != AF_INET) return;
+          char ip[INET_ADDRSTRLEN] = {};
+          inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, ip, sizeof ip);
+          if (auto row = parse_ssdp_message(bytes, ip)) rows.insert(std::move(*row));
+        });
+      }
+    }
+  }
+  // The set is ordered by source, then name (bytewise), as the page lists them.
+  return {rows.begin(), rows.end()};
+}
+
+namespace {
+
+Json lan_discover(Invocation& inv) {
+  auto ms = read_u64_arg(inv, "timeoutMs");
+  auto rows = lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
+  Json out = Json::array();
+  for (const auto& r : rows) out.push_back(r.to_json());
+  return out;
+}
+
+}  // namespace
+
+void register_lan_discover_commands(Catalogue& c) { c.task("lan_discover", lan_discover); }
+
+}  // namespace vx

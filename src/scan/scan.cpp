@@ -1,0 +1,99 @@
+#include "scan/scan.hpp"
+
+#include <fmt/format.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "scan/ports.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kScanPermits = 100;
+
+// A socket address literal in "{}:0": "a.b.c.d:0" or "[v6]:0".
+std::optional<SockAddr> socket_literal(const std::string& target) {
+  if (target.size() > 2 && target.front() == '[' && target.back() == ']') {
+    auto inner = target.substr(1, target.size() - 2);
+    if (inner.find(':') != std::string::npos) return parse_ip_literal(inner, 0);
+    return std::nullopt;
+  }
+  if (target.find(':') == std::string::npos) {
+    auto a = parse_ip_literal(target, 0);
+    if (a && a->ss.ss_family == AF_INET) return a;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SockAddr resolve_scan_target(const std::string& target) {
+  if (auto lit = socket_literal(target)) return *lit;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  int rc = ::getaddrinfo(target.c_str(), "0", &hints, &res);
+  if (rc != 0) throw CommandError(fmt::format("Could not resolve '{}': {}", target, ::gai_strerror(rc)));
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(res, ::freeaddrinfo);
+  if (!res) throw CommandError(fmt::format("Could not resolve '{}'", target));
+  SockAddr a;
+  std::memcpy(&a.ss, res->ai_addr, res->ai_addrlen);
+  a.len = res->ai_addrlen;
+  return a;
+}
+
+namespace {
+
+Json parse_ports_spec_cmd(Invocation& inv) {
+  auto spec = command_arg_string(inv, "spec");
+  Json out = Json::array();
+  for (auto p : parse_ports_spec(spec)) out.push_back(p);
+  return out;
+}
+
+Json port_scan(Invocation& inv) {
+  std::string target = trim(command_arg_string(inv, "target"));
+  auto ports = read_ports_arg(inv, "ports");
+  auto timeout_ms = read_u64_arg(inv, "timeoutMs");
+  if (target.empty()) throw CommandError("Enter a target host or IP");
+  if (ports.empty()) throw CommandError("No ports to scan");
+  if (ports.size() > kMaxScanPorts)
+    throw CommandError(fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
+  SockAddr base = resolve_scan_target(target);
+  auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
+
+  std::vector<std::vector<SockAddr>> chains;
+  chains.reserve(ports.size());
+  for (auto p : ports) chains.push_back({base.with_port(p)});
+  ConnectRun run = run_connect_chains(chains, kScanPermits, timeout);
+  if (run.error) throw CommandError(fmt::format("Port scan stopped: {}", *run.error));
+
+  std::vector<std::size_t> order(ports.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return ports[a] < ports[b]; });
+  Json out = Json::array();
+  for (auto i : order) {
+    Json row;
+    row["port"] = ports[i];
+    row["open"] = static_cast<bool>(run.open[i][0]);
+    const char* name = service_name(ports[i]);
+    row["service"] = name ? Json(name) : Json(nullptr);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace
+
+void register_scan_commands(Catalogue& c) {
+  c.quick("parse_ports_spec", parse_ports_spec_cmd);
+  c.task("port_scan", port_scan);
+}
+
+}  // namespace vx

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "lib/testkit.hpp"
+#include "scan/ports.hpp"
+#include "scan/scan.hpp"
+
+using namespace vx;
+
+namespace {
+
+std::string spec_error(const std::string& spec) {
+  try {
+    parse_ports_spec(spec);
+  } catch (const CommandError& e) {
+    return e.text();
+  }
+  return "";
+}
+
+// A listening socket on 127.0.0.1 with a system-chosen port.
+struct Listener {
+  int fd = -1;
+  std::uint16_t port = 0;
+  Listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd); }
+};
+
+}  // namespace
+
+TEST(PortsSpec, ParsesLists) {
+  struct {
+    const char* spec;
+    std::vector<std::uint16_t> want;
+  } rows[] = {
+      {"22, 80-82,,443", {22, 80, 81, 82, 443}},
+      {"443,22,22", {22, 443}},
+      {"80-80", {80}},
+      {" 80 - 82 ", {80, 81, 82}},
+      {"+80", {80}},
+      {"65535", {65535}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(parse_ports_spec(r.spec), r.want) << r.spec;
+  EXPECT_EQ(parse_ports_spec("1-2048").size(), 2048u);
+}
+
+TEST(PortsSpec, RefusesWithTheFirstBadPiece) {
+  struct {
+    const char* spec;
+    const char* want;
+  } rows[] = {
+      {"0", "Ports must be 1–65535: 0"},
+      {"65536", "Ports must be 1–65535: 65536"},
+      {"99999999999", "Invalid port: 99999999999"},
+      {"8 0", "Invalid port: 8 0"},
+      {"90-80", "Range start > end: 90-80"},
+      {"80-", "Invalid port range: 80-"},
+      {"-80", "Invalid port range: -80"},
+      {"1-2-3", "Invalid port range: 1-2-3"},
+      {"0-5", "Ports must be 1–65535: 0-5"},
+      {"22,abc", "Invalid port: abc"},
+      {"abc,0", "Invalid port: abc"},
+      {" , ,", "No valid ports specified"},
+      {"1-2049", "Too many ports (2049). Limit a scan to 2048 ports."},
+  };
+  for (const auto& r : rows) EXPECT_EQ(spec_error(r.spec), r.want) << r.spec;
+}
+
+TEST(PortsSpec, ServiceNames) {
+  EXPECT_STREQ(service_name(22), "ssh");
+  EXPECT_STREQ(service_name(67), "dhcp");
+  EXPECT_STREQ(service_name(68), "dhcp");
+  EXPECT_STREQ(service_name(27017), "mongodb");
+  EXPECT_EQ(service_name(8081), nullptr);
+}
+
+TEST(PortScan, ArgumentChecksAndTexts) {
+  testkit::Harness h(register_scan_commands);
+  struct {
+    const char* args;
+    const char* want;
+  } rows[] = {
+      {R"({"target":"   ","ports":"junk","timeoutMs":1})", "invalid args `ports` for command `port_scan`"},
+      {R"({"target":"   ","ports":[],"timeoutMs":1})", "Enter a target host or IP"},
+      {R"({"target":"127.0.0.1","ports":[],"timeoutMs":1})", "No ports to scan"},
+  };
+  for (const auto& r : rows) {
+    auto a = h.call("port_scan", r.args);
+    ASSERT_FALSE(a.ok) << r.args;
+    EXPECT_EQ(a.error.rfind(r.want, 0), 0u) << a.error;
+  }
+  Json many = Json::array();
+  for (int i = 0; i < 2049; ++i) many.push_back(1 + i % 5);
+  auto a = h.call_json("port_scan", Json{{"target", "127.0.0.1"}, {"ports", many}, {"timeoutMs", 50}});
+  EXPECT_EQ(a.error, "Too many ports (2049). Limit a scan to 2048 ports.");
+}
+
+TEST(PortScan, LoopbackListenersOpenOthersClosedSortedStable) {
+  testkit::Harness h(register_scan_commands);
+  Listener a, b;
+  Listener gone;
+  std::uint16_t closed = gone.port;
+  ::close(gone.fd);
+  gone.fd = -1;
+  Json ports = {b.port, closed, a.port, b.port, 22};
+  for (const char* target : {"127.0.0.1", " [::ffff:127.0.0.1] ", "::ffff:127.0.0.1"}) {
+    auto r = h.call_json("port_scan", Json{{"target", target}, {"ports", ports}, {"timeoutMs", 0}});
+    ASSERT_TRUE(r.ok) << target << ": " << r.error;
+    ASSERT_EQ(r.value.size(), 5u);
+    std::map<int, int> opened;
+    std::uint16_t last = 0;
+    for (const auto& row : r.value) {
+      ASSERT_EQ(row.size(), 3u);
+      EXPECT_EQ(row.begin().key(), "port");
+      std::uint16_t p = row["port"];
+      EXPECT_LE(last, p);
+      last = p;
+      if (row["open"].get<bool>()) opened[p]++;
+      if (p == 22) EXPECT_EQ(row["service"], "ssh");
+      else EXPECT_TRUE(row["service"].is_null() || row["service"].is_string());
+    }
+    EXPECT_EQ(opened[a.port], 1) << target;
+    EXPECT_EQ(opened[b.port], 2) << target;
+    EXPECT_EQ(opened.count(closed), 0u) << target;
+  }
+}

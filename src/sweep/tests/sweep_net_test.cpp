@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/testkit_host.hpp"
+#include "util/text.hpp"
+
+using namespace vx;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The namespace's own resolv.conf (ip netns exec mounts it over /etc's),
+// removed however the test ends.
+struct NsResolvConf {
+  std::string dir;
+  NsResolvConf(const testkit::NetNs& ns, const std::string& text) : dir("/etc/netns/" + ns.name()) {
+    fs::create_directories(dir);
+    std::ofstream(dir + "/resolv.conf") << text;
+  }
+  ~NsResolvConf() { fs::remove_all(dir); }
+};
+
+}  // namespace
+
+// A /24 whose peer namespace holds listeners on .2 and .10, a host at .3
+// that only answers ARP, and a DNS server (dnsmasq) that also names .50,
+// where nothing lives.
+TEST(SweepNet, ListenersSilentHostAndNames) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs client("vx-swc"), peer("vx-swp");
+  std::string tag = std::to_string(::getpid() % 100000);
+  std::string vc = "sc" + tag, vp = "sp" + tag;
+  testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " + peer.name());
+  client.must("ip link set lo up && ip addr add 10.88.0.1/24 dev " + vc + " && ip link set " + vc + " up");
+  peer.must("ip link set lo up && ip link set " + vp + " up && for a in 2 3 10; do ip addr add 10.88.0.$a/24 dev " + vp +
+            "; done");
+  peer.must("nft add table ip t && nft add chain ip t in '{ type filter hook input priority 0; }' && "
+            "nft add rule ip t in ip daddr 10.88.0.3 meta l4proto tcp drop");
+  std::string mac = trim(peer.run("cat /sys/class/net/" + vp + "/address").out);
+
+  std::string dir = testkit::make_temp_dir("vx-sweep");
+  NsResolvConf conf(client, "nameserver 10.88.0.2\n");
+  SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
+  int err = 0;
+  std::vector<std::string> argv = peer.exec_prefix();
+  for (std::string a : std::initializer_list<std::string>{
+           "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--user=root", "--no-resolv", "--no-hosts",
+           "--listen-address=10.88.0.2", "--bind-interfaces", "--pid-file=" + dir + "/pid",
+           "--host-record=web.vx.test,10.88.0.2", "--host-record=silent.vx.test,10.88.0.3",
+           "--ptr-record=50.0.88.10.in-addr.arpa,ghost.vx.test"})
+    argv.push_back(a);
+  auto dns = Child::spawn(argv, quiet, &err);
+  ASSERT_TRUE(dns) << err;
+  argv = peer.exec_prefix();
+  argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8080,fork,reuseaddr", "EXEC:/bin/true"});
+  auto web = Child::spawn(argv, quiet, &err);
+  ASSERT_TRUE(web) << err;
+  ASSERT_EQ(peer.run("for i in $(seq 50); do ss -ltn | grep -q ':8080 ' && ss -lun | grep -q ':53 ' && exit 0; "
+                     "sleep 0.1; done; exit 1").exit_code(), 0);
+
+  testkit::CmdHost host(client.exec_prefix());
+  auto a = host.call("subnet_sweep", Json{{"cidr", " 10.88.0.99/24 "}, {"ports", {8080, 22, 8080}}}, 60s);
+  web->kill_and_reap();
+  dns->kill_and_reap();
+  fs::remove_all(dir);
+  ASSERT_TRUE(a.ok) << a.error;
+  Json want = Json::array();
+  want.push_back(Json{{"ip", "10.88.0.2"}, {"hostname", "web.vx.test"}, {"mac", mac}, {"openPorts", {8080}}});
+  want.push_back(Json{{"ip", "10.88.0.3"}, {"hostname", "silent.vx.test"}, {"mac", mac}, {"openPorts", Json::array()}});
+  want.push_back(Json{{"ip", "10.88.0.10"}, {"hostname", nullptr}, {"mac", mac}, {"openPorts", {8080}}});
+  EXPECT_EQ(a.value, want) << a.value.dump(1);
+}
+
+// Without a reachable name server the sweep still answers, names left null.
+TEST(SweepNet, DeadResolverLeavesNamesNull) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-swl");
+  ns.must("ip link set lo up");
+  NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
+  SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
+  int err = 0;
+  std::vector<std::string> argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8081,bind=127.0.0.1,fork,reuseaddr", "EXEC:/bin/true"});
+  auto web = Child::spawn(argv, quiet, &err);
+  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q ':8081 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  testkit::CmdHost host(ns.exec_prefix());
+  auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.1/32"}, {"ports", {8081}}});
+  web->kill_and_reap();
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, Json::parse(R"([{"ip":"127.0.0.1","hostname":null,"mac":null,"openPorts":[8081]}])"));
+}
