@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "mtr/probe_socket.hpp"
 #include "mtr/probers.hpp"
 
 namespace vx {
@@ -76,6 +77,15 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
     if (responder == cfg.target) target_ttl = target_ttl ? std::min(*target_ttl, p.ttl) : p.ttl;
   };
 
+  auto pump = [&](int wait_ms) {
+    fds.clear();
+    prober->poll_set(probes, fds);
+    int rc = ::poll(fds.data(), fds.size(), wait_ms);
+    if (rc < 0 && errno != EINTR) return false;
+    if (rc > 0) prober->handle(fds, on_reply);
+    return true;
+  };
+
   for (;;) {
     while (next < probes.size() && inflight < cfg.max_inflight && !(target_ttl && probes[next].ttl > *target_ttl)) {
       if (!prober->send(probes[next], next, error)) {
@@ -85,6 +95,12 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
       probes[next].state = ProbeState::Awaited;
       ++inflight;
       ++next;
+      // Take replies that are already in before sending on, so a quick
+      // answer is not stamped late behind the rest of the burst.
+      if (!pump(0)) {
+        error = socket_error("Cannot wait for replies", errno);
+        return false;
+      }
     }
     auto now = ProbeClock::now();
     auto elapsed = now - start;
@@ -94,14 +110,10 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cfg.max_round - elapsed);
     int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
         std::min(left, cfg.read_timeout).count(), 1, 1000));
-    fds.clear();
-    prober->poll_set(probes, fds);
-    int rc = ::poll(fds.data(), fds.size(), wait_ms);
-    if (rc < 0 && errno != EINTR) {
-      error = "poll failed";
+    if (!pump(wait_ms)) {
+      error = socket_error("Cannot wait for replies", errno);
       return false;
     }
-    if (rc > 0) prober->handle(fds, on_reply);
   }
   for (std::size_t i = next; i < probes.size(); ++i)
     if (target_ttl && probes[i].ttl > *target_ttl) probes[i].state = ProbeState::Skipped;
