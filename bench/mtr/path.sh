@@ -4,7 +4,11 @@
 path_up() {
   local s=$1
   C=vxb-c-$s R1=vxb-r1-$s R2=vxb-r2-$s T=vxb-t-$s
-  for ns in $C $R1 $R2 $T; do ip netns add $ns; ip -n $ns link set lo up; done
+  for ns in $C $R1 $R2 $T; do
+    ip netns add $ns; ip -n $ns link set lo up
+    # no duplicate address detection: link-local addresses usable at once
+    ip netns exec $ns sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0
+  done
   ip link add c0 netns $C type veth peer name a0 netns $R1
   ip link add a1 netns $R1 type veth peer name b0 netns $R2
   ip link add b1 netns $R2 type veth peer name t0 netns $T

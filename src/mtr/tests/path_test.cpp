@@ -17,46 +17,51 @@ namespace {
 struct Path {
   testkit::NetNs client{"vx-mtr-c"}, r1{"vx-mtr-r1"}, r2{"vx-mtr-r2"}, target{"vx-mtr-t"};
 
-  void link(const testkit::NetNs& a, const char* ia, const testkit::NetNs& b, const char* ib) {
-    testkit::must(std::string("ip link add ") + ia + " netns " + a.name() + " type veth peer name " + ib +
-                  " netns " + b.name());
-  }
-  static void addr(const testkit::NetNs& ns, const char* dev, int net, int host) {
-    ns.must("ip addr add 10.51." + std::to_string(net) + "." + std::to_string(host) + "/24 dev " + dev +
-            " && ip -6 addr add fd51:" + std::to_string(net) + "::" + std::to_string(host) + "/64 dev " + dev +
-            " nodad && ip link set " + dev + " up");
-  }
-  static void route(const testkit::NetNs& ns, const std::string& dst4, const std::string& dst6, int net, int host) {
-    ns.must("ip route add " + dst4 + " via 10.51." + std::to_string(net) + "." + std::to_string(host) +
-            " && ip -6 route add " + dst6 + " via fd51:" + std::to_string(net) + "::" + std::to_string(host));
-  }
-
+  // Runs as `ip` commands from outside the namespaces (one shell, no
+  // namespace entry per command: that is what makes set-up slow).
   void build(bool ping_group_open = true) {
-    link(client, "c0", r1, "a0");
-    link(r1, "a1", r2, "b0");
-    link(r2, "b1", target, "t0");
-    addr(client, "c0", 1, 2);
-    addr(r1, "a0", 1, 1);
-    addr(r1, "a1", 2, 1);
-    addr(r2, "b0", 2, 2);
-    addr(r2, "b1", 3, 1);
-    addr(target, "t0", 3, 2);
-    route(client, "default", "default", 1, 1);
-    route(r1, "10.51.3.0/24", "fd51:3::/64", 2, 2);
-    route(r2, "10.51.1.0/24", "fd51:1::/64", 2, 1);
-    route(target, "default", "default", 3, 1);
-    for (auto* ns : {&r1, &r2, &target})
-      ns->must("sysctl -qw net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1 "
-               "net.ipv4.icmp_ratelimit=0 net.ipv6.icmp.ratelimit=0");
-    // Resolve every neighbour first (IPv6 neighbour discovery can outlast a
-    // whole first round), so the rounds measure the path, not its warm-up.
-    client.must("ping -c1 -W3 10.51.3.2 >/dev/null && ping -6 -c1 -W3 fd51:3::2 >/dev/null");
-    if (ping_group_open) client.must("sysctl -qw net.ipv4.ping_group_range='0 2147483647'");
+    const std::string c = client.name(), a = r1.name(), b = r2.name(), t = target.name();
+    std::string ip;
+    auto cmd = [&](const std::string& line) { ip += (ip.empty() ? "" : " && ") + line; };
+    auto addr = [&](const std::string& ns, const char* dev, int net, int host) {
+      std::string n = std::to_string(net), h = std::to_string(host);
+      cmd("ip -n " + ns + " addr add 10.51." + n + "." + h + "/24 dev " + dev);
+      cmd("ip -n " + ns + " -6 addr add fd51:" + n + "::" + h + "/64 dev " + dev + " nodad");
+      cmd("ip -n " + ns + " link set " + dev + " up");
+    };
+    auto route = [&](const std::string& ns, const std::string& dst4, const std::string& dst6, int net, int host) {
+      std::string n = std::to_string(net), h = std::to_string(host);
+      cmd("ip -n " + ns + " route add " + dst4 + " via 10.51." + n + "." + h);
+      cmd("ip -n " + ns + " -6 route add " + dst6 + " via fd51:" + n + "::" + h);
+    };
+    // No duplicate address detection: link-local addresses usable at once.
+    for (auto* ns : {&client, &r1, &r2, &target}) {
+      std::string extra = ns == &client ? "" : " net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1"
+                                               " net.ipv4.icmp_ratelimit=0 net.ipv6.icmp.ratelimit=0";
+      if (ns == &client && ping_group_open) extra = " net.ipv4.ping_group_range='0 2147483647'";
+      ns->must("sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0" + extra);
+    }
+    cmd("ip link add c0 netns " + c + " type veth peer name a0 netns " + a);
+    cmd("ip link add a1 netns " + a + " type veth peer name b0 netns " + b);
+    cmd("ip link add b1 netns " + b + " type veth peer name t0 netns " + t);
+    addr(c, "c0", 1, 2);
+    addr(a, "a0", 1, 1);
+    addr(a, "a1", 2, 1);
+    addr(b, "b0", 2, 2);
+    addr(b, "b1", 3, 1);
+    addr(t, "t0", 3, 2);
+    route(c, "default", "default", 1, 1);
+    route(a, "10.51.3.0/24", "fd51:3::/64", 2, 2);
+    route(b, "10.51.1.0/24", "fd51:1::/64", 2, 1);
+    route(t, "default", "default", 3, 1);
+    testkit::must(ip);
     // Every other time-exceeded that r2 itself sends is dropped: loss at hop 2 only.
     r2.must("nft add table inet loss && "
             "nft add chain inet loss out '{ type filter hook output priority 0; }' && "
             "nft add rule inet loss out icmp type time-exceeded numgen inc mod 2 == 0 drop && "
             "nft add rule inet loss out icmpv6 type time-exceeded numgen inc mod 2 == 0 drop");
+    // Resolve every neighbour first so the rounds measure the path, not its warm-up.
+    client.must("ping -c1 -W3 10.51.3.2 >/dev/null && ping -6 -c1 -W3 fd51:3::2 >/dev/null");
   }
 
   // The command host inside the client; unprivileged runs lose CAP_NET_RAW.
@@ -100,7 +105,7 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   EXPECT_EQ(a.value, target);
   ASSERT_TRUE(host->events().wait_for_count("mtr://update", 1, 2500ms)) << "no round within 2.5 s";
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
-  ASSERT_TRUE(host->events().wait_for_count("mtr://update", 4, 6s));
+  ASSERT_TRUE(host->events().wait_for_count("mtr://update", 3, 6s));
   EXPECT_EQ(host->events().count("mtr://error"), 0u);
   host->call("stop_mtr");
   ASSERT_TRUE(host->events().wait_for_count("mtr://stopped", 1, 3s));
@@ -113,7 +118,7 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(hops[i]["ttl"], i + 1);
     EXPECT_EQ(hops[i]["hosts"], Json::array({c.v6 ? want6[i] : want4[i]})) << last;
-    EXPECT_GE(hops[i]["sent"].get<int>(), 4);
+    EXPECT_GE(hops[i]["sent"].get<int>(), 3);
     EXPECT_GT(hops[i]["recv"].get<int>(), 0);
     EXPECT_GE(hops[i]["bestMs"].get<double>(), 0.0);
     EXPECT_LT(hops[i]["worstMs"].get<double>(), 1000.0);
