@@ -66,24 +66,51 @@ void tracer_thread(AppHandle app, RunToken token, std::string target_text, IpAdd
   if (token.current()) emit_empty_event(*app, "mtr://stopped");
 }
 
-Json start_mtr(Invocation& inv) {
-  AppHandle app = command_arg_app_handle(inv);
-  auto& manager = inv.state<MtrManager>("manager");
-  std::string target = trim(command_arg_string(inv, "target"));
-  auto r = command_arg_record(inv, "options", "MtrOptions");
+struct MtrRequest {
+  std::string target;
   MtrOptions opts;
-  opts.protocol = r.optional_string("protocol");
-  opts.maxTtl = r.optional_u8("maxTtl");
-  opts.unprivileged = r.optional_bool("unprivileged");
-  opts.preferIpv6 = r.optional_bool("preferIpv6");
-  opts.interfaceName = r.optional_string("interfaceName");
-  if (opts.interfaceName && opts.interfaceName->empty()) opts.interfaceName.reset();
-  if (target.empty()) throw CommandError("A target host or IP is required");
+};
 
+MtrRequest read_request(Invocation& inv) {
+  MtrRequest req;
+  req.target = trim(command_arg_string(inv, "target"));
+  auto r = command_arg_record(inv, "options", "MtrOptions");
+  req.opts.protocol = r.optional_string("protocol");
+  req.opts.maxTtl = r.optional_u8("maxTtl");
+  req.opts.unprivileged = r.optional_bool("unprivileged");
+  req.opts.preferIpv6 = r.optional_bool("preferIpv6");
+  req.opts.interfaceName = r.optional_string("interfaceName");
+  if (req.opts.interfaceName && req.opts.interfaceName->empty()) req.opts.interfaceName.reset();
+  return req;
+}
+
+RunToken begin_session(MtrManager& manager) {
   RunToken token;
   token.stop = make_stop_flag();
   token.generation = manager.stream.generation;
   token.run_id = begin_stream(manager.stream, token.stop);
+  return token;
+}
+
+// At dispatch time, so a stop_mtr sent right after start_mtr always finds
+// the new session, even when the start task has not run yet.
+struct PreparedSession {
+  RunToken token;
+};
+
+std::shared_ptr<void> start_mtr_prelude(Invocation& inv) {
+  auto& manager = inv.state<MtrManager>("manager");
+  if (read_request(inv).target.empty()) return nullptr;
+  return std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
+}
+
+Json start_mtr(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& manager = inv.state<MtrManager>("manager");
+  auto [target, opts] = read_request(inv);
+  if (target.empty()) throw CommandError("A target host or IP is required");
+  auto prepared = inv.prepared<PreparedSession>();
+  RunToken token = prepared ? prepared->token : begin_session(manager);
 
   // The resolver gets its own thread so a hung lookup costs the caller 5 s at
   // most; a late answer lands in a promise nobody waits on.
@@ -110,7 +137,7 @@ Json stop_mtr(Invocation& inv) {
 }  // namespace
 
 void register_mtr_commands(Catalogue& c) {
-  c.task("start_mtr", start_mtr);
+  c.task("start_mtr", start_mtr_prelude, start_mtr);
   c.quick("stop_mtr", stop_mtr);
 }
 

@@ -99,6 +99,7 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   std::string target = c.v6 ? "fd51:3::2" : "10.51.3.2";
   Json opts = {{"protocol", c.protocol}, {"maxTtl", 8}};
   if (c.unprivileged) opts["unprivileged"] = true;
+  if (c.v6) opts["interfaceName"] = "c0";  // probes bound to the client's link
   auto started = std::chrono::steady_clock::now();
   Answer a = host->call("start_mtr", {{"target", target}, {"options", opts}});
   ASSERT_TRUE(a.ok) << a.error;

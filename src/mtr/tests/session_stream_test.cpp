@@ -90,3 +90,22 @@ TEST(MtrSession, Ipv6LiteralUsedAsIs) {
   h.call("stop_mtr");
   ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
 }
+
+TEST(MtrSession, StopRightAfterStartEndsStopped) {
+  testkit::Harness h(register_mtr_commands);
+  for (int i = 0; i < 5; ++i) {
+    std::atomic<bool> answered{false};
+    h.call_async("start_mtr", kLoopUdp, [&](Answer) { answered = true; });
+    ASSERT_TRUE(h.call("stop_mtr").ok);
+    while (!answered) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  std::this_thread::sleep_for(1500ms);
+  // Every session was stopped by the user (each may say so while it is
+  // current), and none of them goes on probing.
+  EXPECT_LE(h.sink->count("mtr://stopped"), 5u);
+  EXPECT_EQ(h.sink->events().back().name, "mtr://stopped");
+  std::size_t updates = h.sink->count("mtr://update");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(h.sink->count("mtr://update"), updates);
+}
