@@ -107,7 +107,9 @@ std::shared_ptr<void> start_mtr_prelude(Invocation& inv) {
 Json start_mtr(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& manager = inv.state<MtrManager>("manager");
-  auto [target, opts] = read_request(inv);
+  MtrRequest req = read_request(inv);
+  const std::string target = req.target;
+  const MtrOptions opts = req.opts;
   if (target.empty()) throw CommandError("A target host or IP is required");
   auto prepared = inv.prepared<PreparedSession>();
   RunToken token = prepared ? prepared->token : begin_session(manager);
