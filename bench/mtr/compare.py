@@ -17,13 +17,15 @@ def run_ours(ns, host_bin, target, rounds, proto):
     opts = {"protocol": proto, "maxTtl": 10}
     p.stdin.write(json.dumps({"id": 1, "cmd": "start_mtr", "args": {"target": target, "options": opts}}) + "\n")
     p.stdin.flush()
-    last, stopped = None, False
+    last, seen, stopped = None, 0, False
     for line in p.stdout:
         msg = json.loads(line)
         ev = msg.get("event")
         if ev == "mtr://update":
-            last = msg["payload"]
-            if last["round"] == rounds and not stopped:
+            seen = msg["payload"]["round"]
+            if seen <= rounds:
+                last = msg["payload"]  # the figures of exactly `rounds` rounds
+            if seen == rounds and not stopped:
                 p.stdin.write(json.dumps({"id": 2, "cmd": "stop_mtr", "args": {}}) + "\n")
                 p.stdin.flush()
                 stopped = True
@@ -40,7 +42,7 @@ def run_ours(ns, host_bin, target, rounds, proto):
             continue
         rows[h["ttl"]] = {"host": (h["hosts"] or ["???"])[0], "loss": h["lossPct"], "snt": h["sent"],
                           "avg": h["avgMs"], "best": h["bestMs"], "wrst": h["worstMs"], "stdev": h["stddevMs"]}
-    return rows, cpu, last["round"]
+    return rows, cpu, seen
 
 
 def run_mtr(ns, target, rounds, proto):
@@ -77,7 +79,8 @@ def main():
         for k in keys:
             line += f" {fmt(o.get(k)):>10} {fmt(t.get(k)):>10}"
         print(line)
-    print(f"CPU per round: ours {1000 * our_cpu / max(our_rounds, 1):.2f} ms ({our_rounds} rounds), "
+    print(f"CPU per round: ours {1000 * our_cpu / max(our_rounds, 1):.2f} ms ({our_rounds} rounds run, "
+          f"the last one finishing after the stop), "
           f"mtr {1000 * mtr_cpu / max(rounds, 1):.2f} ms ({rounds} rounds)")
 
 

@@ -162,3 +162,29 @@ TEST(MtrPrivilege, MissingRightsGiveNeedsPrivilege) {
     EXPECT_EQ(host->events().count("mtr://stopped"), 0u);
   }
 }
+
+// Name resolution in a namespace whose hosts file and resolver are our own:
+// no query leaves it (the resolver address is its own loopback).
+TEST(MtrResolve, FamiliesAndFailures) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-mtr-dns");
+  std::string etc = "/etc/netns/" + ns.name();
+  testkit::must("mkdir -p " + etc + " && printf '127.0.0.1 dual.vx.test v4.vx.test\\n::1 dual.vx.test\\n' > " + etc +
+                "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc + "/resolv.conf");
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { testkit::sh("rm -rf " + dir); }
+  } cleanup{etc};
+  testkit::CmdHost host(ns.exec_prefix());
+  auto start = [&](const char* target, bool v6) {
+    return host.call("start_mtr", {{"target", target},
+                                   {"options", {{"protocol", "udp"}, {"unprivileged", true}, {"preferIpv6", v6}}}});
+  };
+  EXPECT_EQ(start("dual.vx.test", false).value, "127.0.0.1");
+  EXPECT_EQ(start("dual.vx.test", true).value, "::1");
+  EXPECT_EQ(start("v4.vx.test", true).value, "127.0.0.1");  // no IPv6 address: IPv4 it is
+  Answer bad = start("nothing.vx.test", false);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error.rfind("Could not resolve 'nothing.vx.test': ", 0), 0u) << bad.error;
+  host.call("stop_mtr");
+}
