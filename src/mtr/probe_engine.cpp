@@ -107,9 +107,12 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
     if (elapsed >= cfg.max_round) break;
     if (target_ttl && elapsed >= cfg.min_round && now - last_reply >= cfg.grace) break;
 
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cfg.max_round - elapsed);
-    int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-        std::min(left, cfg.read_timeout).count(), 1, 1000));
+    // Sleep until the round could next end; a reply wakes the wait at once,
+    // so nothing is measured later for it and an idle round costs few wake-ups.
+    auto deadline = start + cfg.max_round;
+    if (target_ttl) deadline = std::min(deadline, std::max(start + cfg.min_round, last_reply + cfg.grace));
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, 1000));
     if (!pump(wait_ms)) {
       error = socket_error("Cannot wait for replies", errno);
       return false;

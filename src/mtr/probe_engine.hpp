@@ -28,7 +28,6 @@ struct TraceConfig {
   unsigned max_inflight = 24;
   unsigned packet_size = 84;
   std::uint16_t initial_sequence = 33434;
-  std::chrono::milliseconds read_timeout{10};
   std::chrono::milliseconds tcp_connect_timeout{1000};
   std::chrono::milliseconds grace{100};
   std::chrono::milliseconds min_round{400};
