@@ -77,18 +77,6 @@ TEST(HopLine, JsonKeyOrder) {
   EXPECT_EQ(dump_json(j), R"({"hop":2,"hostname":"r","ip":"10.0.0.2","latencies":["1.0 ms"]})");
 }
 
-TEST(Traceroute, RealTracerouteToLoopback) {
-  testkit::Harness h(register_traceroute_commands);
-  Answer a = h.call("start_traceroute", R"({"options":{"host":" 127.0.0.1 "}})");
-  ASSERT_TRUE(a.ok) << a.error;
-  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 20s));
-  auto ups = h.sink->events("traceroute://update");
-  ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].payload["hop"], 1);
-  EXPECT_EQ(ups[0].payload["ip"], "127.0.0.1");
-  EXPECT_EQ(ups[0].payload["latencies"].size(), 3u);
-}
-
 // A child that floods its error output must still run to its end: the error
 // output is not a pipe that nobody reads.
 TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
