@@ -16,6 +16,12 @@ class Cursor {
     v = *p_;
     return skip(1);
   }
+  bool u32(std::uint32_t& v) {
+    std::uint16_t hi = 0, lo = 0;
+    if (n_ < 4 || !u16(hi) || !u16(lo)) return false;
+    v = static_cast<std::uint32_t>(hi) << 16 | lo;
+    return true;
+  }
   bool u16(std::uint16_t& v) {
     if (n_ < 2) return false;
     v = static_cast<std::uint16_t>(p_[0] << 8 | p_[1]);
@@ -57,7 +63,10 @@ bool ipv4_header(Cursor& c, int& protocol, IpAddr* dst) {
 }
 
 bool quoted_probe(Cursor& c, IcmpMessage& m) {
-  return c.u16(m.id) && c.u16(m.seq);
+  if (!c.u16(m.id) || !c.u16(m.seq)) return false;
+  std::uint32_t word = 0;
+  if (c.u32(word)) m.inner_word = word;
+  return true;
 }
 
 }  // namespace
@@ -121,7 +130,8 @@ std::optional<TcpSegment> decode_tcp(const std::uint8_t* data, std::size_t len, 
   if (with_ip_header && (!ipv4_header(c, proto, nullptr) || proto != IPPROTO_TCP)) return std::nullopt;
   TcpSegment s;
   std::uint8_t offset = 0;
-  if (!c.u16(s.source_port) || !c.u16(s.dest_port) || !c.skip(8) || !c.u8(offset) || !c.u8(s.flags))
+  if (!c.u16(s.source_port) || !c.u16(s.dest_port) || !c.skip(4) || !c.u32(s.ack) || !c.u8(offset) ||
+      !c.u8(s.flags))
     return std::nullopt;
   return s;
 }

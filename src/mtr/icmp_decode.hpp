@@ -17,6 +17,9 @@ struct IcmpMessage {
   // protocol, destination and first two 16-bit fields (ICMP id and sequence,
   // or UDP/TCP source and destination ports).
   std::uint16_t id = 0, seq = 0;
+  // The next 32 bits of the quoted probe when present (a TCP probe's
+  // sequence number).
+  std::optional<std::uint32_t> inner_word;
   int inner_protocol = 0;
   IpAddr inner_dst;
 };
@@ -29,6 +32,7 @@ std::optional<IcmpMessage> decode_icmp6(const std::uint8_t* data, std::size_t le
 
 struct TcpSegment {
   std::uint16_t source_port = 0, dest_port = 0;
+  std::uint32_t ack = 0;
   std::uint8_t flags = 0;
 };
 // A TCP segment as a raw TCP socket delivers it (IPv4: with its IP header).

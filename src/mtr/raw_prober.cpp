@@ -27,7 +27,9 @@ std::uint16_t random16() {
 
 class RawProber : public Prober {
  public:
-  explicit RawProber(const TraceConfig& cfg) : cfg_(cfg), v4_(cfg.target.family == AF_INET) {}
+  explicit RawProber(const TraceConfig& cfg) : cfg_(cfg), v4_(cfg.target.family == AF_INET) {
+    isn_.resize(cfg.max_ttl >= cfg.first_ttl ? cfg.max_ttl - cfg.first_ttl + 1 : 0);
+  }
 
   bool open(std::string& error) override {
     int icmp_proto = v4_ ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
@@ -60,13 +62,16 @@ class RawProber : public Prober {
     return true;
   }
 
-  bool send(Probe& probe, std::size_t, std::string& error) override {
+  bool send(Probe& probe, std::size_t index, std::string& error) override {
     std::vector<std::uint8_t> pkt;
     int fd = icmp_.get();
     switch (cfg_.protocol) {
       case ProbeProtocol::Icmp: pkt = echo(probe.sequence); break;
       case ProbeProtocol::Udp: pkt = udp(probe.sequence), fd = send_.get(); break;
-      case ProbeProtocol::Tcp: pkt = syn(probe.sequence), fd = send_.get(); break;
+      case ProbeProtocol::Tcp:
+        isn_[index] = static_cast<std::uint32_t>(random16()) << 16 | random16();
+        pkt = syn(probe.sequence, isn_[index]), fd = send_.get();
+        break;
     }
     if (!set_ttl(fd, cfg_.target.family, probe.ttl, error)) return false;
     sockaddr_storage ss;
@@ -122,7 +127,11 @@ class RawProber : public Prober {
       case ProbeProtocol::Udp:
       case ProbeProtocol::Tcp: {
         int want = cfg_.protocol == ProbeProtocol::Udp ? IPPROTO_UDP : IPPROTO_TCP;
-        if (m->inner_protocol == want && m->seq == cfg_.dest_port) on_reply(index_of(m->id), from);
+        if (m->inner_protocol != want || m->seq != cfg_.dest_port) break;
+        // A TCP probe is known by its sequence number too, so a late answer
+        // to the previous round's probe on the same port is not taken.
+        if (want == IPPROTO_TCP && !(m->inner_word && *m->inner_word == isn_of(m->id))) break;
+        on_reply(index_of(m->id), from);
         break;
       }
     }
@@ -133,7 +142,7 @@ class RawProber : public Prober {
     if (!s || !(from == cfg_.target) || s->source_port != cfg_.dest_port) return;
     constexpr std::uint8_t kSyn = 0x02, kRst = 0x04, kAck = 0x10;
     bool syn_ack = (s->flags & (kSyn | kAck)) == (kSyn | kAck);
-    if (syn_ack || (s->flags & kRst)) on_reply(index_of(s->dest_port), from);
+    if ((syn_ack || (s->flags & kRst)) && s->ack == isn_of(s->dest_port) + 1) on_reply(index_of(s->dest_port), from);
   }
 
   std::vector<std::uint8_t> echo(std::uint16_t seq) const {
@@ -154,12 +163,17 @@ class RawProber : public Prober {
     return b;
   }
 
-  std::vector<std::uint8_t> syn(std::uint16_t seq) const {
+  std::uint32_t isn_of(std::uint16_t seq) const {
+    std::size_t i = index_of(seq);
+    return i < isn_.size() ? isn_[i] : 0;
+  }
+
+  std::vector<std::uint8_t> syn(std::uint16_t seq, std::uint32_t isn) const {
     std::vector<std::uint8_t> b(20, 0);
     put16(b, 0, seq);
     put16(b, 2, cfg_.dest_port);
-    put16(b, 4, random16());
-    put16(b, 6, random16());
+    put16(b, 4, static_cast<std::uint16_t>(isn >> 16));
+    put16(b, 6, static_cast<std::uint16_t>(isn & 0xffff));
     b[12] = 5 << 4;
     b[13] = 0x02;  // SYN
     put16(b, 14, 64240);
@@ -179,6 +193,7 @@ class RawProber : public Prober {
   bool v4_;
   Fd icmp_, send_;
   std::uint16_t ident_ = 0;
+  std::vector<std::uint32_t> isn_;  // per probe, TCP only
   IpAddr source_;
 };
 
