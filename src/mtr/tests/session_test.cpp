@@ -128,6 +128,22 @@ TEST(IcmpDecode, RepliesErrorsAndShortData) {
   EXPECT_FALSE(decode_icmp4(request.data(), request.size(), false));  // our own echo request
 }
 
+TEST(IcmpDecode, TcpAnswerFromTarget) {
+  std::vector<std::uint8_t> syn_ack = {0x45, 0, 0, 40, 0, 0, 0, 0, 64, 6, 0, 0, 10, 0, 0, 9, 10, 0, 0, 1,
+                                       0, 80, 0x82, 0x9a, 0, 0, 0, 7, 0x12, 0x34, 0x56, 0x79, 0x50, 0x12, 0xfa, 0xf0,
+                                       0, 0, 0, 0};
+  auto s = decode_tcp(syn_ack.data(), syn_ack.size(), true);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->source_port, 80);
+  EXPECT_EQ(s->dest_port, 33434);
+  EXPECT_EQ(s->ack, 0x12345679u);
+  EXPECT_EQ(s->flags, 0x12);
+  EXPECT_FALSE(decode_tcp(syn_ack.data() + 20, 13, false));
+  std::vector<std::uint8_t> udp4 = syn_ack;
+  udp4[9] = 17;
+  EXPECT_FALSE(decode_tcp(udp4.data(), udp4.size(), true));
+}
+
 TEST(IcmpDecode, Checksum) {
   std::vector<std::uint8_t> echo = {8, 0, 0, 0, 0x12, 0x34, 0, 1};
   std::uint16_t c = inet_checksum(echo.data(), echo.size());
