@@ -1,0 +1,88 @@
+"""Runs both tools in the client namespace and prints their figures per hop."""
+import json
+import resource
+import subprocess
+import sys
+
+
+def cpu_of_children():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+def run_ours(ns, host_bin, target, rounds, proto):
+    before = cpu_of_children()
+    p = subprocess.Popen(["ip", "netns", "exec", ns, host_bin], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, text=True)
+    opts = {"protocol": proto, "maxTtl": 10}
+    p.stdin.write(json.dumps({"id": 1, "cmd": "start_mtr", "args": {"target": target, "options": opts}}) + "\n")
+    p.stdin.flush()
+    last, seen, stopped = None, 0, False
+    for line in p.stdout:
+        msg = json.loads(line)
+        ev = msg.get("event")
+        if ev == "mtr://update":
+            seen = msg["payload"]["round"]
+            if seen <= rounds:
+                last = msg["payload"]  # the figures of exactly `rounds` rounds
+            if seen == rounds and not stopped:
+                p.stdin.write(json.dumps({"id": 2, "cmd": "stop_mtr", "args": {}}) + "\n")
+                p.stdin.flush()
+                stopped = True
+        elif ev in ("mtr://stopped", "mtr://error"):
+            if ev == "mtr://error":
+                print("our MTR failed:", msg["payload"]["message"])
+            break
+    p.stdin.close()
+    p.wait()
+    cpu = cpu_of_children() - before
+    rows = {}
+    for h in last["hops"]:
+        if h["ttl"] > 3 and h["recv"] == 0:
+            continue
+        rows[h["ttl"]] = {"host": (h["hosts"] or ["???"])[0], "loss": h["lossPct"], "snt": h["sent"],
+                          "avg": h["avgMs"], "best": h["bestMs"], "wrst": h["worstMs"], "stdev": h["stddevMs"]}
+    return rows, cpu, seen
+
+
+def run_mtr(ns, target, rounds, proto):
+    before = cpu_of_children()
+    args = ["ip", "netns", "exec", ns, "mtr", "--report", "--json", "-n", "-c", str(rounds), "-i", "0.4",
+            "-m", "10"]
+    if proto == "udp":
+        args.append("-u")
+    elif proto == "tcp":
+        args += ["-T", "-P", "80"]
+    out = subprocess.run(args + [target], capture_output=True, text=True, check=True).stdout
+    cpu = cpu_of_children() - before
+    rows = {}
+    for hub in json.loads(out)["report"]["hubs"]:
+        rows[int(hub["count"])] = {"host": hub["host"], "loss": hub["Loss%"], "snt": hub["Snt"], "avg": hub["Avg"],
+                                   "best": hub["Best"], "wrst": hub["Wrst"], "stdev": hub["StDev"]}
+    return rows, cpu
+
+
+def fmt(v):
+    return "-" if v is None else f"{v:.2f}"
+
+
+def main():
+    ns, host_bin, target, rounds, proto = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+    ours, our_cpu, our_rounds = run_ours(ns, host_bin, target, rounds, proto)
+    theirs, mtr_cpu = run_mtr(ns, target, rounds, proto)
+    keys = ["loss", "avg", "best", "wrst", "stdev"]
+    head = f"{'hop':>3} {'host':<12}" + "".join(f" {k + ' us':>10} {k + ' mtr':>10}" for k in keys)
+    print(head)
+    for ttl in sorted(set(ours) | set(theirs)):
+        o, t = ours.get(ttl, {}), theirs.get(ttl, {})
+        line = f"{ttl:>3} {(o.get('host') or t.get('host') or '?'):<12}"
+        for k in keys:
+            line += f" {fmt(o.get(k)):>10} {fmt(t.get(k)):>10}"
+        print(line)
+    print(f"CPU per round: ours {1000 * our_cpu / max(our_rounds, 1):.2f} ms ({our_rounds} rounds run, "
+          f"the last one finishing after the stop), "
+          f"mtr {1000 * mtr_cpu / max(rounds, 1):.2f} ms ({rounds} rounds)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,146 @@
+// MTR sessions: resolve the target once, then probing rounds back to back,
+// each folded into the hop table and sent as "mtr://update".
+#include <netdb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "lib/call.hpp"
+#include "lib/catalogue.hpp"
+#include "lib/events.hpp"
+#include "lib/states.hpp"
+#include "mtr/session.hpp"
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+struct Resolved {
+  std::optional<IpAddr> addr;
+  std::string error;
+};
+
+Resolved resolve_target(const std::string& target, bool prefer_v6) {
+  if (auto literal = IpAddr::parse(target)) return {literal, {}};
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* res = nullptr;
+  int rc = ::getaddrinfo(target.c_str(), "0", &hints, &res);
+  if (rc != 0) {
+    std::string why = rc == EAI_SYSTEM ? os_error_text(errno) : ::gai_strerror(rc);
+    return {std::nullopt, "Could not resolve '" + target + "': " + why};
+  }
+  std::optional<IpAddr> v4, v6;
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    auto ip = IpAddr::from_sockaddr(a->ai_addr);
+    if (!ip) continue;
+    if (ip->family == AF_INET && !v4) v4 = ip;
+    if (ip->family == AF_INET6 && !v6) v6 = ip;
+  }
+  ::freeaddrinfo(res);
+  auto pick = prefer_v6 ? (v6 ? v6 : v4) : (v4 ? v4 : v6);
+  if (!pick) return {std::nullopt, "No addresses found for '" + target + "'"};
+  return {pick, {}};
+}
+
+void tracer_thread(AppHandle app, RunToken token, std::string target_text, IpAddr target, MtrOptions opts) {
+  HopTable table(target);
+  std::uint64_t rounds = 0;
+  while (!token.stopped()) {
+    TraceConfig cfg = round_config(target, opts);
+    RoundResult round;
+    std::string error;
+    if (!run_probe_round(cfg, round, error)) {
+      if (token.current()) emit_event_value(*app, "mtr://error", mtr_error_payload(error));
+      return;
+    }
+    table.fold(samples_of_round(round));
+    ++rounds;
+    if (token.current()) emit_event_value(*app, "mtr://update", table.snapshot(target_text, rounds));
+  }
+  if (token.current()) emit_empty_event(*app, "mtr://stopped");
+}
+
+struct MtrRequest {
+  std::string target;
+  MtrOptions opts;
+};
+
+MtrRequest read_request(Invocation& inv) {
+  MtrRequest req;
+  req.target = trim(command_arg_string(inv, "target"));
+  auto r = command_arg_record(inv, "options", "MtrOptions");
+  req.opts.protocol = r.optional_string("protocol");
+  req.opts.maxTtl = r.optional_u8("maxTtl");
+  req.opts.unprivileged = r.optional_bool("unprivileged");
+  req.opts.preferIpv6 = r.optional_bool("preferIpv6");
+  req.opts.interfaceName = r.optional_string("interfaceName");
+  if (req.opts.interfaceName && req.opts.interfaceName->empty()) req.opts.interfaceName.reset();
+  return req;
+}
+
+RunToken begin_session(MtrManager& manager) {
+  RunToken token;
+  token.stop = make_stop_flag();
+  token.generation = manager.stream.generation;
+  token.run_id = begin_stream(manager.stream, token.stop);
+  return token;
+}
+
+// At dispatch time, so a stop_mtr sent right after start_mtr always finds
+// the new session, even when the start task has not run yet.
+struct PreparedSession {
+  RunToken token;
+};
+
+std::shared_ptr<void> start_mtr_prelude(Invocation& inv) {
+  auto& manager = inv.state<MtrManager>("manager");
+  if (read_request(inv).target.empty()) return nullptr;
+  return std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
+}
+
+Json start_mtr(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& manager = inv.state<MtrManager>("manager");
+  MtrRequest req = read_request(inv);
+  const std::string target = req.target;
+  const MtrOptions opts = req.opts;
+  if (target.empty()) throw CommandError("A target host or IP is required");
+  auto prepared = inv.prepared<PreparedSession>();
+  RunToken token = prepared ? prepared->token : begin_session(manager);
+
+  // The resolver gets its own thread so a hung lookup costs the caller 5 s at
+  // most; a late answer lands in a promise nobody waits on.
+  auto promise = std::make_shared<std::promise<Resolved>>();
+  auto answer = promise->get_future();
+  std::thread([promise, target, v6 = opts.preferIpv6.value_or(false)] {
+    promise->set_value(resolve_target(target, v6));
+  }).detach();
+  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    throw CommandError("Could not resolve '" + target + "': timed out");
+  Resolved res = answer.get();
+  if (!res.addr) throw CommandError(res.error);
+
+  std::thread(tracer_thread, app, token, target, *res.addr, opts).detach();
+  return res.addr->str();
+}
+
+Json stop_mtr(Invocation& inv) {
+  auto& manager = inv.state<MtrManager>("manager");
+  stop_stream(manager.stream);
+  return nullptr;
+}
+
+}  // namespace
+
+void register_mtr_commands(Catalogue& c) {
+  c.task("start_mtr", start_mtr_prelude, start_mtr);
+  c.quick("stop_mtr", stop_mtr);
+}
+
+}  // namespace vx

@@ -1,0 +1,53 @@
+#pragma once
+// Socket helpers of the probing engine: opening with readable errors, TTL,
+// the error queue and binding to an interface.
+#include <optional>
+#include <string>
+
+#include "mtr/ip_addr.hpp"
+
+namespace vx {
+
+// An owned descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept;
+  ~Fd();
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A failure text with the step that failed: "<what>: <system text> (os error n)".
+std::string socket_error(const std::string& what, int err);
+
+// Opens a non-blocking socket; on failure fills `error` and returns an empty Fd.
+Fd open_socket(int family, int type, int protocol, const std::string& what, std::string& error);
+// Binds to the interface (SO_BINDTODEVICE) when `name` is not empty.
+bool bind_to_interface(int fd, const std::string& name, std::string& error);
+bool set_ttl(int fd, int family, int ttl, std::string& error);
+bool enable_error_queue(int fd, int family, std::string& error);
+
+// One ICMP report taken from a socket's error queue.
+struct QueuedError {
+  bool from_icmp = false;     // an ICMP/ICMPv6 message from a remote node
+  std::optional<IpAddr> offender;
+};
+// Reads one entry of the error queue; nullopt when it is empty.
+std::optional<QueuedError> read_error_queue(int fd);
+
+// The local address the system would send from towards `target`.
+std::optional<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name,
+                                         std::string& error);
+
+}  // namespace vx

@@ -1,0 +1,111 @@
+// Session life cycle through the real dispatcher, probing loopback only.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lib/testkit.hpp"
+
+namespace vx {
+void register_mtr_commands(Catalogue& c);
+}
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kLoopUdp = R"({"target":" 127.0.0.1 ","options":{"protocol":"udp","unprivileged":true,"maxTtl":3}})";
+
+}  // namespace
+
+TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
+  testkit::Harness h(register_mtr_commands);
+  Answer a = h.call("start_mtr", kLoopUdp);
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, "127.0.0.1");
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  Json first = h.sink->events("mtr://update")[0].payload;
+  EXPECT_EQ(first["target"], "127.0.0.1");
+  EXPECT_EQ(first["round"], 1);
+  ASSERT_EQ(first["hops"].size(), 1u);
+  EXPECT_EQ(first["hops"][0]["hosts"], Json({"127.0.0.1"}));
+
+  std::size_t before = h.sink->count("mtr://update");
+  ASSERT_TRUE(h.call("stop_mtr").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(h.sink->count("mtr://stopped"), 1u);
+  EXPECT_LE(h.sink->count("mtr://update"), before + 1);
+  auto all = h.sink->events();
+  EXPECT_EQ(all.back().name, "mtr://stopped");
+}
+
+TEST(MtrSession, SecondStartReplacesFirstSilently) {
+  testkit::Harness h(register_mtr_commands);
+  ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"protocol":"udp","unprivileged":true}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.2","options":{"protocol":"udp","unprivileged":true}})").ok);
+  std::this_thread::sleep_for(1200ms);  // the first session's round in flight ends unseen
+  h.sink->clear();
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  for (const auto& e : h.sink->events("mtr://update")) EXPECT_EQ(e.payload["target"], "127.0.0.2");
+  EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
+  ASSERT_TRUE(h.call("stop_mtr").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+}
+
+TEST(MtrSession, RefusalsAndErrors) {
+  testkit::Harness h(register_mtr_commands);
+  EXPECT_EQ(h.call("start_mtr", R"({"target":"  ","options":{}})").error, "A target host or IP is required");
+  EXPECT_EQ(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":256}})").error,
+            "invalid args `options` for command `start_mtr`: invalid value: integer `256`, expected u8");
+  ASSERT_TRUE(h.call("stop_mtr").ok);  // nothing running: no event
+
+  Answer a = h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":255,"protocol":null}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 1, 3s));
+  EXPECT_EQ(dump_json(h.sink->events("mtr://error")[0].payload),
+            R"({"message":"max_ttl 255 > 254","needsPrivilege":false})");
+
+  a = h.call("start_mtr", R"({"target":"127.0.0.1","options":{"unprivileged":true,"protocol":"udp","interfaceName":"vx-no-such0"}})");
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 2, 3s));
+  Json err = h.sink->events("mtr://error")[1].payload;
+  EXPECT_NE(err["message"].get<std::string>().find("vx-no-such0"), std::string::npos) << err;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(h.sink->count("mtr://update"), 0u);
+  EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
+}
+
+TEST(MtrSession, Ipv6LiteralUsedAsIs) {
+  testkit::Harness h(register_mtr_commands);
+  Answer a = h.call("start_mtr", R"({"target":"::1","options":{"protocol":"tcp","unprivileged":true,"maxTtl":0}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, "::1");
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  Json up = h.sink->events("mtr://update")[0].payload;
+  EXPECT_EQ(up["targetIp"], "::1");
+  ASSERT_EQ(up["hops"].size(), 1u);
+  EXPECT_EQ(up["hops"][0]["recv"], 1);
+  h.call("stop_mtr");
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+}
+
+TEST(MtrSession, StopRightAfterStartEndsStopped) {
+  testkit::Harness h(register_mtr_commands);
+  for (int i = 0; i < 5; ++i) {
+    std::atomic<bool> answered{false};
+    h.call_async("start_mtr", kLoopUdp, [&](Answer) { answered = true; });
+    ASSERT_TRUE(h.call("stop_mtr").ok);
+    while (!answered) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  std::this_thread::sleep_for(1500ms);
+  // Every session was stopped by the user (each may say so while it is
+  // current), and none of them goes on probing.
+  EXPECT_LE(h.sink->count("mtr://stopped"), 5u);
+  EXPECT_EQ(h.sink->events().back().name, "mtr://stopped");
+  std::size_t updates = h.sink->count("mtr://update");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(h.sink->count("mtr://update"), updates);
+}

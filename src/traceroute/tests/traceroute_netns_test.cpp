@@ -1,0 +1,31 @@
+// The real traceroute program, run by the command host inside a namespace
+// whose resolver is its own loopback: no lookup can leave it.
+#include <gtest/gtest.h>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+TEST(Traceroute, RealTracerouteInNamespace) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-tr");
+  std::string etc = "/etc/netns/" + ns.name();
+  testkit::must("mkdir -p " + etc + " && printf '127.0.0.1 localhost\\n' > " + etc +
+                "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc + "/resolv.conf");
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { testkit::sh("rm -rf " + dir); }
+  } cleanup{etc};
+  testkit::CmdHost host(ns.exec_prefix());
+  Answer a = host.call("start_traceroute", {{"options", {{"host", " 127.0.0.1 "}}}});
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(host.events().wait_for_count("traceroute://stopped", 1, 20s));
+  auto ups = host.events().events("traceroute://update");
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].payload["hop"], 1);
+  EXPECT_EQ(ups[0].payload["hostname"], "localhost");
+  EXPECT_EQ(ups[0].payload["ip"], "127.0.0.1");
+  EXPECT_EQ(ups[0].payload["latencies"].size(), 3u);
+}

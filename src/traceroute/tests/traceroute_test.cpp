@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "traceroute/hop_line.hpp"
+
+namespace vx {
+void register_traceroute_commands(Catalogue& c);
+}
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lat = std::vector<std::string>;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+
+class FakeTraceroute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-tr");
+    old_path = std::getenv("PATH");
+    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  void fake(const std::string& body) { testkit::write_script(dir + "/traceroute", "#!/bin/sh\n" + body); }
+  std::string dir, old_path;
+};
+
+}  // namespace
+
+TEST(HopLine, LinuxAndBsdLines) {
+  struct Row {
+    const char* line;
+    std::optional<TracerouteHop> want;
+  } rows[] = {
+      // BSD form: address, address again in parentheses
+      {" 1  192.168.1.1 (192.168.1.1)  2.345 ms  1.234 ms  1.111 ms",
+       TracerouteHop{1, "192.168.1.1", "192.168.1.1", Lat{"2.345 ms", "1.234 ms", "1.111 ms"}}},
+      {" 2  core-1.example.net (10.0.0.1)  5.1 ms *  6.0 ms",
+       TracerouteHop{2, "core-1.example.net", "10.0.0.1", Lat{"5.1 ms", "*", "6.0 ms"}}},
+      {" 3  * * *", TracerouteHop{3, "*", "*", Lat{"*", "*", "*"}}},
+      {"4", TracerouteHop{4, "*", "*", Lat{}}},
+      {" 5  gateway  0.5 ms", TracerouteHop{5, "gateway", "gateway", Lat{"0.5 ms"}}},
+      // Linux form: name of the gateway, several responders on one line
+      {" 1  _gateway (10.1.0.1)  0.412 ms  0.377 ms  0.361 ms",
+       TracerouteHop{1, "_gateway", "10.1.0.1", Lat{"0.412 ms", "0.377 ms", "0.361 ms"}}},
+      {" 6  a.example (10.0.0.6)  9.1 ms b.example (10.0.0.7)  9.4 ms *",
+       TracerouteHop{6, "b.example", "10.0.0.7", Lat{"9.1 ms", "9.4 ms", "*"}}},
+      {" 7  2001:db8::1 (2001:db8::1)  1.1 ms", TracerouteHop{7, "2001:db8::1", "2001:db8::1", Lat{"1.1 ms"}}},
+      {"+8  * 3.0 ms", TracerouteHop{8, "*", "*", Lat{"*", "3.0 ms"}}},
+      {"traceroute to 10.0.0.9 (10.0.0.9), 30 hops max, 60 byte packets", std::nullopt},
+      {"-1  10.0.0.1  1.0 ms", std::nullopt},
+      {"   ", std::nullopt},
+      {"99999999999  x", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(parse_hop_line(r.line), r.want) << r.line;
+}
+
+TEST(HopLine, JsonKeyOrder) {
+  Json j = hop_to_json({2, "r", "10.0.0.2", {"1.0 ms"}});
+  EXPECT_EQ(dump_json(j), R"({"hop":2,"hostname":"r","ip":"10.0.0.2","latencies":["1.0 ms"]})");
+}
+
+// A child that floods its error output must still run to its end: the error
+// output is not a pipe that nobody reads.
+TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
+  fake("printf '%s\\n' \"$@\" > \"" + dir + "/argv\"\n"
+       "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
+       "echo 'traceroute to h (10.0.0.9), 30 hops max'\n"
+       "printf ' 1  gw (10.0.0.1)  1.0 ms\\r\\n\\377 2 bad\\n 2  * * *'\n");
+  testkit::Harness h(register_traceroute_commands);
+  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h","x":1}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(read_file(dir + "/argv"), "h\n");
+  auto ups = h.sink->events("traceroute://update");
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(dump_json(ups[0].payload), R"({"hop":1,"hostname":"gw","ip":"10.0.0.1","latencies":["1.0 ms"]})");
+  EXPECT_EQ(ups[1].payload["hop"], 2);
+  EXPECT_EQ(h.sink->count("traceroute://stopped"), 1u);
+}
+
+TEST_F(FakeTraceroute, RefusedHostsAndStop) {
+  fake("echo $$ > \"" + dir + "/pid\"\necho ' 1  r1  1.0 ms'\nexec sleep 30\n");
+  testkit::Harness h(register_traceroute_commands);
+  EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":"  "}})").error, "Host is required");
+  EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":" -n"}})").error, "Host must not begin with \"-\"");
+  EXPECT_FALSE(fs::exists(dir + "/pid"));
+  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 5s));
+  int pid = std::stoi(read_file(dir + "/pid"));
+  ASSERT_TRUE(h.call("stop_traceroute").ok);
+  EXPECT_TRUE(process_gone(pid));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(h.sink->count("traceroute://stopped"), 0u);
+}
+
+TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
+  fake("echo $$ >> \"" + dir + "/pids\"\nexec sleep 30\n");
+  testkit::Harness h(register_traceroute_commands);
+  for (int i = 0; i < 10; ++i) {
+    std::atomic<bool> answered{false};
+    h.call_async("start_traceroute", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
+    ASSERT_TRUE(h.call("stop_traceroute").ok);
+    while (!answered) std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
+  int pid;
+  while (pids >> pid) EXPECT_TRUE(process_gone(pid)) << pid;
+}
