@@ -60,6 +60,7 @@ std::string shell_service_call(const std::string& operation, const Json& args, b
 
 #ifdef VX_SMOKE_HOOK
 void smoke_hook_page_loaded(WebKitWebView* view);
+void smoke_hook_add_scripts(WebKitUserContentManager* ucm);
 #endif
 
 }  // namespace vx::shell

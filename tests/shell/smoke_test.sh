@@ -37,6 +37,10 @@ def check(cond, what):
     if not cond:
         print("FAIL:", what); sys.exit(1)
 check(r.get("bridge") == "object", "bridge present")
+check(r.get("pageViolations") == [], "the page loads without policy violations")
+check(r.get("title") == "Vextorin", "page title")
+check(r.get("inner") == [1280, 832], "window inner size 1280 x 832")
+check(r.get("shellSize") == {"width": 1280, "height": 832}, "granted shell query answers")
 check(r.get("origin") == "vextorin://app", "page from the asset scheme")
 check(r.get("npcap") is True, "round trip is_npcap_available")
 check(isinstance(r.get("interfaces"), list) and any(i["name"] == "lo" for i in r["interfaces"]), "list_interfaces has lo")
