@@ -18,6 +18,8 @@ try { out.npcap = await window.__VEXTORIN__.invoke("is_npcap_available", {}); } 
 try { out.interfaces = await window.__VEXTORIN__.invoke("list_interfaces", {}); } catch (e) { out.interfacesError = String(e); }
 try { await window.__VEXTORIN__.invoke("ping_check", {}); } catch (e) { out.argError = e; }
 try { out.copied = await window.__VEXTORIN__.invoke("copy_text", { text: "10.0.0.1" }); } catch (e) { out.copyError = String(e); }
+try { await window.__VEXTORIN__.invoke("shell:fs:write_file", { path: "/tmp/vx-smoke-never", data: [1] }); } catch (e) { out.writeError = e; }
+try { await window.__VEXTORIN__.invoke("shell:opener:open_url", { url: "file:///etc/passwd" }); } catch (e) { out.openError = e; }
 try { await window.__VEXTORIN__.invoke("shell:clipboard:write_text", { text: "x" }); } catch (e) { out.aclError = e; }
 
 // One event: a ping to loopback streams its lines.
