@@ -43,4 +43,11 @@ out.violations = violations;
 // A second launch hands its URL to this instance.
 for (let i = 0; i < 150 && links.length === 0; i++) await wait(100);
 out.deepLinks = links;
+
+// The window stays on the asset scheme: other navigations are refused.
+for (const target of ["file:///etc/passwd", "http://127.0.0.1:9/", "data:text/html,<p>x</p>"]) {
+  location.assign(target);
+  await wait(400);
+}
+out.stayed = location.href.startsWith("vextorin://app/");
 return out;

@@ -54,6 +54,7 @@ check(r.get("inlineRan") is False, "inline script refused")
 check(r.get("fetchBlocked") is True, "foreign connection refused")
 check("connect-src" in r.get("violations", []), "connect-src violation reported")
 check(any(v.startswith("script-src") for v in r.get("violations", [])), "script-src violation reported")
+check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
 PY
 [ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }
