@@ -22,9 +22,8 @@ GdkPixbuf* window_icon() {
 
 const std::string kOwnPrefix = std::string(config::kAssetOrigin) + "/";
 
-void finish_with_error(WebKitURISchemeRequest* req, int status, const char* text) {
+void finish_with_error(WebKitURISchemeRequest* req, const char* text) {
   GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
-  (void)status;
   webkit_uri_scheme_request_finish_error(req, err);
   g_error_free(err);
 }
@@ -33,7 +32,7 @@ void finish_with_error(WebKitURISchemeRequest* req, int status, const char* text
 void serve_asset(WebKitURISchemeRequest* req, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(req);
   if (!uri || std::strncmp(uri, kOwnPrefix.c_str(), kOwnPrefix.size()) != 0)
-    return finish_with_error(req, 404, "unknown host");
+    return finish_with_error(req, "unknown host");
   const char* path = webkit_uri_scheme_request_get_path(req);
   const Shell& s = shell();
   auto r = assets::resolve_asset(*s.config.assets, path ? path : "/", s.config.csp_production);
