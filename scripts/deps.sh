@@ -12,7 +12,7 @@ PKGS=(
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
   python3 python3-argon2 python3-cryptography libcap2-bin
-  libmaxmind-db-writer-perl net-tools
+  libmaxmind-db-writer-perl net-tools dbus-daemon
 )
 missing=()
 for p in "${PKGS[@]}"; do

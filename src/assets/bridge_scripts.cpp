@@ -57,17 +57,24 @@ const std::string& browser_bridge_script() {
   static const std::string s = with_transport(R"JS(
   let token = "";
   try { token = sessionStorage.getItem("vextorin-webhost-token") || ""; } catch (e) {}
-  const source = new EventSource("/__vx/events?token=" + encodeURIComponent(token));
+  // Only a page of the test host has an event stream (not about:blank).
+  let source = null;
+  if (location.protocol === "http:") {
+    try { source = new EventSource("/__vx/events?token=" + encodeURIComponent(token)); } catch (e) { source = null; }
+  }
   // Calls wait for the event stream, so no event of a call is missed.
   const ready = new Promise((resolve) => {
+    if (!source) return resolve();
     source.addEventListener("open", () => resolve(), { once: true });
     setTimeout(resolve, 3000);
   });
-  source.onmessage = (m) => {
-    let msg;
-    try { msg = JSON.parse(m.data); } catch (e) { return; }
-    if (msg && typeof msg.event === "string") window.__VEXTORIN__.emit(msg.event, JSON.stringify(msg.payload));
-  };
+  if (source) {
+    source.onmessage = (m) => {
+      let msg;
+      try { msg = JSON.parse(m.data); } catch (e) { return; }
+      if (msg && typeof msg.event === "string") window.__VEXTORIN__.emit(msg.event, JSON.stringify(msg.payload));
+    };
+  }
   const send = async (cmd, args) => {
     await ready;
     let res;

@@ -56,9 +56,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       send_reply(pending, err_json(*refused));
       return TRUE;
     }
-    bool ok = false;
-    std::string out = shell_service_call(op, args, &ok);
-    send_reply(pending, ok ? "{\"ok\":" + out + "}" : err_json(out));
+    shell_service_call(op, args, [pending](bool ok, const std::string& out) {
+      send_reply(pending, ok ? "{\"ok\":" + out + "}" : err_json(out));
+    });
     return TRUE;
   }
 

@@ -95,7 +95,6 @@ class GtkDesktop final : public DesktopServices {
       GtkClipboard* cb = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
       if (!cb) throw CommandError("The clipboard is not available");
       gtk_clipboard_set_text(cb, text.c_str(), static_cast<gint>(text.size()));
-      gtk_clipboard_store(cb);
     };
     if (is_gtk_thread()) return work();
     std::promise<void> done;

@@ -1,46 +1,117 @@
 // The shell's own services the page may reach (after the access check):
 // application information, the launch URLs, read-only window facts, the
-// link opener and process exit. Granted operations not offered by this
-// shell answer that they are not available.
+// link opener, the save dialog with writing to the chosen file, and process
+// exit. Granted operations not offered by this shell say so.
+#include <set>
+#include <thread>
+
+#include "lib/error.hpp"
 #include "shell.hpp"
+#include "sysio/atomic_file.hpp"
 
 namespace vx::shell {
 
-std::string shell_service_call(const std::string& op, const Json& args, bool* ok) {
+namespace {
+
+// Paths the user chose in the save dialog since start: the only ones the
+// page may write (or test for) through the file service.
+std::set<std::string>& chosen_paths() {
+  static auto* s = new std::set<std::string>();
+  return *s;
+}
+
+std::string arg_string(const Json& args, const char* key) {
+  return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
+}
+
+void save_dialog(const Json& args, ServiceDone done) {
+  std::string name = arg_string(args, "defaultPath");
+  if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+  GtkFileChooserNative* dlg =
+      gtk_file_chooser_native_new(nullptr, shell().window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
+  if (!name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), name.c_str());
+  auto* holder = new ServiceDone(std::move(done));
+  g_signal_connect_data(
+      dlg, "response",
+      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+        auto& finish = *static_cast<ServiceDone*>(p);
+        Json path = nullptr;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          if (char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+            chosen_paths().insert(f);
+            path = std::string(f);
+            g_free(f);
+          }
+        }
+        finish(true, dump_json(path));
+        finish = nullptr;
+        g_object_unref(d);
+      }),
+      holder,
+      [](gpointer p, GClosure*) {
+        auto* h = static_cast<ServiceDone*>(p);
+        if (*h) (*h)(false, "channel closed");
+        delete h;
+      },
+      GConnectFlags(0));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+}
+
+void write_file(const Json& args, const ServiceDone& done) {
+  std::string path = arg_string(args, "path");
+  if (!chosen_paths().count(path)) return done(false, "Writing is allowed only to a file chosen in the save dialog");
+  if (!args.contains("data") || !args["data"].is_array()) return done(false, "data must be an array of bytes");
+  std::string bytes;
+  for (const auto& b : args["data"]) {
+    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return done(false, "data must be an array of bytes");
+    bytes.push_back(static_cast<char>(b.get<std::uint64_t>()));
+  }
+  // Large pictures are written off the GTK thread.
+  std::thread([path, bytes = std::move(bytes), done] {
+    int err = replace_file_contents(path, bytes);
+    on_gtk_thread([err, done] { err ? done(false, CommandError::os(err).text()) : done(true, "null"); });
+  }).detach();
+}
+
+}  // namespace
+
+void shell_service_call(const std::string& op, const Json& args, ServiceDone done) {
   Shell& s = shell();
-  *ok = true;
   const auto& c = s.config;
-  if (op == "app:name") return dump_json(Json(c.product_name));
-  if (op == "app:version") return dump_json(Json(c.version));
-  if (op == "app:identifier") return dump_json(Json(c.identifier));
-  if (op == "deep_link:get_current") return dump_json(Json(s.launch_urls));
-  if (op == "window:title") return dump_json(Json(gtk_window_get_title(s.window) ? gtk_window_get_title(s.window) : ""));
+  auto ok = [&](const Json& v) { done(true, dump_json(v)); };
+  if (op == "app:name") return ok(c.product_name);
+  if (op == "app:version") return ok(c.version);
+  if (op == "app:identifier") return ok(c.identifier);
+  if (op == "deep_link:get_current") return ok(s.launch_urls);
+  if (op == "window:title") return ok(gtk_window_get_title(s.window) ? gtk_window_get_title(s.window) : "");
   if (op == "window:inner_size") {
     GtkAllocation a;
     gtk_widget_get_allocation(GTK_WIDGET(s.view), &a);
-    return dump_json(Json{{"width", a.width}, {"height", a.height}});
+    return ok(Json{{"width", a.width}, {"height", a.height}});
   }
   if (op == "opener:open_url") {
-    std::string url = args.contains("url") && args["url"].is_string() ? args["url"].get<std::string>() : "";
-    if (!config::opener_allows(url)) {
-      *ok = false;
-      return "Not allowed to open this URL: only http, https, mailto and tel links open";
-    }
+    std::string url = arg_string(args, "url");
+    if (!config::opener_allows(url))
+      return done(false, "Not allowed to open this URL: only http, https, mailto and tel links open");
     GError* err = nullptr;
     if (!gtk_show_uri_on_window(s.window, url.c_str(), GDK_CURRENT_TIME, &err)) {
-      *ok = false;
       std::string text = err ? err->message : "the URL could not be opened";
       if (err) g_error_free(err);
-      return text;
+      return done(false, text);
     }
-    return "null";
+    return ok(nullptr);
   }
+  if (op == "dialog:save") return save_dialog(args, std::move(done));
+  if (op == "fs:write_file") return write_file(args, done);
+  if (op == "fs:exists") return ok(chosen_paths().count(arg_string(args, "path")) > 0 &&
+                                   g_file_test(arg_string(args, "path").c_str(), G_FILE_TEST_EXISTS));
   if (op == "process:exit") {
     post_to_gtk_thread([] { g_application_quit(G_APPLICATION(shell().gtk_app)); });
-    return "null";
+    return ok(nullptr);
   }
-  *ok = false;
-  return "Command " + op + " is not available in this shell";
+  done(false, "Command " + op + " is not available in this shell");
 }
 
 }  // namespace vx::shell

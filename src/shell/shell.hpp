@@ -55,11 +55,14 @@ void install_navigation_policy(WebKitWebView* view);
 std::shared_ptr<DesktopServices> make_gtk_desktop();
 std::shared_ptr<EventSink> make_page_event_sink();
 
-// The shell's own services ("shell:<service>:<operation>"), after the access check.
-std::string shell_service_call(const std::string& operation, const Json& args, bool* ok);
+// The shell's own services ("shell:<service>:<operation>"), after the access
+// check; `done` gets (true, JSON result) or (false, error text) on the GTK thread.
+using ServiceDone = std::function<void(bool ok, const std::string& text)>;
+void shell_service_call(const std::string& operation, const Json& args, ServiceDone done);
 
 #ifdef VX_SMOKE_HOOK
 void smoke_hook_page_loaded(WebKitWebView* view);
+void smoke_hook_add_scripts(WebKitUserContentManager* ucm);
 #endif
 
 }  // namespace vx::shell

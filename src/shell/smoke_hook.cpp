@@ -61,6 +61,17 @@ void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
 
 }  // namespace
 
+// Records every policy violation of the page from its first script on.
+void smoke_hook_add_scripts(WebKitUserContentManager* ucm) {
+  WebKitUserScript* s = webkit_user_script_new(
+      "window.__vxViolations = [];"
+      "document.addEventListener('securitypolicyviolation',"
+      " (e) => window.__vxViolations.push(e.violatedDirective + ' ' + e.blockedURI));",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, s);
+  webkit_user_script_unref(s);
+}
+
 void smoke_hook_page_loaded(WebKitWebView* view) {
   static bool ran = false;
   const char* script_path = std::getenv("VEXTORIN_SMOKE_SCRIPT");

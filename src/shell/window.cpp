@@ -8,13 +8,22 @@
 
 namespace vx::shell {
 
+extern const unsigned char kWindowIcon[];
+extern const std::size_t kWindowIconSize;
+
 namespace {
+
+GdkPixbuf* window_icon() {
+  GInputStream* in = g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
+  GdkPixbuf* pix = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
+  g_object_unref(in);
+  return pix;
+}
 
 const std::string kOwnPrefix = std::string(config::kAssetOrigin) + "/";
 
-void finish_with_error(WebKitURISchemeRequest* req, int status, const char* text) {
+void finish_with_error(WebKitURISchemeRequest* req, const char* text) {
   GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
-  (void)status;
   webkit_uri_scheme_request_finish_error(req, err);
   g_error_free(err);
 }
@@ -23,7 +32,7 @@ void finish_with_error(WebKitURISchemeRequest* req, int status, const char* text
 void serve_asset(WebKitURISchemeRequest* req, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(req);
   if (!uri || std::strncmp(uri, kOwnPrefix.c_str(), kOwnPrefix.size()) != 0)
-    return finish_with_error(req, 404, "unknown host");
+    return finish_with_error(req, "unknown host");
   const char* path = webkit_uri_scheme_request_get_path(req);
   const Shell& s = shell();
   auto r = assets::resolve_asset(*s.config.assets, path ? path : "/", s.config.csp_production);
@@ -82,7 +91,10 @@ void create_main_window() {
   gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(win), w.resizable);
   if (w.center) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
-  gtk_window_set_icon_name(GTK_WINDOW(win), "vextorin");
+  if (GdkPixbuf* icon = window_icon()) {
+    gtk_window_set_icon(GTK_WINDOW(win), icon);
+    g_object_unref(icon);
+  }
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   WebKitUserScript* bridge = webkit_user_script_new(
@@ -90,6 +102,9 @@ void create_main_window() {
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, bridge);
   webkit_user_script_unref(bridge);
+#ifdef VX_SMOKE_HOOK
+  smoke_hook_add_scripts(ucm);
+#endif
   install_command_channel(ucm);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));

@@ -2,6 +2,12 @@
 // what it saw as one object. Uses only the page bridge, like the front end.
 const out = { bridge: typeof window.__VEXTORIN__, origin: location.origin };
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// What the page itself did under the policy while it loaded and settled.
+await wait(1000);
+out.pageViolations = (window.__vxViolations || []).slice();
+out.title = document.title;
+out.inner = [window.innerWidth, window.innerHeight];
+try { out.shellSize = await window.__VEXTORIN__.invoke("shell:window:inner_size", {}); } catch (e) { out.shellSizeError = String(e); }
 const violations = [];
 const links = [];
 window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
@@ -11,6 +17,9 @@ document.addEventListener("securitypolicyviolation", (e) => violations.push(e.vi
 try { out.npcap = await window.__VEXTORIN__.invoke("is_npcap_available", {}); } catch (e) { out.npcapError = String(e); }
 try { out.interfaces = await window.__VEXTORIN__.invoke("list_interfaces", {}); } catch (e) { out.interfacesError = String(e); }
 try { await window.__VEXTORIN__.invoke("ping_check", {}); } catch (e) { out.argError = e; }
+try { out.copied = await window.__VEXTORIN__.invoke("copy_text", { text: "10.0.0.1" }); } catch (e) { out.copyError = String(e); }
+try { await window.__VEXTORIN__.invoke("shell:fs:write_file", { path: "/tmp/vx-smoke-never", data: [1] }); } catch (e) { out.writeError = e; }
+try { await window.__VEXTORIN__.invoke("shell:opener:open_url", { url: "file:///etc/passwd" }); } catch (e) { out.openError = e; }
 try { await window.__VEXTORIN__.invoke("shell:clipboard:write_text", { text: "x" }); } catch (e) { out.aclError = e; }
 
 // One event: a ping to loopback streams its lines.
@@ -34,4 +43,11 @@ out.violations = violations;
 // A second launch hands its URL to this instance.
 for (let i = 0; i < 150 && links.length === 0; i++) await wait(100);
 out.deepLinks = links;
+
+// The window stays on the asset scheme: other navigations are refused.
+for (const target of ["file:///etc/passwd", "http://127.0.0.1:9/", "data:text/html,<p>x</p>"]) {
+  location.assign(target);
+  await wait(400);
+}
+out.stayed = location.href.startsWith("vextorin://app/");
 return out;

@@ -18,14 +18,14 @@ export VEXTORIN_SMOKE_SCRIPT="$SCRIPT" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR
 export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
 "$BIN" &
 first=\$!
-for _ in \$(seq 300); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
+for _ in \$(seq 900); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
 # A second launch with a link: handed to the running window, then exits.
 sleep 1
 timeout 20 "$BIN" 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
 wait \$first
 INNER
 # No route out: a fresh namespace with loopback only.
-timeout 120 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+timeout 170 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
   dbus-run-session -- bash "$ART/inner.sh" >"$ART/log" 2>&1 || { cat "$ART/log"; echo "FAIL: window run"; exit 1; }
 
 [ -s "$ART/result.json" ] || { cat "$ART/log"; echo "FAIL: no result"; exit 1; }
@@ -37,16 +37,24 @@ def check(cond, what):
     if not cond:
         print("FAIL:", what); sys.exit(1)
 check(r.get("bridge") == "object", "bridge present")
+check(r.get("pageViolations") == [], "the page loads without policy violations")
+check(r.get("title") == "Vextorin", "page title")
+check(r.get("inner") == [1280, 832], "window inner size 1280 x 832")
+check(r.get("shellSize") == {"width": 1280, "height": 832}, "granted shell query answers")
 check(r.get("origin") == "vextorin://app", "page from the asset scheme")
 check(r.get("npcap") is True, "round trip is_npcap_available")
 check(isinstance(r.get("interfaces"), list) and any(i["name"] == "lo" for i in r["interfaces"]), "list_interfaces has lo")
 check(r.get("argError") == "invalid args `host` for command `ping_check`: command ping_check missing required key host", "argument error text")
+check("copied" in r and r["copied"] is None, "copy_text through the GTK clipboard")
+check(r.get("writeError") == "Writing is allowed only to a file chosen in the save dialog", "no write to an unchosen path")
+check(str(r.get("openError", "")).startswith("Not allowed to open this URL"), "file URL not opened")
 check(r.get("aclError") == "Command clipboard:write_text not allowed by ACL", "ACL refusal")
 check(r.get("pingLines", 0) >= 1, "ping://data event")
 check(r.get("inlineRan") is False, "inline script refused")
 check(r.get("fetchBlocked") is True, "foreign connection refused")
 check("connect-src" in r.get("violations", []), "connect-src violation reported")
 check(any(v.startswith("script-src") for v in r.get("violations", [])), "script-src violation reported")
+check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
 PY
 [ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }

@@ -152,3 +152,23 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndEveryScriptIsHashed) {
     EXPECT_TRUE(h.starts_with("'sha256-")) << h;
   }
 }
+
+// What the production policy would refuse must not be in the build: inline
+// scripts in the page, fonts inlined as data URIs.
+TEST(EmbeddedAssets, NothingThePolicyRefuses) {
+  const auto& t = embedded_assets();
+  auto page = t.get("/index.html");
+  ASSERT_TRUE(page);
+  for (std::size_t at = page->find("<script"); at != std::string::npos; at = page->find("<script", at + 1)) {
+    std::string tag = page->substr(at, page->find('>', at) - at);
+    EXPECT_NE(tag.find(" src="), std::string::npos) << "inline script in index.html: " << tag;
+  }
+  for (const auto& e : t.entries()) {
+    if (!e.key.ends_with(".css")) continue;
+    auto css = t.get(e.key);
+    ASSERT_TRUE(css);
+    for (const char* inlined : {"url(data:font", "url(data:application/font", "url(data:application/x-font",
+                                "url(\"data:font", "url('data:font"})
+      EXPECT_EQ(css->find(inlined), std::string::npos) << e.key << " inlines a font";
+  }
+}

@@ -1,0 +1,127 @@
+// Commands the front end needs from the machine: the interface list, file
+// saving, clipboard, printing, the location permission (not needed on this
+// platform) and the capture-permission fix.
+#include "sysio/sysio.hpp"
+
+#include <chrono>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "lib/error.hpp"
+#include "sysio/atomic_file.hpp"
+#include "sysio/interfaces.hpp"
+#include "util/child.hpp"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kCaptureProgram = "vextorin-capture";
+
+Json list_interfaces(Invocation&) {
+  Json out = Json::array();
+  for (const auto& i : build_interface_list(read_system_interfaces())) out.push_back(interface_json(i));
+  return out;
+}
+
+Json save_file(Invocation& inv, const std::string& filename, std::string_view bytes) {
+  AppHandle app = inv.app();
+  auto path = app->desktop().save_dialog(filename, {});
+  if (!path) return false;
+  if (int err = replace_file_contents(*path, bytes)) throw CommandError::os(err);
+  return true;
+}
+
+Json save_text_file(Invocation& inv) {
+  (void)command_arg_app_handle(inv);
+  std::string filename = command_arg_string(inv, "filename");
+  std::string contents = command_arg_string(inv, "contents");
+  return save_file(inv, filename, contents);
+}
+
+Json save_binary_file(Invocation& inv) {
+  (void)command_arg_app_handle(inv);
+  std::string filename = command_arg_string(inv, "filename");
+  std::vector<std::uint8_t> data = command_arg_bytes(inv, "data");
+  return save_file(inv, filename, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+Json copy_text(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  std::string text = command_arg_string(inv, "text");
+  app->desktop().copy_text(text);
+  return nullptr;
+}
+
+Json print_page(Invocation& inv) {
+  const WindowRef& window = inv.call().window;
+  if (!window.only_view) throw CommandError("The current web view is not its window's only web view");
+  inv.app()->desktop().print(window);
+  return nullptr;
+}
+
+// No location service guards Wi-Fi details on this platform.
+Json check_permission(Invocation& inv) {
+  (void)command_arg_string(inv, "permission");
+  return "notRequired";
+}
+
+Json request_permission(Invocation& inv) {
+  (void)command_arg_app_handle(inv);
+  (void)command_arg_string(inv, "permission");
+  return "notRequired";
+}
+
+Json open_privacy_settings(Invocation&) { return nullptr; }
+
+Json is_npcap_available(Invocation&) { return true; }
+
+Json install_npcap(Invocation&) { throw CommandError("Npcap installation is only supported on Windows."); }
+
+std::string find_setcap() {
+  for (const char* p : {"/usr/sbin/setcap", "/sbin/setcap"})
+    if (::access(p, X_OK) == 0) return p;
+  return "setcap";
+}
+
+// Grants the capture capability to the small capture program only, never
+// to the window's own process; the user approves through pkexec.
+Json fix_bpf_permissions(Invocation&) {
+  std::string capture = find_capture_program();
+  if (capture.empty()) throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
+  std::vector<std::string> argv{"pkexec", find_setcap(), "cap_net_raw,cap_net_admin+ep", capture};
+  // As long as the user takes at the prompt.
+  auto res = run_capture(argv, std::chrono::hours(24));
+  if (res.spawn_error) throw CommandError::os(res.spawn_error);
+  if (!res.success()) throw CommandError("Elevation cancelled or failed: " + sanitize_utf8(res.err));
+  return nullptr;
+}
+
+}  // namespace
+
+std::string find_capture_program() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto beside = self.parent_path() / kCaptureProgram;
+    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
+  }
+  return find_program(kCaptureProgram);
+}
+
+void register_sysio_commands(Catalogue& c) {
+  c.quick("list_interfaces", list_interfaces);
+  c.quick("copy_text", copy_text);
+  c.quick("print_page", print_page);
+  c.task("save_text_file", save_text_file);
+  c.task("save_binary_file", save_binary_file);
+  c.quick("check_permission", check_permission);
+  c.quick("request_permission", request_permission);
+  c.quick("open_privacy_settings", open_privacy_settings);
+  c.quick("is_npcap_available", is_npcap_available);
+  c.task("install_npcap", install_npcap);
+  c.task("fix_bpf_permissions", fix_bpf_permissions);
+}
+
+}  // namespace vx

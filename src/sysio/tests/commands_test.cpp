@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/error.hpp"
+#include "lib/testkit.hpp"
+#include "sysio/sysio.hpp"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Dialogs answer what the test says; the clipboard and printing are recorded.
+class FakeDesktop : public DesktopServices {
+ public:
+  std::optional<std::string> answer;
+  bool closed = false;
+  std::vector<std::string> proposed;
+  std::vector<std::string> copied;
+  int prints = 0;
+  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+    proposed.push_back(name);
+    if (closed) throw CommandError("channel closed");
+    return answer;
+  }
+  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override { return std::nullopt; }
+  void copy_text(const std::string& t) override { copied.push_back(t); }
+  void print(const WindowRef&) override { ++prints; }
+};
+
+class Sysio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.app->set_desktop(desk);
+    dir = testkit::make_temp_dir("vx-sysio");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  testkit::Harness h{register_sysio_commands};
+  std::shared_ptr<FakeDesktop> desk = std::make_shared<FakeDesktop>();
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(Sysio, SaveWritesReplacesOrCancels) {
+  std::string path = dir + "/report.md";
+  desk->answer = std::nullopt;
+  auto a = h.call("save_text_file", R"({"filename":"report.md","contents":"x"})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, false);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(desk->proposed.back(), "report.md");
+
+  desk->answer = path;
+  a = h.call("save_text_file", R"({"filename":"report.md","contents":"a much longer first content"})");
+  EXPECT_EQ(a.value, true);
+  a = h.call("save_text_file", R"({"filename":"report.md","contents":"short"})");
+  EXPECT_EQ(a.value, true);
+  EXPECT_EQ(read_file(path), "short");
+  a = h.call("save_text_file", R"({"filename":"report","contents":""})");
+  EXPECT_EQ(a.value, true);
+  EXPECT_EQ(read_file(path), "");
+  EXPECT_EQ(desk->proposed.back(), "report");
+  // No temporary sibling is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  std::string png = dir + "/topology.png";
+  desk->answer = png;
+  a = h.call("save_binary_file", R"({"filename":"topology.png","data":[137,80,78,71]})");
+  EXPECT_EQ(a.value, true);
+  EXPECT_EQ(read_file(png), "\x89PNG");
+}
+
+TEST_F(Sysio, SaveFailuresAnswerTexts) {
+  std::size_t before = desk->proposed.size();
+  for (const char* bad : {R"({"filename":"a","data":[1,256]})", R"({"filename":"a","data":[-1]})",
+                          R"({"filename":"a","data":"abc"})"}) {
+    auto a = h.call("save_binary_file", bad);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.error.starts_with("invalid args `data` for command `save_binary_file`: ")) << a.error;
+  }
+  EXPECT_EQ(desk->proposed.size(), before);  // no dialog opened
+
+  desk->closed = true;
+  EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error, "channel closed");
+  desk->closed = false;
+
+  desk->answer = dir + "/no/such/dir/file.txt";
+  EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error,
+            "No such file or directory (os error 2)");
+  desk->answer = dir;  // a directory
+  EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error, "Is a directory (os error 21)");
+}
+
+TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {
+  EXPECT_EQ(h.call("copy_text", R"({"text":"10.0.0.1"})").value, nullptr);
+  EXPECT_EQ(desk->copied, std::vector<std::string>{"10.0.0.1"});
+  EXPECT_EQ(h.call("copy_text", "{}").error,
+            "invalid args `text` for command `copy_text`: command copy_text missing required key text");
+  EXPECT_EQ(h.call("print_page").value, nullptr);
+  EXPECT_EQ(desk->prints, 1);
+
+  for (const char* p : {"location", "Location", "camera", ""}) {
+    Json args{{"permission", p}};
+    EXPECT_EQ(h.call_json("check_permission", args).value, "notRequired") << p;
+    EXPECT_EQ(h.call_json("request_permission", args).value, "notRequired") << p;
+  }
+  EXPECT_EQ(h.call("open_privacy_settings").value, nullptr);
+  EXPECT_EQ(h.call("is_npcap_available", R"({"x":1})").value, true);
+  EXPECT_EQ(h.call("install_npcap").error, "Npcap installation is only supported on Windows.");
+}
+
+// pkexec replaced by scripts on PATH, as is the capture program.
+class CaptureFix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-bpf");
+    old_path = std::getenv("PATH");
+    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    testkit::write_script(dir + "/vextorin-capture", "#!/bin/sh\nexit 0\n");
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  testkit::Harness h{register_sysio_commands};
+  std::string dir, old_path;
+};
+
+TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
+  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir +
+                                             "/args\"\necho 'Error executing command as another user: Not authorized' >&2\n"
+                                             "exit 127\n");
+  auto a = h.call("fix_bpf_permissions");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
+  std::string args = read_file(dir + "/args");
+  // setcap, the capability and the capture program: never the window process.
+  EXPECT_NE(args.find("setcap\ncap_net_raw,cap_net_admin+ep\n"), std::string::npos) << args;
+  EXPECT_NE(args.find(find_capture_program()), std::string::npos) << args;
+  EXPECT_TRUE(args.ends_with("/vextorin-capture\n")) << args;
+}
+
+TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecIsAnOsError) {
+  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(h.call("fix_bpf_permissions").value, nullptr);
+  fs::remove(dir + "/pkexec");
+  ::setenv("PATH", dir.c_str(), 1);
+  EXPECT_EQ(h.call("fix_bpf_permissions").error, "No such file or directory (os error 2)");
+}
