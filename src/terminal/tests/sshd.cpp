@@ -73,7 +73,6 @@ std::string TestSshd::make_key(const std::string& name, const std::string& args)
   fs::remove(path);
   fs::remove(path + ".pub");
   must("ssh-keygen -q " + args + " -C '' -f " + path + " </dev/null");
-  ::chmod(path.c_str(), 0644);  // readable by the test account's shell is harmless here
   return path;
 }
 
