@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,9 +65,23 @@ TestSshd::TestSshd() {
   start();
 }
 
+// Ends what the test account still runs (shells the sessions left), one
+// process at a time, so the account can be removed.
+void kill_account_processes(const std::string& user) {
+  struct passwd* pw = ::getpwnam(user.c_str());
+  if (!pw) return;
+  for (auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0 && st.st_uid == pw->pw_uid) ::kill(std::stoi(name), SIGKILL);
+  }
+}
+
 TestSshd::~TestSshd() {
   stop();
-  sh("userdel " + user);
+  kill_account_processes(user);
+  for (int i = 0; i < 50 && !sh("userdel " + user).success(); ++i) std::this_thread::sleep_for(20ms);
   fs::remove_all(dir);
 }
 
