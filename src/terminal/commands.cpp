@@ -12,20 +12,6 @@ namespace vx {
 
 namespace {
 
-// Telnet has no session of its own yet: it fails like a connect would.
-class UnavailableSession : public NetworkSession {
- public:
-  explicit UnavailableSession(std::string why) : why_(std::move(why)) {}
-  std::optional<std::string> connect(const PaneEmitter&) override { return why_; }
-  int poll_fd() override { return -1; }
-  bool read_output(bool, std::string&) override { return false; }
-  void write_input(const std::string&) override {}
-  void resize(std::uint16_t, std::uint16_t) override {}
-
- private:
-  std::string why_;
-};
-
 Json terminal_connect(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& vault = inv.state<VaultState>("vault");
@@ -124,17 +110,9 @@ Json terminal_disconnect(Invocation& inv) {
 
 }  // namespace
 
-SessionFactory& telnet_session_factory() {
-  static SessionFactory f;
-  return f;
-}
-
 SessionFactory& network_session_factory() {
   static SessionFactory f = [](VaultConnection conn, const AppHandle& app) -> std::shared_ptr<NetworkSession> {
-    if (conn.protocol == "telnet") {
-      if (auto& telnet = telnet_session_factory()) return telnet(std::move(conn), app);
-      return std::make_shared<UnavailableSession>("Telnet sessions are not available in this build");
-    }
+    if (conn.protocol == "telnet") return make_telnet_session(std::move(conn), app);
     return make_ssh_session(std::move(conn), app);
   };
   return f;

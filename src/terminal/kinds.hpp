@@ -17,7 +17,6 @@ using SessionFactory = std::function<std::shared_ptr<NetworkSession>(VaultConnec
 SessionFactory& network_session_factory();
 
 std::shared_ptr<NetworkSession> make_ssh_session(VaultConnection conn, const AppHandle& app);
-// Set by the telnet area when it is built; null until then.
-SessionFactory& telnet_session_factory();
+std::shared_ptr<NetworkSession> make_telnet_session(VaultConnection conn, const AppHandle& app);
 
 }  // namespace vx

@@ -183,16 +183,19 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
     case ConnectOutcome::Up:
       break;
     case ConnectOutcome::Failed:
+      rx.close();
       alive->store(false);
       emit_terminal_error(em, error);
       emit_terminal_closed(em);
       return;
     case ConnectOutcome::TimedOut:
+      rx.close();
       alive->store(false);
       emit_terminal_timeout(em);
       emit_terminal_closed(em);
       return;
     case ConnectOutcome::Abandoned:
+      rx.close();
       alive->store(false);
       emit_terminal_closed(em);
       return;
@@ -235,6 +238,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       if (ended) running = false;
     }
   }
+  rx.close();
   if (!out.empty()) out.flush();
   alive->store(false);
   emit_terminal_closed(em);

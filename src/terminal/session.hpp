@@ -74,6 +74,10 @@ class InputReceiver {
     if (q_) q_->drop_receiver();
   }
   std::optional<InputMsg> try_pop(bool& ended) { return q_->try_pop(ended); }
+  // Stops accepting input now (before the end is announced).
+  void close() {
+    if (q_) q_->drop_receiver();
+  }
   int fd() const { return q_->fd(); }
 
  private:
