@@ -240,6 +240,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
   }
   rx.close();
   if (!out.empty()) out.flush();
+  session->shutdown();
   alive->store(false);
   emit_terminal_closed(em);
 }

@@ -153,6 +153,9 @@ class NetworkSession {
   virtual void resize(std::uint16_t cols, std::uint16_t rows) = 0;
   // Called every tick; false ends the session (keepalive failure).
   virtual bool tick() { return true; }
+  // Lets go of the peer (port, socket) before the end is announced, so a
+  // new session may take it at once.
+  virtual void shutdown() {}
 };
 
 // Runs a network session from connect to end: events, alive flag, batching.

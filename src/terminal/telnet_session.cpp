@@ -110,6 +110,10 @@ class TelnetSession : public NetworkSession {
 
   void write_input(const std::string& bytes) override { write_all(fd_, bytes.data(), bytes.size()); }
   void resize(std::uint16_t, std::uint16_t) override {}  // the window size is not negotiated
+  void shutdown() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
 
  private:
   std::string host_;
