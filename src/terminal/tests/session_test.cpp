@@ -168,7 +168,9 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   ASSERT_TRUE(wait_data("héllo\n"));
   for (int i = 0; i < 500 && s->input() != "héllo\n[120x40]"; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(s->input(), "héllo\n[120x40]");
+  // The replay buffer takes the bytes just after the event went out.
   Json st = status();
+  for (int i = 0; i < 200 && st["buffer"] == ""; ++i) std::this_thread::sleep_for(5ms), st = status();
   EXPECT_EQ(st["alive"], true);
   EXPECT_EQ(st["buffer"], base64_encode("héllo\n"));
 
