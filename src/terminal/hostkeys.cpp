@@ -63,7 +63,8 @@ std::string write_store(const fs::path& path, const Pins& pins) {
   }
   std::error_code ec;
   if (path.has_parent_path()) {
-    fs::create_directories(path.parent_path(), ec);
+    // A data directory made here is private, as the vault makes it.
+    if (fs::create_directories(path.parent_path(), ec)) ::chmod(path.parent_path().c_str(), 0700);
     if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
   }
   fs::path tmp = path;
