@@ -1,0 +1,68 @@
+#include "serial/port.hpp"
+
+#include <asm/termbits.h>  // termios2 for rates without a B constant
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace {
+
+// tcgetattr and friends clash with asm/termbits.h; the ioctls work on termios2.
+bool apply_settings(int fd, std::uint32_t baud) {
+  struct termios2 t {};
+  if (::ioctl(fd, TCGETS2, &t) != 0) return false;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+  t.c_cflag |= CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+  t.c_ispeed = t.c_ospeed = baud;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (::ioctl(fd, TCSETS2, &t) != 0) return false;
+  struct termios2 back {};
+  if (::ioctl(fd, TCGETS2, &back) != 0) return false;
+  return (back.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)) == CS8 && (back.c_iflag & (IXON | IXOFF)) == 0 &&
+         (back.c_lflag & ICANON) == 0 && back.c_ospeed == baud;
+}
+
+}  // namespace
+
+int open_serial_port(const std::string& path, std::uint32_t baud, std::string& error) {
+  // Only terminal devices: never a regular file, a pipe or another device.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = os_error_text(errno);
+    return -1;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    error = "Not a serial device";
+    return -1;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = os_error_text(errno);
+    return -1;
+  }
+  auto fail = [&](std::string text) {
+    error = std::move(text);
+    ::close(fd);
+    return -1;
+  };
+  if (!::isatty(fd)) return fail("Not a serial device");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail("Unable to acquire exclusive lock on serial port");
+  if (::ioctl(fd, TIOCEXCL) != 0) return fail("Unable to acquire exclusive lock on serial port");
+  if (!apply_settings(fd, baud)) return fail("Settings did not apply correctly");
+  ::ioctl(fd, TCFLSH, TCIOFLUSH);
+  return fd;
+}
+
+}  // namespace vx

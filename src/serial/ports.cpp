@@ -1,0 +1,112 @@
+#include "serial/ports.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "lib/error.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_attr(const fs::path& p) {
+  std::ifstream f(p);
+  std::string s;
+  std::getline(f, s);
+  return trim(s);
+}
+
+std::uint16_t read_hex(const fs::path& p) {
+  try {
+    return static_cast<std::uint16_t>(std::stoul(read_attr(p), nullptr, 16));
+  } catch (...) {
+    return 0;
+  }
+}
+
+SerialPortInfo describe(const std::string& name, const fs::path& device, const std::string& dev_root) {
+  SerialPortInfo info;
+  info.path = dev_root + "/" + name;
+  info.kind = "unknown";
+  for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    if (fs::exists(p / "idVendor")) {  // the USB device above the port
+      info.kind = "usb";
+      info.vendor_id = read_hex(p / "idVendor");
+      info.product_id = read_hex(p / "idProduct");
+      info.manufacturer = read_attr(p / "manufacturer");
+      info.product = read_attr(p / "product");
+      return info;
+    }
+  }
+  if (name.rfind("rfcomm", 0) == 0 || device.string().find("/bluetooth/") != std::string::npos) {
+    info.kind = "bluetooth";
+    return info;
+  }
+  for (const auto& part : device)
+    if (part.string().rfind("pci", 0) == 0) info.kind = "pci";
+  return info;
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, const std::string& dev_root) {
+  std::vector<SerialPortInfo> out;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(sys_root) / "class" / "tty", ec), end;
+  if (ec) throw CommandError(fmt::format("Could not enumerate serial ports: {}", ec.message()));
+  for (; it != end; it.increment(ec)) {
+    if (ec) throw CommandError(fmt::format("Could not enumerate serial ports: {}", ec.message()));
+    fs::path entry = it->path();
+    std::error_code e2;
+    if (!fs::exists(entry / "device", e2)) continue;  // virtual terminals and ptys
+    // Legacy UART slots with no hardware behind them report type 0.
+    if (fs::exists(entry / "type", e2) && read_attr(entry / "type") == "0") continue;
+    fs::path device = fs::canonical(entry / "device", e2);
+    if (e2) continue;
+    out.push_back(describe(entry.filename().string(), device, dev_root));
+  }
+  return out;
+}
+
+Json serial_port_entries(std::vector<SerialPortInfo> ports) {
+  std::stable_sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  Json out = Json::array();
+  for (const auto& p : ports) {
+    std::string label = p.path;
+    if (p.kind == "usb") {
+      std::string m = trim(p.manufacturer), n = trim(p.product), detail;
+      if (!m.empty() && !n.empty()) detail = m + " " + n;
+      else if (!m.empty() || !n.empty()) detail = m + n;
+      else detail = fmt::format("USB {:04x}:{:04x}", p.vendor_id, p.product_id);
+      label = p.path + " — " + detail;
+    } else if (p.kind == "pci") {
+      label = p.path + " — PCI";
+    } else if (p.kind == "bluetooth") {
+      label = p.path + " — Bluetooth";
+    }
+    out.push_back(Json{{"path", p.path}, {"kind", p.kind}, {"label", label}});
+  }
+  return out;
+}
+
+namespace {
+
+Json list_serial_ports(Invocation&) { return serial_port_entries(enumerate_serial_ports("/sys", "/dev")); }
+
+}  // namespace
+
+void register_serial_session_commands(Catalogue& c);
+
+void register_serial_commands(Catalogue& c) {
+  c.task("list_serial_ports", list_serial_ports);
+  register_serial_session_commands(c);
+}
+
+}  // namespace vx

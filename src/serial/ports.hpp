@@ -1,0 +1,24 @@
+#pragma once
+// The serial devices of this machine, read from sysfs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace vx {
+
+struct SerialPortInfo {
+  std::string path;
+  std::string kind;  // "usb", "pci", "bluetooth", "unknown"
+  std::string manufacturer, product;
+  std::uint16_t vendor_id = 0, product_id = 0;
+};
+
+// Ports under `sys_root`/class/tty that belong to a device, as /dev paths
+// under `dev_root`. Throws CommandError with the reason.
+std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, const std::string& dev_root);
+// The `SerialPortEntry` list: labelled, sorted by path bytes (stable).
+Json serial_port_entries(std::vector<SerialPortInfo> ports);
+
+}  // namespace vx

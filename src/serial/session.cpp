@@ -1,0 +1,178 @@
+// Serial panes: the serial kind of session and terminal_connect_serial.
+#include <poll.h>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "lib/runtime.hpp"
+#include "serial/port.hpp"
+#include "terminal/session.hpp"
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace {
+
+constexpr int kReadTimeoutMs = 50;
+constexpr std::size_t kReadSize = 4096;
+
+// The port with a reader thread (device to pane) and a writer thread (pane
+// to device, so a slow line never holds up the session).
+class SerialSession : public NetworkSession {
+ public:
+  SerialSession(std::string path, std::uint32_t baud) : path_(std::move(path)), baud_(baud) {}
+  ~SerialSession() override { shutdown(); }
+
+  // Stops the reader (within one read time-out) and the writer, then
+  // closes the port.
+  void shutdown() override {
+    stop_ = true;
+    wcv_.notify_all();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
+    for (int* fd : {&fd_, &read_fd_, &efd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  std::optional<std::string> connect(const PaneEmitter&) override {
+    std::string err;
+    fd_ = open_serial_port(path_, baud_, err);
+    if (fd_ < 0) return fmt::format("Could not open {} at {} baud: {}", path_, baud_, err);
+    read_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    efd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (read_fd_ < 0 || efd_ < 0)
+      return fmt::format("Could not initialise serial reader for {}: {}", path_, os_error_text(errno));
+    reader_ = std::thread([this] { read_loop(); });
+    writer_ = std::thread([this] { write_loop(); });
+    return std::nullopt;
+  }
+
+  int poll_fd() override { return efd_; }
+
+  bool read_output(bool, std::string& out) override {
+    std::uint64_t drain;
+    [[maybe_unused]] auto n = ::read(efd_, &drain, sizeof drain);
+    std::lock_guard lk(rmu_);
+    out += chunks_;
+    chunks_.clear();
+    return !reader_done_;
+  }
+
+  void write_input(const std::string& bytes) override {
+    std::lock_guard lk(wmu_);
+    outgoing_.push_back(bytes);
+    wcv_.notify_all();
+  }
+
+  void resize(std::uint16_t, std::uint16_t) override {}  // nothing on the line
+
+ private:
+  void read_loop() {
+    char buf[kReadSize];
+    while (!stop_) {
+      pollfd p{read_fd_, POLLIN, 0};
+      int r = ::poll(&p, 1, kReadTimeoutMs);
+      if (r == 0 || (r < 0 && errno == EINTR)) continue;
+      if (r < 0 || (p.revents & (POLLERR | POLLNVAL))) break;
+      ssize_t n = ::read(read_fd_, buf, sizeof buf);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n < 0 || (n == 0 && (p.revents & POLLHUP))) break;  // device gone
+      if (n == 0) continue;
+      {
+        std::lock_guard lk(rmu_);
+        chunks_.append(buf, static_cast<std::size_t>(n));
+      }
+      signal();
+    }
+    {
+      std::lock_guard lk(rmu_);
+      reader_done_ = true;
+    }
+    signal();
+  }
+
+  // Writes every byte, however slowly the line takes them; failures are
+  // ignored like the terminal ignores them elsewhere.
+  void write_loop() {
+    for (;;) {
+      std::string data;
+      {
+        std::unique_lock lk(wmu_);
+        wcv_.wait(lk, [&] { return stop_ || !outgoing_.empty(); });
+        if (outgoing_.empty()) return;
+        data = std::move(outgoing_.front());
+        outgoing_.pop_front();
+      }
+      std::size_t off = 0;
+      while (off < data.size() && !stop_) {
+        ssize_t w = ::write(fd_, data.data() + off, data.size() - off);
+        if (w > 0) {
+          off += static_cast<std::size_t>(w);
+          continue;
+        }
+        if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+          pollfd p{fd_, POLLOUT, 0};
+          ::poll(&p, 1, kReadTimeoutMs);
+          continue;
+        }
+        break;
+      }
+      if (!stop_) ::tcdrain(fd_);
+    }
+  }
+
+  void signal() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(efd_, &one, sizeof one);
+  }
+
+  std::string path_;
+  std::uint32_t baud_;
+  int fd_ = -1, read_fd_ = -1, efd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_, writer_;
+  std::mutex rmu_;
+  std::string chunks_;
+  bool reader_done_ = false;
+  std::mutex wmu_;
+  std::condition_variable wcv_;
+  std::deque<std::string> outgoing_;
+};
+
+Json terminal_connect_serial(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& term = inv.state<TerminalState>("term");
+  std::string pane_id = command_arg_string(inv, "paneId");
+  std::string path = command_arg_string(inv, "path");
+  std::uint32_t baud = command_arg_u32(inv, "baud");
+  auto [sender, receiver] = make_input_channel();
+  auto [generation, counter] = take_over_pane(term, pane_id, sender);
+  sender.reset();
+  auto session = std::make_shared<SerialSession>(path, baud);
+  PaneEmitter em{app, pane_id, counter, generation};
+  auto rx = std::make_shared<InputReceiver>(std::move(receiver));
+  // No session record and no replay buffer for serial panes.
+  Runtime::get().spawn([session, rx, em]() mutable {
+    run_network_session(std::move(session), std::move(*rx), std::move(em), std::make_shared<std::atomic<bool>>(false),
+                        nullptr);
+  });
+  return nullptr;
+}
+
+}  // namespace
+
+void register_serial_session_commands(Catalogue& c) { c.quick("terminal_connect_serial", terminal_connect_serial); }
+
+}  // namespace vx

@@ -1,0 +1,149 @@
+// Serial panes over a socat pty pair: one end is "the device".
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "terminal/base64.hpp"
+#include "util/child.hpp"
+
+namespace vx {
+void register_terminal_commands(Catalogue& c);
+void register_vault_commands(Catalogue& c);
+void register_serial_commands(Catalogue& c);
+}  // namespace vx
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SerialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-serial");
+    int err = 0;
+    SpawnOptions o;
+    o.out = Stdio::Null;
+    o.err = Stdio::Null;
+    socat = Child::spawn({"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o,
+                         &err);
+    ASSERT_TRUE(socat) << err;
+    for (int i = 0; i < 200 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
+      std::this_thread::sleep_for(10ms);
+    peer = ::open((dir + "/peer").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
+      register_vault_commands(c);
+      register_terminal_commands(c);
+      register_serial_commands(c);
+    });
+  }
+  void TearDown() override {
+    for (auto p : {"p", "q"}) h->call_json("terminal_disconnect", {{"paneId", p}});
+    h.reset();
+    if (peer >= 0) ::close(peer);
+    if (socat) socat->kill_and_reap();
+    fs::remove_all(dir);
+  }
+  Answer open(const std::string& pane, const std::string& path, std::uint32_t baud = 115200) {
+    return h->call_json("terminal_connect_serial", {{"paneId", pane}, {"path", path}, {"baud", baud}});
+  }
+  std::string shown() {
+    std::string all;
+    for (auto& e : h->sink->events("terminal://data")) {
+      std::string chunk;
+      base64_decode(e.payload["data"].get<std::string>(), chunk);
+      all += chunk;
+    }
+    return all;
+  }
+  std::string peer_read(std::size_t n) {
+    std::string got;
+    for (int i = 0; i < 300 && got.size() < n; ++i) {
+      pollfd p{peer, POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) {
+        char buf[65536];
+        ssize_t r = ::read(peer, buf, sizeof buf);
+        if (r > 0) got.append(buf, static_cast<std::size_t>(r));
+      }
+    }
+    return got;
+  }
+  std::string dir;
+  std::unique_ptr<Child> socat;
+  int peer = -1;
+  std::unique_ptr<testkit::Harness> h;
+};
+
+}  // namespace
+
+TEST_F(SerialTest, BytesBothWaysAndExclusive) {
+  ASSERT_TRUE(open("p", dir + "/dev").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_EQ(::write(peer, "Router>", 7), 7);
+  ASSERT_TRUE(h->sink->wait_until(
+      [&](const auto& ev) {
+        for (auto& e : ev)
+          if (e.name == "terminal://data") return true;
+        return false;
+      },
+      5s));
+  EXPECT_EQ(shown(), "Router>");
+  // A long write reaches the line whole.
+  std::string big(200000, 'x');
+  ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", "en\r" + big}}).ok);
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
+  EXPECT_EQ(peer_read(big.size() + 3), "en\r" + big);
+  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value,
+            (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+
+  // A second pane is refused while the first holds the port.
+  ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  auto err = h->sink->events("terminal://error");
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0].payload["message"],
+            "Could not open " + dir + "/dev at 9600 baud: Unable to acquire exclusive lock on serial port");
+  EXPECT_EQ(err[0].payload["paneId"], "q");
+
+  // Once the session has ended the port is free again.
+  h->sink->clear();
+  ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(shown(), "");
+  ASSERT_TRUE(open("q", dir + "/dev").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  EXPECT_EQ(h->sink->count("terminal://error"), 0u);
+}
+
+TEST_F(SerialTest, DeviceGoneEndsQuietly) {
+  ASSERT_TRUE(open("p", dir + "/dev").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  socat->kill_and_reap();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(h->sink->count("terminal://error"), 0u);
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+}
+
+TEST_F(SerialTest, OnlyTerminalDevices) {
+  std::string file = dir + "/plain";
+  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  struct {
+    std::string path, want;
+  } cases[] = {{file, "Not a serial device"}, {"/dev/null", "Not a serial device"},
+               {dir + "/missing", "No such file or directory (os error 2)"}};
+  for (auto& c : cases) {
+    h->sink->clear();
+    ASSERT_TRUE(open("p", c.path).ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+    auto err = h->sink->events("terminal://error");
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_EQ(err[0].payload["message"], "Could not open " + c.path + " at 115200 baud: " + c.want);
+  }
+}

@@ -1,0 +1,129 @@
+// terminal_connect, terminal_write, terminal_resize, terminal_status,
+// terminal_disconnect.
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "lib/error.hpp"
+#include "lib/runtime.hpp"
+#include "terminal/base64.hpp"
+#include "terminal/kinds.hpp"
+
+namespace vx {
+
+namespace {
+
+Json terminal_connect(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& vault = inv.state<VaultState>("vault");
+  auto& term = inv.state<TerminalState>("term");
+  std::string pane_id = command_arg_string(inv, "paneId");
+  std::string connection_id = command_arg_string(inv, "connectionId");
+  VaultConnection conn = load_connection_secret(vault, connection_id);
+
+  auto [sender, receiver] = make_input_channel();
+  auto [generation, counter] = take_over_pane(term, pane_id, sender);
+  sender.reset();  // the map holds the only sender now
+  auto record = std::make_shared<TerminalSession>();
+  record->connection_id = connection_id;
+  record->generation = generation;
+  {
+    std::lock_guard lk(term.sessions_mutex);
+    term.sessions[pane_id] = record;
+  }
+  auto session = network_session_factory()(std::move(conn), app);
+  PaneEmitter em{app, pane_id, counter, generation};
+  auto rx = std::make_shared<InputReceiver>(std::move(receiver));
+  Runtime::get().spawn([session, rx, em, alive = record->alive, replay = record->replay]() mutable {
+    run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay);
+  });
+  return nullptr;
+}
+
+Json send_input(Invocation& inv, InputMsg msg, const char* closed_text) {
+  auto& term = inv.state<TerminalState>("term");
+  std::string pane_id = command_arg_string(inv, "paneId");
+  if (msg.kind == InputMsg::Data) {
+    msg.data = command_arg_string(inv, "data");
+  } else {
+    msg.cols = command_arg_u16(inv, "cols");
+    msg.rows = command_arg_u16(inv, "rows");
+  }
+  std::lock_guard lk(term.inputs_mutex);
+  auto it = term.inputs.find(pane_id);
+  if (it == term.inputs.end() || !it->second)
+    throw CommandError(fmt::format("No active session for pane '{}'", pane_id));
+  if (!it->second->send(std::move(msg))) throw CommandError(closed_text);
+  return nullptr;
+}
+
+Json terminal_write(Invocation& inv) {
+  return send_input(inv, InputMsg{InputMsg::Data}, "Session is no longer accepting input");
+}
+
+Json terminal_resize(Invocation& inv) {
+  return send_input(inv, InputMsg{InputMsg::Resize}, "Session is no longer accepting resizes");
+}
+
+Json terminal_status(Invocation& inv) {
+  auto& term = inv.state<TerminalState>("term");
+  std::string pane_id = command_arg_string(inv, "paneId");
+  std::uint64_t current = 0;
+  {
+    std::lock_guard lk(term.generations_mutex);
+    auto it = term.pane_generation.find(pane_id);
+    if (it != term.pane_generation.end()) current = it->second->load();
+  }
+  std::lock_guard lk(term.sessions_mutex);
+  auto it = term.sessions.find(pane_id);
+  if (it == term.sessions.end() || !it->second)
+    return Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}};
+  const auto& rec = *it->second;
+  bool alive = rec.generation == current && rec.alive->load();
+  std::string buffer;
+  if (alive) {
+    std::string copy;
+    {
+      std::lock_guard blk(rec.replay->mu);
+      copy = rec.replay->bytes;
+    }
+    buffer = base64_encode(copy);
+  }
+  return Json{{"connectionId", rec.connection_id}, {"alive", alive}, {"buffer", buffer}};
+}
+
+Json terminal_disconnect(Invocation& inv) {
+  auto& term = inv.state<TerminalState>("term");
+  std::string pane_id = command_arg_string(inv, "paneId");
+  std::shared_ptr<SessionInput> old;
+  std::lock_guard lk(term.inputs_mutex);
+  auto it = term.inputs.find(pane_id);
+  if (it != term.inputs.end()) {
+    old = std::move(it->second);
+    term.inputs.erase(it);
+    if (old) old->send(InputMsg{InputMsg::Close});
+    old.reset();
+  }
+  std::lock_guard slk(term.sessions_mutex);
+  term.sessions.erase(pane_id);
+  return nullptr;
+}
+
+}  // namespace
+
+SessionFactory& network_session_factory() {
+  static SessionFactory f = [](VaultConnection conn, const AppHandle& app) -> std::shared_ptr<NetworkSession> {
+    if (conn.protocol == "telnet") return make_telnet_session(std::move(conn), app);
+    return make_ssh_session(std::move(conn), app);
+  };
+  return f;
+}
+
+void register_terminal_session_commands(Catalogue& c) {
+  c.quick("terminal_connect", terminal_connect);
+  c.quick("terminal_write", terminal_write);
+  c.quick("terminal_resize", terminal_resize);
+  c.quick("terminal_status", terminal_status);
+  c.quick("terminal_disconnect", terminal_disconnect);
+}
+
+}  // namespace vx

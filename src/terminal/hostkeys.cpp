@@ -1,0 +1,139 @@
+#include "terminal/hostkeys.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include <openssl/sha.h>
+
+#include "terminal/base64.hpp"
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& host_key_lock() {
+  static std::mutex m;
+  return m;
+}
+
+using Pins = std::map<std::string, std::string>;
+
+// nullopt: the store is unreadable.
+std::optional<Pins> read_store(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Pins{};
+    return std::nullopt;
+  }
+  std::string text;
+  char buf[8192];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (n < 0 || !is_valid_utf8(text)) return std::nullopt;
+  auto parsed = parse_json(text);
+  if (!parsed || !parsed->value.is_object()) return std::nullopt;
+  Pins pins;
+  for (auto& [k, v] : parsed->value.items()) {
+    if (!v.is_string()) return std::nullopt;
+    pins[k] = v.get<std::string>();
+  }
+  return pins;
+}
+
+// Writes the store through its temporary sibling; the error text or "".
+std::string write_store(const fs::path& path, const Pins& pins) {
+  Json obj = Json::object();
+  for (auto& [k, v] : pins) obj[k] = v;
+  std::string text;
+  try {
+    text = obj.dump(2);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  std::error_code ec;
+  if (path.has_parent_path()) {
+    // A data directory made here is private, as the vault makes it.
+    if (fs::create_directories(path.parent_path(), ec)) ::chmod(path.parent_path().c_str(), 0700);
+    if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+  }
+  fs::path tmp = path;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return os_error_text(errno);
+  ::fchmod(fd, 0600);
+  std::size_t off = 0;
+  while (off < text.size()) {
+    ssize_t w = ::write(fd, text.data() + off, text.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return os_error_text(err);
+    }
+    off += static_cast<std::size_t>(w);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) return os_error_text(errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return os_error_text(errno);
+  return "";
+}
+
+void emit_hostkey(const PaneEmitter* em, Json payload) {
+  if (em) emit_pane_event(*em, "terminal://hostkey", std::move(payload));
+}
+
+}  // namespace
+
+fs::path known_hosts_path(const App& app) {
+  fs::path dir = app_data_dir(app);
+  return dir.empty() ? fs::path("known_hosts.json") : dir / "known_hosts.json";
+}
+
+std::string host_label(const std::string& host, std::uint16_t port) { return host + ":" + std::to_string(port); }
+
+std::string fingerprint_text(std::string_view blob) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), digest);
+  std::string b64 = base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+  while (!b64.empty() && b64.back() == '=') b64.pop_back();
+  return "SHA256:" + b64;
+}
+
+bool check_host_key(const PaneEmitter* em, const fs::path& store, const std::string& label,
+                    const std::string& fingerprint) {
+  std::lock_guard lk(host_key_lock());
+  auto pins = read_store(store);
+  if (!pins) {
+    fs::path aside = store;
+    aside += ".corrupt";
+    ::rename(store.c_str(), aside.c_str());
+    emit_hostkey(em, Json{{"host", label}, {"status", "store-reset"}, {"got", fingerprint}});
+    return false;
+  }
+  auto it = pins->find(label);
+  if (it != pins->end()) {
+    if (it->second == fingerprint) return true;
+    emit_hostkey(em, Json{{"host", label}, {"status", "changed"}, {"got", fingerprint}, {"expected", it->second}});
+    return false;
+  }
+  (*pins)[label] = fingerprint;
+  std::string err = write_store(store, *pins);
+  if (!err.empty()) {
+    emit_hostkey(em, Json{{"host", label}, {"status", "pin-failed"}, {"got", fingerprint}, {"message", err}});
+    return true;
+  }
+  emit_hostkey(em, Json{{"host", label}, {"status", "new"}, {"got", fingerprint}});
+  return true;
+}
+
+}  // namespace vx

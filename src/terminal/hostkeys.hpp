@@ -1,0 +1,24 @@
+#pragma once
+// Trust on first use for SSH host keys, kept in known_hosts.json.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/app.hpp"
+#include "terminal/session.hpp"
+
+namespace vx {
+
+// app_data_dir/known_hosts.json, or "known_hosts.json" when there is none.
+std::filesystem::path known_hosts_path(const App& app);
+// "host:port", exactly as stored.
+std::string host_label(const std::string& host, std::uint16_t port);
+// "SHA256:" and the unpadded Base64 of the SHA-256 of the public-key blob.
+std::string fingerprint_text(std::string_view key_blob);
+
+// Accepts a known or newly pinned key; refuses a changed key or an
+// unreadable store. Events go through `em` when given.
+bool check_host_key(const PaneEmitter* em, const std::filesystem::path& store, const std::string& label,
+                    const std::string& fingerprint);
+
+}  // namespace vx

@@ -1,0 +1,15 @@
+#include "lib/catalogue.hpp"
+
+namespace vx {
+
+void register_terminal_session_commands(Catalogue& c);
+void register_terminal_backup_commands(Catalogue& c);
+void register_terminal_keygen_commands(Catalogue& c);
+
+void register_terminal_commands(Catalogue& c) {
+  register_terminal_session_commands(c);
+  register_terminal_backup_commands(c);
+  register_terminal_keygen_commands(c);
+}
+
+}  // namespace vx

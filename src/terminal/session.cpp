@@ -1,0 +1,248 @@
+#include "terminal/session.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "lib/events.hpp"
+#include "terminal/base64.hpp"
+
+namespace vx {
+
+InputQueue::InputQueue() : efd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+InputQueue::~InputQueue() {
+  if (efd_ >= 0) ::close(efd_);
+}
+
+void InputQueue::signal() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(efd_, &one, sizeof one);
+}
+
+bool InputQueue::push(InputMsg m) {
+  {
+    std::lock_guard lk(mu_);
+    if (!receiver_) return false;
+    q_.push_back(std::move(m));
+  }
+  signal();
+  return true;
+}
+
+std::optional<InputMsg> InputQueue::try_pop(bool& ended) {
+  std::lock_guard lk(mu_);
+  ended = false;
+  if (!q_.empty()) {
+    InputMsg m = std::move(q_.front());
+    q_.pop_front();
+    return m;
+  }
+  std::uint64_t drain;
+  [[maybe_unused]] auto n = ::read(efd_, &drain, sizeof drain);
+  if (senders_ == 0) {
+    ended = true;
+    signal();  // stays readable: the end is permanent
+  }
+  return std::nullopt;
+}
+
+void InputQueue::add_sender() {
+  std::lock_guard lk(mu_);
+  ++senders_;
+}
+
+void InputQueue::drop_sender() {
+  {
+    std::lock_guard lk(mu_);
+    --senders_;
+  }
+  signal();
+}
+
+void InputQueue::drop_receiver() {
+  std::lock_guard lk(mu_);
+  receiver_ = false;
+  q_.clear();
+}
+
+std::pair<std::shared_ptr<SessionInput>, InputReceiver> make_input_channel() {
+  auto q = std::make_shared<InputQueue>();
+  return {std::make_shared<SessionInput>(q), InputReceiver(q)};
+}
+
+void append_replay_buffer(ReplayBuffer& buf, std::string_view data) {
+  if (data.size() >= kReplayLimit) {
+    buf.bytes.assign(data.substr(data.size() - kReplayLimit));
+    return;
+  }
+  buf.bytes.append(data);
+  if (buf.bytes.size() > kReplayLimit) buf.bytes.erase(0, buf.bytes.size() - kReplayLimit);
+}
+
+void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
+  if (!em.current()) return;
+  if (payload.is_object()) payload["paneId"] = em.pane_id;
+  emit_event_value(*em.app, name, payload);
+}
+
+void emit_terminal_timeout(const PaneEmitter& em) { emit_terminal_error(em, "Connection timed out after 15s"); }
+
+void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
+  if (!em.current()) return;
+  emit_event_value(*em.app, "terminal://error", Json{{"paneId", em.pane_id}, {"message", message}});
+}
+
+void emit_terminal_closed(const PaneEmitter& em) {
+  if (!em.current()) return;
+  emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}});
+}
+
+void emit_terminal_data(const PaneEmitter& em, std::string_view bytes) {
+  if (!em.current()) return;
+  emit_event_value(*em.app, "terminal://data", Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}});
+}
+
+std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_pane(
+    TerminalState& state, const std::string& pane_id, std::shared_ptr<SessionInput> sender) {
+  std::shared_ptr<std::atomic<std::uint64_t>> counter;
+  {
+    std::lock_guard lk(state.generations_mutex);
+    auto& slot = state.pane_generation[pane_id];
+    if (!slot) slot = std::make_shared<std::atomic<std::uint64_t>>(0);
+    counter = slot;
+  }
+  std::uint64_t gen = counter->fetch_add(1) + 1;
+  std::shared_ptr<SessionInput> old;
+  {
+    std::lock_guard lk(state.inputs_mutex);
+    old = std::exchange(state.inputs[pane_id], std::move(sender));
+    if (old) old->send(InputMsg{InputMsg::Close});
+    old.reset();
+  }
+  return {gen, counter};
+}
+
+void OutputBatcher::flush() {
+  emit_terminal_data(em_, pending_);
+  if (replay_) {
+    std::lock_guard lk(replay_->mu);
+    append_replay_buffer(*replay_, pending_);
+  }
+  pending_.clear();
+}
+
+namespace {
+
+// The connect procedure's outcome, shared with the thread that runs it.
+struct ConnectJob {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::optional<std::string> error;
+};
+
+enum class ConnectOutcome { Up, Failed, TimedOut, Abandoned };
+
+ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
+                            const PaneEmitter& em, std::string& error) {
+  auto job = std::make_shared<ConnectJob>();
+  std::thread([session, job, em] {
+    auto err = session->connect(em);
+    std::lock_guard lk(job->mu);
+    job->error = std::move(err);
+    job->done = true;
+    job->cv.notify_all();
+  }).detach();
+  auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
+  for (;;) {
+    bool ended = false;
+    while (auto m = rx.try_pop(ended)) {
+      if (m->kind == InputMsg::Close) return ConnectOutcome::Abandoned;
+      // keystrokes and resizes before the session is up are dropped
+    }
+    if (ended) return ConnectOutcome::Abandoned;
+    std::unique_lock lk(job->mu);
+    if (job->cv.wait_for(lk, std::chrono::milliseconds(10), [&] { return job->done; })) {
+      if (!job->error) return ConnectOutcome::Up;
+      error = *job->error;
+      return ConnectOutcome::Failed;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return ConnectOutcome::TimedOut;
+  }
+}
+
+}  // namespace
+
+void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver rx, PaneEmitter em,
+                         std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay) {
+  std::string error;
+  switch (race_connect(session, rx, em, error)) {
+    case ConnectOutcome::Up:
+      break;
+    case ConnectOutcome::Failed:
+      rx.close();
+      alive->store(false);
+      emit_terminal_error(em, error);
+      emit_terminal_closed(em);
+      return;
+    case ConnectOutcome::TimedOut:
+      rx.close();
+      alive->store(false);
+      emit_terminal_timeout(em);
+      emit_terminal_closed(em);
+      return;
+    case ConnectOutcome::Abandoned:
+      rx.close();
+      alive->store(false);
+      emit_terminal_closed(em);
+      return;
+  }
+  alive->store(true);
+  emit_pane_event(em, "terminal://connected", Json::object());
+
+  OutputBatcher out(em, replay);
+  auto next_tick = std::chrono::steady_clock::now() + kFlushTick;
+  std::string chunk;
+  bool running = true;
+  bool readable = false;
+  while (running) {
+    chunk.clear();
+    if (!session->read_output(readable, chunk)) running = false;
+    if (!chunk.empty()) out.add(chunk);
+    if (!running) break;
+
+    auto now = std::chrono::steady_clock::now();
+    if (now >= next_tick) {
+      if (!out.empty()) out.flush();
+      if (!session->tick()) break;
+      next_tick = now + kFlushTick;
+    }
+    int wait_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count());
+    pollfd fds[2] = {{session->poll_fd(), POLLIN, 0}, {rx.fd(), POLLIN, 0}};
+    int n = ::poll(fds, 2, std::max(wait_ms, 0) + 1);
+    readable = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+    if (n > 0 && fds[1].revents) {
+      bool ended = false;
+      while (auto m = rx.try_pop(ended)) {
+        if (m->kind == InputMsg::Close) {
+          running = false;
+          break;
+        }
+        if (m->kind == InputMsg::Data) session->write_input(m->data);
+        if (m->kind == InputMsg::Resize) session->resize(m->cols, m->rows);
+      }
+      if (ended) running = false;
+    }
+  }
+  rx.close();
+  if (!out.empty()) out.flush();
+  session->shutdown();
+  alive->store(false);
+  emit_terminal_closed(em);
+}
+
+}  // namespace vx

@@ -1,0 +1,113 @@
+#include "terminal/ssh_client.hpp"
+
+#include <fmt/format.h>
+
+#include "terminal/base64.hpp"
+#include "terminal/hostkeys.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+SshConn::~SshConn() {
+  if (s_) {
+    ssh_disconnect(s_);
+    ssh_free(s_);
+  }
+}
+
+std::optional<std::string> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
+                                         const std::filesystem::path& store, std::chrono::seconds timeout) {
+  std::string label = host_label(conn.host, conn.port);
+  s_ = ssh_new();
+  if (!s_) return "Connection failed: out of memory";
+  int no = 0, yes = 1;
+  unsigned int port = conn.port;
+  long secs = static_cast<long>(timeout.count());
+  // Nothing of the user's own ssh setup applies: no config file (so no
+  // ProxyCommand), no known_hosts of theirs (our own store decides).
+  ssh_options_set(s_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+  ssh_options_set(s_, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  ssh_options_set(s_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+  ssh_options_set(s_, SSH_OPTIONS_NODELAY, &yes);
+  ssh_options_set(s_, SSH_OPTIONS_TIMEOUT, &secs);
+  if (ssh_options_set(s_, SSH_OPTIONS_HOST, conn.host.c_str()) != SSH_OK ||
+      ssh_options_set(s_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+      ssh_options_set(s_, SSH_OPTIONS_USER, conn.username.c_str()) != SSH_OK)
+    return fmt::format("Connection failed: {}", ssh_get_error(s_));
+  if (ssh_connect(s_) != SSH_OK) return fmt::format("Connection failed: {}", ssh_get_error(s_));
+
+  ssh_key key = nullptr;
+  if (ssh_get_server_publickey(s_, &key) != SSH_OK) return fmt::format("Connection failed: {}", ssh_get_error(s_));
+  char* b64 = nullptr;
+  int rc = ssh_pki_export_pubkey_base64(key, &b64);
+  ssh_key_free(key);
+  std::string blob;
+  bool decoded = rc == SSH_OK && base64_decode(b64, blob);
+  ssh_string_free_char(b64);
+  if (!decoded) return "Connection failed: unreadable server host key";
+  std::string fp = fingerprint_text(blob);
+  if (!check_host_key(em, store, label, fp))
+    return fmt::format("Connection failed: Unknown server key for {} (not trusted)", label);
+  return std::nullopt;
+}
+
+ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase, std::string& error) {
+  ssh_key key = nullptr;
+  const char* pass = passphrase && !passphrase->str().empty() ? passphrase->str().c_str() : nullptr;
+  if (ssh_pki_import_privkey_base64(text.c_str(), pass, nullptr, nullptr, &key) == SSH_OK) return key;
+  // The library gives no reason; tell an encrypted OpenSSH key from the rest.
+  error = "unsupported or damaged key";
+  const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----", end = "-----END OPENSSH PRIVATE KEY-----";
+  auto b = text.find(begin), e = text.find(end);
+  std::string raw;
+  if (b != std::string::npos && e != std::string::npos && e > b &&
+      base64_decode(std::string_view(text).substr(b + begin.size(), e - b - begin.size()), raw)) {
+    const std::string magic("openssh-key-v1\0", 15);
+    if (raw.size() >= 19 && raw.compare(0, 15, magic) == 0) {
+      auto len = (std::uint32_t(std::uint8_t(raw[15])) << 24) | (std::uint32_t(std::uint8_t(raw[16])) << 16) |
+                 (std::uint32_t(std::uint8_t(raw[17])) << 8) | std::uint32_t(std::uint8_t(raw[18]));
+      if (len <= raw.size() - 19 && raw.compare(19, len, "none") != 0)
+        error = pass ? "the key is encrypted and the passphrase does not open it" : "the key is encrypted";
+    }
+    secure_zero(raw);
+  }
+  return nullptr;
+}
+
+std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error) {
+  if (looks_encrypted && passphrase_given) return "Could not decrypt the private key — check the key passphrase.";
+  if (looks_encrypted) return "This private key is passphrase-protected — add its passphrase to the connection.";
+  return fmt::format("Could not read the private key: {}", error);
+}
+
+AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none, std::string& message) {
+  if (conn.auth_kind == "password") {
+    SecretText pw(conn.secret ? conn.secret->str() : std::string());
+    if (conn.secret) conn.secret->wipe();
+    return ssh_userauth_password(s, nullptr, pw.str().c_str()) == SSH_AUTH_SUCCESS ? AuthResult::Ok
+                                                                                    : AuthResult::Failed;
+  }
+  if (conn.auth_kind == "none" && allow_none)
+    return ssh_userauth_none(s, nullptr) == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
+  if (conn.auth_kind == "key") {
+    std::string text = conn.secret ? conn.secret->str() : std::string();
+    std::string error;
+    ssh_key key = decode_private_key(text, conn.key_passphrase, error);
+    if (!key) {
+      bool encrypted =
+          text.find("ENCRYPTED") != std::string::npos || to_lower_ascii(error).find("encrypt") != std::string::npos;
+      bool given = conn.key_passphrase && !conn.key_passphrase->str().empty();
+      message = private_key_error_message(encrypted, given, error);
+      secure_zero(text);
+      return AuthResult::KeyUnreadable;
+    }
+    secure_zero(text);
+    int rc = ssh_userauth_publickey(s, nullptr, key);
+    ssh_key_free(key);
+    return rc == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
+  }
+  message = fmt::format("Unknown auth method '{}'", conn.auth_kind);
+  return AuthResult::UnknownMethod;
+}
+
+}  // namespace vx

@@ -1,0 +1,45 @@
+#pragma once
+// The SSH client as terminal sessions and backup runs share it: one
+// configuration, the host-key check and the private-key decoding.
+#include <libssh/libssh.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "terminal/session.hpp"
+#include "vault/vault.hpp"
+
+namespace vx {
+
+// An SSH session, disconnected and freed when dropped.
+class SshConn {
+ public:
+  SshConn() = default;
+  ~SshConn();
+  SshConn(const SshConn&) = delete;
+  SshConn& operator=(const SshConn&) = delete;
+  ssh_session get() const { return s_; }
+  // TCP connect, handshake (user ssh configuration not read) and the
+  // host-key check. Returns "Connection failed: {}" on failure.
+  std::optional<std::string> open(const VaultConnection& conn, const PaneEmitter* em,
+                                  const std::filesystem::path& store, std::chrono::seconds timeout);
+
+ private:
+  ssh_session s_ = nullptr;
+};
+
+enum class AuthResult { Ok, Failed, KeyUnreadable, UnknownMethod };
+
+// Authenticates as the connection's user. The password copy in `conn` is
+// wiped as soon as it has been copied for the request. `message` receives
+// the user text for KeyUnreadable.
+AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none, std::string& message);
+
+std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error);
+
+// Decodes an OpenSSH or PEM private key; null with `error` set on failure.
+ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase, std::string& error);
+
+}  // namespace vx

@@ -1,0 +1,117 @@
+// The SSH kind of network session: connect, shell on a pseudo-terminal,
+// then bytes both ways.
+#include <libssh/callbacks.h>
+#include <libssh/server.h>  // ssh_send_keepalive serves clients too
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "terminal/hostkeys.hpp"
+#include "terminal/kinds.hpp"
+#include "terminal/ssh_client.hpp"
+
+namespace vx {
+
+namespace {
+
+constexpr auto kKeepaliveAfter = std::chrono::seconds(30);
+constexpr int kMaxMissedKeepalives = 3;
+
+class SshSession : public NetworkSession {
+ public:
+  SshSession(VaultConnection conn, std::filesystem::path store) : conn_(std::move(conn)), store_(std::move(store)) {}
+  ~SshSession() override {
+    if (channel_) {
+      ssh_channel_close(channel_);
+      ssh_channel_free(channel_);
+    }
+  }
+
+  std::optional<std::string> connect(const PaneEmitter& em) override {
+    if (auto err = ssh_.open(conn_, &em, store_, kConnectDeadline)) return err;
+    std::string message;
+    switch (ssh_authenticate(ssh_.get(), conn_, true, message)) {
+      case AuthResult::Ok:
+        break;
+      case AuthResult::Failed:
+        return "Authentication failed";
+      default:
+        return message;
+    }
+    channel_ = ssh_channel_new(ssh_.get());
+    if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)
+      return fmt::format("Could not open channel: {}", ssh_get_error(ssh_.get()));
+    ssh_channel_request_pty_size(channel_, "xterm-256color", 80, 24);  // failures ignored
+    ssh_channel_request_shell(channel_);
+    conn_.secret.reset();
+    conn_.key_passphrase.reset();
+    // Data and standard error arrive through one callback, in arrival order.
+    ssh_callbacks_init(&cb_);
+    cb_.userdata = this;
+    cb_.channel_data_function = [](ssh_session, ssh_channel, void* data, uint32_t len, int, void* self) -> int {
+      static_cast<SshSession*>(self)->incoming_.append(static_cast<const char*>(data), len);
+      return static_cast<int>(len);
+    };
+    cb_.channel_eof_function = [](ssh_session, ssh_channel, void* self) { static_cast<SshSession*>(self)->ended_ = true; };
+    cb_.channel_close_function = [](ssh_session, ssh_channel, void* self) {
+      static_cast<SshSession*>(self)->ended_ = true;
+    };
+    ssh_set_channel_callbacks(channel_, &cb_);
+    last_rx_ = std::chrono::steady_clock::now();
+    return std::nullopt;
+  }
+
+  int poll_fd() override { return ssh_get_fd(ssh_.get()); }
+
+  bool read_output(bool readable, std::string& out) override {
+    if (readable) {
+      last_rx_ = std::chrono::steady_clock::now();
+      missed_ = 0;
+    }
+    // Processes whatever the socket holds; the callbacks collect the bytes.
+    int rc = ssh_channel_poll(channel_, 0);
+    out.append(incoming_);
+    incoming_.clear();
+    if (rc == SSH_ERROR || ended_ || !ssh_is_connected(ssh_.get()) || ssh_channel_is_closed(channel_))
+      return false;
+    return true;
+  }
+
+  void write_input(const std::string& bytes) override {
+    ssh_channel_write(channel_, bytes.data(), static_cast<uint32_t>(bytes.size()));  // failures ignored
+  }
+
+  void resize(std::uint16_t cols, std::uint16_t rows) override { ssh_channel_change_pty_size(channel_, cols, rows); }
+
+  bool tick() override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_rx_ < kKeepaliveAfter * (missed_ + 1)) return true;
+    if (missed_ >= kMaxMissedKeepalives) return false;
+    ++missed_;
+    // Without waiting for the answer: any reply counts as received.
+    ssh_set_blocking(ssh_.get(), 0);
+    ssh_send_keepalive(ssh_.get());
+    ssh_set_blocking(ssh_.get(), 1);
+    return true;
+  }
+
+ private:
+  VaultConnection conn_;
+  std::filesystem::path store_;
+  SshConn ssh_;
+  ssh_channel channel_ = nullptr;
+  ssh_channel_callbacks_struct cb_{};
+  std::string incoming_;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point last_rx_;
+  int missed_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkSession> make_ssh_session(VaultConnection conn, const AppHandle& app) {
+  return std::make_shared<SshSession>(std::move(conn), known_hosts_path(*app));
+}
+
+}  // namespace vx

@@ -1,0 +1,131 @@
+// The telnet kind of network session: plain TCP, options refused.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "terminal/kinds.hpp"
+#include "terminal/telnet_filter.hpp"
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kReadSize = 2048;
+
+// Writes everything, waiting for room on the non-blocking socket.
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pf{fd, POLLOUT, 0};
+      if (::poll(&pf, 1, 15000) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Connects without blocking past the session's deadline; errno on failure.
+int connect_with_deadline(const addrinfo* ai, int& err) {
+  int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (errno != EINPROGRESS) {
+    err = errno;
+    ::close(fd);
+    return -1;
+  }
+  pollfd pf{fd, POLLOUT, 0};
+  int n = ::poll(&pf, 1, static_cast<int>(std::chrono::milliseconds(kConnectDeadline).count()));
+  int so = ETIMEDOUT;
+  socklen_t len = sizeof so;
+  if (n > 0) ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so, &len);
+  if (so != 0) {
+    err = so;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+class TelnetSession : public NetworkSession {
+ public:
+  explicit TelnetSession(VaultConnection conn) : host_(conn.host), port_(conn.port) {}
+  // The stored username and secrets are never sent; the VaultConnection is
+  // dropped (and its secrets zeroed) when this is built.
+  ~TelnetSession() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::optional<std::string> connect(const PaneEmitter&) override {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &res);
+    if (rc != 0) return fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc));
+    int err = 0;
+    for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) fd_ = connect_with_deadline(ai, err);
+    ::freeaddrinfo(res);
+    if (fd_ < 0) return fmt::format("Connection failed: {}", os_error_text(err));
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return std::nullopt;
+  }
+
+  int poll_fd() override { return fd_; }
+
+  bool read_output(bool readable, std::string& out) override {
+    if (!readable) return true;
+    char buf[kReadSize];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) return false;
+    pending_.append(buf, static_cast<std::size_t>(n));
+    TelnetFiltered f = telnet_filter(pending_);
+    if (!f.replies.empty()) write_all(fd_, f.replies.data(), f.replies.size());  // failures ignored
+    out += f.output;
+    return true;
+  }
+
+  void write_input(const std::string& bytes) override { write_all(fd_, bytes.data(), bytes.size()); }
+  void resize(std::uint16_t, std::uint16_t) override {}  // the window size is not negotiated
+  void shutdown() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string host_;
+  std::uint16_t port_;
+  int fd_ = -1;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkSession> make_telnet_session(VaultConnection conn, const AppHandle&) {
+  return std::make_shared<TelnetSession>(std::move(conn));
+}
+
+}  // namespace vx

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/testkit.hpp"
+#include "terminal/hostkeys.hpp"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+struct Store : ::testing::Test {
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-hk");
+    store = fs::path(dir) / "known_hosts.json";
+    app = make_app(sink);
+    em = PaneEmitter{app, "p", std::make_shared<std::atomic<std::uint64_t>>(1), 1};
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  Json last() { return sink->events("terminal://hostkey").back().payload; }
+  std::string dir;
+  fs::path store;
+  std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
+  AppHandle app;
+  PaneEmitter em;
+};
+
+}  // namespace
+
+TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
+  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}}));
+  EXPECT_TRUE(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"));  // same server, other name
+  EXPECT_EQ(slurp(store), "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
+  struct stat st {};
+  ::stat(store.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  sink->clear();
+  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
+  std::string before = slurp(store);
+  EXPECT_FALSE(check_host_key(&em, store, "r1:22", "SHA256:bbb"));
+  EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "changed"}, {"got", "SHA256:bbb"}, {"expected", "SHA256:aaa"},
+                          {"paneId", "p"}}));
+  EXPECT_EQ(slurp(store), before);
+  // Backup runs pass no emitter: same decision, no event.
+  sink->clear();
+  EXPECT_FALSE(check_host_key(nullptr, store, "r1:22", "SHA256:bbb"));
+  EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
+}
+
+TEST_F(Store, UnreadableStoreIsMovedAside) {
+  for (std::string bad : {"[]", "not json", "{\"a\": 1}", "{\"a\": \"x\"} trailing", "\xff\xfe"}) {
+    SCOPED_TRACE(bad);
+    { std::ofstream(store) << bad; }
+    EXPECT_FALSE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+    EXPECT_EQ(last()["status"], "store-reset");
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_EQ(slurp(store.string() + ".corrupt"), bad);
+    EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+    EXPECT_EQ(last()["status"], "new");
+    fs::remove(store);
+  }
+}
+
+TEST_F(Store, PinFailureStillAccepts) {
+  // The temporary sibling cannot be written: a directory stands in its place.
+  fs::create_directories(store.string() + ".tmp");
+  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  Json ev = last();
+  EXPECT_EQ(ev["status"], "pin-failed");
+  EXPECT_NE(ev["message"].get<std::string>().find("(os error 21)"), std::string::npos) << ev.dump();
+}
+
+TEST(Fingerprint, MatchesOpenSshForm) {
+  // Blob of a known key and the fingerprint ssh-keygen prints for it.
+  std::string blob("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19);
+  blob += std::string(32, '\x01');
+  std::string fp = fingerprint_text(blob);
+  EXPECT_EQ(fp.size(), 50u);
+  EXPECT_EQ(fp.rfind("SHA256:", 0), 0u);
+  EXPECT_EQ(fp.find('='), std::string::npos);
+  EXPECT_EQ(host_label("r1.example", 2222), "r1.example:2222");
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "terminal/base64.hpp"
+#include "terminal/kinds.hpp"
+
+namespace vx {
+void register_vault_commands(Catalogue& c);
+void register_terminal_commands(Catalogue& c);
+}  // namespace vx
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A session kind over a pipe: what the test writes to `peer` is the peer's
+// output; input is echoed back; closing `peer` ends the output.
+class FakeSession : public NetworkSession {
+ public:
+  FakeSession() {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+    read_end = p[0];
+    peer = p[1];
+  }
+  ~FakeSession() override {
+    ::close(read_end);
+    if (peer >= 0) ::close(peer);
+  }
+  std::optional<std::string> connect(const PaneEmitter&) override {
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return released; });
+    return fail;
+  }
+  int poll_fd() override { return read_end; }
+  bool read_output(bool, std::string& out) override {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(read_end, buf, sizeof buf);
+      if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+      else return n < 0;  // 0: writer closed
+    }
+  }
+  void write_input(const std::string& bytes) override {
+    std::lock_guard lk(mu);
+    written += bytes;
+    if (peer >= 0) [[maybe_unused]] auto n = ::write(peer, bytes.data(), bytes.size());
+  }
+  void resize(std::uint16_t c, std::uint16_t r) override {
+    std::lock_guard lk(mu);
+    written += "[" + std::to_string(c) + "x" + std::to_string(r) + "]";
+  }
+  void release(std::optional<std::string> error = std::nullopt) {
+    std::lock_guard lk(mu);
+    fail = std::move(error);
+    released = true;
+    cv.notify_all();
+  }
+  void close_peer() {
+    std::lock_guard lk(mu);
+    ::close(peer);
+    peer = -1;
+  }
+  std::string input() {
+    std::lock_guard lk(mu);
+    return written;
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  std::optional<std::string> fail;
+  std::string written;
+  int read_end = -1, peer = -1;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testkit::make_temp_dir("vx-term");
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
+      register_vault_commands(c);
+      register_terminal_commands(c);
+    });
+    saved = network_session_factory();
+    network_session_factory() = [this](VaultConnection c, const AppHandle&) {
+      auto s = std::make_shared<FakeSession>();
+      std::lock_guard lk(mu);
+      protocols.push_back(c.protocol);
+      sessions.push_back(s);
+      return s;
+    };
+    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
+    Json conn{{"name", "r1"}, {"protocol", "ssh"}, {"host", "h"}, {"port", 22}, {"username", "u"}, {"authKind", "none"}};
+    conn["id"] = "c1";
+    ASSERT_TRUE(h->call_json("save_connection", {{"connection", conn}}).ok);
+    conn["id"] = "c2";
+    ASSERT_TRUE(h->call_json("save_connection", {{"connection", conn}}).ok);
+  }
+  void TearDown() override {
+    for (auto& s : sessions) s->release();
+    h->call("terminal_disconnect", R"({"paneId":"p"})");
+    network_session_factory() = saved;
+    h.reset();
+    fs::remove_all(root);
+  }
+  std::shared_ptr<FakeSession> connect(const std::string& conn_id, const std::string& pane = "p") {
+    Answer a = h->call_json("terminal_connect", {{"paneId", pane}, {"connectionId", conn_id}});
+    EXPECT_TRUE(a.ok) << a.error;
+    std::lock_guard lk(mu);
+    return sessions.back();
+  }
+  Json status(const std::string& pane = "p") {
+    return h->call_json("terminal_status", {{"paneId", pane}}).value;
+  }
+  static std::string data_in(const std::vector<testkit::RecordedEvent>& events) {
+    std::string all;
+    for (const auto& e : events) {
+      if (e.name != "terminal://data") continue;
+      std::string chunk;
+      base64_decode(e.payload["data"].get<std::string>(), chunk);
+      all += chunk;
+    }
+    return all;
+  }
+  std::string data_of() { return data_in(h->sink->events()); }
+  bool wait_data(const std::string& want) {
+    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; }, 5s);
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (auto& e : h->sink->events()) out.push_back(e.name);
+    return out;
+  }
+
+  std::string root;
+  std::unique_ptr<testkit::Harness> h;
+  SessionFactory saved;
+  std::mutex mu;
+  std::vector<std::shared_ptr<FakeSession>> sessions;
+  std::vector<std::string> protocols;
+};
+
+}  // namespace
+
+TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
+  EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+  auto s = connect("c1");
+  // Connecting: record present but not alive; input is dropped.
+  EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
+  std::this_thread::sleep_for(50ms);
+  s->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}}));
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
+  ASSERT_TRUE(wait_data("héllo\n"));
+  for (int i = 0; i < 500 && s->input() != "héllo\n[120x40]"; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(s->input(), "héllo\n[120x40]");
+  // The replay buffer takes the bytes just after the event went out.
+  Json st = status();
+  for (int i = 0; i < 200 && st["buffer"] == ""; ++i) std::this_thread::sleep_for(5ms), st = status();
+  EXPECT_EQ(st["alive"], true);
+  EXPECT_EQ(st["buffer"], base64_encode("héllo\n"));
+
+  ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(status()["connectionId"], nullptr);
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "No active session for pane 'p'");
+  EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error, "No active session for pane 'p'");
+  EXPECT_EQ(names(), (std::vector<std::string>{"terminal://connected", "terminal://data", "terminal://closed"}));
+  // Nothing to close: no event, no error.
+  EXPECT_TRUE(h->call("terminal_disconnect", R"({"paneId":"other"})").ok);
+}
+
+TEST_F(SessionTest, ReplacedSessionFallsSilent) {
+  auto first = connect("c1");
+  first->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  auto second = connect("c2");
+  // The first session got Close: its last words are dropped as stale.
+  ::write(first->peer, "stale", 5);
+  second->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
+  EXPECT_EQ(data_of().find("stale"), std::string::npos);
+  Json st = status();
+  EXPECT_EQ(st["connectionId"], "c2");
+  EXPECT_EQ(st["alive"], true);
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"to-second"})").ok);
+  ASSERT_TRUE(wait_data("to-second"));
+  EXPECT_EQ(first->input(), "");
+}
+
+TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
+  auto s = connect("c1");
+  s->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ::write(s->peer, "bye", 3);
+  s->close_peer();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(data_of(), "bye");  // flushed before the end
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+  EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
+            "Session is no longer accepting resizes");
+  EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
+}
+
+TEST_F(SessionTest, ConnectFailureAndAbandon) {
+  auto s = connect("c1");
+  s->release("Authentication failed");
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  auto ev = h->sink->events();
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"message", "Authentication failed"}}));
+  EXPECT_EQ(ev[1].name, "terminal://closed");
+
+  h->sink->clear();
+  connect("c1", "q");  // never released: disconnect abandons it
+  ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"q"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(names(), (std::vector<std::string>{"terminal://closed"}));
+}
+
+TEST_F(SessionTest, LockedVaultLeavesRunningSessionAlone) {
+  auto s = connect("c1");
+  s->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"nope"})").error, "Connection not found");
+  ASSERT_TRUE(h->call("vault_lock").ok);
+  EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"c1"})").error, "Vault is locked");
+  EXPECT_EQ(status()["alive"], true);
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"still here"})").ok);
+  EXPECT_TRUE(wait_data("still here"));
+}
+
+TEST(OutputBatching, FlushesAboveThresholdAndBoundsReplay) {
+  auto sink = std::make_shared<testkit::RecordingSink>();
+  AppHandle app = make_app(sink);
+  PaneEmitter em{app, "p", std::make_shared<std::atomic<std::uint64_t>>(1), 1};
+  auto replay = std::make_shared<ReplayBuffer>();
+  OutputBatcher out(em, replay);
+  out.add(std::string(32767, 'a'));
+  EXPECT_EQ(sink->count("terminal://data"), 0u);
+  out.add("b");
+  ASSERT_EQ(sink->count("terminal://data"), 1u);
+  std::string got;
+  base64_decode(sink->events("terminal://data")[0].payload["data"].get<std::string>(), got);
+  EXPECT_EQ(got.size(), 32768u);
+  EXPECT_TRUE(out.empty());
+
+  // A stale emitter sends nothing, but the replay buffer still records.
+  em.counter->store(2);
+  out.add("stale");
+  out.flush();
+  EXPECT_EQ(sink->count("terminal://data"), 1u);
+  EXPECT_EQ(replay->bytes.size(), 32768u + 5);
+
+  struct {
+    std::size_t first, second;
+    std::size_t want;
+    char want_head;
+  } cases[] = {{262144, 0, 262144, 'x'}, {262144, 1, 262144, 'x'}, {262143, 1, 262144, 'x'}, {10, 300000, 262144, 'y'}};
+  for (auto c : cases) {
+    ReplayBuffer b;
+    std::string one(c.first, 'x');
+    one[0] = 'h';
+    append_replay_buffer(b, one);
+    append_replay_buffer(b, std::string(c.second, 'y'));
+    EXPECT_EQ(b.bytes.size(), c.want);
+    // exactly full keeps the first byte; one more drops it
+    char head = c.first + c.second <= 262144 ? 'h' : c.want_head;
+    EXPECT_EQ(b.bytes[0], head) << c.first << "+" << c.second;
+  }
+}

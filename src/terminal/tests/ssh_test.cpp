@@ -1,0 +1,286 @@
+// Terminal sessions, backup runs and generated keys against a real sshd.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "sshd.hpp"
+#include "terminal/base64.hpp"
+
+namespace vx {
+void register_vault_commands(Catalogue& c);
+void register_terminal_commands(Catalogue& c);
+}  // namespace vx
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testkit::make_temp_dir("vx-ssh");
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
+      register_vault_commands(c);
+      register_terminal_commands(c);
+    });
+    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
+  }
+  void TearDown() override {
+    for (auto p : {"p", "q"}) h->call_json("terminal_disconnect", {{"paneId", p}});
+    h.reset();
+    fs::remove_all(root);
+  }
+  std::string save(const std::string& auth, Json secret = nullptr, Json passphrase = nullptr,
+                   std::uint16_t port = 0) {
+    Json c{{"name", "dev"}, {"protocol", "ssh"}, {"host", "127.0.0.1"}, {"port", port ? port : sshd.port},
+           {"username", sshd.user}, {"authKind", auth}};
+    Answer a = h->call_json("save_connection", {{"connection", c}, {"secret", secret}, {"keyPassphrase", passphrase}});
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.value.get<std::string>();
+  }
+  std::string password_conn() { return save("password", sshd.password); }
+  // Connects pane `p` and waits for the session's outcome event.
+  std::string connect(const std::string& id) {
+    h->sink->clear();
+    Answer a = h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}});
+    EXPECT_TRUE(a.ok) << a.error;
+    h->sink->wait_until(
+        [](const auto& ev) {
+          for (auto& e : ev)
+            if (e.name == "terminal://connected" || e.name == "terminal://closed") return true;
+          return false;
+        },
+        20s);
+    if (h->sink->count("terminal://connected")) return "connected";
+    auto errs = h->sink->events("terminal://error");
+    return errs.empty() ? "closed" : errs[0].payload["message"].get<std::string>();
+  }
+  static std::string data_in(const std::vector<testkit::RecordedEvent>& events) {
+    std::string all;
+    for (const auto& e : events) {
+      if (e.name != "terminal://data") continue;
+      std::string chunk;
+      base64_decode(e.payload["data"].get<std::string>(), chunk);
+      all += chunk;
+    }
+    return all;
+  }
+  bool wait_data(const std::string& want) {
+    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; }, 10s);
+  }
+  fs::path store() const { return fs::path(root) / "ai.gorvel.xuqa" / "known_hosts.json"; }
+  std::string label() const { return "127.0.0.1:" + std::to_string(sshd.port); }
+  std::string pinned() {
+    auto v = parse_json(testkit::TestSshd::read_file(store()));
+    return v && v->value.contains(label()) ? v->value[label()].get<std::string>() : "";
+  }
+  Answer backup(const std::string& id, const std::string& command) {
+    return h->call_json("run_ssh_backup", {{"connectionId", id}, {"command", command}}, 30s);
+  }
+
+  testkit::TestSshd sshd;
+  std::string root;
+  std::unique_ptr<testkit::Harness> h;
+};
+
+}  // namespace
+
+TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
+  std::string id = password_conn();
+  ASSERT_EQ(connect(id), "connected");
+  auto hk = h->sink->events("terminal://hostkey");
+  ASSERT_EQ(hk.size(), 1u);
+  EXPECT_EQ(hk[0].payload["status"], "new");
+  EXPECT_EQ(hk[0].payload["host"], label());
+  EXPECT_EQ(hk[0].payload["got"], sshd.host_fingerprint());
+  EXPECT_EQ(pinned(), sshd.host_fingerprint());
+  struct stat st {};
+  ::stat(store().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Standard error reaches the pane like standard output.
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"echo out-$((6*7)); echo err-$((7*7)) >&2\n"})").ok);
+  ASSERT_TRUE(wait_data("out-42")) << data_in(h->sink->events());
+  ASSERT_TRUE(wait_data("err-49"));
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":133,"rows":41})").ok);
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"stty size\n"})").ok);
+  ASSERT_TRUE(wait_data("41 133"));
+  Json status = h->call("terminal_status", R"({"paneId":"p"})").value;
+  EXPECT_EQ(status["alive"], true);
+  std::string replay;
+  base64_decode(status["buffer"].get<std::string>(), replay);
+  EXPECT_NE(replay.find("out-42"), std::string::npos);
+
+  // The peer ends the shell: the record stays, dead.
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"exit\n"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value["alive"], false);
+
+  // Second connection: known key, no event.
+  ASSERT_EQ(connect(id), "connected");
+  EXPECT_EQ(h->sink->count("terminal://hostkey"), 0u);
+}
+
+TEST_F(SshTest, ChangedHostKeyIsRefusedAndPinKept) {
+  std::string id = password_conn();
+  ASSERT_EQ(connect(id), "connected");
+  std::string old = pinned();
+  sshd.change_host_key();
+  std::string msg = connect(id);
+  EXPECT_EQ(msg.rfind("Connection failed: ", 0), 0u) << msg;
+  auto hk = h->sink->events("terminal://hostkey");
+  ASSERT_EQ(hk.size(), 1u);
+  EXPECT_EQ(hk[0].payload["status"], "changed");
+  EXPECT_EQ(hk[0].payload["expected"], old);
+  EXPECT_EQ(hk[0].payload["got"], sshd.host_fingerprint());
+  EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(pinned(), old);
+  // A backup run applies the same pin.
+  Answer b = backup(id, "true");
+  EXPECT_EQ(b.error.rfind("Connection failed: ", 0), 0u) << b.error;
+}
+
+TEST_F(SshTest, UnreadableStoreIsMovedAsideThenRepinned) {
+  std::string id = password_conn();
+  fs::create_directories(store().parent_path());
+  { std::ofstream(store()) << "[\"not\", \"a map\"]"; }
+  EXPECT_EQ(connect(id).rfind("Connection failed: ", 0), 0u);
+  EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "store-reset");
+  EXPECT_TRUE(fs::exists(store().string() + ".corrupt"));
+  ASSERT_EQ(connect(id), "connected");
+  EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "new");
+}
+
+TEST_F(SshTest, LoginMethodsAndTheirMessages) {
+  struct Case {
+    const char* name;
+    std::string keygen;  // empty: no key
+    std::string auth;
+    Json secret, passphrase;
+    bool authorize;
+    std::string want;
+  };
+  const std::string kEnc = "This private key is passphrase-protected — add its passphrase to the connection.";
+  const std::string kBad = "Could not decrypt the private key — check the key passphrase.";
+  std::vector<Case> cases = {
+      {"password", "", "password", sshd.password, nullptr, false, "connected"},
+      {"wrong password", "", "password", "nope", nullptr, false, "Authentication failed"},
+      {"no password", "", "password", nullptr, nullptr, false, "Authentication failed"},
+      {"capital P", "", "Password", sshd.password, nullptr, false, "Unknown auth method 'Password'"},
+      {"openssh ed25519", "-t ed25519 -N ''", "key", nullptr, nullptr, true, "connected"},
+      {"openssh ed25519 pass", "-t ed25519 -N kp-secret", "key", nullptr, "kp-secret", true, "connected"},
+      {"openssh missing pass", "-t ed25519 -N kp-secret", "key", nullptr, nullptr, true, kEnc},
+      {"openssh wrong pass", "-t ed25519 -N kp-secret", "key", nullptr, "kp-wrong", true, kBad},
+      {"pem rsa", "-t rsa -b 2048 -m PEM -N ''", "key", nullptr, nullptr, true, "connected"},
+      {"pem rsa pass", "-t rsa -b 2048 -m PEM -N kp-secret", "key", nullptr, "kp-secret", true, "connected"},
+      {"pem rsa missing pass", "-t rsa -b 2048 -m PEM -N kp-secret", "key", nullptr, nullptr, true, kEnc},
+      {"pem rsa wrong pass", "-t rsa -b 2048 -m PEM -N kp-secret", "key", nullptr, "kp-wrong", true, kBad},
+      {"key not authorized", "-t ed25519 -N ''", "key", nullptr, nullptr, false, "Authentication failed"},
+      {"garbage key", "", "key", "not a key", nullptr, false, "Could not read the private key: "},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.keygen.empty()) {
+      std::string path = sshd.make_key("k" + std::to_string(n++), c.keygen);
+      c.secret = testkit::TestSshd::read_file(path);
+      if (c.authorize) sshd.authorize(testkit::TestSshd::read_file(path + ".pub"));
+    }
+    std::string got = connect(save(c.auth, c.secret, c.passphrase));
+    EXPECT_EQ(got.substr(0, c.want.size()), c.want) << got;
+  }
+}
+
+TEST_F(SshTest, GeneratedKeysLogIn) {
+  for (std::string type : {"ED25519", "Rsa"}) {
+    SCOPED_TRACE(type);
+    Answer a = h->call_json("generate_ssh_key", {{"keyType", type}}, 60s);
+    ASSERT_TRUE(a.ok) << a.error;
+    std::string priv = a.value["privateKey"], pub = a.value["publicKey"];
+    std::vector<std::string> keys;
+    for (auto& [k, v] : a.value.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"privateKey", "publicKey"}));
+    EXPECT_EQ(pub.rfind(type == "Rsa" ? "ssh-rsa " : "ssh-ed25519 ", 0), 0u);
+    EXPECT_EQ(std::count(pub.begin(), pub.end(), ' '), 1);
+    EXPECT_EQ(priv.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
+    // OpenSSH itself reads it back, without a passphrase, to the same public key.
+    std::string file = sshd.dir + "/gen-" + type;
+    { std::ofstream(file) << priv; }
+    ::chmod(file.c_str(), 0600);
+    auto r = testkit::sh("ssh-keygen -y -P '' -f " + file);
+    EXPECT_TRUE(r.success()) << r.err;
+    EXPECT_EQ(r.out, pub + "\n");
+    sshd.authorize(pub);
+    EXPECT_EQ(connect(save("key", priv)), "connected");
+  }
+  Answer again = h->call_json("generate_ssh_key", {{"keyType", "ed25519"}});
+  Answer other = h->call_json("generate_ssh_key", {{"keyType", "ed25519"}});
+  EXPECT_NE(again.value["privateKey"], other.value["privateKey"]);
+  for (std::string bad : {" rsa", "ecdsa", "dsa"})
+    EXPECT_EQ(h->call_json("generate_ssh_key", {{"keyType", bad}}).error, "Unsupported key type: " + bad);
+}
+
+TEST_F(SshTest, BackupRunCollectsOutputInOrder) {
+  std::string id = password_conn();
+  Answer a = backup(id, "echo one; sleep 0.2; echo two >&2; sleep 0.2; echo three; printf 'bad\\377\\n'");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, "one\ntwo\nthree\nbad\xEF\xBF\xBD\n");
+  EXPECT_EQ(pinned(), sshd.host_fingerprint());  // a run pins a new server
+  EXPECT_EQ(backup(id, "true").value, "");
+  EXPECT_EQ(backup(save("none"), "true").error, "Authentication failed");
+  EXPECT_EQ(backup(save("password", "wrong"), "true").error, "Authentication failed");
+  std::string key = sshd.make_key("enc", "-t ed25519 -N kp-secret");
+  sshd.authorize(testkit::TestSshd::read_file(key + ".pub"));
+  EXPECT_EQ(backup(save("key", testkit::TestSshd::read_file(key)), "true").error, "Authentication failed");
+  EXPECT_EQ(backup(save("key", testkit::TestSshd::read_file(key), "kp-secret"), "echo k").value, "k\n");
+  EXPECT_EQ(backup("nope", "true").error, "Connection not found");
+  ASSERT_TRUE(h->call("vault_lock").ok);
+  EXPECT_EQ(backup(id, "true").error, "Vault is locked");
+}
+
+TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
+  std::string id = password_conn();
+  auto start = std::chrono::steady_clock::now();
+  Answer a = backup(id, "echo partial; sleep 60");
+  EXPECT_EQ(a.error, "Connection timed out after 15s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 18s);
+}
+
+TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
+  // A listener that accepts and never speaks.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::listen(s, 8);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  std::string id = save("password", "x", nullptr, ntohs(a.sin_port));
+
+  // Closed while connecting: "closed" alone.
+  h->sink->clear();
+  ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "q"}, {"connectionId", id}}).ok);
+  EXPECT_EQ(h->call_json("terminal_status", {{"paneId", "q"}}).value,
+            (Json{{"connectionId", id}, {"alive", false}, {"buffer", ""}}));
+  ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "q"}}).ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(h->sink->events().size(), 1u);
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connect(id), "Connection timed out after 15s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 18s);
+  ::close(s);
+}

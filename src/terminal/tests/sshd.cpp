@@ -1,0 +1,136 @@
+#include "sshd.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+
+namespace vx::testkit {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::uint16_t free_port() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+bool port_open(std::uint16_t port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+}  // namespace
+
+std::string TestSshd::read_file(const std::string& path) {
+  std::ifstream f(path);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+TestSshd::TestSshd() {
+  dir = make_temp_dir("vx-sshd");
+  ::chmod(dir.c_str(), 0755);
+  user = "vxs" + std::to_string(::getpid());
+  must("id -u " + user + " >/dev/null 2>&1 || useradd -M -d " + dir + " -s /bin/sh " + user);
+  must("echo '" + user + ":" + password + "' | chpasswd");
+  must("mkdir -p /run/sshd");
+  std::ofstream(dir + "/authorized_keys").close();
+  host_key = make_key("host", "-t ed25519");
+  start();
+}
+
+// Ends what the test account still runs (shells the sessions left), one
+// process at a time, so the account can be removed.
+void kill_account_processes(const std::string& user) {
+  struct passwd* pw = ::getpwnam(user.c_str());
+  if (!pw) return;
+  for (auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0 && st.st_uid == pw->pw_uid) ::kill(std::stoi(name), SIGKILL);
+  }
+}
+
+TestSshd::~TestSshd() {
+  stop();
+  kill_account_processes(user);
+  for (int i = 0; i < 50 && !sh("userdel " + user).success(); ++i) std::this_thread::sleep_for(20ms);
+  fs::remove_all(dir);
+}
+
+std::string TestSshd::make_key(const std::string& name, const std::string& args) {
+  std::string path = dir + "/" + name;
+  fs::remove(path);
+  fs::remove(path + ".pub");
+  must("ssh-keygen -q " + args + " -C '' -f " + path + " </dev/null");
+  return path;
+}
+
+void TestSshd::authorize(const std::string& line) {
+  std::ofstream(dir + "/authorized_keys", std::ios::app) << line << "\n";
+}
+
+void TestSshd::start() {
+  if (port == 0) port = free_port();
+  std::ofstream(dir + "/sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << host_key
+                                      << "\nPidFile none\nAuthorizedKeysFile " << dir
+                                      << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
+                                         "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                         "PermitRootLogin no\nAllowUsers "
+                                      << user << "\nLogLevel ERROR\nMaxStartups 50\n";
+  int err = 0;
+  SpawnOptions opts;
+  opts.out = Stdio::Null;
+  opts.err = Stdio::Inherit;
+  child_ = Child::spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, opts, &err);
+  ASSERT_TRUE(child_) << "sshd: " << err;
+  for (int i = 0; i < 300 && !port_open(port); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(port_open(port)) << "sshd did not start";
+}
+
+void TestSshd::stop() {
+  if (child_) child_->kill_and_reap();
+  child_.reset();
+}
+
+void TestSshd::change_host_key() {
+  stop();
+  host_key = make_key("host" + std::to_string(++key_serial_), "-t ed25519");
+  start();
+}
+
+std::string TestSshd::host_fingerprint() const {
+  auto r = sh("ssh-keygen -lf " + host_key + ".pub -E sha256");
+  // "256 SHA256:xxxx comment (ED25519)"
+  auto sp = r.out.find(' ');
+  return r.out.substr(sp + 1, r.out.find(' ', sp + 1) - sp - 1);
+}
+
+}  // namespace vx::testkit

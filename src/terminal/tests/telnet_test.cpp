@@ -1,0 +1,181 @@
+// Telnet panes against a small loopback server, and the connect deadline
+// against a namespace that drops every connection attempt.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "terminal/base64.hpp"
+
+namespace vx {
+void register_vault_commands(Catalogue& c);
+void register_terminal_commands(Catalogue& c);
+}  // namespace vx
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string b(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int x : bytes) s += static_cast<char>(x);
+  return s;
+}
+
+// One accepted connection on a loopback port.
+struct Peer {
+  Peer() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~Peer() {
+    if (conn >= 0) ::close(conn);
+    ::close(listener);
+  }
+  void accept() { conn = ::accept(listener, nullptr, nullptr); }
+  void send(const std::string& s) {
+    ::send(conn, s.data(), s.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(60ms);  // separate reads on the other side
+  }
+  // Reads until `n` bytes came or the time is up.
+  std::string recv(std::size_t n, std::chrono::milliseconds limit = 3s) {
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (got.size() < n && std::chrono::steady_clock::now() < end) {
+      pollfd p{conn, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t r = ::recv(conn, buf, sizeof buf, 0);
+      if (r <= 0) break;
+      got.append(buf, static_cast<std::size_t>(r));
+    }
+    return got;
+  }
+  int listener = -1, conn = -1;
+  std::uint16_t port = 0;
+};
+
+class TelnetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testkit::make_temp_dir("vx-telnet");
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
+      register_vault_commands(c);
+      register_terminal_commands(c);
+    });
+    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
+  }
+  void TearDown() override {
+    h->call("terminal_disconnect", R"({"paneId":"p"})");
+    h.reset();
+    fs::remove_all(root);
+  }
+  std::string save(std::uint16_t port) {
+    Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"}, {"port", port}, {"username", "admin"},
+           {"authKind", "password"}};
+    return h->call_json("save_connection", {{"connection", c}, {"secret", "not-sent"}}).value;
+  }
+  std::string shown() {
+    std::string all;
+    for (auto& e : h->sink->events("terminal://data")) {
+      std::string chunk;
+      base64_decode(e.payload["data"].get<std::string>(), chunk);
+      all += chunk;
+    }
+    return all;
+  }
+  std::string root;
+  std::unique_ptr<testkit::Harness> h;
+};
+
+}  // namespace
+
+TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
+  Peer peer;
+  std::string id = save(peer.port);
+  ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  peer.accept();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+
+  peer.send(b({255, 253, 24, 255, 251, 1}) + "login: ");
+  EXPECT_EQ(peer.recv(6), b({255, 252, 24, 255, 254, 1}));
+  peer.send("a" + b({255}));  // IAC cut off at the end of a read
+  peer.send(b({251, 3}) + "b" + b({255, 255}) + "c");
+  EXPECT_EQ(peer.recv(3), b({255, 254, 3}));
+  peer.send("<" + b({255, 250}) + std::string(2000, 'z'));  // endless subnegotiation
+  peer.send("tail" + b({255, 240}) + ">shown");
+  peer.send(b({255, 250, 24, 1, 255, 240}) + "!");
+
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"admin\r\n"})").ok);
+  EXPECT_EQ(peer.recv(7), "admin\r\n");  // and nothing for the resize, nor the stored secret
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(shown(), "login: ab" + b({255}) + "c<tail>shown!");
+  EXPECT_EQ(peer.recv(1, 200ms), "");
+  Json st = h->call("terminal_status", R"({"paneId":"p"})").value;
+  EXPECT_EQ(st["alive"], true);
+
+  // The server goes away: closed, without an error.
+  ::close(peer.conn);
+  peer.conn = -1;
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(h->sink->count("terminal://error"), 0u);
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+}
+
+TEST_F(TelnetTest, RefusedConnection) {
+  std::uint16_t closed_port;
+  {
+    Peer gone;
+    closed_port = gone.port;
+  }
+  std::string id = save(closed_port);
+  ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  auto err = h->sink->events("terminal://error");
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0].payload["message"], "Connection failed: Connection refused (os error 111)");
+}
+
+TEST(TelnetDeadline, SilentHostTimesOut) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
+  testkit::NetNs ns("vx-telnet");
+  ns.must("ip link set lo up");
+  // Every connection attempt vanishes.
+  ns.must("nft add table inet t && nft add chain inet t in '{ type filter hook input priority 0; }' && "
+          "nft add rule inet t in tcp dport 2323 drop");
+  std::string data = testkit::make_temp_dir("vx-telnet-ns");
+  testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
+  ASSERT_TRUE(host.call("vault_init", {{"master", "twelve chars!"}}).ok);
+  Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"}, {"port", 2323}, {"username", ""},
+         {"authKind", "none"}};
+  std::string id = host.call("save_connection", {{"connection", c}}).value;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.call("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  ASSERT_TRUE(host.events().wait_for_count("terminal://closed", 1, 25s));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(elapsed, 14s);
+  EXPECT_LT(elapsed, 18s);
+  auto err = host.events().events("terminal://error");
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0].payload, (Json{{"paneId", "p"}, {"message", "Connection timed out after 15s"}}));
+  host.close_and_wait();
+  fs::remove_all(data);
+}

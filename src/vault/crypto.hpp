@@ -1,0 +1,81 @@
+#pragma once
+// Key derivation and sealing of single values in the vault.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+using Bytes = std::vector<std::uint8_t>;
+using VaultKey = std::array<std::uint8_t, 32>;
+
+// Overwrites memory with zeros in a way the compiler keeps.
+void secure_zero(void* p, std::size_t n);
+inline void secure_zero(std::string& s) { secure_zero(s.data(), s.size()); }
+inline void secure_zero(Bytes& b) { secure_zero(b.data(), b.size()); }
+
+// A text that is zeroed when dropped (passwords, keys, passphrases).
+class SecretText {
+ public:
+  SecretText() = default;
+  explicit SecretText(std::string s) : s_(std::move(s)) {}
+  SecretText(const SecretText& o) : s_(o.s_) {}
+  SecretText& operator=(const SecretText& o) {
+    if (this != &o) {
+      secure_zero(s_);
+      s_ = o.s_;
+    }
+    return *this;
+  }
+  ~SecretText() { secure_zero(s_); }
+  const std::string& str() const { return s_; }
+  void wipe() {
+    secure_zero(s_);
+    s_.clear();
+  }
+
+ private:
+  std::string s_;
+};
+
+// Key derivation costs that a vault file may ask for; larger values come
+// only from damaged or hostile files and would exhaust the machine.
+inline constexpr std::uint32_t kMaxKdfMemoryKiB = 4u * 1024 * 1024;  // 4 GiB
+inline constexpr std::uint32_t kMaxKdfPasses = 64;
+inline constexpr std::uint32_t kMaxKdfLanes = 64;
+
+inline constexpr std::uint32_t kDefaultKdfMemoryKiB = 19456;
+inline constexpr std::uint32_t kDefaultKdfPasses = 2;
+inline constexpr std::uint32_t kDefaultKdfLanes = 1;
+
+// Argon2id v1.3, 32-byte output. Throws CommandError.
+VaultKey derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
+                          std::uint32_t t_cost, std::uint32_t lanes);
+
+struct Sealed {
+  Bytes nonce;       // 12 bytes
+  Bytes ciphertext;  // with the 16-byte tag appended
+};
+
+// Bytes from the system's secure random source. Throws CommandError.
+Bytes random_bytes(std::size_t n);
+
+// AES-256-GCM, fresh nonce, no associated data. Throws "encryption failed".
+Sealed vault_encrypt(const VaultKey& key, std::string_view plaintext);
+// Throws "decryption failed (wrong master password?)".
+Bytes vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& ciphertext);
+
+// None or the empty text give no pair.
+std::optional<Sealed> seal_optional_secret(const VaultKey& key, const std::optional<std::string>& text);
+// Either member missing: none. Invalid UTF-8 is replaced.
+std::optional<SecretText> open_optional_secret(const VaultKey& key, const std::optional<Bytes>& nonce,
+                                               const std::optional<Bytes>& ciphertext);
+
+// The fixed text whose sealed form proves the master password.
+inline constexpr std::string_view kVerifierText = "vextorin-vault-v1";
+static_assert(kVerifierText.size() == 17);
+
+}  // namespace vx

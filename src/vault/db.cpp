@@ -1,0 +1,155 @@
+#include "vault/db.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "lib/error.hpp"
+#include "util/json.hpp"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+void Db::close() {
+  if (h_) sqlite3_close_v2(h_);
+  h_ = nullptr;
+}
+
+Stmt::Stmt(const Db& db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &s_, nullptr) != SQLITE_OK)
+    throw CommandError(db.error());
+}
+
+void Stmt::check(int rc) {
+  if (rc != SQLITE_OK) throw CommandError(db_.error());
+}
+
+Stmt& Stmt::text(int i, std::string_view v) {
+  check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+  return *this;
+}
+
+Stmt& Stmt::blob(int i, const Bytes& v) {
+  // A zero-length blob, not NULL, for an empty value
+  check(sqlite3_bind_blob(s_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()),
+                          SQLITE_TRANSIENT));
+  return *this;
+}
+
+Stmt& Stmt::opt_blob(int i, const std::optional<Bytes>& v) {
+  if (v) return blob(i, *v);
+  check(sqlite3_bind_null(s_, i));
+  return *this;
+}
+
+Stmt& Stmt::integer(int i, std::int64_t v) {
+  check(sqlite3_bind_int64(s_, i, v));
+  return *this;
+}
+
+bool Stmt::step() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw CommandError(db_.error());
+}
+
+std::string Stmt::col_text(int i) const {
+  auto p = sqlite3_column_text(s_, i);
+  int n = sqlite3_column_bytes(s_, i);
+  return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+}
+
+std::optional<Bytes> Stmt::col_blob(int i) const {
+  if (sqlite3_column_type(s_, i) == SQLITE_NULL) return std::nullopt;
+  auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s_, i));
+  int n = sqlite3_column_bytes(s_, i);
+  return p ? Bytes(p, p + n) : Bytes();
+}
+
+namespace {
+
+Db open_with(const fs::path& path, int flags) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+  Db db(h);
+  if (rc != SQLITE_OK) throw CommandError(h ? db.error() : std::string(sqlite3_errstr(rc)));
+  sqlite3_busy_timeout(h, 5000);
+  return db;
+}
+
+}  // namespace
+
+Db open_vault_db(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Db open_db_readonly(const fs::path& path) {
+  return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+fs::path vault_db_path(const App& app) {
+  std::string err;
+  fs::path dir = app_data_dir(app, &err);
+  if (dir.empty()) throw CommandError(fmt::format("no app data dir: {}", err));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  ::chmod(dir.c_str(), 0700);
+  return dir / "vault.db";
+}
+
+void set_owner_only_permissions(const fs::path& path) { ::chmod(path.c_str(), 0600); }
+
+void vault_open_schema(const Db& db) {
+  static const char* kSchema =
+      "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB);"
+      "CREATE TABLE IF NOT EXISTS connections (id TEXT PRIMARY KEY, name TEXT NOT NULL, protocol TEXT NOT NULL, "
+      "host TEXT NOT NULL, port INTEGER NOT NULL, username TEXT NOT NULL, auth_kind TEXT NOT NULL, "
+      "secret_nonce BLOB, secret_ct BLOB, key_pass_nonce BLOB, key_pass_ct BLOB, updated_at INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS backups (id TEXT PRIMARY KEY, connection_id TEXT NOT NULL, "
+      "config_text TEXT NOT NULL, created_at INTEGER NOT NULL);";
+  if (sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) throw CommandError(db.error());
+  // Older files lack the passphrase columns; on current ones these fail harmlessly.
+  sqlite3_exec(db.get(), "ALTER TABLE connections ADD COLUMN key_pass_nonce BLOB", nullptr, nullptr, nullptr);
+  sqlite3_exec(db.get(), "ALTER TABLE connections ADD COLUMN key_pass_ct BLOB", nullptr, nullptr, nullptr);
+}
+
+std::optional<Bytes> read_meta_value(const Db& db, std::string_view key) {
+  Stmt st(db, "SELECT value FROM meta WHERE key = ?1");
+  st.text(1, key);
+  if (!st.step()) return std::nullopt;
+  int type = st.col_type(0);
+  if (type != SQLITE_BLOB)
+    throw CommandError(fmt::format("meta value `{}` is not stored as a blob", key));
+  return st.col_blob(0);
+}
+
+std::optional<std::uint32_t> read_meta_number(const Db& db, std::string_view key) {
+  auto v = read_meta_value(db, key);
+  if (!v) return std::nullopt;
+  std::string_view s(reinterpret_cast<const char*>(v->data()), v->size());
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s.size() > 10) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n > 0xffffffffull) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+void write_meta_value(const Db& db, std::string_view key, const Bytes& value) {
+  Stmt st(db, "INSERT OR REPLACE INTO meta(key, value) VALUES (?1, ?2)");
+  st.text(1, key).blob(2, value);
+  st.run();
+}
+
+}  // namespace vx

@@ -1,0 +1,85 @@
+#pragma once
+// The vault file: its path, the SQLite handle and the meta table.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "lib/app.hpp"
+#include "vault/crypto.hpp"
+
+namespace vx {
+
+// An open database; closed when dropped.
+class Db {
+ public:
+  Db() = default;
+  explicit Db(sqlite3* h) : h_(h) {}
+  Db(Db&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  Db& operator=(Db&& o) noexcept {
+    if (this != &o) {
+      close();
+      h_ = std::exchange(o.h_, nullptr);
+    }
+    return *this;
+  }
+  ~Db() { close(); }
+  sqlite3* get() const { return h_; }
+  std::string error() const { return h_ ? sqlite3_errmsg(h_) : "out of memory"; }
+  void close();
+
+ private:
+  sqlite3* h_ = nullptr;
+};
+
+// A prepared statement with bound parameters; finalised when dropped.
+class Stmt {
+ public:
+  // Throws CommandError with the database's text.
+  Stmt(const Db& db, std::string_view sql);
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& text(int i, std::string_view v);
+  Stmt& blob(int i, const Bytes& v);
+  Stmt& opt_blob(int i, const std::optional<Bytes>& v);
+  Stmt& integer(int i, std::int64_t v);
+  // True for a row, false when done; throws on error.
+  bool step();
+  void run() {
+    while (step()) {
+    }
+  }
+  std::string col_text(int i) const;
+  std::int64_t col_int(int i) const { return sqlite3_column_int64(s_, i); }
+  int col_type(int i) const { return sqlite3_column_type(s_, i); }
+  std::optional<Bytes> col_blob(int i) const;
+
+ private:
+  void check(int rc);
+  const Db& db_;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+// Opens (read-write, create) a vault file. A missing file is created with
+// mode 0600 first, so it is never readable by others. Throws CommandError.
+Db open_vault_db(const std::filesystem::path& path);
+// Opens read-only, never creating anything.
+Db open_db_readonly(const std::filesystem::path& path);
+
+// app_data_dir/vault.db; creates the directory (0700), ignoring failures.
+// Throws "no app data dir: {}".
+std::filesystem::path vault_db_path(const App& app);
+void set_owner_only_permissions(const std::filesystem::path& path);
+
+void vault_open_schema(const Db& db);
+std::optional<Bytes> read_meta_value(const Db& db, std::string_view key);
+std::optional<std::uint32_t> read_meta_number(const Db& db, std::string_view key);
+void write_meta_value(const Db& db, std::string_view key, const Bytes& value);
+inline Bytes to_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace vx

@@ -1,0 +1,187 @@
+#include <unistd.h>
+
+#include "lib/error.hpp"
+#include "vault_fixture.hpp"
+
+using namespace vx;
+using namespace vx::vaulttest;
+
+namespace {
+
+// Answers dialogs from a script: a path, a cancel, or "channel closed".
+class FakeDesktop : public DesktopServices {
+ public:
+  std::optional<std::string> answer;
+  bool drop = false;
+  int opened = 0;
+  std::string proposed;
+  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+    ++opened;
+    proposed = name;
+    if (drop) throw CommandError("channel closed");
+    return answer;
+  }
+  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override {
+    ++opened;
+    if (drop) throw CommandError("channel closed");
+    return answer;
+  }
+  void copy_text(const std::string&) override {}
+  void print(const WindowRef&) override {}
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+class TransferTest : public VaultTest {
+ protected:
+  void SetUp() override {
+    VaultTest::SetUp();
+    desktop = std::make_shared<FakeDesktop>();
+    h->app->set_desktop(desktop);
+  }
+  std::shared_ptr<FakeDesktop> desktop;
+};
+
+}  // namespace
+
+TEST_F(TransferTest, ExportNeedsAVaultAndRefusesItself) {
+  EXPECT_EQ(err("export_vault", {{"dest", root + "/out.db"}}), "No vault to export yet");
+  EXPECT_EQ(err("vault_export_dialog"), "No vault to export yet");
+  EXPECT_EQ(desktop->opened, 0);
+  init();
+  std::string before = read_all(vault());
+  fs::create_directories(root + "/sub");
+  fs::create_symlink(vault(), root + "/link.db");
+  for (std::string dest : {vault().string(), root + "//ai.gorvel.xuqa//vault.db",
+                           root + "/sub/../ai.gorvel.xuqa/vault.db", root + "/link.db"})
+    EXPECT_EQ(err("export_vault", {{"dest", dest}}), "Export destination is the vault itself") << dest;
+  desktop->answer = vault().string();
+  EXPECT_EQ(err("vault_export_dialog"), "Export destination is the vault itself");
+  EXPECT_EQ(read_all(vault()), before);
+}
+
+TEST_F(TransferTest, ExportedCopyIsPrivateAndOpens) {
+  init();
+  ok("save_connection", {{"connection", conn("r1", "c1")}, {"secret", "pw"}});
+  fs::path out = fs::path(root) / "out.db";
+  { std::ofstream(out) << "old content that is longer than nothing"; }
+  ::chmod(out.c_str(), 0644);
+  EXPECT_TRUE(ok("export_vault", {{"dest", out.string()}}).is_null());
+  EXPECT_EQ(mode_of(out), 0600u);
+  EXPECT_EQ(read_all(out), read_all(vault()));
+  // No temporary is left beside it.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  // Import the copy elsewhere: same master password opens it.
+  ok("vault_lock");
+  fs::remove(vault());
+  ok("import_vault", {{"src", out.string()}});
+  ok("vault_unlock", {{"master", kMaster}});
+  VaultState& st = *h->app->states().find<VaultState>();
+  EXPECT_EQ(load_connection_secret(st, "c1").secret->str(), "pw");
+}
+
+TEST_F(TransferTest, ExportFailureLeavesDestinationIntact) {
+  init();
+  fs::path sub = fs::path(root) / "ro";
+  fs::create_directories(sub);
+  { std::ofstream(sub / "out.db") << "keep me"; }
+  ::chmod(sub.c_str(), 0500);
+  if (::access((sub / "x").c_str(), W_OK) == 0 || ::geteuid() == 0) {
+    // root writes anyway: use a missing directory instead
+    Answer a = call("export_vault", {{"dest", root + "/missing/out.db"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.error.find("(os error 2)"), std::string::npos) << a.error;
+  } else {
+    EXPECT_FALSE(call("export_vault", {{"dest", (sub / "out.db").string()}}).ok);
+  }
+  EXPECT_EQ(read_all(sub / "out.db"), "keep me");
+  ::chmod(sub.c_str(), 0700);
+}
+
+TEST_F(TransferTest, ImportChecksTheSource) {
+  init();
+  fs::path text = fs::path(root) / "notes.txt";
+  { std::ofstream(text) << "hello, not a database"; }
+  EXPECT_EQ(err("import_vault", {{"src", root + "/none.db"}}), "File not found");
+  EXPECT_EQ(err("import_vault", {{"src", text.string()}}), "Not a Vextorin vault file");
+  EXPECT_EQ(err("import_vault", {{"src", root}}), "Not a Vextorin vault file");
+  // A database with a meta table but without the sealed verifier.
+  fs::path partial = fs::path(root) / "partial.db";
+  fs::copy_file(vault(), partial);
+  sql(partial, "DELETE FROM meta WHERE key = 'verifier_ct'");
+  EXPECT_EQ(err("import_vault", {{"src", partial.string()}}), "Not a Vextorin vault file");
+  // The header alone, without the vault's other tables.
+  fs::path bare = fs::path(root) / "bare.db";
+  fs::copy_file(vault(), bare);
+  sql(bare, "DROP TABLE connections");
+  EXPECT_EQ(err("import_vault", {{"src", bare.string()}}), "Not a Vextorin vault file");
+  EXPECT_EQ(ok("vault_status")["unlocked"], true);
+}
+
+TEST_F(TransferTest, ImportReplacesAndKeepsSafetyCopy) {
+  // Vault B, made elsewhere, with its own password.
+  init();
+  ok("save_connection", {{"connection", conn("from-b", "b1")}});
+  fs::path b = fs::path(root) / "b.db";
+  ok("export_vault", {{"dest", b.string()}});
+  ok("vault_lock");
+  fs::remove(vault());
+  ok("vault_init", {{"master", "another master password"}});
+  std::string current = read_all(vault());
+  // A stale journal beside the vault must not roll back into the import.
+  { std::ofstream(vault().string() + "-journal") << "stale"; }
+
+  EXPECT_TRUE(ok("import_vault", {{"src", b.string()}}).is_null());
+  EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}}));
+  fs::path bak = dir() / "vault.db.bak";
+  EXPECT_EQ(read_all(bak), current);
+  EXPECT_EQ(read_all(vault()), read_all(b));
+  EXPECT_EQ(mode_of(vault()), 0600u);
+  EXPECT_FALSE(fs::exists(vault().string() + "-journal"));
+  EXPECT_EQ(err("vault_unlock", {{"master", "another master password"}}),
+            "decryption failed (wrong master password?)");
+  ok("vault_unlock", {{"master", kMaster}});
+  EXPECT_EQ(ok("list_connections")[0]["name"], "from-b");
+
+  // Importing the vault onto itself leaves it intact (and locked).
+  std::string now = read_all(vault());
+  ok("import_vault", {{"src", vault().string()}});
+  EXPECT_EQ(read_all(vault()), now);
+  EXPECT_EQ(ok("vault_status")["unlocked"], false);
+}
+
+TEST_F(TransferTest, ImportWithoutVaultMakesNoSafetyCopy) {
+  init();
+  fs::path b = fs::path(root) / "b.db";
+  ok("export_vault", {{"dest", b.string()}});
+  ok("vault_lock");
+  fs::remove(vault());
+  desktop->answer = b.string();
+  EXPECT_EQ(ok("vault_import_dialog"), true);
+  EXPECT_TRUE(fs::exists(vault()));
+  EXPECT_FALSE(fs::exists(dir() / "vault.db.bak"));
+}
+
+TEST_F(TransferTest, Dialogs) {
+  init();
+  desktop->answer = std::nullopt;
+  EXPECT_EQ(ok("vault_export_dialog"), false);
+  EXPECT_EQ(ok("vault_import_dialog"), false);
+  EXPECT_EQ(ok("vault_status")["unlocked"], true);
+  desktop->drop = true;
+  EXPECT_EQ(err("vault_export_dialog"), "channel closed");
+  EXPECT_EQ(err("vault_import_dialog"), "channel closed");
+  desktop->drop = false;
+  desktop->answer = root + "/chosen.db";
+  EXPECT_EQ(ok("vault_export_dialog"), true);
+  EXPECT_EQ(desktop->proposed, "network-xuqa-vault.db");
+  EXPECT_EQ(mode_of(root + "/chosen.db"), 0600u);
+  EXPECT_EQ(ok("vault_import_dialog"), true);
+  EXPECT_EQ(ok("vault_status")["unlocked"], false);
+}

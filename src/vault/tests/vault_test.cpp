@@ -1,0 +1,221 @@
+#include "vault_fixture.hpp"
+
+#include <regex>
+
+using namespace vx;
+using namespace vx::vaulttest;
+
+TEST_F(VaultTest, CreateUnlockLockCycle) {
+  EXPECT_EQ(ok("vault_status"), (Json{{"exists", false}, {"unlocked", false}}));
+  EXPECT_EQ(err("vault_init", {{"master", "elevenchars"}}), "Master password must be at least 12 characters");
+  // Twelve characters of two bytes each count as twelve.
+  ok("vault_init", {{"master", "éééééééééééé"}});
+  EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", true}}));
+  EXPECT_EQ(mode_of(vault()), 0600u);
+  EXPECT_EQ(mode_of(dir()), 0700u);
+  EXPECT_EQ(err("vault_init", {{"master", "éééééééééééé"}}), "Vault already exists — unlock it instead");
+
+  EXPECT_TRUE(ok("vault_lock").is_null());
+  EXPECT_TRUE(ok("vault_lock").is_null());
+  EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}}));
+  EXPECT_EQ(err("vault_unlock", {{"master", "wrong password!"}}), "decryption failed (wrong master password?)");
+  EXPECT_EQ(ok("vault_status")["unlocked"], false);
+  ok("vault_unlock", {{"master", "éééééééééééé"}});
+  ok("vault_unlock", {{"master", "éééééééééééé"}});  // again: fresh connection, still unlocked
+  EXPECT_EQ(ok("vault_status")["unlocked"], true);
+  // A failed unlock leaves an unlocked vault unlocked.
+  err("vault_unlock", {{"master", "wrong password!"}});
+  EXPECT_EQ(ok("vault_status")["unlocked"], true);
+}
+
+TEST_F(VaultTest, UnlockWithoutVaultLeavesEmptyDatabase) {
+  EXPECT_EQ(err("vault_unlock", {{"master", kMaster}}), "Vault not initialised");
+  EXPECT_EQ(ok("vault_status"), (Json{{"exists", false}, {"unlocked", false}}));
+  EXPECT_EQ(mode_of(vault()), 0600u);
+  sql(vault(), "SELECT id FROM connections; SELECT id FROM backups;");
+}
+
+TEST_F(VaultTest, StatusNeedsSaltRow) {
+  fs::create_directories(dir());
+  sql(vault(), "CREATE TABLE other (x);");
+  EXPECT_EQ(ok("vault_status")["exists"], false);
+  sql(vault(), "CREATE TABLE meta (key TEXT PRIMARY KEY, value BLOB);");
+  EXPECT_EQ(ok("vault_status")["exists"], false);
+}
+
+TEST_F(VaultTest, KeyDerivationSettingsFromFile) {
+  struct Case {
+    std::string damage;
+    std::string want_error;  // empty: unlocks
+    std::string want_m_cost;
+  } cases[] = {
+      {"DELETE FROM meta WHERE key LIKE 'kdf_%';", "", "19456"},
+      {"UPDATE meta SET value = CAST('abc' AS BLOB) WHERE key = 'kdf_m_cost';", "", "abc"},
+      {"UPDATE meta SET value = CAST('+19456' AS BLOB) WHERE key = 'kdf_m_cost';", "", "+19456"},
+      {"UPDATE meta SET value = CAST('argon2i' AS BLOB) WHERE key = 'kdf_algo';",
+       "This vault uses an unsupported key derivation — was it created by a newer version?", ""},
+      {"UPDATE meta SET value = CAST('ARGON2ID' AS BLOB) WHERE key = 'kdf_algo';",
+       "This vault uses an unsupported key derivation — was it created by a newer version?", ""},
+      {"UPDATE meta SET value = CAST('4294967295' AS BLOB) WHERE key = 'kdf_m_cost';", "bad KDF parameters", ""},
+      {"UPDATE meta SET value = CAST('100000' AS BLOB) WHERE key = 'kdf_t_cost';", "bad KDF parameters", ""},
+      {"UPDATE meta SET value = CAST('0' AS BLOB) WHERE key = 'kdf_p_cost';", "bad KDF parameters", ""},
+      {"DELETE FROM meta WHERE key = 'verifier_ct';", "Vault corrupt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    fs::remove_all(dir());
+    init();
+    ok("vault_lock");
+    sql(vault(), c.damage);
+    Answer a = call("vault_unlock", {{"master", kMaster}});
+    if (c.want_error.empty()) {
+      ASSERT_TRUE(a.ok) << a.error;
+      sqlite3* db = nullptr;
+      sqlite3_open(vault().c_str(), &db);
+      sqlite3_stmt* s = nullptr;
+      sqlite3_prepare_v2(db, "SELECT CAST(value AS TEXT) FROM meta WHERE key IN ('kdf_algo','kdf_m_cost','kdf_t_cost','kdf_p_cost') ORDER BY key", -1, &s, nullptr);
+      std::vector<std::string> got;
+      while (sqlite3_step(s) == SQLITE_ROW) got.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+      sqlite3_finalize(s);
+      sqlite3_close(db);
+      EXPECT_EQ(got, (std::vector<std::string>{"argon2id", c.want_m_cost, "1", "2"}));
+    } else {
+      ASSERT_FALSE(a.ok);
+      EXPECT_EQ(a.error.rfind(c.want_error, 0), 0u) << a.error;
+      EXPECT_EQ(ok("vault_status")["unlocked"], false);
+    }
+  }
+}
+
+TEST_F(VaultTest, CommandsRefuseLockedVault) {
+  init();
+  ok("vault_lock");
+  for (auto [name, args] : std::vector<std::pair<std::string, Json>>{
+           {"list_connections", Json::object()},
+           {"save_connection", {{"connection", conn("a")}}},
+           {"delete_connection", {{"id", "x"}}},
+           {"save_backup", {{"connectionId", "x"}, {"configText", "t"}}},
+           {"list_backups", {{"connectionId", "x"}}},
+           {"delete_backup", {{"id", "x"}}}})
+    EXPECT_EQ(err(name, args), "Vault is locked") << name;
+  VaultState& st = *h->app->states().find<VaultState>();
+  try {
+    load_connection_secret(st, "x");
+    ADD_FAILURE();
+  } catch (const CommandError& e) {
+    EXPECT_EQ(e.text(), "Vault is locked");
+  }
+}
+
+TEST_F(VaultTest, ConnectionsKeepSecretsSealed) {
+  init();
+  std::string a = ok("save_connection", {{"connection", conn("gamma")}, {"secret", "pw-1"}, {"keyPassphrase", "kp"}});
+  std::string b = ok("save_connection", {{"connection", conn("gamma")}});
+  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}")));
+  EXPECT_NE(a, b);
+  ok("save_connection", {{"connection", conn("Beta", "")}, {"secret", ""}});
+  ok("save_connection", {{"connection", conn("alpha", "mine")}});
+  Json list = ok("list_connections");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["name"], "alpha");
+  EXPECT_EQ(list[1]["name"], "Beta");
+  EXPECT_EQ(list[1]["id"], "");
+  EXPECT_EQ(list[1]["hasSecret"], false);
+  std::vector<std::string> keys;
+  for (auto& [k, v] : list[0].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "protocol", "host", "port", "username", "authKind",
+                                            "hasSecret", "updatedAt"}));
+
+  // The secret is not stored in the clear.
+  std::ifstream f(vault(), std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(raw.find("pw-1"), std::string::npos);
+
+  VaultState& st = *h->app->states().find<VaultState>();
+  auto edit = conn("gamma-2", a);
+  ok("save_connection", {{"connection", edit}, {"secret", nullptr}});
+  auto c = load_connection_secret(st, a);
+  EXPECT_EQ(c.secret->str(), "pw-1");
+  EXPECT_EQ(c.key_passphrase->str(), "kp");
+  ok("save_connection", {{"connection", edit}, {"secret", "pw-2"}});
+  c = load_connection_secret(st, a);
+  EXPECT_EQ(c.secret->str(), "pw-2");
+  EXPECT_EQ(c.key_passphrase->str(), "kp");
+  EXPECT_EQ(c.port, 22);
+  EXPECT_FALSE(load_connection_secret(st, b).secret);
+
+  EXPECT_TRUE(ok("delete_connection", {{"id", a}}).is_null());
+  EXPECT_TRUE(ok("delete_connection", {{"id", a}}).is_null());
+  try {
+    load_connection_secret(st, a);
+    ADD_FAILURE();
+  } catch (const CommandError& e) {
+    EXPECT_EQ(e.text(), "Connection not found");
+  }
+}
+
+TEST_F(VaultTest, ConnectionArgumentsAreChecked) {
+  init();
+  Json missing = conn("x");
+  missing.erase("host");
+  EXPECT_EQ(err("save_connection", {{"connection", missing}}),
+            "invalid args `connection` for command `save_connection`: missing field `host`");
+  Json big = conn("x");
+  big["port"] = 70000;
+  EXPECT_NE(err("save_connection", {{"connection", big}}).find("invalid args `connection`"), std::string::npos);
+  EXPECT_EQ(ok("list_connections").size(), 0u);
+}
+
+TEST_F(VaultTest, BackupsNewestFirst) {
+  init();
+  sql(vault(), "INSERT INTO backups VALUES ('old', 'c1', 'old text', 1)");
+  std::string id = ok("save_backup", {{"connectionId", "c1"}, {"configText", "hostname r1\n"}});
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9]{1,10}")));
+  ok("save_backup", {{"connectionId", "c2"}, {"configText", "other"}});
+  Json list = ok("list_backups", {{"connectionId", "c1"}});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], (Json{{"id", id}, {"connectionId", "c1"}, {"configText", "hostname r1\n"},
+                           {"createdAt", list[0]["createdAt"]}}));
+  EXPECT_GT(list[0]["createdAt"].get<std::int64_t>(), 1700000000);
+  EXPECT_EQ(list[1]["id"], "old");
+  EXPECT_TRUE(ok("delete_backup", {{"id", id}}).is_null());
+  EXPECT_TRUE(ok("delete_backup", {{"id", "nope"}}).is_null());
+  EXPECT_EQ(ok("list_backups", {{"connectionId", "c1"}}).size(), 1u);
+}
+
+TEST(VaultCrypto, SealingRoundTripAndTampering) {
+  VaultKey key{};
+  key[0] = 1;
+  auto a = vault_encrypt(key, "secret"), b = vault_encrypt(key, "secret");
+  EXPECT_EQ(a.nonce.size(), 12u);
+  EXPECT_EQ(a.ciphertext.size(), 6u + 16u);
+  EXPECT_NE(a.nonce, b.nonce);
+  auto plain = vault_decrypt(key, a.nonce, a.ciphertext);
+  EXPECT_EQ(std::string(plain.begin(), plain.end()), "secret");
+  for (auto damage : {0, 1, 2}) {
+    auto n = a.nonce, c = a.ciphertext;
+    if (damage == 0) c.back() ^= 1;
+    if (damage == 1) n.pop_back();  // short nonce is refused, not read past
+    if (damage == 2) c.resize(3);
+    EXPECT_THROW(vault_decrypt(key, n, c), CommandError);
+  }
+  EXPECT_FALSE(seal_optional_secret(key, std::string()));
+  EXPECT_FALSE(open_optional_secret(key, a.nonce, std::nullopt));
+}
+
+TEST(VaultCrypto, Argon2idKnownAnswer) {
+  // RFC 9106 parameters are too costly with a secret; this vector comes from
+  // the reference implementation: password "password", salt "somesalt",
+  // t=2, m=65536 KiB, p=1.
+  Bytes salt = to_bytes("somesalt");
+  VaultKey k = derive_vault_key("password", salt, 65536, 2, 1);
+  std::string hex;
+  for (auto c : k) hex += fmt::format("{:02x}", c);
+  EXPECT_EQ(hex, "09316115d5cf24ed5a15a31a3ba326e5cf32edc24702987c02b6566f61913cf7");
+  try {
+    derive_vault_key("password", to_bytes("short"), 19456, 2, 1);
+    ADD_FAILURE();
+  } catch (const CommandError& e) {
+    EXPECT_EQ(e.text().rfind("key derivation failed: ", 0), 0u) << e.text();
+  }
+}

@@ -1,0 +1,183 @@
+// Copying the vault file out and bringing one in. Every write goes to an
+// owner-only temporary sibling that is renamed over its target, so a failure
+// never leaves a truncated file behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "lib/catalogue.hpp"
+#include "lib/error.hpp"
+#include "vault/vault.hpp"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies `src` into a fresh temporary beside `dest` and renames it over
+// `dest`. The result has `mode`. Throws CommandError::os.
+void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
+  Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) throw CommandError::os(errno);
+  std::string tmpl = dest.string() + ".tmp-XXXXXX";
+  Fd out{::mkostemp(tmpl.data(), O_CLOEXEC)};  // created 0600
+  if (out.fd < 0) throw CommandError::os(errno);
+  auto fail = [&](int err) {
+    ::unlink(tmpl.c_str());
+    throw CommandError::os(err);
+  };
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(out.fd, buf + off, static_cast<std::size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      off += w;
+    }
+  }
+  if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) fail(errno);
+  if (::rename(tmpl.c_str(), dest.c_str()) != 0) fail(errno);
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool names_vault(const fs::path& dest, const fs::path& vault) {
+  if (dest == vault || dest.lexically_normal() == vault.lexically_normal()) return true;
+  if (same_file(dest, vault)) return true;
+  // A path that does not exist yet may still lead to the vault through
+  // links in its directories.
+  std::error_code e1, e2;
+  auto a = fs::weakly_canonical(dest, e1), b = fs::weakly_canonical(vault, e2);
+  return !e1 && !e2 && a == b;
+}
+
+void export_to(VaultState& state, const fs::path& vault, const fs::path& dest) {
+  if (names_vault(dest, vault)) throw CommandError("Export destination is the vault itself");
+  std::lock_guard lk(state.mutex);
+  copy_replace(vault, dest, 0600);
+}
+
+void require_vault_exists(const fs::path& vault) {
+  struct stat st {};
+  if (::stat(vault.c_str(), &st) != 0) throw CommandError("No vault to export yet");
+}
+
+}  // namespace
+
+// Succeeds when `path` is an SQLite database with the vault's tables and
+// its header. Throws "File not found" / "Not a Vextorin vault file".
+void check_vault_file(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw CommandError("File not found");
+  static const char* kNotVault = "Not a Vextorin vault file";
+  if (!S_ISREG(st.st_mode)) throw CommandError(kNotVault);
+  try {
+    Db db = open_db_readonly(path);
+    Stmt tables(db,
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('meta', 'connections', "
+                "'backups')");
+    if (!tables.step() || tables.col_int(0) != 3) throw CommandError(kNotVault);
+    for (const char* key : {"salt", "verifier_nonce", "verifier_ct"})
+      if (!read_meta_value(db, key)) throw CommandError(kNotVault);
+  } catch (const CommandError&) {
+    throw CommandError(kNotVault);
+  }
+}
+
+// `src` has passed check_vault_file.
+static void import_from(VaultState& state, const fs::path& vault, const fs::path& src) {
+  std::lock_guard lk(state.mutex);
+  // From here on the vault is locked, whatever the outcome.
+  std::shared_ptr<UnlockedVault> old = std::exchange(state.unlocked, nullptr);
+  old.reset();
+  if (same_file(src, vault)) return;  // importing the vault onto itself changes nothing
+  struct stat st {};
+  if (::stat(vault.c_str(), &st) == 0) {
+    fs::path bak = vault;
+    bak.replace_extension("db.bak");
+    copy_replace(vault, bak, st.st_mode & 07777);
+  }
+  std::string tmp = vault.string();
+  // Journals of the old file must not roll back into the new one.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
+  copy_replace(src, vault, 0600);
+}
+
+namespace {
+
+Json export_vault(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<VaultState>("state");
+  fs::path dest = command_arg_string(inv, "dest");
+  fs::path vault = vault_db_path(*app);
+  require_vault_exists(vault);
+  export_to(state, vault, dest);
+  return nullptr;
+}
+
+Json vault_export_dialog(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<VaultState>("state");
+  fs::path vault = vault_db_path(*app);
+  require_vault_exists(vault);
+  auto chosen = app->desktop().save_dialog("network-xuqa-vault.db", {});
+  if (!chosen) return false;
+  export_to(state, vault, *chosen);
+  return true;
+}
+
+Json import_vault(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<VaultState>("state");
+  fs::path src = command_arg_string(inv, "src");
+  check_vault_file(src);
+  fs::path vault = vault_db_path(*app);
+  import_from(state, vault, src);
+  return nullptr;
+}
+
+Json vault_import_dialog(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<VaultState>("state");
+  auto chosen = app->desktop().open_dialog({});
+  if (!chosen) return false;
+  check_vault_file(*chosen);
+  fs::path vault = vault_db_path(*app);
+  import_from(state, vault, *chosen);
+  return true;
+}
+
+}  // namespace
+
+void register_vault_transfer_commands(Catalogue& c) {
+  c.quick("export_vault", export_vault);
+  c.task("vault_export_dialog", vault_export_dialog);
+  c.quick("import_vault", import_vault);
+  c.task("vault_import_dialog", vault_import_dialog);
+}
+
+}  // namespace vx
