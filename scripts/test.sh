@@ -40,8 +40,8 @@ run_suite() {  # name, build dir, cmake args..., then -- ctest args
 }
 
 mkdir -p build-ci
-run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
+run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release
+run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"
