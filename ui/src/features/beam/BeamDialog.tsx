@@ -8,7 +8,7 @@ import { LocalReceiveView } from "./LocalReceiveView";
 import { LocalShareView } from "./LocalShareView";
 import { RemoteReceiveView } from "./RemoteReceiveView";
 import { RemoteShareView } from "./RemoteShareView";
-import { relayUrl } from "./relay";
+import { closeWhenSent, relayUrl } from "./relay";
 
 type Medium = "local" | "remote";
 
@@ -45,7 +45,7 @@ export function BeamDialog(props: {
         const open = socket.current;
         if (!open || (ws && ws !== open)) return;
         socket.current = null;
-        open.close();
+        closeWhenSent(open);
       },
     };
     return {

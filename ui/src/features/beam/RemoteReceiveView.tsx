@@ -5,7 +5,7 @@ import { errorText } from "../../frame/bridge";
 import type { BeamContext } from "./context";
 import { openEnvelope } from "./envelope";
 import { PasscodeForm, ViewIntro } from "./parts";
-import { channelName, parseRelayMessage } from "./relay";
+import { channelName, closeWhenSent, parseRelayMessage } from "./relay";
 import { REMOTE_CONNECT_FAILED, REMOTE_DECRYPT_FAILED, REMOTE_IMPORTED } from "./texts";
 
 export function RemoteReceiveView({ ctx, visible }: { ctx: BeamContext; visible: boolean }) {
@@ -46,7 +46,7 @@ export function RemoteReceiveView({ ctx, visible }: { ctx: BeamContext; visible:
         const msg = parseRelayMessage(e.data);
         if (msg === null) {
           end(REMOTE_DECRYPT_FAILED);
-          return ws.close();
+          return closeWhenSent(ws);
         }
         if (msg.action !== "payload") return;
         payloadSeen = true;
@@ -56,7 +56,7 @@ export function RemoteReceiveView({ ctx, visible }: { ctx: BeamContext; visible:
         } catch {
           if (!live()) return;
           end(REMOTE_DECRYPT_FAILED);
-          return ws.close();
+          return closeWhenSent(ws);
         }
         if (!live()) return;
         // "success" goes out before the import: an opener that closes the dialog on import
@@ -64,7 +64,7 @@ export function RemoteReceiveView({ ctx, visible }: { ctx: BeamContext; visible:
         const ok = ctx.importEnvelope(envelope, () => ws.send(JSON.stringify({ action: "success" })));
         if (ok) ctx.setSuccess(REMOTE_IMPORTED);
         end();
-        ws.close();
+        closeWhenSent(ws);
       };
       ws.onerror = () => {
         if (live()) end(REMOTE_CONNECT_FAILED);

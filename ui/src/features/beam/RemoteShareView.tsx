@@ -7,7 +7,7 @@ import { Button } from "../../kit";
 import type { BeamContext } from "./context";
 import { sealEnvelope } from "./envelope";
 import { PasscodeDisplay, ViewIntro } from "./parts";
-import { channelName, parseRelayMessage } from "./relay";
+import { channelName, closeWhenSent, parseRelayMessage } from "./relay";
 import { REMOTE_SENT, REMOTE_SOCKET_ERROR } from "./texts";
 
 type Status = "preparingStatus" | "waitingStatus" | "sendingStatus";
@@ -50,7 +50,7 @@ export function RemoteShareView({ ctx }: { ctx: BeamContext }) {
         } else if (msg?.action === "success") {
           ctx.setSuccess(REMOTE_SENT);
           end();
-          ws.close();
+          closeWhenSent(ws);
         }
       };
       ws.onerror = () => {

@@ -26,3 +26,16 @@ export function parseRelayMessage(frame: unknown): RelayMessage | null {
     return null;
   }
 }
+
+/** Closes once frames already handed to `send` have left (bounded wait), so a last reply is not cut off. */
+export function closeWhenSent(ws: WebSocket, maxWaitMs = 2000): void {
+  const until = Date.now() + maxWaitMs;
+  const attempt = () => {
+    if (ws.readyState === WebSocket.OPEN && ws.bufferedAmount > 0 && Date.now() < until) {
+      setTimeout(attempt, 10);
+      return;
+    }
+    ws.close();
+  };
+  attempt();
+}
