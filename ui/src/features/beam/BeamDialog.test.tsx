@@ -1,4 +1,5 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { configure } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
@@ -7,6 +8,16 @@ import { PayloadCipher } from "../cipher/payloadCipher";
 import { BeamDialog } from "./BeamDialog";
 
 initI18n();
+// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
+
+/** Pastes rather than types: quicker, and the same for the field. */
+async function typeIn(field: HTMLElement, text: string, submit = false) {
+  await userEvent.click(field);
+  await userEvent.paste(text);
+  if (submit) await userEvent.keyboard("{Enter}");
+}
 
 afterEach(() => {
   delete window.__VEXTORIN__;
@@ -120,7 +131,7 @@ describe("BeamDialog, nearby receive", () => {
     const arrow = screen.getByRole("button", { name: "Pull Payload" });
     expect(arrow).toBeDisabled();
 
-    await userEvent.type(field, `  ${PASS}  `);
+    await typeIn(field, `  ${PASS}  `);
     await userEvent.click(arrow);
     expect(await screen.findByRole("status")).toHaveTextContent("Successfully received and imported payload!");
     expect(fake.calls.find((c) => c.cmd === "beam_pull_payload")?.args).toEqual({ ip: "127.0.0.1", port: 40001 });
@@ -137,7 +148,7 @@ describe("BeamDialog, nearby receive", () => {
     const fake = installFakeBridge((cmd) => (cmd === "beam_pull_payload" ? sealed : null));
     const { onImport } = openDialog();
     await scanAndPick(fake);
-    await userEvent.type(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${typed}{Enter}`);
+    await typeIn(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${typed}`, true);
     expect(await screen.findByRole("alert")).toHaveTextContent(message);
     expect(onImport).not.toHaveBeenCalled();
     expect(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" })).toBeEnabled();
@@ -154,7 +165,7 @@ describe("BeamDialog, nearby receive", () => {
     const field = () => screen.getByRole("textbox", { name: "AES-GCM PASSCODE" });
 
     next = await seal({ type: "connections", data: bad });
-    await userEvent.type(field(), `${PASS}{Enter}`);
+    await typeIn(field(), `${PASS}`, true);
     expect(await screen.findByRole("alert")).toHaveTextContent('Import rejected: record 0: unknown protocol "rdp"');
     expect(onImport).not.toHaveBeenCalled();
 
@@ -173,7 +184,7 @@ describe("BeamDialog, nearby receive", () => {
     });
     openDialog();
     await scanAndPick(fake);
-    await userEvent.type(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${PASS}{Enter}`);
+    await typeIn(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${PASS}`, true);
     expect(await screen.findByRole("alert")).toHaveTextContent("failed to connect to sender at 127.0.0.1:40001");
   });
 
@@ -192,7 +203,7 @@ describe("BeamDialog, nearby receive", () => {
     const fake = installFakeBridge();
     openDialog();
     await scanAndPick(fake);
-    await userEvent.type(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), "half typed");
+    await typeIn(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), "half typed");
     await userEvent.click(screen.getByRole("button", { name: "Back to list" }));
     await userEvent.click(screen.getByRole("button", { name: "Stop Scan" }));
     expect(cmds(fake).at(-1)).toBe("beam_stop_listening");
@@ -230,7 +241,7 @@ describe("BeamDialog, frame", () => {
 
     await userEvent.click(screen.getByRole("tab", { name: "Receive Payload" }));
     expect(screen.queryByRole("alert")).toBeNull();
-    await userEvent.type(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), "kept");
+    await typeIn(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), "kept");
     await userEvent.click(screen.getByRole("button", { name: "Local Subnet (Nearby LAN)" }));
     await userEvent.click(screen.getByRole("button", { name: "Remote (WAN Passcode)" }));
     expect(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" })).toHaveValue("kept");

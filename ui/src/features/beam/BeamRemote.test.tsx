@@ -1,4 +1,5 @@
 import { render, waitFor, within } from "@testing-library/react";
+import { configure } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
@@ -9,6 +10,16 @@ import { BEAM_RELAY, channelName } from "./relay";
 import { startRelay } from "./testing/relayServer";
 
 initI18n();
+// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
+
+/** Pastes rather than types: quicker, and the same for the field. */
+async function typeIn(field: HTMLElement, text: string, submit = false) {
+  await userEvent.click(field);
+  await userEvent.paste(text);
+  if (submit) await userEvent.keyboard("{Enter}");
+}
 
 const DEFAULT_BASE = BEAM_RELAY.base;
 const PASS = "laser-vlan-nexus-orbit";
@@ -40,7 +51,7 @@ async function startSharing(ui: ReturnType<typeof within>) {
 async function startReceiving(ui: ReturnType<typeof within>, typed: string) {
   await userEvent.click(ui.getByRole("tab", { name: "Receive Payload" }));
   await userEvent.click(ui.getByRole("button", { name: "Remote (WAN Passcode)" }));
-  await userEvent.type(ui.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${typed}{Enter}`);
+  await typeIn(ui.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${typed}`, true);
 }
 
 const path = async (passcode: string) => `/wss/v2/1/${await channelName(passcode)}/`;

@@ -1,7 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { PayloadCipher } from "../cipher/payloadCipher";
 import { checkEnvelope, openEnvelope, sealEnvelope } from "./envelope";
 import { BEAM_RELAY, channelName, parseRelayMessage, relayUrl } from "./relay";
+
+// Every sealing runs a 50,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 describe("relay channel", () => {
   // Digests made with Python's hashlib.

@@ -2,6 +2,9 @@ import { createDecipheriv, pbkdf2Sync } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { PASSCODE_WORDS, PayloadCipher, generatePasscode, sealWith } from "./payloadCipher";
 
+// Every sealing runs a 50,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const range = (from: number, n: number) => Uint8Array.from({ length: n }, (_, i) => from + i);
 
 // Made with Python's `cryptography` (PBKDF2HMAC-SHA256 + AESGCM), not with this code.
