@@ -68,7 +68,8 @@ export const PasscodeForm = forwardRef<
         autoComplete="off"
         spellCheck={false}
         placeholder={PASSCODE_EXAMPLE}
-        className={centred ? "text-center" : undefined}
+        // WebKit can refuse typing into a field whose ancestors are unselectable.
+        className={centred ? "text-center select-text" : "select-text"}
         onChange={(e) => onChange(e.target.value)}
       />
       <Button type="submit" size="icon" aria-label={submitLabel} disabled={busy || value.trim() === ""}>

@@ -2,7 +2,7 @@
 // page's own version replaces it.
 import { create } from "zustand";
 
-export interface ConnectionRecord {
+interface ConnectionRecord {
   name: string;
   protocol: string;
   host: string;
