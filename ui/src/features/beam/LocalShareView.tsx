@@ -1,0 +1,68 @@
+import { Radio, Wifi } from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { generatePasscode } from "../cipher/payloadCipher";
+import { Button } from "../../kit";
+import { quietCall, type BeamContext } from "./context";
+import { sealEnvelope } from "./envelope";
+import { PasscodeDisplay, ViewIntro } from "./parts";
+import { PORT_PREFIX, SHARE_NAME } from "./texts";
+
+export function LocalShareView({ ctx }: { ctx: BeamContext }) {
+  const { t } = useTranslation("common");
+  const [share, setShare] = useState<{ passcode: string; port: number } | null>(null);
+  const [starting, setStarting] = useState(false);
+
+  const start = async () => {
+    ctx.clearTexts();
+    setStarting(true);
+    try {
+      const passcode = generatePasscode();
+      const sealed = await sealEnvelope(ctx.type, ctx.payload, passcode);
+      if (!ctx.alive.current || !isDesktopShell()) return;
+      const port = await callCommand<number>("beam_start_share", { payload: sealed, name: SHARE_NAME });
+      // Closed while the share was starting: it must not outlive the dialog.
+      if (!ctx.alive.current) return quietCall("beam_stop_share");
+      setShare({ passcode, port });
+    } catch (e) {
+      if (ctx.alive.current) ctx.setError(errorText(e));
+    } finally {
+      if (ctx.alive.current) setStarting(false);
+    }
+  };
+
+  const stop = () => {
+    setShare(null);
+    quietCall("beam_stop_share");
+  };
+
+  const description =
+    ctx.type === "connections"
+      ? t("beam.share.local.idleDescriptionConnections")
+      : t("beam.share.local.idleDescriptionDiagnostics");
+
+  if (share) {
+    return (
+      <div className="flex flex-col items-center gap-4">
+        <ViewIntro icon={Radio} title={t("beam.share.local.activeTitle")} description={t("beam.share.local.activeDescription")} />
+        <PasscodeDisplay passcode={share.passcode} />
+        <p className="font-mono text-sm text-on-surface-variant">
+          {PORT_PREFIX}
+          {share.port}
+        </p>
+        <Button variant="destructive" onClick={stop}>
+          {t("beam.share.local.stopSharing")}
+        </Button>
+      </div>
+    );
+  }
+  return (
+    <div className="flex flex-col items-center gap-4">
+      <ViewIntro icon={Wifi} title={t("beam.share.local.idleTitle")} description={description} />
+      <Button loading={starting} onClick={start}>
+        {t("beam.share.local.startButton")}
+      </Button>
+    </div>
+  );
+}

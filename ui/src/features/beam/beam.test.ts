@@ -1,0 +1,67 @@
+import { describe, expect, it, vi } from "vitest";
+import { PayloadCipher } from "../cipher/payloadCipher";
+import { checkEnvelope, openEnvelope, sealEnvelope } from "./envelope";
+import { BEAM_RELAY, channelName, parseRelayMessage, relayUrl } from "./relay";
+
+// Every sealing runs a 50,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
+describe("relay channel", () => {
+  // Digests made with Python's hashlib.
+  it.each([
+    ["cosmic-router-secure-packet", "a351509114e95ef7"],
+    ["laser-vlan-nexus-orbit", "4d0143c79552f7a2"],
+  ])("%s meets on %s", async (passcode, channel) => {
+    expect(await channelName(passcode)).toBe(channel);
+  });
+
+  it("puts the channel in the relay path", () => {
+    expect(relayUrl("a351509114e95ef7")).toBe(`${BEAM_RELAY.base}/wss/v2/1/a351509114e95ef7/`);
+    expect(BEAM_RELAY.base).toMatch(/^wss:\/\//);
+  });
+
+  it.each([
+    [undefined, null],
+    ["not json", null],
+    ['{"action":', null],
+    ["5", {}],
+    ["[1]", {}],
+    ['{"action":"ready"}', { action: "ready" }],
+    ['{"action":"payload","data":"abc"}', { action: "payload", data: "abc" }],
+  ])("reads frame %j as %j", (frame, msg) => {
+    expect(parseRelayMessage(frame)).toEqual(msg);
+  });
+});
+
+describe("envelope", () => {
+  it("seals the parsed payload under its type and opens it again", async () => {
+    const sealed = await sealEnvelope("diagnostics", '{"target":"127.0.0.1","hops":[]}', "pass");
+    expect(JSON.parse(await PayloadCipher.decrypt(sealed, "pass"))).toEqual({
+      type: "diagnostics",
+      data: { target: "127.0.0.1", hops: [] },
+    });
+    expect(await openEnvelope(sealed, "pass")).toEqual({ type: "diagnostics", data: { target: "127.0.0.1", hops: [] } });
+  });
+
+  it("refuses a payload that is not JSON, and opened text that is not JSON", async () => {
+    await expect(sealEnvelope("diagnostics", "{oops", "pass")).rejects.toThrow();
+    await expect(openEnvelope(await PayloadCipher.encrypt("not json", "pass"), "pass")).rejects.toThrow();
+  });
+
+  const conn = { name: "core-sw", protocol: "ssh", host: "127.0.0.1", port: "22", username: "admin", authKind: "password", secret: "x" };
+  it.each([
+    ["diagnostics", { type: "diagnostics", data: { report: null } }, { ok: true, data: { report: null } }],
+    ["diagnostics", { type: "diagnostics" }, { ok: true, data: undefined }],
+    ["diagnostics", { type: "connections", data: [] }, { ok: false, error: "Data type mismatch: Expected diagnostics, got connections" }],
+    ["connections", { data: [] }, { ok: false, error: "Data type mismatch: Expected connections, got " }],
+    ["connections", "just text", { ok: false, error: "Data type mismatch: Expected connections, got " }],
+    ["connections", { type: "connections", data: {} }, { ok: false, error: "Import rejected: Imported data must be an array of connections" }],
+    [
+      "connections",
+      { type: "connections", data: [conn] },
+      { ok: true, data: [{ name: "core-sw", protocol: "ssh", host: "127.0.0.1", port: 22, username: "admin", authKind: "password" }] },
+    ],
+  ])("a %s dialog given %j", (dialogType, envelope, outcome) => {
+    expect(checkEnvelope(dialogType, envelope)).toEqual(outcome);
+  });
+});

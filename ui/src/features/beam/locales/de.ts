@@ -1,0 +1,58 @@
+export default {
+  beam: {
+    title: "Vextorin Beam",
+    badgeConnections: "Verbindungen",
+    badgeDiagnostics: "Diagnose",
+    shareTab: "Daten teilen",
+    receiveTab: "Daten empfangen",
+    localMedium: "Lokales Subnetz (LAN in der Nähe)",
+    remoteMedium: "Remote (WAN-Passcode)",
+    closeButton: "Schließen",
+    cancelButton: "Abbrechen",
+    notInApp: "Läuft nicht in der App",
+    share: {
+      local: {
+        activeTitle: "Freigabe im lokalen LAN aktiv",
+        activeDescription:
+          "Discovery-Pakete werden gesendet. Die Daten sind mit AES-GCM verschlüsselt; teilen Sie dem Empfänger den Passcode unten auf einem anderen Weg mit, damit er sie entschlüsseln kann.",
+        stopSharing: "Freigabe beenden",
+        idleTitle: "Offline-Broadcast im Subnetz",
+        idleDescriptionConnections:
+          "Teilt Verbindungsprofile aus dem Tresor lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",
+        idleDescriptionDiagnostics:
+          "Teilt Pfadanalyse-Diagramme lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",
+        startButton: "Lokalen Broadcast starten",
+      },
+      remote: {
+        idleTitle: "Ende-zu-Ende-verschlüsselter Remote-Beam",
+        idleDescription:
+          "Erzeugt einen dynamischen Passcode aus 4 Wörtern und verschlüsselt die Daten auf Ihrem Rechner. Sie laufen direkt über einen öffentlichen blinden Socket.",
+        connectButton: "Passcode erzeugen & verbinden",
+        preparingStatus: "Verschlüsselter Kanal wird vorbereitet...",
+        waitingStatus: "Verschlüsselter Kanal bereit. Warten auf die Verbindung des Empfängers...",
+        sendingStatus: "Verschlüsselte Daten werden gesendet...",
+      },
+    },
+    receive: {
+      local: {
+        scanningLabel: "Subnetz wird durchsucht...",
+        stopScan: "Suche beenden",
+        passcodePrompt:
+          "Geben Sie den AES-GCM-Passcode vom Bildschirm des Absenders ein, um diese Daten zu entschlüsseln.",
+        backToList: "Zurück zur Liste",
+        noBeamsDetected:
+          "Keine aktiven Vextorin-Broadcasts in der Nähe gefunden. Prüfen Sie, ob der Absender lokal teilt.",
+        idleTitle: "Nahes Subnetz durchsuchen",
+        idleDescription: "Lauscht auf UDP-Port 8282 nach aktiven lokalen Vextorin-Broadcasts in Ihrem LAN.",
+        scanButton: "Nach Beams in der Nähe suchen",
+        pullButton: "Daten abrufen",
+      },
+      remote: {
+        fetchingTitle: "Remote-Paket wird abgerufen...",
+        fetchingDescription: "Blinder Tunnel wird aufgebaut, das Paket wird lokal entschlüsselt.",
+        enterPasscodeTitle: "Passcode eingeben",
+        enterPasscodeDescription: "Geben Sie den Passcode aus 4 Wörtern ein, den der Absender Ihnen gegeben hat.",
+      },
+    },
+  },
+};
