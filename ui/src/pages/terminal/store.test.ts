@@ -134,7 +134,7 @@ describe("TerminalStore scripts and fixes", () => {
     expect(bridge.calls).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(bridge.calls.map((c) => c.args.data)).toEqual(["uname -a\n"]);
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(1);
     expect(bridge.calls.map((c) => c.args.data)).toEqual(["uname -a\n", "df -h\n"]);
     expect(TerminalStore.getState().scriptState?.status).toBe("completed");
   });
