@@ -1,7 +1,8 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BeamDialog } from "../../features/beam/BeamDialog";
-import { Button, Tab, TabList, TabPanel, Tabs } from "../../kit";
+import { findNavItem } from "../../frame/nav";
+import { Button, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { BackupsTab } from "./BackupsTab";
 import { ConnectionEditor } from "./ConnectionEditor";
 import { ConnectionList } from "./ConnectionList";
@@ -15,8 +16,15 @@ export default function TerminalPage() {
   useEffect(() => {
     void TerminalStore.getState().refreshStatus();
   }, []);
-  if (!status) return null;
-  return status.unlocked ? <UnlockedView /> : <VaultGate />;
+  const item = findNavItem("/terminal");
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="px-6 pt-5 pb-2">
+        <PageHeader title={item.label} description={item.desc} />
+      </div>
+      <div className="min-h-0 flex-1">{status ? status.unlocked ? <UnlockedView /> : <VaultGate /> : null}</div>
+    </div>
+  );
 }
 
 function UnlockedView() {

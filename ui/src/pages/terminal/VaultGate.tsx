@@ -36,9 +36,9 @@ export function VaultGate() {
         <form className="flex flex-col gap-4" onSubmit={submit}>
           <div className="flex items-center gap-2">
             <KeyRound className="size-5 text-primary" aria-hidden="true" />
-            <h1 className="text-lg font-semibold text-text-heading">
+            <h2 className="text-lg font-semibold text-text-heading">
               {creating ? t("terminal.vault.createTitle") : t("terminal.vault.unlockTitle")}
-            </h1>
+            </h2>
           </div>
           <p className="text-sm text-on-surface-variant">
             {creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}

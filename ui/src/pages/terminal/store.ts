@@ -384,7 +384,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
         return;
       }
       try {
-        const status = await callCommand<VaultStatus>("vault_status");
+        const answer = await callCommand<Partial<VaultStatus> | null>("vault_status");
+        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
         set({ status });
         if (status.unlocked) await get().loadConnections();
       } catch (e) {
