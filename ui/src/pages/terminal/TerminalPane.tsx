@@ -4,7 +4,8 @@ import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
 import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
 import { hostKeyLines } from "./hostKey";
-import { LAYOUT_PANES, TerminalStore, epochLastStarted, type PaneId } from "./store";
+import { deliverInput } from "./input";
+import { TerminalStore, epochLastStarted, type PaneId } from "./store";
 
 const THEME = {
   background: "#0b1020",
@@ -45,17 +46,6 @@ interface PanePayload {
   status?: string;
   expected?: string;
   got?: string;
-}
-
-/** Sends typed text to this pane, or with mirroring to every connected visible pane. */
-function deliverInput(pane: PaneId, data: string) {
-  const s = TerminalStore.getState();
-  const targets = s.mirrorInput ? LAYOUT_PANES[s.layout].filter((p) => s.panes[p].connected) : [pane];
-  for (const paneId of targets) {
-    callCommand("terminal_write", { paneId, data }).catch((e) =>
-      TerminalStore.getState().setSessionError(paneId, `Input not delivered: ${errorText(e)}`),
-    );
-  }
 }
 
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
