@@ -203,7 +203,7 @@ describe("typed input", () => {
   afterEach(() => delete window.__VEXTORIN__);
   it("mirrored in the split layout reaches the two visible connected panes only", async () => {
     const { deliverInput } = await import("./input");
-    const fake = installFakeBridge((cmd, args) => {
+    const fake = installFakeBridge((_cmd, args) => {
       if (args.paneId === "pane-1") throw "Session is no longer accepting input";
       return null;
     });
