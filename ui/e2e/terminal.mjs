@@ -22,7 +22,7 @@ export const terminalTests = [
       await installFakeBridge(context, {
         vault_status: { exists: true, unlocked: true },
         list_connections: [CONN],
-        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        terminal_status: { connectionId: "c1", alive: true, buffer: Buffer.from("restored$ ").toString("base64") },
       });
       await proMode(context);
       await page.goto(`${url}#/terminal`);
@@ -43,6 +43,14 @@ export const terminalTests = [
       await page.waitForFunction(() =>
         window.__vxCalls.filter((c) => c.cmd === "terminal_write").map((c) => c.args.data).join("") === "show ver",
       );
+      // Leaving and coming back re-attaches the running session instead of opening a second one.
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      await rows.filter({ hasText: "restored$" }).waitFor();
+      const all = await calls(page);
+      assert.equal(all.filter((c) => c.cmd === "terminal_connect").length, 1);
+      assert.ok(all.some((c) => c.cmd === "terminal_status"));
     },
   },
   {

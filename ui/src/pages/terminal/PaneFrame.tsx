@@ -42,7 +42,8 @@ export function PaneFrame({ paneId }: { paneId: PaneId }) {
       </header>
       <div className="min-h-0 flex-1">
         {target ? (
-          <TerminalPane key={`${paneId}:${target}`} paneId={paneId} />
+          // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
+          <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
         ) : (
           <div className="flex h-full flex-col items-center justify-center gap-3 p-4 text-sm text-on-surface-variant">
             <span>{t("terminal.pane.unconnected")}</span>
