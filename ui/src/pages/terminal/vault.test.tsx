@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
@@ -20,14 +20,15 @@ describe("VaultGate", () => {
   it("creating with 11 characters or a mismatched confirmation sends nothing", async () => {
     const fake = installFakeBridge();
     render(<VaultGate />);
-    const user = userEvent.setup();
-    await user.type(screen.getByLabelText("Master password"), "12345678901");
+    const create = screen.getByRole("button", { name: "Create vault" });
+    fireEvent.change(screen.getByLabelText("Master password"), { target: { value: "12345678901" } });
     expect(screen.getByText("Use at least 12 characters.")).toBeInTheDocument();
-    await user.click(screen.getByRole("button", { name: "Create vault" }));
-    await user.type(screen.getByLabelText("Master password"), "2");
-    await user.type(screen.getByLabelText("Confirm master password"), "nope");
+    fireEvent.click(create);
+    fireEvent.change(screen.getByLabelText("Master password"), { target: { value: "123456789012" } });
+    fireEvent.change(screen.getByLabelText("Confirm master password"), { target: { value: "nope" } });
     expect(screen.getByText("Passwords don't match.")).toBeInTheDocument();
-    await user.click(screen.getByRole("button", { name: "Create vault" }));
+    fireEvent.click(create);
+    await act(() => Promise.resolve());
     expect(fake.calls).toEqual([]);
   });
 
