@@ -7,6 +7,7 @@ import { startStaticServer } from "./server.mjs";
 import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
 import { beamTests } from "./beam.mjs";
 import { realBackendTests } from "./webhost.mjs";
+import { terminalTests } from "./terminal.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -50,7 +51,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

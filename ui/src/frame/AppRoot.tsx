@@ -1,8 +1,19 @@
 import { AppRoutes } from "./AppRoutes";
 import { GuidedShell } from "./GuidedShell";
 import { ModeStore } from "./stores/mode";
+import { VaultIdleLock } from "../pages/terminal/idleLock";
+import { UpdatePrompt } from "../features/update/UpdatePrompt";
+import { DeepLinkIntake } from "../features/update/DeepLinkIntake";
+import { handOverCheckLink } from "../features/update/checkLink";
 
 export function AppRoot() {
   const mode = ModeStore((s) => s.mode);
-  return mode === "guided" ? <GuidedShell /> : <AppRoutes />;
+  return (
+    <>
+      {mode === "guided" ? <GuidedShell /> : <AppRoutes />}
+      <VaultIdleLock />
+      <DeepLinkIntake onSession={handOverCheckLink} />
+      <UpdatePrompt />
+    </>
+  );
 }

@@ -1,5 +1,204 @@
-import { PageStub } from "../../frame/PageStub";
+import { useRef, useState, type ReactNode } from "react";
+import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, RefreshCw, Sun, Upload } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { SETTINGS_ITEM } from "../../frame/nav";
+import { ThemeStore, type Theme } from "../../frame/stores/theme";
+import { APP_VERSION } from "../../frame/version";
+import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
+import { Badge, Button, Card, PageContainer, PageHeader } from "../../kit";
+
+function SettingRow({ label, desc, children }: { label: string; desc: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center gap-4 p-5">
+      <div className="min-w-0 flex-1">
+        <div className="text-sm font-medium text-on-surface">{label}</div>
+        <div className="text-xs text-on-surface-variant">{desc}</div>
+      </div>
+      <div className="shrink-0">{children}</div>
+    </div>
+  );
+}
+
+function Section({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
+  return (
+    <section className="flex flex-col gap-4">
+      <PageHeader title={title} description={description} />
+      {children}
+    </section>
+  );
+}
+
+function ThemeOption({ theme, icon, label }: { theme: Theme; icon: ReactNode; label: string }) {
+  const active = ThemeStore((s) => s.theme === theme);
+  return (
+    <button
+      type="button"
+      aria-pressed={active}
+      onClick={() => ThemeStore.getState().setTheme(theme)}
+      className={`inline-flex items-center gap-2 rounded-md px-3 py-1.5 text-sm font-medium [&_svg]:size-4 ${active ? "bg-card text-on-surface shadow-sm" : "text-on-surface-variant hover:text-on-surface"}`}
+    >
+      {icon}
+      {label}
+    </button>
+  );
+}
+
+type FileAction = { state: "idle" } | { state: "busy" } | { state: "done"; message: string } | { state: "error"; message: string };
+
+function VaultFileAction({ kind }: { kind: "export" | "import" }) {
+  const { t } = useTranslation("common");
+  const [action, setAction] = useState<FileAction>({ state: "idle" });
+  const run = async () => {
+    if (!isDesktopShell()) {
+      setAction({ state: "error", message: t("settings.vaultDesktopOnly") });
+      return;
+    }
+    setAction({ state: "busy" });
+    try {
+      const done = await callCommand<boolean>(kind === "export" ? "vault_export_dialog" : "vault_import_dialog");
+      setAction(done ? { state: "done", message: kind === "export" ? t("settings.exported") : t("settings.imported") } : { state: "idle" });
+    } catch (e) {
+      setAction({ state: "error", message: errorText(e) });
+    }
+  };
+  const Icon = action.state === "done" ? Check : kind === "export" ? Upload : Download;
+  return (
+    <div className="flex flex-col items-end gap-1">
+      <Button size="sm" variant="secondary" loading={action.state === "busy"} onClick={() => void run()}>
+        <Icon /> {kind === "export" ? t("settings.exportButton") : t("settings.importButton")}
+      </Button>
+      {action.state === "done" && <span className="text-[10px] text-success">{action.message}</span>}
+      {action.state === "error" && (
+        <span role="alert" className="flex items-center gap-1 text-[10px] text-destructive">
+          <CircleAlert className="size-3" aria-hidden="true" /> {action.message}
+        </span>
+      )}
+    </div>
+  );
+}
+
+type UpdateState =
+  | { state: "idle" | "checking" | "uptodate" | "installing" }
+  | { state: "available"; version: string }
+  | { state: "error"; message: string };
+
+function UpdateControl() {
+  const { t } = useTranslation("common");
+  const [st, setSt] = useState<UpdateState>({ state: "idle" });
+  const held = useRef<UpdateDescriptor | null>(null);
+
+  const check = async () => {
+    if (!isDesktopShell()) {
+      setSt({ state: "error", message: t("settings.updatesDesktopOnly") });
+      return;
+    }
+    setSt({ state: "checking" });
+    try {
+      const found = await checkForUpdate();
+      held.current = found;
+      setSt(found ? { state: "available", version: found.version } : { state: "uptodate" });
+    } catch (e) {
+      setSt({ state: "error", message: isUpdaterUnavailable(e) ? t("settings.updatesUnavailable") : errorText(e) });
+    }
+  };
+
+  const install = async () => {
+    if (!held.current) return;
+    setSt({ state: "installing" });
+    try {
+      await installAndRelaunch(held.current);
+    } catch (e) {
+      setSt({ state: "error", message: errorText(e) });
+    }
+  };
+
+  const busy = st.state === "checking" || st.state === "installing";
+  return (
+    <div className="flex items-center gap-3">
+      {st.state === "available" ? (
+        <Button size="sm" onClick={() => void install()}>
+          <Download /> Install {st.version}
+        </Button>
+      ) : (
+        <Button size="sm" variant="secondary" loading={busy} onClick={() => void check()}>
+          {!busy && <RefreshCw />}
+          {st.state === "installing" ? t("settings.installing") : t("settings.checkForUpdates")}
+        </Button>
+      )}
+      {st.state === "uptodate" && (
+        <span className="flex items-center gap-1 text-xs text-success">
+          <CircleCheck className="size-4" aria-hidden="true" /> {t("settings.upToDate")}
+        </span>
+      )}
+      {st.state === "error" && (
+        <span role="alert" className="flex items-center gap-1 text-xs text-on-surface-variant">
+          <CircleAlert className="size-4 text-warning" aria-hidden="true" /> {st.message}
+        </span>
+      )}
+    </div>
+  );
+}
 
 export default function SettingsPage() {
-  return <PageStub to="/settings" />;
+  const { t } = useTranslation("common");
+  const rows = "divide-y divide-border/50 p-0";
+  return (
+    <PageContainer>
+      <div className="flex flex-col gap-9">
+        <PageHeader title={SETTINGS_ITEM.label} description={SETTINGS_ITEM.desc} />
+        <Section title={t("settings.appearanceTitle")} description={t("settings.appearanceDescription")}>
+          <Card className={rows}>
+            <SettingRow label={t("settings.themeLabel")} desc={t("settings.themeDesc")}>
+              <div className="flex gap-1 rounded-lg bg-surface-container p-1">
+                <ThemeOption theme="light" icon={<Sun />} label={t("settings.lightTheme")} />
+                <ThemeOption theme="dark" icon={<Moon />} label={t("settings.darkTheme")} />
+              </div>
+            </SettingRow>
+          </Card>
+        </Section>
+        <Section title={t("settings.dataVaultTitle")} description={t("settings.dataVaultDescription")}>
+          <Card className={rows}>
+            <SettingRow label={t("settings.encryptedVaultLabel")} desc={t("settings.encryptedVaultDesc")}>
+              <Badge variant="secondary">
+                <Database className="size-3" aria-hidden="true" /> {t("settings.localSqlite")}
+              </Badge>
+            </SettingRow>
+            <SettingRow label={t("settings.exportVaultLabel")} desc={t("settings.exportVaultDesc")}>
+              <VaultFileAction kind="export" />
+            </SettingRow>
+            <SettingRow label={t("settings.importVaultLabel")} desc={t("settings.importVaultDesc")}>
+              <VaultFileAction kind="import" />
+            </SettingRow>
+            <SettingRow label={t("settings.lookupDbLabel")} desc={t("settings.lookupDbDesc")}>
+              <Badge variant="secondary">
+                <Database className="size-3" aria-hidden="true" /> {t("settings.ouiGeoipBadge")}
+              </Badge>
+            </SettingRow>
+          </Card>
+        </Section>
+        <Section title={t("settings.softwareUpdatesTitle")} description={t("settings.softwareUpdatesDescription")}>
+          <Card className={rows}>
+            <SettingRow label={t("settings.updateModeLabel")} desc={t("settings.updateModeDesc")}>
+              <Badge variant="secondary">{t("settings.manualBadge")}</Badge>
+            </SettingRow>
+            <SettingRow label={t("settings.checkNowLabel")} desc={t("settings.checkNowDesc")}>
+              <UpdateControl />
+            </SettingRow>
+          </Card>
+        </Section>
+        <Section title={t("settings.aboutTitle")}>
+          <Card className="flex gap-3 p-5">
+            <Info className="size-4 text-on-surface-variant" aria-hidden="true" />
+            <div className="flex flex-col gap-1 text-sm">
+              <div className="font-medium text-text-heading">
+                Vextorin <span className="font-mono text-xs text-muted-foreground">v{APP_VERSION}</span>
+              </div>
+              <div className="text-on-surface-variant">{t("settings.aboutDescription")}</div>
+            </div>
+          </Card>
+        </Section>
+      </div>
+    </PageContainer>
+  );
 }

@@ -1,5 +1,88 @@
-import { PageStub } from "../../frame/PageStub";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { BeamDialog } from "../../features/beam/BeamDialog";
+import { findNavItem } from "../../frame/nav";
+import { Button, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
+import { BackupsTab } from "./BackupsTab";
+import { ConnectionEditor } from "./ConnectionEditor";
+import { ConnectionList } from "./ConnectionList";
+import { KeygenDialog } from "./KeygenDialog";
+import { TerminalTab } from "./TerminalTab";
+import { VaultGate } from "./VaultGate";
+import { TerminalStore, checkConnectionImport, type ConnectionSummary } from "./store";
 
 export default function TerminalPage() {
-  return <PageStub to="/terminal" />;
+  const status = TerminalStore((s) => s.status);
+  useEffect(() => {
+    void TerminalStore.getState().refreshStatus();
+  }, []);
+  const item = findNavItem("/terminal");
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="px-6 pt-5 pb-2">
+        <PageHeader title={item.label} description={item.desc} />
+      </div>
+      <div className="min-h-0 flex-1">{status ? status.unlocked ? <UnlockedView /> : <VaultGate /> : null}</div>
+    </div>
+  );
+}
+
+function UnlockedView() {
+  const { t } = useTranslation("common");
+  const connections = TerminalStore((s) => s.connections);
+  const [editor, setEditor] = useState<ConnectionSummary | "new" | null>(null);
+  const [keygen, setKeygen] = useState(false);
+  const [beam, setBeam] = useState(false);
+  const [importError, setImportError] = useState<string | null>(null);
+
+  const onImport = (data: unknown) => {
+    const checked = checkConnectionImport(data);
+    if (!checked.ok) {
+      setImportError(checked.error);
+      return;
+    }
+    setImportError(null);
+    void (async () => {
+      for (const r of checked.records) {
+        try {
+          await TerminalStore.getState().saveConnection(r, null, null);
+        } catch (e) {
+          console.warn("saving an imported connection failed:", e);
+        }
+      }
+    })();
+  };
+
+  return (
+    <div className="flex h-full min-h-0">
+      <ConnectionList onNew={() => setEditor("new")} onEdit={setEditor} onKeygen={() => setKeygen(true)} onBeam={() => setBeam(true)} />
+      <div className="flex min-w-0 flex-1 flex-col gap-2 p-3">
+        {importError && (
+          <div role="alert" className="flex items-center gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+            <span className="flex-1">{t("terminal.importRejected", { error: importError })}</span>
+            <Button size="sm" variant="ghost" title={t("terminal.dismiss")} onClick={() => setImportError(null)}>
+              ×
+            </Button>
+          </div>
+        )}
+        <Tabs defaultValue="terminal" className="flex min-h-0 flex-1 flex-col gap-2">
+          <TabList>
+            <Tab value="terminal">{t("terminal.tabs.terminal")}</Tab>
+            <Tab value="backups">{t("terminal.tabs.backups")}</Tab>
+          </TabList>
+          <TabPanel value="terminal" className="min-h-0 flex-1">
+            <TerminalTab />
+          </TabPanel>
+          <TabPanel value="backups" className="min-h-0 flex-1">
+            <BackupsTab />
+          </TabPanel>
+        </Tabs>
+      </div>
+      {editor && <ConnectionEditor editing={editor === "new" ? null : editor} onClose={() => setEditor(null)} />}
+      {keygen && <KeygenDialog onClose={() => setKeygen(false)} />}
+      {beam && (
+        <BeamDialog type="connections" payload={JSON.stringify(connections)} onClose={() => setBeam(false)} onImport={onImport} />
+      )}
+    </div>
+  );
 }

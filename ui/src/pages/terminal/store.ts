@@ -1,8 +1,59 @@
-// Placeholder of the terminal page's store with its shared exports; the terminal
-// page's own version replaces it.
 import { create } from "zustand";
+import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { CaptureLog } from "./captureLog";
+import {
+  EXPECT_BUFFER_LIMIT,
+  delayMs,
+  lineOf,
+  loadStoredScripts,
+  storeScripts,
+  stripAnsi,
+  type AutomationScript,
+} from "./scripts";
 
-interface ConnectionRecord {
+export { checkConnectionImport } from "./importCheck";
+export { VaultIdleLock, useVaultIdleLock } from "./idleLock";
+
+export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
+export type Layout = "single" | "double" | "quad";
+export const PANE_IDS: PaneId[] = ["pane-0", "pane-1", "pane-2", "pane-3"];
+export const LAYOUT_PANES: Record<Layout, PaneId[]> = {
+  single: ["pane-0"],
+  double: ["pane-0", "pane-1"],
+  quad: PANE_IDS,
+};
+
+export interface SerialTarget {
+  protocol: "serial";
+  name: string;
+  path: string;
+  baud: number;
+}
+
+export interface PaneState {
+  connectionId: string | null;
+  serial: SerialTarget | null;
+  connected: boolean;
+  connecting: boolean;
+  sessionError: string | null;
+  hasLog: boolean;
+  reconnectEpoch: number;
+}
+
+export interface ConnectionSummary {
+  id: string;
+  name: string;
+  protocol: string;
+  host: string;
+  port: number;
+  username: string;
+  authKind: string;
+  hasSecret: boolean;
+  updatedAt: number;
+}
+
+export interface ConnectionInput {
+  id?: string;
   name: string;
   protocol: string;
   host: string;
@@ -11,63 +62,401 @@ interface ConnectionRecord {
   authKind: string;
 }
 
+export interface ScriptRun {
+  scriptId: string;
+  activeStepIndex: number;
+  status: "running" | "completed" | "failed";
+  error: string | null;
+}
+
+export interface VaultStatus {
+  exists: boolean;
+  unlocked: boolean;
+}
+
+export interface RemediationRequest {
+  connectionId: string;
+  script: AutomationScript;
+  onSettle: (ok: boolean) => void;
+}
+
 interface TerminalState {
-  connections: unknown[];
+  layout: Layout;
+  activePaneId: PaneId;
+  mirrorInput: boolean;
+  panes: Record<PaneId, PaneState>;
+  scripts: AutomationScript[];
+  scriptState: ScriptRun | null;
+  status: VaultStatus | null;
+  connections: ConnectionSummary[];
+  vaultError: string | null;
+
+  setLayout: (layout: Layout) => void;
+  setActivePaneId: (pane: PaneId) => void;
+  setMirrorInput: (on: boolean) => void;
+  connect: (pane: PaneId, connectionId: string) => void;
+  openSerial: (pane: PaneId, path: string, baud: number) => void;
+  startSession: (pane: PaneId) => Promise<void>;
+  disconnect: (pane: PaneId) => Promise<void>;
+  setConnected: (pane: PaneId, connected: boolean) => void;
+  setSessionError: (pane: PaneId, error: string | null) => void;
+  appendLog: (pane: PaneId, text: string) => void;
+  clearLog: (pane: PaneId) => void;
+  loadScripts: () => void;
+  saveScript: (script: AutomationScript) => void;
+  deleteScript: (id: string) => void;
+  runScript: (id: string) => void;
+  abortScript: () => void;
+  launchRemediation: (req: RemediationRequest) => void;
+
+  refreshStatus: () => Promise<void>;
+  initVault: (master: string) => Promise<boolean>;
+  unlockVault: (master: string) => Promise<boolean>;
+  lockVault: () => Promise<void>;
+  loadConnections: () => Promise<void>;
+  saveConnection: (connection: ConnectionInput, secret?: string | null, keyPassphrase?: string | null) => Promise<string>;
+  deleteConnection: (id: string) => Promise<void>;
 }
 
-export const TerminalStore = create<TerminalState>(() => ({ connections: [] }));
+export const freshPane = (reconnectEpoch = 0): PaneState => ({
+  connectionId: null,
+  serial: null,
+  connected: false,
+  connecting: false,
+  sessionError: null,
+  hasLog: false,
+  reconnectEpoch,
+});
 
-export function launchRemediation(_script: string): void {}
+const freshPanes = (): Record<PaneId, PaneState> => ({
+  "pane-0": freshPane(),
+  "pane-1": freshPane(),
+  "pane-2": freshPane(),
+  "pane-3": freshPane(),
+});
 
-export function VaultIdleLock() {
-  return { warning: false, secondsLeft: 0, stayUnlocked: () => {} };
+// Memory that outlives the page's views for as long as the code is loaded.
+const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
+const epochsStarted = new Map<PaneId, number>();
+interface PendingFix {
+  scriptId: string;
+  connectionId: string;
+  onSettle: (ok: boolean) => void;
+}
+const pendingFixes = new Map<PaneId, PendingFix>();
+let expectBuffer = "";
+let runToken = 0;
+let delayTimer: ReturnType<typeof setTimeout> | null = null;
+
+export const FIX_START_DELAY_MS = 800;
+export const FIX_WATCH_MS = 120_000;
+
+export function paneLog(pane: PaneId): string {
+  return logs.get(pane)?.text() ?? "";
 }
 
-const MAX_RECORDS = 200;
-const MAX_CHARS = 255;
-
-function textError(value: unknown, member: string, allowEmpty = false): string | null {
-  if (typeof value !== "string") return `"${member}" must be a string`;
-  if ([...value].length > MAX_CHARS) return `"${member}" exceeds ${MAX_CHARS} characters`;
-  if (!allowEmpty && value.trim() === "") return `"${member}" must not be empty`;
-  return null;
+export function epochLastStarted(pane: PaneId): number | undefined {
+  return epochsStarted.get(pane);
 }
 
-function portOf(value: unknown): number | null {
-  const n = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
-  return typeof n === "number" && Number.isInteger(n) && n >= 1 && n <= 65535 ? n : null;
-}
+export const TerminalStore = create<TerminalState>((set, get) => {
+  const patchPane = (pane: PaneId, patch: Partial<PaneState>) =>
+    set((s) => ({ panes: { ...s.panes, [pane]: { ...s.panes[pane], ...patch } } }));
 
-/** Checks connection records received from another machine; the first broken rule ends it. */
-export function checkConnectionImport(value: unknown): { ok: ConnectionRecord[] } | { error: string } {
-  if (!Array.isArray(value)) return { error: "Imported data must be an array of connections" };
-  if (value.length > MAX_RECORDS) return { error: `Too many connections (max ${MAX_RECORDS})` };
-  const ok: ConnectionRecord[] = [];
-  for (let i = 0; i < value.length; i++) {
-    const r = value[i] as Record<string, unknown>;
-    if (typeof r !== "object" || r === null || Array.isArray(r)) return { error: `record ${i} is not an object` };
-    const bad = textError(r.protocol, "protocol") ?? textError(r.authKind, "authKind");
-    if (bad) return { error: bad };
-    if (r.protocol !== "ssh" && r.protocol !== "telnet") {
-      return { error: `record ${i}: unknown protocol "${r.protocol as string}"` };
+  const stopScript = () => {
+    runToken++;
+    if (delayTimer) clearTimeout(delayTimer);
+    delayTimer = null;
+    expectBuffer = "";
+  };
+
+  const typeLine = (send: string) => {
+    const pane = get().activePaneId;
+    if (!send || !get().panes[pane].connected) return;
+    callCommand("terminal_write", { paneId: pane, data: lineOf(send) }).catch((e) =>
+      console.warn("automation write failed:", errorText(e)),
+    );
+  };
+
+  const fail = (token: number, error: string) => {
+    if (token !== runToken) return;
+    stopScript();
+    set((s) => (s.scriptState ? { scriptState: { ...s.scriptState, status: "failed", error } } : {}));
+  };
+
+  // Walks the running script from its current step; expect steps resume from appendLog.
+  const advance = (token: number) => {
+    if (token !== runToken) return;
+    const run = get().scriptState;
+    if (!run || run.status !== "running") return;
+    const script = get().scripts.find((s) => s.id === run.scriptId);
+    const step = script?.steps[run.activeStepIndex];
+    if (!script || !step) {
+      set({ scriptState: { ...run, status: "completed" } });
+      return;
     }
-    if (!["password", "key", "none"].includes(r.authKind as string)) {
-      return { error: `record ${i}: unknown authKind "${r.authKind as string}"` };
+    expectBuffer = "";
+    if (step.type === "delay") {
+      delayTimer = setTimeout(() => {
+        delayTimer = null;
+        if (token !== runToken) return;
+        typeLine(step.send);
+        const now = get().scriptState;
+        if (now?.scriptId === run.scriptId && now.activeStepIndex === run.activeStepIndex) {
+          expectBuffer = "";
+          set({ scriptState: { ...now, activeStepIndex: now.activeStepIndex + 1 } });
+          advance(token);
+        }
+      }, delayMs(step.value));
+      return;
     }
-    const badText = textError(r.name, "name") ?? textError(r.host, "host");
-    if (badText) return { error: `record ${i}: ${badText}` };
-    const port = portOf(r.port);
-    if (port === null) return { error: `record ${i}: "port" must be an integer between 1 and 65535` };
-    const badUser = textError(r.username, "username", true);
-    if (badUser) return { error: `record ${i}: ${badUser}` };
-    ok.push({
-      name: r.name as string,
-      protocol: r.protocol as string,
-      host: r.host as string,
-      port,
-      username: r.username as string,
-      authKind: r.authKind as string,
+    try {
+      new RegExp(step.value);
+    } catch (e) {
+      fail(token, `Regex error: ${errorText(e)}`);
+    }
+  };
+
+  const feedExpect = (text: string) => {
+    const run = get().scriptState;
+    if (!run || run.status !== "running") return;
+    const step = get().scripts.find((s) => s.id === run.scriptId)?.steps[run.activeStepIndex];
+    if (!step || step.type !== "expect") return;
+    expectBuffer = (expectBuffer + text).slice(-EXPECT_BUFFER_LIMIT);
+    let re: RegExp;
+    try {
+      re = new RegExp(step.value);
+    } catch (e) {
+      fail(runToken, `Regex error: ${errorText(e)}`);
+      return;
+    }
+    if (!re.test(stripAnsi(expectBuffer))) return;
+    typeLine(step.send);
+    expectBuffer = "";
+    set({ scriptState: { ...run, activeStepIndex: run.activeStepIndex + 1 } });
+    advance(runToken);
+  };
+
+  const watchFix = (scriptId: string, onSettle: (ok: boolean) => void) => {
+    let settled = false;
+    const settle = (ok: boolean) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      unsubscribe();
+      onSettle(ok);
+    };
+    const timer = setTimeout(() => settle(false), FIX_WATCH_MS);
+    const unsubscribe = TerminalStore.subscribe((s) => {
+      const run = s.scriptState;
+      if (run?.scriptId !== scriptId) return;
+      if (run.status === "completed") settle(true);
+      else if (run.status === "failed") settle(false);
     });
+    return settle;
+  };
+
+  const resetTarget = (pane: PaneId, target: Partial<PaneState>) => {
+    logs.get(pane)?.clear();
+    stopScript();
+    set((s) => ({
+      scriptState: null,
+      panes: {
+        ...s.panes,
+        [pane]: { ...freshPane(s.panes[pane].reconnectEpoch + 1), connecting: true, ...target },
+      },
+    }));
+  };
+
+  return {
+    layout: "single",
+    activePaneId: "pane-0",
+    mirrorInput: false,
+    panes: freshPanes(),
+    scripts: loadStoredScripts(),
+    scriptState: null,
+    status: null,
+    connections: [],
+    vaultError: null,
+
+    setLayout: (layout) => set({ layout }),
+    setActivePaneId: (activePaneId) => set({ activePaneId }),
+    setMirrorInput: (mirrorInput) => set({ mirrorInput }),
+
+    connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
+    openSerial: (pane, path, baud) =>
+      resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } }),
+
+    startSession: async (pane) => {
+      const p = get().panes[pane];
+      epochsStarted.set(pane, p.reconnectEpoch);
+      try {
+        if (p.serial) await callCommand("terminal_connect_serial", { paneId: pane, path: p.serial.path, baud: p.serial.baud });
+        else if (p.connectionId) await callCommand("terminal_connect", { paneId: pane, connectionId: p.connectionId });
+      } catch (e) {
+        patchPane(pane, { connecting: false, connected: false, sessionError: errorText(e) });
+      }
+    },
+
+    disconnect: async (pane) => {
+      stopScript();
+      set({ scriptState: null });
+      try {
+        await callCommand("terminal_disconnect", { paneId: pane });
+      } catch {
+        // the session is gone either way
+      }
+      set((s) => ({ panes: { ...s.panes, [pane]: freshPane(s.panes[pane].reconnectEpoch) } }));
+    },
+
+    setConnected: (pane, connected) => {
+      patchPane(pane, { connected, connecting: false });
+      if (!connected) return;
+      const fix = pendingFixes.get(pane);
+      if (!fix) return;
+      pendingFixes.delete(pane);
+      // A fix queued for one device never runs on another.
+      if (get().panes[pane].connectionId !== fix.connectionId) {
+        fix.onSettle(false);
+        return;
+      }
+      setTimeout(() => {
+        if (get().activePaneId !== pane) {
+          fix.onSettle(false);
+          return;
+        }
+        const settle = watchFix(fix.scriptId, fix.onSettle);
+        get().runScript(fix.scriptId);
+        const run = get().scriptState;
+        if (run?.scriptId === fix.scriptId && run.status !== "running") settle(run.status === "completed");
+      }, FIX_START_DELAY_MS);
+    },
+
+    setSessionError: (pane, sessionError) => patchPane(pane, { sessionError }),
+
+    appendLog: (pane, text) => {
+      logs.get(pane)?.append(text);
+      if (!get().panes[pane].hasLog) patchPane(pane, { hasLog: true });
+      if (pane === get().activePaneId) feedExpect(text);
+    },
+    clearLog: (pane) => {
+      logs.get(pane)?.clear();
+      patchPane(pane, { hasLog: false });
+    },
+
+    loadScripts: () => set({ scripts: loadStoredScripts() }),
+    saveScript: (script) => {
+      const list = get().scripts;
+      const scripts = list.some((s) => s.id === script.id)
+        ? list.map((s) => (s.id === script.id ? script : s))
+        : [...list, script];
+      storeScripts(scripts);
+      set({ scripts });
+    },
+    deleteScript: (id) => {
+      const scripts = get().scripts.filter((s) => s.id !== id);
+      storeScripts(scripts);
+      set({ scripts });
+      if (get().scriptState?.scriptId === id) get().abortScript();
+    },
+    runScript: (id) => {
+      stopScript();
+      set({ scriptState: { scriptId: id, activeStepIndex: 0, status: "running", error: null } });
+      advance(runToken);
+    },
+    abortScript: () => {
+      stopScript();
+      set({ scriptState: null });
+    },
+
+    launchRemediation: ({ connectionId, script, onSettle }) => {
+      get().saveScript(script);
+      const pane = get().activePaneId;
+      const previous = pendingFixes.get(pane);
+      pendingFixes.set(pane, { scriptId: script.id, connectionId, onSettle });
+      previous?.onSettle(false);
+      get().connect(pane, connectionId);
+    },
+
+    refreshStatus: async () => {
+      if (!isDesktopShell()) {
+        set({ status: { exists: false, unlocked: false }, vaultError: "preview" });
+        return;
+      }
+      try {
+        const answer = await callCommand<Partial<VaultStatus> | null>("vault_status");
+        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
+        set({ status });
+        if (status.unlocked) await get().loadConnections();
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+    initVault: async (master) => openVault("vault_init", master),
+    unlockVault: async (master) => openVault("vault_unlock", master),
+
+    lockVault: async () => {
+      stopScript();
+      for (const paneId of PANE_IDS) {
+        await callCommand("terminal_disconnect", { paneId }).catch(() => undefined);
+      }
+      await callCommand("vault_lock").catch(() => undefined);
+      set((s) => ({
+        status: { exists: true, unlocked: false },
+        connections: [],
+        layout: "single",
+        activePaneId: "pane-0",
+        mirrorInput: false,
+        scriptState: null,
+        panes: {
+          "pane-0": freshPane(s.panes["pane-0"].reconnectEpoch),
+          "pane-1": freshPane(s.panes["pane-1"].reconnectEpoch),
+          "pane-2": freshPane(s.panes["pane-2"].reconnectEpoch),
+          "pane-3": freshPane(s.panes["pane-3"].reconnectEpoch),
+        },
+      }));
+    },
+
+    loadConnections: async () => {
+      try {
+        set({ connections: await callCommand<ConnectionSummary[]>("list_connections") });
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+    saveConnection: async (connection, secret, keyPassphrase) => {
+      const id = await callCommand<string>("save_connection", {
+        connection,
+        secret: secret || null,
+        keyPassphrase: keyPassphrase || null,
+      });
+      await get().loadConnections();
+      return id;
+    },
+    deleteConnection: async (id) => {
+      try {
+        await callCommand("delete_connection", { id });
+        set({ vaultError: null });
+        await get().loadConnections();
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+  };
+
+  async function openVault(cmd: "vault_init" | "vault_unlock", master: string): Promise<boolean> {
+    set({ vaultError: null });
+    try {
+      await callCommand(cmd, { master });
+    } catch (e) {
+      set({ vaultError: errorText(e) });
+      return false;
+    }
+    await get().refreshStatus();
+    return true;
   }
-  return { ok };
+});
+
+export function launchRemediation(req: RemediationRequest): void {
+  TerminalStore.getState().launchRemediation(req);
 }

@@ -1,0 +1,76 @@
+import assert from "node:assert/strict";
+import { calls, emit, installFakeBridge } from "./harness.mjs";
+
+const CONN = {
+  id: "c1", name: "core-sw", protocol: "ssh", host: "192.0.2.1", port: 22,
+  username: "admin", authKind: "password", hasSecret: true, updatedAt: 1,
+};
+
+async function proMode(context) {
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem("vx-seeded")) {
+      sessionStorage.setItem("vx-seeded", "1");
+      localStorage.setItem("vextorin-mode", "pro");
+    }
+  });
+}
+
+export const terminalTests = [
+  {
+    name: "terminal: a saved connection opens a pane, streams output and types back",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", alive: true, buffer: Buffer.from("restored$ ").toString("base64") },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("heading", { name: "Connections" }).waitFor();
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      const connect = (await calls(page)).find((c) => c.cmd === "terminal_connect");
+      assert.deepEqual(connect.args, { paneId: "pane-0", connectionId: "c1" });
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await emit(page, "terminal://data", { paneId: "pane-0", data: Buffer.from("sw1# ").toString("base64") });
+      await emit(page, "terminal://data", { paneId: "pane-1", data: Buffer.from("other").toString("base64") });
+      const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+      await rows.filter({ hasText: "sw1#" }).waitFor();
+      assert.ok(!(await rows.textContent()).includes("other"));
+      await page.getByRole("button", { name: "Save log" }).waitFor();
+      await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+      await page.keyboard.type("show ver");
+      await page.waitForFunction(() =>
+        window.__vxCalls.filter((c) => c.cmd === "terminal_write").map((c) => c.args.data).join("") === "show ver",
+      );
+      // Leaving and coming back re-attaches the running session instead of opening a second one.
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      await rows.filter({ hasText: "restored$" }).waitFor();
+      const all = await calls(page);
+      assert.equal(all.filter((c) => c.cmd === "terminal_connect").length, 1);
+      assert.ok(all.some((c) => c.cmd === "terminal_status"));
+    },
+  },
+  {
+    name: "terminal: locked vault shows the unlock form; settings export reports done",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: false },
+        vault_unlock: { err: "Wrong master password" },
+        vault_export_dialog: true,
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("heading", { name: "Unlock your vault" }).waitFor();
+      await page.getByLabel("Master password").fill("correct horse battery");
+      await page.getByRole("button", { name: "Unlock" }).click();
+      await page.getByRole("alert").filter({ hasText: "Wrong master password" }).waitFor();
+      assert.equal(await page.getByLabel("Master password").inputValue(), "");
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("button", { name: "Export" }).click();
+      await page.getByText("Exported", { exact: true }).waitFor();
+    },
+  },
+];

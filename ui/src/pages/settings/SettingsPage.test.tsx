@@ -1,0 +1,62 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it } from "vitest";
+import { ThemeStore } from "../../frame/stores/theme";
+import { initI18n } from "../../i18n";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import SettingsPage from "./SettingsPage";
+
+initI18n();
+afterEach(() => delete window.__VEXTORIN__);
+
+describe("SettingsPage", () => {
+  it("outside the shell both vault buttons and the check say where they work", async () => {
+    render(<SettingsPage />);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    await user.click(screen.getByRole("button", { name: "Check for updates" }));
+    const alerts = screen.getAllByRole("alert").map((a) => a.textContent?.trim());
+    expect(alerts).toEqual(["Available in the desktop app.", "Updates are available in the desktop app."]);
+  });
+
+  it.each([
+    [true, "Imported — unlock with that vault's password"],
+    [false, null],
+    [{ err: "Not a Vextorin vault file" }, "Not a Vextorin vault file"],
+  ])("import answered %j", async (answer, shown) => {
+    installFakeBridge((cmd) => {
+      if (cmd !== "vault_import_dialog") return null;
+      if (typeof answer === "object") throw answer.err;
+      return answer;
+    });
+    render(<SettingsPage />);
+    await userEvent.setup().click(screen.getByRole("button", { name: "Import" }));
+    if (shown) expect(await screen.findByText(shown)).toBeInTheDocument();
+    else expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("an update found offers its installation; the unavailable service gets a plain explanation", async () => {
+    let offer = true;
+    installFakeBridge((cmd) => {
+      if (cmd !== "shell:updater:check") return null;
+      if (offer) return { version: "0.3.1" };
+      throw "Command updater:check is not available in this shell";
+    });
+    render(<SettingsPage />);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Check for updates" }));
+    expect(await screen.findByRole("button", { name: "Install 0.3.1" })).toBeInTheDocument();
+    offer = false;
+    render(<SettingsPage />);
+    await user.click(screen.getAllByRole("button", { name: "Check for updates" })[0]);
+    expect(await screen.findByRole("alert")).toHaveTextContent("does not update itself");
+  });
+
+  it("the theme choice switches the store", async () => {
+    ThemeStore.getState().setTheme("light");
+    render(<SettingsPage />);
+    await userEvent.setup().click(screen.getByRole("button", { name: "Dark" }));
+    expect(ThemeStore.getState().theme).toBe("dark");
+    expect(document.documentElement).toHaveClass("dark");
+  });
+});

@@ -1,0 +1,175 @@
+import { useEffect, useMemo, useState } from "react";
+import { Download, Save, Trash2 } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText } from "../../frame/bridge";
+import { saveText } from "../../frame/files";
+import { Badge, Button, Card, Field, Input, Select } from "../../kit";
+import { diffRows, toggleSelection, utcDate } from "./diffRows";
+import { TerminalStore } from "./store";
+
+interface Backup {
+  id: string;
+  connectionId: string;
+  configText: string;
+  createdAt: number;
+}
+
+const localTime = (s: number) => new Date(s * 1000).toLocaleString();
+
+export function BackupsTab() {
+  const { t } = useTranslation("common");
+  const connections = TerminalStore((s) => s.connections);
+  const [connectionId, setConnectionId] = useState("");
+  const [command, setCommand] = useState("show running-config");
+  const [backups, setBackups] = useState<Backup[]>([]);
+  const [selected, setSelected] = useState<string[]>([]);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!connectionId && connections.length) setConnectionId(connections[0].id);
+  }, [connections, connectionId]);
+
+  const load = async (id: string) => {
+    try {
+      setBackups(await callCommand<Backup[]>("list_backups", { connectionId: id }));
+    } catch {
+      setError(t("terminal.backups.loadFailed"));
+    }
+  };
+
+  useEffect(() => {
+    setSelected([]);
+    setBackups([]);
+    if (connectionId) void load(connectionId);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [connectionId]);
+
+  const runBackup = async () => {
+    setRunning(true);
+    setError(null);
+    try {
+      const output = await callCommand<string>("run_ssh_backup", { connectionId, command: command.trim() });
+      await callCommand("save_backup", { connectionId, configText: output });
+      await load(connectionId);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const conn = connections.find((c) => c.id === connectionId);
+  const remove = async (id: string) => {
+    try {
+      await callCommand("delete_backup", { id });
+      setBackups((list) => list.filter((b) => b.id !== id));
+      setSelected((sel) => sel.filter((s) => s !== id));
+    } catch (e) {
+      console.warn("delete backup:", errorText(e));
+    }
+  };
+
+  const chosen = selected.map((id) => backups.find((b) => b.id === id)).filter((b): b is Backup => !!b);
+
+  return (
+    <div className="flex h-full flex-col gap-4 overflow-y-auto p-4">
+      <Card className="flex flex-wrap items-end gap-3 p-4">
+        <Field label={t("terminal.backups.connection")} className="min-w-56 flex-1">
+          <Select value={connectionId} onChange={(e) => setConnectionId(e.target.value)}>
+            {connections.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name} ({c.host}:{c.port})
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t("terminal.backups.command")} className="min-w-56 flex-1">
+          <Input mono value={command} placeholder="show running-config" disabled={running} onChange={(e) => setCommand(e.target.value)} />
+        </Field>
+        <Button onClick={() => void runBackup()} loading={running} disabled={!connectionId || !command.trim()}>
+          <Save /> {t("terminal.backups.run")}
+        </Button>
+      </Card>
+      {error && (
+        <Card role="alert" className="border-destructive/30 bg-destructive/10 p-3 text-sm text-destructive">
+          {error}
+        </Card>
+      )}
+      <div className="grid min-h-0 flex-1 grid-cols-[minmax(220px,1fr)_2fr] gap-4">
+        <Card className="flex flex-col gap-2 overflow-y-auto p-3">
+          <h3 className="text-sm font-semibold text-text-heading">{t("terminal.backups.history")}</h3>
+          {backups.length === 0 && <p className="text-xs text-on-surface-variant">{t("terminal.backups.empty")}</p>}
+          {backups.map((b) => (
+            <div
+              key={b.id}
+              className={`flex flex-col gap-1 rounded-lg border p-2 text-xs ${selected.includes(b.id) ? "border-primary bg-primary/10" : "border-border"}`}
+            >
+              <button type="button" className="text-left" aria-pressed={selected.includes(b.id)} onClick={() => setSelected((s) => toggleSelection(s, b.id))}>
+                <div className="font-medium text-on-surface">{localTime(b.createdAt)}</div>
+                <div className="font-mono text-on-surface-variant">ID: {b.id}</div>
+                <div className="text-on-surface-variant">{(b.configText.length / 1024).toFixed(1)} KB</div>
+              </button>
+              <div className="flex gap-1">
+                <Button variant="ghost" size="sm" onClick={() => void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText).catch((e) => setError(errorText(e)))}>
+                  <Download /> {t("terminal.backups.download")}
+                </Button>
+                <Button variant="ghost" size="sm" onClick={() => void remove(b.id)}>
+                  <Trash2 /> {t("terminal.backups.delete")}
+                </Button>
+              </div>
+            </div>
+          ))}
+        </Card>
+        <Card className="min-h-0 overflow-auto p-3">
+          {chosen.length === 0 && (
+            <div className="flex flex-col gap-1 p-6 text-center">
+              <h3 className="text-sm font-semibold text-text-heading">{t("terminal.backups.noneTitle")}</h3>
+              <p className="text-xs text-on-surface-variant">{t("terminal.backups.noneBody")}</p>
+            </div>
+          )}
+          {chosen.length === 1 && (
+            <>
+              <h3 className="mb-2 text-sm font-semibold text-text-heading">
+                {t("terminal.backups.snapshot", { date: localTime(chosen[0].createdAt) })}
+              </h3>
+              <pre className="font-mono text-xs whitespace-pre-wrap text-on-surface">{chosen[0].configText}</pre>
+            </>
+          )}
+          {chosen.length === 2 && <DiffView first={chosen[0]} second={chosen[1]} />}
+        </Card>
+      </div>
+    </div>
+  );
+}
+
+function DiffView({ first, second }: { first: Backup; second: Backup }) {
+  const { t } = useTranslation("common");
+  // The older one is the baseline; on equal times the first chosen is B.
+  const [a, b] = first.createdAt < second.createdAt ? [first, second] : [second, first];
+  const result = useMemo(() => diffRows(a.configText, b.configText), [a, b]);
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex flex-wrap items-center gap-2">
+        <h3 className="text-sm font-semibold text-text-heading">{t("terminal.backups.diffTitle")}</h3>
+        <Badge variant="success">+{result.added}</Badge>
+        <Badge variant="destructive">−{result.removed}</Badge>
+      </div>
+      <div className="text-xs text-on-surface-variant">
+        {t("terminal.backups.baseline", { date: localTime(a.createdAt) })} · {t("terminal.backups.compare", { date: localTime(b.createdAt) })}
+      </div>
+      <table className="w-full font-mono text-xs">
+        <tbody>
+          {result.rows.map((r, i) => (
+            <tr key={i} className={r.kind === "added" ? "bg-success/10" : r.kind === "removed" ? "bg-destructive/10" : ""}>
+              <td className="w-10 pr-2 text-right text-muted-foreground">{r.a ?? ""}</td>
+              <td className="w-10 pr-2 text-right text-muted-foreground">{r.b ?? ""}</td>
+              <td className="w-4">{r.kind === "added" ? "+" : r.kind === "removed" ? "−" : ""}</td>
+              <td className="whitespace-pre-wrap">{r.text || " "}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,141 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
+import { Button, Field, Input, Select, Textarea } from "../../kit";
+import { Modal } from "./Modal";
+import { SerialPortFields } from "./SerialPorts";
+import { TerminalStore, type ConnectionSummary } from "./store";
+
+type Protocol = "ssh" | "telnet" | "serial";
+
+export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSummary | null; onClose: () => void }) {
+  const { t } = useTranslation("common");
+  const [protocol, setProtocol] = useState<Protocol>((editing?.protocol as Protocol) ?? "ssh");
+  const [name, setName] = useState(editing?.name ?? "");
+  const [host, setHost] = useState(editing?.host ?? "");
+  const [port, setPort] = useState(editing?.port ?? 22);
+  const [username, setUsername] = useState(editing?.username ?? "");
+  const [authKind, setAuthKind] = useState(editing?.authKind ?? "password");
+  const [secret, setSecret] = useState("");
+  const [passphrase, setPassphrase] = useState("");
+  const [serialPath, setSerialPath] = useState("");
+  const [baud, setBaud] = useState(9600);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const keep = editing !== null;
+
+  const changeProtocol = (p: Protocol) => {
+    setProtocol(p);
+    setPort(p === "ssh" ? 22 : 23);
+  };
+
+  const save = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await TerminalStore.getState().saveConnection(
+        { ...(editing ? { id: editing.id } : {}), name, protocol, host, port, username, authKind },
+        secret || null,
+        authKind === "key" && passphrase ? passphrase : null,
+      );
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+      setBusy(false);
+    }
+  };
+
+  const openSerial = () => {
+    if (!serialPath) {
+      setError(t("terminal.editor.choosePort"));
+      return;
+    }
+    const s = TerminalStore.getState();
+    s.openSerial(s.activePaneId, serialPath, baud);
+    onClose();
+  };
+
+  return (
+    <Modal title={editing ? t("terminal.editor.editTitle") : t("terminal.editor.newTitle")} onClose={onClose}>
+      <Field label={t("terminal.editor.protocol")}>
+        <Select value={protocol} onChange={(e) => changeProtocol(e.target.value as Protocol)}>
+          <option value="ssh">SSH</option>
+          <option value="telnet">Telnet</option>
+          <option value="serial">Serial</option>
+        </Select>
+      </Field>
+      {protocol === "serial" ? (
+        <>
+          <SerialPortFields path={serialPath} baud={baud} onPath={setSerialPath} onBaud={setBaud} />
+          <p className="text-xs text-on-surface-variant">{t("terminal.editor.serialNote")}</p>
+        </>
+      ) : (
+        <>
+          <Field label={t("terminal.editor.name")}>
+            <Input value={name} required placeholder="Core switch" onChange={(e) => setName(e.target.value)} />
+          </Field>
+          <div className="flex gap-3">
+            <Field label={t("terminal.editor.host")} className="flex-1">
+              <Input value={host} required placeholder="10.0.0.1" onChange={(e) => setHost(e.target.value)} />
+            </Field>
+            <Field label={t("terminal.editor.port")} className="w-24">
+              <Input
+                inputMode="numeric"
+                value={port}
+                onChange={(e) => {
+                  const n = Number(e.target.value);
+                  if (Number.isInteger(n) && n > 0 && n <= 65535) setPort(n);
+                }}
+              />
+            </Field>
+          </div>
+          <Field label={t("terminal.editor.username")}>
+            <Input value={username} placeholder="admin" onChange={(e) => setUsername(e.target.value)} />
+          </Field>
+          {protocol === "ssh" && (
+            <>
+              <Field label={t("terminal.editor.auth")}>
+                <Select value={authKind} onChange={(e) => setAuthKind(e.target.value)}>
+                  <option value="password">{t("terminal.editor.authPassword")}</option>
+                  <option value="key">{t("terminal.editor.authKey")}</option>
+                  <option value="none">{t("terminal.editor.authNone")}</option>
+                </Select>
+              </Field>
+              {authKind === "password" && (
+                <Field label={keep ? t("terminal.editor.passwordKeep") : t("terminal.editor.password")}>
+                  <Input type="password" autoComplete="off" value={secret} onChange={(e) => setSecret(e.target.value)} />
+                </Field>
+              )}
+              {authKind === "key" && (
+                <>
+                  <Field label={keep ? t("terminal.editor.keyKeep") : t("terminal.editor.key")}>
+                    <Textarea mono rows={4} placeholder="-----BEGIN OPENSSH PRIVATE KEY-----" value={secret} onChange={(e) => setSecret(e.target.value)} />
+                  </Field>
+                  <Field label={keep ? t("terminal.editor.passphraseKeep") : t("terminal.editor.passphrase")}>
+                    <Input type="password" autoComplete="off" placeholder={t("terminal.editor.passphraseHint")} value={passphrase} onChange={(e) => setPassphrase(e.target.value)} />
+                  </Field>
+                </>
+              )}
+            </>
+          )}
+          {protocol === "telnet" && <p className="text-xs text-warning">{t("terminal.editor.telnetWarning")}</p>}
+        </>
+      )}
+      {error && <p role="alert" className="text-sm text-destructive">{error}</p>}
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" onClick={onClose}>
+          {t("terminal.cancel")}
+        </Button>
+        {protocol === "serial" ? (
+          <Button size="sm" onClick={openSerial}>
+            {t("terminal.serial.title")}
+          </Button>
+        ) : (
+          <Button size="sm" disabled={!name.trim() || !host.trim()} loading={busy} onClick={() => void save()}>
+            {t("terminal.editor.save")}
+          </Button>
+        )}
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,95 @@
+import { useEffect, useRef, useState } from "react";
+import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { Button } from "../../kit";
+import { TerminalStore, type ConnectionSummary } from "./store";
+
+export function ConnectionList({
+  onNew,
+  onEdit,
+  onKeygen,
+  onBeam,
+}: {
+  onNew: () => void;
+  onEdit: (c: ConnectionSummary) => void;
+  onKeygen: () => void;
+  onBeam: () => void;
+}) {
+  const { t } = useTranslation("common");
+  const connections = TerminalStore((s) => s.connections);
+  const activeConnection = TerminalStore((s) => s.panes[s.activePaneId].connectionId);
+
+  return (
+    <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
+      <div className="flex items-center justify-between">
+        <h2 className="text-sm font-semibold text-text-heading">{t("terminal.list.title")}</h2>
+        <Button size="sm" variant="ghost" title={t("terminal.list.lockTitle")} onClick={() => void TerminalStore.getState().lockVault()}>
+          <Lock /> {t("terminal.list.lock")}
+        </Button>
+      </div>
+      <Button size="sm" onClick={onNew}>
+        <Plus /> {t("terminal.list.new")}
+      </Button>
+      <div className="flex gap-2">
+        <Button size="sm" variant="secondary" className="flex-1" onClick={onKeygen}>
+          <KeyRound /> {t("terminal.list.keygen")}
+        </Button>
+        <Button size="sm" variant="secondary" className="flex-1" onClick={onBeam}>
+          <Send /> {t("terminal.beam")}
+        </Button>
+      </div>
+      {connections.length === 0 && <p className="text-xs text-on-surface-variant">{t("terminal.list.empty")}</p>}
+      <ul className="flex flex-col gap-1">
+        {connections.map((c) => (
+          <Row key={c.id} c={c} active={c.id === activeConnection} onEdit={() => onEdit(c)} />
+        ))}
+      </ul>
+    </aside>
+  );
+}
+
+function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onEdit: () => void }) {
+  const { t } = useTranslation("common");
+  const [confirm, setConfirm] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const askDelete = () => {
+    setConfirm(true);
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => setConfirm(false), 3000);
+  };
+  return (
+    <li
+      onMouseLeave={() => setConfirm(false)}
+      className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
+    >
+      <button
+        type="button"
+        className="flex min-w-0 flex-1 flex-col text-left"
+        onClick={() => {
+          const s = TerminalStore.getState();
+          s.connect(s.activePaneId, c.id);
+        }}
+      >
+        <span className="truncate font-medium text-on-surface">{c.name}</span>
+        <span className="truncate text-on-surface-variant">
+          {c.host} · {c.protocol.toUpperCase()}
+        </span>
+      </button>
+      <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
+        <Button size="icon-sm" variant="ghost" title={t("terminal.edit")} aria-label={t("terminal.edit")} onClick={onEdit}>
+          <Pencil />
+        </Button>
+        {confirm ? (
+          <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void TerminalStore.getState().deleteConnection(c.id)}>
+            {t("terminal.list.deleteConfirm")}
+          </Button>
+        ) : (
+          <Button size="icon-sm" variant="ghost" title={t("terminal.delete")} aria-label={t("terminal.delete")} onClick={askDelete}>
+            <Trash2 />
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}

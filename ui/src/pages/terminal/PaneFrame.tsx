@@ -1,0 +1,73 @@
+import { useState } from "react";
+import { Unplug } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { Badge, Button, Select, StatusDot } from "../../kit";
+import { SerialDialog } from "./SerialDialog";
+import { TerminalPane } from "./TerminalPane";
+import { TerminalStore, type PaneId } from "./store";
+
+export function PaneFrame({ paneId }: { paneId: PaneId }) {
+  const { t } = useTranslation("common");
+  const pane = TerminalStore((s) => s.panes[paneId]);
+  const active = TerminalStore((s) => s.activePaneId === paneId);
+  const mirroring = TerminalStore((s) => s.mirrorInput);
+  const connections = TerminalStore((s) => s.connections);
+  const [serialOpen, setSerialOpen] = useState(false);
+  const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
+  const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
+  const label = pane.serial?.name ?? conn?.name;
+
+  return (
+    <section
+      aria-label={paneId.toUpperCase()}
+      onMouseDown={() => !active && TerminalStore.getState().setActivePaneId(paneId)}
+      className={`flex min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
+    >
+      <header className="flex items-center gap-2 border-b border-border bg-surface-container px-2 py-1 text-xs">
+        <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
+        <span className="font-mono font-semibold">
+          {paneId.toUpperCase()}
+          {label ? ` — ${label}` : ""}
+        </span>
+        {pane.serial && <Badge variant="info">SERIAL</Badge>}
+        {mirroring && pane.connected && <Badge variant="warning" className="animate-pulse">MIRRORING</Badge>}
+        <span className="ml-auto truncate font-mono text-on-surface-variant">
+          {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
+        </span>
+        {target && (
+          <Button size="icon-sm" variant="ghost" title={t("terminal.pane.disconnect")} aria-label={t("terminal.pane.disconnect")} onClick={() => void TerminalStore.getState().disconnect(paneId)}>
+            <Unplug />
+          </Button>
+        )}
+      </header>
+      <div className="min-h-0 flex-1">
+        {target ? (
+          // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
+          <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
+        ) : (
+          <div className="flex h-full flex-col items-center justify-center gap-3 p-4 text-sm text-on-surface-variant">
+            <span>{t("terminal.pane.unconnected")}</span>
+            <div className="w-64">
+              <Select
+                aria-label={t("terminal.pane.choose")}
+                value=""
+                onChange={(e) => e.target.value && TerminalStore.getState().connect(paneId, e.target.value)}
+              >
+                <option value="">{t("terminal.pane.choose")}</option>
+                {connections.map((c) => (
+                  <option key={c.id} value={c.id}>
+                    {c.name} ({c.host})
+                  </option>
+                ))}
+              </Select>
+            </div>
+            <Button size="sm" variant="secondary" onClick={() => setSerialOpen(true)}>
+              {t("terminal.serial.title")}
+            </Button>
+          </div>
+        )}
+      </div>
+      {serialOpen && <SerialDialog paneId={paneId} onClose={() => setSerialOpen(false)} />}
+    </section>
+  );
+}

@@ -1,0 +1,33 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button } from "../../kit";
+import { Modal } from "./Modal";
+import { SerialPortFields } from "./SerialPorts";
+import { TerminalStore, type PaneId } from "./store";
+
+export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () => void }) {
+  const { t } = useTranslation("common");
+  const [path, setPath] = useState("");
+  const [baud, setBaud] = useState(9600);
+  return (
+    <Modal title={t("terminal.serial.title")} onClose={onClose}>
+      <SerialPortFields path={path} baud={baud} onPath={setPath} onBaud={setBaud} />
+      <p className="text-xs text-on-surface-variant">{t("terminal.serial.note")}</p>
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" onClick={onClose}>
+          {t("terminal.cancel")}
+        </Button>
+        <Button
+          size="sm"
+          disabled={!path}
+          onClick={() => {
+            TerminalStore.getState().openSerial(paneId, path, baud);
+            onClose();
+          }}
+        >
+          {t("terminal.serial.open")}
+        </Button>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,108 @@
+import { useState } from "react";
+import { Bot, Columns2, Eraser, Grid2x2, Save, Square } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { errorText, safeFileName } from "../../frame/bridge";
+import { saveText } from "../../frame/files";
+import { Button } from "../../kit";
+import { AutomationPanel } from "./AutomationPanel";
+import { PaneFrame } from "./PaneFrame";
+import { LAYOUT_PANES, PANE_IDS, TerminalStore, paneLog, type Layout } from "./store";
+import { useVaultIdleLock } from "./idleLock";
+
+const LAYOUTS: Array<[Layout, string, typeof Square]> = [
+  ["single", "Single viewport", Square],
+  ["double", "Split columns viewport", Columns2],
+  ["quad", "Quad grid viewport", Grid2x2],
+];
+
+const GRID: Record<Layout, string> = {
+  single: "grid-cols-1 grid-rows-1",
+  double: "grid-cols-2 grid-rows-1",
+  quad: "grid-cols-2 grid-rows-2",
+};
+
+export function TerminalTab() {
+  const { t } = useTranslation("common");
+  const layout = TerminalStore((s) => s.layout);
+  const mirror = TerminalStore((s) => s.mirrorInput);
+  const activeId = TerminalStore((s) => s.activePaneId);
+  const active = TerminalStore((s) => s.panes[s.activePaneId]);
+  const vaultError = TerminalStore((s) => s.vaultError);
+  const live = TerminalStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
+  const connections = TerminalStore((s) => s.connections);
+  const idle = useVaultIdleLock();
+  const [automation, setAutomation] = useState(false);
+  const [saveError, setSaveError] = useState<string | null>(null);
+  const store = TerminalStore.getState;
+  const showAutomation = automation && !!active.connectionId && !active.serial;
+
+  const saveLog = async () => {
+    const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
+    try {
+      setSaveError(null);
+      await saveText(`${safeFileName(name ?? "session")}-session.log`, paneLog(activeId));
+    } catch (e) {
+      setSaveError(errorText(e));
+    }
+  };
+
+  return (
+    <div className="flex h-full min-h-0 flex-col gap-2">
+      <div className="flex flex-wrap items-center gap-2 text-xs">
+        <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
+        {LAYOUTS.map(([value, title, Icon]) => (
+          <Button key={value} size="icon-sm" variant={layout === value ? "secondary" : "ghost"} title={title} aria-label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
+            <Icon />
+          </Button>
+        ))}
+        {live > 1 && (
+          <Button size="sm" variant={mirror ? "primary" : "ghost"} aria-pressed={mirror} onClick={() => store().setMirrorInput(!mirror)}>
+            {t("terminal.bar.mirror")}
+          </Button>
+        )}
+        {active.connectionId && !active.serial && (
+          <Button size="sm" variant={automation ? "secondary" : "ghost"} title={t("terminal.bar.automationTitle")} aria-pressed={automation} onClick={() => setAutomation(!automation)}>
+            <Bot /> {t("terminal.bar.automation")}
+          </Button>
+        )}
+        {active.hasLog && (
+          <>
+            <Button size="sm" variant="ghost" onClick={() => void saveLog()}>
+              <Save /> {t("terminal.bar.saveLog")}
+            </Button>
+            <Button size="sm" variant="ghost" title={t("terminal.bar.clearLogTitle")} onClick={() => store().clearLog(activeId)}>
+              <Eraser /> {t("terminal.bar.clearLog")}
+            </Button>
+          </>
+        )}
+      </div>
+      {idle.warning && (
+        <div role="alert" className="flex items-center gap-3 rounded-lg border border-warning/30 bg-warning/10 px-3 py-2 text-sm text-warning">
+          <span className="flex-1">{t("terminal.idle.warning", { seconds: idle.secondsLeft })}</span>
+          <Button size="sm" variant="secondary" onClick={idle.reset}>
+            {t("terminal.idle.stay")}
+          </Button>
+        </div>
+      )}
+      {active.sessionError && <Banner text={active.sessionError} />}
+      {vaultError && vaultError !== "preview" && <Banner text={vaultError} />}
+      {saveError && <Banner text={saveError} />}
+      <div className="flex min-h-0 flex-1 gap-2">
+        <div className={`grid min-h-0 flex-1 gap-2 ${GRID[layout]}`}>
+          {LAYOUT_PANES[layout].map((p) => (
+            <PaneFrame key={p} paneId={p} />
+          ))}
+        </div>
+        {showAutomation && <AutomationPanel />}
+      </div>
+    </div>
+  );
+}
+
+function Banner({ text }: { text: string }) {
+  return (
+    <div role="alert" className="rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 font-mono text-xs text-destructive">
+      {text}
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+import { useState, type FormEvent } from "react";
+import { KeyRound } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { Button, Card, Field, Input } from "../../kit";
+import { TerminalStore } from "./store";
+
+export const MIN_MASTER_LENGTH = 12;
+
+export function VaultGate() {
+  const { t } = useTranslation("common");
+  const exists = TerminalStore((s) => s.status?.exists === true);
+  const vaultError = TerminalStore((s) => s.vaultError);
+  const [master, setMaster] = useState("");
+  const [confirm, setConfirm] = useState("");
+  const [busy, setBusy] = useState(false);
+
+  const creating = !exists;
+  const tooShort = creating && master.length > 0 && master.length < MIN_MASTER_LENGTH;
+  const mismatch = creating && confirm.length > 0 && confirm !== master;
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!master || busy) return;
+    if (creating && (master.length < MIN_MASTER_LENGTH || confirm !== master)) return;
+    setBusy(true);
+    const s = TerminalStore.getState();
+    await (creating ? s.initVault(master) : s.unlockVault(master));
+    setMaster("");
+    setConfirm("");
+    setBusy(false);
+  };
+
+  return (
+    <div className="flex h-full items-center justify-center p-8">
+      <Card className="w-full max-w-md p-6">
+        <form className="flex flex-col gap-4" onSubmit={submit}>
+          <div className="flex items-center gap-2">
+            <KeyRound className="size-5 text-primary" aria-hidden="true" />
+            <h2 className="text-lg font-semibold text-text-heading">
+              {creating ? t("terminal.vault.createTitle") : t("terminal.vault.unlockTitle")}
+            </h2>
+          </div>
+          <p className="text-sm text-on-surface-variant">
+            {creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}
+          </p>
+          <Field label={t("terminal.vault.master")} hint={tooShort ? t("terminal.vault.tooShort") : undefined}>
+            <Input type="password" autoFocus value={master} onChange={(e) => setMaster(e.target.value)} autoComplete="off" />
+          </Field>
+          {creating && (
+            <Field label={t("terminal.vault.confirm")} hint={mismatch ? t("terminal.vault.mismatch") : undefined}>
+              <Input type="password" value={confirm} onChange={(e) => setConfirm(e.target.value)} autoComplete="off" />
+            </Field>
+          )}
+          {vaultError && (
+            <p role="alert" className={vaultError === "preview" ? "text-sm text-on-surface-variant" : "text-sm text-destructive"}>
+              {vaultError === "preview" ? t("terminal.vault.preview") : vaultError}
+            </p>
+          )}
+          <Button type="submit" disabled={!master} loading={busy}>
+            {creating ? t("terminal.vault.create") : t("terminal.vault.unlock")}
+          </Button>
+        </form>
+      </Card>
+    </div>
+  );
+}

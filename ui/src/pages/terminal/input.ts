@@ -1,0 +1,14 @@
+import { callCommand, errorText } from "../../frame/bridge";
+import { LAYOUT_PANES, TerminalStore, type PaneId } from "./store";
+
+/** Sends typed text to this pane, or with mirroring to every connected visible pane. */
+export function deliverInput(pane: PaneId, data: string) {
+  const s = TerminalStore.getState();
+  const targets = s.mirrorInput ? LAYOUT_PANES[s.layout].filter((p) => s.panes[p].connected) : [pane];
+  for (const paneId of targets) {
+    callCommand("terminal_write", { paneId, data }).catch((e) =>
+      TerminalStore.getState().setSessionError(paneId, `Input not delivered: ${errorText(e)}`),
+    );
+  }
+}
+
