@@ -99,7 +99,7 @@ function readStore(key: string): string | null {
   }
 }
 
-async function gunzipText(bytes: Uint8Array): Promise<string> {
+async function gunzipText(bytes: Uint8Array<ArrayBuffer>): Promise<string> {
   // A server that sends the file with Content-Encoding already had it unpacked by the web view.
   if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return new TextDecoder().decode(bytes);
   const stream = new Response(bytes).body!.pipeThrough(new DecompressionStream("gzip"));
