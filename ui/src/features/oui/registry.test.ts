@@ -7,7 +7,7 @@ import {
   ouiRegistrySize,
   ouiRegistryVersion,
   parseMac,
-  refreshOuiRegistry,
+  refreshOuiRegistryDone,
   resetOuiRegistryForTests,
   setOuiRegistryBase,
   subscribeOuiRegistry,
@@ -66,9 +66,6 @@ const json = (v: unknown) => () => new Response(JSON.stringify(v), { status: 200
 const gz = (v: unknown) => () => new Response(gzipSync(JSON.stringify(v)), { status: 200 });
 const fetched = (m: ReturnType<typeof respond>) => m.mock.calls.map((c) => String(c[0]).slice(BASE.length));
 
-async function settle() {
-  for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0));
-}
 
 describe("refreshOuiRegistry", () => {
   beforeEach(() => {
@@ -85,8 +82,7 @@ describe("refreshOuiRegistry", () => {
     const m = respond({ "manifest.json": json({ updated: "2026-12-01", files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz(FULL) });
     const heard = vi.fn();
     subscribeOuiRegistry(heard);
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(fetched(m)).toEqual(["manifest.json", "oui.json.gz"]);
     expect(heard).toHaveBeenCalledTimes(1);
     expect(ouiRegistryVersion()).toBe(1);
@@ -100,8 +96,7 @@ describe("refreshOuiRegistry", () => {
     localStorage.setItem(OUI_DB_KEY, JSON.stringify(FULL));
     localStorage.setItem(OUI_UPDATED_KEY, "s1");
     const m = respond({ "manifest.json": json({ updated: "s1", files: [{ name: "oui.json.gz" }] }) });
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(fetched(m)).toEqual(["manifest.json"]);
     expect(ouiRegistrySize()).toBe(2);
   });
@@ -110,8 +105,7 @@ describe("refreshOuiRegistry", () => {
     localStorage.setItem(OUI_DB_KEY, JSON.stringify(FULL));
     localStorage.setItem(OUI_UPDATED_KEY, "s1");
     const m = respond({ "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz({ A1B2C3: "V" }) });
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(fetched(m)).toEqual(["manifest.json", "oui.json.gz"]);
     expect(ouiRegistryVersion()).toBe(2);
     expect(ouiRegistrySize()).toBe(1);
@@ -121,8 +115,7 @@ describe("refreshOuiRegistry", () => {
     localStorage.setItem(OUI_DB_KEY, "[1,2]");
     localStorage.setItem(OUI_UPDATED_KEY, "s1");
     const m = respond({ "manifest.json": json({ updated: "s1", files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz(FULL) });
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(fetched(m)).toEqual(["manifest.json", "oui.json.gz"]);
     expect(ouiRegistryVersion()).toBe(1);
   });
@@ -139,8 +132,7 @@ describe("refreshOuiRegistry", () => {
   ])("the built-in table stays when %s", async (_, routes) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     respond(routes as Record<string, () => Response>);
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(ouiRegistryVersion()).toBe(0);
     expect(ouiRegistrySize()).toBe(BUILTIN_OUI_COUNT);
     expect(localStorage.getItem(OUI_DB_KEY)).toBeNull();
@@ -153,8 +145,7 @@ describe("refreshOuiRegistry", () => {
     vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });
-    refreshOuiRegistry();
-    await settle();
+    await refreshOuiRegistryDone();
     expect(ouiRegistrySize()).toBe(2);
     expect(warn).toHaveBeenCalledWith("OUI database loaded but could not be cached (storage full?).");
   });

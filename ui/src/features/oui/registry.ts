@@ -150,7 +150,12 @@ async function refresh(): Promise<void> {
 
 /** Restores the cached registry and looks for a newer one; never throws, never tells the user. */
 export function refreshOuiRegistry(): void {
-  refresh().catch((e: unknown) => console.warn("OUI database refresh skipped:", e));
+  void refreshOuiRegistryDone();
+}
+
+/** The same refresh, for callers (tests) that wait for its end. */
+export function refreshOuiRegistryDone(): Promise<void> {
+  return refresh().catch((e: unknown) => console.warn("OUI database refresh skipped:", e));
 }
 
 let started = false;

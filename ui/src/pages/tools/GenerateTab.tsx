@@ -35,7 +35,7 @@ function attempt(fn: () => string): string {
 
 /** A value made by `make` now and again whenever `deps` or the nonce change. */
 function useGenerated(make: () => string, deps: unknown[], nonce: number): string {
-  const [value, setValue] = useState("");
+  const [value, setValue] = useState(() => attempt(make));
   useEffect(() => {
     setValue(attempt(make));
   }, [...deps, nonce]);

@@ -28,7 +28,9 @@ function page() {
 
 async function openTab(name: string) {
   await userEvent.click(screen.getByRole("tab", { name }));
-  return screen.getByRole("tabpanel");
+  const panel = screen.getByRole("tabpanel");
+  await waitFor(() => expect(panel.childElementCount).toBeGreaterThan(0), { timeout: 10_000 });
+  return panel;
 }
 
 function replaceText(input: HTMLElement, value: string) {

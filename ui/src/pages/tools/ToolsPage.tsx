@@ -1,27 +1,26 @@
+import { lazy, Suspense, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { PageStub } from "../../frame/PageStub";
 import { Tab, TabList, TabPanel, Tabs } from "../../kit";
-import { BgpTab } from "./BgpTab";
-import { DiffTab } from "./DiffTab";
-import { EncodeTab } from "./EncodeTab";
-import { GenerateTab } from "./GenerateTab";
-import { IpTab } from "./IpTab";
-import { MacTab } from "./MacTab";
-import { QrTab } from "./QrTab";
 import { SubnetTab } from "./SubnetTab";
-import { VlsmTab } from "./VlsmTab";
 
-const TABS = [
+// Tabs other than the first load when first opened: the QR encoder and the diff
+// library stay out of the page's start-up.
+function tab(load: () => Promise<ComponentType>): ComponentType {
+  return lazy(async () => ({ default: await load() }));
+}
+
+const TABS: ReadonlyArray<readonly [string, ComponentType]> = [
   ["subnet", SubnetTab],
-  ["mac", MacTab],
-  ["ip", IpTab],
-  ["bgp", BgpTab],
-  ["diff", DiffTab],
-  ["encode", EncodeTab],
-  ["generate", GenerateTab],
-  ["vlsm", VlsmTab],
-  ["qr", QrTab],
-] as const;
+  ["mac", tab(async () => (await import("./MacTab")).MacTab)],
+  ["ip", tab(async () => (await import("./IpTab")).IpTab)],
+  ["bgp", tab(async () => (await import("./BgpTab")).BgpTab)],
+  ["diff", tab(async () => (await import("./DiffTab")).DiffTab)],
+  ["encode", tab(async () => (await import("./EncodeTab")).EncodeTab)],
+  ["generate", tab(async () => (await import("./GenerateTab")).GenerateTab)],
+  ["vlsm", tab(async () => (await import("./VlsmTab")).VlsmTab)],
+  ["qr", tab(async () => (await import("./QrTab")).QrTab)],
+];
 
 export default function ToolsPage() {
   const { t } = useTranslation();
@@ -37,7 +36,9 @@ export default function ToolsPage() {
         </TabList>
         {TABS.map(([value, Panel]) => (
           <TabPanel key={value} value={value} className="pt-5">
-            <Panel />
+            <Suspense fallback={null}>
+              <Panel />
+            </Suspense>
           </TabPanel>
         ))}
       </Tabs>
