@@ -3,7 +3,9 @@ import { useTranslation } from "react-i18next";
 import { Badge, Card, Field, Input } from "../../kit";
 import { CardTitle, Cell } from "./Cell";
 import { classifyAddress } from "./lib/classify";
-import { formatBigCount, ipv4Subnet, ipv6Subnet, isIpv4, isIpv6 } from "./lib/ip";
+import { formatBigCount, ipv4Subnet, ipv4ToNumber, ipv6Subnet, isIpv4, isIpv6 } from "./lib/ip";
+
+const binaryOf = (address: string) => ipv4ToNumber(address).toString(2).padStart(32, "0").match(/.{8}/g)!.join(".");
 
 function Bits({ bits, prefix }: { bits: string; prefix: number }) {
   let seen = 0;
@@ -116,7 +118,7 @@ export function SubnetTab() {
             <div className="grid gap-2">
               <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.network")}</span><Bits bits={result.v4.binaryNetwork} prefix={prefix} /></div>
               <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.mask")}</span><Bits bits={result.v4.binaryNetmask} prefix={prefix} /></div>
-              <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.input2")}</span><span className="font-mono text-sm text-on-surface-variant">{address.trim()}</span></div>
+              <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.input2")}</span><Bits bits={binaryOf(address)} prefix={0} /><span className="font-mono text-xs text-on-surface-variant">{address.trim()}</span></div>
             </div>
           </Card>
         </div>

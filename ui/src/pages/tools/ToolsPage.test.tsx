@@ -18,12 +18,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function page() {
+async function page() {
   render(
     <MemoryRouter>
       <ToolsPage />
     </MemoryRouter>,
   );
+  await screen.findByLabelText("IP address or CIDR", undefined, { timeout: 10_000 });
 }
 
 async function openTab(name: string) {
@@ -39,7 +40,7 @@ function replaceText(input: HTMLElement, value: string) {
 
 describe("Subnet tab", () => {
   it("splits a typed CIDR, clamps the prefix and flags invalid text", async () => {
-    page();
+    await page();
     const input = screen.getByLabelText("IP address or CIDR");
     replaceText(input, "10.0.0.1/33");
     expect(input).toHaveValue("10.0.0.1");
@@ -50,8 +51,8 @@ describe("Subnet tab", () => {
     expect(screen.queryByText("Addressing")).toBeNull();
   });
 
-  it("shows the IPv6 prefix", () => {
-    page();
+  it("shows the IPv6 prefix", async () => {
+    await page();
     replaceText(screen.getByLabelText("IP address or CIDR"), "2001:db8::1/48");
     expect(screen.getByText("IPv6 prefix")).toBeInTheDocument();
     expect(screen.getByText("2001:db8:0:ffff:ffff:ffff:ffff:ffff")).toBeInTheDocument();
@@ -62,7 +63,7 @@ describe("Subnet tab", () => {
 describe("MAC / OUI tab", () => {
   it("looks up vendors and follows a registry replacement", async () => {
     resetOuiRegistryForTests();
-    page();
+    await page();
     const panel = await openTab("MAC / OUI");
     expect(within(panel).getByText(/116 bundled OUI entries/)).toBeInTheDocument();
     const input = within(panel).getByLabelText("MAC address or OUI");
@@ -95,7 +96,7 @@ describe("IP Inspector tab", () => {
     const bridge = installFakeBridge((cmd, args) =>
       cmd === "geoip_lookup" ? { hasDatabase: true, city: "Leeds", country: `GB ${String(args.ip)}` } : null,
     );
-    page();
+    await page();
     const panel = await openTab("IP Inspector");
     const input = within(panel).getByLabelText("IP address");
     replaceText(input, "100.64.1.1");
@@ -111,7 +112,7 @@ describe("IP Inspector tab", () => {
   it("Detect My IP fills the input, and says when the echo service fails", async () => {
     const fetchMock = vi.fn(async () => new Response(JSON.stringify({ ip: "203.0.113.7" })));
     vi.stubGlobal("fetch", fetchMock);
-    page();
+    await page();
     const panel = await openTab("IP Inspector");
     await userEvent.click(within(panel).getByRole("button", { name: "Detect My IP" }));
     await waitFor(() => expect(within(panel).getByLabelText("IP address")).toHaveValue("203.0.113.7"));
@@ -146,7 +147,7 @@ describe("BGP / ASN tab", () => {
             : { prefix: "1.1.1.0/24", asns: [{ asn: 13335, holder: "EXAMPLE-NET" }] };
       return new Response(JSON.stringify({ data }));
     });
-    page();
+    await page();
     const panel = await openTab("BGP / ASN");
     const input = within(panel).getByLabelText("IP Address, CIDR Prefix, or ASN");
     replaceText(input, " as13335 ");
@@ -170,7 +171,7 @@ describe("BGP / ASN tab", () => {
   it("a failed query shows the RIPEstat message", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     vi.stubGlobal("fetch", async () => new Response("<html>", { status: 200 }));
-    page();
+    await page();
     const panel = await openTab("BGP / ASN");
     expect(within(panel).getByText("Inspect BGP Routing")).toBeInTheDocument();
     await userEvent.click(within(panel).getByRole("button", { name: "Lookup" }));
@@ -180,7 +181,7 @@ describe("BGP / ASN tab", () => {
 
 describe("VLSM Planner tab", () => {
   it("plans the default request and reports what does not fit", async () => {
-    page();
+    await page();
     const panel = await openTab("VLSM Planner");
     expect(within(panel).getByText("4 subnets allocated")).toBeInTheDocument();
     expect(within(panel).getByText("45% of 256 addresses used")).toBeInTheDocument();
@@ -193,7 +194,7 @@ describe("VLSM Planner tab", () => {
 
 describe("text tabs", () => {
   it("Config Diff: identical inputs have no differences", async () => {
-    page();
+    await page();
     const panel = await openTab("Config Diff");
     expect(within(panel).getByText("Compare two configurations")).toBeInTheDocument();
     replaceText(within(panel).getByLabelText(/Baseline \(A\)/), "hostname r1\n");
@@ -204,7 +205,7 @@ describe("text tabs", () => {
   });
 
   it("Encode / Hash: Base64 both ways with its digests", async () => {
-    page();
+    await page();
     const panel = await openTab("Encode / Hash");
     expect(within(panel).getByText(/Enter input above to compute/)).toBeInTheDocument();
     replaceText(within(panel).getByLabelText("Input"), "abc");
@@ -223,7 +224,7 @@ describe("text tabs", () => {
   });
 
   it("Generators: a password needs a character set", async () => {
-    page();
+    await page();
     const panel = await openTab("Generators");
     expect(screen.getByTestId("gen-uuid").textContent).toMatch(/^[0-9a-f-]{36}$/);
     for (const name of ["A–Z", "a–z", "0–9", "!@#"]) await userEvent.click(within(panel).getByLabelText(name));
@@ -242,7 +243,7 @@ describe("text tabs", () => {
 describe("QR Code tab", () => {
   it("saves through the desktop save dialog and writes the PNG bytes", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "shell:dialog:save" ? "/tmp/out.png" : null));
-    page();
+    await page();
     const panel = await openTab("QR Code");
     expect(within(panel).getByText("Start typing to preview")).toBeInTheDocument();
     expect(within(panel).getByRole("button", { name: "Save PNG" })).toBeDisabled();
@@ -264,7 +265,7 @@ describe("QR Code tab", () => {
       if (cmd === "shell:dialog:save") return answer;
       throw new Error("disk full");
     });
-    page();
+    await page();
     const panel = await openTab("QR Code");
     replaceText(within(panel).getByLabelText("Text"), "hello");
     await userEvent.click(within(panel).getByRole("button", { name: "Save PNG" }));

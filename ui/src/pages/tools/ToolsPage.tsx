@@ -2,16 +2,15 @@ import { lazy, Suspense, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { PageStub } from "../../frame/PageStub";
 import { Tab, TabList, TabPanel, Tabs } from "../../kit";
-import { SubnetTab } from "./SubnetTab";
 
-// Tabs other than the first load when first opened: the QR encoder and the diff
-// library stay out of the page's start-up.
+// Each tab loads when first opened: the page header shows at once and the QR
+// encoder and the diff library stay out of the page's start-up.
 function tab(load: () => Promise<ComponentType>): ComponentType {
   return lazy(async () => ({ default: await load() }));
 }
 
 const TABS: ReadonlyArray<readonly [string, ComponentType]> = [
-  ["subnet", SubnetTab],
+  ["subnet", tab(async () => (await import("./SubnetTab")).SubnetTab)],
   ["mac", tab(async () => (await import("./MacTab")).MacTab)],
   ["ip", tab(async () => (await import("./IpTab")).IpTab)],
   ["bgp", tab(async () => (await import("./BgpTab")).BgpTab)],
