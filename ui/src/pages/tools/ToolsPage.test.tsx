@@ -277,3 +277,16 @@ describe("QR Code tab", () => {
     expect(await within(panel).findByRole("alert")).toHaveTextContent("disk full");
   });
 });
+
+describe("QR Code copy", () => {
+  it("copies the payload text when the image cannot go on the clipboard", async () => {
+    const writeText = vi.fn(async () => {});
+    vi.stubGlobal("navigator", Object.assign(Object.create(navigator), { clipboard: { writeText } }));
+    await page();
+    const panel = await openTab("QR Code");
+    replaceText(within(panel).getByLabelText("Text"), "switch-07 console");
+    await userEvent.click(within(panel).getByRole("button", { name: "Copy PNG" }));
+    expect(await within(panel).findByRole("button", { name: "Copied!" })).toBeInTheDocument();
+    expect(writeText).toHaveBeenCalledWith("switch-07 console");
+  });
+});
