@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kOutsideSources =
     "https://locate.measurementlab.net wss://*.measurement-lab.org wss://*.mlab-oti.measurement-lab.org "
     "wss://*.mlab-staging.measurement-lab.org https://www.vextorin.app https://api.vextorin.app "
-    "https://api.ipify.org wss://relay.vextorin.app";
+    "https://api.ipify.org https://stat.ripe.net wss://relay.vextorin.app";
 
 constexpr const char* kUpdateEndpoint = "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
 // Release-signing public key (minisign public key file, base64).

@@ -43,6 +43,7 @@ export async function openPage(browser) {
     return route.abort();
   });
   await context.addInitScript(() => {
+    window.__VX_OUI_BASE__ = ""; // the start-up registry refresh stays on the machine
     document.addEventListener("securitypolicyviolation", (e) => {
       console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
     });

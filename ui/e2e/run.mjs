@@ -8,6 +8,7 @@ import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
 import { beamTests } from "./beam.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
+import { toolsTests } from "./tools.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -51,7 +52,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

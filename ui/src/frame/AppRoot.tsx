@@ -1,3 +1,5 @@
+import { useEffect } from "react";
+import { startOuiRegistryRefresh } from "../features/oui/registry";
 import { AppRoutes } from "./AppRoutes";
 import { GuidedShell } from "./GuidedShell";
 import { ModeStore } from "./stores/mode";
@@ -8,6 +10,7 @@ import { handOverCheckLink } from "../features/update/checkLink";
 
 export function AppRoot() {
   const mode = ModeStore((s) => s.mode);
+  useEffect(startOuiRegistryRefresh, []);
   return (
     <>
       {mode === "guided" ? <GuidedShell /> : <AppRoutes />}

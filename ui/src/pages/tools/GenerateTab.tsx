@@ -1,0 +1,219 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { RefreshCw } from "lucide-react";
+import { Badge, Button, Card, CopyButton, Field, Input, Select } from "../../kit";
+import type { BadgeVariant } from "../../kit/Badge";
+import {
+  generateHexKey,
+  generateMac,
+  generatePassphrase,
+  generatePassword,
+  generateUuidV4,
+  passphraseEntropyBits,
+  passwordEntropyBits,
+  passwordPool,
+  passwordStrength,
+  type PasswordOptions,
+  type Strength,
+} from "./lib/generate";
+import { PASSPHRASE_WORDS } from "./lib/words";
+
+const STRENGTH_BADGE: Record<Strength, BadgeVariant> = {
+  weak: "destructive",
+  fair: "warning",
+  strong: "info",
+  excellent: "success",
+};
+
+function attempt(fn: () => string): string {
+  try {
+    return fn();
+  } catch {
+    return "";
+  }
+}
+
+/** A value made by `make` now and again whenever `deps` or the nonce change. */
+function useGenerated(make: () => string, deps: unknown[], nonce: number): string {
+  const [value, setValue] = useState(() => attempt(make));
+  useEffect(() => {
+    setValue(attempt(make));
+  }, [...deps, nonce]);
+  return value;
+}
+
+function GenCard({ title, value, badge, children, testId }: {
+  title: string;
+  value: string;
+  badge?: ReactNode;
+  children?: ReactNode;
+  testId: string;
+}) {
+  return (
+    <Card className="flex flex-col gap-3 p-5">
+      <div className="flex items-center gap-2">
+        <h2 className="text-sm font-semibold text-text-heading">{title}</h2>
+        {badge}
+      </div>
+      <div className="flex items-start gap-1 rounded-[var(--radius)] bg-surface-container p-3">
+        <span className="flex-1 font-mono text-sm break-all" data-testid={testId}>{value || "—"}</span>
+        {value && <CopyButton value={value} />}
+      </div>
+      {children}
+    </Card>
+  );
+}
+
+function Toggle({ label, checked, onChange }: { label: string; checked: boolean; onChange: (v: boolean) => void }) {
+  return (
+    <label className="inline-flex items-center gap-1.5 text-sm">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      {label}
+    </label>
+  );
+}
+
+const SEPARATORS = [
+  ["-", "sepHyphen"],
+  [".", "sepDot"],
+  ["_", "sepUnderscore"],
+  [" ", "sepSpace"],
+  ["", "sepNone"],
+] as const;
+
+const KEY_SIZES = [16, 24, 32, 48, 64];
+
+export function GenerateTab() {
+  const { t, i18n } = useTranslation();
+  const [nonce, setNonce] = useState(0);
+  const [pw, setPw] = useState<PasswordOptions>({
+    length: 20,
+    upper: true,
+    lower: true,
+    digits: true,
+    symbols: true,
+    noLookAlikes: false,
+  });
+  const [words, setWords] = useState(4);
+  const [sep, setSep] = useState("-");
+  const [cap, setCap] = useState(true);
+  const [ouiPrefix, setOuiPrefix] = useState("");
+  const [keySize, setKeySize] = useState(32);
+
+  const password = useGenerated(() => generatePassword(pw), [pw], nonce);
+  const phrase = useGenerated(() => generatePassphrase(words, sep, cap), [words, sep, cap], nonce);
+  const mac = useGenerated(() => JSON.stringify(generateMac(ouiPrefix)), [ouiPrefix], nonce);
+  const key = useGenerated(() => generateHexKey(keySize), [keySize], nonce);
+  const uuid = useGenerated(() => generateUuidV4(), [], nonce);
+
+  const pool = passwordPool(pw).length;
+  const bits = passwordEntropyBits(Math.max(1, Math.trunc(pw.length)), pool);
+  const strength = passwordStrength(bits);
+  const macValue = mac ? (JSON.parse(mac) as { mac: string; fixedOui: boolean }) : null;
+  const setPwField = <K extends keyof PasswordOptions>(k: K, v: PasswordOptions[K]) => setPw({ ...pw, [k]: v });
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex justify-end">
+        <Button variant="outline" onClick={() => setNonce((n) => n + 1)}>
+          <RefreshCw aria-hidden="true" />
+          {t("tools.gen.regenerate")}
+        </Button>
+      </div>
+      <div className="grid gap-4 md:grid-cols-2">
+        <GenCard
+          title={t("tools.gen.password")}
+          value={password}
+          testId="gen-password"
+          badge={password && <Badge variant={STRENGTH_BADGE[strength]}>{t(`tools.gen.${strength}`)}</Badge>}
+        >
+          <label className="flex items-center gap-3 text-sm">
+            <span className="eyebrow">{t("tools.gen.length")}</span>
+            <input
+              type="range"
+              min={6}
+              max={64}
+              value={pw.length}
+              aria-label={t("tools.gen.length")}
+              onChange={(e) => setPwField("length", Number(e.target.value))}
+              className="flex-1"
+            />
+            <span className="w-8 font-mono">{pw.length}</span>
+          </label>
+          <div className="flex flex-wrap gap-3">
+            <Toggle label="A–Z" checked={pw.upper} onChange={(v) => setPwField("upper", v)} />
+            <Toggle label="a–z" checked={pw.lower} onChange={(v) => setPwField("lower", v)} />
+            <Toggle label="0–9" checked={pw.digits} onChange={(v) => setPwField("digits", v)} />
+            <Toggle label="!@#" checked={pw.symbols} onChange={(v) => setPwField("symbols", v)} />
+            <Toggle label={t("tools.gen.lookAlikes")} checked={pw.noLookAlikes} onChange={(v) => setPwField("noLookAlikes", v)} />
+          </div>
+          <p className="text-xs text-on-surface-variant">{t("tools.gen.entropy", { bits, poolSize: pool })}</p>
+        </GenCard>
+
+        <GenCard title={t("tools.gen.passphrase")} value={phrase} testId="gen-passphrase">
+          <div className="grid grid-cols-2 gap-3">
+            <label className="flex items-center gap-3 text-sm">
+              <span className="eyebrow">{t("tools.gen.words")}</span>
+              <input
+                type="range"
+                min={3}
+                max={8}
+                value={words}
+                aria-label={t("tools.gen.words")}
+                onChange={(e) => setWords(Number(e.target.value))}
+                className="flex-1"
+              />
+              <span className="w-4 font-mono">{words}</span>
+            </label>
+            <Field label={t("tools.gen.separator")}>
+              <Select value={sep} onChange={(e) => setSep(e.target.value)}>
+                {SEPARATORS.map(([v, k]) => (
+                  <option key={k} value={v}>
+                    {t(`tools.gen.${k}`)}
+                    {v.trim() ? ` "${v}"` : ""}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+          </div>
+          <Toggle label={t("tools.gen.capitalize")} checked={cap} onChange={setCap} />
+          <p className="text-xs text-on-surface-variant">
+            {t("tools.gen.phraseEntropy", {
+              size: PASSPHRASE_WORDS.length.toLocaleString(i18n.language),
+              bits: passphraseEntropyBits(words),
+            })}
+          </p>
+        </GenCard>
+
+        <GenCard
+          title={t("tools.gen.mac")}
+          value={macValue?.mac ?? ""}
+          testId="gen-mac"
+          badge={
+            macValue && (
+              <Badge variant="secondary">{macValue.fixedOui ? t("tools.gen.fixedOui") : t("tools.gen.localAdmin")}</Badge>
+            )
+          }
+        >
+          <Field label={t("tools.gen.ouiPrefix")}>
+            <Input mono value={ouiPrefix} placeholder={t("tools.gen.ouiPlaceholder")} onChange={(e) => setOuiPrefix(e.target.value)} />
+          </Field>
+        </GenCard>
+
+        <GenCard title={t("tools.gen.hexKey")} value={key} testId="gen-key">
+          <Field label={t("tools.gen.size")}>
+            <Select value={keySize} onChange={(e) => setKeySize(Number(e.target.value))}>
+              {KEY_SIZES.map((n) => (
+                <option key={n} value={n}>
+                  {t("tools.gen.bytes", { n, bits: n * 8 })}
+                </option>
+              ))}
+            </Select>
+          </Field>
+        </GenCard>
+
+        <GenCard title={t("tools.gen.uuid")} value={uuid} testId="gen-uuid" />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,109 @@
+import { useEffect, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Locate } from "lucide-react";
+import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Cell } from "./Cell";
+import { endpoints } from "./endpoints";
+import { classifyAddress } from "./lib/classify";
+import { ipv4ToNumber } from "./lib/ip";
+
+interface GeoAnswer {
+  hasDatabase?: boolean;
+  city?: string | null;
+  country?: string | null;
+}
+
+/** GeoIP place of a valid address, 250 ms after the last change; stale answers are dropped. */
+function useLocation(address: string | null): string | null {
+  const [place, setPlace] = useState<{ for: string; text: string } | null>(null);
+  useEffect(() => {
+    if (!address || !isDesktopShell()) return;
+    let live = true;
+    const timer = window.setTimeout(() => {
+      callCommand<GeoAnswer>("geoip_lookup", { ip: address })
+        .then((a) => {
+          if (!live || !a?.hasDatabase) return;
+          const text = [a.city, a.country].filter((s) => typeof s === "string" && s).join(", ");
+          if (text) setPlace({ for: address, text });
+        })
+        .catch(() => {});
+    }, 250);
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+    };
+  }, [address]);
+  return place && place.for === address ? place.text : null;
+}
+
+export function IpTab() {
+  const { t } = useTranslation();
+  const [text, setText] = useState("8.8.8.8");
+  const [detecting, setDetecting] = useState(false);
+  const [detectError, setDetectError] = useState<string | null>(null);
+  const info = useMemo(() => classifyAddress(text), [text]);
+  const trimmed = text.trim();
+  const location = useLocation(info ? trimmed : null);
+
+  const detect = async () => {
+    setDetecting(true);
+    setDetectError(null);
+    try {
+      const res = await fetch(`${endpoints.ipEcho}?format=json`, { cache: "no-store" });
+      if (!res.ok) throw new Error(`HTTP ${res.status}`);
+      const body: unknown = await res.json();
+      const ip = (body as { ip?: unknown } | null)?.ip;
+      if (typeof ip === "string") setText(ip);
+    } catch {
+      setDetectError(t("tools.ip.detectFailed"));
+    } finally {
+      setDetecting(false);
+    }
+  };
+
+  const n = info?.version === 4 ? ipv4ToNumber(trimmed) : null;
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="flex items-end gap-3 p-5">
+        <Field label={t("tools.ip.input")} className="flex-1">
+          <Input mono value={text} onChange={(e) => setText(e.target.value)} spellCheck={false} />
+        </Field>
+        <Button variant="outline" onClick={detect} disabled={detecting}>
+          <Locate aria-hidden="true" />
+          {detecting ? t("tools.ip.detecting") : t("tools.ip.detect")}
+        </Button>
+      </Card>
+      {detectError && <ErrorNote message={detectError} />}
+      {trimmed !== "" && !info && (
+        <Card className="p-5">
+          <EmptyState title={t("tools.ip.notValid")} description={t("tools.ip.notValidHint")} />
+        </Card>
+      )}
+      {info && (
+        <Card className="flex flex-col gap-4 p-5">
+          <div className="flex flex-wrap items-center gap-2">
+            <h2 className="text-base font-semibold text-text-heading" data-testid="ip-category">{info.category}</h2>
+            <Badge variant={info.isGlobal ? "success" : "secondary"}>{info.scope}</Badge>
+            <Badge variant="outline">{info.version === 4 ? "IPv4" : "IPv6"}</Badge>
+          </div>
+          <p className="text-sm text-on-surface-variant">{info.description}</p>
+          <div className="grid grid-cols-2 gap-4 md:grid-cols-3">
+            <Cell label={t("tools.ip.routable")}>{info.isGlobal ? t("tools.ip.public") : t("tools.ip.notGlobal")}</Cell>
+            {info.rfc && <Cell label={t("tools.ip.definedBy")}>{info.rfc}</Cell>}
+            {info.legacyClass && <Cell label={t("tools.ip.legacyClass")}>{info.legacyClass}</Cell>}
+            {n !== null && (
+              <>
+                <Cell label={t("tools.ip.integer")} copy={String(n)}>{n.toLocaleString("en-US")}</Cell>
+                <Cell label={t("tools.ip.hex")} copy={`0x${n.toString(16).toUpperCase().padStart(8, "0")}`}>
+                  0x{n.toString(16).toUpperCase().padStart(8, "0")}
+                </Cell>
+              </>
+            )}
+            <Cell label={t("tools.ip.location")}>{location ?? "—"}</Cell>
+          </div>
+        </Card>
+      )}
+    </div>
+  );
+}

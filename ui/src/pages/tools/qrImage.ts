@@ -1,0 +1,59 @@
+import QRCode from "qrcode";
+import { callCommand, isDesktopShell } from "../../frame/bridge";
+
+export interface QrLook {
+  width: number;
+  dark: string;
+  light: string;
+}
+
+export const PREVIEW: QrLook = { width: 208, dark: "#1b1830", light: "#ffffff" };
+export const EXPORT_COLOURS = { dark: "#011638", light: "#F5F1ED" };
+
+export function renderQr(payload: string, look: QrLook): Promise<string> {
+  return QRCode.toDataURL(payload, {
+    margin: 1,
+    width: look.width,
+    errorCorrectionLevel: "M",
+    color: { dark: look.dark, light: look.light },
+  });
+}
+
+/** The bytes of a base64 data address (read here: the page policy keeps fetch off data: URLs). */
+export function dataUrlBytes(url: string): Uint8Array<ArrayBuffer> {
+  const bin = atob(url.slice(url.indexOf(",") + 1));
+  return Uint8Array.from(bin, (c) => c.charCodeAt(0));
+}
+
+/** Puts the PNG on the clipboard; false when the web view refuses images. */
+export async function copyPng(bytes: Uint8Array<ArrayBuffer>): Promise<boolean> {
+  try {
+    if (typeof ClipboardItem === "undefined" || !navigator.clipboard?.write) return false;
+    await navigator.clipboard.write([new ClipboardItem({ "image/png": new Blob([bytes], { type: "image/png" }) })]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Desktop: native save dialog, then the bytes to the chosen file. Browser: a download. */
+export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, filterName: string): Promise<void> {
+  if (isDesktopShell()) {
+    const path = await callCommand<string | null>("shell:dialog:save", {
+      defaultPath: name,
+      filters: [{ name: filterName, extensions: ["png"] }],
+    });
+    if (typeof path !== "string" || !path) return;
+    await callCommand("shell:fs:write_file", { path, data: Array.from(bytes) });
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  a.style.display = "none";
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
