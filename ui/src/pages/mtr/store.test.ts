@@ -151,7 +151,7 @@ describe("saved traces", () => {
     PathStore.getState().importTrace(data);
     const s = PathStore.getState();
     expect(s.historyList[0]).toMatchObject(expected);
-    expect(s.historyList[0].name).toBe(`Imported Trace to ${expected.target ?? ""} (${new Date().toLocaleDateString()})`);
+    expect(s.historyList[0].name).toBe(`Imported Trace to ${(expected as { target?: string }).target ?? ""} (${new Date().toLocaleDateString()})`);
     expect(s.viewingHistory).toBe(true);
   });
 
