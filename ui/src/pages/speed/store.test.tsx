@@ -65,7 +65,8 @@ describe("SpeedTestStore", () => {
   });
 
   it.each([
-    ["a reported error", (c: ReturnType<typeof scriptedClient>) => { c.cb().error("websocket closed"); c.finish(); }, "websocket closed"],
+    ["a reported error", (c: ReturnType<typeof scriptedClient>) => { c.cb().downloadStart(); c.cb().error("websocket closed"); c.cb().error("second"); c.finish(); }, "websocket closed"],
+    ["a failure to locate a server", (c: ReturnType<typeof scriptedClient>) => { c.cb().error(new TypeError("Failed to fetch")); c.finish(); }, LOCATE_FAILED],
     ["an exception", (c: ReturnType<typeof scriptedClient>) => c.fail(new Error("boom")), "boom"],
     ["no figures", (c: ReturnType<typeof scriptedClient>) => c.finish(), NO_MEASUREMENTS],
   ])("%s ends the run with its text", async (_name, act, message) => {
@@ -129,6 +130,7 @@ describe("SpeedTest page", () => {
     render(<SpeedTest />);
     await userEvent.click(screen.getByRole("button", { name: "Start speed test" }));
     await act(async () => {
+      c.cb().serverChosen({ machine: "mlab2-xyz" });
       c.cb().error("Could not understand response");
       c.finish();
     });

@@ -92,10 +92,12 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
     try {
       await speedClient()({
         error: (err) => {
-          if (!current()) return;
+          if (!current() || failed) return;
+          // A failure before any server was chosen means the locate service could not be reached.
+          const locating = get().phase === "discovering" && get().result.server === null;
           disarm();
           failed = true;
-          set({ phase: "done", error: errorText(err) });
+          set({ phase: "done", error: locating ? LOCATE_FAILED : errorText(err) });
         },
         serverChosen: (server) => {
           if (!current()) return;
