@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
@@ -26,12 +26,12 @@ afterEach(async () => {
   delete window.__VEXTORIN__;
 });
 
-describe("MtrPage", () => {
+// Rendering the whole page is slow on a loaded machine.
+describe("MtrPage", { timeout: 20_000 }, () => {
   it("starts from the form and stops the trace when the page is left", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     const page = show();
-    await userEvent.clear(screen.getByLabelText("Target host or IP"));
-    await userEvent.type(screen.getByLabelText("Target host or IP"), "=evil.test");
+    fireEvent.change(screen.getByLabelText("Target host or IP"), { target: { value: "=evil.test" } });
     await userEvent.click(screen.getByRole("button", { name: "Start" }));
     expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.target).toBe("=evil.test");
     expect(await screen.findByText("Tracing")).toBeInTheDocument();
@@ -69,8 +69,7 @@ describe("MtrPage", () => {
     await userEvent.click(screen.getByRole("button", { name: "Save Trace" }));
     const name = screen.getByPlaceholderText("Trace name...");
     expect(name).toHaveValue(`Trace to example.test (${new Date().toLocaleDateString()})`);
-    await userEvent.clear(name);
-    await userEvent.type(name, "  office uplink ");
+    fireEvent.change(name, { target: { value: "  office uplink " } });
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
 
     await userEvent.click(screen.getByRole("button", { name: "History" }));

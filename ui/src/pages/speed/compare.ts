@@ -36,9 +36,14 @@ export function regionName(code: string): string {
 }
 
 /** "GLOBAL" first, then the table's codes by English name. */
+let options: string[] | null = null;
 export function regionOptions(): string[] {
-  const codes = Object.keys(MLAB_MEDIANS.countries).sort((a, b) => regionName(a).localeCompare(regionName(b), "en"));
-  return [GLOBAL, ...codes];
+  if (!options) {
+    const named = Object.keys(MLAB_MEDIANS.countries).map((code) => [code, regionName(code)] as const);
+    named.sort((a, b) => a[1].localeCompare(b[1], "en"));
+    options = [GLOBAL, ...named.map(([code]) => code)];
+  }
+  return options;
 }
 
 export function medianOf(region: string): Median {

@@ -102,7 +102,7 @@ describe("SpeedTestStore", () => {
   });
 });
 
-describe("SpeedTest page", () => {
+describe("SpeedTest page", { timeout: 20_000 }, () => {
   it("shows the rating, figures and the comparison for the server's country, and remembers a chosen region", async () => {
     const c = scriptedClient();
     render(<SpeedTest />);

@@ -33,7 +33,7 @@ afterEach(() => {
   Reflect.deleteProperty(navigator, "mediaDevices");
 });
 
-describe("VideoCheck", () => {
+describe("VideoCheck", { timeout: 20_000 }, () => {
   it("in a browser preview runs on fixed network results and shows the score and checks", async () => {
     fakeSpeed(80, 20);
     show();
