@@ -10,6 +10,7 @@ import { formatRate } from "../speed/rating";
 import { playTestTone } from "./device";
 import { issueAdvice, reportIssues, verdict } from "./grading";
 import { CheckList, ScoreRing, StatusBadge } from "./parts";
+import { PrintReport } from "./PrintReport";
 import { videoReportFileName, videoReportMarkdown } from "./report";
 import { VideoCheckStore, type VideoStep } from "./store";
 import type { VideoCheckReport } from "./types";
@@ -106,8 +107,9 @@ function Result({ report }: { report: VideoCheckReport }) {
   };
 
   return (
-    <div className="mt-6 flex flex-col gap-5">
-      <h2 className="hidden text-xl font-semibold print:block">{t("video.print.title")}</h2>
+    <>
+    <PrintReport report={report} />
+    <div className="mt-6 flex flex-col gap-5 print:hidden">
       <Card className="flex flex-wrap items-center gap-6 p-6">
         <ScoreRing score={report.score} status={v.status} />
         <div className="min-w-0 flex-1">
@@ -195,6 +197,7 @@ function Result({ report }: { report: VideoCheckReport }) {
         </div>
       </Card>
     </div>
+    </>
   );
 }
 

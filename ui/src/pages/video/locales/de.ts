@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "Lautsprecher testen",
     "print": {
       "title": "Bericht zum Videocheck",
-      "readiness": "Bereitschaft"
+      "readiness": "Bereitschaft",
+      "device": "Gerät",
+      "network": "Netzwerk",
+      "platforms": "Konferenzplattformen",
+      "fixes": "Empfohlene Korrekturen",
+      "pills": {
+        "ok": "OK",
+        "warn": "Warnung",
+        "fail": "Fehler",
+        "none": "—"
+      }
     }
   }
 };

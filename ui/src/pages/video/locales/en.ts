@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "Test speaker",
     "print": {
       "title": "Video Check Report",
-      "readiness": "Readiness"
+      "readiness": "Readiness",
+      "device": "Device",
+      "network": "Network",
+      "platforms": "Conferencing Platforms",
+      "fixes": "Recommended Fixes",
+      "pills": {
+        "ok": "OK",
+        "warn": "Warn",
+        "fail": "Fail",
+        "none": "—"
+      }
     }
   }
 };

@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "Probar altavoz",
     "print": {
       "title": "Informe de comprobación de vídeo",
-      "readiness": "Preparación"
+      "readiness": "Preparación",
+      "device": "Dispositivo",
+      "network": "Red",
+      "platforms": "Plataformas de videoconferencia",
+      "fixes": "Correcciones recomendadas",
+      "pills": {
+        "ok": "OK",
+        "warn": "Aviso",
+        "fail": "Fallo",
+        "none": "—"
+      }
     }
   }
 };

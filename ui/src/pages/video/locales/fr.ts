@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "Tester le haut-parleur",
     "print": {
       "title": "Rapport de vérification vidéo",
-      "readiness": "Niveau de préparation"
+      "readiness": "Niveau de préparation",
+      "device": "Appareil",
+      "network": "Réseau",
+      "platforms": "Plateformes de visioconférence",
+      "fixes": "Corrections recommandées",
+      "pills": {
+        "ok": "OK",
+        "warn": "Attention",
+        "fail": "Échec",
+        "none": "—"
+      }
     }
   }
 };

@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "स्पीकर जाँचें",
     "print": {
       "title": "वीडियो जाँच रिपोर्ट",
-      "readiness": "तैयारी"
+      "readiness": "तैयारी",
+      "device": "डिवाइस",
+      "network": "नेटवर्क",
+      "platforms": "कॉन्फ़्रेंसिंग प्लेटफ़ॉर्म",
+      "fixes": "सुझाए गए सुधार",
+      "pills": {
+        "ok": "ठीक",
+        "warn": "चेतावनी",
+        "fail": "विफल",
+        "none": "—"
+      }
     }
   }
 };

@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "Prova altoparlante",
     "print": {
       "title": "Rapporto della verifica video",
-      "readiness": "Preparazione"
+      "readiness": "Preparazione",
+      "device": "Dispositivo",
+      "network": "Rete",
+      "platforms": "Piattaforme di videoconferenza",
+      "fixes": "Correzioni consigliate",
+      "pills": {
+        "ok": "OK",
+        "warn": "Attenzione",
+        "fail": "Errore",
+        "none": "—"
+      }
     }
   }
 };

@@ -73,7 +73,17 @@ export default {
     "testSpeaker": "测试扬声器",
     "print": {
       "title": "视频检查报告",
-      "readiness": "就绪度"
+      "readiness": "就绪度",
+      "device": "设备",
+      "network": "网络",
+      "platforms": "视频会议平台",
+      "fixes": "建议的修复",
+      "pills": {
+        "ok": "正常",
+        "warn": "警告",
+        "fail": "失败",
+        "none": "—"
+      }
     }
   }
 };
