@@ -1,7 +1,7 @@
 import { issueAdvice, reportIssues, verdict } from "./grading";
 import type { CheckStatus, VideoCheckItem, VideoCheckReport } from "./types";
 
-export const PRODUCT_URL = "https://vextorin.app";
+export const PRODUCT_URL = "https://www.vextorin.app";
 
 const MARK: Record<CheckStatus, string> = { good: "✅", warn: "⚠️", bad: "❌", skip: "➖" };
 
