@@ -73,7 +73,7 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
 
     await userEvent.click(screen.getByRole("button", { name: "History" }));
-    await userEvent.click(screen.getByText("office uplink"));
+    await userEvent.click(await screen.findByText("office uplink"));
     expect(screen.getByText("Viewing History")).toBeInTheDocument();
     expect(screen.getByText("Viewing Historical Trace: example.test (Logged round 5)")).toBeInTheDocument();
     expect(screen.getByText(/unavailable for loaded historical snapshots/)).toBeInTheDocument();

@@ -1,19 +1,21 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
 import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { callCommand, errorText, isDesktopShell, safeFileName } from "../../frame/bridge";
 import { printPage, saveText } from "../../frame/files";
 import { findNavItem } from "../../frame/nav";
 import { readStored } from "../../frame/storage";
-import { BeamDialog } from "../../features/beam/BeamDialog";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot } from "../../kit";
 import { hopsCsv } from "./csv";
 import { shortDate } from "./history";
-import { HistoryPanel } from "./HistoryPanel";
-import { HopTable } from "./HopTable";
-import { LatencyChart } from "./LatencyChart";
 import { PathStore } from "./store";
 import type { Protocol } from "./types";
+
+// Parts that an idle page does not show load on first use, so the page itself appears at once.
+const HistoryPanel = lazy(() => import("./HistoryPanel").then((m) => ({ default: m.HistoryPanel })));
+const HopTable = lazy(() => import("./HopTable").then((m) => ({ default: m.HopTable })));
+const LatencyChart = lazy(() => import("./LatencyChart").then((m) => ({ default: m.LatencyChart })));
+const BeamDialog = lazy(() => import("../../features/beam/BeamDialog").then((m) => ({ default: m.BeamDialog })));
 
 export const FW_FLAG = "vextorin-icmp-fw-ready";
 
@@ -311,19 +313,28 @@ export default function MtrPage() {
                   <span className="text-on-surface-variant">{t("mtr.chart.lastNRounds", { count: s.history.length })}</span>
                 </div>
                 {s.history.length > 0 ? (
-                  <LatencyChart points={s.history} />
+                  <Suspense fallback={<div className="h-[220px]" />}>
+                    <LatencyChart points={s.history} />
+                  </Suspense>
                 ) : (
                   <p className="text-sm text-on-surface-variant italic">{t("mtr.chart.historicalUnavailable")}</p>
                 )}
               </Card>
-              <HopTable hops={s.hops} />
+              <Suspense fallback={null}>
+                <HopTable hops={s.hops} />
+              </Suspense>
               <p className="hidden text-xs print:block">{new Date().toLocaleString()}</p>
             </>
           ) : null}
         </div>
-        {historyOpen && <HistoryPanel onClose={() => setHistoryOpen(false)} />}
+        {historyOpen && (
+          <Suspense fallback={null}>
+            <HistoryPanel onClose={() => setHistoryOpen(false)} />
+          </Suspense>
+        )}
       </div>
       {beamOpen && (
+        <Suspense fallback={null}>
         <BeamDialog
           type="diagnostics"
           payload={beamPayload}
@@ -333,6 +344,7 @@ export default function MtrPage() {
             setBeamOpen(false);
           }}
         />
+        </Suspense>
       )}
     </PageContainer>
   );
