@@ -1,5 +1,351 @@
-import { PageStub } from "../../frame/PageStub";
+import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
+import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell, safeFileName } from "../../frame/bridge";
+import { printPage, saveText } from "../../frame/files";
+import { findNavItem } from "../../frame/nav";
+import { readStored } from "../../frame/storage";
+import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot } from "../../kit";
+import { hopsCsv } from "./csv";
+import { shortDate } from "./history";
+import { PathStore } from "./store";
+import type { Protocol } from "./types";
+
+// Parts that an idle page does not show load on first use, so the page itself appears at once.
+const HistoryPanel = lazy(() => import("./HistoryPanel").then((m) => ({ default: m.HistoryPanel })));
+const HopTable = lazy(() => import("./HopTable").then((m) => ({ default: m.HopTable })));
+const LatencyChart = lazy(() => import("./LatencyChart").then((m) => ({ default: m.LatencyChart })));
+const BeamDialog = lazy(() => import("../../features/beam/BeamDialog").then((m) => ({ default: m.BeamDialog })));
+
+export const FW_FLAG = "vextorin-icmp-fw-ready";
+
+const isWindows = () => /Windows/.test(navigator.userAgent);
+
+function setFwFlag(ready: boolean) {
+  try {
+    if (ready) localStorage.setItem(FW_FLAG, "1");
+    else localStorage.removeItem(FW_FLAG);
+  } catch {
+    // storage refused: the check simply runs again next time
+  }
+}
 
 export default function MtrPage() {
-  return <PageStub to="/path" />;
+  const { t } = useTranslation("common");
+  const s = PathStore();
+  const nav = findNavItem("/path");
+  const [beamOpen, setBeamOpen] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [saveName, setSaveName] = useState<string | null>(null);
+  const [fwBusy, setFwBusy] = useState(false);
+  const [fwNote, setFwNote] = useState<string | null>(null);
+  const windowsShell = isDesktopShell() && isWindows();
+
+  useEffect(() => {
+    if (windowsShell) {
+      callCommand<boolean>("check_icmp_firewall").then(
+        (ok) => setFwFlag(Boolean(ok)),
+        () => undefined,
+      );
+    }
+    return () => {
+      // Leaving the page ends the trace.
+      if (PathStore.getState().running) void PathStore.getState().stop();
+    };
+  }, [windowsShell]);
+
+  const fixFirewall = async (): Promise<string | null> => {
+    try {
+      await callCommand("fix_icmp_firewall");
+      const ok = await callCommand<boolean>("check_icmp_firewall");
+      if (!ok) return "rule not found after applying";
+    } catch (e) {
+      return errorText(e);
+    }
+    setFwFlag(true);
+    return null;
+  };
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    const store = PathStore.getState();
+    if (store.running) return store.stop();
+    if (windowsShell && readStored(FW_FLAG) !== "1") {
+      const failure = await fixFirewall();
+      if (failure !== null) {
+        store.setError({
+          message: `Could not apply ICMP firewall rule: ${failure}. Try clicking 'Fix Firewall' manually.`,
+          needsPrivilege: false,
+        });
+        return;
+      }
+    }
+    return store.start(false);
+  };
+
+  const exportCsv = async () => {
+    try {
+      await saveText(`mtr-${safeFileName(s.target)}.csv`, hopsCsv(s.hops), "text/csv;charset=utf-8");
+    } catch (err) {
+      console.warn("CSV export failed:", errorText(err));
+    }
+  };
+
+  const exportPdf = () => {
+    printPage().catch((err) => console.warn("print failed:", errorText(err)));
+  };
+
+  const locked = s.running || s.viewingHistory;
+  const hasHops = s.hops.length > 0;
+  const allLost = hasHops && s.hops.every((h) => h.lossPct === 100);
+  const defaultName = () => `Trace to ${s.target} (${shortDate()})`;
+  const beamPayload = JSON.stringify({
+    target: s.target,
+    targetIp: s.targetIp,
+    protocol: s.protocol,
+    maxTtl: s.maxTtl,
+    round: s.round,
+    hops: s.hops,
+  });
+
+  return (
+    <PageContainer width="wide">
+      <PageHeader title={nav.label} description={nav.desc} />
+      <div className="mt-6 flex gap-6">
+        <div className="flex min-w-0 flex-1 flex-col gap-5">
+          <Card className="p-5 print:hidden">
+            <form onSubmit={submit} className="grid grid-cols-1 items-end gap-4 md:grid-cols-[2fr_1fr_1fr_auto]">
+              <Field label={t("mtr.form.targetLabel")}>
+                <Input
+                  mono
+                  value={s.target}
+                  disabled={locked}
+                  placeholder="1.1.1.1 or example.com"
+                  onChange={(e) => s.setTarget(e.target.value)}
+                />
+              </Field>
+              <Field label={t("mtr.form.protocolLabel")}>
+                <Select value={s.protocol} disabled={locked} onChange={(e) => s.setProtocol(e.target.value as Protocol)}>
+                  <option value="icmp">ICMP</option>
+                  <option value="udp">UDP</option>
+                  <option value="tcp">TCP</option>
+                </Select>
+              </Field>
+              <Field label={t("mtr.form.maxTtlLabel")}>
+                <Input
+                  mono
+                  type="number"
+                  min={1}
+                  max={255}
+                  value={s.maxTtl}
+                  disabled={locked}
+                  onChange={(e) => {
+                    const n = e.target.valueAsNumber;
+                    if (!Number.isNaN(n)) s.setMaxTtl(n);
+                  }}
+                />
+              </Field>
+              <div className="flex gap-2">
+                <Button variant="outline" title="Beam diagnostics" onClick={() => setBeamOpen((o) => !o)}>
+                  <Radio aria-hidden="true" />
+                  {t("mtr.buttons.beam")}
+                </Button>
+                <Button variant="outline" title="Toggle history panel" onClick={() => setHistoryOpen((o) => !o)}>
+                  <History aria-hidden="true" />
+                  {t("mtr.buttons.history")}
+                </Button>
+                <Button type="submit" variant={s.running ? "destructive" : "primary"} disabled={s.viewingHistory}>
+                  {s.running ? <Square aria-hidden="true" /> : <Play aria-hidden="true" />}
+                  {s.running ? t("mtr.buttons.stop") : t("mtr.buttons.start")}
+                </Button>
+              </div>
+            </form>
+          </Card>
+
+          {(s.running || s.round > 0 || s.viewingHistory) && (
+            <div className="flex flex-wrap items-center gap-3 text-sm">
+              <StatusDot status={s.running ? "live" : "idle"} pulse={s.running} />
+              <span className="font-medium">
+                {s.viewingHistory ? t("mtr.status.viewingHistory") : s.running ? t("mtr.status.tracing") : t("mtr.status.stopped")}
+              </span>
+              {s.targetIp && <span className="font-mono text-on-surface-variant">{s.targetIp}</span>}
+              <span className="text-on-surface-variant">{t("mtr.status.round", { n: s.round })}</span>
+              {hasHops && (
+                <div className="ml-auto flex flex-wrap gap-2 print:hidden">
+                  {!s.viewingHistory && (
+                    <Button variant="outline" size="sm" onClick={() => setSaveName(defaultName())}>
+                      {t("mtr.toolbar.saveTrace")}
+                    </Button>
+                  )}
+                  <Button variant="outline" size="sm" onClick={() => setBeamOpen(true)}>
+                    <Share2 aria-hidden="true" />
+                    {t("mtr.toolbar.beamTrace")}
+                  </Button>
+                  <Button variant="outline" size="sm" onClick={exportCsv}>
+                    {t("mtr.toolbar.exportCsv")}
+                  </Button>
+                  <Button variant="outline" size="sm" onClick={exportPdf}>
+                    {t("mtr.toolbar.exportPdf")}
+                  </Button>
+                </div>
+              )}
+            </div>
+          )}
+
+          {saveName !== null && hasHops && !s.viewingHistory && (
+            <form
+              className="flex items-center gap-2 print:hidden"
+              onSubmit={(e) => {
+                e.preventDefault();
+                const name = saveName.trim();
+                if (!name) return;
+                s.saveTrace(name);
+                setSaveName(null);
+              }}
+            >
+              <Input
+                required
+                aria-label={t("mtr.toolbar.traceNamePlaceholder")}
+                placeholder={t("mtr.toolbar.traceNamePlaceholder")}
+                value={saveName}
+                onChange={(e) => setSaveName(e.target.value)}
+              />
+              <Button type="submit" size="sm">
+                {t("mtr.toolbar.save")}
+              </Button>
+              <Button variant="ghost" size="sm" onClick={() => setSaveName(null)}>
+                {t("mtr.toolbar.cancel")}
+              </Button>
+            </form>
+          )}
+
+          {s.viewingHistory && (
+            <Card className="flex items-center gap-3 border-l-2 border-info/60 bg-info/5 p-4 print:hidden">
+              <p className="flex-1 text-sm">{t("mtr.historyBanner.viewing", { target: s.target, round: s.round })}</p>
+              <Button variant="outline" size="sm" onClick={s.closeHistory}>
+                {t("mtr.historyBanner.close")}
+              </Button>
+            </Card>
+          )}
+
+          {s.error && (
+            <Card role="alert" className="flex gap-3 border-l-2 border-warning/60 bg-warning/5 p-4">
+              <ShieldAlert aria-hidden="true" className="size-5 shrink-0 text-warning" />
+              <div className="flex flex-col gap-2 text-sm">
+                <h3 className="font-semibold">{t("mtr.error.traceFailed")}</h3>
+                <p>{s.error.message}</p>
+                {s.error.needsPrivilege && (
+                  <>
+                    <p>
+                      {t("mtr.error.needsPrivilegePrefix")}{" "}
+                      {isWindows() ? t("mtr.error.privilegeWindows") : t("mtr.error.privilegeUnix")}
+                    </p>
+                    <div>
+                      <Button size="sm" variant="outline" onClick={() => void s.start(true)}>
+                        {t("mtr.error.tryUnprivileged")}
+                      </Button>
+                    </div>
+                  </>
+                )}
+              </div>
+            </Card>
+          )}
+
+          {!s.running && allLost && (
+            <Card className="flex gap-3 border-l-2 border-warning/60 bg-warning/5 p-4">
+              <Flame aria-hidden="true" className="size-5 shrink-0 text-warning" />
+              <div className="flex flex-col gap-2 text-sm">
+                <h3 className="font-semibold">{isWindows() ? t("mtr.firewall.windowsTitle") : t("mtr.firewall.unixTitle")}</h3>
+                <p>{isWindows() ? t("mtr.firewall.windowsDescription") : t("mtr.firewall.unixDescription")}</p>
+                {isWindows() && (
+                  <div className="flex items-center gap-3">
+                    <Button
+                      size="sm"
+                      loading={fwBusy}
+                      onClick={async () => {
+                        setFwBusy(true);
+                        setFwNote(null);
+                        const failure = await fixFirewall();
+                        setFwBusy(false);
+                        setFwNote(failure ?? t("mtr.firewall.ruleAdded"));
+                      }}
+                    >
+                      {fwBusy ? t("mtr.firewall.applying") : t("mtr.firewall.fixFirewall")}
+                    </Button>
+                    {fwNote && <span>{fwNote}</span>}
+                  </div>
+                )}
+              </div>
+            </Card>
+          )}
+
+          {!hasHops && !s.error ? (
+            <Card className="p-2">
+              <EmptyState
+                title={s.running ? t("mtr.emptyState.waitingTitle") : t("mtr.emptyState.readyTitle")}
+                description={s.running ? t("mtr.emptyState.waitingDescription") : t("mtr.emptyState.readyDescription")}
+                action={
+                  !s.running && !s.viewingHistory ? (
+                    <Button onClick={() => void s.start()}>
+                      <Play aria-hidden="true" />
+                      {t("mtr.emptyState.startTrace")}
+                    </Button>
+                  ) : undefined
+                }
+              />
+            </Card>
+          ) : hasHops ? (
+            <>
+              <div className="hidden print:block">
+                <h1 className="text-xl font-semibold">{t("mtr.print.reportTitle")}</h1>
+                <p>{new Date().toLocaleString()}</p>
+                <dl className="mt-2 grid grid-cols-4 gap-2 text-sm">
+                  <div><dt>{t("mtr.print.targetHost")}</dt><dd>{s.target}</dd></div>
+                  <div><dt>{t("mtr.print.resolvedIp")}</dt><dd>{s.targetIp ?? "—"}</dd></div>
+                  <div><dt>{t("mtr.print.protocol")}</dt><dd>{s.protocol.toUpperCase()}</dd></div>
+                  <div><dt>{t("mtr.print.roundsCompleted")}</dt><dd>{s.round}</dd></div>
+                </dl>
+                <h2 className="mt-4 font-semibold">{t("mtr.print.hopByHopAnalysis")}</h2>
+              </div>
+              <Card className="p-5">
+                <div className="mb-2 flex items-center justify-between text-sm">
+                  <h2 className="font-semibold">{t("mtr.chart.destinationLatency")}</h2>
+                  <span className="text-on-surface-variant">{t("mtr.chart.lastNRounds", { count: s.history.length })}</span>
+                </div>
+                {s.history.length > 0 ? (
+                  <Suspense fallback={<div className="h-[220px]" />}>
+                    <LatencyChart points={s.history} />
+                  </Suspense>
+                ) : (
+                  <p className="text-sm text-on-surface-variant italic">{t("mtr.chart.historicalUnavailable")}</p>
+                )}
+              </Card>
+              <Suspense fallback={null}>
+                <HopTable hops={s.hops} />
+              </Suspense>
+              <p className="hidden text-xs print:block">{new Date().toLocaleString()}</p>
+            </>
+          ) : null}
+        </div>
+        {historyOpen && (
+          <Suspense fallback={null}>
+            <HistoryPanel onClose={() => setHistoryOpen(false)} />
+          </Suspense>
+        )}
+      </div>
+      {beamOpen && (
+        <Suspense fallback={null}>
+        <BeamDialog
+          type="diagnostics"
+          payload={beamPayload}
+          onClose={() => setBeamOpen(false)}
+          onImport={(data) => {
+            s.importTrace(data);
+            setBeamOpen(false);
+          }}
+        />
+        </Suspense>
+      )}
+    </PageContainer>
+  );
 }

@@ -1,0 +1,58 @@
+import { useElementWidth } from "../../kit";
+import { CHART, chartGeometry } from "./chart";
+import type { ChartPoint } from "./types";
+
+export function LatencyChart({ points }: { points: ChartPoint[] }) {
+  const [box, measured] = useElementWidth();
+  const width = measured || 600;
+  const g = chartGeometry(points, width);
+  const grid = [0, 0.25, 0.5, 0.75, 1].map((f) => f * g.max);
+  return (
+    <div ref={box} className="w-full">
+      <svg width={width} height={CHART.height} role="img" aria-label="Destination latency chart">
+        {grid.map((v) => (
+          <g key={v}>
+            <line x1={CHART.left} x2={width - CHART.right} y1={g.y(v)} y2={g.y(v)} className="stroke-border" strokeWidth={1} />
+            <text x={CHART.left - 6} y={g.y(v) + 3} textAnchor="end" className="fill-muted-foreground text-[10px]">
+              {Math.round(v)}
+            </text>
+          </g>
+        ))}
+        <text x={width - CHART.right} y={CHART.top - 2} textAnchor="end" className="fill-muted-foreground text-[10px]">
+          ms
+        </text>
+        {points.map((p, i) =>
+          p.loss > 0.01 ? (
+            <rect
+              key={`l${i}`}
+              data-testid="loss-bar"
+              x={g.xs[i] - g.barWidth / 2}
+              y={CHART.top}
+              width={g.barWidth}
+              height={g.bottom - CHART.top}
+              className="fill-destructive"
+              opacity={0.06 + (p.loss / 100) * 0.22}
+            />
+          ) : null,
+        )}
+        {g.segments.map((seg, i) => {
+          const line = seg.map((pt) => `${pt.x},${pt.y}`).join(" ");
+          const area = `${seg[0].x},${g.bottom} ${line} ${seg[seg.length - 1].x},${g.bottom}`;
+          return (
+            <g key={i}>
+              <polygon points={area} className="fill-primary" opacity={0.1} />
+              <polyline
+                points={line}
+                fill="none"
+                className="stroke-primary"
+                strokeWidth={2}
+                strokeLinejoin="round"
+                strokeLinecap="round"
+              />
+            </g>
+          );
+        })}
+      </svg>
+    </div>
+  );
+}

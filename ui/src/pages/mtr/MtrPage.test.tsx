@@ -1,0 +1,86 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import MtrPage from "./MtrPage";
+import { PathStore, uninstallPathEvents } from "./store";
+import type { HopRow } from "./types";
+
+initI18n();
+const initial = PathStore.getState();
+const hop = (ttl: number, lossPct: number): HopRow => ({
+  ttl, hosts: [`10.0.0.${ttl}`], sent: 4, recv: lossPct === 100 ? 0 : 4, lossPct,
+  lastMs: 3, avgMs: 3, bestMs: 3, worstMs: 3, stddevMs: 0, jitterMs: 0, spark: [],
+});
+
+const show = () => render(<MemoryRouter><MtrPage /></MemoryRouter>);
+
+beforeEach(() => {
+  PathStore.setState(initial, true);
+  localStorage.clear();
+});
+afterEach(async () => {
+  await uninstallPathEvents();
+  delete window.__VEXTORIN__;
+});
+
+// Rendering the whole page is slow on a loaded machine.
+describe("MtrPage", { timeout: 20_000 }, () => {
+  it("starts from the form and stops the trace when the page is left", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    const page = show();
+    fireEvent.change(screen.getByLabelText("Target host or IP"), { target: { value: "=evil.test" } });
+    await userEvent.click(screen.getByRole("button", { name: "Start" }));
+    expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.target).toBe("=evil.test");
+    expect(await screen.findByText("Tracing")).toBeInTheDocument();
+    expect(screen.getByLabelText("Target host or IP")).toBeDisabled();
+
+    bridge.emit("mtr://update", { target: "=evil.test", targetIp: "192.0.2.1", round: 1, hops: [hop(1, 0)] });
+    await userEvent.click(await screen.findByRole("button", { name: "Export CSV" }));
+    const save = bridge.calls.find((c) => c.cmd === "save_text_file");
+    expect(save?.args.filename).toBe("mtr-_evil.test.csv");
+    expect(String(save?.args.contents).split("\r\n")[1]).toMatch(/^"1","10.0.0.1"/);
+
+    page.unmount();
+    expect(bridge.calls.at(-1)?.cmd).toBe("stop_mtr");
+  });
+
+  it("offers an unprivileged trace when the session needs privileges", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    PathStore.setState({ error: { message: "raw socket refused", needsPrivilege: true } });
+    show();
+    expect(screen.getByRole("alert")).toHaveTextContent("Trace failed");
+    expect(screen.getByRole("alert")).toHaveTextContent("Path Analysis needs raw-socket access.");
+    await userEvent.click(screen.getByRole("button", { name: "Try unprivileged" }));
+    expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.options).toMatchObject({ unprivileged: true });
+  });
+
+  it("shows the firewall banner when every hop is lost after the trace", () => {
+    PathStore.setState({ round: 3, hops: [hop(1, 100), hop(2, 100)] });
+    show();
+    expect(screen.getByText("All hops timed out — raw socket access may be required")).toBeInTheDocument();
+  });
+
+  it("saves a trace, opens it from the history panel and closes it again", async () => {
+    PathStore.setState({ target: "example.test", round: 5, hops: [hop(1, 0)], history: [{ round: 5, dest: 3, loss: 0 }] });
+    show();
+    await userEvent.click(screen.getByRole("button", { name: "Save Trace" }));
+    const name = screen.getByPlaceholderText("Trace name...");
+    expect(name).toHaveValue(`Trace to example.test (${new Date().toLocaleDateString()})`);
+    fireEvent.change(name, { target: { value: "  office uplink " } });
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+
+    await userEvent.click(screen.getByRole("button", { name: "History" }));
+    await userEvent.click(await screen.findByText("office uplink"));
+    expect(screen.getByText("Viewing History")).toBeInTheDocument();
+    expect(screen.getByText("Viewing Historical Trace: example.test (Logged round 5)")).toBeInTheDocument();
+    expect(screen.getByText(/unavailable for loaded historical snapshots/)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start" })).toBeDisabled();
+    await userEvent.click(screen.getByRole("button", { name: "Close History" }));
+    expect(screen.getByText("Ready to trace")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Delete trace entry" }));
+    expect(screen.getByText("No saved traces")).toBeInTheDocument();
+  });
+});

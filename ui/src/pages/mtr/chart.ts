@@ -1,0 +1,44 @@
+import type { ChartPoint } from "./types";
+
+export const CHART = { height: 220, left: 46, right: 14, top: 14, bottom: 24 } as const;
+
+/** 1, 2, 5 or 10 times a power of ten, the first at or above v. */
+export function niceMax(v: number): number {
+  if (!(v > 0)) return 10;
+  const m = 10 ** Math.floor(Math.log10(v));
+  const f = v / m;
+  for (const step of [1, 2, 5, 10]) if (step >= f) return m * step;
+  return m * 10;
+}
+
+export interface ChartGeometry {
+  max: number;
+  xs: number[];
+  y: (value: number) => number;
+  bottom: number;
+  plotWidth: number;
+  barWidth: number;
+  segments: Array<Array<{ x: number; y: number }>>;
+}
+
+export function chartGeometry(points: readonly ChartPoint[], width: number): ChartGeometry {
+  const dests = points.map((p) => p.dest).filter((d): d is number => d !== null);
+  const max = niceMax(dests.length ? Math.max(...dests) : 10);
+  const plotWidth = Math.max(0, width - CHART.left - CHART.right);
+  const plotHeight = CHART.height - CHART.top - CHART.bottom;
+  const bottom = CHART.height - CHART.bottom;
+  const n = points.length;
+  const xs = points.map((_, i) => (n === 1 ? CHART.left + plotWidth / 2 : CHART.left + (i / (n - 1)) * plotWidth));
+  const y = (value: number) => bottom - (value / max) * plotHeight;
+  const barWidth = n === 1 ? 6 : Math.max(2, plotWidth / (n - 1));
+  const segments: ChartGeometry["segments"] = [];
+  let run: Array<{ x: number; y: number }> = [];
+  points.forEach((p, i) => {
+    if (p.dest === null) {
+      if (run.length) segments.push(run);
+      run = [];
+    } else run.push({ x: xs[i], y: y(p.dest) });
+  });
+  if (run.length) segments.push(run);
+  return { max, xs, y, bottom, plotWidth, barWidth, segments };
+}

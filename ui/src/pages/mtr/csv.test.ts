@@ -1,0 +1,77 @@
+import { describe, expect, it } from "vitest";
+import { niceMax, chartGeometry } from "./chart";
+import { hopLine, hopsCsv, toCsv } from "./csv";
+import type { HopRow } from "./types";
+
+const row = (over: Partial<HopRow>): HopRow => ({
+  ttl: 1, hosts: ["10.0.0.1"], sent: 10, recv: 10, lossPct: 0,
+  lastMs: 1.234, avgMs: 2.5, bestMs: 1, worstMs: 4, stddevMs: 0.5, jitterMs: 0.25, spark: [], ...over,
+});
+
+describe("toCsv", () => {
+  it.each([
+    [["=1+1"], `"'=1+1"`],
+    [["+x", "-y", "@z"], `"'+x","'-y","'@z"`],
+    [["\tt", "\rr"], `"'\tt","'\rr"`],
+    [['say "hi"'], `"say ""hi"""`],
+    [[null, undefined, 0], `"","","0"`],
+  ])("%j", (cells, line) => {
+    expect(toCsv(["h"], [cells])).toBe(`"h"\r\n${line}`);
+  });
+
+  it("has no final line end", () => {
+    expect(toCsv(["a", "b"], [[1, 2], [3, 4]])).toBe(`"a","b"\r\n"1","2"\r\n"3","4"`);
+  });
+});
+
+describe("hopsCsv", () => {
+  it("writes a silent hop with a star, 100.0 and empty times", () => {
+    const silent = row({ ttl: 3, hosts: [], recv: 0, lossPct: 100, lastMs: null, avgMs: null, bestMs: null, worstMs: null, stddevMs: null, jitterMs: null });
+    const lines = hopsCsv([row({}), silent]).split("\r\n");
+    expect(lines[0]).toBe(`"ttl","host","loss_pct","sent","recv","last_ms","avg_ms","best_ms","worst_ms","stddev_ms","jitter_ms"`);
+    expect(lines[1]).toBe(`"1","10.0.0.1","0.0","10","10","1.23","2.50","1.00","4.00","0.50","0.25"`);
+    expect(lines[2]).toBe(`"3","*","100.0","10","0","","","","","",""`);
+  });
+});
+
+describe("hopLine", () => {
+  it("lays out a hop in fixed columns", () => {
+    expect(hopLine(row({ ttl: 7, sent: 12, recv: 9, lossPct: 25 }))).toBe(
+      ` 7. ${"10.0.0.1".padEnd(40)}  25.0%   12/9  Last: 1.2ms       Avg: 2.5ms`,
+    );
+  });
+  it("skips silent rows without a host; dashes for missing times", () => {
+    expect(hopLine(row({ recv: 0, lastMs: null, avgMs: null, hosts: [] , sent: 3 }))).toBeNull();
+    expect(hopLine(row({ hosts: [], recv: 1, lastMs: null, avgMs: null }))).toContain("???");
+    expect(hopLine(row({ lastMs: null, avgMs: null }))).toMatch(/Last: {5}- {7}Avg: {5}-$/);
+  });
+});
+
+describe("chart", () => {
+  it.each([
+    [0, 10], [-3, 10], [0.7, 1], [1, 1], [1.5, 2], [3, 5], [7, 10], [10, 10], [12, 20], [480, 500], [501, 1000],
+  ])("niceMax(%d) = %d", (v, max) => {
+    expect(niceMax(v)).toBeCloseTo(max);
+  });
+
+  it("breaks the line at lost rounds and centres a single point", () => {
+    const g = chartGeometry(
+      [
+        { round: 1, dest: 10, loss: 0 },
+        { round: 2, dest: 20, loss: 0 },
+        { round: 3, dest: null, loss: 100 },
+        { round: 4, dest: 5, loss: 0 },
+      ],
+      460,
+    );
+    expect(g.max).toBe(20);
+    expect(g.segments.map((s) => s.length)).toEqual([2, 1]);
+    expect(g.xs[0]).toBe(46);
+    expect(g.xs[3]).toBe(446);
+    expect(g.y(20)).toBe(14);
+    const one = chartGeometry([{ round: 1, dest: null, loss: 0 }], 460);
+    expect(one.max).toBe(10);
+    expect(one.xs[0]).toBe(246);
+    expect(one.barWidth).toBe(6);
+  });
+});

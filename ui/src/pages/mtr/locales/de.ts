@@ -1,0 +1,67 @@
+export default {
+  mtr: {
+    form: { targetLabel: "Zielhost oder IP", protocolLabel: "Protokoll", maxTtlLabel: "Max. TTL" },
+    buttons: { beam: "Beam", history: "Verlauf", stop: "Stopp", start: "Start" },
+    status: { viewingHistory: "Verlauf wird angezeigt", tracing: "Verfolgung läuft", stopped: "Gestoppt", round: "Runde {{n}}" },
+    toolbar: {
+      saveTrace: "Trace speichern",
+      beamTrace: "Trace per Beam senden",
+      exportCsv: "Als CSV exportieren",
+      exportPdf: "Als PDF exportieren",
+      traceNamePlaceholder: "Name der Trace...",
+      save: "Speichern",
+      cancel: "Abbrechen",
+    },
+    historyBanner: { viewing: "Gespeicherte Trace: {{target}} (gespeichert in Runde {{round}})", close: "Verlauf schließen" },
+    emptyState: {
+      waitingTitle: "Warte auf die erste Runde…",
+      readyTitle: "Bereit zur Verfolgung",
+      waitingDescription: "Der Pfad zu Ihrem Ziel wird geprüft.",
+      readyDescription: "Ziel eingeben und Start drücken, um Latenz und Verlust fortlaufend pro Hop zu messen.",
+      startTrace: "Trace starten",
+    },
+    print: {
+      reportTitle: "Bericht zur Pfadanalyse",
+      targetHost: "Zielhost",
+      resolvedIp: "Aufgelöste IP",
+      protocol: "Protokoll",
+      roundsCompleted: "Abgeschlossene Runden",
+      hopByHopAnalysis: "Analyse pro Hop",
+    },
+    chart: {
+      destinationLatency: "Latenz zum Ziel",
+      lastNRounds_one: "letzte {{count}} Runde",
+      lastNRounds_other: "letzte {{count}} Runden",
+      historicalUnavailable: "Für geladene gespeicherte Momentaufnahmen gibt es kein Echtzeitdiagramm.",
+    },
+    hopTerminal: { title: "Ausgabe der Pfadanalyse" },
+    firewall: {
+      unixTitle: "Alle Hops ohne Antwort — möglicherweise ist Raw-Socket-Zugriff nötig",
+      unixDescription:
+        "ICMP-Proben brauchen unter macOS/Linux Raw-Socket-Rechte. Starten Sie Vextorin mit sudo oder gewähren Sie dem Programm BPF-Zugriff.",
+      windowsTitle: "Alle Hops ohne Antwort — die Windows-Firewall blockiert vermutlich ICMP",
+      windowsDescription:
+        "Windows verwirft eingehende ICMP-Pakete „TTL abgelaufen“ standardmäßig, auch mit Administratorrechten. Klicken Sie unten, um eine Firewall-Regel hinzuzufügen, die sie erlaubt.",
+      ruleAdded: "Firewall-Regel hinzugefügt — Trace erneut starten.",
+      applying: "Wird angewendet…",
+      fixFirewall: "Firewall reparieren",
+    },
+    error: {
+      traceFailed: "Trace fehlgeschlagen",
+      needsPrivilegePrefix: "Die Pfadanalyse benötigt Raw-Socket-Zugriff.",
+      privilegeUnix: "Starten Sie Vextorin mit sudo-Rechten (macOS/Linux) oder versuchen Sie unten eine Trace ohne Privilegien.",
+      privilegeWindows:
+        "Schließen Sie Vextorin, klicken Sie mit der rechten Maustaste darauf und wählen Sie „Als Administrator ausführen“, oder versuchen Sie unten eine Trace ohne Privilegien.",
+      tryUnprivileged: "Ohne Privilegien versuchen",
+    },
+    history: {
+      title: "Trace-Verlauf",
+      noSavedTitle: "Keine gespeicherten Traces",
+      noSavedHint: "Mit „Trace speichern“ archivieren Sie eine laufende oder beendete Trace lokal.",
+      ipLabel: "IP:",
+      roundsCount_one: "{{count}} Runde",
+      roundsCount_other: "{{count}} Runden",
+      deleteTitle: "Trace-Eintrag löschen",
+    },
+  },
+};

@@ -1,0 +1,67 @@
+export default {
+  mtr: {
+    form: { targetLabel: "Target host or IP", protocolLabel: "Protocol", maxTtlLabel: "Max TTL" },
+    buttons: { beam: "Beam", history: "History", stop: "Stop", start: "Start" },
+    status: { viewingHistory: "Viewing History", tracing: "Tracing", stopped: "Stopped", round: "Round {{n}}" },
+    toolbar: {
+      saveTrace: "Save Trace",
+      beamTrace: "Beam Trace",
+      exportCsv: "Export CSV",
+      exportPdf: "Export PDF",
+      traceNamePlaceholder: "Trace name...",
+      save: "Save",
+      cancel: "Cancel",
+    },
+    historyBanner: { viewing: "Viewing Historical Trace: {{target}} (Logged round {{round}})", close: "Close History" },
+    emptyState: {
+      waitingTitle: "Waiting for the first round…",
+      readyTitle: "Ready to trace",
+      waitingDescription: "Probing the path to your target.",
+      readyDescription: "Enter a target and press Start for continuous hop-by-hop latency and loss.",
+      startTrace: "Start trace",
+    },
+    print: {
+      reportTitle: "Path Analysis Report",
+      targetHost: "Target Host",
+      resolvedIp: "Resolved IP",
+      protocol: "Protocol",
+      roundsCompleted: "Rounds Completed",
+      hopByHopAnalysis: "Hop-by-Hop Analysis",
+    },
+    chart: {
+      destinationLatency: "Destination latency",
+      lastNRounds_one: "last {{count}} round",
+      lastNRounds_other: "last {{count}} rounds",
+      historicalUnavailable: "Real-time timeline chart is unavailable for loaded historical snapshots.",
+    },
+    hopTerminal: { title: "Path Analysis Output" },
+    firewall: {
+      unixTitle: "All hops timed out — raw socket access may be required",
+      unixDescription:
+        "ICMP probes require raw-socket privileges on macOS/Linux. Try launching Vextorin with sudo, or grant the binary BPF access.",
+      windowsTitle: "All hops timed out — Windows Firewall is likely blocking ICMP",
+      windowsDescription:
+        "Windows drops inbound ICMP TTL-exceeded packets by default, even when running as administrator. Click below to add a firewall rule that allows them.",
+      ruleAdded: "Firewall rule added — run the trace again.",
+      applying: "Applying…",
+      fixFirewall: "Fix Firewall",
+    },
+    error: {
+      traceFailed: "Trace failed",
+      needsPrivilegePrefix: "Path Analysis needs raw-socket access.",
+      privilegeUnix: "Launch Vextorin with sudo (macOS/Linux) privileges, or try an unprivileged trace below.",
+      privilegeWindows:
+        "Close Vextorin, right-click it and choose \"Run as administrator\", or try an unprivileged trace below.",
+      tryUnprivileged: "Try unprivileged",
+    },
+    history: {
+      title: "Trace History",
+      noSavedTitle: "No saved traces",
+      noSavedHint: "Use \"Save Trace\" on a running or finished trace to archive it locally.",
+      ipLabel: "IP:",
+      roundsCount_one: "{{count}} round",
+      roundsCount_other: "{{count}} rounds",
+      deleteTitle: "Delete trace entry",
+    },
+  },
+};

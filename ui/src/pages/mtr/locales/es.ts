@@ -1,0 +1,67 @@
+export default {
+  mtr: {
+    form: { targetLabel: "Host o IP de destino", protocolLabel: "Protocolo", maxTtlLabel: "TTL máx." },
+    buttons: { beam: "Beam", history: "Historial", stop: "Detener", start: "Iniciar" },
+    status: { viewingHistory: "Viendo historial", tracing: "Trazando", stopped: "Detenido", round: "Ronda {{n}}" },
+    toolbar: {
+      saveTrace: "Guardar traza",
+      beamTrace: "Enviar traza (Beam)",
+      exportCsv: "Exportar CSV",
+      exportPdf: "Exportar PDF",
+      traceNamePlaceholder: "Nombre de la traza...",
+      save: "Guardar",
+      cancel: "Cancelar",
+    },
+    historyBanner: { viewing: "Traza guardada: {{target}} (ronda registrada {{round}})", close: "Cerrar historial" },
+    emptyState: {
+      waitingTitle: "Esperando la primera ronda…",
+      readyTitle: "Listo para trazar",
+      waitingDescription: "Sondeando la ruta hacia el destino.",
+      readyDescription: "Introduce un destino y pulsa Iniciar para medir de forma continua la latencia y la pérdida salto a salto.",
+      startTrace: "Iniciar traza",
+    },
+    print: {
+      reportTitle: "Informe de análisis de ruta",
+      targetHost: "Host de destino",
+      resolvedIp: "IP resuelta",
+      protocol: "Protocolo",
+      roundsCompleted: "Rondas completadas",
+      hopByHopAnalysis: "Análisis salto a salto",
+    },
+    chart: {
+      destinationLatency: "Latencia al destino",
+      lastNRounds_one: "última ronda ({{count}})",
+      lastNRounds_other: "últimas {{count}} rondas",
+      historicalUnavailable: "El gráfico en tiempo real no está disponible para instantáneas guardadas.",
+    },
+    hopTerminal: { title: "Salida del análisis de ruta" },
+    firewall: {
+      unixTitle: "Todos los saltos agotaron el tiempo — puede que se necesite acceso a sockets sin procesar",
+      unixDescription:
+        "Las sondas ICMP requieren privilegios de sockets sin procesar en macOS/Linux. Inicia Vextorin con sudo o concede al programa acceso BPF.",
+      windowsTitle: "Todos los saltos agotaron el tiempo — probablemente el Firewall de Windows bloquea ICMP",
+      windowsDescription:
+        "Windows descarta por defecto los paquetes ICMP de «TTL excedido» entrantes, incluso como administrador. Haz clic abajo para añadir una regla de firewall que los permita.",
+      ruleAdded: "Regla de firewall añadida — vuelve a ejecutar la traza.",
+      applying: "Aplicando…",
+      fixFirewall: "Corregir firewall",
+    },
+    error: {
+      traceFailed: "La traza falló",
+      needsPrivilegePrefix: "El análisis de ruta necesita acceso a sockets sin procesar.",
+      privilegeUnix: "Inicia Vextorin con privilegios de sudo (macOS/Linux) o prueba abajo una traza sin privilegios.",
+      privilegeWindows:
+        "Cierra Vextorin, haz clic derecho sobre él y elige «Ejecutar como administrador», o prueba abajo una traza sin privilegios.",
+      tryUnprivileged: "Probar sin privilegios",
+    },
+    history: {
+      title: "Historial de trazas",
+      noSavedTitle: "No hay trazas guardadas",
+      noSavedHint: "Usa «Guardar traza» en una traza en curso o terminada para archivarla localmente.",
+      ipLabel: "IP:",
+      roundsCount_one: "{{count}} ronda",
+      roundsCount_other: "{{count}} rondas",
+      deleteTitle: "Eliminar entrada de traza",
+    },
+  },
+};

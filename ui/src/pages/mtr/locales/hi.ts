@@ -1,0 +1,67 @@
+export default {
+  mtr: {
+    form: { targetLabel: "लक्ष्य होस्ट या IP", protocolLabel: "प्रोटोकॉल", maxTtlLabel: "अधिकतम TTL" },
+    buttons: { beam: "Beam", history: "इतिहास", stop: "रोकें", start: "शुरू करें" },
+    status: { viewingHistory: "इतिहास देखा जा रहा है", tracing: "ट्रेस हो रहा है", stopped: "रुका हुआ", round: "राउंड {{n}}" },
+    toolbar: {
+      saveTrace: "ट्रेस सहेजें",
+      beamTrace: "ट्रेस Beam करें",
+      exportCsv: "CSV निर्यात करें",
+      exportPdf: "PDF निर्यात करें",
+      traceNamePlaceholder: "ट्रेस का नाम...",
+      save: "सहेजें",
+      cancel: "रद्द करें",
+    },
+    historyBanner: { viewing: "सहेजा गया ट्रेस: {{target}} (दर्ज राउंड {{round}})", close: "इतिहास बंद करें" },
+    emptyState: {
+      waitingTitle: "पहले राउंड की प्रतीक्षा…",
+      readyTitle: "ट्रेस के लिए तैयार",
+      waitingDescription: "आपके लक्ष्य तक का पथ जाँचा जा रहा है।",
+      readyDescription: "लक्ष्य दर्ज करें और हर हॉप की लगातार लेटेंसी और लॉस देखने के लिए शुरू करें दबाएँ।",
+      startTrace: "ट्रेस शुरू करें",
+    },
+    print: {
+      reportTitle: "पथ विश्लेषण रिपोर्ट",
+      targetHost: "लक्ष्य होस्ट",
+      resolvedIp: "रिज़ॉल्व किया गया IP",
+      protocol: "प्रोटोकॉल",
+      roundsCompleted: "पूरे हुए राउंड",
+      hopByHopAnalysis: "हर हॉप का विश्लेषण",
+    },
+    chart: {
+      destinationLatency: "गंतव्य लेटेंसी",
+      lastNRounds_one: "पिछला {{count}} राउंड",
+      lastNRounds_other: "पिछले {{count}} राउंड",
+      historicalUnavailable: "सहेजे गए स्नैपशॉट के लिए रियल-टाइम चार्ट उपलब्ध नहीं है।",
+    },
+    hopTerminal: { title: "पथ विश्लेषण आउटपुट" },
+    firewall: {
+      unixTitle: "सभी हॉप का समय समाप्त — रॉ सॉकेट एक्सेस की ज़रूरत हो सकती है",
+      unixDescription:
+        "macOS/Linux पर ICMP प्रोब के लिए रॉ-सॉकेट अधिकार चाहिए। Vextorin को sudo के साथ चलाएँ, या प्रोग्राम को BPF एक्सेस दें।",
+      windowsTitle: "सभी हॉप का समय समाप्त — शायद Windows Firewall ICMP रोक रहा है",
+      windowsDescription:
+        "Windows डिफ़ॉल्ट रूप से आने वाले ICMP TTL-exceeded पैकेट छोड़ देता है, एडमिनिस्ट्रेटर के रूप में चलाने पर भी। उन्हें अनुमति देने वाला फ़ायरवॉल नियम जोड़ने के लिए नीचे क्लिक करें।",
+      ruleAdded: "फ़ायरवॉल नियम जोड़ा गया — ट्रेस फिर से चलाएँ।",
+      applying: "लागू हो रहा है…",
+      fixFirewall: "फ़ायरवॉल ठीक करें",
+    },
+    error: {
+      traceFailed: "ट्रेस विफल",
+      needsPrivilegePrefix: "पथ विश्लेषण को रॉ-सॉकेट एक्सेस चाहिए।",
+      privilegeUnix: "Vextorin को sudo (macOS/Linux) अधिकारों के साथ चलाएँ, या नीचे बिना अधिकार वाला ट्रेस आज़माएँ।",
+      privilegeWindows:
+        "Vextorin बंद करें, उस पर राइट-क्लिक करके \"Run as administrator\" चुनें, या नीचे बिना अधिकार वाला ट्रेस आज़माएँ।",
+      tryUnprivileged: "बिना अधिकार के आज़माएँ",
+    },
+    history: {
+      title: "ट्रेस इतिहास",
+      noSavedTitle: "कोई सहेजा गया ट्रेस नहीं",
+      noSavedHint: "चल रहे या पूरे हुए ट्रेस को स्थानीय रूप से सहेजने के लिए \"ट्रेस सहेजें\" का उपयोग करें।",
+      ipLabel: "IP:",
+      roundsCount_one: "{{count}} राउंड",
+      roundsCount_other: "{{count}} राउंड",
+      deleteTitle: "ट्रेस प्रविष्टि हटाएँ",
+    },
+  },
+};

@@ -1,0 +1,141 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { initI18n } from "../../i18n";
+import { setSpeedClient, type SpeedCallbacks } from "./client";
+import { REGION_KEY } from "./compare";
+import SpeedTest from "./SpeedTest";
+import { LOCATE_FAILED, NO_MEASUREMENTS, SpeedTestStore } from "./store";
+
+initI18n();
+
+/** A client that hands its callbacks to the test and ends when the test says so. */
+function scriptedClient() {
+  let cb!: SpeedCallbacks;
+  let finish!: (v?: unknown) => void;
+  let fail!: (e: unknown) => void;
+  setSpeedClient(
+    (callbacks) =>
+      new Promise((resolve, reject) => {
+        cb = callbacks;
+        finish = resolve;
+        fail = reject;
+      }),
+  );
+  return { cb: () => cb, finish: () => finish(0), fail: (e: unknown) => fail(e) };
+}
+
+const flush = () => act(async () => undefined);
+const s = () => SpeedTestStore.getState();
+
+beforeEach(() => {
+  s().cancel();
+  localStorage.clear();
+});
+afterEach(() => {
+  setSpeedClient();
+  vi.useRealTimers();
+});
+
+describe("SpeedTestStore", () => {
+  it("runs through the phases and keeps the figures of a full test", async () => {
+    const c = scriptedClient();
+    const done = s().run();
+    expect(s().phase).toBe("discovering");
+    void s().run(); // ignored while measuring
+    c.cb().serverChosen({ location: { city: "Frankfurt", country: "de" }, machine: "mlab1" });
+    c.cb().downloadStart();
+    expect(s().phase).toBe("download");
+    c.cb().downloadMeasurement({ Source: "server", Data: { MeanClientMbps: 1 } });
+    c.cb().downloadMeasurement({ Source: "client", Data: { MeanClientMbps: 88 } });
+    expect(s().liveDown).toBe(88);
+    c.cb().downloadComplete({
+      LastClientMeasurement: { MeanClientMbps: 91.5 },
+      LastServerMeasurement: { TCPInfo: { MinRTT: 12_500, RTT: 20_000, BytesSent: 2000, BytesRetrans: 30 } },
+    });
+    c.cb().uploadStart();
+    c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 22 } });
+    c.finish();
+    await done;
+    expect(s().phase).toBe("done");
+    expect(s().error).toBeNull();
+    expect(s().result).toEqual({
+      downMbps: 91.5, upMbps: 22, latencyMs: 12.5, retransPct: 1.5, server: "Frankfurt, de", serverCountry: "DE",
+    });
+  });
+
+  it.each([
+    ["a reported error", (c: ReturnType<typeof scriptedClient>) => { c.cb().downloadStart(); c.cb().error("websocket closed"); c.cb().error("second"); c.finish(); }, "websocket closed"],
+    ["a failure to locate a server", (c: ReturnType<typeof scriptedClient>) => { c.cb().error(new TypeError("Failed to fetch")); c.finish(); }, LOCATE_FAILED],
+    ["an exception", (c: ReturnType<typeof scriptedClient>) => c.fail(new Error("boom")), "boom"],
+    ["no figures", (c: ReturnType<typeof scriptedClient>) => c.finish(), NO_MEASUREMENTS],
+  ])("%s ends the run with its text", async (_name, act, message) => {
+    const c = scriptedClient();
+    const done = s().run();
+    act(c);
+    await done;
+    expect(s()).toMatchObject({ phase: "done", error: message });
+  });
+
+  it("gives up on an unreachable locate service after 20 s; late callbacks change nothing", async () => {
+    vi.useFakeTimers();
+    const c = scriptedClient();
+    void s().run();
+    vi.advanceTimersByTime(20_000);
+    expect(s()).toMatchObject({ phase: "done", error: LOCATE_FAILED });
+    c.cb().downloadStart();
+    c.cb().downloadMeasurement({ Source: "client", Data: { MeanClientMbps: 5 } });
+    expect(s()).toMatchObject({ phase: "done", liveDown: 0, error: LOCATE_FAILED });
+  });
+
+  it("cancel during the download returns to idle and ignores the old run", async () => {
+    const c = scriptedClient();
+    void s().run();
+    c.cb().downloadStart();
+    c.cb().downloadMeasurement({ Source: "client", Data: { MeanClientMbps: 50 } });
+    s().cancel();
+    c.cb().downloadMeasurement({ Source: "client", Data: { MeanClientMbps: 70 } });
+    c.cb().error("late");
+    c.finish();
+    await flush();
+    expect(s()).toMatchObject({ phase: "idle", liveDown: 0, error: null });
+  });
+});
+
+describe("SpeedTest page", { timeout: 20_000 }, () => {
+  it("shows the rating, figures and the comparison for the server's country, and remembers a chosen region", async () => {
+    const c = scriptedClient();
+    render(<SpeedTest />);
+    await userEvent.click(screen.getByRole("button", { name: "Start speed test" }));
+    expect(screen.getByText("Finding the nearest server…")).toBeInTheDocument();
+    await act(async () => {
+      c.cb().serverChosen({ location: { city: "London", country: "GB" } });
+      c.cb().downloadComplete({ LastClientMeasurement: { MeanClientMbps: 82.2 } });
+      c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 1 } });
+      c.finish();
+    });
+    expect(screen.getByTestId("speed-rating")).toHaveTextContent("Good down · weak up");
+    expect(screen.getByText("Latency").nextSibling).toHaveTextContent("—");
+    expect(screen.getByText("vs M-Lab median · 7-day · 9 Jun 2026")).toBeInTheDocument();
+    expect(screen.getByTestId("compare-download")).toHaveTextContent("median 82.2 Mbps1.0× median");
+    expect(screen.getByText(/published to M-Lab's open dataset\. Server: London, GB\./)).toBeInTheDocument();
+    await userEvent.selectOptions(screen.getByRole("combobox", { name: "Comparison region" }), "VC");
+    expect(localStorage.getItem(REGION_KEY)).toBe("VC");
+    expect(screen.getByTestId("compare-download")).toHaveTextContent(/^Downloadmedian —$/);
+    expect(screen.getByTestId("compare-upload")).toHaveTextContent("median 19.8 Mbps5% of median");
+  });
+
+  it("shows a failed test with its text", async () => {
+    const c = scriptedClient();
+    render(<SpeedTest />);
+    await userEvent.click(screen.getByRole("button", { name: "Start speed test" }));
+    await act(async () => {
+      c.cb().serverChosen({ machine: "mlab2-xyz" });
+      c.cb().error("Could not understand response");
+      c.finish();
+    });
+    expect(screen.getByText("Speed test failed")).toBeInTheDocument();
+    expect(screen.getByRole("alert")).toHaveTextContent("Could not understand response");
+    expect(screen.getByRole("button", { name: "Test again" })).toBeInTheDocument();
+  });
+});
