@@ -162,12 +162,13 @@ export const DiscoveryStore = create<DiscoveryState>((set, get) => ({
   },
 }));
 
-let wired = false;
+// The bridge the subscriptions were made on (a new one only appears in tests).
+let wired: unknown = null;
 
 /** Subscribes the store to the capture events; once per front-end load, in the desktop shell only. */
 export function wireDiscoveryEvents(): void {
-  if (wired || !isDesktopShell()) return;
-  wired = true;
+  if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
+  wired = window.__VEXTORIN__;
   const s = () => DiscoveryStore.getState();
   void listenEvent<Neighbor>("discovery://neighbor", (e) => s().addNeighbor(e.payload)).catch(() => {});
   void listenEvent<string | null>("discovery://listening", (e) => s().setListening(e.payload)).catch(() => {});
