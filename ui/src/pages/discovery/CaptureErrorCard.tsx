@@ -10,7 +10,7 @@ import { DiscoveryStore, type CaptureError } from "./store";
 // where such a prompt exists (macOS, and Linux through pkexec).
 function canOfferFix(): boolean {
   const ua = navigator.userAgent;
-  return /Mac|Linux/.test(ua) && !/Android/.test(ua);
+  return /mac|linux/i.test(ua) && !/android/i.test(ua);
 }
 
 export function CaptureErrorCard({ error }: { error: CaptureError }) {
