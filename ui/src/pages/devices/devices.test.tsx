@@ -25,6 +25,12 @@ const msg = (severity: number | null, message: string) => ({
   raw: message,
 });
 
+async function fill(label: string, value: string) {
+  const input = screen.getByLabelText(label);
+  await userEvent.clear(input);
+  await userEvent.paste(value);
+}
+
 describe("helpers", () => {
   it.each([
     [0, "0 B"],
@@ -87,20 +93,22 @@ describe("DevicesPage", () => {
     expect(screen.getByText("Available in the desktop app")).toBeInTheDocument();
   });
 
-  it("SNMP: blank host is refused; Get sends split OIDs and the community as typed; quick picks query their OID", async () => {
-    const fake = installFakeBridge((cmd) =>
-      cmd === "snmp_get" ? [{ oid: "1.3.6.1.2.1.1.5.0", name: "sysName", type: "OctetString", value: "sw1" }] : [],
-    );
+  it("SNMP: a blank host is refused without a call", async () => {
+    const fake = installFakeBridge();
     render(<DevicesPage />);
     await userEvent.click(screen.getByRole("button", { name: "Get" }));
     expect(screen.getByRole("alert")).toHaveTextContent("Enter the SNMP agent's IP address.");
     expect(fake.calls).toHaveLength(0);
+  });
 
-    await userEvent.type(screen.getByLabelText("Agent host (IP)"), " 127.0.0.1 ");
-    await userEvent.type(screen.getByLabelText("Community"), " ");
-    const oid = screen.getByLabelText("OID");
-    await userEvent.clear(oid);
-    await userEvent.type(oid, "1.3.6.1.2.1.1.5.0, 1.3.6.1.2.1.1.1.0,");
+  it("SNMP: Get sends split OIDs and the community as typed; quick picks query their OID", async () => {
+    const fake = installFakeBridge((cmd) =>
+      cmd === "snmp_get" ? [{ oid: "1.3.6.1.2.1.1.5.0", name: "sysName", type: "OctetString", value: "sw1" }] : [],
+    );
+    render(<DevicesPage />);
+    await fill("Agent host (IP)", " 127.0.0.1 ");
+    await fill("Community", "public ");
+    await fill("OID", "1.3.6.1.2.1.1.5.0, 1.3.6.1.2.1.1.1.0,");
     await userEvent.click(screen.getByRole("button", { name: "Get" }));
     expect(fake.calls.at(-1)).toEqual({
       cmd: "snmp_get",
@@ -116,21 +124,24 @@ describe("DevicesPage", () => {
     expect(fake.calls.at(-1)!.args.oids).toEqual(["1.3.6.1.2.1.1.5.0"]);
   });
 
-  it("TFTP: a port out of range is refused without a call; a start shows the serving line", async () => {
+  it("TFTP: a port out of range is refused without a call", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
     render(<DevicesPage />);
     await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
-    await userEvent.type(screen.getByLabelText("Serve directory"), "/srv/tftp");
-    const port = screen.getByLabelText("Port");
+    await fill("Serve directory", "/srv/tftp");
     for (const bad of ["0", "70000"]) {
-      await userEvent.clear(port);
-      await userEvent.type(port, bad);
+      await fill("Port", bad);
       await userEvent.click(screen.getByRole("button", { name: "Start server" }));
       expect(screen.getByRole("alert")).toHaveTextContent("Port must be 1–65535.");
     }
     expect(fake.calls).toHaveLength(0);
-    await userEvent.clear(port);
-    await userEvent.type(port, "6900");
+  });
+
+  it("TFTP: a start shows the serving line with the mode", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
+    await fill("Serve directory", "/srv/tftp");
     await userEvent.click(screen.getByRole("button", { name: /Read-only/ }));
     await userEvent.click(screen.getByRole("button", { name: "Start server" }));
     expect(fake.calls).toEqual([{ cmd: "tftp_start", args: { dir: "/srv/tftp", port: 6900, writable: true } }]);

@@ -18,7 +18,7 @@ async function openTab(name: string | RegExp) {
 async function fill(label: string, value: string) {
   const input = screen.getByLabelText(label);
   await userEvent.clear(input);
-  if (value) await userEvent.type(input, value);
+  if (value) await userEvent.paste(value);
 }
 
 const row = (ttl: number, over = {}) => ({

@@ -66,15 +66,20 @@ describe("DiscoveryPage", () => {
 
     await userEvent.click(screen.getByRole("button", { name: /Log Port Details/ }));
     const field = screen.getByRole("textbox", { name: "Outlet / Location (e.g. Room 204)" });
-    await userEvent.type(field, "   ");
+    await userEvent.click(field);
+    await userEvent.paste("   ");
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(DiscoveryStore.getState().loggedPorts).toHaveLength(0);
 
     await userEvent.clear(field);
-    await userEvent.type(field, "  Room 204 ");
+    await userEvent.paste("  Room 204 ");
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(DiscoveryStore.getState().loggedPorts.map((p) => p.location)).toEqual(["Room 204"]);
+  });
 
+  it("the audit panel lists the logged ports", async () => {
+    DiscoveryStore.getState().logPort("Room 204", sw);
+    render(<DiscoveryPage />);
     await userEvent.click(screen.getByRole("button", { name: /Audit Log/ }));
     const panel = screen.getByRole("region", { name: "Port Audit Log" });
     expect(panel).toHaveTextContent("Room 204");
