@@ -87,9 +87,9 @@ export const diagTests = [
       await waitForCall(page, "save_text_file");
       const save = await lastCall(page, "save_text_file");
       assert.match(save.args.filename, /^switch-port-audit-[A-Za-z0-9._-]+\.csv$/);
-      const [head, row] = save.args.contents.split("\n");
-      assert.equal(head, "Location,Timestamp,Protocol,Switch Name,Port ID,VLAN,MAC Address,Management IP");
-      assert.ok(row.startsWith("Room 204,") && row.endsWith(",LLDP,core-sw1,ge-0/0/7,20,00:11:22:33:44:55,192.0.2.2"), row);
+      const [head, row] = save.args.contents.split("\r\n");
+      assert.equal(head, '"Location","Timestamp","Protocol","Switch Name","Port ID","VLAN","MAC Address","Management IP"');
+      assert.ok(row.startsWith('"Room 204",') && row.endsWith(',"LLDP","core-sw1","ge-0/0/7","20","00:11:22:33:44:55","192.0.2.2"'), row);
       assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("vextorin_logged_ports"))).length, 1);
     },
   },

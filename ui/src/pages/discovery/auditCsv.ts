@@ -15,9 +15,9 @@ export const AUDIT_CSV_HEADER = [
 const cell = (v: string | number | null | undefined) => (v === null || v === undefined ? "" : String(v));
 
 export function auditCsv(entries: readonly LoggedPort[]): string {
-  return toCsv([
+  return toCsv(
     AUDIT_CSV_HEADER,
-    ...entries.map((p) => [
+    entries.map((p) => [
       p.location,
       new Date(p.timestamp).toLocaleString(),
       p.protocol,
@@ -27,5 +27,5 @@ export function auditCsv(entries: readonly LoggedPort[]): string {
       cell(p.sourceMac),
       cell(p.mgmtAddress),
     ]),
-  ]);
+  );
 }

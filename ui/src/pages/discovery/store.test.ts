@@ -149,23 +149,21 @@ describe("DiscoveryStore", () => {
 });
 
 describe("audit CSV", () => {
-  it("writes VLAN 0, empty cells for absent values and quotes commas", () => {
-    const csv = auditCsv([
-      {
-        id: "port-abcdefg",
-        location: "Room 2, desk 4",
-        timestamp: 0,
-        protocol: "CDP",
-        deviceId: "sw",
-        portId: null,
-        vlan: 0,
-        sourceMac: "aa:bb:cc:dd:ee:ff",
-        mgmtAddress: null,
-      },
-    ]);
-    const [head, row] = csv.split("\n");
-    expect(head).toBe(AUDIT_CSV_HEADER.join(","));
-    expect(row.startsWith('"Room 2, desk 4",')).toBe(true);
-    expect(row.endsWith(",CDP,sw,,0,aa:bb:cc:dd:ee:ff,")).toBe(true);
+  it("writes VLAN 0, empty cells for absent values, and defuses formulas", () => {
+    const entry = {
+      id: "port-abcdefg",
+      location: "=Room 2, desk 4",
+      timestamp: 0,
+      protocol: "CDP",
+      deviceId: "sw",
+      portId: null,
+      vlan: 0,
+      sourceMac: "aa:bb:cc:dd:ee:ff",
+      mgmtAddress: null,
+    };
+    const [head, row] = auditCsv([entry]).split("\r\n");
+    expect(head).toBe(AUDIT_CSV_HEADER.map((h) => `"${h}"`).join(","));
+    expect(row.startsWith(`"'=Room 2, desk 4",`)).toBe(true);
+    expect(row.endsWith(`,"CDP","sw","","0","aa:bb:cc:dd:ee:ff",""`)).toBe(true);
   });
 });

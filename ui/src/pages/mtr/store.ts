@@ -24,10 +24,14 @@ interface PathState {
 
 export const PathStore = create<PathState>(() => ({ target: "1.1.1.1", targetIp: null, hops: [] }));
 
-export function toCsv(rows: ReadonlyArray<ReadonlyArray<string | number | null | undefined>>): string {
-  const cell = (v: string | number | null | undefined) => {
-    const s = v === null || v === undefined ? "" : String(v);
-    return /[",\n\r]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
+type Cell = string | number | null | undefined;
+
+/** Every cell quoted, spreadsheet formulas defused, CR LF between rows. */
+export function toCsv(header: readonly Cell[], rows: ReadonlyArray<readonly Cell[]>): string {
+  const cell = (v: Cell) => {
+    let s = v === null || v === undefined ? "" : String(v);
+    if (/^[=+\-@\t\r]/.test(s)) s = `'${s}`;
+    return `"${s.replace(/"/g, '""')}"`;
   };
-  return rows.map((r) => r.map(cell).join(",")).join("\n");
+  return [header, ...rows].map((r) => r.map(cell).join(",")).join("\r\n");
 }
