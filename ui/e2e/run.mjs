@@ -7,6 +7,7 @@ import { startStaticServer } from "./server.mjs";
 import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
 import { beamTests } from "./beam.mjs";
 import { pathSpeedTests } from "./pathspeed.mjs";
+import { diagTests } from "./diag.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
@@ -53,7 +54,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

@@ -155,6 +155,7 @@ export const fakeBridgeTests = [
       await installFakeBridge(context, DESKTOP);
       await seedStorage(context, { "vextorin-mode": "pro" });
       await page.goto(`${url}#/diagnostics`);
+      await page.getByRole("tab", { name: "Ping" }).click();
       const host = page.getByLabel("Target Host or IP");
       await host.fill("  127.0.0.1 ");
       await page.getByLabel("Count").fill("");
@@ -186,6 +187,7 @@ export const fakeBridgeTests = [
       await installFakeBridge(context, DESKTOP);
       await seedStorage(context, { "vextorin-mode": "pro", "vextorin-theme": "dark" });
       await page.goto(`${url}#/diagnostics`);
+      await page.getByRole("tab", { name: "Ping" }).click();
       await page.getByRole("button", { name: "Start Ping" }).click();
       await emit(page, "ping://data", "64 bytes from 127.0.0.1: icmp_seq=1");
       await page.getByText("icmp_seq=1").waitFor();

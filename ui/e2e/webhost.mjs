@@ -48,6 +48,7 @@ export const realBackendTests = [
             `localStorage.setItem("vextorin-mode", "pro");\n${host.bridge}`,
         });
         await page.goto(`${host.url}#/diagnostics`);
+        await page.getByRole("tab", { name: "Ping" }).click();
         await page.getByLabel("Target Host or IP").fill("127.0.0.1");
         await page.getByLabel("Count").fill("2");
         await page.getByRole("button", { name: "Start Ping" }).click();

@@ -7,10 +7,12 @@ import { VaultIdleLock } from "../pages/terminal/idleLock";
 import { UpdatePrompt } from "../features/update/UpdatePrompt";
 import { DeepLinkIntake } from "../features/update/DeepLinkIntake";
 import { handOverCheckLink } from "../features/update/checkLink";
+import { wireDiscoveryEvents } from "../pages/discovery/store";
 
 export function AppRoot() {
   const mode = ModeStore((s) => s.mode);
   useEffect(startOuiRegistryRefresh, []);
+  useEffect(() => wireDiscoveryEvents(), []);
   return (
     <>
       {mode === "guided" ? <GuidedShell /> : <AppRoutes />}

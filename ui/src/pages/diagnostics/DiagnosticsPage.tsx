@@ -1,13 +1,49 @@
+import { useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { DesktopOnly } from "../../frame/DesktopOnly";
-import { PageStub } from "../../frame/PageStub";
+import { findNavItem } from "../../frame/nav";
+import { PageContainer, PageHeader, Tab, TabList, Tabs } from "../../kit";
 import { PingPanel } from "../../tools/ping/PingPanel";
+import { DnsPropagationTab } from "./DnsPropagationTab";
+import { DnsTab } from "./DnsTab";
+import { PortScanTab } from "./PortScanTab";
+import { TlsTab } from "./TlsTab";
+import { TracerouteTab } from "./TracerouteTab";
+import { WakeOnLanTab } from "./WakeOnLanTab";
+import { WhoisTab } from "./WhoisTab";
+
+const TABS: ReadonlyArray<[id: string, key: string, body: () => ReactNode]> = [
+  ["dns", "dns", () => <DnsTab />],
+  ["propagation", "dnsPropagation", () => <DnsPropagationTab />],
+  ["ping", "ping", () => <PingPanel />],
+  ["traceroute", "traceroute", () => <TracerouteTab />],
+  ["ports", "portScan", () => <PortScanTab />],
+  ["tls", "tls", () => <TlsTab />],
+  ["whois", "whois", () => <WhoisTab />],
+  ["wol", "wol", () => <WakeOnLanTab />],
+];
 
 export default function DiagnosticsPage() {
+  const { t } = useTranslation("common");
+  const nav = findNavItem("/diagnostics");
+  const [tab, setTab] = useState("dns");
+  const body = TABS.find(([id]) => id === tab)!;
   return (
-    <PageStub to="/diagnostics">
-      <DesktopOnly>
-        <PingPanel />
-      </DesktopOnly>
-    </PageStub>
+    <PageContainer>
+      <PageHeader title={nav.label} description={nav.desc} />
+      <Tabs value={tab} onValueChange={setTab} className="mt-6 flex flex-col gap-6">
+        <TabList className="flex-wrap gap-x-6 gap-y-1">
+          {TABS.map(([id, key]) => (
+            <Tab key={id} value={id}>
+              {t(`diagnostics.tabs.${key}`)}
+            </Tab>
+          ))}
+        </TabList>
+        {/* Only the shown tab is mounted: leaving a tab drops its state and stops its session. */}
+        <div role="tabpanel" key={tab}>
+          <DesktopOnly>{body[2]()}</DesktopOnly>
+        </div>
+      </Tabs>
+    </PageContainer>
   );
 }

@@ -1,5 +1,203 @@
-import { PageStub } from "../../frame/PageStub";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { RefreshCw } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { saveText } from "../../frame/files";
+import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth } from "../../kit";
+import { DiscoveryStore } from "../discovery/store";
+import { HealthStore } from "../health/store";
+import { PathStore } from "../mtr/store";
+import { exportTopologySvg, renderPng } from "./exportSvg";
+import { buildTopology, layoutTopology, pickTopologyInterface, type IfaceLike, type LanHost } from "./graph";
+import { KIND_STYLE, LEGEND, themeColour } from "./style";
+import { TopologyMap } from "./TopologyMap";
+
+function download(name: string, blob: Blob) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  a.click();
+  window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+function cssVar(name: string): string {
+  return getComputedStyle(document.documentElement).getPropertyValue(`--${name}`);
+}
+
+function SourceCard({ label, ok, text }: { label: string; ok: boolean; text: string }) {
+  return (
+    <Card className="flex flex-col gap-1 p-4">
+      <div className="flex items-center gap-2">
+        <span className="eyebrow">{label}</span>
+        {ok && <Badge variant="success">live</Badge>}
+      </div>
+      <span className="text-sm text-on-surface-variant">{text}</span>
+    </Card>
+  );
+}
 
 export default function TopologyPage() {
-  return <PageStub to="/topology" />;
+  const { t } = useTranslation("common");
+  const desktop = isDesktopShell();
+  const [iface, setIface] = useState<{ iface: IfaceLike; ip: string } | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const [cidr, setCidr] = useState("192.168.1.0/24");
+  const [lanHosts, setLanHosts] = useState<LanHost[]>([]);
+  const [scanning, setScanning] = useState(false);
+  const [scanError, setScanError] = useState<string | null>(null);
+  const [boxRef, width] = useElementWidth();
+
+  const gateway = HealthStore((s) => (s.report?.gateway as string | null | undefined) ?? null);
+  const hops = PathStore((s) => s.hops);
+  const targetText = PathStore((s) => s.target);
+  const targetIp = PathStore((s) => s.targetIp);
+  const neighborMap = DiscoveryStore((s) => s.neighbors);
+  const neighbors = useMemo(() => [...neighborMap.values()], [neighborMap]);
+
+  const refresh = async () => {
+    if (!isDesktopShell()) return;
+    setRefreshing(true);
+    try {
+      const picked = pickTopologyInterface(await callCommand<IfaceLike[]>("list_interfaces"));
+      if (picked) {
+        setIface(picked);
+        if (picked.cidr) setCidr(picked.cidr);
+      }
+    } catch {
+      // the map still draws from the other sources
+    } finally {
+      setRefreshing(false);
+    }
+  };
+  useEffect(() => void refresh(), []);
+
+  const scan = async () => {
+    if (!isDesktopShell()) return;
+    setScanning(true);
+    setScanError(null);
+    try {
+      setLanHosts(await callCommand<LanHost[]>("subnet_sweep", { cidr, ports: [] }));
+    } catch (e) {
+      setScanError(errorText(e));
+    } finally {
+      setScanning(false);
+    }
+  };
+
+  const map = useMemo(() => {
+    const graph = buildTopology({
+      host: { name: iface?.iface.name ?? null, ip: iface?.ip ?? null, mac: iface?.iface.mac ?? null },
+      gateway,
+      hops,
+      target: hops.length > 0 ? { label: targetText, ip: targetIp } : null,
+      neighbors,
+      lanHosts,
+    });
+    return layoutTopology(graph, width);
+  }, [iface, gateway, hops, targetText, targetIp, neighbors, lanHosts, width]);
+
+  const saveSvg = async () => {
+    const svg = exportTopologySvg(map, cssVar);
+    try {
+      if (isDesktopShell()) await saveText("topology.svg", svg, "image/svg+xml");
+      else download("topology.svg", new Blob([svg], { type: "image/svg+xml" }));
+    } catch (e) {
+      console.warn(errorText(e));
+    }
+  };
+  const savePng = async () => {
+    const png = await renderPng(exportTopologySvg(map, cssVar), map.width, map.height + 96);
+    if (!png) {
+      console.warn("topology: the picture could not be rendered");
+      return;
+    }
+    try {
+      if (isDesktopShell()) await callCommand("save_binary_file", { filename: "topology.png", data: Array.from(png) });
+      else download("topology.png", new Blob([png as BlobPart], { type: "image/png" }));
+    } catch (e) {
+      console.warn(errorText(e));
+    }
+  };
+
+  const s = "topology.sourceHints.";
+  const source = (key: string, count: number): ReactNode => (
+    <SourceCard
+      label={t(`${s}${key}.label`)}
+      ok={count > 0}
+      text={count > 0 ? t(`${s}${key}.okText`, { count }) : t(`${s}${key}.hint`)}
+    />
+  );
+
+  return (
+    <PageContainer width="wide">
+      <PageHeader
+        title={t("topology.title")}
+        description={t("topology.description")}
+        actions={
+          <Button variant="outline" size="sm" loading={refreshing} onClick={() => void refresh()} className="no-print">
+            <RefreshCw aria-hidden="true" />
+            {t("topology.refresh")}
+          </Button>
+        }
+      />
+      <div className="mt-6 flex flex-col gap-4">
+        <div className="grid gap-4 md:grid-cols-3">
+          {source("path", hops.length)}
+          {source("neighbors", neighbors.length)}
+          {source("lanHosts", lanHosts.length)}
+        </div>
+        <Card className="no-print flex flex-col gap-2 p-4">
+          {desktop ? (
+            <div className="flex items-end gap-3">
+              <Field className="flex-1" label={t("topology.lanScan.cidrLabel")}>
+                <Input
+                  mono
+                  value={cidr}
+                  onChange={(e) => setCidr(e.target.value)}
+                  onKeyDown={(e) => e.key === "Enter" && void scan()}
+                />
+              </Field>
+              <Button loading={scanning} onClick={() => void scan()}>
+                {t("topology.lanScan.scanButton")}
+              </Button>
+            </div>
+          ) : (
+            <>
+              <Field label={t("topology.lanScan.cidrLabel")}>
+                <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} />
+              </Field>
+              <div className="flex items-center gap-3">
+                <Button disabled>{t("topology.lanScan.scanButton")}</Button>
+                <span className="text-sm text-muted-foreground">{t("topology.lanScan.desktopOnly")}</span>
+              </div>
+            </>
+          )}
+          {scanError && <p className="text-sm text-destructive">{scanError}</p>}
+        </Card>
+        <Card className="flex flex-col gap-3 p-4">
+          <div className="no-print flex flex-wrap items-center gap-3 text-xs">
+            {LEGEND.map(([kind, key]) => (
+              <span key={kind} className="flex items-center gap-1.5">
+                <span
+                  className="inline-block size-3 rounded-[3px] border"
+                  style={{ background: themeColour(KIND_STYLE[kind].fill), borderColor: themeColour(KIND_STYLE[kind].stroke) }}
+                />
+                {t(`topology.legend.${key}`)}
+              </span>
+            ))}
+            <div className="ml-auto flex gap-2">
+              <Button size="sm" variant="outline" onClick={() => void saveSvg()}>
+                SVG
+              </Button>
+              <Button size="sm" variant="outline" onClick={() => void savePng()}>
+                PNG
+              </Button>
+            </div>
+          </div>
+          <div ref={boxRef}>{width > 0 && <TopologyMap map={map} label="Network topology map" />}</div>
+        </Card>
+      </div>
+    </PageContainer>
+  );
 }

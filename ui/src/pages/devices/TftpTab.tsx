@@ -1,0 +1,127 @@
+import { useState } from "react";
+import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, StatusDot } from "../../kit";
+import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
+
+export function TftpTab() {
+  const { t } = useTranslation("common");
+  const { tftpRunning, tftpPort, tftpTransfers } = DeviceServicesStore();
+  const [dir, setDir] = useState("");
+  const [portText, setPortText] = useState("6900");
+  const [writable, setWritable] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const toggle = async () => {
+    setError(null);
+    const store = DeviceServicesStore.getState();
+    if (tftpRunning) {
+      setBusy(true);
+      await store.stopTftp();
+      setBusy(false);
+      return;
+    }
+    if (!dir.trim()) {
+      setError(t("devices.tftp.chooseDirError"));
+      return;
+    }
+    const port = parsePort(portText);
+    if (port === null) {
+      setError(t("devices.tftp.portError"));
+      return;
+    }
+    setBusy(true);
+    try {
+      await store.startTftp(dir.trim(), port, writable);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="flex flex-col gap-4 p-5">
+        <div className="grid gap-4 md:grid-cols-[2fr_1fr]">
+          <Field label={t("devices.tftp.dirLabel")} hint={t("devices.tftp.dirHint")}>
+            <Input mono placeholder="/Users/me/tftproot" value={dir} disabled={tftpRunning} onChange={(e) => setDir(e.target.value)} />
+          </Field>
+          <Field label={t("devices.tftp.portLabel")} hint={t("devices.tftp.portHint")}>
+            <Input mono placeholder="6900" value={portText} disabled={tftpRunning} onChange={(e) => setPortText(e.target.value)} />
+          </Field>
+        </div>
+        <div className="flex flex-wrap items-center gap-3">
+          <Button
+            variant="outline"
+            size="sm"
+            title={t("devices.tftp.allowWrqTitle")}
+            aria-pressed={writable}
+            disabled={tftpRunning}
+            onClick={() => setWritable((w) => !w)}
+          >
+            {writable ? <ArrowUp aria-hidden="true" /> : <ArrowDown aria-hidden="true" />}
+            {writable ? t("devices.tftp.readWrite") : t("devices.tftp.readOnly")}
+          </Button>
+          {tftpRunning && (
+            <span className="flex items-center gap-2 text-sm" role="status">
+              <StatusDot status="live" pulse />
+              {t("devices.tftp.serving", {
+                port: tftpPort,
+                mode: writable ? t("devices.tftp.modeReadWrite") : t("devices.tftp.modeReadOnly"),
+              })}
+            </span>
+          )}
+          <Button className="ml-auto" variant={tftpRunning ? "destructive" : "primary"} loading={busy} onClick={() => void toggle()}>
+            {tftpRunning ? t("devices.tftp.stopButton") : t("devices.tftp.startButton")}
+          </Button>
+        </div>
+      </Card>
+      {error && <ErrorNote message={error} />}
+      <Card className="flex flex-col gap-3 p-5">
+        <div className="flex items-center gap-2">
+          <h2 className="font-semibold">{t("devices.tftp.transferLog")}</h2>
+          <Badge variant="secondary">{tftpTransfers.length}</Badge>
+          {tftpTransfers.length > 0 && (
+            <Button className="ml-auto" size="sm" variant="ghost" onClick={() => DeviceServicesStore.getState().clearTransfers()}>
+              {t("devices.syslog.clearButton")}
+            </Button>
+          )}
+        </div>
+        {tftpTransfers.length === 0 ? (
+          tftpRunning ? (
+            <EmptyState icon={FolderOpen} title={t("devices.tftp.waitingTitle")} description={t("devices.tftp.waitingDescription")} />
+          ) : (
+            <EmptyState icon={FolderOpen} title={t("devices.tftp.idleTitle")} description={t("devices.tftp.idleDescription")} />
+          )
+        ) : (
+          <ul className="flex flex-col gap-1 text-sm" aria-label={t("devices.tftp.transferLog")}>
+            {tftpTransfers.map((x) => (
+              <li key={x.id} className="flex items-center gap-3 rounded-lg bg-surface-container px-3 py-1.5">
+                {x.direction === "read" ? (
+                  <ArrowDown className="size-4 text-info" aria-label="read" />
+                ) : (
+                  <ArrowUp className="size-4 text-primary" aria-label="write" />
+                )}
+                <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
+                <span className="font-mono text-muted-foreground">{x.peer}</span>
+                <span className="w-20 text-right font-mono">{formatTransferSize(x.bytes)}</span>
+                {x.status === "done" ? (
+                  <Check className="size-4 text-success" aria-label="done" />
+                ) : x.status === "error" ? (
+                  <span title={x.error ?? undefined} aria-label={x.error ?? "error"}>
+                    <X className="size-4 text-destructive" aria-hidden="true" />
+                  </span>
+                ) : (
+                  <Badge variant="secondary">{x.status}</Badge>
+                )}
+              </li>
+            ))}
+          </ul>
+        )}
+      </Card>
+    </div>
+  );
+}

@@ -1,0 +1,165 @@
+import { act, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import DevicesPage from "./DevicesPage";
+import { DeviceServicesStore, formatTransferSize, MAX_MESSAGES, MAX_TRANSFERS, parsePort, splitOids, wireDeviceEvents } from "./store";
+
+initI18n();
+
+const initial = DeviceServicesStore.getState();
+beforeEach(() => DeviceServicesStore.setState(initial, true));
+afterEach(() => {
+  delete window.__VEXTORIN__;
+});
+
+const msg = (severity: number | null, message: string) => ({
+  facility: severity === null ? null : 1,
+  facilityName: severity === null ? null : "user",
+  severity,
+  severityName: severity === null ? null : ["emerg", "alert", "crit", "err", "warning", "notice", "info", "debug"][severity],
+  timestamp: null,
+  host: "sw1",
+  message,
+  raw: message,
+});
+
+async function fill(label: string, value: string) {
+  const input = screen.getByLabelText(label);
+  await userEvent.clear(input);
+  await userEvent.paste(value);
+}
+
+describe("helpers", () => {
+  it.each([
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1536, "1.5 KB"],
+    [3 * 1024 * 1024, "3.0 MB"],
+  ])("formatTransferSize(%d) = %s", (n, text) => expect(formatTransferSize(n)).toBe(text));
+
+  it.each([
+    ["6900", 6900],
+    ["6900abc", 6900],
+    ["65535", 65535],
+    ["0", null],
+    ["70000", null],
+    ["", null],
+    ["abc", null],
+    ["-5", null],
+  ])("parsePort(%j) = %s", (text, port) => expect(parsePort(text)).toBe(port));
+
+  it("splits OIDs at commas and drops empty pieces", () => {
+    expect(splitOids(" 1.3.6.1.2.1.1.5.0, 1.3.6.1.2.1.1.1.0,")).toEqual(["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.1.0"]);
+  });
+});
+
+describe("DeviceServicesStore", () => {
+  it("keeps the newest 500 transfers and 1000 messages", () => {
+    const fake = installFakeBridge();
+    wireDeviceEvents();
+    for (let i = 0; i <= MAX_TRANSFERS; i++) {
+      fake.emit("tftp://transfer", { filename: `f${i}`, direction: "read", peer: "127.0.0.1:1", bytes: i, status: "start", error: null });
+    }
+    for (let i = 0; i <= MAX_MESSAGES; i++) fake.emit("syslog://message", msg(6, `m${i}`));
+    const s = DeviceServicesStore.getState();
+    expect(s.tftpTransfers).toHaveLength(MAX_TRANSFERS);
+    expect(s.tftpTransfers[0].filename).toBe(`f${MAX_TRANSFERS}`);
+    expect(s.tftpTransfers.at(-1)!.filename).toBe("f1");
+    expect(s.syslogMessages).toHaveLength(MAX_MESSAGES);
+    expect(s.syslogMessages.at(-1)!.message).toBe("m1");
+    expect(new Set(s.syslogMessages.map((m) => m.id)).size).toBe(MAX_MESSAGES);
+  });
+
+  it("a failed start leaves the state alone; a failed stop still shows it stopped", async () => {
+    installFakeBridge((cmd) => {
+      if (cmd === "tftp_start") throw new Error("Failed to bind UDP :69: Permission denied");
+      if (cmd === "syslog_stop") throw new Error("not running");
+      return 5140;
+    });
+    await expect(DeviceServicesStore.getState().startTftp("/srv", 69, false)).rejects.toThrow("Failed to bind");
+    expect(DeviceServicesStore.getState().tftpRunning).toBe(false);
+    await DeviceServicesStore.getState().startSyslog(5140);
+    expect(DeviceServicesStore.getState()).toMatchObject({ syslogRunning: true, syslogPort: 5140 });
+    await DeviceServicesStore.getState().stopSyslog();
+    expect(DeviceServicesStore.getState()).toMatchObject({ syslogRunning: false, syslogPort: null });
+  });
+});
+
+describe("DevicesPage", () => {
+  it("outside the desktop shell shows the desktop-only notice", () => {
+    render(<DevicesPage />);
+    expect(screen.getByText("Available in the desktop app")).toBeInTheDocument();
+  });
+
+  it("SNMP: a blank host is refused without a call", async () => {
+    const fake = installFakeBridge();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("button", { name: "Get" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Enter the SNMP agent's IP address.");
+    expect(fake.calls).toHaveLength(0);
+  });
+
+  it("SNMP: Get sends split OIDs and the community as typed; quick picks query their OID", async () => {
+    const fake = installFakeBridge((cmd) =>
+      cmd === "snmp_get" ? [{ oid: "1.3.6.1.2.1.1.5.0", name: "sysName", type: "OctetString", value: "sw1" }] : [],
+    );
+    render(<DevicesPage />);
+    await fill("Agent host (IP)", " 127.0.0.1 ");
+    await fill("Community", "public ");
+    await fill("OID", "1.3.6.1.2.1.1.5.0, 1.3.6.1.2.1.1.1.0,");
+    await userEvent.click(screen.getByRole("button", { name: "Get" }));
+    expect(fake.calls.at(-1)).toEqual({
+      cmd: "snmp_get",
+      args: { host: "127.0.0.1", community: "public ", oids: ["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.1.0"] },
+    });
+    expect(await screen.findByText("1 vars")).toBeInTheDocument();
+    expect(screen.getByRole("cell", { name: "sw1" })).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: "System" }));
+    expect(fake.calls.at(-1)).toEqual({ cmd: "snmp_walk", args: { host: "127.0.0.1", community: "public ", oid: "1.3.6.1.2.1.1" } });
+    expect(await screen.findByText("No values returned")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "sysName" }));
+    expect(fake.calls.at(-1)!.args.oids).toEqual(["1.3.6.1.2.1.1.5.0"]);
+  });
+
+  it("TFTP: a port out of range is refused without a call", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
+    await fill("Serve directory", "/srv/tftp");
+    for (const bad of ["0", "70000"]) {
+      await fill("Port", bad);
+      await userEvent.click(screen.getByRole("button", { name: "Start server" }));
+      expect(screen.getByRole("alert")).toHaveTextContent("Port must be 1–65535.");
+    }
+    expect(fake.calls).toHaveLength(0);
+  });
+
+  it("TFTP: a start shows the serving line with the mode", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
+    await fill("Serve directory", "/srv/tftp");
+    await userEvent.click(screen.getByRole("button", { name: /Read-only/ }));
+    await userEvent.click(screen.getByRole("button", { name: "Start server" }));
+    expect(fake.calls).toEqual([{ cmd: "tftp_start", args: { dir: "/srv/tftp", port: 6900, writable: true } }]);
+    expect(await screen.findByText("Serving on UDP :6900 (read + write)")).toBeInTheDocument();
+  });
+
+  it("syslog: the Errors filter keeps messages without a priority; warnings show in capitals", async () => {
+    const fake = installFakeBridge();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
+    act(() => {
+      fake.emit("syslog://message", msg(null, "raw line"));
+      fake.emit("syslog://message", msg(4, "fan speed high"));
+      fake.emit("syslog://message", msg(6, "link up"));
+    });
+    const list = screen.getByRole("list", { name: "Messages" });
+    expect(within(list).getByText("WARNING")).toHaveClass("text-warning");
+    await userEvent.click(screen.getByRole("button", { name: "Errors" }));
+    expect(within(list).getAllByRole("listitem").map((li) => li.textContent)).toEqual([expect.stringContaining("raw line")]);
+  });
+});

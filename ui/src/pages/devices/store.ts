@@ -1,0 +1,115 @@
+import { create } from "zustand";
+import { callCommand, isDesktopShell, listenEvent } from "../../frame/bridge";
+
+export interface TftpTransfer {
+  filename: string;
+  direction: string;
+  peer: string;
+  bytes: number;
+  status: string;
+  error: string | null;
+}
+
+export interface SyslogMessage {
+  facility: number | null;
+  facilityName: string | null;
+  severity: number | null;
+  severityName: string | null;
+  timestamp: string | null;
+  host: string | null;
+  message: string;
+  raw: string;
+}
+
+export type Logged<T> = T & { id: string; ts: number };
+
+export const MAX_TRANSFERS = 500;
+export const MAX_MESSAGES = 1000;
+
+let counter = 0;
+function stamp<T>(payload: T): Logged<T> {
+  const now = Date.now();
+  return { ...payload, id: `dev-${now}-${counter++}`, ts: now };
+}
+
+interface DeviceServicesState {
+  tftpRunning: boolean;
+  tftpPort: number | null;
+  tftpTransfers: Logged<TftpTransfer>[];
+  syslogRunning: boolean;
+  syslogPort: number | null;
+  syslogMessages: Logged<SyslogMessage>[];
+  startTftp: (dir: string, port: number, writable: boolean) => Promise<void>;
+  stopTftp: () => Promise<void>;
+  addTransfer: (t: TftpTransfer) => void;
+  clearTransfers: () => void;
+  startSyslog: (port: number) => Promise<void>;
+  stopSyslog: () => Promise<void>;
+  addMessage: (m: SyslogMessage) => void;
+  clearMessages: () => void;
+}
+
+export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
+  tftpRunning: false,
+  tftpPort: null,
+  tftpTransfers: [],
+  syslogRunning: false,
+  syslogPort: null,
+  syslogMessages: [],
+  startTftp: async (dir, port, writable) => {
+    if (!isDesktopShell()) return;
+    const bound = await callCommand<number>("tftp_start", { dir, port, writable });
+    set({ tftpRunning: true, tftpPort: bound });
+  },
+  stopTftp: async () => {
+    await callCommand("tftp_stop").catch(() => {});
+    set({ tftpRunning: false, tftpPort: null });
+  },
+  addTransfer: (t) => set((s) => ({ tftpTransfers: [stamp(t), ...s.tftpTransfers].slice(0, MAX_TRANSFERS) })),
+  clearTransfers: () => set({ tftpTransfers: [] }),
+  startSyslog: async (port) => {
+    if (!isDesktopShell()) return;
+    const bound = await callCommand<number>("syslog_start", { port });
+    set({ syslogRunning: true, syslogPort: bound });
+  },
+  stopSyslog: async () => {
+    await callCommand("syslog_stop").catch(() => {});
+    set({ syslogRunning: false, syslogPort: null });
+  },
+  addMessage: (m) => set((s) => ({ syslogMessages: [stamp(m), ...s.syslogMessages].slice(0, MAX_MESSAGES) })),
+  clearMessages: () => set({ syslogMessages: [] }),
+}));
+
+// The bridge the subscriptions were made on (a new one only appears in tests).
+let wired: unknown = null;
+
+/** Collects the servers' events from the first load of the page on, whether it is shown or not. */
+export function wireDeviceEvents(): void {
+  if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
+  wired = window.__VEXTORIN__;
+  const s = () => DeviceServicesStore.getState();
+  void listenEvent<TftpTransfer>("tftp://transfer", (e) => s().addTransfer(e.payload)).catch(() => {});
+  void listenEvent<SyslogMessage>("syslog://message", (e) => s().addMessage(e.payload)).catch(() => {});
+  void listenEvent("syslog://stopped", () => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
+}
+
+/** Leading decimal digits of the text as a port, or null when outside 1..65535. */
+export function parsePort(text: string): number | null {
+  const m = /^\s*(\d+)/.exec(text);
+  if (!m) return null;
+  const n = Number(m[1]);
+  return n >= 1 && n <= 65535 ? n : null;
+}
+
+export function formatTransferSize(n: number): string {
+  if (n < 1024) return `${n} B`;
+  if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
+  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+export function splitOids(text: string): string[] {
+  return text
+    .split(",")
+    .map((s) => s.trim())
+    .filter((s) => s.length > 0);
+}

@@ -1,0 +1,172 @@
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
+import { installFakeBridge } from "../../testing/fakeBridge";
+import DiagnosticsPage from "./DiagnosticsPage";
+
+initI18n();
+
+afterEach(() => {
+  delete window.__VEXTORIN__;
+});
+
+async function openTab(name: string | RegExp) {
+  await userEvent.click(screen.getByRole("tab", { name }));
+}
+
+async function fill(label: string, value: string) {
+  const input = screen.getByLabelText(label);
+  await userEvent.clear(input);
+  if (value) await userEvent.paste(value);
+}
+
+const row = (ttl: number, over = {}) => ({
+  ttl,
+  hosts: [`10.0.0.${ttl}`],
+  sent: 1,
+  recv: 1,
+  lossPct: 0,
+  lastMs: 1,
+  avgMs: 1,
+  ...over,
+});
+
+describe("DiagnosticsPage", () => {
+  it("outside the desktop shell every tab shows the desktop-only card", async () => {
+    render(<DiagnosticsPage />);
+    expect(screen.getByText("Available in the desktop app")).toBeInTheDocument();
+    await openTab("WHOIS");
+    expect(screen.getByText("Available in the desktop app")).toBeInTheDocument();
+  });
+
+  it("DNS sends a blank nameserver as null and trims a given one", async () => {
+    const fake = installFakeBridge(() => ({
+      records: [{ name: "example.com.", rtype: "A", ttl: 300, value: "192.0.2.1" }],
+      queryMs: 4.25,
+      resolver: "system",
+    }));
+    render(<DiagnosticsPage />);
+    await userEvent.click(screen.getByRole("button", { name: "Lookup" }));
+    expect(fake.calls.at(-1)!.args).toEqual({ host: "example.com", record: "A", server: null });
+    expect(await screen.findByText("1 records")).toBeInTheDocument();
+    expect(screen.getByText("4.3 ms")).toBeInTheDocument();
+    await fill("Custom nameserver (optional)", " 1.1.1.1 ");
+    await userEvent.click(screen.getByRole("button", { name: "Lookup" }));
+    expect(fake.calls.at(-1)!.args.server).toBe("1.1.1.1");
+  });
+
+  it("propagation asks all eight resolvers; an empty answer fails its row", async () => {
+    const fake = installFakeBridge((_cmd, args) => {
+      if (args.server === "9.9.9.9") throw new Error("timed out");
+      if (args.server === "8.8.8.8") return { records: [], queryMs: 3, resolver: "8.8.8.8:53 (UDP)" };
+      return { records: [{ name: "x", rtype: "A", ttl: 1, value: "192.0.2.7" }], queryMs: 2, resolver: "r" };
+    });
+    render(<DiagnosticsPage />);
+    await openTab("DNS Propagation");
+    await fill("Hostname", "   ");
+    await userEvent.click(screen.getByRole("button", { name: "Check Propagation" }));
+    expect(fake.calls).toHaveLength(0);
+    await fill("Hostname", " example.com ");
+    await userEvent.click(screen.getByRole("button", { name: "Check Propagation" }));
+    expect(fake.calls.map((c) => c.args.server)).toEqual([
+      "8.8.8.8", "1.1.1.1", "9.9.9.9", "94.140.14.14", "114.114.114.114", "77.88.8.8", "139.130.4.4", "143.106.2.5",
+    ]);
+    expect(fake.calls[0].args.host).toBe("example.com");
+    const us = await screen.findByTestId("resolver-us");
+    await waitFor(() => expect(us).toHaveTextContent("No records returned"));
+    expect(within(us).getByText("Fail")).toBeInTheDocument();
+    expect(screen.getByTestId("resolver-ch")).toHaveTextContent("timed out");
+    expect(screen.getByTestId("resolver-eu")).toHaveTextContent("192.0.2.7");
+    expect(within(screen.getByTestId("resolver-eu")).getByText("OK")).toBeInTheDocument();
+  });
+
+  it("traceroute with 5 rounds stops itself at the fifth round", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
+    render(<DiagnosticsPage />);
+    await openTab("Traceroute");
+    await fill("Target host or IP", " 127.0.0.1 ");
+    await userEvent.selectOptions(screen.getByLabelText("Rounds"), "5");
+    await userEvent.click(screen.getByRole("button", { name: "Trace" }));
+    expect(fake.calls.at(-1)).toEqual({ cmd: "start_mtr", args: { target: "127.0.0.1", options: { protocol: "icmp" } } });
+    act(() => fake.emit("mtr://update", { target: "127.0.0.1", targetIp: "127.0.0.1", round: 4, hops: [row(1)] }));
+    expect(screen.getByRole("status")).toHaveTextContent("Running");
+    expect(fake.calls.some((c) => c.cmd === "stop_mtr")).toBe(false);
+    act(() => fake.emit("mtr://update", { target: "127.0.0.1", targetIp: "127.0.0.1", round: 5, hops: [row(1)] }));
+    expect(screen.getByRole("status")).toHaveTextContent("Complete");
+    expect(screen.getByRole("status")).toHaveTextContent("Round 5 / 5");
+    expect(fake.calls.at(-1)!.cmd).toBe("stop_mtr");
+    expect(fake.listenerCount("mtr://update")).toBe(0);
+    expect(screen.getByTestId("trace-output")).toHaveTextContent("10.0.0.1");
+  });
+
+  it("a privilege error shows the retry card, not the banner, and the retry runs unprivileged", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
+    render(<DiagnosticsPage />);
+    await openTab("Traceroute");
+    await userEvent.click(screen.getByRole("button", { name: "Trace" }));
+    act(() => fake.emit("mtr://error", { message: "Operation not permitted", needsPrivilege: true }));
+    expect(screen.getByText("Elevated privileges required")).toBeInTheDocument();
+    expect(screen.queryByText("Operation not permitted")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Retry in unprivileged mode" }));
+    expect(fake.calls.filter((c) => c.cmd === "start_mtr").at(-1)!.args.options).toEqual({ protocol: "icmp", unprivileged: true });
+  });
+
+  it("leaving the traceroute tab stops its session", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
+    render(<DiagnosticsPage />);
+    await openTab("Traceroute");
+    await userEvent.selectOptions(screen.getByLabelText("Rounds"), "0");
+    await userEvent.click(screen.getByRole("button", { name: "Trace" }));
+    await waitFor(() => expect(fake.calls.some((c) => c.cmd === "start_mtr")).toBe(true));
+    await openTab("WHOIS");
+    expect(fake.calls.at(-1)!.cmd).toBe("stop_mtr");
+  });
+
+  it("a port spec the back end rejects is shown and no scan runs", async () => {
+    const fake = installFakeBridge((cmd) => {
+      if (cmd === "parse_ports_spec") throw new Error("Invalid port: 70000");
+      return [];
+    });
+    render(<DiagnosticsPage />);
+    await openTab("Port Scan");
+    await fill("Ports", "70000");
+    await userEvent.click(screen.getByRole("button", { name: "Scan" }));
+    expect(await screen.findByText("Invalid port: 70000")).toBeInTheDocument();
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["parse_ports_spec"]);
+  });
+
+  it("TLS sends 443 for a non-numeric port and marks a certificate near expiry", async () => {
+    const fake = installFakeBridge(() => ({
+      subject: "CN=test",
+      issuer: "CN=test",
+      notBefore: "a",
+      notAfter: "b",
+      daysRemaining: 13,
+      sans: [],
+      serial: "01",
+      sigAlg: "ecdsa-with-SHA256",
+      version: "V3",
+      expired: false,
+      selfSigned: true,
+    }));
+    render(<DiagnosticsPage />);
+    await openTab("TLS / SSL");
+    await fill("Port", "abc");
+    await userEvent.click(screen.getByRole("button", { name: "Check" }));
+    expect(fake.calls.at(-1)!.args.port).toBe(443);
+    expect(await screen.findByText("Expires in 13d")).toBeInTheDocument();
+    expect(screen.getByText("Self-signed")).toBeInTheDocument();
+    expect(screen.getByText("No SANs present.")).toBeInTheDocument();
+  });
+
+  it("Wake-on-LAN with a blank broadcast reports the limited broadcast", async () => {
+    const fake = installFakeBridge(() => null);
+    render(<DiagnosticsPage />);
+    await openTab("Wake-on-LAN");
+    await fill("Target MAC address", "00:1A:2B:3C:4D:5E");
+    await userEvent.click(screen.getByRole("button", { name: "Send magic packet" }));
+    expect(fake.calls.at(-1)).toEqual({ cmd: "wake_on_lan", args: { mac: "00:1A:2B:3C:4D:5E", broadcast: null } });
+    expect(await screen.findByText("Magic packet sent to 00:1A:2B:3C:4D:5E via 255.255.255.255:9.")).toBeInTheDocument();
+  });
+});

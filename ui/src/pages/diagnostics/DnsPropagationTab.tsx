@@ -1,0 +1,139 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText } from "../../frame/bridge";
+import { Badge, Button, Card, Field, Input, Select } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import type { DnsResult } from "./DnsTab";
+
+export const PROPAGATION_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "CAA"] as const;
+
+export const PROPAGATION_RESOLVERS = [
+  { id: "us", location: "US East (Virginia)", provider: "Google", address: "8.8.8.8" },
+  { id: "eu", location: "Europe (Frankfurt)", provider: "Cloudflare", address: "1.1.1.1" },
+  { id: "ch", location: "Switzerland (Zurich)", provider: "Quad9", address: "9.9.9.9" },
+  { id: "jp", location: "Japan (Tokyo)", provider: "AdGuard", address: "94.140.14.14" },
+  { id: "cn", location: "China (Beijing)", provider: "114DNS", address: "114.114.114.114" },
+  { id: "ru", location: "Russia (Moscow)", provider: "Yandex", address: "77.88.8.8" },
+  { id: "au", location: "Australia (Sydney)", provider: "Telstra", address: "139.130.4.4" },
+  { id: "br", location: "Brazil (Campinas)", provider: "Unicamp", address: "143.106.2.5" },
+] as const;
+
+interface Row {
+  status: "idle" | "loading" | "success" | "error";
+  values: string[];
+  latency: number | null;
+  error: string;
+}
+
+const IDLE: Row = { status: "idle", values: [], latency: null, error: "" };
+
+export function DnsPropagationTab() {
+  const { t } = useTranslation("common");
+  const [host, setHost] = useState(EXAMPLE_DOMAIN);
+  const [record, setRecord] = useState<string>("A");
+  const [rows, setRows] = useState<Record<string, Row>>({});
+  const [running, setRunning] = useState(false);
+
+  const check = async () => {
+    const name = host.trim();
+    if (!name || running) return;
+    setRunning(true);
+    const loading: Record<string, Row> = {};
+    for (const r of PROPAGATION_RESOLVERS) loading[r.id] = { ...IDLE, status: "loading" };
+    setRows(loading);
+    const put = (id: string, row: Row) => setRows((prev) => ({ ...prev, [id]: row }));
+    await Promise.allSettled(
+      PROPAGATION_RESOLVERS.map(async (r) => {
+        try {
+          const res = await callCommand<DnsResult>("dns_lookup", { host: name, record, server: r.address });
+          const values = res.records.map((x) => x.value);
+          put(r.id, {
+            status: values.length > 0 ? "success" : "error",
+            values,
+            latency: res.queryMs,
+            error: values.length > 0 ? "" : "No records returned",
+          });
+        } catch (e) {
+          put(r.id, { status: "error", values: [], latency: null, error: errorText(e) });
+        }
+      }),
+    );
+    setRunning(false);
+  };
+
+  const statusBadge = (s: Row["status"]) => {
+    const p = "diagnostics.dnsPropagation.";
+    if (s === "loading") return <Badge variant="info">{t(`${p}statusQuery`)}</Badge>;
+    if (s === "success") return <Badge variant="success">{t(`${p}statusOk`)}</Badge>;
+    if (s === "error") return <Badge variant="destructive">{t(`${p}statusFail`)}</Badge>;
+    return <Badge variant="secondary">{t(`${p}statusIdle`)}</Badge>;
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_1fr_auto]">
+        <Field label={t("diagnostics.dnsPropagation.hostnameLabel")}>
+          <Input mono disabled={running} placeholder={EXAMPLE_DOMAIN} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(check)} />
+        </Field>
+        <Field label={t("diagnostics.dnsPropagation.recordTypeLabel")}>
+          <Select disabled={running} value={record} onChange={(e) => setRecord(e.target.value)}>
+            {PROPAGATION_RECORDS.map((r) => (
+              <option key={r} value={r}>
+                {r}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Button loading={running} onClick={() => void check()}>
+          {t("diagnostics.dnsPropagation.checkButton")}
+        </Button>
+      </Card>
+      <Card className="overflow-x-auto p-2">
+        <table className="w-full text-left text-sm">
+          <thead>
+            <tr className="eyebrow">
+              <th className="p-2">{t("diagnostics.dnsPropagation.colLocation")}</th>
+              <th className="p-2">{t("diagnostics.dnsPropagation.colNameserver")}</th>
+              <th className="p-2">{t("diagnostics.dnsPropagation.colValues")}</th>
+              <th className="p-2">{t("diagnostics.dnsPropagation.colLatency")}</th>
+              <th className="p-2">{t("diagnostics.dnsPropagation.colStatus")}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {PROPAGATION_RESOLVERS.map((r) => {
+              const row = rows[r.id] ?? IDLE;
+              return (
+                <tr key={r.id} className="border-t border-border/40 align-top" data-testid={`resolver-${r.id}`}>
+                  <td className="p-2">{r.location}</td>
+                  <td className="p-2">
+                    <div className="font-mono">{r.address}</div>
+                    <div className="text-xs text-muted-foreground">{r.provider}</div>
+                  </td>
+                  <td className="p-2">
+                    {row.status === "success" ? (
+                      <div className="flex flex-wrap gap-1">
+                        {row.values.map((v, i) => (
+                          <Badge key={i} variant="secondary" className="font-mono break-all">
+                            {v}
+                          </Badge>
+                        ))}
+                      </div>
+                    ) : row.status === "loading" ? (
+                      t("diagnostics.dnsPropagation.querying")
+                    ) : row.status === "error" ? (
+                      <span className="text-destructive">{row.error || "Error"}</span>
+                    ) : (
+                      "—"
+                    )}
+                  </td>
+                  <td className="p-2 font-mono">{row.latency === null ? "—" : `${row.latency.toFixed(1)} ms`}</td>
+                  <td className="p-2">{statusBadge(row.status)}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </Card>
+    </div>
+  );
+}

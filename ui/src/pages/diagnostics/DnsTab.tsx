@@ -1,0 +1,102 @@
+import { useState } from "react";
+import { Globe } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText } from "../../frame/bridge";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { blankToNull } from "./format";
+
+export const DNS_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "PTR", "CAA", "REVERSE"] as const;
+
+export interface DnsRecord {
+  name: string;
+  rtype: string;
+  ttl: number;
+  value: string;
+}
+export interface DnsResult {
+  records: DnsRecord[];
+  queryMs: number;
+  resolver: string;
+}
+
+export function DnsTab() {
+  const { t } = useTranslation("common");
+  const [host, setHost] = useState(EXAMPLE_DOMAIN);
+  const [record, setRecord] = useState<string>("A");
+  const [server, setServer] = useState("");
+  const [result, setResult] = useState<DnsResult | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  const reverse = record === "REVERSE";
+
+  const lookup = async () => {
+    setError(null);
+    setLoading(true);
+    try {
+      setResult(await callCommand<DnsResult>("dns_lookup", { host, record, server: blankToNull(server) }));
+    } catch (e) {
+      setError(errorText(e));
+      setResult(null);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_1fr_2fr_auto]">
+        <Field label={reverse ? t("diagnostics.dns.ipLabel") : t("diagnostics.dns.hostnameLabel")}>
+          <Input mono placeholder={reverse ? "8.8.8.8" : EXAMPLE_DOMAIN} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(lookup)} />
+        </Field>
+        <Field label={t("diagnostics.dns.recordLabel")}>
+          <Select value={record} onChange={(e) => setRecord(e.target.value)}>
+            {DNS_RECORDS.map((r) => (
+              <option key={r} value={r}>
+                {r}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t("diagnostics.dns.nameserverLabel")}>
+          <Input mono placeholder="1.1.1.1" value={server} onChange={(e) => setServer(e.target.value)} onKeyDown={onEnter(lookup)} />
+        </Field>
+        <Button loading={loading} onClick={() => void lookup()}>
+          {t("diagnostics.dns.lookupButton")}
+        </Button>
+        <p className="text-xs text-muted-foreground md:col-span-4">{t("diagnostics.dns.nameserverHint")}</p>
+      </Card>
+      {error && <ErrorNote message={error} />}
+      {result && result.records.length === 0 && (
+        <Card>
+          <EmptyState icon={Globe} title={t("diagnostics.dns.noRecordsTitle")} description={t("diagnostics.dns.noRecordsDescription")} />
+        </Card>
+      )}
+      {result && result.records.length > 0 && (
+        <Card className="flex flex-col gap-3 p-5">
+          <div className="flex flex-wrap items-center gap-3 text-sm">
+            <span className="eyebrow">{t("diagnostics.dns.resolverLabel")}</span>
+            <span className="font-mono">{result.resolver}</span>
+            <span className="font-mono text-muted-foreground">{result.queryMs.toFixed(1)} ms</span>
+            <Badge variant="secondary">{t("diagnostics.dns.recordsCount", { count: result.records.length })}</Badge>
+          </div>
+          <ul className="flex flex-col gap-1">
+            {result.records.map((r, i) => (
+              <li key={i} className="flex items-center gap-3 rounded-lg bg-surface-container px-3 py-2">
+                <Badge>{r.rtype}</Badge>
+                <span className="min-w-0 flex-1 font-mono text-sm break-all">{r.value}</span>
+                <span className="font-mono text-xs text-muted-foreground">TTL {r.ttl}</span>
+                <CopyButton value={r.value} />
+              </li>
+            ))}
+          </ul>
+        </Card>
+      )}
+      {!result && !error && (
+        <Card>
+          <EmptyState icon={Globe} title={t("diagnostics.dns.idleTitle")} description={t("diagnostics.dns.idleDescription")} />
+        </Card>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+import { useState } from "react";
+import { ShieldCheck } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText } from "../../frame/bridge";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { certificateBadge, tlsPort } from "./format";
+
+interface TlsSummary {
+  subject: string;
+  issuer: string;
+  notBefore: string;
+  notAfter: string;
+  daysRemaining: number;
+  sans: string[];
+  serial: string;
+  sigAlg: string;
+  version?: string | null;
+  expired: boolean;
+  selfSigned: boolean;
+}
+
+function Row({ label, children }: { label: string; children: React.ReactNode }) {
+  return (
+    <div className="grid grid-cols-[10rem_1fr] items-start gap-3 text-sm">
+      <span className="eyebrow pt-0.5">{label}</span>
+      <div className="min-w-0 font-mono break-all">{children}</div>
+    </div>
+  );
+}
+
+export function TlsTab() {
+  const { t } = useTranslation("common");
+  const [host, setHost] = useState(EXAMPLE_DOMAIN);
+  const [portText, setPortText] = useState("443");
+  const [summary, setSummary] = useState<TlsSummary | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  const p = "diagnostics.ssl.";
+
+  const check = async () => {
+    setError(null);
+    setLoading(true);
+    try {
+      setSummary(await callCommand<TlsSummary>("tls_inspect", { host, port: tlsPort(portText) }));
+    } catch (e) {
+      setError(errorText(e));
+      setSummary(null);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  const badge = summary && certificateBadge(summary.expired, summary.daysRemaining);
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_8rem_auto]">
+        <Field label={t(`${p}hostLabel`)}>
+          <Input mono placeholder={`${EXAMPLE_DOMAIN} · intranet.corp`} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(check)} />
+        </Field>
+        <Field label={t(`${p}portLabel`)}>
+          <Input mono placeholder="443" value={portText} onChange={(e) => setPortText(e.target.value)} onKeyDown={onEnter(check)} />
+        </Field>
+        <Button loading={loading} onClick={() => void check()}>
+          {t(`${p}checkButton`)}
+        </Button>
+        <p className="text-xs text-muted-foreground md:col-span-3">{t(`${p}description`)}</p>
+      </Card>
+      {error && <ErrorNote message={error} />}
+      {summary && badge && (
+        <Card className="flex flex-col gap-3 p-5">
+          <Row label={t(`${p}subjectLabel`)}>
+            <div className="flex flex-wrap items-center gap-2">
+              <span>{summary.subject}</span>
+              {badge.kind === "expired" ? (
+                <Badge variant="destructive">{t(`${p}certificateBadge.expired`)}</Badge>
+              ) : badge.kind === "expiring" ? (
+                <Badge variant="warning">{t(`${p}certificateBadge.expiresIn`, { days: badge.days })}</Badge>
+              ) : (
+                <Badge variant="success">{t(`${p}certificateBadge.remaining`, { days: badge.days })}</Badge>
+              )}
+              {summary.selfSigned && <Badge variant="warning">{t(`${p}selfSignedBadge`)}</Badge>}
+            </div>
+          </Row>
+          <Row label={t(`${p}issuerLabel`)}>{summary.issuer}</Row>
+          <Row label={t(`${p}serialLabel`)}>
+            <span className="inline-flex items-center gap-1">
+              {summary.serial}
+              <CopyButton value={summary.serial} />
+            </span>
+          </Row>
+          <Row label={t(`${p}validFromLabel`)}>{summary.notBefore}</Row>
+          <Row label={t(`${p}validUntilLabel`)}>{summary.notAfter}</Row>
+          <Row label={t(`${p}signatureLabel`)}>{summary.sigAlg}</Row>
+          {summary.version && <Row label={t(`${p}x509Label`)}>{summary.version}</Row>}
+          <div className="flex flex-col gap-2">
+            <span className="eyebrow">{t(`${p}sansTitle`, { count: summary.sans.length })}</span>
+            {summary.sans.length === 0 ? (
+              <span className="text-sm text-muted-foreground">{t(`${p}noSans`)}</span>
+            ) : (
+              <div className="flex flex-wrap gap-1">
+                {summary.sans.map((s, i) => (
+                  <Badge key={i} variant="secondary" className="font-mono">
+                    {s}
+                  </Badge>
+                ))}
+              </div>
+            )}
+          </div>
+        </Card>
+      )}
+      {!summary && !error && (
+        <Card>
+          <EmptyState icon={ShieldCheck} title={t(`${p}idleTitle`)} description={t(`${p}idleDescription`)} />
+        </Card>
+      )}
+    </div>
+  );
+}

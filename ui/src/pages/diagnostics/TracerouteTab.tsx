@@ -1,0 +1,220 @@
+import { useEffect, useRef, useState } from "react";
+import { Route, ShieldAlert } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { formatHopLine, visibleHops, type HopRow } from "./format";
+
+const PROTOCOLS = [
+  ["udp", "UDP"],
+  ["icmp", "ICMP"],
+  ["tcp", "TCP"],
+] as const;
+const ROUNDS = [
+  [5, "round5"],
+  [10, "round10"],
+  [20, "round20"],
+  [0, "roundContinuous"],
+] as const;
+
+interface MtrUpdate {
+  round: number;
+  targetIp?: string;
+  hops: HopRow[];
+}
+
+function RetryCard({ title, text, onRetry }: { title: string; text: string; onRetry: () => void }) {
+  const { t } = useTranslation("common");
+  return (
+    <Card role="alert" className="flex flex-col items-start gap-2 border-l-2 border-warning/60 bg-warning/5 p-4">
+      <div className="flex items-center gap-2 font-semibold text-warning">
+        <ShieldAlert className="size-4" aria-hidden="true" />
+        {title}
+      </div>
+      <p className="text-sm">{text}</p>
+      <Button size="sm" variant="outline" onClick={onRetry}>
+        {t("diagnostics.traceroute.retryUnprivileged")}
+      </Button>
+    </Card>
+  );
+}
+
+export function TracerouteTab() {
+  const { t } = useTranslation("common");
+  const [target, setTarget] = useState(EXAMPLE_DOMAIN);
+  const [protocol, setProtocol] = useState("icmp");
+  const [rounds, setRounds] = useState(10);
+  const [hops, setHops] = useState<HopRow[]>([]);
+  const [round, setRound] = useState(0);
+  const [targetIp, setTargetIp] = useState<string | null>(null);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [needsPrivilege, setNeedsPrivilege] = useState(false);
+  const [unprivileged, setUnprivileged] = useState(false);
+
+  const offs = useRef<Array<() => void>>([]);
+  const session = useRef(0); // bumped by every start; stale answers are ignored
+  const active = useRef(false); // a session of this tab may still run in the back end
+
+  const endSession = () => {
+    for (const off of offs.current) off();
+    offs.current = [];
+    if (active.current) {
+      active.current = false;
+      callCommand("stop_mtr").catch(() => {});
+    }
+  };
+
+  useEffect(() => {
+    if (!running) endSession();
+  }, [running]);
+  useEffect(() => () => endSession(), []);
+
+  const start = async (unpriv: boolean) => {
+    endSession();
+    const mine = ++session.current;
+    const current = () => mine === session.current;
+    setUnprivileged(unpriv);
+    setHops([]);
+    setError(null);
+    setNeedsPrivilege(false);
+    setRound(0);
+    setTargetIp(null);
+    setRunning(true);
+    if (!isDesktopShell()) {
+      setRunning(false);
+      return;
+    }
+    const count = rounds;
+    try {
+      offs.current = await Promise.all([
+        listenEvent<MtrUpdate>("mtr://update", (e) => {
+          if (!current()) return;
+          const p = e.payload;
+          setHops(p.hops ?? []);
+          if (p.targetIp) setTargetIp(p.targetIp);
+          setRound(count > 0 ? Math.min(p.round, count) : p.round);
+          if (count > 0 && p.round >= count) setRunning(false);
+        }),
+        listenEvent<{ message: string; needsPrivilege: boolean }>("mtr://error", (e) => {
+          if (!current()) return;
+          setError(e.payload.message);
+          setNeedsPrivilege(Boolean(e.payload.needsPrivilege));
+          setRunning(false);
+        }),
+        listenEvent("mtr://stopped", () => {
+          if (current()) setRunning(false);
+        }),
+      ]);
+      if (!current()) return;
+      active.current = true;
+      const options: Record<string, unknown> = { protocol };
+      if (unpriv) options.unprivileged = true;
+      const ip = await callCommand<string>("start_mtr", { target: target.trim(), options });
+      if (current() && ip) setTargetIp(ip);
+    } catch (e) {
+      if (!current()) return;
+      setError(errorText(e));
+      setRunning(false);
+    }
+  };
+
+  const stop = () => {
+    for (const off of offs.current) off();
+    offs.current = [];
+    active.current = false;
+    callCommand("stop_mtr").catch((e) => console.warn(errorText(e)));
+    setRunning(false);
+  };
+
+  const shown = visibleHops(hops);
+  const allSilent = hops.length > 0 && hops.every((h) => h.lossPct >= 100);
+  const showNoReply = !running && allSilent && !needsPrivilege && !unprivileged;
+  const p = "diagnostics.traceroute.";
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_1fr_1fr_auto]">
+        <Field label={t(`${p}targetLabel`)}>
+          <Input
+            mono
+            disabled={running}
+            placeholder={`${EXAMPLE_DOMAIN} · 8.8.8.8`}
+            value={target}
+            onChange={(e) => setTarget(e.target.value)}
+            onKeyDown={onEnter(() => !running && void start(false))}
+          />
+        </Field>
+        <Field label={t(`${p}protocolLabel`)}>
+          <Select disabled={running} value={protocol} onChange={(e) => setProtocol(e.target.value)}>
+            {PROTOCOLS.map(([v, label]) => (
+              <option key={v} value={v}>
+                {label}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label={t(`${p}roundsLabel`)}>
+          <Select disabled={running} value={String(rounds)} onChange={(e) => setRounds(Number(e.target.value))}>
+            {ROUNDS.map(([v, key]) => (
+              <option key={v} value={v}>
+                {t(`${p}${key}`)}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        {running ? (
+          <Button variant="destructive" onClick={stop}>
+            {t(`${p}stopButton`)}
+          </Button>
+        ) : (
+          <Button onClick={() => void start(false)}>{t(`${p}traceButton`)}</Button>
+        )}
+        <p className="text-xs text-muted-foreground md:col-span-4">{t(`${p}targetHint`)}</p>
+      </Card>
+      {(running || round > 0) && (
+        <div className="flex flex-wrap gap-2 text-sm" role="status">
+          <span className="font-semibold">{running ? t(`${p}statusRunning`) : t(`${p}statusComplete`)}</span>
+          <span>
+            {t(`${p}statusRound`)} {round}
+            {rounds > 0 && ` / ${rounds}`}
+          </span>
+          {targetIp && <span className="font-mono text-muted-foreground">{targetIp}</span>}
+        </div>
+      )}
+      {needsPrivilege ? (
+        <RetryCard title={t(`${p}privilegeTitle`)} text={t(`${p}privilegeDesc`)} onRetry={() => void start(true)} />
+      ) : (
+        error && <ErrorNote message={error} />
+      )}
+      {showNoReply && <RetryCard title={t(`${p}noReplyTitle`)} text={t(`${p}unixDesc`)} onRetry={() => void start(true)} />}
+      {shown.length > 0 ? (
+        <Card className="flex flex-col gap-2 p-5">
+          <h2 className="font-semibold">{t(`${p}outputTitle`)}</h2>
+          <pre className="max-h-[400px] overflow-auto font-mono text-xs leading-relaxed" data-testid="trace-output">
+            {shown.map((h) => (
+              <div
+                key={h.ttl}
+                className={classNames(h.recv === 0 ? "text-muted-foreground" : h.lossPct >= 10 && "text-warning")}
+              >
+                {formatHopLine(h)}
+              </div>
+            ))}
+          </pre>
+        </Card>
+      ) : running ? (
+        <Card>
+          <EmptyState icon={Route} title={t(`${p}tracingTitle`)} description={t(`${p}tracingDescription`)} />
+        </Card>
+      ) : (
+        !error &&
+        !needsPrivilege && (
+          <Card>
+            <EmptyState icon={Route} title={t(`${p}idleTitle`)} description={t(`${p}idleDescription`)} />
+          </Card>
+        )
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,63 @@
+import { useState } from "react";
+import { BookText } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { callCommand, errorText } from "../../frame/bridge";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+
+interface WhoisResult {
+  source: string;
+  text: string;
+}
+
+export function WhoisTab() {
+  const { t } = useTranslation("common");
+  const [query, setQuery] = useState(EXAMPLE_DOMAIN);
+  const [result, setResult] = useState<WhoisResult | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  const p = "diagnostics.whois.";
+
+  const lookup = async () => {
+    setError(null);
+    setLoading(true);
+    try {
+      setResult(await callCommand<WhoisResult>("whois_lookup", { query }));
+    } catch (e) {
+      setError(errorText(e));
+      setResult(null);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="grid items-end gap-4 p-5 md:grid-cols-[1fr_auto]">
+        <Field label={t(`${p}queryLabel`)} hint={t(`${p}queryHint`)}>
+          <Input mono placeholder={`${EXAMPLE_DOMAIN} · 8.8.8.8`} value={query} onChange={(e) => setQuery(e.target.value)} onKeyDown={onEnter(lookup)} />
+        </Field>
+        <Button className="mb-5" loading={loading} onClick={() => void lookup()}>
+          {t(`${p}lookupButton`)}
+        </Button>
+      </Card>
+      {error && <ErrorNote message={error} />}
+      {result && (
+        <Card className="flex flex-col gap-3 p-5">
+          <div className="flex items-center gap-2">
+            <Badge>{result.source}</Badge>
+            <span className="ml-auto">
+              <CopyButton value={result.text} />
+            </span>
+          </div>
+          <pre className="max-h-[28rem] overflow-auto font-mono text-xs whitespace-pre-wrap">{result.text}</pre>
+        </Card>
+      )}
+      {!result && !error && (
+        <Card>
+          <EmptyState icon={BookText} title={t(`${p}idleTitle`)} description={t(`${p}idleDescription`)} />
+        </Card>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+export interface HopRow {
+  ttl: number;
+  hosts: string[];
+  sent: number;
+  recv: number;
+  lossPct: number;
+  lastMs: number | null;
+  avgMs: number | null;
+}
+
+const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
+
+/** One fixed-width line of the traceroute output. */
+export function formatHopLine(h: HopRow): string {
+  return [
+    `${String(h.ttl).padStart(2)}. ${(h.hosts[0] ?? "???").padEnd(40)} `,
+    `${h.lossPct.toFixed(1).padStart(5)}%  `,
+    `${`${h.sent}/${h.recv}`.padStart(5)}  `,
+    `${ms("Last:", h.lastMs).padEnd(16)}  `,
+    ms("Avg:", h.avgMs),
+  ].join("");
+}
+
+/** Hops that say nothing (no host and no reply) are left out of the output. */
+export function visibleHops<T extends HopRow>(hops: readonly T[]): T[] {
+  return hops.filter((h) => h.hosts.length > 0 || h.recv > 0);
+}
+
+export type CertBadge = { kind: "expired" } | { kind: "expiring"; days: number } | { kind: "valid"; days: number };
+
+export function certificateBadge(expired: boolean, daysRemaining: number): CertBadge {
+  if (expired) return { kind: "expired" };
+  return daysRemaining < 14 ? { kind: "expiring", days: daysRemaining } : { kind: "valid", days: daysRemaining };
+}
+
+/** The port text as a number; empty, non-numeric or zero falls back to 443. */
+export function tlsPort(text: string): number {
+  const n = parseInt(text, 10);
+  return Number.isFinite(n) && n !== 0 ? n : 443;
+}
+
+export function blankToNull(text: string): string | null {
+  const t = text.trim();
+  return t === "" ? null : t;
+}

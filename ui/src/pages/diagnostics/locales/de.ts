@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "DNS-Propagierung",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "Portscan",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "Wake-on-LAN"
+    },
+    "dns": {
+      "hostnameLabel": "Hostname",
+      "ipLabel": "IP-Adresse",
+      "recordLabel": "Eintrag",
+      "nameserverLabel": "Eigener Nameserver (optional)",
+      "nameserverHint": "Leer lassen, um den Resolver des Systems zu verwenden.",
+      "lookupButton": "Abfragen",
+      "noRecordsTitle": "Keine Einträge zurückgegeben",
+      "noRecordsDescription": "Die Abfrage war erfolgreich, aber der Server lieferte keine passenden Einträge für diesen Namen und Typ.",
+      "resolverLabel": "Resolver",
+      "recordsCount": "{{count}} Einträge",
+      "idleTitle": "Einen Namen auflösen",
+      "idleDescription": "Fragen Sie jeden Eintragstyp ab — oder wählen Sie REVERSE, um eine IP zu ihrem PTR aufzulösen. Fragen Sie einen bestimmten Nameserver, um Antworten zu vergleichen."
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "Hostname",
+      "recordTypeLabel": "Eintragstyp",
+      "checkButton": "Propagierung prüfen",
+      "colLocation": "Standort",
+      "colNameserver": "Nameserver",
+      "colValues": "Aufgelöste Werte",
+      "colLatency": "Latenz",
+      "colStatus": "Status",
+      "querying": "Frage ab...",
+      "statusIdle": "Bereit",
+      "statusQuery": "Abfrage",
+      "statusOk": "OK",
+      "statusFail": "Fehler"
+    },
+    "traceroute": {
+      "targetLabel": "Ziel-Host oder IP",
+      "targetHint": "Prüft jeden Hop mit ICMP-Paketen und meldet Paketverlust, mittlere Latenz und Jitter — wie MTR.",
+      "protocolLabel": "Protokoll",
+      "roundsLabel": "Runden",
+      "round5": "5 Runden",
+      "round10": "10 Runden",
+      "round20": "20 Runden",
+      "roundContinuous": "∞ fortlaufend",
+      "traceButton": "Verfolgen",
+      "stopButton": "Stopp",
+      "statusRunning": "Läuft",
+      "statusComplete": "Fertig",
+      "statusRound": "Runde",
+      "privilegeTitle": "Erhöhte Rechte erforderlich",
+      "privilegeDesc": "Rohe ICMP-Proben brauchen Admin / Root. Versuchen Sie stattdessen den Modus ohne Rechte (UDP).",
+      "retryUnprivileged": "Ohne Rechte erneut versuchen",
+      "noReplyTitle": "Kein Hop hat geantwortet",
+      "unixDesc": "Alle Proben liefen in eine Zeitüberschreitung. Rohes ICMP kann Root erfordern. Versuchen Sie den Modus ohne Rechte (UDP) — er funktioniert ohne Erhöhung.",
+      "outputTitle": "Traceroute-Ausgabe",
+      "tracingTitle": "Verfolge den Pfad…",
+      "tracingDescription": "Jeder Hop wird geprüft. Ergebnisse erscheinen nach der ersten Runde.",
+      "idleTitle": "Eine Route verfolgen",
+      "idleDescription": "Geben Sie einen Hostnamen oder eine IP ein. Zeigt Verlust, Latenz (Mittel / bester / schlechtester Wert) und Jitter je Hop über mehrere Runden."
+    },
+    "portScan": {
+      "targetLabel": "Ziel-Host oder IP",
+      "portsLabel": "Ports",
+      "portsHint": "Kommaliste oder Bereiche — „22,80,443“ oder „1-1024“. Bis zu 2048 Ports je Scan.",
+      "commonPortsButton": "Gängige Ports",
+      "scanButton": "Scannen",
+      "nothingScannedTitle": "Nichts gescannt",
+      "openCount": "{{count}} offen",
+      "portsProbed": "{{count}} Ports geprüft",
+      "idleTitle": "TCP-Ports prüfen",
+      "idleDescription": "Baut parallel eine TCP-Verbindung zu jedem Port auf und zeigt, welche lauschen. Die Schnelltaste prüft gängige Dienste."
+    },
+    "ssl": {
+      "hostLabel": "Host",
+      "portLabel": "Port",
+      "checkButton": "Prüfen",
+      "description": "Prüft das vorgelegte Zertifikat auch dann, wenn es abgelaufen oder selbstsigniert ist — funktioniert mit internen Hosts und privaten CAs. Nichts verlässt Ihren Rechner.",
+      "subjectLabel": "Inhaber",
+      "certificateBadge": {
+        "expired": "Abgelaufen",
+        "expiresIn": "Läuft in {{days}} T ab",
+        "remaining": "noch {{days}} T"
+      },
+      "selfSignedBadge": "Selbstsigniert",
+      "issuerLabel": "Aussteller",
+      "serialLabel": "Seriennummer",
+      "validFromLabel": "Gültig ab",
+      "validUntilLabel": "Gültig bis",
+      "signatureLabel": "Signatur",
+      "x509Label": "X.509-Version",
+      "sansTitle": "Alternative Inhabernamen ({{count}})",
+      "noSans": "Keine SANs vorhanden.",
+      "idleTitle": "Ein TLS-Zertifikat prüfen",
+      "idleDescription": "Sehen Sie Aussteller, Gültigkeitszeitraum, SANs und ein klares Ablaufsignal für jeden Host — öffentlich oder intern."
+    },
+    "whois": {
+      "queryLabel": "Domain oder IP",
+      "queryHint": "Wird über RDAP per HTTPS aufgelöst, für Domains mit Rückfall auf klassisches WHOIS über Port 43.",
+      "lookupButton": "Abfragen",
+      "idleTitle": "Registrierungsdaten abfragen",
+      "idleDescription": "Fragen Sie WHOIS / RDAP zu einer Domain oder IP ab, um Registrar, Nameserver und das zugehörige Netz zu sehen."
+    },
+    "wol": {
+      "macLabel": "Ziel-MAC-Adresse",
+      "macHint": "Jedes gängige Format — 00:1A:2B:3C:4D:5E, 00-1a-… oder 001a.2b3c.4d5e.",
+      "broadcastLabel": "Broadcast-Adresse (optional)",
+      "broadcastHint": "Standard ist 255.255.255.255. Geben Sie einen Subnetz-Broadcast an (z. B. 192.168.1.255), um ein bestimmtes VLAN zu erreichen.",
+      "sendButton": "Magic Packet senden",
+      "sentMessage": "Magic Packet an {{mac}} über {{broadcast}}:9 gesendet.",
+      "idleTitle": "Einen schlafenden Host wecken",
+      "idleDescription": "Sendet ein Wake-on-LAN-Magic-Packet per Broadcast über UDP/9. Das Ziel muss WoL aktiviert haben und in dieser Broadcast-Domäne liegen."
+    }
+  }
+};

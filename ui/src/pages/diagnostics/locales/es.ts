@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "Propagación DNS",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "Escaneo de puertos",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "Wake-on-LAN"
+    },
+    "dns": {
+      "hostnameLabel": "Nombre de host",
+      "ipLabel": "Dirección IP",
+      "recordLabel": "Registro",
+      "nameserverLabel": "Servidor de nombres propio (opcional)",
+      "nameserverHint": "Déjelo en blanco para usar el resolutor del sistema.",
+      "lookupButton": "Consultar",
+      "noRecordsTitle": "No se devolvieron registros",
+      "noRecordsDescription": "La consulta tuvo éxito, pero el servidor no devolvió registros para este nombre y tipo.",
+      "resolverLabel": "Resolutor",
+      "recordsCount": "{{count}} registros",
+      "idleTitle": "Resolver un nombre",
+      "idleDescription": "Consulte cualquier tipo de registro — o elija REVERSE para obtener el PTR de una IP. Apunte a un servidor de nombres concreto para comparar respuestas."
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "Nombre de host",
+      "recordTypeLabel": "Tipo de registro",
+      "checkButton": "Comprobar propagación",
+      "colLocation": "Ubicación",
+      "colNameserver": "Servidor de nombres",
+      "colValues": "Valores resueltos",
+      "colLatency": "Latencia",
+      "colStatus": "Estado",
+      "querying": "Consultando...",
+      "statusIdle": "Inactivo",
+      "statusQuery": "Consulta",
+      "statusOk": "OK",
+      "statusFail": "Fallo"
+    },
+    "traceroute": {
+      "targetLabel": "Host o IP de destino",
+      "targetHint": "Sondea cada salto con paquetes ICMP e informa de la pérdida de paquetes, la latencia media y el jitter — como MTR.",
+      "protocolLabel": "Protocolo",
+      "roundsLabel": "Rondas",
+      "round5": "5 rondas",
+      "round10": "10 rondas",
+      "round20": "20 rondas",
+      "roundContinuous": "∞ continuo",
+      "traceButton": "Trazar",
+      "stopButton": "Detener",
+      "statusRunning": "En curso",
+      "statusComplete": "Completado",
+      "statusRound": "Ronda",
+      "privilegeTitle": "Se necesitan privilegios elevados",
+      "privilegeDesc": "Las sondas ICMP en bruto necesitan admin / root. Pruebe en su lugar el modo sin privilegios (UDP).",
+      "retryUnprivileged": "Reintentar sin privilegios",
+      "noReplyTitle": "Ningún salto respondió",
+      "unixDesc": "Todas las sondas agotaron el tiempo. El ICMP en bruto puede requerir root. Pruebe el modo sin privilegios (UDP) — funciona sin elevación.",
+      "outputTitle": "Salida del traceroute",
+      "tracingTitle": "Trazando la ruta…",
+      "tracingDescription": "Sondeando cada salto. Los resultados aparecen al terminar la primera ronda.",
+      "idleTitle": "Trazar una ruta",
+      "idleDescription": "Introduzca un nombre de host o una IP. Muestra por salto la pérdida, la latencia (media / mejor / peor) y el jitter a lo largo de varias rondas."
+    },
+    "portScan": {
+      "targetLabel": "Host o IP de destino",
+      "portsLabel": "Puertos",
+      "portsHint": "Lista separada por comas o rangos — «22,80,443» o «1-1024». Hasta 2048 puertos por escaneo.",
+      "commonPortsButton": "Puertos comunes",
+      "scanButton": "Escanear",
+      "nothingScannedTitle": "Nada escaneado",
+      "openCount": "{{count}} abiertos",
+      "portsProbed": "{{count}} puertos sondeados",
+      "idleTitle": "Sondear puertos TCP",
+      "idleDescription": "Abre en paralelo una conexión TCP con cada puerto y muestra cuáles escuchan. Use el botón rápido para revisar los servicios comunes."
+    },
+    "ssl": {
+      "hostLabel": "Host",
+      "portLabel": "Puerto",
+      "checkButton": "Comprobar",
+      "description": "Inspecciona el certificado presentado aunque esté caducado o autofirmado — funciona con hosts internos y CA privadas. Nada sale de su equipo.",
+      "subjectLabel": "Sujeto",
+      "certificateBadge": {
+        "expired": "Caducado",
+        "expiresIn": "Caduca en {{days}} d",
+        "remaining": "Quedan {{days}} d"
+      },
+      "selfSignedBadge": "Autofirmado",
+      "issuerLabel": "Emisor",
+      "serialLabel": "Número de serie",
+      "validFromLabel": "Válido desde",
+      "validUntilLabel": "Válido hasta",
+      "signatureLabel": "Firma",
+      "x509Label": "Versión X.509",
+      "sansTitle": "Nombres alternativos del sujeto ({{count}})",
+      "noSans": "No hay SAN.",
+      "idleTitle": "Inspeccionar un certificado TLS",
+      "idleDescription": "Vea el emisor, el periodo de validez, los SAN y una señal clara de caducidad para cualquier host — público o interno."
+    },
+    "whois": {
+      "queryLabel": "Dominio o IP",
+      "queryHint": "Se resuelve mediante RDAP sobre HTTPS, con recurso al WHOIS clásico del puerto 43 para dominios.",
+      "lookupButton": "Consultar",
+      "idleTitle": "Consultar datos de registro",
+      "idleDescription": "Consulte WHOIS / RDAP de un dominio o una IP para ver su registrador, sus servidores de nombres y la red propietaria."
+    },
+    "wol": {
+      "macLabel": "Dirección MAC de destino",
+      "macHint": "Cualquier formato habitual — 00:1A:2B:3C:4D:5E, 00-1a-… o 001a.2b3c.4d5e.",
+      "broadcastLabel": "Dirección de difusión (opcional)",
+      "broadcastHint": "Por defecto 255.255.255.255. Indique la difusión de una subred (p. ej. 192.168.1.255) para llegar a una VLAN concreta.",
+      "sendButton": "Enviar paquete mágico",
+      "sentMessage": "Paquete mágico enviado a {{mac}} por {{broadcast}}:9.",
+      "idleTitle": "Despertar un host dormido",
+      "idleDescription": "Difunde un paquete mágico Wake-on-LAN por UDP/9. El destino debe tener WoL activado y estar en este dominio de difusión."
+    }
+  }
+};

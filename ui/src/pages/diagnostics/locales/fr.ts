@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "Propagation DNS",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "Scan de ports",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "Wake-on-LAN"
+    },
+    "dns": {
+      "hostnameLabel": "Nom d'hôte",
+      "ipLabel": "Adresse IP",
+      "recordLabel": "Enregistrement",
+      "nameserverLabel": "Serveur de noms personnalisé (facultatif)",
+      "nameserverHint": "Laissez vide pour utiliser le résolveur du système.",
+      "lookupButton": "Rechercher",
+      "noRecordsTitle": "Aucun enregistrement renvoyé",
+      "noRecordsDescription": "La requête a abouti mais le serveur n'a renvoyé aucun enregistrement correspondant à ce nom et à ce type.",
+      "resolverLabel": "Résolveur",
+      "recordsCount": "{{count}} enregistrements",
+      "idleTitle": "Résoudre un nom",
+      "idleDescription": "Recherchez n'importe quel type d'enregistrement — ou choisissez REVERSE pour retrouver le PTR d'une IP. Interrogez un serveur de noms précis pour comparer les réponses."
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "Nom d'hôte",
+      "recordTypeLabel": "Type d'enregistrement",
+      "checkButton": "Vérifier la propagation",
+      "colLocation": "Lieu",
+      "colNameserver": "Serveur de noms",
+      "colValues": "Valeurs résolues",
+      "colLatency": "Latence",
+      "colStatus": "État",
+      "querying": "Requête en cours...",
+      "statusIdle": "Inactif",
+      "statusQuery": "Requête",
+      "statusOk": "OK",
+      "statusFail": "Échec"
+    },
+    "traceroute": {
+      "targetLabel": "Hôte ou IP cible",
+      "targetHint": "Sonde chaque saut avec des paquets ICMP et indique la perte de paquets, la latence moyenne et la gigue — comme MTR.",
+      "protocolLabel": "Protocole",
+      "roundsLabel": "Tours",
+      "round5": "5 tours",
+      "round10": "10 tours",
+      "round20": "20 tours",
+      "roundContinuous": "∞ en continu",
+      "traceButton": "Tracer",
+      "stopButton": "Arrêter",
+      "statusRunning": "En cours",
+      "statusComplete": "Terminé",
+      "statusRound": "Tour",
+      "privilegeTitle": "Privilèges élevés requis",
+      "privilegeDesc": "Les sondes ICMP brutes exigent admin / root. Essayez plutôt le mode sans privilèges (UDP).",
+      "retryUnprivileged": "Réessayer sans privilèges",
+      "noReplyTitle": "Aucun saut n'a répondu",
+      "unixDesc": "Toutes les sondes ont expiré. L'ICMP brut peut exiger root. Essayez le mode sans privilèges (UDP) — il fonctionne sans élévation.",
+      "outputTitle": "Sortie du traceroute",
+      "tracingTitle": "Traçage du chemin…",
+      "tracingDescription": "Sondage de chaque saut. Les résultats apparaissent à la fin du premier tour.",
+      "idleTitle": "Tracer une route",
+      "idleDescription": "Saisissez un nom d'hôte ou une IP. Indique la perte par saut, la latence (moy. / min. / max.) et la gigue sur plusieurs tours de sondage."
+    },
+    "portScan": {
+      "targetLabel": "Hôte ou IP cible",
+      "portsLabel": "Ports",
+      "portsHint": "Liste séparée par des virgules ou plages — « 22,80,443 » ou « 1-1024 ». Jusqu'à 2048 ports par analyse.",
+      "commonPortsButton": "Ports courants",
+      "scanButton": "Analyser",
+      "nothingScannedTitle": "Rien n'a été analysé",
+      "openCount": "{{count}} ouverts",
+      "portsProbed": "{{count}} ports sondés",
+      "idleTitle": "Sonder des ports TCP",
+      "idleDescription": "Ouvre en parallèle une connexion TCP vers chaque port pour voir lesquels écoutent. Le bouton rapide balaie les services courants."
+    },
+    "ssl": {
+      "hostLabel": "Hôte",
+      "portLabel": "Port",
+      "checkButton": "Vérifier",
+      "description": "Inspecte le certificat présenté même s'il est expiré ou auto-signé — fonctionne avec les hôtes internes et les AC privées. Rien ne quitte votre machine.",
+      "subjectLabel": "Sujet",
+      "certificateBadge": {
+        "expired": "Expiré",
+        "expiresIn": "Expire dans {{days}} j",
+        "remaining": "{{days}} j restants"
+      },
+      "selfSignedBadge": "Auto-signé",
+      "issuerLabel": "Émetteur",
+      "serialLabel": "Numéro de série",
+      "validFromLabel": "Valide du",
+      "validUntilLabel": "Valide jusqu'au",
+      "signatureLabel": "Signature",
+      "x509Label": "Version X.509",
+      "sansTitle": "Noms alternatifs du sujet ({{count}})",
+      "noSans": "Aucun SAN présent.",
+      "idleTitle": "Inspecter un certificat TLS",
+      "idleDescription": "Voyez l'émetteur, la période de validité, les SAN et un signal d'expiration clair pour tout hôte — public ou interne."
+    },
+    "whois": {
+      "queryLabel": "Domaine ou IP",
+      "queryHint": "Résolu via RDAP sur HTTPS, avec repli sur le WHOIS classique du port 43 pour les domaines.",
+      "lookupButton": "Rechercher",
+      "idleTitle": "Consulter les données d'enregistrement",
+      "idleDescription": "Interrogez WHOIS / RDAP pour un domaine ou une IP afin de voir son registraire, ses serveurs de noms et le réseau propriétaire."
+    },
+    "wol": {
+      "macLabel": "Adresse MAC cible",
+      "macHint": "Tout format courant — 00:1A:2B:3C:4D:5E, 00-1a-… ou 001a.2b3c.4d5e.",
+      "broadcastLabel": "Adresse de diffusion (facultatif)",
+      "broadcastHint": "255.255.255.255 par défaut. Indiquez la diffusion d'un sous-réseau (ex. 192.168.1.255) pour viser un VLAN précis.",
+      "sendButton": "Envoyer le paquet magique",
+      "sentMessage": "Paquet magique envoyé à {{mac}} via {{broadcast}}:9.",
+      "idleTitle": "Réveiller un hôte en veille",
+      "idleDescription": "Diffuse un paquet magique Wake-on-LAN sur UDP/9. La cible doit avoir WoL activé et se trouver dans ce domaine de diffusion."
+    }
+  }
+};

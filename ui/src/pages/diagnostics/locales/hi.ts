@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "DNS प्रसार",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "पोर्ट स्कैन",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "Wake-on-LAN"
+    },
+    "dns": {
+      "hostnameLabel": "होस्टनाम",
+      "ipLabel": "IP पता",
+      "recordLabel": "रिकॉर्ड",
+      "nameserverLabel": "कस्टम नेमसर्वर (वैकल्पिक)",
+      "nameserverHint": "सिस्टम रिज़ॉल्वर उपयोग करने के लिए खाली छोड़ें।",
+      "lookupButton": "खोजें",
+      "noRecordsTitle": "कोई रिकॉर्ड नहीं मिला",
+      "noRecordsDescription": "क्वेरी सफल रही, पर सर्वर ने इस नाम और प्रकार के लिए कोई मेल खाता रिकॉर्ड नहीं लौटाया।",
+      "resolverLabel": "रिज़ॉल्वर",
+      "recordsCount": "{{count}} रिकॉर्ड",
+      "idleTitle": "कोई नाम रिज़ॉल्व करें",
+      "idleDescription": "कोई भी रिकॉर्ड प्रकार खोजें — या किसी IP का PTR पाने के लिए REVERSE चुनें। उत्तरों की तुलना के लिए किसी विशेष नेमसर्वर से पूछें।"
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "होस्टनाम",
+      "recordTypeLabel": "रिकॉर्ड प्रकार",
+      "checkButton": "प्रसार जाँचें",
+      "colLocation": "स्थान",
+      "colNameserver": "नेमसर्वर",
+      "colValues": "प्राप्त मान",
+      "colLatency": "विलंब",
+      "colStatus": "स्थिति",
+      "querying": "पूछ रहे हैं...",
+      "statusIdle": "निष्क्रिय",
+      "statusQuery": "क्वेरी",
+      "statusOk": "ठीक",
+      "statusFail": "विफल"
+    },
+    "traceroute": {
+      "targetLabel": "लक्ष्य होस्ट या IP",
+      "targetHint": "हर हॉप को ICMP पैकेट से जाँचता है और पैकेट हानि, औसत विलंब और जिटर बताता है — MTR की तरह।",
+      "protocolLabel": "प्रोटोकॉल",
+      "roundsLabel": "राउंड",
+      "round5": "5 राउंड",
+      "round10": "10 राउंड",
+      "round20": "20 राउंड",
+      "roundContinuous": "∞ लगातार",
+      "traceButton": "ट्रेस करें",
+      "stopButton": "रोकें",
+      "statusRunning": "चल रहा है",
+      "statusComplete": "पूर्ण",
+      "statusRound": "राउंड",
+      "privilegeTitle": "उच्च अधिकार आवश्यक",
+      "privilegeDesc": "रॉ ICMP प्रोब के लिए admin / root चाहिए। इसके बजाय बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ।",
+      "retryUnprivileged": "बिना विशेषाधिकार फिर से आज़माएँ",
+      "noReplyTitle": "किसी हॉप ने उत्तर नहीं दिया",
+      "unixDesc": "सभी प्रोब का समय समाप्त हो गया। रॉ ICMP के लिए root की ज़रूरत हो सकती है। बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ — यह बिना उन्नयन के काम करता है।",
+      "outputTitle": "Traceroute आउटपुट",
+      "tracingTitle": "पथ ट्रेस हो रहा है…",
+      "tracingDescription": "हर हॉप जाँचा जा रहा है। पहला राउंड पूरा होते ही परिणाम दिखेंगे।",
+      "idleTitle": "रूट ट्रेस करें",
+      "idleDescription": "होस्टनाम या IP दर्ज करें। कई राउंड में हर हॉप की पैकेट हानि, विलंब (औसत / सर्वोत्तम / सबसे खराब) और जिटर बताता है।"
+    },
+    "portScan": {
+      "targetLabel": "लक्ष्य होस्ट या IP",
+      "portsLabel": "पोर्ट",
+      "portsHint": "अल्पविराम सूची या रेंज — \"22,80,443\" या \"1-1024\"। प्रति स्कैन अधिकतम 2048 पोर्ट।",
+      "commonPortsButton": "सामान्य पोर्ट",
+      "scanButton": "स्कैन करें",
+      "nothingScannedTitle": "कुछ स्कैन नहीं हुआ",
+      "openCount": "{{count}} खुले",
+      "portsProbed": "{{count}} पोर्ट जाँचे गए",
+      "idleTitle": "TCP पोर्ट जाँचें",
+      "idleDescription": "हर पोर्ट से एक साथ TCP कनेक्ट करें और देखें कौन-से सुन रहे हैं। सामान्य सेवाओं की जाँच के लिए त्वरित बटन उपयोग करें।"
+    },
+    "ssl": {
+      "hostLabel": "होस्ट",
+      "portLabel": "पोर्ट",
+      "checkButton": "जाँचें",
+      "description": "प्रस्तुत प्रमाणपत्र की जाँच करता है, चाहे वह समाप्त हो या स्व-हस्ताक्षरित — आंतरिक होस्ट और निजी CA के साथ भी काम करता है। आपकी मशीन से कुछ बाहर नहीं जाता।",
+      "subjectLabel": "विषय",
+      "certificateBadge": {
+        "expired": "समाप्त",
+        "expiresIn": "{{days}} दिन में समाप्त",
+        "remaining": "{{days}} दिन शेष"
+      },
+      "selfSignedBadge": "स्व-हस्ताक्षरित",
+      "issuerLabel": "जारीकर्ता",
+      "serialLabel": "क्रमांक",
+      "validFromLabel": "मान्य से",
+      "validUntilLabel": "मान्य तक",
+      "signatureLabel": "हस्ताक्षर",
+      "x509Label": "X.509 संस्करण",
+      "sansTitle": "विषय के वैकल्पिक नाम ({{count}})",
+      "noSans": "कोई SAN मौजूद नहीं।",
+      "idleTitle": "TLS प्रमाणपत्र जाँचें",
+      "idleDescription": "किसी भी होस्ट — सार्वजनिक या आंतरिक — का जारीकर्ता, वैधता अवधि, SAN और समाप्ति का स्पष्ट संकेत देखें।"
+    },
+    "whois": {
+      "queryLabel": "डोमेन या IP",
+      "queryHint": "HTTPS पर RDAP से रिज़ॉल्व होता है; डोमेन के लिए पोर्ट-43 वाले पारंपरिक WHOIS पर लौटता है।",
+      "lookupButton": "खोजें",
+      "idleTitle": "पंजीकरण डेटा देखें",
+      "idleDescription": "किसी डोमेन या IP के लिए WHOIS / RDAP पूछें और उसका रजिस्ट्रार, नेमसर्वर और स्वामी नेटवर्क देखें।"
+    },
+    "wol": {
+      "macLabel": "लक्ष्य MAC पता",
+      "macHint": "कोई भी सामान्य प्रारूप — 00:1A:2B:3C:4D:5E, 00-1a-…, या 001a.2b3c.4d5e।",
+      "broadcastLabel": "ब्रॉडकास्ट पता (वैकल्पिक)",
+      "broadcastHint": "डिफ़ॉल्ट 255.255.255.255 है। किसी विशेष VLAN तक पहुँचने के लिए सबनेट ब्रॉडकास्ट (जैसे 192.168.1.255) दें।",
+      "sendButton": "मैजिक पैकेट भेजें",
+      "sentMessage": "मैजिक पैकेट {{mac}} को {{broadcast}}:9 के ज़रिए भेजा गया।",
+      "idleTitle": "सोए हुए होस्ट को जगाएँ",
+      "idleDescription": "UDP/9 पर Wake-on-LAN मैजिक पैकेट ब्रॉडकास्ट करें। लक्ष्य पर WoL चालू होना चाहिए और वह इसी ब्रॉडकास्ट डोमेन में होना चाहिए।"
+    }
+  }
+};

@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "Propagazione DNS",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "Scansione porte",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "Wake-on-LAN"
+    },
+    "dns": {
+      "hostnameLabel": "Nome host",
+      "ipLabel": "Indirizzo IP",
+      "recordLabel": "Record",
+      "nameserverLabel": "Nameserver personalizzato (facoltativo)",
+      "nameserverHint": "Lascia vuoto per usare il resolver di sistema.",
+      "lookupButton": "Cerca",
+      "noRecordsTitle": "Nessun record restituito",
+      "noRecordsDescription": "La query è riuscita ma il server non ha restituito record corrispondenti per questo nome e tipo.",
+      "resolverLabel": "Resolver",
+      "recordsCount": "{{count}} record",
+      "idleTitle": "Risolvi un nome",
+      "idleDescription": "Cerca qualsiasi tipo di record — oppure scegli REVERSE per risalire dal IP al suo PTR. Interroga un nameserver specifico per confrontare le risposte."
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "Nome host",
+      "recordTypeLabel": "Tipo di record",
+      "checkButton": "Verifica propagazione",
+      "colLocation": "Località",
+      "colNameserver": "Nameserver",
+      "colValues": "Valori risolti",
+      "colLatency": "Latenza",
+      "colStatus": "Stato",
+      "querying": "Interrogazione...",
+      "statusIdle": "Inattivo",
+      "statusQuery": "Query",
+      "statusOk": "OK",
+      "statusFail": "Errore"
+    },
+    "traceroute": {
+      "targetLabel": "Host o IP di destinazione",
+      "targetHint": "Sonda ogni hop con pacchetti ICMP e riporta perdita di pacchetti, latenza media e jitter — come MTR.",
+      "protocolLabel": "Protocollo",
+      "roundsLabel": "Giri",
+      "round5": "5 giri",
+      "round10": "10 giri",
+      "round20": "20 giri",
+      "roundContinuous": "∞ continuo",
+      "traceButton": "Traccia",
+      "stopButton": "Ferma",
+      "statusRunning": "In corso",
+      "statusComplete": "Completato",
+      "statusRound": "Giro",
+      "privilegeTitle": "Servono privilegi elevati",
+      "privilegeDesc": "Le sonde ICMP raw richiedono admin / root. Prova invece la modalità senza privilegi (UDP).",
+      "retryUnprivileged": "Riprova senza privilegi",
+      "noReplyTitle": "Nessun hop ha risposto",
+      "unixDesc": "Tutte le sonde sono scadute. L'ICMP raw può richiedere root. Prova la modalità senza privilegi (UDP) — funziona senza elevazione.",
+      "outputTitle": "Output del traceroute",
+      "tracingTitle": "Tracciamento del percorso…",
+      "tracingDescription": "Sondaggio di ogni hop. I risultati compaiono al termine del primo giro.",
+      "idleTitle": "Traccia una rotta",
+      "idleDescription": "Inserisci un nome host o un IP. Riporta per ogni hop perdita, latenza (media / migliore / peggiore) e jitter su più giri di sondaggio."
+    },
+    "portScan": {
+      "targetLabel": "Host o IP di destinazione",
+      "portsLabel": "Porte",
+      "portsHint": "Elenco separato da virgole o intervalli — «22,80,443» o «1-1024». Fino a 2048 porte per scansione.",
+      "commonPortsButton": "Porte comuni",
+      "scanButton": "Scansiona",
+      "nothingScannedTitle": "Nulla scansionato",
+      "openCount": "{{count}} aperte",
+      "portsProbed": "{{count}} porte sondate",
+      "idleTitle": "Sonda porte TCP",
+      "idleDescription": "Apre in parallelo una connessione TCP verso ogni porta e mostra quali sono in ascolto. Usa il pulsante rapido per i servizi comuni."
+    },
+    "ssl": {
+      "hostLabel": "Host",
+      "portLabel": "Porta",
+      "checkButton": "Verifica",
+      "description": "Ispeziona il certificato presentato anche se scaduto o autofirmato — funziona con host interni e CA private. Nulla lascia il tuo computer.",
+      "subjectLabel": "Soggetto",
+      "certificateBadge": {
+        "expired": "Scaduto",
+        "expiresIn": "Scade tra {{days}} g",
+        "remaining": "{{days}} g rimanenti"
+      },
+      "selfSignedBadge": "Autofirmato",
+      "issuerLabel": "Emittente",
+      "serialLabel": "Numero di serie",
+      "validFromLabel": "Valido dal",
+      "validUntilLabel": "Valido fino al",
+      "signatureLabel": "Firma",
+      "x509Label": "Versione X.509",
+      "sansTitle": "Nomi alternativi del soggetto ({{count}})",
+      "noSans": "Nessun SAN presente.",
+      "idleTitle": "Ispeziona un certificato TLS",
+      "idleDescription": "Vedi emittente, periodo di validità, SAN e un chiaro segnale di scadenza per qualsiasi host — pubblico o interno."
+    },
+    "whois": {
+      "queryLabel": "Dominio o IP",
+      "queryHint": "Risolto tramite RDAP su HTTPS, con ripiego sul WHOIS classico della porta 43 per i domini.",
+      "lookupButton": "Cerca",
+      "idleTitle": "Consulta i dati di registrazione",
+      "idleDescription": "Interroga WHOIS / RDAP per un dominio o un IP per vederne registrar, nameserver e rete proprietaria."
+    },
+    "wol": {
+      "macLabel": "Indirizzo MAC di destinazione",
+      "macHint": "Qualsiasi formato comune — 00:1A:2B:3C:4D:5E, 00-1a-… oppure 001a.2b3c.4d5e.",
+      "broadcastLabel": "Indirizzo di broadcast (facoltativo)",
+      "broadcastHint": "Predefinito 255.255.255.255. Imposta il broadcast di una sottorete (es. 192.168.1.255) per raggiungere una VLAN specifica.",
+      "sendButton": "Invia magic packet",
+      "sentMessage": "Magic packet inviato a {{mac}} tramite {{broadcast}}:9.",
+      "idleTitle": "Risveglia un host in sospensione",
+      "idleDescription": "Trasmette in broadcast un magic packet Wake-on-LAN su UDP/9. La destinazione deve avere WoL attivo e trovarsi in questo dominio di broadcast."
+    }
+  }
+};

@@ -1,0 +1,120 @@
+export default {
+  "diagnostics": {
+    "tabs": {
+      "dns": "DNS",
+      "dnsPropagation": "DNS 传播",
+      "ping": "Ping",
+      "traceroute": "Traceroute",
+      "portScan": "端口扫描",
+      "tls": "TLS / SSL",
+      "whois": "WHOIS",
+      "wol": "网络唤醒"
+    },
+    "dns": {
+      "hostnameLabel": "主机名",
+      "ipLabel": "IP 地址",
+      "recordLabel": "记录",
+      "nameserverLabel": "自定义域名服务器（可选）",
+      "nameserverHint": "留空则使用系统解析器。",
+      "lookupButton": "查询",
+      "noRecordsTitle": "未返回记录",
+      "noRecordsDescription": "查询成功，但服务器没有返回与此名称和类型匹配的记录。",
+      "resolverLabel": "解析器",
+      "recordsCount": "{{count}} 条记录",
+      "idleTitle": "解析名称",
+      "idleDescription": "查询任意记录类型 — 或选择 REVERSE 将 IP 反查为 PTR。指定某个域名服务器即可对比应答。"
+    },
+    "dnsPropagation": {
+      "hostnameLabel": "主机名",
+      "recordTypeLabel": "记录类型",
+      "checkButton": "检查传播",
+      "colLocation": "位置",
+      "colNameserver": "域名服务器",
+      "colValues": "解析结果",
+      "colLatency": "延迟",
+      "colStatus": "状态",
+      "querying": "正在查询...",
+      "statusIdle": "空闲",
+      "statusQuery": "查询中",
+      "statusOk": "成功",
+      "statusFail": "失败"
+    },
+    "traceroute": {
+      "targetLabel": "目标主机或 IP",
+      "targetHint": "用 ICMP 数据包探测每一跳，报告丢包率、平均延迟和抖动 — 类似 MTR。",
+      "protocolLabel": "协议",
+      "roundsLabel": "轮数",
+      "round5": "5 轮",
+      "round10": "10 轮",
+      "round20": "20 轮",
+      "roundContinuous": "∞ 持续",
+      "traceButton": "追踪",
+      "stopButton": "停止",
+      "statusRunning": "运行中",
+      "statusComplete": "已完成",
+      "statusRound": "轮次",
+      "privilegeTitle": "需要更高权限",
+      "privilegeDesc": "原始 ICMP 探测需要管理员 / root 权限。请改用非特权模式（UDP）。",
+      "retryUnprivileged": "以非特权模式重试",
+      "noReplyTitle": "没有任何一跳应答",
+      "unixDesc": "所有探测均已超时。原始 ICMP 可能需要 root 权限。请尝试非特权模式（UDP）— 无需提权即可使用。",
+      "outputTitle": "Traceroute 输出",
+      "tracingTitle": "正在追踪路径…",
+      "tracingDescription": "正在探测每一跳。第一轮完成后显示结果。",
+      "idleTitle": "追踪路由",
+      "idleDescription": "输入主机名或 IP。在多轮探测中报告每一跳的丢包、延迟（平均 / 最佳 / 最差）和抖动。"
+    },
+    "portScan": {
+      "targetLabel": "目标主机或 IP",
+      "portsLabel": "端口",
+      "portsHint": "逗号分隔列表或范围 — “22,80,443” 或 “1-1024”。每次扫描最多 2048 个端口。",
+      "commonPortsButton": "常用端口",
+      "scanButton": "扫描",
+      "nothingScannedTitle": "未扫描任何端口",
+      "openCount": "{{count}} 个开放",
+      "portsProbed": "已探测 {{count}} 个端口",
+      "idleTitle": "探测 TCP 端口",
+      "idleDescription": "并发地 TCP 连接每个端口，查看哪些正在监听。使用快捷按钮扫描常用服务。"
+    },
+    "ssl": {
+      "hostLabel": "主机",
+      "portLabel": "端口",
+      "checkButton": "检查",
+      "description": "即使证书已过期或为自签名，也会检查所提供的证书 — 适用于内部主机和私有 CA。任何数据都不会离开您的电脑。",
+      "subjectLabel": "主题",
+      "certificateBadge": {
+        "expired": "已过期",
+        "expiresIn": "{{days}} 天后过期",
+        "remaining": "剩余 {{days}} 天"
+      },
+      "selfSignedBadge": "自签名",
+      "issuerLabel": "颁发者",
+      "serialLabel": "序列号",
+      "validFromLabel": "生效时间",
+      "validUntilLabel": "到期时间",
+      "signatureLabel": "签名",
+      "x509Label": "X.509 版本",
+      "sansTitle": "主题备用名称（{{count}}）",
+      "noSans": "没有 SAN。",
+      "idleTitle": "检查 TLS 证书",
+      "idleDescription": "查看任意主机（公共或内部）的颁发者、有效期、SAN 以及清晰的过期提示。"
+    },
+    "whois": {
+      "queryLabel": "域名或 IP",
+      "queryHint": "通过 HTTPS 上的 RDAP 查询，域名查询失败时回退到传统的 43 端口 WHOIS。",
+      "lookupButton": "查询",
+      "idleTitle": "查询注册信息",
+      "idleDescription": "对域名或 IP 查询 WHOIS / RDAP，查看其注册商、域名服务器和所属网络。"
+    },
+    "wol": {
+      "macLabel": "目标 MAC 地址",
+      "macHint": "任意常见格式 — 00:1A:2B:3C:4D:5E、00-1a-… 或 001a.2b3c.4d5e。",
+      "broadcastLabel": "广播地址（可选）",
+      "broadcastHint": "默认 255.255.255.255。设置子网广播地址（例如 192.168.1.255）可指向特定 VLAN。",
+      "sendButton": "发送魔术包",
+      "sentMessage": "已通过 {{broadcast}}:9 向 {{mac}} 发送魔术包。",
+      "idleTitle": "唤醒休眠主机",
+      "idleDescription": "通过 UDP/9 广播网络唤醒魔术包。目标必须已启用 WoL 并位于此广播域内。"
+    }
+  }
+};

@@ -1,0 +1,88 @@
+import { useEffect } from "react";
+import { Download, Trash2, X } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { errorText, safeFileName } from "../../frame/bridge";
+import { saveText } from "../../frame/files";
+import { Button, Card, EmptyState } from "../../kit";
+import { auditCsv } from "./auditCsv";
+import { DiscoveryStore } from "./store";
+
+export function PortAuditLog({ onClose }: { onClose: () => void }) {
+  const { t, i18n } = useTranslation("common");
+  const entries = DiscoveryStore((s) => s.loggedPorts);
+  useEffect(() => DiscoveryStore.getState().loadLoggedPorts(), []);
+
+  const exportCsv = () => {
+    const name = `switch-port-audit-${safeFileName(new Date().toLocaleDateString())}.csv`;
+    saveText(name, auditCsv(entries), "text/csv;charset=utf-8").catch((e) => console.warn(errorText(e)));
+  };
+  const time = (ms: number) =>
+    new Date(ms).toLocaleTimeString(i18n.language, { hour: "2-digit", minute: "2-digit" });
+
+  return (
+    <Card className="flex w-80 shrink-0 flex-col gap-3 p-4" aria-label={t("discovery.portLogger.title")} role="region">
+      <div className="flex items-center gap-2">
+        <h2 className="font-semibold">{t("discovery.portLogger.title")}</h2>
+        <Button
+          className="ml-auto"
+          size="icon-sm"
+          variant="ghost"
+          aria-label={t("discovery.portLogger.close")}
+          onClick={onClose}
+        >
+          <X />
+        </Button>
+      </div>
+      <div className="flex gap-2">
+        <Button size="sm" variant="outline" disabled={entries.length === 0} onClick={exportCsv}>
+          <Download aria-hidden="true" />
+          {t("discovery.portLogger.exportCsv")}
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          title={t("discovery.portLogger.clearTitle")}
+          disabled={entries.length === 0}
+          onClick={() => DiscoveryStore.getState().clearLoggedPorts()}
+        >
+          {t("discovery.portLogger.clearAll")}
+        </Button>
+      </div>
+      {entries.length === 0 ? (
+        <EmptyState
+          title={t("discovery.portLogger.noLoggedTitle")}
+          description={t("discovery.portLogger.noLoggedDescription")}
+        />
+      ) : (
+        <ul className="flex flex-col gap-2">
+          {entries.map((p) => (
+            <li key={p.id} className="rounded-lg bg-surface-container p-2 text-xs">
+              <div className="flex items-center gap-2">
+                <span className="font-semibold text-sm">{p.location}</span>
+                <span className="ml-auto text-muted-foreground">{time(p.timestamp)}</span>
+                <Button
+                  size="icon-sm"
+                  variant="ghost"
+                  title={t("discovery.portLogger.removeTitle")}
+                  aria-label={t("discovery.portLogger.removeTitle")}
+                  onClick={() => DiscoveryStore.getState().deleteLoggedPort(p.id)}
+                >
+                  <Trash2 />
+                </Button>
+              </div>
+              <div>{p.deviceId ?? t("discovery.portLogger.unknownSwitch")}</div>
+              <div className="font-mono">
+                {t("discovery.portLogger.portLabel")} {p.portId ?? "—"}
+                {p.vlan !== null && p.vlan !== undefined && ` · ${t("discovery.portLogger.vlanLabel")} ${p.vlan}`}
+              </div>
+              <div className="font-mono text-muted-foreground">
+                {t("discovery.portLogger.ipLabel")} {p.mgmtAddress ?? "—"} · {t("discovery.portLogger.macLabel")}{" "}
+                {p.sourceMac.slice(0, 8)}…
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,31 @@
+import { toCsv } from "../mtr/store";
+import type { LoggedPort } from "./neighbor";
+
+export const AUDIT_CSV_HEADER = [
+  "Location",
+  "Timestamp",
+  "Protocol",
+  "Switch Name",
+  "Port ID",
+  "VLAN",
+  "MAC Address",
+  "Management IP",
+];
+
+const cell = (v: string | number | null | undefined) => (v === null || v === undefined ? "" : String(v));
+
+export function auditCsv(entries: readonly LoggedPort[]): string {
+  return toCsv(
+    AUDIT_CSV_HEADER,
+    entries.map((p) => [
+      p.location,
+      new Date(p.timestamp).toLocaleString(),
+      p.protocol,
+      cell(p.deviceId),
+      cell(p.portId),
+      cell(p.vlan),
+      cell(p.sourceMac),
+      cell(p.mgmtAddress),
+    ]),
+  );
+}

@@ -1,0 +1,65 @@
+export interface Neighbor {
+  protocol: string;
+  deviceId: string | null;
+  portId: string | null;
+  platform: string | null;
+  software: string | null;
+  vlan: number | null;
+  capabilities: string[];
+  mgmtAddress: string | null;
+  portDescription: string | null;
+  sourceMac: string;
+  ttl: number | null;
+}
+
+export interface LoggedPort {
+  id: string;
+  location: string;
+  timestamp: number;
+  protocol: string;
+  deviceId: string | null;
+  portId: string | null;
+  vlan: number | null;
+  sourceMac: string;
+  mgmtAddress: string | null;
+}
+
+export function neighborKey(n: Pick<Neighbor, "protocol" | "sourceMac" | "portId">): string {
+  return `${n.protocol}:${n.sourceMac}:${n.portId ?? ""}`;
+}
+
+export function isWirelessInterface(name: string | null | undefined): boolean {
+  if (!name) return false;
+  const s = name.toLowerCase();
+  if (["wi-fi", "wifi", "wlan", "wireless", "airport"].some((w) => s.includes(w))) return true;
+  return s.startsWith("wl") || /^en0(?!\w)/.test(s);
+}
+
+const present = (v: unknown) => v !== null && v !== undefined && v !== "";
+
+/** The text the card's copy button puts on the clipboard. */
+export function neighborSummary(n: Neighbor): string {
+  const lines = [`Switch: ${n.deviceId ?? "?"}`, `Port: ${n.portId ?? "?"}`];
+  if (present(n.vlan)) lines.push(`VLAN: ${n.vlan}`);
+  if (present(n.mgmtAddress)) lines.push(`Mgmt IP: ${n.mgmtAddress}`);
+  if (present(n.platform)) lines.push(`Platform: ${n.platform}`);
+  lines.push(`Protocol: ${n.protocol}`, `Source MAC: ${n.sourceMac}`);
+  return lines.join("\n");
+}
+
+function isLoggedPort(v: unknown): v is LoggedPort {
+  if (typeof v !== "object" || v === null) return false;
+  const o = v as Record<string, unknown>;
+  return typeof o.id === "string" && typeof o.location === "string" && typeof o.timestamp === "number";
+}
+
+/** The stored audit log; anything unreadable reads as an empty list. */
+export function parseLoggedPorts(text: string | null): LoggedPort[] {
+  if (!text) return [];
+  try {
+    const v: unknown = JSON.parse(text);
+    return Array.isArray(v) && v.every(isLoggedPort) ? v : [];
+  } catch {
+    return [];
+  }
+}

@@ -1,0 +1,150 @@
+import { describe, expect, it } from "vitest";
+import { exportTopologySvg, hslTripletToRgb } from "./exportSvg";
+import { buildTopology, edgeTime, layoutTopology, pickTopologyInterface, shorten, type TopologyInput } from "./graph";
+
+const hop = (ttl: number, host: string | null, over = {}) => ({
+  ttl,
+  hosts: host === null ? [] : [host],
+  recv: host === null ? 0 : 5,
+  lossPct: host === null ? 100 : 0,
+  lastMs: host === null ? null : 10,
+  avgMs: host === null ? null : 10,
+  ...over,
+});
+
+const base: TopologyInput = {
+  host: { name: "eth0", ip: "192.0.2.10", mac: "52:54:00:aa:bb:cc" },
+  gateway: null,
+  hops: [],
+  target: null,
+  neighbors: [],
+  lanHosts: [],
+};
+
+const lan = (ip: string, hostname: string | null = null) => ({ ip, hostname, mac: null, openPorts: [] });
+
+describe("edgeTime", () => {
+  it.each([
+    [12.34, "12.3 ms"],
+    [123.4, "123 ms"],
+    [100, "100 ms"],
+    [null, null],
+    [Number.NaN, null],
+    [Number.POSITIVE_INFINITY, null],
+  ])("%s -> %s", (ms, text) => expect(edgeTime(ms)).toBe(text));
+});
+
+describe("buildTopology", () => {
+  it("folds a hop at the gateway's address into the gateway and links the next hop from it", () => {
+    const g = buildTopology({
+      ...base,
+      gateway: " 192.0.2.1 ",
+      hops: [hop(1, "192.0.2.1"), hop(2, "198.51.100.1")],
+      target: { label: "example.com", ip: "203.0.113.5" },
+    });
+    expect(g.nodes.map((n) => [n.id, n.layer])).toEqual([
+      ["this-host", 0],
+      ["gateway", 1],
+      ["hop-2", 2],
+      ["target", 3],
+    ]);
+    expect(g.edges.map((e) => `${e.from}>${e.to}`)).toEqual(["this-host>gateway", "gateway>hop-2", "hop-2>target"]);
+  });
+
+  it("without a target the last answering hop is drawn as the target", () => {
+    const g = buildTopology({ ...base, hops: [hop(1, "198.51.100.1"), hop(2, "198.51.100.2"), hop(3, null)] });
+    expect(g.nodes.map((n) => `${n.id}:${n.kind}:${n.label}`)).toEqual([
+      "this-host:this-host:This host (eth0)",
+      "hop-1:hop:198.51.100.1",
+      "hop-2:target:198.51.100.2",
+      "hop-3:hop:* * *",
+    ]);
+  });
+
+  it("labels edges with time and loss, warning on loss or slow hops", () => {
+    const g = buildTopology({
+      ...base,
+      hops: [
+        hop(1, "198.51.100.1", { lastMs: 12.34 }),
+        hop(2, "198.51.100.2", { lastMs: null, avgMs: null, lossPct: 25 }),
+        hop(3, "198.51.100.3", { lastMs: 123.4, avgMs: 160 }),
+      ],
+    });
+    expect(g.edges.map((e) => [e.label, e.warn])).toEqual([
+      ["12.3 ms", false],
+      ["· 25% loss", true],
+      ["123 ms", true],
+    ]);
+  });
+
+  it("skips LAN hosts already drawn by address, but draws one at a hop's address", () => {
+    const g = buildTopology({
+      ...base,
+      gateway: "192.0.2.1",
+      hops: [hop(1, "192.0.2.1"), hop(2, "198.51.100.1")],
+      target: { label: "example.com", ip: "203.0.113.5" },
+      neighbors: [
+        {
+          protocol: "LLDP", deviceId: "sw1", portId: "ge-0/0/1", platform: null, software: null, vlan: null,
+          capabilities: [], mgmtAddress: "192.0.2.3", portDescription: null, sourceMac: "00:11:22:33:44:55", ttl: null,
+        },
+      ],
+      lanHosts: [lan("192.0.2.10"), lan("192.0.2.1"), lan("203.0.113.5"), lan("192.0.2.3"), lan("198.51.100.1"), lan("192.0.2.50", "nas"), lan("192.0.2.50")],
+    });
+    const hosts = g.nodes.filter((n) => n.kind === "host");
+    expect(hosts.map((n) => [n.id, n.label, n.sublabel, n.layer])).toEqual([
+      ["host-198.51.100.1", "198.51.100.1", undefined, 2],
+      ["host-192.0.2.50", "nas", "192.0.2.50", 2],
+    ]);
+    expect(g.edges.filter((e) => e.soft).every((e) => e.from === "gateway")).toBe(true);
+    const sw = g.nodes.find((n) => n.kind === "switch")!;
+    expect(sw).toMatchObject({ id: "switch-00:11:22:33:44:55-ge-0/0/1", label: "sw1", sublabel: "192.0.2.3", layer: 1 });
+  });
+
+  it("with no gateway, path or neighbours, LAN hosts sit in column 1", () => {
+    const g = buildTopology({ ...base, lanHosts: [lan("192.0.2.20"), lan("192.0.2.21")] });
+    const m = layoutTopology(g, 0);
+    expect(m.nodes.map((n) => [n.id, n.x, n.y])).toEqual([
+      ["this-host", 24, 66],
+      ["host-192.0.2.20", 288, 24],
+      ["host-192.0.2.21", 288, 108],
+    ]);
+    expect(m.height).toBe(2 * 56 + 28 + 48);
+    expect(m.width).toBe(2 * 168 + 96 + 48);
+    expect(layoutTopology(g, 1000).width).toBe(1000);
+  });
+});
+
+describe("helpers", () => {
+  it("picks the first real interface and its /24", () => {
+    const picked = pickTopologyInterface([
+      { name: "lo", ipv4: ["127.0.0.1"], mac: "00:00:00:00:00:00", is_loopback: true },
+      { name: "tun0", ipv4: ["10.8.0.2"], mac: null, is_loopback: false },
+      { name: "eth0", ipv4: ["127.0.1.1", "192.0.2.10"], mac: "52:54:00:aa:bb:cc", is_loopback: false },
+    ]);
+    expect(picked).toMatchObject({ ip: "192.0.2.10", cidr: "192.0.2.0/24", iface: { name: "eth0" } });
+  });
+
+  it("shortens to n characters with an ellipsis", () => {
+    expect(shorten("abcdef", 6)).toBe("abcdef");
+    expect(shorten("abcdefg", 6)).toBe("abcde…");
+  });
+
+  it.each([
+    ["250 95% 67%", "rgb(118, 91, 251)"],
+    ["0 0% 100%", "rgb(255, 255, 255)"],
+    ["", "#888888"],
+    ["red", "#888888"],
+  ])("hsl %j -> %s", (v, rgb) => expect(hslTripletToRgb(v)).toBe(rgb));
+
+  it("the exported document has the declaration, header, footer and escaped labels", () => {
+    const m = layoutTopology(buildTopology({ ...base, lanHosts: [lan("192.0.2.9", "a<b&c")] }), 0);
+    const svg = exportTopologySvg(m, () => "250 95% 67%");
+    expect(svg.startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<svg')).toBe(true);
+    expect(svg).toContain(`height="${m.height + 96}"`);
+    expect(svg).toContain(">Network Topology</text>");
+    expect(svg).toContain("a&lt;b&amp;c");
+    expect(svg).not.toContain("var(--");
+    expect(new DOMParser().parseFromString(svg, "image/svg+xml").querySelector("parsererror")).toBeNull();
+  });
+});

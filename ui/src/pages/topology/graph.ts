@@ -1,0 +1,244 @@
+import { parseMac } from "../../features/oui/registry";
+import type { Neighbor } from "../discovery/neighbor";
+
+export type NodeKind = "this-host" | "gateway" | "hop" | "target" | "switch" | "host";
+
+export interface TopoNode {
+  id: string;
+  kind: NodeKind;
+  label: string;
+  sublabel?: string;
+  detail: string[];
+  layer: number;
+  row: number;
+  x: number;
+  y: number;
+}
+
+export interface TopoEdge {
+  id: string;
+  from: string;
+  to: string;
+  label?: string;
+  warn: boolean;
+  soft: boolean;
+}
+
+export interface TopoHop {
+  ttl: number;
+  hosts: string[];
+  recv: number;
+  lossPct: number;
+  lastMs: number | null;
+  avgMs: number | null;
+}
+
+export interface LanHost {
+  ip: string;
+  hostname: string | null;
+  mac: string | null;
+  openPorts: number[];
+}
+
+export interface TopologyInput {
+  host: { name: string | null; ip: string | null; mac: string | null };
+  gateway: string | null;
+  hops: readonly TopoHop[];
+  target: { label: string; ip: string | null } | null;
+  neighbors: readonly Neighbor[];
+  lanHosts: readonly LanHost[];
+}
+
+export interface Topology {
+  nodes: TopoNode[];
+  edges: TopoEdge[];
+}
+
+/** Edge label time: whole ms from 100 ms up, one decimal below; none when absent. */
+export function edgeTime(ms: number | null | undefined): string | null {
+  if (ms === null || ms === undefined || !Number.isFinite(ms)) return null;
+  return ms >= 100 ? `${Math.round(ms)} ms` : `${ms.toFixed(1)} ms`;
+}
+
+function hopHost(h: TopoHop): string {
+  return h.hosts.find((x) => x !== "" && x !== "???") ?? h.hosts[0] ?? "*";
+}
+
+export function buildTopology(input: TopologyInput): Topology {
+  const nodes: TopoNode[] = [];
+  const edges: TopoEdge[] = [];
+  const ids = new Set<string>();
+  const add = (n: Omit<TopoNode, "row" | "x" | "y">) => {
+    if (ids.has(n.id)) return;
+    ids.add(n.id);
+    nodes.push({ ...n, row: 0, x: 0, y: 0 });
+  };
+  const link = (from: string, to: string, e: Partial<TopoEdge> = {}) =>
+    edges.push({ id: `${from}->${to}`, from, to, warn: false, soft: false, ...e });
+
+  const { host } = input;
+  const hostDetail = [`Interface: ${host.name ?? "unknown"}`, `IP: ${host.ip ?? "unknown"}`];
+  if (host.mac) hostDetail.push(`MAC: ${host.mac}`);
+  add({
+    id: "this-host",
+    kind: "this-host",
+    label: host.name ? `This host (${host.name})` : "This host",
+    sublabel: host.ip ?? undefined,
+    detail: hostDetail,
+    layer: 0,
+  });
+
+  const gateway = input.gateway?.trim() || null;
+  if (gateway) {
+    add({ id: "gateway", kind: "gateway", label: "Gateway", sublabel: gateway, detail: ["Default gateway", `IP: ${gateway}`], layer: 1 });
+    link("this-host", "gateway");
+  }
+  const anchor = gateway ? "gateway" : "this-host";
+
+  let previous = anchor;
+  let layer = gateway ? 2 : 1;
+  const lastAnswering = [...input.hops].reverse().find((h) => h.recv > 0);
+  for (const h of input.hops) {
+    const shown = hopHost(h);
+    if (gateway && shown === gateway) {
+      previous = "gateway";
+      continue;
+    }
+    const id = `hop-${h.ttl}`;
+    const silent = h.recv === 0;
+    const detail = [`Hop ${h.ttl}`, `Address: ${silent && shown === "*" ? "no response" : shown}`];
+    const avg = edgeTime(h.avgMs);
+    if (avg) detail.push(`Avg: ${avg}`);
+    detail.push(`Loss: ${Math.round(h.lossPct)}%`);
+    add({
+      id,
+      kind: !input.target && h === lastAnswering ? "target" : "hop",
+      label: silent ? "* * *" : shown,
+      sublabel: `hop ${h.ttl}`,
+      detail,
+      layer,
+    });
+    const time = edgeTime(h.lastMs ?? h.avgMs);
+    const loss = h.lossPct > 0 ? ` · ${Math.round(h.lossPct)}% loss` : "";
+    const label = `${time ?? ""}${loss}`.trim();
+    link(previous, id, {
+      label: label || undefined,
+      warn: h.lossPct > 0 || (h.avgMs ?? h.lastMs ?? 0) >= 150,
+    });
+    previous = id;
+    layer += 1;
+  }
+
+  if (input.target && input.hops.length > 0) {
+    const t = input.target;
+    const detail = [`Target: ${t.label}`];
+    if (t.ip) detail.push(`IP: ${t.ip}`);
+    add({ id: "target", kind: "target", label: t.label, sublabel: t.ip ?? undefined, detail, layer });
+    link(previous, "target");
+  }
+
+  input.neighbors.forEach((n, i) => {
+    const id = `switch-${n.sourceMac}-${n.portId ?? i}`;
+    const detail = [`${n.protocol} neighbor`];
+    const facts: Array<[string, unknown]> = [
+      ["Device: ", n.deviceId],
+      ["Remote port: ", n.portId],
+      ["Platform: ", n.platform],
+      ["Mgmt: ", n.mgmtAddress],
+      ["VLAN: ", n.vlan],
+    ];
+    for (const [k, v] of facts) if (v !== null && v !== undefined && v !== "") detail.push(`${k}${v}`);
+    add({
+      id,
+      kind: "switch",
+      label: n.deviceId || n.mgmtAddress || n.sourceMac,
+      sublabel: n.mgmtAddress || n.platform || n.protocol,
+      detail,
+      layer: 1,
+    });
+    link("this-host", id, { label: n.portId || n.protocol });
+  });
+
+  for (const h of input.lanHosts) {
+    const id = `host-${h.ip}`;
+    if (h.ip === host.ip || h.ip === gateway || ids.has(id) || nodes.some((n) => n.sublabel === h.ip)) continue;
+    const vendor = h.mac ? (parseMac(h.mac)?.vendor ?? null) : null;
+    const detail = ["LAN host", `IP: ${h.ip}`];
+    if (h.hostname) detail.push(`Hostname: ${h.hostname}`);
+    if (h.mac) detail.push(`MAC: ${h.mac}`);
+    if (vendor) detail.push(`Vendor: ${vendor}`);
+    if (h.openPorts.length > 0) detail.push(`Open ports: ${h.openPorts.join(", ")}`);
+    add({
+      id,
+      kind: "host",
+      label: h.hostname || h.ip,
+      sublabel: h.hostname ? h.ip : (vendor ?? undefined),
+      detail,
+      layer: gateway ? 2 : 1,
+    });
+    link(anchor, id, { soft: true });
+  }
+  return { nodes, edges };
+}
+
+export const NODE_W = 168;
+export const NODE_H = 56;
+const COL_GAP = 96;
+const ROW_GAP = 28;
+const PAD = 24;
+
+export function layoutTopology(g: Topology, areaWidth: number): Topology & { width: number; height: number } {
+  const groups = new Map<number, TopoNode[]>();
+  for (const n of g.nodes) {
+    const list = groups.get(n.layer) ?? [];
+    list.push(n);
+    groups.set(n.layer, list);
+  }
+  const layers = [...groups.keys()].sort((a, b) => a - b);
+  const tallest = Math.max(1, ...[...groups.values()].map((l) => l.length));
+  const content = tallest * NODE_H + (tallest - 1) * ROW_GAP;
+  const placed = new Map<string, TopoNode>();
+  layers.forEach((layer, c) => {
+    const col = groups.get(layer)!;
+    const top = PAD + (content - (col.length * NODE_H + (col.length - 1) * ROW_GAP)) / 2;
+    col.forEach((n, row) => placed.set(n.id, { ...n, row, x: PAD + c * (NODE_W + COL_GAP), y: top + row * (NODE_H + ROW_GAP) }));
+  });
+  const cols = layers.length;
+  const minWidth = Math.max(320, areaWidth);
+  return {
+    nodes: g.nodes.map((n) => placed.get(n.id)!),
+    edges: g.edges,
+    width: Math.max(minWidth, cols * NODE_W + (cols - 1) * COL_GAP + 2 * PAD),
+    height: content + 2 * PAD,
+  };
+}
+
+export interface IfaceLike {
+  name: string;
+  description?: string | null;
+  ipv4: string[];
+  mac?: string | null;
+  is_loopback: boolean;
+}
+
+/** The interface the map starts from, with its address and the /24 to sweep. */
+export function pickTopologyInterface(list: readonly IfaceLike[]): { iface: IfaceLike; ip: string; cidr: string | null } | null {
+  for (const i of list) {
+    const loopy =
+      i.is_loopback ||
+      i.name.toLowerCase().includes("loopback") ||
+      (i.description ?? "").toLowerCase().includes("loopback") ||
+      i.mac === "00:00:00:00:00:00";
+    if (loopy || !i.mac) continue;
+    const ip = i.ipv4.find((a) => !a.startsWith("127."));
+    if (!ip) continue;
+    const parts = ip.split(".");
+    return { iface: i, ip, cidr: parts.length === 4 ? `${parts.slice(0, 3).join(".")}.0/24` : null };
+  }
+  return null;
+}
+
+/** First n − 1 characters and an ellipsis when longer than n. */
+export function shorten(text: string, n: number): string {
+  return text.length > n ? `${text.slice(0, n - 1)}…` : text;
+}
