@@ -42,7 +42,7 @@ export function PrintReport() {
   const changes = baseline ? compareToBaseline(baseline.report, report).filter((d) => d.changed) : [];
   const summary = changes.length === 0 ? t("health.baseline.matches") : t("health.baseline.changes", { count: changes.length });
   return (
-    <div className="hidden text-black print:block" data-print-report>
+    <div className="hidden text-black print:block" aria-hidden="true" data-print-report>
       <header className="mb-4 border-b pb-2">
         <div className="text-xl font-bold">Vextorin</div>
         <div className="text-xs">{t("health.print.tagline", { version: APP_VERSION })}</div>
