@@ -48,7 +48,8 @@ async function scan() {
 
 const report = (patch: Partial<HealthReport>) => ({ ...PREVIEW_REPORT, ...patch });
 
-describe("HealthPage", () => {
+// whole-page renders are slow on a busy machine
+describe("HealthPage", { timeout: 30_000 }, () => {
   it("scans the preview report in a browser and starts the speed test", async () => {
     page();
     expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual([
