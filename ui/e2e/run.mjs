@@ -8,6 +8,7 @@ import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
 import { beamTests } from "./beam.mjs";
 import { pathSpeedTests } from "./pathspeed.mjs";
 import { diagTests } from "./diag.mjs";
+import { healthTests } from "./health.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
@@ -54,7 +55,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

@@ -1,0 +1,102 @@
+import { useTranslation } from "react-i18next";
+import { CircleCheck, TriangleAlert, Wrench } from "lucide-react";
+import { Badge, Button, Card } from "../../kit";
+import { SpeedTestStore } from "../speed/store";
+import { useOpenTool, useTracePath } from "./nav";
+import { catalogueFor, hasApplicableFix } from "./remediation/catalogue";
+import type { FindingKey, Severity } from "./report";
+import { deriveFindings, HealthStore, isHealthy } from "./store";
+
+export const severityVariant: Record<Severity, "destructive" | "warning" | "info"> = {
+  critical: "destructive",
+  warning: "warning",
+  info: "info",
+};
+
+function FindingAction({ k }: { k: FindingKey }) {
+  const { t } = useTranslation();
+  const open = useOpenTool();
+  const trace = useTracePath();
+  const gateway = HealthStore((s) => s.report?.gateway ?? null);
+  if (k === "offline") {
+    return (
+      <Button size="sm" variant="outline" onClick={() => (gateway ? trace(gateway) : open("/path"))}>
+        {t("health.actions.traceGateway")}
+      </Button>
+    );
+  }
+  if (k === "high-latency") {
+    return (
+      <Button size="sm" variant="outline" onClick={() => open("/speed")}>
+        {t("health.actions.runSpeedTest")}
+      </Button>
+    );
+  }
+  if (k === "dns-fail") {
+    return (
+      <Button size="sm" variant="outline" onClick={() => open("/terminal")}>
+        {t("health.actions.openTerminal")}
+      </Button>
+    );
+  }
+  return null;
+}
+
+const ADVICE: Partial<Record<FindingKey, string>> = {
+  offline: "health.advice.offline",
+  "high-latency": "health.advice.highLatency",
+  "dns-fail": "health.advice.dnsFail",
+};
+
+export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
+  const { t } = useTranslation();
+  const report = HealthStore((s) => s.report);
+  const error = HealthStore((s) => s.error);
+  const speed = SpeedTestStore((s) => s.result);
+  if (!error && isHealthy(report)) {
+    return (
+      <Card className="flex items-start gap-3 p-5">
+        <CircleCheck className="size-6 text-success" aria-hidden="true" />
+        <div>
+          <h2 className="text-base font-semibold text-text-heading">{t("health.verdict.healthyTitle")}</h2>
+          <p className="text-sm text-on-surface-variant">{t("health.verdict.healthyText")}</p>
+        </div>
+      </Card>
+    );
+  }
+  const findings = report && !error ? deriveFindings(report) : [];
+  const catalogue = catalogueFor(report, error, speed);
+  return (
+    <Card className="flex flex-col gap-4 p-5">
+      <div className="flex items-start gap-3">
+        <TriangleAlert className="size-6 text-warning" aria-hidden="true" />
+        <div>
+          <h2 className="text-base font-semibold text-text-heading">
+            {t("health.verdict.issuesTitle", { count: findings.length })}
+          </h2>
+          <p className="text-sm text-on-surface-variant">{t("health.verdict.issuesText")}</p>
+        </div>
+      </div>
+      {findings.length > 0 && (
+        <ul className="flex flex-col gap-3">
+          {findings.map((f) => (
+            <li key={f.key} className="rounded-xl bg-surface-container-low p-4">
+              <div className="flex flex-wrap items-center gap-2">
+                <Badge variant={severityVariant[f.severity]}>{t(`health.severity.${f.severity}`)}</Badge>
+                <span className="flex-1 font-medium">{t(`health.findings.${f.key}`)}</span>
+                {hasApplicableFix(catalogue.find((c) => c.finding.key === f.key)) && (
+                  <Button size="sm" onClick={() => onFix(f.key)}>
+                    <Wrench aria-hidden="true" />
+                    {t("health.actions.fixThis")}
+                  </Button>
+                )}
+                <FindingAction k={f.key} />
+              </div>
+              <p className="mt-2 text-sm text-on-surface-variant">{t(ADVICE[f.key] ?? "health.advice.other")}</p>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
+}
