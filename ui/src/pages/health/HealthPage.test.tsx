@@ -129,7 +129,9 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     const launch = vi.fn();
     TerminalStore.setState({
       status: { exists: true, unlocked: true },
-      connections: [{ id: "c1", name: "core-sw", host: "10.0.0.2", port: 22, protocol: "ssh" }],
+      connections: [
+        { id: "c1", name: "core-sw", host: "10.0.0.2", port: 22, protocol: "ssh", username: "admin", authKind: "password", hasSecret: true, updatedAt: 0 },
+      ],
       refreshStatus: async () => {},
       launchRemediation: launch,
     });
