@@ -6,6 +6,7 @@ import { launchBrowser, openPage } from "./harness.mjs";
 import { startStaticServer } from "./server.mjs";
 import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
 import { realBackendTests } from "./webhost.mjs";
+import { remoteCheckTests } from "./remote.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -49,7 +50,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...remoteCheckTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {
