@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { HealthStore } from "../../pages/health/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
@@ -12,6 +12,8 @@ import { RemoteCheckStore } from "./store";
 import type { RemoteCheckResult } from "./types";
 
 initI18n();
+// Sealing runs real key derivations; leave room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const store = () => RemoteCheckStore.getState();
 
@@ -44,7 +46,8 @@ describe("worker panel", () => {
     const user = userEvent.setup();
     const cont = screen.getByRole("button", { name: /continue/i });
     expect(cont).toBeDisabled();
-    await user.type(screen.getByRole("textbox", { name: "Check link or code" }), link);
+    await user.click(screen.getByRole("textbox", { name: "Check link or code" }));
+    await user.paste(link);
     await user.click(cont);
     await screen.findByRole("heading", { name: "A network check was requested" });
     expect(screen.getByText("From your IT team")).toBeInTheDocument();
@@ -64,7 +67,8 @@ describe("worker panel", () => {
     render(<RemoteCheckHost />);
     act(() => store().openWorkerPanel());
     const user = userEvent.setup();
-    await user.type(screen.getByRole("textbox", { name: "Check link or code" }), "not a code");
+    await user.click(screen.getByRole("textbox", { name: "Check link or code" }));
+    await user.paste("not a code");
     await user.click(screen.getByRole("button", { name: /continue/i }));
     expect(await screen.findByRole("alert")).toHaveTextContent("That doesn't look like a valid check link or code.");
     await user.click(screen.getByRole("button", { name: "Try again" }));

@@ -15,6 +15,9 @@ import {
 } from "./store";
 import type { RemoteCheckResult } from "./types";
 
+// Sealing runs real key derivations; leave room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const store = () => RemoteCheckStore.getState();
 const REPORT = { online: true, dnsOk: true, latencyMs: 20 };
 

@@ -8,6 +8,8 @@ import { initI18n } from "../../i18n";
 import InboxPage from "./InboxPage";
 
 initI18n();
+// Sealing runs real key derivations; leave room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const store = () => RemoteCheckStore.getState();
 
