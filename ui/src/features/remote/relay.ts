@@ -2,11 +2,16 @@ import { errorText } from "../../frame/bridge";
 import { PayloadCipher } from "../cipher/payloadCipher";
 import type { RemoteCheckRequest, RemoteCheckResult } from "./types";
 
-// Endpoint of the hosted relay function ("…/functions/v1/xuqa-relay") and the backend's public
-// API key. Both empty: same-device mode, blobs stay in this web view's local storage.
+// Endpoint of the hosted relay function ("https://…/functions/v1/xuqa-relay") and the hosting
+// backend's public API key, fixed per release. Both empty: same-device mode, blobs stay in this
+// web view's local storage. A deployment must also allow the endpoint in the page's connect-src.
+export const RELAY_URL = "";
+export const RELAY_API_KEY = "";
+
+/** The settings in force; tests point them at a local stand-in. */
 export const relaySettings = {
-  url: "",
-  apiKey: "",
+  url: RELAY_URL,
+  apiKey: RELAY_API_KEY,
   timeoutMs: 12_000,
 };
 
