@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import i18next from "i18next";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { HealthStore } from "../../pages/health/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
@@ -73,6 +74,14 @@ describe("worker panel", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("That doesn't look like a valid check link or code.");
     await user.click(screen.getByRole("button", { name: "Try again" }));
     expect(screen.getByRole("textbox", { name: "Check link or code" })).toHaveValue("not a code");
+  });
+
+  it("shows its fixed error texts in the user's language", async () => {
+    await act(() => i18next.changeLanguage("de"));
+    onTestFinished(() => i18next.changeLanguage("en"));
+    render(<RemoteCheckHost />);
+    await act(() => store().openWorkerPanel("nope"));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Das sieht nicht nach einem gültigen Prüflink oder Code aus.");
   });
 
   it("a check link opened by the system loads at once, also from the launch URLs", async () => {

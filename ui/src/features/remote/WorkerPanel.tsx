@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Field, Input, Textarea } from "../../kit";
 import type { CheckSession } from "./checkLink";
 import { RemoteCheckResultView } from "./RemoteCheckResultView";
+import { remoteErrorText } from "./remoteErrorText";
 import { RemoteCheckStore } from "./store";
 import { isTaskKind, TASK_ICONS } from "./taskMeta";
 
@@ -175,7 +176,7 @@ export function WorkerPanel({
         <div className="flex flex-col gap-4">
           <h2 className="text-lg font-semibold text-text-heading">{t("remote.worker.errorTitle")}</h2>
           <p className="text-sm text-destructive" role="alert">
-            {error}
+            {error && remoteErrorText(t, error)}
           </p>
           <div className="flex justify-end gap-2">
             <Button variant="secondary" onClick={tryAgain}>

@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { fmtDateTime } from "../../features/remote/format";
 import { RemoteCheckResultView } from "../../features/remote/RemoteCheckResultView";
+import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import {
   RemoteCheckStore,
   startInboxPolling,
@@ -19,7 +20,9 @@ function EntryCard({ entry, open, onToggle }: { entry: InboxEntry; open: boolean
       ? t("inbox.waitingTitle")
       : entry.status === "received"
         ? t("inbox.resultsIn")
-        : entry.error || t("inbox.rejected");
+        : entry.error
+          ? remoteErrorText(t, entry.error)
+          : t("inbox.rejected");
   const canOpen = entry.status === "received" && !!entry.result;
   return (
     <Card className="flex flex-col gap-3 p-4" data-testid="inbox-entry" data-status={entry.status}>

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
 import { isLoopbackRelay } from "../../features/remote/relay";
+import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
 import { TASK_ICONS, TASK_KINDS } from "../../features/remote/taskMeta";
 import type { RemoteCheckTask, TaskKind } from "../../features/remote/types";
@@ -47,7 +48,7 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
       });
       setLink(made.link);
     } catch (e) {
-      setError(errorText(e));
+      setError(remoteErrorText(t, errorText(e)));
     } finally {
       setBusy(false);
     }

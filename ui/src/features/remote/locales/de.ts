@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "Das sieht nicht nach einem gültigen Prüflink oder Code aus.",
+      notFound: "Keine Prüfung zu diesem Code gefunden — sie ist vielleicht abgelaufen.",
+      tooLong: "Die Prüfung hat zu lange gedauert und wurde abgebrochen. Bitte erneut versuchen.",
+      expired: "Keine Antwort der Gegenseite (abgelaufen).",
+      decrypt: "Entschlüsselung fehlgeschlagen — Code oder Link ist vielleicht falsch.",
+      timeout: "Zeitüberschreitung beim Relay — prüfen Sie Ihre Verbindung.",
+    },
     tasks: {
       health: "Zustandsprüfung",
       speed: "Geschwindigkeitstest",

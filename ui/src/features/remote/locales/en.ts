@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "That doesn't look like a valid check link or code.",
+      notFound: "No check found for this code — it may have expired.",
+      tooLong: "The check took too long and was stopped. Please try again.",
+      expired: "No response from the worker (expired).",
+      decrypt: "Could not decrypt — the code/link may be wrong.",
+      timeout: "Relay request timed out — check your connection.",
+    },
     tasks: {
       health: "Health check",
       speed: "Speed test",

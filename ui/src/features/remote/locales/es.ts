@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "Eso no parece un enlace o código de prueba válido.",
+      notFound: "No se encontró ninguna prueba para este código; puede que haya caducado.",
+      tooLong: "La prueba tardó demasiado y se detuvo. Inténtalo de nuevo.",
+      expired: "Sin respuesta de la otra persona (caducada).",
+      decrypt: "No se pudo descifrar; puede que el código o el enlace sea incorrecto.",
+      timeout: "El relé no respondió a tiempo; comprueba tu conexión.",
+    },
     tasks: {
       health: "Revisión de salud",
       speed: "Prueba de velocidad",

@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "Ceci ne ressemble pas à un lien ou un code de test valide.",
+      notFound: "Aucun test trouvé pour ce code — il a peut-être expiré.",
+      tooLong: "Le test a pris trop de temps et a été arrêté. Veuillez réessayer.",
+      expired: "Aucune réponse de la personne (expiré).",
+      decrypt: "Déchiffrement impossible — le code ou le lien est peut-être erroné.",
+      timeout: "Le relais ne répond pas — vérifiez votre connexion.",
+    },
     tasks: {
       health: "Bilan de santé",
       speed: "Test de débit",

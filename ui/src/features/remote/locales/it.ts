@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "Non sembra un link o un codice di controllo valido.",
+      notFound: "Nessun controllo trovato per questo codice — potrebbe essere scaduto.",
+      tooLong: "Il controllo ha richiesto troppo tempo ed è stato interrotto. Riprova.",
+      expired: "Nessuna risposta dalla persona (scaduto).",
+      decrypt: "Impossibile decifrare — il codice o il link potrebbe essere errato.",
+      timeout: "Tempo scaduto per il relay — controlla la connessione.",
+    },
     tasks: {
       health: "Controllo di salute",
       speed: "Test di velocità",

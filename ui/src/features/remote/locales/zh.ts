@@ -1,5 +1,13 @@
 export default {
   remote: {
+    errors: {
+      badLink: "这看起来不是有效的检测链接或代码。",
+      notFound: "找不到此代码对应的检测——可能已过期。",
+      tooLong: "检测耗时过长，已被停止。请重试。",
+      expired: "对方没有回应（已过期）。",
+      decrypt: "无法解密——代码或链接可能有误。",
+      timeout: "中继请求超时——请检查网络连接。",
+    },
     tasks: {
       health: "健康检查",
       speed: "网速测试",
