@@ -78,7 +78,9 @@ describe("worker panel", () => {
 
   it("shows its fixed error texts in the user's language", async () => {
     await act(() => i18next.changeLanguage("de"));
-    onTestFinished(() => i18next.changeLanguage("en"));
+    onTestFinished(async () => {
+      await i18next.changeLanguage("en");
+    });
     render(<RemoteCheckHost />);
     await act(() => store().openWorkerPanel("nope"));
     expect(await screen.findByRole("alert")).toHaveTextContent("Das sieht nicht nach einem gültigen Prüflink oder Code aus.");

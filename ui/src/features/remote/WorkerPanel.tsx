@@ -131,7 +131,6 @@ export function WorkerPanel({
     if (initialSession && RemoteCheckStore.getState().workerPhase === "idle")
       void RemoteCheckStore.getState().loadSession(initialSession);
     // only when the panel appears
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const close = () => {
