@@ -12,6 +12,7 @@ import { healthTests } from "./health.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
+import { remoteCheckTests } from "./remote.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -55,7 +56,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests, ...remoteCheckTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

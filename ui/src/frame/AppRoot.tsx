@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { startOuiRegistryRefresh } from "../features/oui/registry";
+import { RemoteCheckHost } from "../features/remote/RemoteCheckHost";
 import { AppRoutes } from "./AppRoutes";
 import { GuidedShell } from "./GuidedShell";
 import { ModeStore } from "./stores/mode";
@@ -19,6 +20,7 @@ export function AppRoot() {
       <VaultIdleLock />
       <DeepLinkIntake onSession={handOverCheckLink} />
       <UpdatePrompt />
+      <RemoteCheckHost />
     </>
   );
 }

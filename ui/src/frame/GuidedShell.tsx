@@ -1,6 +1,7 @@
-import { Settings, SlidersVertical } from "lucide-react";
+import { Send, Settings, SlidersVertical } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
+import { RemoteCheckStore } from "../features/remote/store";
 import { Button } from "../kit";
 import { HealthPage } from "../pages/health/HealthPage";
 import { AppLogo } from "./AppLogo";
@@ -30,6 +31,10 @@ export function GuidedShell() {
           <Button variant="ghost" size="sm" title={t("guidedShell.advancedModeTitle")} onClick={() => setMode("pro")}>
             <SlidersVertical aria-hidden="true" />
             {t("guidedShell.advancedMode")}
+          </Button>
+          <Button variant="secondary" size="sm" onClick={() => RemoteCheckStore.getState().openWorkerPanel()}>
+            <Send aria-hidden="true" />
+            {t("guidedShell.runCheckForIT")}
           </Button>
           <Button
             variant="ghost"

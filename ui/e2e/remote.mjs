@@ -1,0 +1,69 @@
+// Remote checks end to end in the same-device relay mode: nothing leaves the page.
+import assert from "node:assert/strict";
+import { calls, emit, installFakeBridge } from "./harness.mjs";
+
+const REPORT = { online: true, dnsOk: true, latencyMs: 14, gateway: "192.0.2.1", interface: "eth0" };
+const DESKTOP = { is_npcap_available: true, list_interfaces: [], health_check: REPORT };
+
+async function createLink(page, url) {
+  await page.goto(`${url}#/inbox`);
+  await page.getByRole("heading", { name: "Remote checks", level: 1 }).waitFor();
+  await page.getByRole("button", { name: "Request a check" }).first().click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("checkbox", { name: /Speed test/ }).uncheck();
+  await dialog.getByRole("button", { name: "Create check link" }).click();
+  const link = await dialog.getByTestId("check-link").textContent();
+  await dialog.getByRole("img", { name: "Scan to start the check" }).waitFor();
+  await dialog.getByRole("button", { name: "Close" }).click();
+  return link;
+}
+
+export const remoteCheckTests = [
+  {
+    name: "remote check: a request made here is run from the guided shell and its result lands in the inbox",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, DESKTOP);
+      await page.addInitScript(() => localStorage.getItem("vextorin-mode") || localStorage.setItem("vextorin-mode", "pro"));
+      const link = await createLink(page, url);
+      assert.match(link, /^xuqa:\/\/check\?id=[0-9a-f]{32}&v=1#k=[A-Za-z0-9_-]{43}$/);
+      await page.getByText("Waiting for worker…").waitFor();
+
+      await page.evaluate(() => localStorage.setItem("vextorin-mode", "guided"));
+      await page.goto(`${url}#/`);
+      await page.reload();
+      await page.getByRole("button", { name: "Run a check for IT" }).click();
+      await page.getByRole("textbox", { name: "Check link or code" }).fill(link);
+      await page.getByRole("button", { name: "Continue" }).click();
+      await page.getByRole("heading", { name: "A network check was requested" }).waitFor();
+      await page.getByRole("textbox", { name: /Your name/ }).fill("Sam");
+      await page.getByRole("button", { name: "Run check" }).click();
+      await page.getByRole("heading", { name: "Sent to IT" }).waitFor();
+      assert.ok((await calls(page)).some((c) => c.cmd === "health_check"));
+      await page.getByRole("button", { name: "Done" }).click();
+
+      await page.evaluate(() => localStorage.setItem("vextorin-mode", "pro"));
+      await page.goto(`${url}#/inbox`);
+      await page.reload();
+      await page.getByText("Results in").click();
+      await page.getByText("Network looks healthy").waitFor();
+      await page.getByText("Sam").waitFor();
+      const relayBlobs = await page.evaluate(() =>
+        Object.keys(localStorage).filter((k) => k.startsWith("vextorin_remote_relay_")).map((k) => localStorage.getItem(k)),
+      );
+      assert.equal(relayBlobs.length, 2);
+      assert.ok(relayBlobs.every((b) => !b.includes("Sam") && !b.includes("health")), "relay blobs are sealed");
+    },
+  },
+  {
+    name: "remote check: a check link opened by the system opens the worker panel in the advanced shell",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, DESKTOP);
+      await page.addInitScript(() => localStorage.setItem("vextorin-mode", "pro"));
+      const link = await createLink(page, url);
+      await emit(page, "deep-link://new-url", ["https://example.invalid/", link]);
+      await page.getByRole("heading", { name: "A network check was requested" }).waitFor();
+      await page.getByRole("button", { name: "Close" }).click();
+      await page.getByRole("heading", { name: "A network check was requested" }).waitFor({ state: "detached" });
+    },
+  },
+];
