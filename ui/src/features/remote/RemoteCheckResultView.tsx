@@ -27,7 +27,13 @@ function HealthBody({ o }: { o: Extract<RemoteCheckOutcome, { kind: "health" }> 
   const r = o.report;
   let markdown = "";
   try {
-    markdown = healthReportMarkdown(r as never, (o.speed ?? emptySpeedResult()) as SpeedResult);
+    markdown = healthReportMarkdown(
+      r as never,
+      (o.speed ?? emptySpeedResult()) as SpeedResult,
+      o.speed ? "done" : "idle",
+      null,
+      new Date(),
+    );
   } catch {
     markdown = "";
   }

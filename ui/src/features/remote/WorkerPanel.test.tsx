@@ -22,7 +22,7 @@ beforeEach(() => {
   localStorage.clear();
   store().resetWorker();
   RemoteCheckStore.setState({ inbox: [] });
-  HealthStore.setState({ run: async () => HealthStore.setState({ report: { online: true, dnsOk: true, latencyMs: 9 } }) });
+  HealthStore.setState({ run: async () => HealthStore.setState({ report: { online: true, dnsOk: true, latencyMs: 9 } as never }) });
 });
 
 afterEach(() => {

@@ -6,7 +6,7 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { batterySettings, detectOs, runBattery, WINDOWS_ADMIN_TEXT } from "./battery";
 import type { RemoteCheckRequest, RemoteCheckTask } from "./types";
 
-const REPORT = { online: true, dnsOk: true, latencyMs: 200 };
+const REPORT = { online: true, dnsOk: true, latencyMs: 200 } as never;
 let speedRuns = 0;
 let speedAnswer: { downMbps: number | null; upMbps: number | null; error: string | null };
 
@@ -96,7 +96,7 @@ describe("runBattery", () => {
       start: async (unprivileged) => {
         starts.push(unprivileged);
         const t = PathStore.getState().target;
-        PathStore.setState({ error: null, targetIp: `ip-${t}`, round: 3, hops: [{ ttl: 1, hosts: [t] }] });
+        PathStore.setState({ error: null, targetIp: `ip-${t}`, round: 3, hops: [{ ttl: 1, hosts: [t] }] as never });
       },
       stop: async () => {
         stops++;

@@ -46,7 +46,7 @@ async function healthTask(withSpeed: boolean): Promise<RemoteCheckOutcome> {
     }
   }
   const issues = deriveFindings(report, speed as never).map((f) => f.label);
-  return { kind: "health", report, speed, verdict: isHealthy(report) ? "healthy" : "issues", issues };
+  return { kind: "health", report: report as never, speed, verdict: isHealthy(report) ? "healthy" : "issues", issues };
 }
 
 async function speedTask(): Promise<RemoteCheckOutcome> {

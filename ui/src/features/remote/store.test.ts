@@ -19,7 +19,7 @@ import type { RemoteCheckResult } from "./types";
 vi.setConfig({ testTimeout: 20_000 });
 
 const store = () => RemoteCheckStore.getState();
-const REPORT = { online: true, dnsOk: true, latencyMs: 20 };
+const REPORT = { online: true, dnsOk: true, latencyMs: 20 } as never;
 
 function healthRunsWith(run: () => Promise<void>) {
   HealthStore.setState({ run });

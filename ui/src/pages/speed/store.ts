@@ -30,6 +30,8 @@ export const LOCATE_FAILED = "Could not reach the M-Lab locate service. Check co
 export const NO_MEASUREMENTS =
   "The test completed without producing any measurements — the connection to the measurement servers may have failed.";
 
+export const emptySpeedResult = (): SpeedResult => emptyResult();
+
 export const emptyResult = (): SpeedResult => ({
   downMbps: null,
   upMbps: null,
