@@ -21,8 +21,8 @@ export function checkEnvelope(dialogType: string, envelope: unknown): ImportOutc
   if (got !== dialogType) return { ok: false, error: `Data type mismatch: Expected ${dialogType}, got ${got}` };
   if (dialogType === "connections") {
     const checked = checkConnectionImport(fields.data);
-    if ("error" in checked) return { ok: false, error: `Import rejected: ${checked.error}` };
-    return { ok: true, data: checked.ok };
+    if (!checked.ok) return { ok: false, error: `Import rejected: ${checked.error}` };
+    return { ok: true, data: checked.records };
   }
   return { ok: true, data: fields.data };
 }
