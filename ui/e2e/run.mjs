@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { launchBrowser, openPage } from "./harness.mjs";
 import { startStaticServer } from "./server.mjs";
 import { browserPreviewTests, fakeBridgeTests } from "./tests.mjs";
+import { lanScanTests } from "./lanscan.mjs";
 import { realBackendTests } from "./webhost.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
@@ -49,7 +50,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...lanScanTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

@@ -24,6 +24,9 @@ function bridge(answers: Answers) {
   });
 }
 
+const rowsOf = (root: HTMLElement) => within(root).getAllByRole("row") as HTMLTableRowElement[];
+const cellTexts = (row: HTMLTableRowElement) => [...row.cells].map((c) => c.textContent);
+
 /** Commands after the sweep tab's interface look-up. */
 const sent = (fake: ReturnType<typeof bridge>) => fake.calls.filter((c) => c.cmd !== "list_interfaces");
 
@@ -246,7 +249,7 @@ describe("Wi-Fi tab and the location permission", () => {
     await openTab("WiFi");
     await userEvent.click(screen.getByRole("button", { name: "Scan" }));
     await screen.findByText("3 APs");
-    const rows = screen.getAllByRole("row").slice(1);
+    const rows = rowsOf(document.body).slice(1);
     expect(rows.map((r) => r.cells[0].textContent)).toEqual(["Strong", "Weak", "(hidden)"]);
     expect(within(rows[0]).getByText("QEMU/KVM")).toBeInTheDocument();
     expect(within(rows[0]).getByText("5 GHz")).toBeInTheDocument();
@@ -281,16 +284,16 @@ describe("channel planner tab", () => {
     expect(screen.getByRole("img", { name: "2.4 GHz channel utilisation" })).toBeInTheDocument();
     expect(screen.getByTestId("recommended-channel")).toHaveTextContent("Recommended channel: 1 (2412 MHz)");
     const table = screen.getByRole("table");
-    const ch6 = within(table).getAllByRole("row").find((r) => r.cells[0].textContent === "6")!;
-    expect([...ch6.cells].map((c) => c.textContent)).toEqual(["6", "1", "-50 dBm", "1", "0", "Congested"]);
+    const ch6 = rowsOf(table).find((r) => r.cells[0].textContent === "6")!;
+    expect(cellTexts(ch6)).toEqual(["6", "1", "-50 dBm", "1", "0", "Congested"]);
     expect(within(table).getAllByRole("row")).toHaveLength(1 + 7); // channels 3..9
 
     await userEvent.click(bandTabs[1]);
     const panel = screen.getByRole("img", { name: "5 GHz channel utilisation" }).closest<HTMLElement>('[role="tabpanel"]')!;
     expect(panel).toBeVisible();
     expect(within(panel).getByTestId("recommended-channel")).toHaveTextContent("Recommended channel: 36 (5180 MHz)");
-    const ch149 = within(panel).getAllByRole("row").find((r) => r.cells[0].textContent === "149")!;
-    expect([...ch149.cells].map((c) => c.textContent)).toEqual(["149", "1", "-60 dBm", "1", "0", "Congested"]);
+    const ch149 = rowsOf(panel).find((r) => r.cells[0].textContent === "149")!;
+    expect(cellTexts(ch149)).toEqual(["149", "1", "-60 dBm", "1", "0", "Congested"]);
   });
 
   it("an empty scan still plans 2.4 GHz and says no AP was seen there", async () => {
