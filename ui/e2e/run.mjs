@@ -9,6 +9,7 @@ import { beamTests } from "./beam.mjs";
 import { pathSpeedTests } from "./pathspeed.mjs";
 import { diagTests } from "./diag.mjs";
 import { healthTests } from "./health.mjs";
+import { lanScanTests } from "./lanscan.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
@@ -56,7 +57,7 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests, ...remoteCheckTests]) await runOne(t, server.url);
+  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests, ...remoteCheckTests, ...lanScanTests]) await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

@@ -1,0 +1,122 @@
+import { useEffect, useState, type KeyboardEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { DoorOpen, Network, Radar } from "lucide-react";
+import { callCommand, isDesktopShell } from "../../frame/bridge";
+import type { InterfaceInfo } from "../../frame/stores/interfaces";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
+import type { SweepHost } from "./types";
+import { useTabRun } from "./useTabRun";
+import { useOuiVersion, vendorOf } from "./useVendor";
+
+export function SweepTab() {
+  const { t } = useTranslation("common");
+  useOuiVersion();
+  const [cidr, setCidr] = useState(DEFAULT_CIDR);
+  const [ports, setPorts] = useState("");
+  const { result: hosts, error, busy, run } = useTabRun<SweepHost[]>();
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    let open = true;
+    callCommand<InterfaceInfo[]>("list_interfaces")
+      .then((list) => {
+        const block = open && Array.isArray(list) ? defaultSweepCidr(list) : null;
+        if (block) setCidr(block);
+      })
+      .catch(() => {});
+    return () => {
+      open = false;
+    };
+  }, []);
+
+  const sweep = () => {
+    if (busy) return;
+    void run(() => callCommand<SweepHost[]>("subnet_sweep", { cidr, ports: parsePorts(ports) }));
+  };
+  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === "Enter") sweep();
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="flex flex-wrap items-end gap-4 p-5">
+        <Field label={t("lanscan.sweep.cidrLabel")} hint={t("lanscan.sweep.cidrHint")} className="min-w-[16rem] flex-1">
+          <Input mono value={cidr} placeholder="192.168.1.0/24" onChange={(e) => setCidr(e.target.value)} onKeyDown={onKey} />
+        </Field>
+        <Field label={t("lanscan.sweep.portsLabel")} hint={t("lanscan.sweep.portsHint")} className="min-w-[14rem] flex-1">
+          <Input mono value={ports} placeholder="22,80,443" onChange={(e) => setPorts(e.target.value)} onKeyDown={onKey} />
+        </Field>
+        <Button onClick={sweep} loading={busy} className="mb-5">
+          {!busy && <Radar aria-hidden="true" />}
+          {t("lanscan.sweep.sweepButton")}
+        </Button>
+      </Card>
+      {error && <ErrorNote message={error} />}
+      {busy && !hosts && (
+        <Card>
+          <EmptyState
+            icon={Radar}
+            title={t("lanscan.sweep.sweepingTitle")}
+            description={t("lanscan.sweep.sweepingDescription")}
+          />
+        </Card>
+      )}
+      {hosts && hosts.length === 0 && (
+        <Card>
+          <EmptyState icon={Network} title={t("lanscan.sweep.noHostsTitle")} description={t("lanscan.sweep.noHostsDescription")} />
+        </Card>
+      )}
+      {hosts && hosts.length > 0 && (
+        <Card className="overflow-hidden p-0">
+          <div className="flex items-center gap-3 px-5 py-4">
+            <Badge variant="success">{hosts.length} hosts</Badge>
+            <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr })}</span>
+          </div>
+          <div className="overflow-x-auto">
+            <table className="w-full text-left text-sm">
+              <thead className="eyebrow border-y border-border/60 bg-surface-container-low">
+                <tr>
+                  <th className="px-5 py-2">{t("lanscan.sweep.tableIp")}</th>
+                  <th className="px-3 py-2">{t("lanscan.sweep.tableHostname")}</th>
+                  <th className="px-3 py-2">{t("lanscan.sweep.tableMac")}</th>
+                  <th className="px-3 py-2">{t("lanscan.sweep.tableVendor")}</th>
+                  <th className="px-5 py-2">{t("lanscan.sweep.tableOpenPorts")}</th>
+                </tr>
+              </thead>
+              <tbody>
+                {hosts.map((h) => (
+                  <tr key={h.ip} className="border-b border-border/40 last:border-0">
+                    <td className="px-5 py-2 font-mono">{h.ip}</td>
+                    <td className="px-3 py-2">{h.hostname || "—"}</td>
+                    <td className="px-3 py-2 font-mono">{h.mac || "—"}</td>
+                    <td className="px-3 py-2">{vendorOf(h.mac) ?? "—"}</td>
+                    <td className="px-5 py-2">
+                      {h.openPorts?.length ? (
+                        <span className="flex flex-wrap gap-1">
+                          {h.openPorts.map((p) => (
+                            <Badge key={p} variant="secondary" className="font-mono">
+                              <DoorOpen className="size-3" aria-hidden="true" />
+                              {p}
+                            </Badge>
+                          ))}
+                        </span>
+                      ) : (
+                        "—"
+                      )}
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        </Card>
+      )}
+      {!hosts && !error && !busy && (
+        <Card>
+          <EmptyState icon={Network} title={t("lanscan.sweep.idleTitle")} description={t("lanscan.sweep.idleDescription")} />
+        </Card>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+export interface SweepHost {
+  ip: string;
+  hostname: string | null;
+  mac: string | null;
+  openPorts: number[];
+}
+
+export interface DhcpOffer {
+  serverIp: string;
+  offeredIp: string | null;
+  subnet: string | null;
+  router: string | null;
+  dns: string[];
+  leaseSecs: number | null;
+}
+
+export interface LanDevice {
+  source: string;
+  name: string;
+  address: string | null;
+  details: string | null;
+}
+
+export interface WifiNetwork {
+  ssid: string;
+  bssid: string | null;
+  channel: string | null;
+  signal: number | null;
+  security: string | null;
+  band: string | null;
+}

@@ -1,0 +1,62 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import type { WifiNetwork } from "./types";
+
+export type PermissionState = "pending" | "denied" | null;
+
+const PERMISSION_ERRORS = ["location permission", "WiFi scanning requires permission"];
+
+/**
+ * Wi-Fi scan behind the location permission: check, ask when never asked (the user
+ * answers the system prompt and presses again), scan only when allowed.
+ */
+export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
+  const [result, setResult] = useState<T | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [permission, setPermission] = useState<PermissionState>(null);
+  const running = useRef(false);
+  const alive = useRef(true);
+  const handler = useRef(handle);
+  handler.current = handle;
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  const scan = useCallback(async () => {
+    if (!isDesktopShell() || running.current) return;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    setPermission((p) => (p === "pending" ? p : null));
+    try {
+      const status = await callCommand<string>("check_permission", { permission: "location" });
+      if (status === "notDetermined") {
+        await callCommand("request_permission", { permission: "location" });
+        if (alive.current) setPermission("pending");
+        return;
+      }
+      if (status === "denied") {
+        if (alive.current) setPermission("denied");
+        return;
+      }
+      if (alive.current) setPermission(null);
+      const rows = await callCommand<WifiNetwork[]>("wifi_scan");
+      if (alive.current) setResult(handler.current(Array.isArray(rows) ? rows : []));
+    } catch (e) {
+      if (!alive.current) return;
+      const text = errorText(e);
+      if (PERMISSION_ERRORS.some((p) => text.includes(p))) setPermission("denied");
+      else setError(text);
+      setResult(null);
+    } finally {
+      running.current = false;
+      if (alive.current) setBusy(false);
+    }
+  }, []);
+
+  return { result, error, busy, permission, scan };
+}
