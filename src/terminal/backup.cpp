@@ -36,8 +36,7 @@ struct BackupJob {
 
 // Runs on its own thread so the deadline can answer while the library waits.
 void run_backup(VaultConnection conn, std::filesystem::path store, std::string command,
-                const std::shared_ptr<BackupJob>& job) {
-  auto deadline = std::chrono::steady_clock::now() + kBackupDeadline;
+                const std::shared_ptr<BackupJob>& job, std::chrono::steady_clock::time_point deadline) {
   auto finish = [&](std::optional<std::string> err, std::string out = {}) {
     std::lock_guard lk(job->mu);
     job->error = std::move(err);
@@ -80,7 +79,9 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
     if (got.ended) break;
     if (got.out.size() > kMaxBackupOutput)
       return finish(fmt::format("Command output exceeds {} MiB", kMaxBackupOutput >> 20));
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up: a remainder below a millisecond must not end the wait early
+    // and let a partial text through as a success.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{ssh_get_fd(ssh.get()), POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100)));
@@ -98,8 +99,9 @@ Json run_ssh_backup(Invocation& inv) {
   VaultConnection conn = load_connection_secret(vault, connection_id);
   auto job = std::make_shared<BackupJob>();
   auto deadline = std::chrono::steady_clock::now() + kBackupDeadline;
-  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job]() mutable {
-    run_backup(std::move(conn), std::move(store), std::move(command), job);
+  // One deadline for both sides, so the worker never ends just before the waiter.
+  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, deadline]() mutable {
+    run_backup(std::move(conn), std::move(store), std::move(command), job, deadline);
   }).detach();
   std::unique_lock lk(job->mu);
   if (!job->cv.wait_until(lk, deadline, [&] { return job->done; })) {
