@@ -16,20 +16,6 @@ namespace vx {
 
 namespace {
 
-void signal_slot(std::mutex& mu, std::optional<StopSender>& slot) {
-  std::optional<StopSender> old;
-  {
-    std::lock_guard lk(mu);
-    old.swap(slot);
-  }
-  if (old) old->send();
-}
-
-void store_slot(std::mutex& mu, std::optional<StopSender>& slot, StopSender s) {
-  std::lock_guard lk(mu);
-  slot = std::move(s);
-}
-
 Json beam_start_share(Invocation& inv) {
   auto& state = inv.state<BeamState>("state");
   auto payload = command_arg_string(inv, "payload");
@@ -37,7 +23,7 @@ Json beam_start_share(Invocation& inv) {
   // A share whose name a listener must ignore could never be found.
   if (name.empty() || name.size() > kBeamMaxName)
     throw CommandError(fmt::format("Share name must be 1 to {} bytes long", kBeamMaxName));
-  signal_slot(state.share_mutex, state.share_stop);
+  take_stop(state.share_mutex, state.share_stop);
 
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int on = 1;
@@ -59,7 +45,7 @@ Json beam_start_share(Invocation& inv) {
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
-  store_slot(state.share_mutex, state.share_stop, sender);
+  replace_stop(state.share_mutex, state.share_stop, sender);
   Runtime::get().spawn([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
     beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
   });
@@ -68,7 +54,7 @@ Json beam_start_share(Invocation& inv) {
 
 Json beam_stop_share(Invocation& inv) {
   auto& state = inv.state<BeamState>("state");
-  signal_slot(state.share_mutex, state.share_stop);
+  take_stop(state.share_mutex, state.share_stop);
   return nullptr;
 }
 
@@ -80,7 +66,7 @@ Json beam_listen_nearby(Invocation& inv) {
     std::lock_guard lk(state.listen_mutex);
     had_listener = state.listen_stop.has_value();
   }
-  signal_slot(state.listen_mutex, state.listen_stop);
+  take_stop(state.listen_mutex, state.listen_stop);
 
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -100,14 +86,14 @@ Json beam_listen_nearby(Invocation& inv) {
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
-  store_slot(state.listen_mutex, state.listen_stop, sender);
+  replace_stop(state.listen_mutex, state.listen_stop, sender);
   Runtime::get().spawn([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
   return nullptr;
 }
 
 Json beam_stop_listening(Invocation& inv) {
   auto& state = inv.state<BeamState>("state");
-  signal_slot(state.listen_mutex, state.listen_stop);
+  take_stop(state.listen_mutex, state.listen_stop);
   return nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,24 +18,6 @@ namespace vx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// An eventfd that becomes readable when the stop signal fires. The signal's
-// callback keeps it open, so a late stop never writes to a reused number.
-struct StopFd {
-  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  ~StopFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::shared_ptr<StopFd> watch(const StopReceiver& stop) {
-  auto efd = std::make_shared<StopFd>();
-  stop->on_stop([efd] {
-    std::uint64_t one = 1;
-    (void)!::write(efd->fd, &one, sizeof one);
-  });
-  return efd;
-}
 
 // Of the ready sources, the first one from a random starting point, so no
 // source can starve another.
@@ -88,11 +69,11 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
   to.sin_port = htons(kBeamPort);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
 
-  auto efd = watch(stop);
+  int stop_fd = stop->poll_fd();
   std::mt19937 rng{std::random_device{}()};
   auto next_tick = Clock::now();
   for (;;) {
-    pollfd fds[2] = {{efd->fd, POLLIN, 0}, {listener, POLLIN, 0}};
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {listener, POLLIN, 0}};
     bool tick_due = Clock::now() >= next_tick;
     int rc = ::poll(fds, 2, tick_due ? 0 : wait_ms(next_tick));
     if (rc < 0 && errno != EINTR) break;
@@ -118,11 +99,11 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
 }
 
 void beam_listen_loop(int sock, StopReceiver stop, AppHandle app) {
-  auto efd = watch(stop);
+  int stop_fd = stop->poll_fd();
   std::mt19937 rng{std::random_device{}()};
   std::uint8_t buf[1024] = {};
   for (;;) {
-    pollfd fds[2] = {{efd->fd, POLLIN, 0}, {sock, POLLIN, 0}};
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {sock, POLLIN, 0}};
     int rc = ::poll(fds, 2, -1);
     if (rc < 0 && errno != EINTR) break;
     bool ready[2] = {stop->fired(), rc > 0 && (fds[1].revents & POLLIN) != 0};

@@ -6,12 +6,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vx {
 
 class StopChannel {
  public:
+  StopChannel() = default;
+  StopChannel(const StopChannel&) = delete;
+  StopChannel& operator=(const StopChannel&) = delete;
+  ~StopChannel();
+
   void send() {
     std::vector<std::function<void()>> cbs;
     {
@@ -19,6 +25,7 @@ class StopChannel {
       if (fired_) return;
       fired_ = true;
       cbs.swap(callbacks_);
+      wake_locked();
     }
     cv_.notify_all();
     for (auto& cb : cbs) cb();
@@ -37,6 +44,11 @@ class StopChannel {
     std::unique_lock lk(mu_);
     cv_.wait(lk, [this] { return fired_; });
   }
+  // A descriptor that poll() sees readable once the signal has fired, so a
+  // server loop can wait on its socket and on the stop together. Owned by
+  // the channel; -1 when it could not be made.
+  int poll_fd();
+
   // Runs `cb` once when signalled (at once if already signalled), on the
   // sender's thread; used to cancel a socket wait.
   void on_stop(std::function<void()> cb) {
@@ -51,9 +63,11 @@ class StopChannel {
   }
 
  private:
+  void wake_locked();
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool fired_ = false;
+  int wake_fd_ = -1;
   std::vector<std::function<void()>> callbacks_;
 };
 
@@ -69,5 +83,10 @@ inline std::pair<StopSender, StopReceiver> make_stop_signal() {
   auto ch = std::make_shared<StopChannel>();
   return {StopSender{ch}, ch};
 }
+
+// The stop slots of the state objects (a mutex and an optional sender):
+// put a new sender in, stopping the one it replaces; or take it out and stop it.
+void replace_stop(std::mutex& mu, std::optional<StopSender>& slot, StopSender sender);
+void take_stop(std::mutex& mu, std::optional<StopSender>& slot);
 
 }  // namespace vx

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,10 +57,10 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
   return ntohs(a.sin_port);
 }
 
-void receiver_loop(std::shared_ptr<Fd> sock, std::shared_ptr<Fd> wake, StopReceiver stop, AppHandle app) {
+void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
   std::vector<char> buf(65535);
   for (;;) {
-    pollfd fds[2] = {{sock->fd, POLLIN, 0}, {wake->fd, POLLIN, 0}};
+    pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (stop->fired()) break;
     if (n <= 0) continue;
@@ -85,33 +84,16 @@ Json syslog_start(Invocation& inv) {
   if (fd < 0) throw CommandError(udp_bind_failure_text(port, errno));
   auto sock = std::make_shared<Fd>(fd);
   std::uint16_t bound = local_port(fd, port);
-  auto wake = std::make_shared<Fd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (wake->fd < 0) throw CommandError::os(errno);
-
-  auto signal = make_stop_signal();
-  StopSender sender = signal.first;
-  StopReceiver receiver = signal.second;
-  receiver->on_stop([wake] {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto r = ::write(wake->fd, &one, sizeof one);
-  });
-  {
-    std::lock_guard lk(state.mutex);
-    auto old = std::move(state.stop);
-    state.stop = sender;
-    if (old) old->send();
-  }
-  Runtime::get().spawn([sock, wake, receiver, app] { receiver_loop(sock, wake, receiver, app); });
+  auto [sender, receiver] = make_stop_signal();
+  if (receiver->poll_fd() < 0) throw CommandError::os(errno);
+  replace_stop(state.mutex, state.stop, sender);
+  Runtime::get().spawn([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
   return bound;
 }
 
 Json syslog_stop(Invocation& inv) {
   auto& state = inv.state<SyslogState>("state");
-  std::lock_guard lk(state.mutex);
-  if (state.stop) {
-    state.stop->send();
-    state.stop.reset();
-  }
+  take_stop(state.mutex, state.stop);
   return nullptr;
 }
 

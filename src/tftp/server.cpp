@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +57,6 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
 
 struct Server {
   std::shared_ptr<Fd> sock;
-  std::shared_ptr<Fd> wake;
   std::shared_ptr<ServedDir> dir;
   bool writable = false;
   StopReceiver stop;
@@ -85,7 +83,7 @@ void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
 void tftp_server_loop(Server srv) {
   char buf[1024];
   for (;;) {
-    pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.wake->fd, POLLIN, 0}};
+    pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (srv.stop->fired()) return;  // the socket closes with the last owner
     if (n <= 0) continue;
@@ -119,34 +117,17 @@ Json tftp_start(Invocation& inv) {
   if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
   auto sock = std::make_shared<Fd>(fd);
   std::uint16_t bound = local_port(fd, port);
-  auto wake = std::make_shared<Fd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (wake->fd < 0) throw CommandError::os(errno);
-
-  auto signal = make_stop_signal();
-  StopSender sender = signal.first;
-  StopReceiver receiver = signal.second;
-  receiver->on_stop([wake] {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto r = ::write(wake->fd, &one, sizeof one);
-  });
-  {
-    std::lock_guard lk(state.mutex);
-    auto old = std::move(state.stop);
-    state.stop = sender;
-    if (old) old->send();
-  }
-  Server srv{sock, wake, served, writable, receiver, app};
+  auto [sender, receiver] = make_stop_signal();
+  if (receiver->poll_fd() < 0) throw CommandError::os(errno);
+  replace_stop(state.mutex, state.stop, sender);
+  Server srv{sock, served, writable, receiver, app};
   Runtime::get().spawn([srv = std::move(srv)] { tftp_server_loop(srv); });
   return bound;
 }
 
 Json tftp_stop(Invocation& inv) {
   auto& state = inv.state<TftpState>("state");
-  std::lock_guard lk(state.mutex);
-  if (state.stop) {
-    state.stop->send();
-    state.stop.reset();
-  }
+  take_stop(state.mutex, state.stop);
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "lib/catalogue.hpp"
+#include "util/tcp.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -48,40 +49,6 @@ std::string tls_error_text(int ssl_err) {
   return fmt::format("TLS error {}", ssl_err);
 }
 
-// Resolves and tries each address in order; the last error when none answers.
-int connect_tcp(const std::string& host, std::uint16_t port, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
-  if (rc != 0) {
-    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
-    return -1;
-  }
-  int last = ECONNREFUSED;
-  for (addrinfo* a = res; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      last = errno;
-      continue;
-    }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      ::freeaddrinfo(res);
-      return fd;
-    }
-    last = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(res);
-  error = os_error_text(last);
-  return -1;
-}
-
-bool is_ip_literal(const std::string& host) {
-  unsigned char buf[16];
-  return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
 
 // Accepts any chain and name, any protocol version and the weakest
 // parameters: old devices must still show their certificates. Used here only.
@@ -108,7 +75,7 @@ Json tls_inspect(Invocation& inv) {
 Json inspect_tls_certificate(const std::string& host, std::uint16_t port) {
   SslCtx ctx = inspection_context();
   std::string error;
-  Fd sock{connect_tcp(host, port, error)};
+  Fd sock{connect_tcp(host, std::to_string(port), error)};
   if (sock.fd < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
   timeval tv{10, 0};
   ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

@@ -9,45 +9,13 @@
 #include <fmt/format.h>
 
 #include "lib/catalogue.hpp"
+#include "util/tcp.hpp"
 #include "util/text.hpp"
 
 namespace vx {
 
 namespace {
 
-int connect_tcp(const std::string& host, const char* port, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), port, &hints, &res);
-  if (rc != 0) {
-    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
-    return -1;
-  }
-  int last = ECONNREFUSED;
-  for (addrinfo* a = res; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      last = errno;
-      continue;
-    }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      ::freeaddrinfo(res);
-      return fd;
-    }
-    last = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(res);
-  error = os_error_text(last);
-  return -1;
-}
-
-bool is_ip(const std::string& s) {
-  unsigned char b[16];
-  return ::inet_pton(AF_INET, s.c_str(), b) == 1 || ::inet_pton(AF_INET6, s.c_str(), b) == 1;
-}
 
 bool has_control(const std::string& s) {
   for (unsigned char c : s)
@@ -64,7 +32,7 @@ Json result(const std::string& source, const std::string& text) {
 
 Json whois_rdap_task(const std::string& query) {
   WhoisSettings s = WhoisSettings::current();
-  bool ip = is_ip(query);
+  bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
   Fetch rdap = rdap_https_get(s, s.rdap_host, path, 0);
   if (rdap.ok) return result("RDAP · " + s.rdap_host + path, rdap_text(rdap.text));

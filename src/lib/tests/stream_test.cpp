@@ -3,7 +3,10 @@
 #include <thread>
 #include <vector>
 
+#include "stream/stop_signal.hpp"
 #include "stream/stream_control.hpp"
+
+#include <poll.h>
 
 using namespace vx;
 
@@ -51,4 +54,36 @@ TEST(StreamControl, ConcurrentBeginsLeaveExactlyOneLiveRun) {
   EXPECT_EQ(current, 1);
   EXPECT_LE(live, 1);
   EXPECT_EQ(sc.generation->load(), 64u);
+}
+
+TEST(StopSignal, PollFdWakesOnStopWhetherAskedBeforeOrAfter) {
+  auto readable = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  auto [early_tx, early_rx] = make_stop_signal();
+  int fd = early_rx->poll_fd();
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(readable(fd));
+  early_tx.send();
+  EXPECT_TRUE(readable(fd));
+
+  auto [late_tx, late_rx] = make_stop_signal();
+  late_tx.send();
+  EXPECT_TRUE(readable(late_rx->poll_fd()));
+}
+
+TEST(StopSignal, ReplaceStopsThePreviousAndTakeEmptiesTheSlot) {
+  std::mutex mu;
+  std::optional<StopSender> slot;
+  auto [a_tx, a_rx] = make_stop_signal();
+  auto [b_tx, b_rx] = make_stop_signal();
+  replace_stop(mu, slot, a_tx);
+  replace_stop(mu, slot, b_tx);
+  EXPECT_TRUE(a_rx->fired());
+  EXPECT_FALSE(b_rx->fired());
+  take_stop(mu, slot);
+  EXPECT_TRUE(b_rx->fired());
+  EXPECT_FALSE(slot.has_value());
+  take_stop(mu, slot);  // empty: nothing to do
 }
