@@ -61,25 +61,22 @@ Json beam_stop_share(Invocation& inv) {
 Json beam_listen_nearby(Invocation& inv) {
   auto app = command_arg_app_handle(inv);
   auto& state = inv.state<BeamState>("state");
-  bool had_listener;
-  {
-    std::lock_guard lk(state.listen_mutex);
-    had_listener = state.listen_stop.has_value();
-  }
   take_stop(state.listen_mutex, state.listen_stop);
 
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(kBeamPort);
   int fd = -1, err = 0;
-  // A listener we just stopped lets go of the port a moment later.
+  // A listener we just stopped (here or by beam_stop_listening) lets go of
+  // the port a moment later; another program holding it is refused after the
+  // same short wait.
   for (int attempt = 0; attempt < 50; ++attempt) {
     fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) break;
     err = errno;
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!had_listener || err != EADDRINUSE) break;
+    if (err != EADDRINUSE) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (fd < 0) throw CommandError(fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
