@@ -80,7 +80,8 @@ bool networkmanager_manages(const std::string& dev) {
 
 bool networkd_manages(const std::string& dev) {
   if (find_program("networkctl").empty()) return false;
-  // "  2 eth0 ether routable configured": the last column is the setup state.
+  // "  2 eth0 ether routable configured": the last column is the setup state;
+  // "unmanaged", or "n/a" when systemd-networkd does not run, means not ours.
   auto r = probe({"networkctl", "list", "--no-legend", "--no-pager", dev});
   if (!r.success()) return false;
   std::istringstream lines(r.out);
@@ -88,7 +89,10 @@ bool networkd_manages(const std::string& dev) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
-    if (w.size() >= 5 && w[1] == dev) return w.back() != "unmanaged";
+    if (w.size() >= 5 && w[1] == dev) {
+      const auto& setup = w.back();
+      return setup == "configured" || setup == "configuring" || setup == "failed";
+    }
   }
   return false;
 }
