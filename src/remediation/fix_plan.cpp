@@ -2,11 +2,16 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
 #include "lib/error.hpp"
+#include "util/child.hpp"
 #include "util/text.hpp"
 
 namespace vx::remediation {
@@ -47,7 +52,80 @@ std::vector<std::string> checked_resolvers(const std::optional<std::vector<std::
   return out;
 }
 
+// Detection runs without privileges and must not hold up the fix for long.
+constexpr auto kProbeLimit = std::chrono::seconds(5);
+
+CaptureResult probe(const std::vector<std::string>& argv) { return run_capture(argv, kProbeLimit); }
+
+// True when a process whose command name is `comm` runs on this machine.
+bool process_running(const std::string& comm) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const auto name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(entry.path() / "comm");
+    std::string line;
+    if (std::getline(f, line) && line == comm) return true;
+  }
+  return false;
+}
+
+bool networkmanager_manages(const std::string& dev) {
+  if (find_program("nmcli").empty()) return false;
+  // "100 (connected)", "30 (disconnected)", "10 (unmanaged)"; an error when
+  // NetworkManager is not running or does not know the device.
+  auto r = probe({"nmcli", "-t", "-g", "GENERAL.STATE", "device", "show", dev});
+  return r.success() && !trim(r.out).empty() && r.out.find("unmanaged") == std::string::npos;
+}
+
+bool networkd_manages(const std::string& dev) {
+  if (find_program("networkctl").empty()) return false;
+  // "  2 eth0 ether routable configured": the last column is the setup state;
+  // "unmanaged", or "n/a" when systemd-networkd does not run, means not ours.
+  auto r = probe({"networkctl", "list", "--no-legend", "--no-pager", dev});
+  if (!r.success()) return false;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (w.size() >= 5 && w[1] == dev) {
+      const auto& setup = w.back();
+      return setup == "configured" || setup == "configuring" || setup == "failed";
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+FixPlan plan_renew_dhcp(const std::string& dev) {
+  if (networkmanager_manages(dev)) return {{"nmcli", "device", "connect", dev}, {}};
+  if (networkd_manages(dev)) return {{"networkctl", "renew", dev}, {}};
+  if (auto dhclient = find_program("dhclient"); !dhclient.empty()) {
+    // Release, then ask again, in one privileged run; the values go in as
+    // positional arguments, never into the script text.
+    return {{"sh", "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
+  }
+  throw CommandError(fmt::format(
+      "No DHCP client manages {}: neither NetworkManager nor systemd-networkd is in charge of it, and dhclient is "
+      "not installed.",
+      dev));
+}
+
+FixPlan plan_flush_dns() {
+  std::string resolvectl = find_program("resolvectl");
+  // `resolvectl status` answers only while systemd-resolved runs.
+  bool resolved = !resolvectl.empty() && probe({resolvectl, "status"}).success();
+  std::string nscd = find_program("nscd");
+  bool cache = !nscd.empty() && process_running("nscd");
+  if (resolved && cache)
+    return {{"sh", "-c", "\"$1\" flush-caches && \"$2\" -i hosts", "sh", resolvectl, nscd}, {}};
+  if (resolved) return {{"resolvectl", "flush-caches"}, {}};
+  if (cache) return {{"nscd", "-i", "hosts"}, {}};
+  throw CommandError(
+      "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
+}
 
 std::string check_safe_value(const std::string& value, const std::string& label) {
   if (value.empty()) throw CommandError(fmt::format("Empty {}.", label));
@@ -71,8 +149,8 @@ std::string require_interface_name(const std::optional<std::string>& interface) 
 
 FixPlan plan_fix(const FixRequest& req) {
   const std::string& id = req.fix_id;
-  if (id == "flush-dns") return {{"resolvectl", "flush-caches"}, {}};
-  if (id == "renew-dhcp") return {{"nmcli", "device", "reapply", require_interface_name(req.interface)}, {}};
+  if (id == "flush-dns") return plan_flush_dns();
+  if (id == "renew-dhcp") return plan_renew_dhcp(require_interface_name(req.interface));
   if (id == "reset-interface") {
     // One privileged run for both steps, so a refused second prompt cannot
     // leave the interface down.

@@ -22,8 +22,16 @@ struct FixPlan {
 };
 
 // The plan of a request, or CommandError with the user's text when a value
-// is missing or unsafe; nothing runs in that case.
+// is missing or unsafe or nothing on this machine can carry the fix out;
+// nothing privileged runs in that case. Renewing and flushing first ask,
+// without privileges, what is in charge here.
 FixPlan plan_fix(const FixRequest& req);
+
+// Renews with whatever manages the interface: NetworkManager, then
+// systemd-networkd, then dhclient.
+FixPlan plan_renew_dhcp(const std::string& dev);
+// Flushes the caches that run here: systemd-resolved and/or nscd.
+FixPlan plan_flush_dns();
 
 std::string check_safe_value(const std::string& value, const std::string& label);
 std::string require_interface_name(const std::optional<std::string>& interface);

@@ -161,6 +161,16 @@ TEST(MtrPrivilege, MissingRightsGiveNeedsPrivilege) {
     EXPECT_EQ(host->events().count("mtr://update"), 0u);
     EXPECT_EQ(host->events().count("mtr://stopped"), 0u);
   }
+  // What the refusal offers instead: UDP and TCP probes need neither the
+  // capability nor the ping group.
+  for (const char* protocol : {"udp", "tcp"}) {
+    auto host = path.host(true);
+    Json opts = {{"protocol", protocol}, {"unprivileged", true}, {"maxTtl", 8}};
+    ASSERT_TRUE(host->call("start_mtr", {{"target", "10.51.3.2"}, {"options", opts}}).ok);
+    ASSERT_TRUE(host->events().wait_for_count("mtr://update", 1, 6s)) << protocol;
+    EXPECT_EQ(host->events().count("mtr://error"), 0u) << protocol;
+    host->call("stop_mtr");
+  }
 }
 
 // Name resolution in a namespace whose hosts file and resolver are our own:

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "lib/testkit.hpp"
 #include "remediation/fix_plan.hpp"
@@ -35,6 +38,8 @@ class FakePkexec : public ::testing::Test {
                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir + "/argv\"\n"
                           "cat > \"" + dir + "/stdin\"\n"
                           "echo 'Not authorized' >&2\necho ' partial '\nexit 126\n");
+    // systemd-resolved runs here, so flushing has something to flush.
+    testkit::write_script(dir + "/resolvectl", "#!/bin/sh\nexit 0\n");
   }
   void TearDown() override {
     ::setenv("PATH", old_path.c_str(), 1);
@@ -94,9 +99,9 @@ TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   a = h.call("apply_fix",
              R"({"req":{"fixId":"set-dns-resolver","interface":"eth0","resolvers":[" 9.9.9.9 ","149.112.112.112"]}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(argv(), "resolvectl\ndns\neth0\n9.9.9.9\n149.112.112.112\n");
+  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n9.9.9.9\n149.112.112.112\n");
   a = h.call("apply_fix", R"({"req":{"fixId":"set-dns-resolver","interface":"eth0"}})");
-  EXPECT_EQ(argv(), "resolvectl\ndns\neth0\n1.1.1.1\n8.8.8.8\n");
+  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n1.1.1.1\n8.8.8.8\n");
 
   a = h.call("apply_fix", R"({"req":["reset-interface","eth0",null,null]})");
   ASSERT_TRUE(a.ok) << a.error;
@@ -104,7 +109,7 @@ TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   EXPECT_EQ(read_file(dir + "/stdin"), "link set dev eth0 down\nlink set dev eth0 up\n");
 
   a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
-  EXPECT_EQ(argv(), "resolvectl\nflush-caches\n");
+  EXPECT_EQ(argv(), dir + "/resolvectl\nflush-caches\n");
 }
 
 TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
@@ -115,4 +120,131 @@ TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
   EXPECT_EQ(h.call("check_icmp_firewall").value, true);
   auto f = h.call("fix_icmp_firewall");
   EXPECT_TRUE(f.ok && f.value.is_null());
+}
+
+namespace {
+
+// Stand-ins for the network managers, alone on PATH: each records how it was
+// called in `log`; pkexec runs its program as given.
+class FakeManagers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-mgr");
+    old_path = std::getenv("PATH");
+    ::setenv("PATH", dir.c_str(), 1);
+    fs::create_symlink(find_program_in(old_path, "sh"), dir + "/sh");
+    testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nexec \"$@\"\n");
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  static std::string find_program_in(const std::string& path, const std::string& name) {
+    for (std::size_t start = 0;;) {
+      auto colon = path.find(':', start);
+      auto cand = path.substr(start, colon - start) + "/" + name;
+      if (::access(cand.c_str(), X_OK) == 0) return cand;
+      if (colon == std::string::npos) return "/bin/" + name;
+      start = colon + 1;
+    }
+  }
+  // A program that logs its arguments, then runs `body` (status, output).
+  void fake(const std::string& name, const std::string& body = "exit 0") {
+    testkit::write_script(dir + "/" + name,
+                          "#!/bin/sh\necho \"" + name + " $*\" >> \"" + dir + "/log\"\n" + body + "\n");
+  }
+  std::string log() { return read_file(dir + "/log"); }
+  std::string dir, old_path;
+  testkit::Harness h{register_remediation_commands};
+};
+
+}  // namespace
+
+TEST_F(FakeManagers, RenewDhcpGoesToTheManagerInCharge) {
+  const std::string connected = R"(echo '100 (connected)')";
+  const std::string unmanaged = R"(echo '10 (unmanaged)')";
+  const std::string nm_down = "echo 'Error: NetworkManager is not running.' >&2; exit 8";
+  const std::string networkd_on = R"(echo '  2 eth0 ether routable configured')";
+  const std::string networkd_off = R"(echo '  2 eth0 ether routable unmanaged')";
+  struct {
+    const char* name;
+    std::string nmcli, networkctl;
+    bool dhclient;
+    std::string ran;  // the log after the fix, detection included
+  } rows[] = {
+      {"NetworkManager", connected, networkd_on, true,
+       "nmcli -t -g GENERAL.STATE device show eth0\nnmcli device connect eth0\n"},
+      {"systemd-networkd", unmanaged, networkd_on, true,
+       "nmcli -t -g GENERAL.STATE device show eth0\nnetworkctl list --no-legend --no-pager eth0\n"
+       "networkctl renew eth0\n"},
+      {"dhclient", nm_down, networkd_off, true,
+       "nmcli -t -g GENERAL.STATE device show eth0\nnetworkctl list --no-legend --no-pager eth0\n"
+       "dhclient -r eth0\ndhclient eth0\n"},
+      {"dhclient alone", "", "", true, "dhclient -r eth0\ndhclient eth0\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const char* p : {"nmcli", "networkctl", "dhclient", "log"}) fs::remove(dir + "/" + p);
+    if (!r.nmcli.empty()) fake("nmcli", r.nmcli);
+    if (!r.networkctl.empty()) fake("networkctl", r.networkctl);
+    if (r.dhclient) fake("dhclient");
+    auto a = h.call("apply_fix", R"({"req":{"fixId":"renew-dhcp","interface":"eth0"}})");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value["success"], true) << a.value;
+    EXPECT_EQ(log(), r.ran);
+  }
+
+  // Nothing in charge: said before any prompt.
+  for (const char* p : {"dhclient", "log", "argv"}) fs::remove(dir + "/" + p);
+  auto a = h.call("apply_fix", R"({"req":{"fixId":"renew-dhcp","interface":"eth0"}})");
+  EXPECT_EQ(a.error,
+            "No DHCP client manages eth0: neither NetworkManager nor systemd-networkd is in charge of it, and "
+            "dhclient is not installed.");
+  EXPECT_FALSE(fs::exists(dir + "/argv"));
+}
+
+TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
+  // nscd "runs" while this process lives: its command name is what counts.
+  fake("nscd", R"([ "$1" = "-i" ] && exit 0; read line)");
+  fake("resolvectl", R"([ "$1" = "status" ] && exit 0; exit 0)");
+  {
+    int err = 0;
+    SpawnOptions o;
+    o.in = Stdio::Pipe;
+    auto daemon = Child::spawn({dir + "/nscd"}, o, &err);
+    ASSERT_TRUE(daemon) << err;
+    // Wait until it is up (its start is logged) before asking.
+    for (int i = 0; i < 500 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fs::remove(dir + "/log");
+
+    auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value["success"], true) << a.value;
+    EXPECT_EQ(log(), "resolvectl status\nresolvectl flush-caches\nnscd -i hosts\n");
+
+    fake("resolvectl", "exit 1");  // systemd-resolved not running
+    fs::remove(dir + "/log");
+    a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(log(), "resolvectl status\nnscd -i hosts\n");
+    daemon->kill_and_reap();
+  }
+
+  fake("resolvectl", R"([ "$1" = "status" ] && exit 0; exit 0)");
+  fs::remove(dir + "/log");
+  auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(log(), "resolvectl status\nresolvectl flush-caches\n");
+
+  fake("resolvectl", "exit 1");
+  fs::remove(dir + "/argv");
+  a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
+  EXPECT_EQ(a.error, "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
+  EXPECT_FALSE(fs::exists(dir + "/argv"));
+}
+
+TEST_F(FakeManagers, AMissingProgramIsSaidBeforeThePrompt) {
+  auto a = h.call("apply_fix", R"({"req":{"fixId":"set-mtu","interface":"eth0","mtu":1400}})");
+  EXPECT_EQ(a.error, "ip is not installed on this system.");
+  EXPECT_FALSE(fs::exists(dir + "/argv"));
 }

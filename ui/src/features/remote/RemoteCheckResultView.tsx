@@ -41,7 +41,11 @@ function HealthBody({ o }: { o: Extract<RemoteCheckOutcome, { kind: "health" }> 
     <div className="flex flex-col gap-3">
       <div className="flex items-center gap-2">
         <span className="flex-1 text-sm font-medium">
-          {o.verdict === "healthy" ? t("remote.result.healthy") : t("remote.result.found", { count: o.issues.length })}
+          {o.verdict !== "healthy"
+            ? t("remote.result.found", { count: o.issues.length })
+            : o.issues.length > 0
+              ? t("remote.result.healthyNotes", { count: o.issues.length })
+              : t("remote.result.healthy")}
         </span>
         <CopyButton value={markdown} />
       </div>

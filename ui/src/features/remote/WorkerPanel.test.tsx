@@ -99,6 +99,23 @@ describe("worker panel", () => {
 });
 
 describe("result view", () => {
+  it("a healthy result with notes says so above them", () => {
+    const health = (issues: string[]): RemoteCheckResult => ({
+      v: 1,
+      requestId: "r",
+      worker: { label: null, os: "Linux", appVersion: "0.1.53" },
+      completedAt: 0,
+      outcomes: [{ kind: "health", report: { online: true, dnsOk: true, latencyMs: 12 }, speed: null, verdict: "healthy", issues }],
+    });
+    const view = render(<RemoteCheckResultView result={health(["Restricted path MTU"])} />);
+    expect(screen.getByText("Network works, 1 thing to note")).toBeInTheDocument();
+    expect(screen.getByText("Restricted path MTU")).toBeInTheDocument();
+    expect(screen.queryByText("Network looks healthy")).toBeNull();
+    view.unmount();
+    render(<RemoteCheckResultView result={health([])} />);
+    expect(screen.getByText("Network looks healthy")).toBeInTheDocument();
+  });
+
   it("shows every outcome and tolerates members of the wrong type", () => {
     const result: RemoteCheckResult = {
       v: 1,

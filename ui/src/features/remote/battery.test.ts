@@ -3,7 +3,7 @@ import { HealthStore } from "../../pages/health/store";
 import { PathStore } from "../../pages/mtr/store";
 import { emptySpeedResult, SpeedTestStore } from "../../pages/speed/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { batterySettings, detectOs, runBattery, WINDOWS_ADMIN_TEXT } from "./battery";
+import { batterySettings, detectOs, ICMP_REFUSED_TEXT, runBattery, WINDOWS_ADMIN_TEXT } from "./battery";
 import type { RemoteCheckRequest, RemoteCheckTask } from "./types";
 
 const REPORT = { online: true, dnsOk: true, latencyMs: 200 } as never;
@@ -40,6 +40,19 @@ afterEach(() => {
 const noProgress = () => {};
 
 describe("runBattery", () => {
+  it("a healthy report still carries its notes; a critical finding makes it issues", async () => {
+    HealthStore.setState({
+      run: async () => HealthStore.setState({ report: { ...(REPORT as object), latencyMs: 20, pmtu: 1400 } as never }),
+    });
+    let r = await runBattery(request({ kind: "health" }), null, noProgress);
+    expect(r.outcomes[0]).toMatchObject({ verdict: "healthy", issues: ["Restricted path MTU"] });
+    HealthStore.setState({
+      run: async () => HealthStore.setState({ report: { ...(REPORT as object), latencyMs: 20, linkDuplex: "half" } as never }),
+    });
+    r = await runBattery(request({ kind: "health" }), null, noProgress);
+    expect(r.outcomes[0]).toMatchObject({ verdict: "issues", issues: ["Half-duplex link mismatch"] });
+  });
+
   it("health then speed runs one speed test and repeats its record, even an empty failed one", async () => {
     speedAnswer = { downMbps: null, upMbps: null, error: "no server" };
     const r = await runBattery(request({ kind: "health" }, { kind: "speed" }), "  Sam  ", noProgress);
@@ -112,14 +125,49 @@ describe("runBattery", () => {
   });
 
   it.each([
-    [{ message: "Operation not permitted", needsPrivilege: true }, WINDOWS_ADMIN_TEXT],
+    [{ message: "Operation not permitted", needsPrivilege: true }, ICMP_REFUSED_TEXT],
     [{ message: "", needsPrivilege: false }, "Trace failed"],
     [{ message: "Could not resolve", needsPrivilege: false }, "Could not resolve"],
   ])("a trace that fails at start: %o", async (error, message) => {
     installFakeBridge();
-    PathStore.setState({ start: async () => PathStore.setState({ error }) });
+    PathStore.setState({ protocol: "icmp", start: async (u) => PathStore.setState({ error, unprivileged: !!u }) });
     const r = await runBattery(request({ kind: "mtr", target: "a" }), null, noProgress);
     expect(r.outcomes[0]).toEqual({ kind: "error", taskKind: "mtr", message });
+  });
+
+  it("falls back to UDP by itself where unprivileged ICMP is refused, then restores the protocol", async () => {
+    installFakeBridge();
+    const starts: string[] = [];
+    PathStore.setState({
+      protocol: "icmp",
+      start: async (u) => {
+        const { protocol, target } = PathStore.getState();
+        starts.push(`${protocol}${u ? " unprivileged" : ""}`);
+        if (protocol === "icmp") PathStore.setState({ unprivileged: !!u, error: { message: "refused", needsPrivilege: true } });
+        else PathStore.setState({ unprivileged: !!u, error: null, targetIp: "192.0.2.5", round: 2, hops: [{ ttl: 1, hosts: [target] }] as never });
+      },
+      stop: async () => {},
+    });
+    const r = await runBattery(request({ kind: "mtr", target: "a" }), null, noProgress);
+    expect(starts).toEqual(["icmp unprivileged", "udp unprivileged"]);
+    expect(r.outcomes[0]).toEqual({ kind: "mtr", target: "a", targetIp: "192.0.2.5", round: 2, hops: [{ ttl: 1, hosts: ["a"] }] });
+    expect(PathStore.getState().protocol).toBe("icmp");
+  });
+
+  it("on Windows a refused trace keeps the administrator advice and does not fall back", async () => {
+    installFakeBridge();
+    vi.spyOn(navigator, "platform", "get").mockReturnValue("Win32");
+    let starts = 0;
+    PathStore.setState({
+      protocol: "icmp",
+      start: async (u) => {
+        starts++;
+        PathStore.setState({ unprivileged: !!u, error: { message: "Access denied", needsPrivilege: true } });
+      },
+    });
+    const r = await runBattery(request({ kind: "mtr", target: "a" }), null, noProgress);
+    expect(starts).toBe(1);
+    expect(r.outcomes[0]).toEqual({ kind: "error", taskKind: "mtr", message: WINDOWS_ADMIN_TEXT });
   });
 });
 

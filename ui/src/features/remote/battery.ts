@@ -1,7 +1,7 @@
 import { errorText, isDesktopShell } from "../../frame/bridge";
 import { APP_VERSION } from "../../frame/version";
 import { deriveFindings, HealthStore, isHealthy } from "../../pages/health/store";
-import { PathStore } from "../../pages/mtr/store";
+import { icmpRefused, PathStore } from "../../pages/mtr/store";
 import { SpeedTestStore } from "../../pages/speed/store";
 import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask } from "./types";
 
@@ -9,6 +9,9 @@ export const batterySettings = { traceMs: 6_000 };
 
 export const WINDOWS_ADMIN_TEXT =
   "Path trace requires Vextorin to run as administrator on Windows. Right-click the app and select 'Run as administrator', then try again.";
+
+export const ICMP_REFUSED_TEXT =
+  "Path trace could not send probes: this system refuses unprivileged ICMP (the Linux setting net.ipv4.ping_group_range leaves this user out), and the trace with UDP probes failed too.";
 
 export type Progress = (done: number, total: number, task: RemoteCheckTask) => void;
 
@@ -59,18 +62,37 @@ async function speedTask(): Promise<RemoteCheckOutcome> {
 async function traceTask(target: string): Promise<RemoteCheckOutcome> {
   if (!isDesktopShell()) return { kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." };
   const path = PathStore.getState();
+  const windows = detectOs() === "Windows";
+  const chosen = path.protocol;
   path.setTarget(target);
-  await PathStore.getState().start(detectOs() !== "Windows");
-  const failed = PathStore.getState().error;
-  if (failed) {
-    const message = failed.needsPrivilege ? WINDOWS_ADMIN_TEXT : failed.message || "Trace failed";
-    return { kind: "error", taskKind: "mtr", message };
+  try {
+    await PathStore.getState().start(!windows);
+    let fellBack = false;
+    if (!windows && icmpRefused(PathStore.getState())) {
+      // Unprivileged ICMP is refused here; UDP probes need no privilege.
+      fellBack = true;
+      PathStore.getState().setProtocol("udp");
+      await PathStore.getState().start(true);
+    }
+    const failed = PathStore.getState().error;
+    if (failed) {
+      const message = !failed.needsPrivilege
+        ? failed.message || "Trace failed"
+        : windows
+          ? WINDOWS_ADMIN_TEXT
+          : fellBack
+            ? ICMP_REFUSED_TEXT
+            : failed.message || "Trace failed";
+      return { kind: "error", taskKind: "mtr", message };
+    }
+    await new Promise((r) => setTimeout(r, batterySettings.traceMs));
+    const s = PathStore.getState();
+    const out: RemoteCheckOutcome = { kind: "mtr", target: s.target, targetIp: s.targetIp, round: s.round, hops: s.hops };
+    await PathStore.getState().stop();
+    return out;
+  } finally {
+    PathStore.getState().setProtocol(chosen);
   }
-  await new Promise((r) => setTimeout(r, batterySettings.traceMs));
-  const s = PathStore.getState();
-  const out: RemoteCheckOutcome = { kind: "mtr", target: s.target, targetIp: s.targetIp, round: s.round, hops: s.hops };
-  await PathStore.getState().stop();
-  return out;
 }
 
 async function runTask(task: RemoteCheckTask, hasSpeed: boolean): Promise<RemoteCheckOutcome> {

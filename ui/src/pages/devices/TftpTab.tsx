@@ -47,7 +47,7 @@ export function TftpTab() {
       <Card className="flex flex-col gap-4 p-5">
         <div className="grid gap-4 md:grid-cols-[2fr_1fr]">
           <Field label={t("devices.tftp.dirLabel")} hint={t("devices.tftp.dirHint")}>
-            <Input mono placeholder="/Users/me/tftproot" value={dir} disabled={tftpRunning} onChange={(e) => setDir(e.target.value)} />
+            <Input mono placeholder="/home/me/tftproot" value={dir} disabled={tftpRunning} onChange={(e) => setDir(e.target.value)} />
           </Field>
           <Field label={t("devices.tftp.portLabel")} hint={t("devices.tftp.portHint")}>
             <Input mono placeholder="6900" value={portText} disabled={tftpRunning} onChange={(e) => setPortText(e.target.value)} />

@@ -97,6 +97,43 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     expect(items[1]).toHaveTextContent("Weak WiFi signal");
   });
 
+  it("a healthy verdict still lists warnings and notes, each with its fix", async () => {
+    installFakeBridge((cmd) =>
+      cmd === "health_check" ? report({ interface: "eth0", pmtu: 1400, httpTtfbMs: 900, inputErrors: 3 }) : null,
+    );
+    page();
+    await scan();
+    expect(screen.getByRole("heading", { name: "Your network works, with 3 things to note" })).toBeInTheDocument();
+    expect(screen.queryByText("Your network looks healthy")).toBeNull();
+    const items = screen.getAllByRole("listitem");
+    expect(items.map((li) => li.textContent?.includes("Fix this"))).toEqual([true, true, false]);
+    expect(items[0]).toHaveTextContent("Physical-layer link errors");
+    expect(items[1]).toHaveTextContent("Restricted path MTU");
+    expect(items[2]).toHaveTextContent("Slow HTTP response (TTFB)");
+    fireEvent.click(within(items[1]).getByRole("button", { name: "Fix this" }));
+    const dialog = screen.getByRole("dialog", { name: "Apply a Fix" });
+    expect(within(dialog).getByText("ip link set eth0 mtu 1400")).toBeInTheDocument();
+  });
+
+  it("without a network interface names none and disables the fixes bound to one", async () => {
+    installFakeBridge((cmd) =>
+      cmd === "health_check"
+        ? report({ online: false, latencyMs: null, interface: null, localIp: null, linkSpeed: null, linkDuplex: null })
+        : null,
+    );
+    page();
+    await scan();
+    expect(screen.getAllByText("No network interface").length).toBeGreaterThan(0);
+    fireEvent.click(screen.getByRole("button", { name: "Fix this" }));
+    const dialog = screen.getByRole("dialog", { name: "Apply a Fix" });
+    for (const title of ["Renew the DHCP lease", "Reset the network interface"]) {
+      const card = within(dialog).getByRole("heading", { name: title }).closest("[data-fix]") as HTMLElement;
+      expect(card).toHaveTextContent("No network interface was found on this machine, so this fix cannot run.");
+      expect(within(card).queryByRole("button", { name: "Apply fix" })).toBeNull();
+    }
+    expect(document.body.textContent).not.toMatch(/\ben0\b/);
+  });
+
   it("applies a local fix after confirmation and shows its outcome", async () => {
     const bridge = installFakeBridge((cmd) => {
       if (cmd === "health_check") return report({ dnsOk: false, dnsMs: null });

@@ -57,11 +57,11 @@ export function Telemetry({ report: r }: { report: HealthReport }) {
         ) : (
           <Card className="flex items-center p-4 text-sm text-on-surface-variant">{t("health.telemetry.noWifi")}</Card>
         )}
-        <Panel title={t("health.telemetry.negotiation")} badge={r.linkStatus || "Active"}>
+        <Panel title={t("health.telemetry.negotiation")} badge={r.interface ? r.linkStatus || "Active" : "—"}>
           <dl className="flex flex-col gap-1.5">
-            <Row label={t("health.telemetry.interface")} value={r.interface || "en0"} />
-            <Row label={t("health.telemetry.mediaSpeed")} value={r.linkSpeed || "Auto"} />
-            <Row label={t("health.telemetry.duplex")} value={r.linkDuplex || "Full"} />
+            <Row label={t("health.telemetry.interface")} value={r.interface || t("health.telemetry.noInterface")} />
+            <Row label={t("health.telemetry.mediaSpeed")} value={r.interface ? r.linkSpeed || "Auto" : "—"} />
+            <Row label={t("health.telemetry.duplex")} value={r.interface ? r.linkDuplex || "Full" : "—"} />
           </dl>
         </Panel>
         <Panel title={t("health.telemetry.drops")} badge={t("health.telemetry.errsBadge", { n: r.inputErrors ?? 0 })}>

@@ -48,24 +48,62 @@ const ADVICE: Partial<Record<FindingKey, string>> = {
   "dns-fail": "health.advice.dnsFail",
 };
 
-export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
+function FindingList({ onFix }: { onFix: (k: FindingKey) => void }) {
   const { t } = useTranslation();
   const report = HealthStore((s) => s.report);
   const error = HealthStore((s) => s.error);
   const speed = SpeedTestStore((s) => s.result);
+  const findings = report && !error ? deriveFindings(report) : [];
+  const catalogue = catalogueFor(report, error, speed);
+  if (findings.length === 0) return null;
+  return (
+    <ul className="flex flex-col gap-3">
+      {findings.map((f) => (
+        <li key={f.key} className="rounded-xl bg-surface-container-low p-4">
+          <div className="flex flex-wrap items-center gap-2">
+            <Badge variant={severityVariant[f.severity]}>{t(`health.severity.${f.severity}`)}</Badge>
+            <span className="flex-1 font-medium">{t(`health.findings.${f.key}`)}</span>
+            {hasApplicableFix(catalogue.find((c) => c.finding.key === f.key)) && (
+              <Button size="sm" onClick={() => onFix(f.key)}>
+                <Wrench aria-hidden="true" />
+                {t("health.actions.fixThis")}
+              </Button>
+            )}
+            <FindingAction k={f.key} />
+          </div>
+          <p className="mt-2 text-sm text-on-surface-variant">{t(ADVICE[f.key] ?? "health.advice.other")}</p>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
+  const { t } = useTranslation();
+  const report = HealthStore((s) => s.report);
+  const error = HealthStore((s) => s.error);
+  const findings = report && !error ? deriveFindings(report) : [];
   if (!error && isHealthy(report)) {
+    // Healthy still lists warnings and notes (a narrow path MTU, slow first
+    // byte, link errors), with a title that does not deny them.
+    const notes = findings.length;
     return (
-      <Card className="flex items-start gap-3 p-5">
-        <CircleCheck className="size-6 text-success" aria-hidden="true" />
-        <div>
-          <h2 className="text-base font-semibold text-text-heading">{t("health.verdict.healthyTitle")}</h2>
-          <p className="text-sm text-on-surface-variant">{t("health.verdict.healthyText")}</p>
+      <Card className="flex flex-col gap-4 p-5">
+        <div className="flex items-start gap-3">
+          <CircleCheck className="size-6 text-success" aria-hidden="true" />
+          <div>
+            <h2 className="text-base font-semibold text-text-heading">
+              {notes ? t("health.verdict.healthyNotesTitle", { count: notes }) : t("health.verdict.healthyTitle")}
+            </h2>
+            <p className="text-sm text-on-surface-variant">
+              {t(notes ? "health.verdict.healthyNotesText" : "health.verdict.healthyText")}
+            </p>
+          </div>
         </div>
+        <FindingList onFix={onFix} />
       </Card>
     );
   }
-  const findings = report && !error ? deriveFindings(report) : [];
-  const catalogue = catalogueFor(report, error, speed);
   return (
     <Card className="flex flex-col gap-4 p-5">
       <div className="flex items-start gap-3">
@@ -77,26 +115,7 @@ export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
           <p className="text-sm text-on-surface-variant">{t("health.verdict.issuesText")}</p>
         </div>
       </div>
-      {findings.length > 0 && (
-        <ul className="flex flex-col gap-3">
-          {findings.map((f) => (
-            <li key={f.key} className="rounded-xl bg-surface-container-low p-4">
-              <div className="flex flex-wrap items-center gap-2">
-                <Badge variant={severityVariant[f.severity]}>{t(`health.severity.${f.severity}`)}</Badge>
-                <span className="flex-1 font-medium">{t(`health.findings.${f.key}`)}</span>
-                {hasApplicableFix(catalogue.find((c) => c.finding.key === f.key)) && (
-                  <Button size="sm" onClick={() => onFix(f.key)}>
-                    <Wrench aria-hidden="true" />
-                    {t("health.actions.fixThis")}
-                  </Button>
-                )}
-                <FindingAction k={f.key} />
-              </div>
-              <p className="mt-2 text-sm text-on-surface-variant">{t(ADVICE[f.key] ?? "health.advice.other")}</p>
-            </li>
-          ))}
-        </ul>
-      )}
+      <FindingList onFix={onFix} />
     </Card>
   );
 }

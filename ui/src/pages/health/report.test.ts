@@ -60,6 +60,8 @@ describe("isHealthy and grades", () => {
     ["offline", r({ online: false, latencyMs: null }), false],
     // findings other than the three core checks do not spoil the verdict
     ["link errors only", r({ inputErrors: 5 }), true],
+    // a critical finding never sits under a healthy verdict
+    ["half-duplex link", r({ linkDuplex: "Half-Duplex" }), false],
   ])("%s", (_, report, healthy) => {
     expect(isHealthy(report)).toBe(healthy);
   });

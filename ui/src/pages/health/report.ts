@@ -104,10 +104,12 @@ export function deriveFindings(report: HealthReport, speed?: SpeedResult | null)
 
 export function isHealthy(report: HealthReport | null | undefined): boolean {
   if (!report) return false;
+  // A critical finding (a half-duplex link) is never shown under a healthy verdict.
   return (
     report.online === true &&
     report.dnsOk === true &&
-    (report.latencyMs == null || report.latencyMs <= LATENCY_LIMIT_MS)
+    (report.latencyMs == null || report.latencyMs <= LATENCY_LIMIT_MS) &&
+    !deriveFindings(report).some((f) => f.severity === "critical")
   );
 }
 

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import i18next from "i18next";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
@@ -57,10 +58,52 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.options).toMatchObject({ unprivileged: true });
   });
 
+  it("when unprivileged ICMP is refused, names the Linux cause and traces with UDP or TCP instead", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    const refused = { message: "Cannot open an ICMP ping socket: Permission denied (os error 13)", needsPrivilege: true };
+    for (const [button, protocol] of [["Trace with UDP", "udp"], ["Trace with TCP", "tcp"]] as const) {
+      PathStore.setState({ error: refused, unprivileged: true, protocol: "icmp", running: false });
+      const page = show();
+      const alert = screen.getByRole("alert");
+      expect(alert).toHaveTextContent("net.ipv4.ping_group_range");
+      expect(alert).not.toHaveTextContent("Path Analysis needs raw-socket access.");
+      // trying unprivileged ICMP again would only fail the same way
+      expect(screen.queryByRole("button", { name: "Try unprivileged" })).toBeNull();
+      await userEvent.click(screen.getByRole("button", { name: button }));
+      expect(bridge.calls.filter((c) => c.cmd === "start_mtr").at(-1)?.args.options).toMatchObject({
+        protocol,
+        unprivileged: true,
+      });
+      page.unmount();
+    }
+  });
+
+  it("no language speaks of sudo, BPF, Windows or administrators on Linux", async () => {
+    const forbidden = /sudo|BPF|Windows|admin|amministrat|एडमिनिस्ट्रेटर|管理员/i;
+    const cases = [
+      { error: { message: "raw socket refused", needsPrivilege: true }, unprivileged: false },
+      { error: { message: "ping socket refused", needsPrivilege: true }, unprivileged: true },
+      { error: null, round: 3, hops: [hop(1, 100), hop(2, 100)] },
+    ];
+    try {
+      for (const lang of ["en", "de", "es", "fr", "it", "hi", "zh"]) {
+        await i18next.changeLanguage(lang);
+        for (const c of cases) {
+          PathStore.setState({ ...initial, ...c }, true);
+          const page = show();
+          expect(document.body.textContent, `${lang} ${JSON.stringify(c)}`).not.toMatch(forbidden);
+          page.unmount();
+        }
+      }
+    } finally {
+      await i18next.changeLanguage("en");
+    }
+  });
+
   it("shows the firewall banner when every hop is lost after the trace", () => {
     PathStore.setState({ round: 3, hops: [hop(1, 100), hop(2, 100)] });
     show();
-    expect(screen.getByText("All hops timed out — raw socket access may be required")).toBeInTheDocument();
+    expect(screen.getByText("All hops timed out — probes or their replies may be blocked")).toBeInTheDocument();
   });
 
   it("saves a trace, opens it from the history panel and closes it again", async () => {

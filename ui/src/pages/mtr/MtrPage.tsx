@@ -8,7 +8,7 @@ import { readStored } from "../../frame/storage";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot } from "../../kit";
 import { hopsCsv } from "./csv";
 import { shortDate } from "./history";
-import { PathStore } from "./store";
+import { icmpRefused, PathStore } from "./store";
 import type { Protocol } from "./types";
 
 // Parts that an idle page does not show load on first use, so the page itself appears at once.
@@ -237,13 +237,32 @@ export default function MtrPage() {
                 {s.error.needsPrivilege && (
                   <>
                     <p>
-                      {t("mtr.error.needsPrivilegePrefix")}{" "}
-                      {isWindows() ? t("mtr.error.privilegeWindows") : t("mtr.error.privilegeUnix")}
+                      {icmpRefused(s)
+                        ? t("mtr.error.icmpRefused")
+                        : `${t("mtr.error.needsPrivilegePrefix")} ${
+                            isWindows() ? t("mtr.error.privilegeWindows") : t("mtr.error.privilegeUnix")
+                          }`}
                     </p>
-                    <div>
-                      <Button size="sm" variant="outline" onClick={() => void s.start(true)}>
-                        {t("mtr.error.tryUnprivileged")}
-                      </Button>
+                    <div className="flex flex-wrap gap-2">
+                      {!icmpRefused(s) && (
+                        <Button size="sm" variant="outline" onClick={() => void s.start(true)}>
+                          {t("mtr.error.tryUnprivileged")}
+                        </Button>
+                      )}
+                      {!isWindows() &&
+                        (["udp", "tcp"] as const).map((p) => (
+                          <Button
+                            key={p}
+                            size="sm"
+                            variant="outline"
+                            onClick={() => {
+                              s.setProtocol(p);
+                              void PathStore.getState().start(true);
+                            }}
+                          >
+                            {t(p === "udp" ? "mtr.error.tryUdp" : "mtr.error.tryTcp")}
+                          </Button>
+                        ))}
                     </div>
                   </>
                 )}

@@ -18,6 +18,8 @@ interface PathState {
   targetIp: string | null;
   protocol: Protocol;
   maxTtl: number;
+  /** Whether the newest start asked for unprivileged probing. */
+  unprivileged: boolean;
   hops: HopRow[];
   round: number;
   history: ChartPoint[];
@@ -38,6 +40,14 @@ interface PathState {
   loadHistoryItem: (id: string) => void;
   closeHistory: () => void;
   importTrace: (data: unknown) => void;
+}
+
+/**
+ * True when the failure is the system refusing unprivileged ICMP (on Linux,
+ * net.ipv4.ping_group_range leaves the user out); UDP and TCP still work.
+ */
+export function icmpRefused(s: Pick<PathState, "error" | "unprivileged" | "protocol">): boolean {
+  return !!s.error?.needsPrivilege && s.unprivileged && s.protocol === "icmp";
 }
 
 // The first-round watchdog of the newest start; a new start or a stop disarms the old one.
@@ -70,6 +80,7 @@ export const PathStore = create<PathState>((set, get) => ({
   targetIp: null,
   protocol: "icmp",
   maxTtl: 30,
+  unprivileged: false,
   hops: [],
   round: 0,
   history: [],
@@ -86,7 +97,7 @@ export const PathStore = create<PathState>((set, get) => ({
     installPathEvents();
     const { target, protocol, maxTtl } = get();
     const interfaceName = InterfaceStore.getState().selected;
-    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false });
+    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false, unprivileged });
 
     disarmWatchdog();
     const dog: NonNullable<typeof watchdog> = { timer: null, offs: [], done: false };

@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "Konnte nicht ausgeführt werden",
       healthy: "Das Netzwerk sieht gesund aus",
+      healthyNotes_one: "Netzwerk funktioniert, {{count}} Hinweis",
+      healthyNotes_other: "Netzwerk funktioniert, {{count}} Hinweise",
       found_one: "{{count}} Punkt zu prüfen",
       found_other: "{{count}} Punkte zu prüfen",
       connectivity: "Verbindung",

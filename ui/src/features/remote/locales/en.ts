@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "Could not run",
       healthy: "Network looks healthy",
+      healthyNotes_one: "Network works, {{count}} thing to note",
+      healthyNotes_other: "Network works, {{count}} things to note",
       found_one: "Found {{count}} thing to check",
       found_other: "Found {{count}} things to check",
       connectivity: "Connectivity",

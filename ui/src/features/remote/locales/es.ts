@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "No se pudo ejecutar",
       healthy: "La red parece sana",
+      healthyNotes_one: "La red funciona, {{count}} aspecto a tener en cuenta",
+      healthyNotes_other: "La red funciona, {{count}} aspectos a tener en cuenta",
       found_one: "Se encontró {{count}} punto a revisar",
       found_other: "Se encontraron {{count}} puntos a revisar",
       connectivity: "Conectividad",

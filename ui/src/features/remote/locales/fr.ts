@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "Impossible d'exécuter",
       healthy: "Le réseau semble en bonne santé",
+      healthyNotes_one: "Le réseau fonctionne, {{count}} point à noter",
+      healthyNotes_other: "Le réseau fonctionne, {{count}} points à noter",
       found_one: "{{count}} point à vérifier",
       found_other: "{{count}} points à vérifier",
       connectivity: "Connectivité",

@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "नहीं चल सका",
       healthy: "नेटवर्क ठीक लग रहा है",
+      healthyNotes_one: "नेटवर्क काम कर रहा है, {{count}} बात ध्यान देने लायक",
+      healthyNotes_other: "नेटवर्क काम कर रहा है, {{count}} बातें ध्यान देने लायक",
       found_one: "जाँचने लायक {{count}} बात मिली",
       found_other: "जाँचने लायक {{count}} बातें मिलीं",
       connectivity: "कनेक्टिविटी",

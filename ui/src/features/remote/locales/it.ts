@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "Impossibile eseguire",
       healthy: "La rete sembra in salute",
+      healthyNotes_one: "La rete funziona, {{count}} elemento da notare",
+      healthyNotes_other: "La rete funziona, {{count}} elementi da notare",
       found_one: "Trovato {{count}} elemento da verificare",
       found_other: "Trovati {{count}} elementi da verificare",
       connectivity: "Connettività",

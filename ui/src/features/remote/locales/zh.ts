@@ -43,6 +43,8 @@ export default {
     result: {
       couldNotRun: "无法运行",
       healthy: "网络状况良好",
+      healthyNotes_one: "网络正常运行，有 {{count}} 项需要留意",
+      healthyNotes_other: "网络正常运行，有 {{count}} 项需要留意",
       found_one: "发现 {{count}} 个需要检查的问题",
       found_other: "发现 {{count}} 个需要检查的问题",
       connectivity: "连通性",

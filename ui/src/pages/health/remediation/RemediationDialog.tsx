@@ -37,7 +37,12 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
         <pre className="overflow-x-auto rounded-lg bg-surface-container-high p-2 font-mono text-xs">{fix.preview.display}</pre>
       )}
       {fix.preview && elevated && <p className="text-xs text-on-surface-variant">{t("health.fix.needsAdmin")}</p>}
-      {fix.kind === "applicable" && (
+      {fix.unavailable === "noInterface" && (
+        <p className="text-sm text-warning" role="status">
+          {t("health.fix.noInterface")}
+        </p>
+      )}
+      {fix.kind === "applicable" && !fix.unavailable && (
         <div className="flex flex-col gap-2">
           {step === "idle" && (
             <Button size="sm" className="self-start" onClick={() => setStep("confirm")}>

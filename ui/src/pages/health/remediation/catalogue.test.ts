@@ -39,17 +39,41 @@ describe("catalogueFor", () => {
 });
 
 describe("local fixes", () => {
-  it("falls back to en0 on macOS and passes it on", () => {
-    const [renew] = fixesFor("offline", r({ interface: null }), "mac");
-    expect(renew.preview).toEqual({ display: "ipconfig set en0 DHCP", elevated: true });
-    expect(renew.params).toEqual({ interface: "en0" });
+  it.each(["linux", "mac", "windows"] as const)(
+    "without an interface on %s, the interface-bound fixes name none and cannot run",
+    (p) => {
+      for (const report of [r({ interface: null, pmtu: 1400 }), r({ interface: "  ", pmtu: 1400 })]) {
+        const fixes = (["offline", "dns-fail", "restricted-mtu"] as const).flatMap((f) => fixesFor(f, report, p));
+        const byId = Object.fromEntries(fixes.map((f) => [f.id, f]));
+        for (const id of ["renew-dhcp", "reset-interface", "set-dns-resolver", "set-mtu"]) {
+          expect(byId[id]).toMatchObject({ unavailable: "noInterface" });
+          expect(byId[id].params).toBeUndefined();
+          expect(byId[id].preview).toBeUndefined();
+        }
+        // flushing is not bound to an interface
+        expect(byId["flush-dns"].unavailable).toBeUndefined();
+        expect(JSON.stringify(fixes)).not.toMatch(/\ben0\b|Wi-Fi"/);
+      }
+    },
+  );
+
+  it("on Windows flushing needs no elevation and the reported interface is named", () => {
+    const [flush, setDns] = fixesFor("dns-fail", r({ interface: "Ethernet" }), "windows");
+    expect(flush.preview).toEqual({ display: "ipconfig /flushdns", elevated: false });
+    expect(setDns.preview?.display).toBe('netsh interface ipv4 set dns name="Ethernet" static 1.1.1.1');
+    expect(setDns.params).toEqual({ interface: "Ethernet", resolvers: ["1.1.1.1", "8.8.8.8"] });
   });
 
-  it("falls back to Wi-Fi on Windows, where flushing needs no elevation", () => {
-    const [flush, setDns] = fixesFor("dns-fail", r({ interface: null }), "windows");
-    expect(flush.preview).toEqual({ display: "ipconfig /flushdns", elevated: false });
-    expect(setDns.preview?.display).toBe('netsh interface ipv4 set dns name="Wi-Fi" static 1.1.1.1');
-    expect(setDns.params).toEqual({ interface: "Wi-Fi", resolvers: ["1.1.1.1", "8.8.8.8"] });
+  it("on Linux the previews name what renews and flushes, on the reported interface", () => {
+    const [renew] = fixesFor("offline", r({ interface: "enp3s0" }), "linux");
+    expect(renew.preview?.display.split("\n").map((l) => l.split("  #")[0])).toEqual([
+      "nmcli device connect enp3s0",
+      "networkctl renew enp3s0",
+      "dhclient -r enp3s0; dhclient enp3s0",
+    ]);
+    expect(renew.params).toEqual({ interface: "enp3s0" });
+    const [flush] = fixesFor("dns-fail", r({ interface: "enp3s0" }), "linux");
+    expect(flush.preview?.display).toMatch(/^resolvectl flush-caches .*\nnscd -i hosts /);
   });
 
   it("clamps the MTU to the measured path MTU", () => {

@@ -29,6 +29,8 @@ export interface RemediationFix {
   advice?: string;
   preview?: { display: string; elevated: boolean };
   params?: FixParams;
+  /** Set when the fix cannot run here: the machine has no network interface to apply it to. */
+  unavailable?: "noInterface";
   device?: DeviceFix;
 }
 
@@ -54,7 +56,10 @@ function pick(p: Platform, [mac, win, linux]: Previews): string {
 }
 
 function localFixes(report: HealthReport, p: Platform) {
-  const ifName = report.interface || (p === "windows" ? "Wi-Fi" : "en0");
+  // Only the interface this machine reported; without one, the fixes bound to
+  // an interface are shown but cannot run.
+  const found = report.interface?.trim() || null;
+  const ifName = found ?? "";
   const local = (
     id: string,
     finding: FindingKey,
@@ -65,18 +70,26 @@ function localFixes(report: HealthReport, p: Platform) {
     previews: Previews,
     elevated: boolean,
     params?: FixParams,
-  ): RemediationFix => ({
-    id,
-    finding,
-    target: "local",
-    kind: "applicable",
-    risk,
-    title,
-    description,
-    ...(caution ? { caution } : {}),
-    preview: { display: pick(p, previews), elevated },
-    ...(params ? { params } : {}),
-  });
+  ): RemediationFix => {
+    const fix: RemediationFix = {
+      id,
+      finding,
+      target: "local",
+      kind: "applicable",
+      risk,
+      title,
+      description,
+      ...(caution ? { caution } : {}),
+      preview: { display: pick(p, previews), elevated },
+      ...(params ? { params } : {}),
+    };
+    if (params?.interface !== undefined && !found) {
+      delete fix.preview;
+      delete fix.params;
+      fix.unavailable = "noInterface";
+    }
+    return fix;
+  };
   return {
     flushDns: (f: FindingKey) =>
       local(
@@ -86,7 +99,11 @@ function localFixes(report: HealthReport, p: Platform) {
         "Flush the DNS resolver cache",
         "Clears stale or corrupted DNS records held by the OS resolver — the most common, lowest-risk remedy for name-resolution failures.",
         undefined,
-        ["dscacheutil -flushcache; sudo killall -HUP mDNSResponder", "ipconfig /flushdns", "resolvectl flush-caches"],
+        [
+          "dscacheutil -flushcache; sudo killall -HUP mDNSResponder",
+          "ipconfig /flushdns",
+          "resolvectl flush-caches  # where systemd-resolved runs\nnscd -i hosts  # where nscd runs",
+        ],
         p !== "windows",
       ),
     setDns: (f: FindingKey) =>
@@ -113,7 +130,13 @@ function localFixes(report: HealthReport, p: Platform) {
         "Renew the DHCP lease",
         "Releases and re-requests an address from the DHCP server.",
         DROPS_LINK,
-        [`ipconfig set ${ifName} DHCP`, "ipconfig /release && ipconfig /renew", `nmcli device reapply ${ifName}`],
+        [
+          `ipconfig set ${ifName} DHCP`,
+          "ipconfig /release && ipconfig /renew",
+          `nmcli device connect ${ifName}  # where NetworkManager manages ${ifName}\n` +
+            `networkctl renew ${ifName}  # where systemd-networkd does\n` +
+            `dhclient -r ${ifName}; dhclient ${ifName}  # otherwise`,
+        ],
         true,
         { interface: ifName },
       ),

@@ -28,7 +28,7 @@ describe("applyFix", () => {
       fixId: "renew-dhcp",
       target: "local",
       title: "Renew the DHCP lease",
-      command: "nmcli device reapply en0",
+      command: expect.stringMatching(/^nmcli device connect en0 .*\ndhclient -r en0; dhclient en0 /s),
       elevated: true,
       success: false,
       output: "Fix execution is only available in the desktop app.",

@@ -36,9 +36,8 @@ export default {
     },
     hopTerminal: { title: "Ausgabe der Pfadanalyse" },
     firewall: {
-      unixTitle: "Alle Hops ohne Antwort — möglicherweise ist Raw-Socket-Zugriff nötig",
-      unixDescription:
-        "ICMP-Proben brauchen unter macOS/Linux Raw-Socket-Rechte. Starten Sie Vextorin mit sudo oder gewähren Sie dem Programm BPF-Zugriff.",
+      unixTitle: "Alle Hops ohne Antwort — Proben oder Antworten werden möglicherweise blockiert",
+      unixDescription: "Kein Router hat geantwortet. Eine Firewall auf diesem Rechner oder unterwegs verwirft vielleicht die Proben oder die ICMP-Antworten; versuchen Sie UDP- oder TCP-Proben, die manche Netze durchlassen.",
       windowsTitle: "Alle Hops ohne Antwort — die Windows-Firewall blockiert vermutlich ICMP",
       windowsDescription:
         "Windows verwirft eingehende ICMP-Pakete „TTL abgelaufen“ standardmäßig, auch mit Administratorrechten. Klicken Sie unten, um eine Firewall-Regel hinzuzufügen, die sie erlaubt.",
@@ -49,10 +48,13 @@ export default {
     error: {
       traceFailed: "Trace fehlgeschlagen",
       needsPrivilegePrefix: "Die Pfadanalyse benötigt Raw-Socket-Zugriff.",
-      privilegeUnix: "Starten Sie Vextorin mit sudo-Rechten (macOS/Linux) oder versuchen Sie unten eine Trace ohne Privilegien.",
+      privilegeUnix: "Raw-Sockets brauchen die Capability CAP_NET_RAW, die Vextorin nicht hat. Versuchen Sie unten eine Trace ohne Privilegien oder UDP- bzw. TCP-Proben.",
       privilegeWindows:
         "Schließen Sie Vextorin, klicken Sie mit der rechten Maustaste darauf und wählen Sie „Als Administrator ausführen“, oder versuchen Sie unten eine Trace ohne Privilegien.",
       tryUnprivileged: "Ohne Privilegien versuchen",
+      icmpRefused: "Dieses System verweigert ICMP ohne Privilegien: Die Linux-Einstellung net.ipv4.ping_group_range schließt Ihre Gruppe nicht ein. UDP- und TCP-Proben brauchen keine Privilegien.",
+      tryUdp: "Mit UDP tracen",
+      tryTcp: "Mit TCP tracen",
     },
     history: {
       title: "Trace-Verlauf",

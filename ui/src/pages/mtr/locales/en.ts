@@ -36,9 +36,8 @@ export default {
     },
     hopTerminal: { title: "Path Analysis Output" },
     firewall: {
-      unixTitle: "All hops timed out — raw socket access may be required",
-      unixDescription:
-        "ICMP probes require raw-socket privileges on macOS/Linux. Try launching Vextorin with sudo, or grant the binary BPF access.",
+      unixTitle: "All hops timed out — probes or their replies may be blocked",
+      unixDescription: "No router answered. A firewall on this machine or along the path may drop the probes or the ICMP replies; try UDP or TCP probing, which some networks let through.",
       windowsTitle: "All hops timed out — Windows Firewall is likely blocking ICMP",
       windowsDescription:
         "Windows drops inbound ICMP TTL-exceeded packets by default, even when running as administrator. Click below to add a firewall rule that allows them.",
@@ -49,10 +48,13 @@ export default {
     error: {
       traceFailed: "Trace failed",
       needsPrivilegePrefix: "Path Analysis needs raw-socket access.",
-      privilegeUnix: "Launch Vextorin with sudo (macOS/Linux) privileges, or try an unprivileged trace below.",
+      privilegeUnix: "Raw sockets need the CAP_NET_RAW capability, which Vextorin does not have. Try an unprivileged trace, or UDP or TCP probing, below.",
       privilegeWindows:
         "Close Vextorin, right-click it and choose \"Run as administrator\", or try an unprivileged trace below.",
       tryUnprivileged: "Try unprivileged",
+      icmpRefused: "This system refuses unprivileged ICMP: the Linux setting net.ipv4.ping_group_range does not include your group. UDP and TCP probing need no privilege.",
+      tryUdp: "Trace with UDP",
+      tryTcp: "Trace with TCP",
     },
     history: {
       title: "Trace History",

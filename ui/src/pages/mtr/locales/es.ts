@@ -36,9 +36,8 @@ export default {
     },
     hopTerminal: { title: "Salida del análisis de ruta" },
     firewall: {
-      unixTitle: "Todos los saltos agotaron el tiempo — puede que se necesite acceso a sockets sin procesar",
-      unixDescription:
-        "Las sondas ICMP requieren privilegios de sockets sin procesar en macOS/Linux. Inicia Vextorin con sudo o concede al programa acceso BPF.",
+      unixTitle: "Todos los saltos agotaron el tiempo — puede que se bloqueen las sondas o sus respuestas",
+      unixDescription: "Ningún router respondió. Un firewall en este equipo o en el camino puede descartar las sondas o las respuestas ICMP; prueba con sondas UDP o TCP, que algunas redes dejan pasar.",
       windowsTitle: "Todos los saltos agotaron el tiempo — probablemente el Firewall de Windows bloquea ICMP",
       windowsDescription:
         "Windows descarta por defecto los paquetes ICMP de «TTL excedido» entrantes, incluso como administrador. Haz clic abajo para añadir una regla de firewall que los permita.",
@@ -49,10 +48,13 @@ export default {
     error: {
       traceFailed: "La traza falló",
       needsPrivilegePrefix: "El análisis de ruta necesita acceso a sockets sin procesar.",
-      privilegeUnix: "Inicia Vextorin con privilegios de sudo (macOS/Linux) o prueba abajo una traza sin privilegios.",
+      privilegeUnix: "Los sockets sin procesar necesitan la capacidad CAP_NET_RAW, que Vextorin no tiene. Prueba abajo una traza sin privilegios, o sondas UDP o TCP.",
       privilegeWindows:
         "Cierra Vextorin, haz clic derecho sobre él y elige «Ejecutar como administrador», o prueba abajo una traza sin privilegios.",
       tryUnprivileged: "Probar sin privilegios",
+      icmpRefused: "Este sistema rechaza ICMP sin privilegios: el ajuste de Linux net.ipv4.ping_group_range no incluye tu grupo. Las sondas UDP y TCP no necesitan privilegios.",
+      tryUdp: "Trazar con UDP",
+      tryTcp: "Trazar con TCP",
     },
     history: {
       title: "Historial de trazas",

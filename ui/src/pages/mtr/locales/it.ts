@@ -36,9 +36,8 @@ export default {
     },
     hopTerminal: { title: "Output dell’analisi del percorso" },
     firewall: {
-      unixTitle: "Tutti gli hop sono scaduti — potrebbe servire l’accesso ai raw socket",
-      unixDescription:
-        "Le sonde ICMP richiedono privilegi sui raw socket in macOS/Linux. Avvia Vextorin con sudo o concedi al programma l’accesso BPF.",
+      unixTitle: "Tutti gli hop sono scaduti — le sonde o le risposte potrebbero essere bloccate",
+      unixDescription: "Nessun router ha risposto. Un firewall su questo computer o lungo il percorso potrebbe scartare le sonde o le risposte ICMP; prova con sonde UDP o TCP, che alcune reti lasciano passare.",
       windowsTitle: "Tutti gli hop sono scaduti — probabilmente Windows Firewall blocca ICMP",
       windowsDescription:
         "Windows scarta per impostazione predefinita i pacchetti ICMP «TTL superato» in ingresso, anche come amministratore. Fai clic qui sotto per aggiungere una regola del firewall che li consente.",
@@ -49,10 +48,13 @@ export default {
     error: {
       traceFailed: "Traccia non riuscita",
       needsPrivilegePrefix: "L’analisi del percorso richiede l’accesso ai raw socket.",
-      privilegeUnix: "Avvia Vextorin con privilegi sudo (macOS/Linux) oppure prova qui sotto una traccia senza privilegi.",
+      privilegeUnix: "I raw socket richiedono la capability CAP_NET_RAW, che Vextorin non ha. Prova qui sotto una traccia senza privilegi, oppure sonde UDP o TCP.",
       privilegeWindows:
         "Chiudi Vextorin, fai clic destro sull’app e scegli «Esegui come amministratore», oppure prova qui sotto una traccia senza privilegi.",
       tryUnprivileged: "Prova senza privilegi",
+      icmpRefused: "Questo sistema rifiuta l’ICMP senza privilegi: l’impostazione Linux net.ipv4.ping_group_range non include il tuo gruppo. Le sonde UDP e TCP non richiedono privilegi.",
+      tryUdp: "Traccia con UDP",
+      tryTcp: "Traccia con TCP",
     },
     history: {
       title: "Cronologia tracce",

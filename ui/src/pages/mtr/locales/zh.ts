@@ -36,8 +36,8 @@ export default {
     },
     hopTerminal: { title: "路径分析输出" },
     firewall: {
-      unixTitle: "所有跳均超时 — 可能需要原始套接字权限",
-      unixDescription: "在 macOS/Linux 上，ICMP 探测需要原始套接字权限。请用 sudo 启动 Vextorin，或为程序授予 BPF 访问权限。",
+      unixTitle: "所有跳均超时 — 探测包或其回复可能被拦截",
+      unixDescription: "没有路由器应答。本机或路径上的防火墙可能丢弃了探测包或 ICMP 回复；请尝试 UDP 或 TCP 探测，有些网络会放行它们。",
       windowsTitle: "所有跳均超时 — Windows 防火墙可能阻止了 ICMP",
       windowsDescription:
         "即使以管理员身份运行，Windows 默认也会丢弃传入的 ICMP TTL 超时数据包。点击下方添加允许这些数据包的防火墙规则。",
@@ -48,9 +48,12 @@ export default {
     error: {
       traceFailed: "追踪失败",
       needsPrivilegePrefix: "路径分析需要原始套接字权限。",
-      privilegeUnix: "请以 sudo（macOS/Linux）权限启动 Vextorin，或在下方尝试非特权追踪。",
+      privilegeUnix: "原始套接字需要 CAP_NET_RAW 能力，而 Vextorin 没有该能力。请在下方尝试非特权追踪，或使用 UDP 或 TCP 探测。",
       privilegeWindows: "请关闭 Vextorin，右键单击它并选择“以管理员身份运行”，或在下方尝试非特权追踪。",
       tryUnprivileged: "尝试非特权模式",
+      icmpRefused: "本系统拒绝非特权 ICMP：Linux 设置 net.ipv4.ping_group_range 未包含您的用户组。UDP 和 TCP 探测无需特权。",
+      tryUdp: "使用 UDP 追踪",
+      tryTcp: "使用 TCP 追踪",
     },
     history: {
       title: "追踪历史",
