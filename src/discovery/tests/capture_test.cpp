@@ -138,3 +138,65 @@ TEST_F(Capture, WithoutCapturePrivilege) {
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(user.events().count("discovery://listening") + user.events().count("discovery://stopped"), 0u);
 }
+
+namespace {
+
+// The first record the capture program writes: kind and payload.
+std::pair<char, std::string> first_record(int fd) {
+  std::string buf;
+  char chunk[4096];
+  while (buf.size() < 5 || buf.size() < 5 + (std::size_t(std::uint8_t(buf[3])) << 8 | std::uint8_t(buf[4]))) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) return {0, buf};
+    buf.append(chunk, static_cast<std::size_t>(n));
+  }
+  return {buf[0], buf.substr(5, std::size_t(std::uint8_t(buf[3])) << 8 | std::uint8_t(buf[4]))};
+}
+
+std::string capture_program() { return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-capture"; }
+
+}  // namespace
+
+// Even started with every capability (as root), a listening capture holds
+// only cap_net_raw.
+TEST_F(Capture, ListeningCaptureKeepsOnlyCapNetRaw) {
+  std::vector<std::string> argv = ns->exec_prefix();
+  argv.insert(argv.end(), {capture_program(), "vB"});
+  int err = 0;
+  auto child = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Pipe, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(child) << err;
+  int fd = child->take_stdout();
+  auto [kind, payload] = first_record(fd);
+  EXPECT_EQ(kind, 'L') << payload;
+  std::string status = testkit::sh("grep -E '^Cap(Prm|Eff|Inh|Amb)' /proc/" + std::to_string(child->pid()) + "/status").out;
+  child->kill_and_reap();
+  ::close(fd);
+  EXPECT_EQ(status, "CapInh:\t0000000000000000\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"
+                    "CapAmb:\t0000000000000000\n");
+}
+
+// The privileged modes refuse what they are not for.
+TEST_F(Capture, HelperModesRefuseOtherWork) {
+  std::string discover(243, '\0');
+  discover[0] = 1, discover[1] = 1, discover[2] = 6;
+  discover.replace(236, 7, "\x63\x82\x53\x63\x35\x01\x01");
+  struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string error;  // the error record's payload
+  } rows[] = {
+      {{"dhcp", "vB", "500"}, std::string(300, '\x01'), "22\tstandard input is not a DHCPDISCOVER"},
+      {{"dhcp", "vB", "99999999"}, "", "22\tinvalid wait"},
+      {{"dhcp", "nosuch0", "500"}, discover, "19\tNo such device"},
+      {{"scan", "nosuch0"}, "", "19\tNo such device"},
+  };
+  for (const auto& r : rows) {
+    std::vector<std::string> argv = ns->exec_prefix();
+    argv.push_back(capture_program());
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    auto res = run_capture(argv, 10s, &r.input);
+    EXPECT_EQ(res.exit_code(), 1) << r.error;
+    ASSERT_GE(res.out.size(), 5u) << r.error;
+    EXPECT_EQ(res.out.substr(5), r.error);
+  }
+}
