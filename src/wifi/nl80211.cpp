@@ -154,9 +154,12 @@ void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::m
 }  // namespace
 
 std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_t len) {
-  if (len < NLMSG_HDRLEN + GENL_HDRLEN) return std::nullopt;
-  auto* h = reinterpret_cast<nlmsghdr*>(const_cast<std::uint8_t*>(data));
-  if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < GENL_HDRLEN) return std::nullopt;
+  if (len < NLMSG_HDRLEN + GENL_HDRLEN || len > (1u << 20)) return std::nullopt;
+  // Netlink headers and attributes are read in place: align the copy.
+  std::vector<std::uint32_t> aligned((len + 3) / 4);
+  std::memcpy(aligned.data(), data, len);
+  auto* h = reinterpret_cast<nlmsghdr*>(aligned.data());
+  if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < static_cast<int>(GENL_HDRLEN)) return std::nullopt;
   return bss_of(h);
 }
 
