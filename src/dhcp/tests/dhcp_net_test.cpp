@@ -106,6 +106,10 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
   DhcpLan lan;
   lan.add_server(1);
   std::string bin = testkit::make_temp_dir("vx-dhcp-bin");
+  struct Remove {
+    std::string dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{bin};
   fs::path built = fs::path(testkit::cmdhost_path()).parent_path();
   for (const char* name : {"vextorin-cmdhost", "vextorin-capture"})
     fs::copy_file(built / name, fs::path(bin) / name);
@@ -130,7 +134,6 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
   testkit::must("setcap cap_net_admin,cap_net_raw+ep " + bin + "/vextorin-capture");
   testkit::CmdHost host(as_nobody(bin + "/vextorin-cmdhost"), {"XDG_DATA_HOME=/tmp"});
   auto a = host.call("dhcp_probe", Json{{"timeoutMs", 1500}});
-  fs::remove_all(bin);
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_EQ(a.value.size(), 1u) << a.value.dump();
   EXPECT_EQ(a.value[0]["serverIp"], "10.66.0.1");

@@ -157,29 +157,45 @@ std::string capture_program() { return std::string(VX_TEST_BINARY_DIR) + "/bin/v
 
 }  // namespace
 
-// Even started with every capability (as root), a listening capture holds
-// only cap_net_raw.
-TEST_F(Capture, ListeningCaptureKeepsOnlyCapNetRaw) {
-  std::vector<std::string> argv = ns->exec_prefix();
-  argv.insert(argv.end(), {capture_program(), "vB"});
-  int err = 0;
-  auto child = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Pipe, Stdio::Null, {}}, &err);
-  ASSERT_TRUE(child) << err;
-  int fd = child->take_stdout();
-  auto [kind, payload] = first_record(fd);
-  EXPECT_EQ(kind, 'L') << payload;
-  std::string status = testkit::sh("grep -E '^Cap(Prm|Eff|Inh|Amb)' /proc/" + std::to_string(child->pid()) + "/status").out;
-  child->kill_and_reap();
-  ::close(fd);
-  EXPECT_EQ(status, "CapInh:\t0000000000000000\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"
-                    "CapAmb:\t0000000000000000\n");
+std::string valid_discover() {
+  std::string d(243, '\0');
+  d[0] = 1, d[1] = 1, d[2] = 6;
+  d.replace(236, 7, "\x63\x82\x53\x63\x35\x01\x01");
+  return d;
+}
+
+// Even started with every capability (as root), a listening capture and a
+// waiting DHCP probe hold only cap_net_raw.
+TEST_F(Capture, ModesKeepOnlyCapNetRaw) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"vB"}, {"dhcp", "vB", "5000"}}) {
+    std::vector<std::string> argv = ns->exec_prefix();
+    argv.push_back(capture_program());
+    argv.insert(argv.end(), args.begin(), args.end());
+    int err = 0;
+    auto child = Child::spawn(argv, SpawnOptions{Stdio::Pipe, Stdio::Pipe, Stdio::Null, {}}, &err);
+    ASSERT_TRUE(child) << err;
+    int in = child->take_stdin();
+    if (args.size() > 1) {
+      std::string d = valid_discover();
+      ASSERT_EQ(::write(in, d.data(), d.size()), static_cast<ssize_t>(d.size()));
+    }
+    ::close(in);
+    int fd = child->take_stdout();
+    auto [kind, payload] = first_record(fd);
+    EXPECT_EQ(kind, 'L') << payload;
+    std::string status =
+        testkit::sh("grep -E '^Cap(Prm|Eff|Inh|Amb)' /proc/" + std::to_string(child->pid()) + "/status").out;
+    child->kill_and_reap();
+    ::close(fd);
+    EXPECT_EQ(status, "CapInh:\t0000000000000000\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"
+                      "CapAmb:\t0000000000000000\n")
+        << args[0];
+  }
 }
 
 // The privileged modes refuse what they are not for.
 TEST_F(Capture, HelperModesRefuseOtherWork) {
-  std::string discover(243, '\0');
-  discover[0] = 1, discover[1] = 1, discover[2] = 6;
-  discover.replace(236, 7, "\x63\x82\x53\x63\x35\x01\x01");
+  std::string discover = valid_discover();
   struct {
     std::vector<std::string> args;
     std::string input;
