@@ -16,23 +16,32 @@
 #include <random>
 
 #include "dhcp/dhcp_packet.hpp"
+#include "discovery/capture_wire.hpp"
+#include "discovery/discovery.hpp"
 
 namespace vx {
 
-std::array<std::uint8_t, 6> probe_hardware_address() {
-  std::array<std::uint8_t, 6> mac{0x02, 0, 0, 0, 0, 0x01};
+std::optional<ProbeInterface> probe_interface() {
+  std::optional<ProbeInterface> out;
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return mac;
+  if (::getifaddrs(&list) != 0) return out;
   for (ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET) continue;
     if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
     auto* ll = reinterpret_cast<sockaddr_ll*>(i->ifa_addr);
     if (ll->sll_halen != 6 || std::all_of(ll->sll_addr, ll->sll_addr + 6, [](auto b) { return b == 0; })) continue;
-    std::copy(ll->sll_addr, ll->sll_addr + 6, mac.begin());
+    out.emplace();
+    out->name = i->ifa_name;
+    std::copy(ll->sll_addr, ll->sll_addr + 6, out->mac.begin());
     break;
   }
   ::freeifaddrs(list);
-  return mac;
+  return out;
+}
+
+std::array<std::uint8_t, 6> probe_hardware_address() {
+  auto i = probe_interface();
+  return i ? i->mac : std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x01};
 }
 
 namespace {
@@ -44,10 +53,70 @@ struct Fd {
   }
 };
 
+const char* const kPermissionFix =
+    "The DHCP probe needs packet capture access: choose \"Grant packet capture access\" on the Switch Discovery "
+    "page, then probe again.";
+
+struct HelperProbe {
+  bool used = false;  // false: no helper, or it lacks its capability
+  std::vector<DhcpOffer> offers;
+  int denied = 0;     // the helper's errno when it lacks its capability
+};
+
+// DISCOVER out and replies in through the capture program, which holds the
+// raw-socket capability this process lacks; port 68 needs no binding.
+HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<std::uint8_t>& discover,
+                                 std::uint32_t xid, std::chrono::milliseconds timeout) {
+  HelperProbe out;
+  std::vector<std::string> seen;
+  std::optional<std::string> failure;
+  std::string input(discover.begin(), discover.end());
+  run_capture_program(
+      {"dhcp", iface.name, std::to_string(timeout.count())}, input, timeout + std::chrono::seconds(3),
+      [&](char kind, const std::string& payload) {
+        if (kind == capture_wire::kListening) {
+          out.used = true;
+        } else if (kind == capture_wire::kError) {
+          std::string text;
+          int e = capture_error(payload, &text);
+          if (!out.used && capture_privilege_errno(e)) {
+            out.denied = e;  // lacks its capability
+          } else {
+            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
+            out.used = true;
+          }
+          return false;
+        } else if (kind == capture_wire::kDatagram && payload.size() > 4) {
+          auto* p = reinterpret_cast<const std::uint8_t*>(payload.data());
+          std::string sender = fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
+          auto offer = parse_dhcp_offer({p + 4, payload.size() - 4}, xid, sender);
+          if (offer && std::find(seen.begin(), seen.end(), offer->server_ip) == seen.end()) {
+            seen.push_back(offer->server_ip);
+            out.offers.push_back(std::move(*offer));
+          }
+        }
+        return true;
+      });
+  // Not installed or not startable: used stays false, the direct socket is next.
+  if (failure) throw CommandError(*failure);
+  return out;
+}
+
 }  // namespace
 
 std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
+  std::uint32_t xid = std::random_device{}();
+  auto iface = probe_interface();
+  int denied = 0;
+  if (iface) {
+    auto helper = probe_through_helper(*iface, build_dhcp_discover(xid, iface->mac), xid, timeout);
+    if (helper.used) return std::move(helper.offers);
+    denied = helper.denied;
+  }
+
+  // No helper to speak through: a socket of our own on port 68, which only
+  // an administrator may bind.
   Fd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
   if (s.fd < 0) throw CommandError(fmt::format("Could not bind a UDP socket: {}", os_error_text(errno)));
   int on = 1;
@@ -57,14 +126,16 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   local.sin_port = htons(68);
   // Offers are broadcast to port 68; a socket on any other port would hear
   // nothing and the silence would read as "no DHCP server".
-  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-    throw CommandError(fmt::format(
-        "Could not bind UDP port 68: {}. The DHCP probe needs administrator rights and a port no DHCP client holds.",
-        os_error_text(errno)));
+  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    int e = errno;
+    if (e == EACCES || e == EPERM)
+      throw CommandError(fmt::format("Could not listen for DHCP offers: {}. {}", os_error_text(denied ? denied : e),
+                                     kPermissionFix));
+    throw CommandError(fmt::format("Could not bind UDP port 68: {}", os_error_text(e)));
+  }
   if (::setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     throw CommandError(fmt::format("Could not enable broadcast: {}", os_error_text(errno)));
 
-  std::uint32_t xid = std::random_device{}();
   auto packet = build_dhcp_discover(xid, probe_hardware_address());
   sockaddr_in to{};
   to.sin_family = AF_INET;

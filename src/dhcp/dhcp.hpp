@@ -2,6 +2,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dhcp/dhcp_packet.hpp"
@@ -9,8 +11,13 @@
 
 namespace vx {
 
-// The first up, non-loopback interface with a hardware address, else
-// 02:00:00:00:00:01.
+struct ProbeInterface {
+  std::string name;
+  std::array<std::uint8_t, 6> mac{};
+};
+// The first up, non-loopback interface with a hardware address.
+std::optional<ProbeInterface> probe_interface();
+// Its hardware address, else 02:00:00:00:00:01.
 std::array<std::uint8_t, 6> probe_hardware_address();
 // Broadcasts one DHCPDISCOVER and collects one offer per server until the
 // time-out. Throws CommandError.

@@ -1,7 +1,13 @@
-// vextorin-capture <interface>: listens for LLDP and CDP frames on one
-// interface and writes them to standard output. The only program that needs
-// cap_net_raw; it decodes nothing, the application does.
+// vextorin-capture: the one program that holds network capabilities, so the
+// application itself never needs them. Three modes, each keeping only the
+// capability it uses:
+//   vextorin-capture <interface>               LLDP and CDP frames (cap_net_raw)
+//   vextorin-capture dhcp <interface> <ms>     one DHCPDISCOVER from standard
+//                                              input, then the replies (cap_net_raw)
+//   vextorin-capture scan <interface>          starts a Wi-Fi scan (cap_net_admin)
+// It decodes nothing beyond what it must check; the application does.
 #include <errno.h>
+#include <linux/capability.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
 #include <pcap/pcap.h>
@@ -13,34 +19,13 @@
 #include <cstring>
 #include <string>
 
+#include "discovery/capture_io.hpp"
 #include "discovery/capture_wire.hpp"
 
 namespace {
 
-bool write_all(const void* data, std::size_t len) {
-  auto p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = ::write(1, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool record(char kind, const void* data, std::uint32_t len) {
-  unsigned char head[5] = {static_cast<unsigned char>(kind), static_cast<unsigned char>(len >> 24),
-                           static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 8),
-                           static_cast<unsigned char>(len)};
-  return write_all(head, 5) && write_all(data, len);
-}
-
-int fail(int err, const std::string& text) {
-  std::string payload = std::to_string(err) + "\t" + text;
-  record(vx::capture_wire::kError, payload.data(), static_cast<std::uint32_t>(payload.size()));
-  return 1;
-}
+using vx::capture::fail;
+using vx::capture::record;
 
 // pcap reports its own codes; the errno behind them where there is one.
 int errno_of_pcap(int code) {
@@ -78,7 +63,10 @@ int join_groups(int ifindex) {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_DFL);
-  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') return fail(EINVAL, "usage: vextorin-capture <interface>");
+  if (argc == 4 && std::strcmp(argv[1], "dhcp") == 0) return vx::capture::run_dhcp(argc - 2, argv + 2);
+  if (argc == 3 && std::strcmp(argv[1], "scan") == 0) return vx::capture::run_scan(argc - 2, argv + 2);
+  vx::capture::keep_only_caps({CAP_NET_RAW});
+  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') return fail(EINVAL, "usage: vextorin-capture <interface> | dhcp <interface> <ms> | scan <interface>");
   const char* ifname = argv[1];
   if (std::strlen(ifname) >= IFNAMSIZ) return fail(ENODEV, std::strerror(ENODEV));
 

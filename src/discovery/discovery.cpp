@@ -28,6 +28,8 @@ void emit_error(const App& app, const RunToken& tok, const std::string& message,
 
 bool privilege_errno(int err) { return err == EPERM || err == ENOENT || err == EACCES; }
 
+using Clock = std::chrono::steady_clock;
+
 // Reads records from the capture program's output.
 class RecordStream {
  public:
@@ -65,10 +67,8 @@ class RecordStream {
 
 // "<errno>\t<text>" from the capture program: the OS error form when known.
 void report_capture_error(const App& app, const RunToken& tok, const std::string& payload) {
-  auto tab = payload.find('\t');
-  int err = tab == std::string::npos ? 0 : std::atoi(payload.substr(0, tab).c_str());
-  std::string text = tab == std::string::npos ? payload : payload.substr(tab + 1);
-  if (err > 0) text = os_error_text(err);
+  std::string text;
+  int err = capture_error(payload, &text);
   emit_error(app, tok, text, privilege_errno(err));
 }
 
@@ -185,6 +185,54 @@ std::optional<std::string> choose_capture_interface(const std::vector<CaptureInt
   if (seen.empty()) seen = "none";
   *message = "No suitable interface found for capture. Seen: " + seen;
   return std::nullopt;
+}
+
+int capture_error(const std::string& payload, std::string* text) {
+  auto tab = payload.find('\t');
+  int err = tab == std::string::npos ? 0 : std::atoi(payload.substr(0, tab).c_str());
+  *text = tab == std::string::npos ? payload : payload.substr(tab + 1);
+  if (err > 0) *text = os_error_text(err);
+  return err;
+}
+
+bool capture_privilege_errno(int err) { return err == EPERM || err == EACCES; }
+
+int run_capture_program(const std::vector<std::string>& args, const std::string& input,
+                        std::chrono::milliseconds limit,
+                        const std::function<bool(char kind, const std::string& payload)>& on_record) {
+  std::string program = capture_program_path();
+  if (program.empty()) return ENOENT;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  SpawnOptions opts;
+  opts.in = Stdio::Pipe;
+  opts.err = Stdio::Null;
+  int err = 0;
+  auto child = Child::spawn(argv, opts, &err);
+  if (!child) return err;
+  int in = child->take_stdin();
+  // Small enough for the pipe: written whole before reading.
+  for (std::size_t done = 0; done < input.size();) {
+    ssize_t n = ::write(in, input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(in);
+  int fd = child->take_stdout();
+  RecordStream stream(fd);
+  auto deadline = Clock::now() + limit;
+  char kind = 0;
+  std::string payload;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    int r = stream.next(kind, payload, static_cast<int>(left));
+    if (r < 0 || (r > 0 && !on_record(kind, payload))) break;
+  }
+  ::close(fd);
+  child->kill_and_reap();
+  return 0;
 }
 
 std::string capture_program_path() {

@@ -5,6 +5,7 @@
 // Every reader answers what it could read and never throws.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ std::optional<DefaultInterface> default_interface(std::string* error = nullptr);
 // Hardware address of a neighbour (such as the gateway) from the kernel's
 // neighbour table; nullopt when it has no valid entry.
 std::optional<MacAddress> neighbour_mac(int ifindex, const std::string& ip);
+
+// IPv4 neighbours with a valid hardware address (IPv4 in host order ->
+// "aa:bb:cc:dd:ee:ff"): the rows the ARP listing shows. Empty when netlink
+// cannot be read.
+std::map<std::uint32_t, std::string> ipv4_neighbour_table();
 
 struct LinkCounters {
   std::optional<std::string> status;  // "active", "inactive" or the kernel's state

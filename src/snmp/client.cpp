@@ -68,6 +68,25 @@ Binding read_binding(const netsnmp_variable_list* v, SnmpValue& out) {
     case ASN_GAUGE: out.kind = SnmpKind::Gauge32, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
     case ASN_TIMETICKS: out.kind = SnmpKind::TimeTicks, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
     case ASN_OPAQUE: out.kind = SnmpKind::Opaque, out.bytes = bytes(); break;
+    // The library unwraps these from an Opaque; shown as the Opaque they came in.
+    case ASN_OPAQUE_FLOAT:
+      if (v->val_len != sizeof(float)) return Binding::Undecodable;
+      out.kind = SnmpKind::Opaque, out.bytes = opaque_float_bytes(*v->val.floatVal);
+      break;
+    case ASN_OPAQUE_DOUBLE:
+      if (v->val_len != sizeof(double)) return Binding::Undecodable;
+      out.kind = SnmpKind::Opaque, out.bytes = opaque_double_bytes(*v->val.doubleVal);
+      break;
+    case ASN_OPAQUE_I64:
+    case ASN_OPAQUE_U64:
+    case ASN_OPAQUE_COUNTER64: {
+      if (v->val_len != sizeof(counter64)) return Binding::Undecodable;
+      std::uint64_t n = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low;
+      out.kind = SnmpKind::Opaque;
+      out.bytes = v->type == ASN_OPAQUE_I64 ? opaque_i64_bytes(static_cast<std::int64_t>(n))
+                                            : opaque_u64_bytes(static_cast<std::uint8_t>(v->type), n);
+      break;
+    }
     case ASN_COUNTER64:
       out.kind = SnmpKind::Counter64;
       out.number = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+
 namespace vx {
 
 std::string octet_string_display(std::string_view bytes) {
@@ -18,6 +20,41 @@ std::string octet_string_display(std::string_view bytes) {
     out += fmt::format("{:02x}", c);
   }
   return out;
+}
+
+namespace {
+
+constexpr char kOpaqueTag1 = '\x9f';
+
+std::string wrapped(char inner_type, const std::string& value) {
+  return std::string{kOpaqueTag1, inner_type, static_cast<char>(value.size())} + value;
+}
+
+std::string big_endian(std::uint64_t v, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  return out;
+}
+
+}  // namespace
+
+std::string opaque_float_bytes(float v) { return wrapped('\x78', big_endian(std::bit_cast<std::uint32_t>(v), 4)); }
+
+std::string opaque_double_bytes(double v) { return wrapped('\x79', big_endian(std::bit_cast<std::uint64_t>(v), 8)); }
+
+// Shortest two's complement form, as BER wants it.
+std::string opaque_i64_bytes(std::int64_t v) {
+  std::string b = big_endian(static_cast<std::uint64_t>(v), 8);
+  while (b.size() > 1 && ((b[0] == 0 && !(b[1] & 0x80)) || (b[0] == '\xff' && (b[1] & 0x80)))) b.erase(0, 1);
+  return wrapped('\x7a', b);
+}
+
+// Shortest unsigned form, with a leading zero byte where the top bit is set.
+std::string opaque_u64_bytes(std::uint8_t inner_type, std::uint64_t v) {
+  std::string b = big_endian(v, 8);
+  while (b.size() > 1 && b[0] == 0) b.erase(0, 1);
+  if (b[0] & 0x80) b.insert(0, 1, '\0');
+  return wrapped(static_cast<char>(inner_type), b);
 }
 
 std::string timeticks_display(std::uint32_t t) {

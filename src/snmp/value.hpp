@@ -20,6 +20,14 @@ struct SnmpValue {
 };
 
 std::string octet_string_display(std::string_view bytes);
+// The contents of an Opaque that wraps a float, a double or a 64-bit
+// integer, as an agent sends them: 9f <inner type> <length> <value>. The
+// client library hands such values over unwrapped; these rebuild the bytes.
+std::string opaque_float_bytes(float v);
+std::string opaque_double_bytes(double v);
+std::string opaque_i64_bytes(std::int64_t v);
+// `inner_type` 0x76 (Counter64) or 0x7b (Unsigned64).
+std::string opaque_u64_bytes(std::uint8_t inner_type, std::uint64_t v);
 std::string timeticks_display(std::uint32_t ticks);
 // One result row: {"oid", "name", "type", "value"}.
 Json snmp_value_display(const Oid& oid, const SnmpValue& value);

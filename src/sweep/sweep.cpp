@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "lib/catalogue.hpp"
+#include "platform/linux_link.hpp"
 #include "sweep/sweep_parts.hpp"
-#include "util/child.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -20,7 +20,6 @@ constexpr auto kPtrLimit = std::chrono::milliseconds(800);
 // Reverse queries in flight at once, so that a /22 does not send a thousand
 // datagrams to the resolver in one go.
 constexpr std::size_t kPtrInFlight = 64;
-constexpr auto kArpLimit = std::chrono::seconds(5);
 
 SockAddr v4_addr(std::uint32_t ip, std::uint16_t port) {
   SockAddr a;
@@ -56,9 +55,8 @@ Json subnet_sweep(Invocation& inv) {
   if (ptr.joinable()) ptr.join();
   if (run.error) throw CommandError(fmt::format("Sweep stopped: {}", *run.error));
 
-  // Numeric output: a name lookup per entry would stall on a dead resolver.
-  auto arp = run_capture({"arp", "-an"}, kArpLimit);
-  auto table = parse_arp_output(sanitize_utf8(arp.out));
+  // Read after the probes, so the hosts they resolved are in it.
+  auto table = platform::ipv4_neighbour_table();
 
   Json out = Json::array();
   for (std::size_t i = 0; i < hosts.size(); ++i) {

@@ -85,8 +85,10 @@ std::string find_setcap() {
   return "setcap";
 }
 
-// Grants the capture capability to the small capture program only, never
-// to the window's own process; the user approves through pkexec.
+// Grants capabilities to the small capture program only, never to the
+// window's own process; the user approves through pkexec. cap_net_raw serves
+// the neighbour capture and the DHCP probe, cap_net_admin starting a Wi-Fi
+// scan; each run of the program keeps only the one its work needs.
 Json fix_bpf_permissions(Invocation&) {
   std::string capture = find_capture_program();
   if (capture.empty()) throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");

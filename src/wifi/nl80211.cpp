@@ -1,15 +1,23 @@
-// Wi-Fi networks from the kernel's nl80211 scan results (the last scan the
-// system made; starting a scan needs privileges the application lacks).
+// Wi-Fi networks from the kernel's nl80211 scan results. A fresh scan is
+// asked for first where that is allowed: through NetworkManager, else through
+// vextorin-capture (which may hold cap_net_admin); then the results of the
+// scan are awaited within a bound. Reading results needs no privilege.
 #include <linux/nl80211.h>
 #include <net/if.h>
 #include <netlink/genl/ctrl.h>
 #include <netlink/genl/genl.h>
 #include <netlink/netlink.h>
+#include <poll.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <set>
 
+#include "discovery/capture_wire.hpp"
+#include "discovery/discovery.hpp"
 #include "lib/error.hpp"
 #include "wifi/wifi.hpp"
 
@@ -21,43 +29,59 @@ struct SockFree {
   void operator()(nl_sock* s) const { nl_socket_free(s); }
 };
 using Sock = std::unique_ptr<nl_sock, SockFree>;
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const std::string& what, int nl_err) {
   throw CommandError(fmt::format("Failed to run nl80211 scan: {}: {}", what, nl_geterror(nl_err)));
 }
 
+struct WirelessInterface {
+  std::uint32_t ifindex = 0;
+  std::string name;
+};
+
 int on_interface(nl_msg* msg, void* arg) {
-  auto* list = static_cast<std::vector<std::uint32_t>*>(arg);
+  auto* list = static_cast<std::vector<WirelessInterface>*>(arg);
   nlattr* tb[NL80211_ATTR_MAX + 1] = {};
   auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
   nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr);
-  if (tb[NL80211_ATTR_IFINDEX]) list->push_back(nla_get_u32(tb[NL80211_ATTR_IFINDEX]));
+  if (!tb[NL80211_ATTR_IFINDEX]) return NL_SKIP;
+  WirelessInterface w{nla_get_u32(tb[NL80211_ATTR_IFINDEX]), ""};
+  if (tb[NL80211_ATTR_IFNAME]) w.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
+  list->push_back(std::move(w));
   return NL_SKIP;
 }
 
-int on_bss(nl_msg* msg, void* arg) {
-  auto* list = static_cast<std::vector<BssRecord>*>(arg);
+std::optional<BssRecord> bss_of(nlmsghdr* h) {
+  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(h));
   nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
-  nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr);
-  if (!tb[NL80211_ATTR_BSS]) return NL_SKIP;
+  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) < 0)
+    return std::nullopt;
+  if (!tb[NL80211_ATTR_BSS]) return std::nullopt;
   nla_policy policy[NL80211_BSS_MAX + 1] = {};
   nlattr* bss[NL80211_BSS_MAX + 1] = {};
-  if (nla_parse_nested(bss, NL80211_BSS_MAX, tb[NL80211_ATTR_BSS], policy) < 0) return NL_SKIP;
+  if (nla_parse_nested(bss, NL80211_BSS_MAX, tb[NL80211_ATTR_BSS], policy) < 0) return std::nullopt;
+  auto fits = [&](int a, int size) { return bss[a] && nla_len(bss[a]) >= size; };
   BssRecord r;
-  if (!bss[NL80211_BSS_BSSID] || nla_len(bss[NL80211_BSS_BSSID]) != 6) return NL_SKIP;
+  if (!bss[NL80211_BSS_BSSID] || nla_len(bss[NL80211_BSS_BSSID]) != 6) return std::nullopt;
   std::memcpy(r.bssid, nla_data(bss[NL80211_BSS_BSSID]), 6);
-  if (bss[NL80211_BSS_FREQUENCY]) r.freq_mhz = nla_get_u32(bss[NL80211_BSS_FREQUENCY]);
-  if (bss[NL80211_BSS_SIGNAL_MBM]) r.signal_mbm = static_cast<std::int32_t>(nla_get_u32(bss[NL80211_BSS_SIGNAL_MBM]));
-  if (bss[NL80211_BSS_CAPABILITY]) r.capability = nla_get_u16(bss[NL80211_BSS_CAPABILITY]);
-  if (bss[NL80211_BSS_STATUS]) {
+  if (fits(NL80211_BSS_FREQUENCY, 4)) r.freq_mhz = nla_get_u32(bss[NL80211_BSS_FREQUENCY]);
+  if (fits(NL80211_BSS_SIGNAL_MBM, 4))
+    r.signal_mbm = static_cast<std::int32_t>(nla_get_u32(bss[NL80211_BSS_SIGNAL_MBM]));
+  if (fits(NL80211_BSS_CAPABILITY, 2)) r.capability = nla_get_u16(bss[NL80211_BSS_CAPABILITY]);
+  if (fits(NL80211_BSS_STATUS, 4)) {
     auto st = nla_get_u32(bss[NL80211_BSS_STATUS]);
     r.associated = st == NL80211_BSS_STATUS_ASSOCIATED || st == NL80211_BSS_STATUS_IBSS_JOINED;
   }
-  if (bss[NL80211_BSS_INFORMATION_ELEMENTS])
-    r.ies.assign(static_cast<const char*>(nla_data(bss[NL80211_BSS_INFORMATION_ELEMENTS])),
-                 static_cast<std::size_t>(nla_len(bss[NL80211_BSS_INFORMATION_ELEMENTS])));
-  list->push_back(std::move(r));
+  // Probe responses carry the fuller set; beacons when that is all there is.
+  nlattr* ies = bss[NL80211_BSS_INFORMATION_ELEMENTS] ? bss[NL80211_BSS_INFORMATION_ELEMENTS]
+                                                       : bss[NL80211_BSS_BEACON_IES];
+  if (ies) r.ies.assign(static_cast<const char*>(nla_data(ies)), static_cast<std::size_t>(nla_len(ies)));
+  return r;
+}
+
+int on_bss(nl_msg* msg, void* arg) {
+  if (auto r = bss_of(nlmsg_hdr(msg))) static_cast<std::vector<BssRecord>*>(arg)->push_back(std::move(*r));
   return NL_SKIP;
 }
 
@@ -74,24 +98,90 @@ int dump(nl_sock* sock, int family, std::uint8_t cmd, std::uint32_t ifindex, nl_
   return nl_recvmsgs_default(sock);
 }
 
+// Interfaces whose scan has not finished yet.
+int on_scan_event(nl_msg* msg, void* arg) {
+  auto* pending = static_cast<std::set<std::uint32_t>*>(arg);
+  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
+  if (gh->cmd != NL80211_CMD_NEW_SCAN_RESULTS && gh->cmd != NL80211_CMD_SCAN_ABORTED) return NL_SKIP;
+  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
+  nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr);
+  if (tb[NL80211_ATTR_IFINDEX]) pending->erase(nla_get_u32(tb[NL80211_ATTR_IFINDEX]));
+  return NL_SKIP;
+}
+
+// Starts a scan on every interface where that is allowed and waits, within
+// `wait`, until each started scan has finished. Interfaces where no scan can
+// be started keep the results the system already has.
+void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::milliseconds wait) {
+  Sock events(nl_socket_alloc());
+  if (!events || genl_connect(events.get()) < 0) return;
+  int group = genl_ctrl_resolve_grp(events.get(), "nl80211", "scan");
+  if (group < 0 || nl_socket_add_membership(events.get(), group) < 0) return;
+  nl_socket_disable_seq_check(events.get());
+  nl_socket_set_nonblocking(events.get());
+  std::set<std::uint32_t> pending;
+  nl_socket_modify_cb(events.get(), NL_CB_VALID, NL_CB_CUSTOM, on_scan_event, &pending);
+
+  std::vector<std::string> names;
+  for (const auto& w : interfaces)
+    if (!w.name.empty()) names.push_back(w.name);
+  auto by_manager = request_scan_networkmanager(names);
+  for (const auto& w : interfaces) {
+    if (w.name.empty()) continue;
+    bool started = std::find(by_manager.begin(), by_manager.end(), w.name) != by_manager.end();
+    if (!started) {
+      run_capture_program({"scan", w.name}, "", std::chrono::seconds(5), [&](char kind, const std::string&) {
+        started = kind == capture_wire::kListening;
+        return false;
+      });
+    }
+    if (started) pending.insert(w.ifindex);
+  }
+
+  auto deadline = Clock::now() + wait;
+  while (!pending.empty()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{nl_socket_get_fd(events.get()), POLLIN, 0};
+    int rc = ::poll(&p, 1, static_cast<int>(left));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) break;
+    int r = nl_recvmsgs_default(events.get());
+    if (r < 0 && r != -NLE_AGAIN) break;
+  }
+}
+
 }  // namespace
 
-std::vector<WifiNetwork> nl80211_scan() {
+std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_t len) {
+  if (len < NLMSG_HDRLEN + GENL_HDRLEN || len > (1u << 20)) return std::nullopt;
+  // Netlink headers and attributes are read in place: align the copy.
+  std::vector<std::uint32_t> aligned((len + 3) / 4);
+  std::memcpy(aligned.data(), data, len);
+  auto* h = reinterpret_cast<nlmsghdr*>(aligned.data());
+  if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < static_cast<int>(GENL_HDRLEN)) return std::nullopt;
+  return bss_of(h);
+}
+
+std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
   Sock sock(nl_socket_alloc());
   if (!sock) fail("could not allocate a netlink socket", NLE_NOMEM);
   if (int rc = genl_connect(sock.get()); rc < 0) fail("could not open a generic netlink socket", rc);
+  // No wireless driver loaded: no networks, like a machine without Wi-Fi.
   int family = genl_ctrl_resolve(sock.get(), "nl80211");
-  if (family < 0) fail("the kernel offers no nl80211 interface (no wireless driver loaded)", family);
+  if (family < 0) return {};
 
-  std::vector<std::uint32_t> interfaces;
+  std::vector<WirelessInterface> interfaces;
   if (int rc = dump(sock.get(), family, NL80211_CMD_GET_INTERFACE, 0, on_interface, &interfaces); rc < 0)
     fail("could not list wireless interfaces", rc);
+  if (interfaces.empty()) return {};
+  fresh_scan(interfaces, wait);
 
   std::vector<BssRecord> all;
-  for (auto ifindex : interfaces) {
+  for (const auto& w : interfaces) {
     std::vector<BssRecord> found;
     // An interface that vanished or is down just has no results.
-    if (dump(sock.get(), family, NL80211_CMD_GET_SCAN, ifindex, on_bss, &found) < 0) continue;
+    if (dump(sock.get(), family, NL80211_CMD_GET_SCAN, w.ifindex, on_bss, &found) < 0) continue;
     all.insert(all.end(), found.begin(), found.end());
   }
   std::vector<WifiNetwork> out;

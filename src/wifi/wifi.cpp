@@ -6,9 +6,12 @@ namespace vx {
 
 namespace {
 
+// A dual-band scan takes a few seconds; passive channels can take longer.
+constexpr auto kScanWait = std::chrono::seconds(10);
+
 Json wifi_scan(Invocation&) {
   Json out = Json::array();
-  for (const auto& n : nl80211_scan()) out.push_back(wifi_network_json(n));
+  for (const auto& n : nl80211_scan(kScanWait)) out.push_back(wifi_network_json(n));
   return out;
 }
 

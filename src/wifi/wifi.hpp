@@ -1,6 +1,7 @@
 #pragma once
 // Wi-Fi networks in range: the report parser of the other platform's
 // profiler program, and the Linux source of the same rows (nl80211).
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,9 +42,21 @@ WifiNetwork network_from_bss(const BssRecord& b);
 // "6 (2GHz)", "149 (5GHz)", "37 (6GHz)"; empty for an unknown frequency.
 std::string channel_text(std::uint32_t freq_mhz);
 std::string security_of(const std::string& ies, std::uint16_t capability);
+// Channel width in MHz ("20", "40", "80", "160", "80+80") from the HT, VHT
+// and HE operation elements; nothing when the record carries no elements.
+std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_t freq_mhz);
+// One BSS from a recorded nl80211 NEW_SCAN_RESULTS message (netlink header
+// included); nothing when the message holds no usable BSS.
+std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_t len);
 
-// Scan results of every wireless interface, the joined networks first.
-// Throws CommandError when nl80211 cannot be queried.
-std::vector<WifiNetwork> nl80211_scan();
+// Scan results of every wireless interface, the joined networks first, after
+// asking for a fresh scan where that is allowed (waiting at most `wait`).
+// Empty without wireless support or interfaces. Throws CommandError when
+// netlink itself fails.
+std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait);
+
+// Asks NetworkManager, when it runs, to scan on each named interface; the
+// names it accepted.
+std::vector<std::string> request_scan_networkmanager(const std::vector<std::string>& interfaces);
 
 }  // namespace vx

@@ -81,9 +81,10 @@ TEST(DhcpProbeNet, OneAndTwoServers) {
   EXPECT_EQ(servers, (std::set<std::string>{"10.66.0.1", "10.66.0.2"}));
 }
 
-// Without the right to bind port 68 the probe says so instead of answering
-// an empty list that reads as "no DHCP server".
-TEST(DhcpProbeNet, Port68RefusedIsAnError) {
+// Where neither the capture program nor a socket of our own can reach the
+// wire, the probe says so and names the fix, instead of an empty list that
+// reads as "no DHCP server".
+TEST(DhcpProbeNet, NoPermissionNamesTheFix) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-dhcpu");
   std::vector<std::string> prefix = ns.exec_prefix();
@@ -92,6 +93,51 @@ TEST(DhcpProbeNet, Port68RefusedIsAnError) {
   testkit::CmdHost host(prefix, {"XDG_DATA_HOME=/tmp"});
   auto a = host.call("dhcp_probe", Json{{"timeoutMs", 500}});
   ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error.rfind("Could not bind UDP port 68: Permission denied (os error 13).", 0), 0u) << a.error;
-  EXPECT_NE(a.error.find("administrator rights"), std::string::npos);
+  EXPECT_EQ(a.error, "Could not listen for DHCP offers: Permission denied (os error 13). The DHCP probe needs packet "
+                     "capture access: choose \"Grant packet capture access\" on the Switch Discovery page, then probe "
+                     "again.");
+}
+
+// An ordinary user probes through the capture program once it holds what
+// the permission fix grants (set here on a copy of the programs); without
+// it, the answer names the fix.
+TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  DhcpLan lan;
+  lan.add_server(1);
+  std::string bin = testkit::make_temp_dir("vx-dhcp-bin");
+  struct Remove {
+    std::string dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{bin};
+  fs::path built = fs::path(testkit::cmdhost_path()).parent_path();
+  for (const char* name : {"vextorin-cmdhost", "vextorin-capture"})
+    fs::copy_file(built / name, fs::path(bin) / name);
+  fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  auto as_nobody = [&](const std::string& program) {
+    std::vector<std::string> prefix = lan.client.exec_prefix();
+    // The appended path of the built host becomes $0 and is ignored.
+    prefix.insert(prefix.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                                 "sh", "-c", "exec " + program});
+    return prefix;
+  };
+
+  {
+    testkit::CmdHost plain(as_nobody(testkit::cmdhost_path()), {"XDG_DATA_HOME=/tmp"});
+    auto a = plain.call("dhcp_probe", Json{{"timeoutMs", 500}});
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.error.rfind("Could not listen for DHCP offers: Operation not permitted (os error 1). The DHCP probe "
+                            "needs packet capture access: choose \"Grant packet capture access\"", 0), 0u) << a.error;
+  }
+
+  testkit::must("setcap cap_net_admin,cap_net_raw+ep " + bin + "/vextorin-capture");
+  testkit::CmdHost host(as_nobody(bin + "/vextorin-cmdhost"), {"XDG_DATA_HOME=/tmp"});
+  auto a = host.call("dhcp_probe", Json{{"timeoutMs", 1500}});
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value.size(), 1u) << a.value.dump();
+  EXPECT_EQ(a.value[0]["serverIp"], "10.66.0.1");
+  EXPECT_EQ(a.value[0]["router"], "10.66.0.1");
+  EXPECT_EQ(a.value[0]["dns"], Json({"10.66.0.53", "10.66.0.54"}));
+  EXPECT_EQ(a.value[0]["leaseSecs"], 600);
 }

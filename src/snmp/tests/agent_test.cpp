@@ -225,3 +225,56 @@ TEST_F(SnmpAgent, MisbehavingAgent) {
   EXPECT_EQ(reqs.back().pdu_type, 0xA0);
   EXPECT_EQ(seen, 2);
 }
+
+// A stock agent's enterprise subtree holds Opaque-wrapped floats (the load
+// averages); every row snmpbulkwalk lists comes back, the floats as Opaque.
+TEST_F(SnmpAgent, EnterpriseWalkTakesOpaqueFloats) {
+  start_snmpd();
+  auto a = walk("1.3.6.1.4");
+  ASSERT_TRUE(a.ok) << a.error;
+  auto ref = testkit::sh("snmpbulkwalk -v2c -c vxtest -Cr20 -On 127.0.0.1 1.3.6.1.4");
+  ASSERT_TRUE(ref.success()) << ref.err;
+  std::vector<std::string> want;
+  std::istringstream lines(ref.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(".", 0) == 0) want.push_back(line.substr(1, line.find(' ') - 1));
+  EXPECT_EQ(oids_of(a.value), want);
+  const Json* load = nullptr;
+  for (const auto& r : a.value)
+    if (r["oid"] == "1.3.6.1.4.1.2021.10.1.6.1") load = &r;
+  ASSERT_TRUE(load) << "no laLoadFloat row";
+  EXPECT_EQ((*load)["type"], "Opaque");
+  std::string v = (*load)["value"];
+  EXPECT_EQ(v.rfind("9f:78:04:", 0), 0u) << v;
+  EXPECT_EQ(v.size(), 7u * 3 - 1) << v;
+}
+
+// Each wrapped kind is shown from the bytes that came over the wire.
+TEST_F(SnmpAgent, OpaqueWrappedValuesShowTheirBytes) {
+  struct Row {
+    std::string tlv;  // the Opaque as sent
+    std::string shown;
+  };
+  auto opaque = [](const std::string& inner) { return std::string{'\x44', static_cast<char>(inner.size())} + inner; };
+  std::vector<Row> rows = {
+      {opaque(std::string("\x9f\x78\x04\x3f\xc0\x00\x00", 7)), "9f:78:04:3f:c0:00:00"},                     // 1.5f
+      {opaque(std::string("\x9f\x79\x08\xc0\x09\x21\xfb\x54\x44\x2d\x18", 11)), "9f:79:08:c0:09:21:fb:54:44:2d:18"},  // -pi
+      {opaque(std::string("\x9f\x7a\x01\xfe", 4)), "9f:7a:01:fe"},                                            // I64 -2
+      {opaque(std::string("\x9f\x7a\x08\x80\x00\x00\x00\x00\x00\x00\x00", 11)), "9f:7a:08:80:00:00:00:00:00:00:00"},
+      {opaque(std::string("\x9f\x7b\x09\x00\xff\xff\xff\xff\xff\xff\xff\xff", 12)),
+       "9f:7b:09:00:ff:ff:ff:ff:ff:ff:ff:ff"},                                                                  // U64 max
+      {opaque(std::string("\x9f\x76\x02\x01\x00", 5)), "9f:76:02:01:00"},                                     // Counter64 256
+      {opaque(std::string("\x9f\x7b\x01\x00", 4)), "9f:7b:01:00"},                                            // U64 0
+      {opaque("plain"), "plain"},
+  };
+  std::atomic<std::size_t> at = 0;
+  FakeAgent agent("127.0.0.3", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
+    return std::vector<FakeBinding>{{r.oids.at(0), rows[at].tlv}};
+  });
+  for (; at < rows.size(); ++at) {
+    auto a = get({"1.3.6.1.4.1.9.1"}, "127.0.0.3");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value[0]["type"], "Opaque");
+    EXPECT_EQ(a.value[0]["value"], rows[at].shown) << at;
+  }
+}

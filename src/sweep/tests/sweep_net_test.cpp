@@ -92,3 +92,27 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, Json::parse(R"([{"ip":"127.0.0.1","hostname":null,"mac":null,"openPorts":[8081]}])"));
 }
+
+// Hardware addresses come from the kernel's neighbour table: a static
+// neighbour is reported with no program named arp anywhere on PATH, while
+// the addresses the probes left incomplete are not.
+TEST(SweepNet, NeighbourTableWithoutArpProgram) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-swn");
+  ns.must("ip link set lo up && ip link add na type veth peer name nb && ip addr add 10.89.0.1/28 dev na && "
+          "ip link set na up && ip link set nb up && "
+          "ip neigh add 10.89.0.7 lladdr 02:AA:bb:0c:dd:07 dev na nud permanent && "
+          "ip neigh add 10.89.0.9 lladdr 02:aa:bb:0c:dd:09 dev na nud noarp");
+  NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
+  std::string empty = testkit::make_temp_dir("vx-sweep-path");
+  std::vector<std::string> prefix = ns.exec_prefix();
+  prefix.insert(prefix.end(), {"env", "PATH=" + empty});
+  ASSERT_FALSE(ns.run("env PATH=" + empty + " sh -c 'command -v arp'").success());
+  testkit::CmdHost host(prefix);
+  auto a = host.call("subnet_sweep", Json{{"cidr", "10.89.0.0/28"}, {"ports", {9}}}, 60s);
+  fs::remove_all(empty);
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, Json::parse(R"([{"ip":"10.89.0.7","hostname":null,"mac":"02:aa:bb:0c:dd:07","openPorts":[]},
+                                     {"ip":"10.89.0.9","hostname":null,"mac":"02:aa:bb:0c:dd:09","openPorts":[]}])"))
+      << a.value.dump();
+}
