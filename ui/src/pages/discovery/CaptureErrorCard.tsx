@@ -6,7 +6,7 @@ import { InterfaceStore } from "../../frame/stores/interfaces";
 import { Button, Card } from "../../kit";
 import { DiscoveryStore, type CaptureError } from "./store";
 
-// The fix grants the capture capability through an administrator prompt: offered
+// The fix grants the capture capability through a password prompt: offered
 // where such a prompt exists (macOS, and Linux through pkexec).
 function canOfferFix(): boolean {
   const ua = navigator.userAgent;

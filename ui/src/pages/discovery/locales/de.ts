@@ -15,7 +15,7 @@ export default {
     error: {
       title: "Mitschnitt fehlgeschlagen",
       privilegeMessage:
-        "Der Paketmitschnitt braucht erhöhte Rechte. Starten Sie Vextorin als Administrator (Windows) oder mit sudo (macOS/Linux).",
+        "Der Paketmitschnitt läuft im kleinen Hilfsprogramm vextorin-capture, das die Fähigkeit cap_net_raw braucht. Erteilen Sie sie einmal mit der Schaltfläche unten; das System fragt nach Ihrem Passwort.",
       grantAccess: "Paketmitschnitt erlauben",
       grantingAccess: "Zugriff wird erteilt...",
     },

@@ -15,7 +15,7 @@ export default {
     error: {
       title: "Capture failed",
       privilegeMessage:
-        "Packet capture needs elevated privileges. Launch Vextorin with administrator (Windows) or sudo (macOS/Linux) access.",
+        "Packet capture runs in the small helper vextorin-capture, which needs the cap_net_raw capability. Grant it once with the button below; the system asks for your password.",
       grantAccess: "Grant packet capture access",
       grantingAccess: "Granting access...",
     },

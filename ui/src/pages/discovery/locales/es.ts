@@ -15,7 +15,7 @@ export default {
     error: {
       title: "La captura falló",
       privilegeMessage:
-        "La captura de paquetes necesita privilegios elevados. Abra Vextorin como administrador (Windows) o con sudo (macOS/Linux).",
+        "La captura de paquetes se ejecuta en el pequeño programa auxiliar vextorin-capture, que necesita la capacidad cap_net_raw. Concédala una vez con el botón de abajo; el sistema le pedirá su contraseña.",
       grantAccess: "Permitir la captura de paquetes",
       grantingAccess: "Concediendo acceso...",
     },

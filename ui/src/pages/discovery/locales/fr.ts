@@ -15,7 +15,7 @@ export default {
     error: {
       title: "La capture a échoué",
       privilegeMessage:
-        "La capture de paquets demande des privilèges élevés. Lancez Vextorin en administrateur (Windows) ou avec sudo (macOS/Linux).",
+        "La capture de paquets passe par le petit programme auxiliaire vextorin-capture, qui a besoin de la capacité cap_net_raw. Accordez-la une fois avec le bouton ci-dessous ; le système demande votre mot de passe.",
       grantAccess: "Autoriser la capture de paquets",
       grantingAccess: "Autorisation en cours...",
     },

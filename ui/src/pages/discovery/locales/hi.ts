@@ -15,7 +15,7 @@ export default {
     error: {
       title: "कैप्चर विफल रहा",
       privilegeMessage:
-        "पैकेट कैप्चर के लिए उच्च अधिकार चाहिए। Vextorin को administrator (Windows) या sudo (macOS/Linux) के साथ चलाएँ।",
+        "पैकेट कैप्चर छोटे सहायक प्रोग्राम vextorin-capture में चलता है, जिसे cap_net_raw क्षमता चाहिए। नीचे दिए बटन से इसे एक बार दें; सिस्टम आपका पासवर्ड माँगेगा।",
       grantAccess: "पैकेट कैप्चर की अनुमति दें",
       grantingAccess: "अनुमति दी जा रही है...",
     },

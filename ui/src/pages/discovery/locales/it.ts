@@ -15,7 +15,7 @@ export default {
     error: {
       title: "Cattura non riuscita",
       privilegeMessage:
-        "La cattura dei pacchetti richiede privilegi elevati. Avvia Vextorin come amministratore (Windows) o con sudo (macOS/Linux).",
+        "La cattura dei pacchetti avviene nel piccolo programma di supporto vextorin-capture, che ha bisogno della capacità cap_net_raw. Concedila una volta con il pulsante qui sotto; il sistema chiederà la tua password.",
       grantAccess: "Consenti la cattura dei pacchetti",
       grantingAccess: "Concessione in corso...",
     },

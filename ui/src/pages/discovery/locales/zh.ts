@@ -13,7 +13,8 @@ export default {
       "一分钟后仍没有邻居。很多交换机没有启用 CDP/LLDP，或者您可能选错了接口 — 请检查顶部栏中的抓包接口。",
     error: {
       title: "抓包失败",
-      privilegeMessage: "抓包需要更高权限。请以管理员（Windows）或 sudo（macOS/Linux）身份启动 Vextorin。",
+      privilegeMessage:
+        "抓包由小型辅助程序 vextorin-capture 执行，它需要 cap_net_raw 能力。请用下方按钮授予一次；系统会要求输入密码。",
       grantAccess: "授予抓包权限",
       grantingAccess: "正在授权...",
     },
