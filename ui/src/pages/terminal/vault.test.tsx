@@ -7,6 +7,7 @@ import { VaultIdleLock, useVaultIdleLock } from "./idleLock";
 import { TerminalStore, freshPane } from "./store";
 import { VaultGate } from "./VaultGate";
 import { HostKeyNotice } from "./HostKeyNotice";
+import { BackupsTab } from "./BackupsTab";
 
 initI18n();
 
@@ -123,5 +124,18 @@ describe("HostKeyNotice", () => {
     await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
     expect(await screen.findByText("The stored key for 10.0.0.1:22 is no longer SHA256:old")).toBeInTheDocument();
     expect(TerminalStore.getState().panes["pane-0"].hostKeyChange).toEqual(change);
+  });
+});
+
+describe("BackupsTab", () => {
+  it("offers only SSH connections and backs up the first of them", async () => {
+    const conn = (id: string, protocol: string) => ({ id, name: id, protocol, host: "h", port: 22, username: "u", authKind: "password" });
+    const fake = installFakeBridge((cmd) => (cmd === "list_backups" ? [] : null));
+    TerminalStore.setState({ connections: [conn("tel", "telnet"), conn("ssh1", "ssh"), conn("ssh2", "ssh")] as never });
+    render(<BackupsTab />);
+    const box = screen.getByLabelText("Select Secure Connection");
+    expect([...box.querySelectorAll("option")].map((o) => o.value)).toEqual(["ssh1", "ssh2"]);
+    await vi.waitFor(() => expect(fake.calls.some((c) => c.cmd === "list_backups")).toBe(true));
+    expect(fake.calls.find((c) => c.cmd === "list_backups")?.args).toEqual({ connectionId: "ssh1" });
   });
 });
