@@ -234,6 +234,12 @@ describe("Wi-Fi tab and the location permission", () => {
     await userEvent.click(scan);
     expect(await screen.findByRole("alert")).toHaveTextContent("system_profiler failed: boom");
     expect(screen.queryByTestId("location-permission")).toBeNull();
+
+    // no adapter: the empty state, not the raw text
+    fail = "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+    await userEvent.click(scan);
+    expect(await screen.findByText("No access points found")).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("lists networks strongest first with bars, vendors and open-security badges", async () => {
