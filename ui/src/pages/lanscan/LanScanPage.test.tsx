@@ -85,14 +85,14 @@ describe("sweep tab", () => {
     expect(screen.getByLabelText("Subnet (CIDR)")).toHaveValue("192.168.1.0/24");
     const sweep = screen.getByRole("button", { name: "Sweep" });
     await userEvent.click(sweep);
-    await screen.findByText("1 hosts");
+    await screen.findByText("1 host");
 
     answer = new Error("CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.");
     await userEvent.click(sweep);
     expect(await screen.findByRole("alert")).toHaveTextContent(
       "CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.",
     );
-    expect(screen.queryByText("1 hosts")).toBeNull();
+    expect(screen.queryByText("1 host")).toBeNull();
 
     answer = [];
     await userEvent.click(sweep);

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "MAC-Adresse oder OUI",
-      ieee: "{{count}} IEEE-OUI-Einträge",
-      bundled: "{{count}} mitgelieferte OUI-Einträge · das vollständige IEEE-Register wird im Hintergrund geladen",
+      ieee_one: "{{count}} IEEE-OUI-Eintrag",
+      ieee_other: "{{count}} IEEE-OUI-Einträge",
+      bundled_one: "{{count}} mitgelieferter OUI-Eintrag · das vollständige IEEE-Register wird im Hintergrund geladen",
+      bundled_other: "{{count}} mitgelieferte OUI-Einträge · das vollständige IEEE-Register wird im Hintergrund geladen",
       notValid: "Keine gültige MAC",
       notValidHint: "Geben Sie 6 Hex-Ziffern (eine OUI) oder eine vollständige 12-stellige MAC ein, mit beliebigem üblichem Trennzeichen.",
       unknownVendor: "Unbekannter Hersteller",

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "MAC address or OUI",
-      ieee: "{{count}} IEEE OUI entries",
-      bundled: "{{count}} bundled OUI entries · the full IEEE registry loads in the background",
+      ieee_one: "{{count}} IEEE OUI entry",
+      ieee_other: "{{count}} IEEE OUI entries",
+      bundled_one: "{{count}} bundled OUI entry · the full IEEE registry loads in the background",
+      bundled_other: "{{count}} bundled OUI entries · the full IEEE registry loads in the background",
       notValid: "Not a valid MAC",
       notValidHint: "Enter 6 hex digits (an OUI) or a full 12-digit MAC, in any common separator format.",
       unknownVendor: "Unknown vendor",

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "Dirección MAC u OUI",
-      ieee: "{{count}} entradas OUI del IEEE",
-      bundled: "{{count}} entradas OUI incluidas · el registro completo del IEEE se carga en segundo plano",
+      ieee_one: "{{count}} entrada OUI del IEEE",
+      ieee_other: "{{count}} entradas OUI del IEEE",
+      bundled_one: "{{count}} entrada OUI incluida · el registro completo del IEEE se carga en segundo plano",
+      bundled_other: "{{count}} entradas OUI incluidas · el registro completo del IEEE se carga en segundo plano",
       notValid: "MAC no válida",
       notValidHint: "Introduce 6 dígitos hexadecimales (un OUI) o una MAC completa de 12 dígitos, con cualquier separador habitual.",
       unknownVendor: "Fabricante desconocido",

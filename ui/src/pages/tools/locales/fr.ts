@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "Adresse MAC ou OUI",
-      ieee: "{{count}} entrées OUI IEEE",
-      bundled: "{{count}} entrées OUI intégrées · le registre IEEE complet se charge en arrière-plan",
+      ieee_one: "{{count}} entrée OUI IEEE",
+      ieee_other: "{{count}} entrées OUI IEEE",
+      bundled_one: "{{count}} entrée OUI intégrée · le registre IEEE complet se charge en arrière-plan",
+      bundled_other: "{{count}} entrées OUI intégrées · le registre IEEE complet se charge en arrière-plan",
       notValid: "Adresse MAC non valide",
       notValidHint: "Saisissez 6 chiffres hexadécimaux (un OUI) ou une adresse MAC complète de 12 chiffres, avec n'importe quel séparateur courant.",
       unknownVendor: "Fabricant inconnu",

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "MAC पता या OUI",
-      ieee: "{{count}} IEEE OUI प्रविष्टियाँ",
-      bundled: "{{count}} अंतर्निहित OUI प्रविष्टियाँ · पूरा IEEE रजिस्टर पृष्ठभूमि में लोड हो रहा है",
+      ieee_one: "{{count}} IEEE OUI प्रविष्टि",
+      ieee_other: "{{count}} IEEE OUI प्रविष्टियाँ",
+      bundled_one: "{{count}} अंतर्निहित OUI प्रविष्टि · पूरा IEEE रजिस्टर पृष्ठभूमि में लोड हो रहा है",
+      bundled_other: "{{count}} अंतर्निहित OUI प्रविष्टियाँ · पूरा IEEE रजिस्टर पृष्ठभूमि में लोड हो रहा है",
       notValid: "मान्य MAC नहीं",
       notValidHint: "6 हेक्स अंक (एक OUI) या पूरा 12-अंकीय MAC दर्ज करें, किसी भी सामान्य विभाजक के साथ।",
       unknownVendor: "अज्ञात निर्माता",

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "Indirizzo MAC o OUI",
-      ieee: "{{count}} voci OUI IEEE",
-      bundled: "{{count}} voci OUI incluse · il registro IEEE completo si carica in background",
+      ieee_one: "{{count}} voce OUI IEEE",
+      ieee_other: "{{count}} voci OUI IEEE",
+      bundled_one: "{{count}} voce OUI inclusa · il registro IEEE completo si carica in background",
+      bundled_other: "{{count}} voci OUI incluse · il registro IEEE completo si carica in background",
       notValid: "MAC non valido",
       notValidHint: "Inserisci 6 cifre esadecimali (un OUI) o un MAC completo di 12 cifre, con qualsiasi separatore comune.",
       unknownVendor: "Produttore sconosciuto",

@@ -38,8 +38,10 @@ export default {
     },
     mac: {
       input: "MAC 地址或 OUI",
-      ieee: "{{count}} 条 IEEE OUI 记录",
-      bundled: "{{count}} 条内置 OUI 记录 · 完整的 IEEE 注册表正在后台加载",
+      ieee_one: "{{count}} 条 IEEE OUI 记录",
+      ieee_other: "{{count}} 条 IEEE OUI 记录",
+      bundled_one: "{{count}} 条内置 OUI 记录 · 完整的 IEEE 注册表正在后台加载",
+      bundled_other: "{{count}} 条内置 OUI 记录 · 完整的 IEEE 注册表正在后台加载",
       notValid: "不是有效的 MAC",
       notValidHint: "请输入 6 位十六进制数（OUI）或完整的 12 位 MAC，可使用任何常见分隔符。",
       unknownVendor: "未知厂商",
