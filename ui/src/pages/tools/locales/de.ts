@@ -150,6 +150,16 @@ export default {
       computing: "wird berechnet…",
       hashPrompt: "Geben Sie oben etwas ein, um MD5-, SHA-1-, SHA-256- und SHA-512-Hashwerte zu berechnen.",
       html: "HTML-Entitäten",
+      errors: {
+        base64Length: "Dieser Base64-Text hat eine unmögliche Länge: ein Zeichen zu viel oder zu wenig.",
+        base64Chars: "Dieser Text ist kein Base64: Er enthält Zeichen außerhalb des Base64-Alphabets.",
+        notUtf8: "Die dekodierten Bytes sind kein UTF-8-Text und können nicht angezeigt werden.",
+        hexLength: "Eine Hex-Zeichenfolge braucht eine gerade Anzahl von Ziffern.",
+        hexChars: "Dieser Text enthält Zeichen, die keine Hex-Ziffern sind.",
+        urlMalformed: "Dieser Text enthält ein Prozentzeichen, das kein gültig kodiertes Zeichen einleitet.",
+        codePoint: "Ein numerischer Zeichenverweis liegt außerhalb des Unicode-Bereichs.",
+        failed: "Die Umwandlung ist fehlgeschlagen.",
+      },
     },
     gen: {
       regenerate: "Neu erzeugen",

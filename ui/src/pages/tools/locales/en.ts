@@ -150,6 +150,16 @@ export default {
       computing: "computing…",
       hashPrompt: "Enter input above to compute MD5, SHA-1, SHA-256 and SHA-512 digests.",
       html: "HTML entities",
+      errors: {
+        base64Length: "This Base64 text has an impossible length: one character too many or too few.",
+        base64Chars: "This text is not Base64: it holds characters outside the Base64 alphabet.",
+        notUtf8: "The decoded bytes are not UTF-8 text, so they cannot be shown.",
+        hexLength: "A hex string needs an even number of digits.",
+        hexChars: "This text holds characters that are not hex digits.",
+        urlMalformed: "This text holds a percent sign that does not start a valid encoded character.",
+        codePoint: "A numeric character reference lies beyond the Unicode range.",
+        failed: "The conversion failed.",
+      },
     },
     gen: {
       regenerate: "Regenerate",

@@ -150,6 +150,16 @@ export default {
       computing: "calculando…",
       hashPrompt: "Escribe una entrada arriba para calcular los resúmenes MD5, SHA-1, SHA-256 y SHA-512.",
       html: "Entidades HTML",
+      errors: {
+        base64Length: "Este texto Base64 tiene una longitud imposible: sobra o falta un carácter.",
+        base64Chars: "Este texto no es Base64: contiene caracteres fuera del alfabeto Base64.",
+        notUtf8: "Los bytes decodificados no son texto UTF-8 y no se pueden mostrar.",
+        hexLength: "Una cadena hexadecimal necesita un número par de dígitos.",
+        hexChars: "Este texto contiene caracteres que no son dígitos hexadecimales.",
+        urlMalformed: "Este texto contiene un signo de porcentaje que no inicia un carácter codificado válido.",
+        codePoint: "Una referencia numérica de carácter está fuera del rango Unicode.",
+        failed: "La conversión ha fallado.",
+      },
     },
     gen: {
       regenerate: "Regenerar",

@@ -150,6 +150,16 @@ export default {
       computing: "calcul…",
       hashPrompt: "Saisissez une entrée ci-dessus pour calculer les empreintes MD5, SHA-1, SHA-256 et SHA-512.",
       html: "Entités HTML",
+      errors: {
+        base64Length: "Ce texte Base64 a une longueur impossible : un caractère de trop ou de moins.",
+        base64Chars: "Ce texte n'est pas du Base64 : il contient des caractères hors de l'alphabet Base64.",
+        notUtf8: "Les octets décodés ne sont pas du texte UTF-8 et ne peuvent pas être affichés.",
+        hexLength: "Une chaîne hexadécimale doit avoir un nombre pair de chiffres.",
+        hexChars: "Ce texte contient des caractères qui ne sont pas des chiffres hexadécimaux.",
+        urlMalformed: "Ce texte contient un signe pourcentage qui ne commence pas un caractère encodé valide.",
+        codePoint: "Une référence de caractère numérique dépasse la plage Unicode.",
+        failed: "La conversion a échoué.",
+      },
     },
     gen: {
       regenerate: "Régénérer",

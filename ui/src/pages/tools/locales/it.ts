@@ -150,6 +150,16 @@ export default {
       computing: "calcolo…",
       hashPrompt: "Inserisci un input qui sopra per calcolare gli hash MD5, SHA-1, SHA-256 e SHA-512.",
       html: "Entità HTML",
+      errors: {
+        base64Length: "Questo testo Base64 ha una lunghezza impossibile: un carattere in più o in meno.",
+        base64Chars: "Questo testo non è Base64: contiene caratteri fuori dall'alfabeto Base64.",
+        notUtf8: "I byte decodificati non sono testo UTF-8 e non possono essere mostrati.",
+        hexLength: "Una stringa esadecimale richiede un numero pari di cifre.",
+        hexChars: "Questo testo contiene caratteri che non sono cifre esadecimali.",
+        urlMalformed: "Questo testo contiene un segno di percentuale che non inizia un carattere codificato valido.",
+        codePoint: "Un riferimento numerico a carattere è oltre l'intervallo Unicode.",
+        failed: "La conversione non è riuscita.",
+      },
     },
     gen: {
       regenerate: "Rigenera",

@@ -149,6 +149,16 @@ export default {
       computing: "计算中…",
       hashPrompt: "在上方输入内容以计算 MD5、SHA-1、SHA-256 和 SHA-512 摘要。",
       html: "HTML 实体",
+      errors: {
+        base64Length: "此 Base64 文本的长度不可能成立：多了或少了一个字符。",
+        base64Chars: "此文本不是 Base64：其中含有 Base64 字母表以外的字符。",
+        notUtf8: "解码后的字节不是 UTF-8 文本，无法显示。",
+        hexLength: "十六进制字符串的位数必须为偶数。",
+        hexChars: "此文本含有不是十六进制数字的字符。",
+        urlMalformed: "此文本中的百分号没有开始一个有效的编码字符。",
+        codePoint: "数字字符引用超出了 Unicode 范围。",
+        failed: "转换失败。",
+      },
     },
     gen: {
       regenerate: "重新生成",
