@@ -9,3 +9,4 @@ export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
 export { useElementWidth } from "./useElementWidth";
 export { layers } from "./layers";
+export { wholeNumberIn } from "./numbers";
