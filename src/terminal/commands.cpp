@@ -1,5 +1,5 @@
 // terminal_connect, terminal_write, terminal_resize, terminal_status,
-// terminal_disconnect, terminal_forget_host_key.
+// terminal_disconnect, terminal_forget_hostkey.
 #include <fmt/format.h>
 
 #include "lib/catalogue.hpp"
@@ -92,7 +92,7 @@ Json terminal_status(Invocation& inv) {
   return Json{{"connectionId", rec.connection_id}, {"alive", alive}, {"buffer", buffer}};
 }
 
-Json terminal_forget_host_key(Invocation& inv) {
+Json terminal_forget_hostkey(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   std::string host = command_arg_string(inv, "host");
   std::string fingerprint = command_arg_string(inv, "fingerprint");
@@ -134,7 +134,7 @@ void register_terminal_session_commands(Catalogue& c) {
   c.quick("terminal_resize", terminal_resize);
   c.quick("terminal_status", terminal_status);
   c.quick("terminal_disconnect", terminal_disconnect);
-  c.quick("terminal_forget_host_key", terminal_forget_host_key);
+  c.quick("terminal_forget_hostkey", terminal_forget_hostkey);
 }
 
 }  // namespace vx

@@ -162,13 +162,13 @@ TEST_F(SshTest, ForgettingTheShownKeyLetsTheNextConnectionPinTheNewOne) {
   sshd.change_host_key();
   ASSERT_NE(connect(id), "connected");
   // Only the key that was shown is forgotten.
-  Answer wrong = h->call_json("terminal_forget_host_key", {{"host", label()}, {"fingerprint", sshd.host_fingerprint()}});
+  Answer wrong = h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", sshd.host_fingerprint()}});
   EXPECT_FALSE(wrong.ok);
   EXPECT_EQ(pinned(), old);
-  ASSERT_TRUE(h->call_json("terminal_forget_host_key", {{"host", label()}, {"fingerprint", old}}).ok);
+  ASSERT_TRUE(h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", old}}).ok);
   EXPECT_EQ(pinned(), "");
   // Forgetting what is no longer stored is no error.
-  EXPECT_TRUE(h->call_json("terminal_forget_host_key", {{"host", label()}, {"fingerprint", old}}).ok);
+  EXPECT_TRUE(h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", old}}).ok);
   ASSERT_EQ(connect(id), "connected");
   EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "new");
   EXPECT_EQ(pinned(), sshd.host_fingerprint());

@@ -308,7 +308,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     forgetHostKey: async (pane) => {
       const change = get().panes[pane].hostKeyChange;
       if (!change) return;
-      await callCommand("terminal_forget_host_key", { host: change.host, fingerprint: change.expected });
+      await callCommand("terminal_forget_hostkey", { host: change.host, fingerprint: change.expected });
       patchPane(pane, { hostKeyChange: null, sessionError: null });
     },
 
