@@ -113,7 +113,7 @@ export function SubnetTab() {
               {result.v4.isHostRoute && <Badge variant="info">{t("tools.subnet.hostRoute")}</Badge>}
             </div>
           </Card>
-          <Card className="p-5 md:col-span-2">
+          <Card className="p-5 lg:col-span-2">
             <CardTitle>{t("tools.subnet.binary")}</CardTitle>
             <div className="grid gap-2">
               <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.network")}</span><Bits bits={result.v4.binaryNetwork} prefix={prefix} /></div>
