@@ -94,11 +94,14 @@ export const healthTests = [
         const texts = [...document.querySelectorAll("[data-print-report] td, [data-print-report] h1, [data-print-report] p")];
         return {
           page: getComputedStyle(document.body).backgroundColor,
+          // theme colours resolve to the light ones on paper, whatever the screen shows
+          foreground: getComputedStyle(document.documentElement).getPropertyValue("--foreground").trim(),
           brightestText: Math.max(...texts.map((e) => lum(getComputedStyle(e).color))),
           count: texts.length,
         };
       });
       assert.equal(colours.page, "rgb(255, 255, 255)");
+      assert.equal(colours.foreground, "190 7% 11%");
       assert.ok(colours.count > 5 && colours.brightestText < 140, JSON.stringify(colours));
       await page.pdf({ format: "A4" });
     },
