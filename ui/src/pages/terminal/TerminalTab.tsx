@@ -38,7 +38,8 @@ export function TerminalTab() {
   const [saveError, setSaveError] = useState<string | null>(null);
   const store = TerminalStore.getState;
   const showAutomation = automation && !!active.connectionId && !active.serial;
-  const shown = maximized !== null && LAYOUT_PANES[layout].includes(maximized);
+  // the maximised pane, when the layout shows it
+  const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;
 
   const saveLog = async () => {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
@@ -103,9 +104,9 @@ export function TerminalTab() {
       {vaultError && vaultError !== "preview" && <Banner text={vaultError} />}
       {saveError && <Banner text={saveError} />}
       <div className="flex min-h-0 flex-1 gap-2">
-        <div className={`grid min-h-0 flex-1 gap-2 ${GRID[shown && maximized ? "single" : layout]}`}>
+        <div className={`grid min-h-0 flex-1 gap-2 ${GRID[solo ? "single" : layout]}`}>
           {LAYOUT_PANES[layout].map((p) => (
-            <PaneFrame key={p} paneId={p} hidden={shown && maximized !== null && maximized !== p} canMaximize={layout !== "single"} />
+            <PaneFrame key={p} paneId={p} hidden={solo !== null && solo !== p} canMaximize={layout !== "single"} />
           ))}
         </div>
         {showAutomation && <AutomationPanel />}
