@@ -1,11 +1,12 @@
 // terminal_connect, terminal_write, terminal_resize, terminal_status,
-// terminal_disconnect.
+// terminal_disconnect, terminal_forget_hostkey.
 #include <fmt/format.h>
 
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
 #include "lib/runtime.hpp"
 #include "terminal/base64.hpp"
+#include "terminal/hostkeys.hpp"
 #include "terminal/kinds.hpp"
 
 namespace vx {
@@ -91,6 +92,15 @@ Json terminal_status(Invocation& inv) {
   return Json{{"connectionId", rec.connection_id}, {"alive", alive}, {"buffer", buffer}};
 }
 
+Json terminal_forget_hostkey(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  std::string host = command_arg_string(inv, "host");
+  std::string fingerprint = command_arg_string(inv, "fingerprint");
+  std::string err = forget_host_key(known_hosts_path(*app), host, fingerprint);
+  if (!err.empty()) throw CommandError(err);
+  return nullptr;
+}
+
 Json terminal_disconnect(Invocation& inv) {
   auto& term = inv.state<TerminalState>("term");
   std::string pane_id = command_arg_string(inv, "paneId");
@@ -124,6 +134,7 @@ void register_terminal_session_commands(Catalogue& c) {
   c.quick("terminal_resize", terminal_resize);
   c.quick("terminal_status", terminal_status);
   c.quick("terminal_disconnect", terminal_disconnect);
+  c.quick("terminal_forget_hostkey", terminal_forget_hostkey);
 }
 
 }  // namespace vx

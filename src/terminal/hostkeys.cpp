@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include <fmt/format.h>
 #include <openssl/sha.h>
 
 #include "terminal/base64.hpp"
@@ -110,7 +111,7 @@ std::string fingerprint_text(std::string_view blob) {
 }
 
 bool check_host_key(const PaneEmitter* em, const fs::path& store, const std::string& label,
-                    const std::string& fingerprint) {
+                    const std::string& fingerprint, std::string* stored) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
   if (!pins) {
@@ -123,6 +124,7 @@ bool check_host_key(const PaneEmitter* em, const fs::path& store, const std::str
   auto it = pins->find(label);
   if (it != pins->end()) {
     if (it->second == fingerprint) return true;
+    if (stored) *stored = it->second;
     emit_hostkey(em, Json{{"host", label}, {"status", "changed"}, {"got", fingerprint}, {"expected", it->second}});
     return false;
   }
@@ -134,6 +136,18 @@ bool check_host_key(const PaneEmitter* em, const fs::path& store, const std::str
   }
   emit_hostkey(em, Json{{"host", label}, {"status", "new"}, {"got", fingerprint}});
   return true;
+}
+
+std::string forget_host_key(const fs::path& store, const std::string& label, const std::string& fingerprint) {
+  std::lock_guard lk(host_key_lock());
+  auto pins = read_store(store);
+  if (!pins) return "The store of trusted host keys is unreadable";
+  auto it = pins->find(label);
+  if (it == pins->end()) return "";
+  // Only the key the user was shown; a pin changed meanwhile stays.
+  if (it->second != fingerprint) return fmt::format("The stored key for {} is no longer {}", label, fingerprint);
+  pins->erase(it);
+  return write_store(store, *pins);
 }
 
 }  // namespace vx

@@ -17,8 +17,14 @@ std::string host_label(const std::string& host, std::uint16_t port);
 std::string fingerprint_text(std::string_view key_blob);
 
 // Accepts a known or newly pinned key; refuses a changed key or an
-// unreadable store. Events go through `em` when given.
+// unreadable store. Events go through `em` when given. For a changed key
+// the stored fingerprint goes to `stored` when given.
 bool check_host_key(const PaneEmitter* em, const std::filesystem::path& store, const std::string& label,
-                    const std::string& fingerprint);
+                    const std::string& fingerprint, std::string* stored = nullptr);
+
+// Forgets the pin of `label` when it is still `fingerprint`, so the next
+// connection pins what the server offers then. "" or the error text.
+std::string forget_host_key(const std::filesystem::path& store, const std::string& label,
+                            const std::string& fingerprint);
 
 }  // namespace vx

@@ -46,8 +46,13 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   ssh_string_free_char(b64);
   if (!decoded) return "Connection failed: unreadable server host key";
   std::string fp = fingerprint_text(blob);
-  if (!check_host_key(em, store, label, fp))
+  std::string stored;
+  if (!check_host_key(em, store, label, fp, &stored)) {
+    if (!stored.empty())
+      return fmt::format("Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted",
+                         label, stored, fp);
     return fmt::format("Connection failed: Unknown server key for {} (not trusted)", label);
+  }
   return std::nullopt;
 }
 

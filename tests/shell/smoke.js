@@ -50,4 +50,21 @@ for (const target of ["file:///etc/passwd", "http://127.0.0.1:9/", "data:text/ht
   await wait(400);
 }
 out.stayed = location.href.startsWith("vextorin://app/");
+
+// The dark theme reaches native controls: the advanced shell's interface
+// selector is drawn by the toolkit, and the screenshot shows its colours.
+const byText = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+for (const b of document.querySelectorAll("[role=dialog] button")) if (/close|cancel/i.test(b.textContent + b.title + b.ariaLabel)) b.click();
+byText("Advanced")?.click();
+await wait(500);
+if (!document.documentElement.classList.contains("dark")) document.querySelector("button[aria-label='Toggle theme']")?.click();
+await wait(800);
+const select = document.querySelector("select[aria-label='Active network interface']");
+out.colorScheme = getComputedStyle(document.documentElement).colorScheme;
+if (select) {
+  const r = select.getBoundingClientRect();
+  out.selectRect = [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
+  out.selectColors = [getComputedStyle(select).color, getComputedStyle(select).backgroundColor];
+}
+out.devicePixelRatio = window.devicePixelRatio;
 return out;

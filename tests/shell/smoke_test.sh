@@ -58,4 +58,55 @@ check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
 PY
 [ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }
+# In the dark theme the native select is drawn dark: its inner pixels are dark
+# on average (a light toolkit background under light text made it unreadable).
+python3 - "$ART/result.json" "$ART/screenshot.png" <<'PY'
+import json, struct, sys, zlib
+r = json.load(open(sys.argv[1]))
+if r.get("colorScheme") != "dark" or not r.get("selectRect"):
+    print("FAIL: dark theme with the interface selector:", r.get("colorScheme"), r.get("selectRect")); sys.exit(1)
+
+def read_png(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and ctype in (2, 6), (depth, ctype)
+            bpp = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, rows, prev, stride = zlib.decompress(idat), [], None, w * bpp
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i] if prev else 0
+            c = prev[i - bpp] if prev and i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line); prev = line
+    return w, bpp, rows
+
+w, bpp, rows = read_png(sys.argv[2])
+scale = r.get("devicePixelRatio") or 1
+x, y, sw, sh = (int(v * scale) for v in r["selectRect"])
+lum = []
+for yy in range(y + sh // 4, y + 3 * sh // 4):
+    for xx in range(x + sw // 10, x + 9 * sw // 10):
+        px = rows[yy][xx * bpp:xx * bpp + 3]
+        lum.append(0.3 * px[0] + 0.59 * px[1] + 0.11 * px[2])
+mean = sum(lum) / len(lum)
+print("interface selector mean luminance in the dark theme:", round(mean, 1))
+if mean > 110:
+    print("FAIL: the native select is drawn light in the dark theme"); sys.exit(1)
+PY
 echo "smoke ok; screenshot: $ART/screenshot.png"

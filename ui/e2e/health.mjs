@@ -65,4 +65,45 @@ export const healthTests = [
       assert.equal(await page.getByRole("button", { name: "Rescan" }).isVisible(), false);
     },
   },
+  {
+    name: "health: the printed report has its header and nothing else, dark on white from the dark theme",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, DESKTOP);
+      await context.addInitScript(() => localStorage.setItem("vextorin-theme", "dark"));
+      await page.goto(url);
+      await page.getByRole("button", { name: "Scan", exact: true }).click();
+      await page.getByRole("heading", { name: "Found 2 issues to check" }).waitFor({ timeout: 10_000 });
+      assert.ok(await page.evaluate(() => document.documentElement.classList.contains("dark")));
+      await page.emulateMedia({ media: "print" });
+      const report = page.locator("[data-print-report]");
+      const header = report.locator("header");
+      await header.waitFor();
+      assert.match(await header.innerText(), /Vextorin[\s\S]*Health Check Report/);
+      assert.equal(await page.getByRole("heading", { name: "Found 2 issues to check" }).isVisible(), false);
+      // Only the report prints: the page's visible text is the report's.
+      const [bodyText, reportText] = await page.evaluate(() => [
+        document.body.innerText.trim(),
+        document.querySelector("[data-print-report]").innerText.trim(),
+      ]);
+      assert.equal(bodyText, reportText, bodyText.slice(0, bodyText.length - reportText.length));
+      const colours = await page.evaluate(() => {
+        const lum = (c) => {
+          const [r, g, b] = c.match(/[\d.]+/g).map(Number);
+          return 0.3 * r + 0.59 * g + 0.11 * b;
+        };
+        const texts = [...document.querySelectorAll("[data-print-report] td, [data-print-report] h1, [data-print-report] p")];
+        return {
+          page: getComputedStyle(document.body).backgroundColor,
+          // theme colours resolve to the light ones on paper, whatever the screen shows
+          foreground: getComputedStyle(document.documentElement).getPropertyValue("--foreground").trim(),
+          brightestText: Math.max(...texts.map((e) => lum(getComputedStyle(e).color))),
+          count: texts.length,
+        };
+      });
+      assert.equal(colours.page, "rgb(255, 255, 255)");
+      assert.equal(colours.foreground, "190 7% 11%");
+      assert.ok(colours.count > 5 && colours.brightestText < 140, JSON.stringify(colours));
+      await page.pdf({ format: "A4" });
+    },
+  },
 ];

@@ -29,7 +29,7 @@ export const lanScanTests = [
       await page.waitForFunction(() => document.querySelector('input[placeholder="192.168.1.0/24"]')?.value === "192.0.2.0/24");
       await page.getByLabel("Probe ports (optional)").fill("22, 443");
       await cidr.press("Enter");
-      await page.getByText("1 hosts").waitFor();
+      await page.getByText("1 host", { exact: true }).waitFor();
       await page.getByRole("cell", { name: "Cisco Systems" }).waitFor();
       const sweep = (await calls(page)).find((c) => c.cmd === "subnet_sweep");
       assert.deepEqual(sweep.args, { cidr: "192.0.2.0/24", ports: [22, 443] });

@@ -40,7 +40,7 @@ export const pathSpeedTests = [
       const text = await page.getByTestId("hop-output").textContent();
       assert.match(text, /1\. 198\.51\.100\.1/);
       assert.match(text, /3\. 192\.0\.2\.1 +33\.3%/);
-      assert.doesNotMatch(text, / 2\. /);
+      assert.match(text, / 2\. \?\?\? +100\.0%/);
       // the destination did not answer more in round 2: one loss bar
       assert.equal(await page.getByTestId("loss-bar").count(), 1);
       await page.getByText("last 2 rounds").waitFor();
@@ -57,6 +57,44 @@ export const pathSpeedTests = [
       const saved = JSON.parse(await page.evaluate(() => localStorage.getItem("vextorin_mtr_history")));
       assert.equal(saved.length, 1);
       assert.equal(saved[0].hops.length, 3);
+    },
+  },
+  {
+    name: "path analysis: an unreachable target shows its silent hops and loses every round; sub-millisecond axes stay readable",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, { start_mtr: "192.0.2.9", is_npcap_available: true, list_interfaces: [] });
+      await advancedMode(context);
+      await page.goto(`${url}#/path`);
+      await page.getByLabel("Target host or IP").fill("gone.test");
+      await page.getByRole("button", { name: "Start", exact: true }).click();
+      await page.getByText("Tracing").waitFor();
+      for (const round of [1, 2, 3]) {
+        await emit(page, "mtr://update", {
+          target: "gone.test", targetIp: "192.0.2.9", round,
+          hops: [hop(1, "198.51.100.1", round), { ...hop(2, null, 0), sent: round }, { ...hop(3, null, 0), sent: round }],
+        });
+      }
+      await page.getByText("Round 3").waitFor();
+      await page.locator("[data-hop-row]").nth(2).waitFor();
+      const lines = await page.locator("[data-hop-row]").allTextContents();
+      assert.equal(lines.length, 3);
+      assert.match(lines[1], /^ 2\. \?\?\? +100\.0% +3\/0/);
+      assert.match(lines[2], /^ 3\. \?\?\? +100\.0% +3\/0/);
+      await page.getByTestId("loss-bar").nth(2).waitFor();
+      assert.equal(await page.getByTestId("loss-bar").count(), 3);
+      await page.getByRole("button", { name: "Stop" }).click();
+
+      // A path of a few tenths of a millisecond labels its axis with decimals.
+      await page.getByRole("button", { name: "Start", exact: true }).click();
+      await page.getByText("Tracing").waitFor();
+      for (const round of [1, 2]) {
+        const dest = { ...hop(1, "127.0.0.1", round), lastMs: 0.12 * round };
+        await emit(page, "mtr://update", { target: "gone.test", targetIp: "127.0.0.1", round, hops: [dest] });
+      }
+      await page.getByText("Round 2").waitFor();
+      await page.getByText("last 2 rounds").waitFor();
+      const labels = await page.locator('svg[aria-label="Destination latency chart"] text').allTextContents();
+      assert.deepEqual(labels.filter((l) => l !== "ms"), ["0.000", "0.125", "0.250", "0.375", "0.500"]);
     },
   },
   {

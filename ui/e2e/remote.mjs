@@ -5,9 +5,10 @@ import { calls, emit, installFakeBridge } from "./harness.mjs";
 const REPORT = { online: true, dnsOk: true, latencyMs: 14, gateway: "192.0.2.1", interface: "eth0" };
 const DESKTOP = { is_npcap_available: true, list_interfaces: [], health_check: REPORT };
 
-async function createLink(page, url) {
+async function createLink(page, url, beforeRequest) {
   await page.goto(`${url}#/inbox`);
   await page.getByRole("heading", { name: "Remote checks", level: 1 }).waitFor();
+  if (beforeRequest) await beforeRequest();
   await page.getByRole("button", { name: "Request a check" }).first().click();
   const dialog = page.getByRole("dialog");
   await dialog.getByRole("checkbox", { name: /Speed test/ }).uncheck();
@@ -64,6 +65,28 @@ export const remoteCheckTests = [
       await page.getByRole("heading", { name: "A network check was requested" }).waitFor();
       await page.getByRole("button", { name: "Close" }).click();
       await page.getByRole("heading", { name: "A network check was requested" }).waitFor({ state: "detached" });
+    },
+  },
+  {
+    name: "overlays: the update prompt stays above the worker panel, and its button takes the click",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, { ...DESKTOP, "shell:updater:check": { version: "99.0.0", body: "Fixes" } });
+      await page.addInitScript(() => localStorage.setItem("vextorin-mode", "pro"));
+      const later = () => page.getByRole("button", { name: "Later" }).click();
+      const link = await createLink(page, url, later);
+      // A fresh start: the prompt opens, then a check link opens the worker panel as well.
+      await page.reload();
+      const update = page.getByRole("button", { name: "Update & Relaunch" });
+      await update.waitFor();
+      await emit(page, "deep-link://new-url", [link]);
+      await page.getByRole("heading", { name: "A network check was requested" }).waitFor();
+      const onTop = await update.evaluate((button) => {
+        const r = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+      });
+      assert.ok(onTop, "the update button is the topmost element at its centre");
+      await update.click({ timeout: 5_000 });
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "shell:updater:download_and_install"));
     },
   },
 ];

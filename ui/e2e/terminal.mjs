@@ -73,4 +73,43 @@ export const terminalTests = [
       await page.getByText("Exported", { exact: true }).waitFor();
     },
   },
+  {
+    name: "terminal: hiding the connection list and maximising a pane give a pane well over 100 columns",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      // The columns the pane last reported to the back end.
+      const cols = (pane) =>
+        page.evaluate((p) => window.__vxCalls.filter((c) => c.cmd === "terminal_resize" && c.args.paneId === p).at(-1)?.args.cols ?? 0, pane);
+      const settle = async (pane, check) => {
+        for (let i = 0; i < 50; i++) {
+          if (check(await cols(pane))) return cols(pane);
+          await page.waitForTimeout(100);
+        }
+        return cols(pane);
+      };
+      const withList = await settle("pane-0", (n) => n > 0);
+      await page.getByRole("button", { name: "Hide connection list" }).click();
+      await page.getByRole("heading", { name: "Connections" }).waitFor({ state: "detached" });
+      const single = await settle("pane-0", (n) => n > withList);
+      assert.ok(single > 110, `a single pane without the list has ${single} columns (${withList} with it)`);
+
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      const quad = await settle("pane-0", (n) => n < single);
+      assert.ok(quad < 70, `a quad pane has ${quad} columns`);
+      await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Maximise pane" }).click();
+      const maximised = await settle("pane-0", (n) => n > quad);
+      assert.ok(maximised > 110, `a maximised pane has ${maximised} columns`);
+      assert.equal(await page.getByRole("region", { name: "PANE-1" }).isVisible(), false);
+      await page.getByRole("button", { name: "Restore layout" }).click();
+      await page.getByRole("region", { name: "PANE-1" }).waitFor();
+    },
+  },
 ];

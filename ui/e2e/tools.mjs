@@ -80,4 +80,20 @@ export const toolsTests = [
       assert.deepEqual(write.args.data.slice(0, 4), [0x89, 0x50, 0x4e, 0x47]);
     },
   },
+  {
+    name: "tools: at 980 x 640 no address breaks inside itself",
+    async run({ page, url }) {
+      await page.setViewportSize({ width: 980, height: 640 });
+      await openTools(page, url);
+      await page.getByLabel("IP address or CIDR").fill("255.255.255.255/23");
+      await page.getByText("Addressing").waitFor();
+      const broken = await page.evaluate(() =>
+        [...document.querySelectorAll("[role=tabpanel] .font-mono")]
+          .filter((e) => /^[0-9a-f.:/]+$/i.test(e.textContent.trim()))
+          .filter((e) => e.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(e).lineHeight))
+          .map((e) => e.textContent),
+      );
+      assert.deepEqual(broken, []);
+    },
+  },
 ];

@@ -79,6 +79,21 @@ TEST(BeamNet, ShareListenPullOnce) {
   EXPECT_TRUE(r.ok) << r.error;
 }
 
+TEST(BeamNet, ShareRefusedWhereNoAnnouncementCanBeSent) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  // An address on the link but no default route: the limited broadcast has no way out.
+  testkit::NetNs ns("vx-beamr");
+  std::string tag = std::to_string(::getpid() % 100000);
+  std::string va = "br" + tag, vb = "bs" + tag;
+  testkit::NetNs peer("vx-beams");
+  testkit::must("ip link add " + va + " netns " + ns.name() + " type veth peer name " + vb + " netns " + peer.name());
+  ns.must("ip link set lo up && ip addr add 10.45.0.1/24 dev " + va + " && ip link set " + va + " up");
+  testkit::CmdHost host(ns.exec_prefix());
+  auto s = host.call("beam_start_share", Json{{"payload", "p"}, {"name", "Desk"}});
+  ASSERT_FALSE(s.ok);
+  EXPECT_EQ(s.error, "cannot announce the share on this network: Network is unreachable (os error 101)");
+}
+
 TEST(BeamNet, ListenerPortHeldElsewhere) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-beamp");

@@ -81,6 +81,20 @@ TEST_F(Store, PinFailureStillAccepts) {
   EXPECT_NE(ev["message"].get<std::string>().find("(os error 21)"), std::string::npos) << ev.dump();
 }
 
+TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {
+  ASSERT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  ASSERT_TRUE(check_host_key(&em, store, "r2:22", "SHA256:bbb"));
+  EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:aaa"), "");
+  EXPECT_EQ(parse_json(slurp(store))->value, (Json{{"r2:22", "SHA256:bbb"}}));
+  // The stored key is not trusted again without the user's act: the next key is new.
+  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:ccc"));
+  EXPECT_EQ(last()["status"], "new");
+
+  { std::ofstream(store) << "not json"; }
+  EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:ccc"), "The store of trusted host keys is unreadable");
+  EXPECT_EQ(slurp(store), "not json");
+}
+
 TEST(Fingerprint, MatchesOpenSshForm) {
   // Blob of a known key and the fingerprint ssh-keygen prints for it.
   std::string blob("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19);

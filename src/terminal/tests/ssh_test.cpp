@@ -140,6 +140,9 @@ TEST_F(SshTest, ChangedHostKeyIsRefusedAndPinKept) {
   sshd.change_host_key();
   std::string msg = connect(id);
   EXPECT_EQ(msg.rfind("Connection failed: ", 0), 0u) << msg;
+  EXPECT_NE(msg.find("has changed"), std::string::npos) << msg;
+  EXPECT_NE(msg.find(old), std::string::npos) << msg;
+  EXPECT_NE(msg.find(sshd.host_fingerprint()), std::string::npos) << msg;
   auto hk = h->sink->events("terminal://hostkey");
   ASSERT_EQ(hk.size(), 1u);
   EXPECT_EQ(hk[0].payload["status"], "changed");
@@ -150,6 +153,25 @@ TEST_F(SshTest, ChangedHostKeyIsRefusedAndPinKept) {
   // A backup run applies the same pin.
   Answer b = backup(id, "true");
   EXPECT_EQ(b.error.rfind("Connection failed: ", 0), 0u) << b.error;
+}
+
+TEST_F(SshTest, ForgettingTheShownKeyLetsTheNextConnectionPinTheNewOne) {
+  std::string id = password_conn();
+  ASSERT_EQ(connect(id), "connected");
+  std::string old = pinned();
+  sshd.change_host_key();
+  ASSERT_NE(connect(id), "connected");
+  // Only the key that was shown is forgotten.
+  Answer wrong = h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", sshd.host_fingerprint()}});
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(pinned(), old);
+  ASSERT_TRUE(h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", old}}).ok);
+  EXPECT_EQ(pinned(), "");
+  // Forgetting what is no longer stored is no error.
+  EXPECT_TRUE(h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", old}}).ok);
+  ASSERT_EQ(connect(id), "connected");
+  EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "new");
+  EXPECT_EQ(pinned(), sshd.host_fingerprint());
 }
 
 TEST_F(SshTest, UnreadableStoreIsMovedAsideThenRepinned) {

@@ -36,6 +36,25 @@ describe("language resources", () => {
     }
   });
 
+  it("give every text that starts with a count its plural forms", () => {
+    const bare = [...en].filter(([key, text]) => /^\{\{count\}\} /.test(text) && !/_(one|other)$/.test(key));
+    expect(bare.map(([key]) => key)).toEqual([]);
+  });
+
+  it.each([
+    ["en", "diagnostics.dns.recordsCount", 1, "1 record"],
+    ["de", "diagnostics.dns.recordsCount", 1, "1 Eintrag"],
+    ["de", "devices.snmp.varsCount", 1, "1 Variable"],
+    ["de", "lanscan.sweep.hostsBadge", 2, "2 Hosts"],
+    ["fr", "diagnostics.portScan.openCount", 0, "0 ouvert"],
+    ["it", "diagnostics.portScan.openCount", 3, "3 aperte"],
+    ["hi", "lanscan.wifi.apsCount", 0, "0 AP"],
+    ["zh", "diagnostics.portScan.portsProbed", 1, "已探测 1 个端口"],
+  ])("%s %s with count %d reads %s", (lng, key, count, text) => {
+    initI18n();
+    expect(i18next.getFixedT(lng, "common")(key, { count })).toBe(text);
+  });
+
   it.each(LANGUAGES.map((l) => l.code))("%s keeps the product name and only _one/_other plural keys", (code) => {
     const tree = leaves(RESOURCES[code] as unknown as Tree);
     expect(tree.get("guidedShell.appName")).toBe("Vextorin");

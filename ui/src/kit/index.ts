@@ -8,3 +8,5 @@ export { CopyButton } from "./CopyButton";
 export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
 export { useElementWidth } from "./useElementWidth";
+export { layers } from "./layers";
+export { wholeNumberIn } from "./numbers";

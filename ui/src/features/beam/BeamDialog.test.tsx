@@ -68,14 +68,21 @@ describe("BeamDialog, nearby share", () => {
     expect(screen.queryByTestId("beam-passcode")).toBeNull();
   });
 
-  it("shows a refused share as it comes and stays idle", async () => {
+  it.each([
+    ["failed to bind TCP listener: Address in use (os error 98)", "failed to bind TCP listener: Address in use (os error 98)"],
+    [
+      "cannot announce the share on this network: Network is unreachable (os error 101)",
+      "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share.",
+    ],
+  ])("shows a refused share (%s) and stays idle", async (error, shown) => {
     installFakeBridge((cmd) => {
-      if (cmd === "beam_start_share") throw "failed to bind TCP listener: Address in use (os error 98)";
+      if (cmd === "beam_start_share") throw error;
       return null;
     });
     openDialog();
     await userEvent.click(screen.getByRole("button", { name: "Start Local Broadcast" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("failed to bind TCP listener: Address in use (os error 98)");
+    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
+    expect(screen.queryByText("Local LAN sharing active")).toBeNull();
     expect(screen.getByRole("button", { name: "Start Local Broadcast" })).toBeEnabled();
   });
 

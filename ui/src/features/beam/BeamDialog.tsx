@@ -1,7 +1,7 @@
 import { CheckCircle2, Radio, X } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, ErrorNote, Tab, TabList, TabPanel, Tabs, classNames } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Tab, TabList, TabPanel, Tabs, classNames, layers } from "../../kit";
 import { quietCall, type BeamContext, type RelayHub } from "./context";
 import { checkEnvelope } from "./envelope";
 import { LocalReceiveView } from "./LocalReceiveView";
@@ -111,7 +111,7 @@ export function BeamDialog(props: {
   const typeBadge = props.type === "connections" ? t("beam.badgeConnections") : t("beam.badgeDiagnostics");
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm select-none">
+    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm select-none`}>
       <Card
         elevated
         role="dialog"

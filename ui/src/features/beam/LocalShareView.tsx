@@ -9,6 +9,8 @@ import { sealEnvelope } from "./envelope";
 import { PasscodeDisplay, ViewIntro } from "./parts";
 import { PORT_PREFIX, SHARE_NAME } from "./texts";
 
+const NO_ANNOUNCE = "cannot announce the share on this network";
+
 export function LocalShareView({ ctx }: { ctx: BeamContext }) {
   const { t } = useTranslation("common");
   const [share, setShare] = useState<{ passcode: string; port: number } | null>(null);
@@ -26,7 +28,10 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
       if (!ctx.alive.current) return quietCall("beam_stop_share");
       setShare({ passcode, port });
     } catch (e) {
-      if (ctx.alive.current) ctx.setError(errorText(e));
+      if (!ctx.alive.current) return;
+      const text = errorText(e);
+      // The back end refuses a share no receiver could hear; say why in the user's words.
+      ctx.setError(text.startsWith(NO_ANNOUNCE) ? t("beam.share.local.noAnnounce") : text);
     } finally {
       if (ctx.alive.current) setStarting(false);
     }

@@ -3,6 +3,7 @@ import { Download, LoaderCircle } from "lucide-react";
 import { errorText, isDesktopShell } from "../../frame/bridge";
 import { APP_VERSION } from "../../frame/version";
 import { Button } from "../../kit";
+import { layers } from "../../kit/layers";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "./updater";
 
 /** Asks once per start whether a newer release exists and offers it. */
@@ -43,7 +44,7 @@ export function UpdatePrompt() {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex animate-[fade-in_0.2s_ease-out] items-center justify-center bg-black/60 p-6 backdrop-blur-[4px] select-none">
+    <div className={`fixed inset-0 ${layers.updatePrompt} flex animate-[fade-in_0.2s_ease-out] items-center justify-center bg-black/60 p-6 backdrop-blur-[4px] select-none`}>
       <div role="dialog" aria-modal="true" aria-labelledby="vx-update-title" className="flex w-full max-w-[28rem] flex-col gap-4 rounded-xl border border-border bg-card p-6 shadow-xl">
         <div className="flex items-center gap-2">
           <Download className="size-5 animate-pulse text-primary" aria-hidden="true" />

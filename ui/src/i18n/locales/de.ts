@@ -57,6 +57,8 @@ const de: Resource = {
       targetLabel: "Zielhost oder IP-Adresse",
       countLabel: "Anzahl",
       countHint: "Leer für Dauerbetrieb",
+      countInvalid: "Geben Sie eine ganze Zahl von 0 bis {{max}} ein oder lassen Sie das Feld leer.",
+      sizeInvalid: "Geben Sie eine ganze Zahl von 0 bis {{max}} Bytes ein.",
       packetSizeLabel: "Paketgröße (B)",
       stopButton: "Ping stoppen",
       startButton: "Ping starten",

@@ -50,6 +50,8 @@ const en = {
       targetLabel: "Target Host or IP",
       countLabel: "Count",
       countHint: "Empty for continuous",
+      countInvalid: "Enter a whole number from 0 to {{max}}, or leave it empty.",
+      sizeInvalid: "Enter a whole number of bytes from 0 to {{max}}.",
       packetSizeLabel: "Packet Size (B)",
       stopButton: "Stop Ping",
       startButton: "Start Ping",

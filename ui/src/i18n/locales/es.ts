@@ -56,6 +56,8 @@ const es: Resource = {
       targetLabel: "Host o IP de destino",
       countLabel: "Cantidad",
       countHint: "Vacío para ping continuo",
+      countInvalid: "Introduce un número entero de 0 a {{max}}, o déjalo vacío.",
+      sizeInvalid: "Introduce un número entero de bytes de 0 a {{max}}.",
       packetSizeLabel: "Tamaño de paquete (B)",
       stopButton: "Detener ping",
       startButton: "Iniciar ping",

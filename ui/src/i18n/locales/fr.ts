@@ -57,6 +57,8 @@ const fr: Resource = {
       targetLabel: "Hôte ou adresse IP cible",
       countLabel: "Nombre",
       countHint: "Vide pour un ping continu",
+      countInvalid: "Saisissez un nombre entier de 0 à {{max}}, ou laissez le champ vide.",
+      sizeInvalid: "Saisissez un nombre entier d'octets de 0 à {{max}}.",
       packetSizeLabel: "Taille des paquets (o)",
       stopButton: "Arrêter le ping",
       startButton: "Lancer le ping",

@@ -56,6 +56,8 @@ const hi: Resource = {
       targetLabel: "लक्ष्य होस्ट या IP",
       countLabel: "संख्या",
       countHint: "लगातार चलाने के लिए खाली छोड़ें",
+      countInvalid: "0 से {{max}} तक कोई पूर्ण संख्या डालें, या खाली छोड़ें।",
+      sizeInvalid: "0 से {{max}} बाइट तक कोई पूर्ण संख्या डालें।",
       packetSizeLabel: "पैकेट आकार (B)",
       stopButton: "पिंग रोकें",
       startButton: "पिंग शुरू करें",

@@ -56,6 +56,8 @@ const it: Resource = {
       targetLabel: "Host o IP di destinazione",
       countLabel: "Numero",
       countHint: "Vuoto per un ping continuo",
+      countInvalid: "Inserisci un numero intero da 0 a {{max}}, oppure lascia vuoto.",
+      sizeInvalid: "Inserisci un numero intero di byte da 0 a {{max}}.",
       packetSizeLabel: "Dimensione pacchetto (B)",
       stopButton: "Ferma ping",
       startButton: "Avvia ping",

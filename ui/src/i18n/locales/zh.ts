@@ -51,6 +51,8 @@ const zh: Resource = {
       targetLabel: "目标主机或 IP",
       countLabel: "次数",
       countHint: "留空则持续 ping",
+      countInvalid: "请输入 0 到 {{max}} 之间的整数，或留空。",
+      sizeInvalid: "请输入 0 到 {{max}} 之间的整数字节数。",
       packetSizeLabel: "数据包大小 (B)",
       stopButton: "停止 Ping",
       startButton: "开始 Ping",

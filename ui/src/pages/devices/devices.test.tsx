@@ -114,7 +114,7 @@ describe("DevicesPage", () => {
       cmd: "snmp_get",
       args: { host: "127.0.0.1", community: "public ", oids: ["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.1.0"] },
     });
-    expect(await screen.findByText("1 vars")).toBeInTheDocument();
+    expect(await screen.findByText("1 var")).toBeInTheDocument();
     expect(screen.getByRole("cell", { name: "sw1" })).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole("button", { name: "System" }));

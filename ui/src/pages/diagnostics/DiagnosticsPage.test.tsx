@@ -49,7 +49,7 @@ describe("DiagnosticsPage", () => {
     render(<DiagnosticsPage />);
     await userEvent.click(screen.getByRole("button", { name: "Lookup" }));
     expect(fake.calls.at(-1)!.args).toEqual({ host: "example.com", record: "A", server: null });
-    expect(await screen.findByText("1 records")).toBeInTheDocument();
+    expect(await screen.findByText("1 record")).toBeInTheDocument();
     expect(screen.getByText("4.3 ms")).toBeInTheDocument();
     await fill("Custom nameserver (optional)", " 1.1.1.1 ");
     await userEvent.click(screen.getByRole("button", { name: "Lookup" }));

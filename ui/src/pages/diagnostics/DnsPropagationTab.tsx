@@ -113,7 +113,7 @@ export function DnsPropagationTab() {
                     {row.status === "success" ? (
                       <div className="flex flex-wrap gap-1">
                         {row.values.map((v, i) => (
-                          <Badge key={i} variant="secondary" className="font-mono break-all">
+                          <Badge key={i} variant="secondary" className="font-mono break-words">
                             {v}
                           </Badge>
                         ))}

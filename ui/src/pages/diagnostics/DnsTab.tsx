@@ -84,7 +84,7 @@ export function DnsTab() {
             {result.records.map((r, i) => (
               <li key={i} className="flex items-center gap-3 rounded-lg bg-surface-container px-3 py-2">
                 <Badge>{r.rtype}</Badge>
-                <span className="min-w-0 flex-1 font-mono text-sm break-all">{r.value}</span>
+                <span className="min-w-0 flex-1 font-mono text-sm break-words">{r.value}</span>
                 <span className="font-mono text-xs text-muted-foreground">TTL {r.ttl}</span>
                 <CopyButton value={r.value} />
               </li>

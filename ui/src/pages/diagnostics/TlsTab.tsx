@@ -24,7 +24,7 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
   return (
     <div className="grid grid-cols-[10rem_1fr] items-start gap-3 text-sm">
       <span className="eyebrow pt-0.5">{label}</span>
-      <div className="min-w-0 font-mono break-all">{children}</div>
+      <div className="min-w-0 font-mono break-words">{children}</div>
     </div>
   );
 }

@@ -9,7 +9,7 @@ function Fact({ label, value, strong, copy }: { label: string; value: string | n
   return (
     <div className={strong ? "rounded-lg bg-primary-fixed/40 p-2" : "p-2"}>
       <div className="eyebrow">{label}</div>
-      <div className="flex items-center gap-1 font-mono text-sm break-all">
+      <div className="flex items-center gap-1 font-mono text-sm break-words">
         <span className={strong ? "font-semibold text-primary" : undefined}>{value ?? "—"}</span>
         {copy && value && <CopyButton value={value} />}
       </div>

@@ -16,7 +16,10 @@ export function HealthPage() {
   const [tab, setTab] = useState("health");
   return (
     <PageContainer>
-      <PageHeader title={item.label} description={item.desc} />
+      {/* the printed report carries its own header */}
+      <div className="print:hidden">
+        <PageHeader title={item.label} description={item.desc} />
+      </div>
       <Tabs value={guided ? tab : "health"} onValueChange={setTab} className="mt-6 flex flex-col gap-6">
         <TabList className="print:hidden">
           <Tab value="health">

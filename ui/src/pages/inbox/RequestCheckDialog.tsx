@@ -7,7 +7,7 @@ import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
 import { TASK_ICONS, TASK_KINDS } from "../../features/remote/taskMeta";
 import type { RemoteCheckTask, TaskKind } from "../../features/remote/types";
-import { Badge, Button, Card, CopyButton, ErrorNote, Field, Input, Textarea } from "../../kit";
+import { Badge, Button, Card, CopyButton, ErrorNote, Field, Input, Textarea, layers } from "../../kit";
 import { CheckLinkQr } from "./CheckLinkQr";
 
 export const DEFAULT_TRACE_TARGET = "1.1.1.1";
@@ -55,7 +55,7 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center overflow-y-auto bg-black/50 p-6">
+    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center overflow-y-auto bg-black/50 p-6`}>
       <Card elevated className="relative flex w-full max-w-lg flex-col gap-4 p-6" role="dialog" aria-modal="true">
         <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("inbox.close")} onClick={onClose}>
           <X aria-hidden="true" />

@@ -77,9 +77,9 @@ function DeviceList({
         <ul className="flex flex-col divide-y divide-border/40">
           {rows.map((d, i) => (
             <li key={i} className="py-2">
-              <p className="text-sm font-medium break-all text-on-surface">{d.name}</p>
-              {d.address && <p className="font-mono text-xs break-all text-on-surface-variant">{d.address}</p>}
-              {d.details && <p className="text-xs break-all text-muted-foreground">{d.details}</p>}
+              <p className="text-sm font-medium break-words text-on-surface">{d.name}</p>
+              {d.address && <p className="font-mono text-xs break-words text-on-surface-variant">{d.address}</p>}
+              {d.details && <p className="text-xs break-words text-muted-foreground">{d.details}</p>}
             </li>
           ))}
         </ul>

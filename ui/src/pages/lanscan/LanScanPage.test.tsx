@@ -85,14 +85,14 @@ describe("sweep tab", () => {
     expect(screen.getByLabelText("Subnet (CIDR)")).toHaveValue("192.168.1.0/24");
     const sweep = screen.getByRole("button", { name: "Sweep" });
     await userEvent.click(sweep);
-    await screen.findByText("1 hosts");
+    await screen.findByText("1 host");
 
     answer = new Error("CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.");
     await userEvent.click(sweep);
     expect(await screen.findByRole("alert")).toHaveTextContent(
       "CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.",
     );
-    expect(screen.queryByText("1 hosts")).toBeNull();
+    expect(screen.queryByText("1 host")).toBeNull();
 
     answer = [];
     await userEvent.click(sweep);
@@ -234,6 +234,12 @@ describe("Wi-Fi tab and the location permission", () => {
     await userEvent.click(scan);
     expect(await screen.findByRole("alert")).toHaveTextContent("system_profiler failed: boom");
     expect(screen.queryByTestId("location-permission")).toBeNull();
+
+    // no adapter: the empty state, not the raw text
+    fail = "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+    await userEvent.click(scan);
+    expect(await screen.findByText("No access points found")).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("lists networks strongest first with bars, vendors and open-security badges", async () => {

@@ -70,8 +70,8 @@ export function SweepTab() {
       {hosts && hosts.length > 0 && (
         <Card className="overflow-hidden p-0">
           <div className="flex items-center gap-3 px-5 py-4">
-            <Badge variant="success">{hosts.length} hosts</Badge>
-            <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr })}</span>
+            <Badge variant="success">{t("lanscan.sweep.hostsBadge", { count: hosts.length })}</Badge>
+            <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr, count: hosts.length })}</span>
           </div>
           <div className="overflow-x-auto">
             <table className="w-full text-left text-sm">

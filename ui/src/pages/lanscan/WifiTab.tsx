@@ -46,7 +46,7 @@ function WifiTable({ rows }: { rows: WifiNetwork[] }) {
   return (
     <Card className="overflow-hidden p-0">
       <div className="px-5 py-4">
-        <Badge variant="info">{rows.length} APs</Badge>
+        <Badge variant="info">{t("lanscan.wifi.apsCount", { count: rows.length })}</Badge>
       </div>
       <div className="overflow-x-auto">
         <table className="w-full text-left text-sm">

@@ -5,6 +5,8 @@ import type { WifiNetwork } from "./types";
 export type PermissionState = "pending" | "denied" | null;
 
 const PERMISSION_ERRORS = ["location permission", "WiFi scanning requires permission"];
+// A machine without a Wi-Fi adapter or driver sees no networks: the empty state, not an error.
+const NO_ADAPTER_ERRORS = ["no wireless driver", "no nl80211 interface", "no wireless interface"];
 
 /**
  * Wi-Fi scan behind the location permission: check, ask when never asked (the user
@@ -49,6 +51,10 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
     } catch (e) {
       if (!alive.current) return;
       const text = errorText(e);
+      if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) {
+        setResult(handler.current([]));
+        return;
+      }
       if (PERMISSION_ERRORS.some((p) => text.includes(p))) setPermission("denied");
       else setError(text);
       setResult(null);

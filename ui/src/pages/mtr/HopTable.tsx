@@ -23,21 +23,18 @@ export function HopTable({ hops }: { hops: HopRow[] }) {
         data-testid="hop-output"
         className="max-h-[400px] overflow-y-auto rounded-[var(--radius)] bg-surface-container-low p-3 font-mono text-xs whitespace-pre select-text"
       >
-        {hops.map((h) => {
-          const line = hopLine(h);
-          if (line === null) return null;
-          return (
-            <div
-              key={h.ttl}
-              className={classNames(
-                h.recv === 0 && "text-muted-foreground",
-                h.recv > 0 && h.lossPct >= 10 && h.lossPct < 100 && "text-warning",
-              )}
-            >
-              {line}
-            </div>
-          );
-        })}
+        {hops.map((h) => (
+          <div
+            key={h.ttl}
+            data-hop-row
+            className={classNames(
+              h.recv === 0 && "text-muted-foreground",
+              h.recv > 0 && h.lossPct >= 10 && h.lossPct < 100 && "text-warning",
+            )}
+          >
+            {hopLine(h)}
+          </div>
+        ))}
       </div>
     </Card>
   );

@@ -1,5 +1,5 @@
 import { useElementWidth } from "../../kit";
-import { CHART, chartGeometry } from "./chart";
+import { axisLabels, CHART, chartGeometry } from "./chart";
 import type { ChartPoint } from "./types";
 
 export function LatencyChart({ points }: { points: ChartPoint[] }) {
@@ -7,14 +7,15 @@ export function LatencyChart({ points }: { points: ChartPoint[] }) {
   const width = measured || 600;
   const g = chartGeometry(points, width);
   const grid = [0, 0.25, 0.5, 0.75, 1].map((f) => f * g.max);
+  const labels = axisLabels(grid);
   return (
     <div ref={box} className="w-full">
       <svg width={width} height={CHART.height} role="img" aria-label="Destination latency chart">
-        {grid.map((v) => (
+        {grid.map((v, i) => (
           <g key={v}>
             <line x1={CHART.left} x2={width - CHART.right} y1={g.y(v)} y2={g.y(v)} className="stroke-border" strokeWidth={1} />
             <text x={CHART.left - 6} y={g.y(v) + 3} textAnchor="end" className="fill-muted-foreground text-[10px]">
-              {Math.round(v)}
+              {labels[i]}
             </text>
           </g>
         ))}

@@ -48,6 +48,21 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     expect(bridge.calls.at(-1)?.cmd).toBe("stop_mtr");
   });
 
+  it("checks Max TTL in the form before anything is sent", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    show();
+    const ttl = screen.getByLabelText("Max TTL");
+    for (const bad of ["0", "255", "-1", "2.5", ""]) {
+      fireEvent.change(ttl, { target: { value: bad } });
+      expect(screen.getByText("Enter a whole number from 1 to 254.")).toBeInTheDocument();
+      expect(screen.getByRole("button", { name: "Start" })).toBeDisabled();
+    }
+    fireEvent.change(ttl, { target: { value: "12" } });
+    expect(screen.queryByText("Enter a whole number from 1 to 254.")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Start" }));
+    expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args).toMatchObject({ options: { maxTtl: 12 } });
+  });
+
   it("offers an unprivileged trace when the session needs privileges", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     PathStore.setState({ error: { message: "raw socket refused", needsPrivilege: true } });

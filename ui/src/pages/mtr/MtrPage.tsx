@@ -5,7 +5,7 @@ import { callCommand, errorText, isDesktopShell, safeFileName } from "../../fram
 import { printPage, saveText } from "../../frame/files";
 import { findNavItem } from "../../frame/nav";
 import { readStored } from "../../frame/storage";
-import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot } from "../../kit";
+import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
 import { hopsCsv } from "./csv";
 import { shortDate } from "./history";
 import { icmpRefused, PathStore } from "./store";
@@ -30,11 +30,18 @@ function setFwFlag(ready: boolean) {
   }
 }
 
+/** The highest TTL the probe engine takes. */
+const MAX_TTL = 254;
+
 export default function MtrPage() {
   const { t } = useTranslation("common");
   const s = PathStore();
   const nav = findNavItem("/path");
   const [beamOpen, setBeamOpen] = useState(false);
+  const [ttlText, setTtlText] = useState(String(s.maxTtl));
+  // a saved trace brings its own TTL into the form
+  useEffect(() => setTtlText((text) => (Number(text.trim()) === s.maxTtl ? text : String(s.maxTtl))), [s.maxTtl]);
+  const ttlOk = wholeNumberIn(ttlText, 1, MAX_TTL);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [saveName, setSaveName] = useState<string | null>(null);
   const [fwBusy, setFwBusy] = useState(false);
@@ -131,17 +138,19 @@ export default function MtrPage() {
                   <option value="tcp">TCP</option>
                 </Select>
               </Field>
-              <Field label={t("mtr.form.maxTtlLabel")}>
+              <Field
+                label={t("mtr.form.maxTtlLabel")}
+                hint={ttlOk ? undefined : <span className="text-destructive">{t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}</span>}
+              >
                 <Input
                   mono
-                  type="number"
-                  min={1}
-                  max={255}
-                  value={s.maxTtl}
+                  inputMode="numeric"
+                  aria-invalid={!ttlOk}
+                  value={ttlText}
                   disabled={locked}
                   onChange={(e) => {
-                    const n = e.target.valueAsNumber;
-                    if (!Number.isNaN(n)) s.setMaxTtl(n);
+                    setTtlText(e.target.value);
+                    if (wholeNumberIn(e.target.value, 1, MAX_TTL)) s.setMaxTtl(Number(e.target.value.trim()));
                   }}
                 />
               </Field>
@@ -154,7 +163,7 @@ export default function MtrPage() {
                   <History aria-hidden="true" />
                   {t("mtr.buttons.history")}
                 </Button>
-                <Button type="submit" variant={s.running ? "destructive" : "primary"} disabled={s.viewingHistory}>
+                <Button type="submit" variant={s.running ? "destructive" : "primary"} disabled={s.viewingHistory || (!s.running && !ttlOk)}>
                   {s.running ? <Square aria-hidden="true" /> : <Play aria-hidden="true" />}
                   {s.running ? t("mtr.buttons.stop") : t("mtr.buttons.start")}
                 </Button>

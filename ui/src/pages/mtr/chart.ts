@@ -11,6 +11,23 @@ export function niceMax(v: number): number {
   return m * 10;
 }
 
+/** Axis labels with the fewest decimals that show every value exactly, or failing
+ *  that (up to 4 decimals) at least tell them apart. */
+export function axisLabels(values: readonly number[]): string[] {
+  const exact = (v: number, digits: number) => {
+    const scaled = v * 10 ** digits;
+    return Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, Math.abs(scaled));
+  };
+  for (let digits = 0; digits <= 3; digits++) {
+    if (values.every((v) => exact(v, digits))) return values.map((v) => v.toFixed(digits));
+  }
+  for (let digits = 0; digits < 4; digits++) {
+    const labels = values.map((v) => v.toFixed(digits));
+    if (new Set(labels).size === labels.length) return labels;
+  }
+  return values.map((v) => v.toFixed(4));
+}
+
 export interface ChartGeometry {
   max: number;
   xs: number[];

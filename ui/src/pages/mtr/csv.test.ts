@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { niceMax, chartGeometry } from "./chart";
+import { axisLabels, niceMax, chartGeometry } from "./chart";
 import { hopLine, hopsCsv, toCsv } from "./csv";
 import type { HopRow } from "./types";
 
@@ -40,8 +40,10 @@ describe("hopLine", () => {
       ` 7. ${"10.0.0.1".padEnd(40)}  25.0%   12/9  Last: 1.2ms       Avg: 2.5ms`,
     );
   });
-  it("skips silent rows without a host; dashes for missing times", () => {
-    expect(hopLine(row({ recv: 0, lastMs: null, avgMs: null, hosts: [] , sent: 3 }))).toBeNull();
+  it("shows silent rows as ??? at full loss; dashes for missing times", () => {
+    expect(hopLine(row({ ttl: 4, recv: 0, lastMs: null, avgMs: null, hosts: [], sent: 3, lossPct: 100 }))).toBe(
+      ` 4. ${"???".padEnd(40)} 100.0%    3/0  Last:     -       Avg:     -`,
+    );
     expect(hopLine(row({ hosts: [], recv: 1, lastMs: null, avgMs: null }))).toContain("???");
     expect(hopLine(row({ lastMs: null, avgMs: null }))).toMatch(/Last: {5}- {7}Avg: {5}-$/);
   });
@@ -73,5 +75,16 @@ describe("chart", () => {
     expect(one.max).toBe(10);
     expect(one.xs[0]).toBe(246);
     expect(one.barWidth).toBe(6);
+  });
+
+  it.each([
+    [[0, 25, 50, 75, 100], ["0", "25", "50", "75", "100"]],
+    [[0, 2.5, 5, 7.5, 10], ["0.0", "2.5", "5.0", "7.5", "10.0"]],
+    [[0, 0.125, 0.25, 0.375, 0.5], ["0.000", "0.125", "0.250", "0.375", "0.500"]],
+    [[0, 1 / 3, 2 / 3, 1], ["0.0", "0.3", "0.7", "1.0"]],
+    [[0, 0.25, 0.5, 0.75, 1], ["0.00", "0.25", "0.50", "0.75", "1.00"]],
+    [[0, 0.05, 0.1, 0.15, 0.2], ["0.00", "0.05", "0.10", "0.15", "0.20"]],
+  ])("axis labels for %j differ", (values, labels) => {
+    expect(axisLabels(values)).toEqual(labels);
   });
 });

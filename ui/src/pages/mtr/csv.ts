@@ -39,12 +39,12 @@ export function hopsCsv(hops: readonly HopRow[]): string {
   );
 }
 
-/** One fixed-width text line per hop; null for rows that never answered and have no host. */
-export function hopLine(h: HopRow): string | null {
-  if (h.hosts.length === 0 && h.recv === 0) return null;
+/** One fixed-width text line per hop; a hop that never answered shows "???" at full loss. */
+export function hopLine(h: HopRow): string {
   const ttl = String(h.ttl).padStart(2);
   const host = (h.hosts[0] ?? "???").padEnd(40);
-  const loss = h.lossPct.toFixed(1).padStart(5);
+  const lossPct = h.recv === 0 && h.sent > 0 ? 100 : h.lossPct;
+  const loss = lossPct.toFixed(1).padStart(5);
   const counts = `${h.sent}/${h.recv}`.padStart(5);
   const last = (h.lastMs === null ? "Last:     -" : `Last: ${h.lastMs.toFixed(1)}ms`).padEnd(16);
   const avg = h.avgMs === null ? "Avg:     -" : `Avg: ${h.avgMs.toFixed(1)}ms`;

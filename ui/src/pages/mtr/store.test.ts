@@ -26,7 +26,7 @@ afterEach(async () => {
 });
 
 describe("applySnapshot", () => {
-  it("charts the farthest answering hop, with loss when its replies stop growing", () => {
+  it("charts the last hop, with loss when its replies stop growing or never came", () => {
     PathStore.setState({ running: true });
     const s = () => PathStore.getState();
     s().applySnapshot(snap(1, [hop(1, 0)]));
@@ -34,13 +34,21 @@ describe("applySnapshot", () => {
     s().applySnapshot(snap(3, [hop(1, 2), hop(2, 2, 12)]));
     s().applySnapshot(snap(4, [hop(1, 3), hop(2, 2, 12)]));
     expect(s().history).toEqual([
-      { round: 1, dest: null, loss: 0 },
+      { round: 1, dest: null, loss: 100 },
       { round: 2, dest: 11, loss: 0 },
       { round: 3, dest: 12, loss: 0 },
       { round: 4, dest: null, loss: 100 },
     ]);
     expect(s().round).toBe(4);
     expect(s().targetIp).toBe("192.0.2.1");
+  });
+
+  it("counts every round lost while the target never answers, though hops before it do", () => {
+    PathStore.setState({ running: true });
+    const s = () => PathStore.getState();
+    for (let r = 1; r <= 3; r++) s().applySnapshot(snap(r, [hop(1, r), hop(2, 0), hop(3, 0)]));
+    expect(s().history.map((p) => p.loss)).toEqual([100, 100, 100]);
+    expect(s().history.every((p) => p.dest === null)).toBe(true);
   });
 
   it("keeps the last 180 points and ignores snapshots when idle or viewing a saved trace", () => {

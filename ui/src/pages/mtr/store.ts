@@ -155,20 +155,16 @@ export const PathStore = create<PathState>((set, get) => ({
     const s = get();
     if (!s.running || s.viewingHistory) return;
     const hops = Array.isArray(snap.hops) ? snap.hops : [];
-    let far: HopRow | undefined;
-    for (let i = hops.length - 1; i >= 0; i--) {
-      if (hops[i].recv > 0) {
-        far = hops[i];
-        break;
-      }
-    }
+    // The last row is the destination, or the farthest hop probed when it never
+    // answers; a round in which it did not answer is a lost round.
+    const last: HopRow | undefined = hops[hops.length - 1];
     let point: ChartPoint;
-    if (!far) point = { round: snap.round, dest: null, loss: 0 };
+    if (!last) point = { round: snap.round, dest: null, loss: 0 };
     else {
-      const before = s.hops.find((h) => h.ttl === far.ttl)?.recv ?? 0;
+      const before = s.hops.find((h) => h.ttl === last.ttl)?.recv ?? 0;
       point =
-        far.recv > before
-          ? { round: snap.round, dest: far.lastMs, loss: 0 }
+        last.recv > before
+          ? { round: snap.round, dest: last.lastMs, loss: 0 }
           : { round: snap.round, dest: null, loss: 100 };
     }
     set({

@@ -102,7 +102,8 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
           set({ phase: "done", error: locating ? LOCATE_FAILED : errorText(err) });
         },
         serverChosen: (server) => {
-          if (!current()) return;
+          // an empty answer of the locate service names no server: the failure follows at once
+          if (!current() || !server) return;
           disarm();
           const country = server?.location?.country;
           patch({ server: serverName(server ?? {}), serverCountry: country ? country.toUpperCase() : null });
@@ -140,7 +141,9 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       const { downMbps, upMbps } = get().result;
       set(downMbps === null && upMbps === null ? { phase: "done", error: NO_MEASUREMENTS } : { phase: "done" });
     } catch (e) {
-      if (current() && !failed) set({ phase: "done", error: errorText(e) });
+      // A rejection before any server was chosen is the locate request failing: say so at once.
+      const locating = get().phase === "discovering" && get().result.server === null;
+      if (current() && !failed) set({ phase: "done", error: locating ? LOCATE_FAILED : errorText(e) });
     } finally {
       disarm();
     }

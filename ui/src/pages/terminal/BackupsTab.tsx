@@ -18,7 +18,9 @@ const localTime = (s: number) => new Date(s * 1000).toLocaleString();
 
 export function BackupsTab() {
   const { t } = useTranslation("common");
-  const connections = TerminalStore((s) => s.connections);
+  const all = TerminalStore((s) => s.connections);
+  // Backups run over SSH; telnet connections cannot take part.
+  const connections = useMemo(() => all.filter((c) => c.protocol === "ssh"), [all]);
   const [connectionId, setConnectionId] = useState("");
   const [command, setCommand] = useState("show running-config");
   const [backups, setBackups] = useState<Backup[]>([]);

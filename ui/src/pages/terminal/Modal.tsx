@@ -1,4 +1,5 @@
 import { useEffect, useRef, type ReactNode } from "react";
+import { layers } from "../../kit";
 
 const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href]";
 
@@ -31,7 +32,7 @@ export function Modal({ title, onClose, children, wide }: { title: string; onClo
   };
 
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/50 p-6" onKeyDown={onKeyDown}>
+    <div className={`fixed inset-0 ${layers.pageDialog} flex items-center justify-center bg-black/50 p-6`} onKeyDown={onKeyDown}>
       <div
         ref={box}
         role="dialog"

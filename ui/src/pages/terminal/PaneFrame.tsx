@@ -1,17 +1,18 @@
 import { useState } from "react";
-import { Unplug } from "lucide-react";
+import { Maximize2, Minimize2, Unplug } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { TerminalStore, type PaneId } from "./store";
 
-export function PaneFrame({ paneId }: { paneId: PaneId }) {
+export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");
   const pane = TerminalStore((s) => s.panes[paneId]);
   const active = TerminalStore((s) => s.activePaneId === paneId);
   const mirroring = TerminalStore((s) => s.mirrorInput);
   const connections = TerminalStore((s) => s.connections);
+  const maximized = TerminalStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
   const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
@@ -21,7 +22,8 @@ export function PaneFrame({ paneId }: { paneId: PaneId }) {
     <section
       aria-label={paneId.toUpperCase()}
       onMouseDown={() => !active && TerminalStore.getState().setActivePaneId(paneId)}
-      className={`flex min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
+      hidden={hidden}
+      className={`${hidden ? "hidden" : "flex"} min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
     >
       <header className="flex items-center gap-2 border-b border-border bg-surface-container px-2 py-1 text-xs">
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
@@ -34,6 +36,18 @@ export function PaneFrame({ paneId }: { paneId: PaneId }) {
         <span className="ml-auto truncate font-mono text-on-surface-variant">
           {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
         </span>
+        {canMaximize && (
+          <Button
+            size="icon-sm"
+            variant="ghost"
+            title={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
+            aria-label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
+            aria-pressed={maximized}
+            onClick={() => TerminalStore.getState().setMaximizedPaneId(maximized ? null : paneId)}
+          >
+            {maximized ? <Minimize2 /> : <Maximize2 />}
+          </Button>
+        )}
         {target && (
           <Button size="icon-sm" variant="ghost" title={t("terminal.pane.disconnect")} aria-label={t("terminal.pane.disconnect")} onClick={() => void TerminalStore.getState().disconnect(paneId)}>
             <Unplug />

@@ -30,6 +30,7 @@ export default function TerminalPage() {
 function UnlockedView() {
   const { t } = useTranslation("common");
   const connections = TerminalStore((s) => s.connections);
+  const listHidden = TerminalStore((s) => s.listHidden);
   const [editor, setEditor] = useState<ConnectionSummary | "new" | null>(null);
   const [keygen, setKeygen] = useState(false);
   const [beam, setBeam] = useState(false);
@@ -55,7 +56,7 @@ function UnlockedView() {
 
   return (
     <div className="flex h-full min-h-0">
-      <ConnectionList onNew={() => setEditor("new")} onEdit={setEditor} onKeygen={() => setKeygen(true)} onBeam={() => setBeam(true)} />
+      {!listHidden && <ConnectionList onNew={() => setEditor("new")} onEdit={setEditor} onKeygen={() => setKeygen(true)} onBeam={() => setBeam(true)} />}
       <div className="flex min-w-0 flex-1 flex-col gap-2 p-3">
         {importError && (
           <div role="alert" className="flex items-center gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">

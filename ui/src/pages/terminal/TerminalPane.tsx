@@ -87,7 +87,8 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     const mine = (p: PanePayload | null): p is PanePayload => p?.paneId === paneId;
 
     const resize = () => {
-      if (closed) return;
+      // a pane hidden behind a maximised one keeps its size
+      if (closed || el.offsetWidth === 0) return;
       safeFit();
       callCommand("terminal_resize", { paneId, cols: term.cols, rows: term.rows }).catch((e) =>
         console.warn("terminal resize:", errorText(e)),
@@ -119,6 +120,8 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
         listenEvent<PanePayload>("terminal://hostkey", ({ payload }) => {
           if (!mine(payload)) return;
           for (const line of hostKeyLines(payload)) term.write(`${line}\r\n`);
+          if (payload.status === "changed" && payload.host && payload.expected && payload.got)
+            store().setHostKeyChange(paneId, { host: payload.host, expected: payload.expected, got: payload.got });
         }),
       ]);
       if (closed) {

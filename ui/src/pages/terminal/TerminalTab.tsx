@@ -1,10 +1,11 @@
 import { useState } from "react";
-import { Bot, Columns2, Eraser, Grid2x2, Save, Square } from "lucide-react";
+import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../frame/bridge";
 import { saveText } from "../../frame/files";
 import { Button } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
+import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
 import { LAYOUT_PANES, PANE_IDS, TerminalStore, paneLog, type Layout } from "./store";
 import { useVaultIdleLock } from "./idleLock";
@@ -28,6 +29,8 @@ export function TerminalTab() {
   const activeId = TerminalStore((s) => s.activePaneId);
   const active = TerminalStore((s) => s.panes[s.activePaneId]);
   const vaultError = TerminalStore((s) => s.vaultError);
+  const listHidden = TerminalStore((s) => s.listHidden);
+  const maximized = TerminalStore((s) => s.maximizedPaneId);
   const live = TerminalStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
   const connections = TerminalStore((s) => s.connections);
   const idle = useVaultIdleLock();
@@ -35,6 +38,8 @@ export function TerminalTab() {
   const [saveError, setSaveError] = useState<string | null>(null);
   const store = TerminalStore.getState;
   const showAutomation = automation && !!active.connectionId && !active.serial;
+  // the maximised pane, when the layout shows it
+  const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;
 
   const saveLog = async () => {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
@@ -49,6 +54,16 @@ export function TerminalTab() {
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <div className="flex flex-wrap items-center gap-2 text-xs">
+        <Button
+          size="icon-sm"
+          variant="ghost"
+          title={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
+          aria-label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
+          aria-pressed={listHidden}
+          onClick={() => store().setListHidden(!listHidden)}
+        >
+          {listHidden ? <PanelLeftOpen /> : <PanelLeftClose />}
+        </Button>
         <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
         {LAYOUTS.map(([value, title, Icon]) => (
           <Button key={value} size="icon-sm" variant={layout === value ? "secondary" : "ghost"} title={title} aria-label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
@@ -84,13 +99,14 @@ export function TerminalTab() {
           </Button>
         </div>
       )}
-      {active.sessionError && <Banner text={active.sessionError} />}
+      <HostKeyNotice paneId={activeId} />
+      {active.sessionError && !active.hostKeyChange && <Banner text={active.sessionError} />}
       {vaultError && vaultError !== "preview" && <Banner text={vaultError} />}
       {saveError && <Banner text={saveError} />}
       <div className="flex min-h-0 flex-1 gap-2">
-        <div className={`grid min-h-0 flex-1 gap-2 ${GRID[layout]}`}>
+        <div className={`grid min-h-0 flex-1 gap-2 ${GRID[solo ? "single" : layout]}`}>
           {LAYOUT_PANES[layout].map((p) => (
-            <PaneFrame key={p} paneId={p} />
+            <PaneFrame key={p} paneId={p} hidden={solo !== null && solo !== p} canMaximize={layout !== "single"} />
           ))}
         </div>
         {showAutomation && <AutomationPanel />}

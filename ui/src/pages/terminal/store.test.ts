@@ -179,6 +179,17 @@ describe("TerminalStore vault side", () => {
     expect(TerminalStore.getState().vaultError).toBe("Wrong master password");
   });
 
+  it("a new layout or a lock restores a maximised pane", async () => {
+    installFakeBridge();
+    TerminalStore.setState({ layout: "quad" });
+    TerminalStore.getState().setMaximizedPaneId("pane-2");
+    TerminalStore.getState().setLayout("double");
+    expect(TerminalStore.getState().maximizedPaneId).toBeNull();
+    TerminalStore.getState().setMaximizedPaneId("pane-1");
+    await TerminalStore.getState().lockVault();
+    expect(TerminalStore.getState().maximizedPaneId).toBeNull();
+  });
+
   it("locking disconnects all four panes and resets them", async () => {
     const fake = installFakeBridge();
     TerminalStore.setState({ layout: "quad", mirrorInput: true, connections: [rec() as never] });

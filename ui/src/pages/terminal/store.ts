@@ -38,6 +38,14 @@ export interface PaneState {
   sessionError: string | null;
   hasLog: boolean;
   reconnectEpoch: number;
+  /** The server offered a key other than the one pinned for it. */
+  hostKeyChange: HostKeyChange | null;
+}
+
+export interface HostKeyChange {
+  host: string;
+  expected: string;
+  got: string;
 }
 
 export interface ConnectionSummary {
@@ -82,6 +90,10 @@ export interface RemediationRequest {
 
 interface TerminalState {
   layout: Layout;
+  /** The connection list beside the panes is hidden for room. */
+  listHidden: boolean;
+  /** A pane shown alone over the layout's room, or null. */
+  maximizedPaneId: PaneId | null;
   activePaneId: PaneId;
   mirrorInput: boolean;
   panes: Record<PaneId, PaneState>;
@@ -94,6 +106,11 @@ interface TerminalState {
   setLayout: (layout: Layout) => void;
   setActivePaneId: (pane: PaneId) => void;
   setMirrorInput: (on: boolean) => void;
+  setListHidden: (hidden: boolean) => void;
+  setMaximizedPaneId: (pane: PaneId | null) => void;
+  setHostKeyChange: (pane: PaneId, change: HostKeyChange | null) => void;
+  /** Forgets the stored key the pane was refused for; the next connection pins the offered one. */
+  forgetHostKey: (pane: PaneId) => Promise<void>;
   connect: (pane: PaneId, connectionId: string) => void;
   openSerial: (pane: PaneId, path: string, baud: number) => void;
   startSession: (pane: PaneId) => Promise<void>;
@@ -126,6 +143,7 @@ export const freshPane = (reconnectEpoch = 0): PaneState => ({
   sessionError: null,
   hasLog: false,
   reconnectEpoch,
+  hostKeyChange: null,
 });
 
 const freshPanes = (): Record<PaneId, PaneState> => ({
@@ -270,6 +288,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
 
   return {
     layout: "single",
+    listHidden: false,
+    maximizedPaneId: null,
     activePaneId: "pane-0",
     mirrorInput: false,
     panes: freshPanes(),
@@ -279,9 +299,18 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     connections: [],
     vaultError: null,
 
-    setLayout: (layout) => set({ layout }),
+    setLayout: (layout) => set({ layout, maximizedPaneId: null }),
     setActivePaneId: (activePaneId) => set({ activePaneId }),
     setMirrorInput: (mirrorInput) => set({ mirrorInput }),
+    setListHidden: (listHidden) => set({ listHidden }),
+    setMaximizedPaneId: (maximizedPaneId) => set({ maximizedPaneId }),
+    setHostKeyChange: (pane, hostKeyChange) => patchPane(pane, { hostKeyChange }),
+    forgetHostKey: async (pane) => {
+      const change = get().panes[pane].hostKeyChange;
+      if (!change) return;
+      await callCommand("terminal_forget_hostkey", { host: change.host, fingerprint: change.expected });
+      patchPane(pane, { hostKeyChange: null, sessionError: null });
+    },
 
     connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
     openSerial: (pane, path, baud) =>
@@ -405,6 +434,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
         status: { exists: true, unlocked: false },
         connections: [],
         layout: "single",
+        maximizedPaneId: null,
         activePaneId: "pane-0",
         mirrorInput: false,
         scriptState: null,

@@ -6,6 +6,8 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { VaultIdleLock, useVaultIdleLock } from "./idleLock";
 import { TerminalStore, freshPane } from "./store";
 import { VaultGate } from "./VaultGate";
+import { HostKeyNotice } from "./HostKeyNotice";
+import { BackupsTab } from "./BackupsTab";
 
 initI18n();
 
@@ -76,5 +78,64 @@ describe("VaultIdleLock", () => {
     expect(fake.calls.map((c) => c.cmd).slice(-1)).toEqual(["vault_lock"]);
     expect(TerminalStore.getState()).toMatchObject({ status: { unlocked: false }, layout: "single" });
     expect(TerminalStore.getState().panes["pane-1"].connectionId).toBeNull();
+  });
+});
+
+describe("HostKeyNotice", () => {
+  const change = { host: "10.0.0.1:22", expected: "SHA256:old", got: "SHA256:new" };
+  const withChange = () =>
+    TerminalStore.setState({
+      panes: {
+        "pane-0": { ...freshPane(3), connectionId: "c1", sessionError: "Connection failed", hostKeyChange: change },
+        "pane-1": freshPane(),
+        "pane-2": freshPane(),
+        "pane-3": freshPane(),
+      },
+    });
+
+  it("shows both fingerprints and forgets the shown key only after the confirmation", async () => {
+    const fake = installFakeBridge();
+    withChange();
+    render(<HostKeyNotice paneId="pane-0" />);
+    expect(screen.getByText("The host key of 10.0.0.1:22 has changed")).toBeInTheDocument();
+    expect(screen.getByText("SHA256:old")).toBeInTheDocument();
+    expect(screen.getByText("SHA256:new")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
+    expect(fake.calls).toEqual([]);
+    await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
+    await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
+    expect(fake.calls).toEqual([
+      { cmd: "terminal_forget_hostkey", args: { host: "10.0.0.1:22", fingerprint: "SHA256:old" } },
+    ]);
+    expect(await screen.findByText(/The stored key was forgotten/)).toBeInTheDocument();
+    expect(TerminalStore.getState().panes["pane-0"]).toMatchObject({ hostKeyChange: null, sessionError: null });
+    await userEvent.click(screen.getByRole("button", { name: "Connect again" }));
+    expect(TerminalStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "c1", connecting: true, reconnectEpoch: 4 });
+  });
+
+  it("keeps the notice and shows the refusal when the key cannot be forgotten", async () => {
+    installFakeBridge(() => {
+      throw "The stored key for 10.0.0.1:22 is no longer SHA256:old";
+    });
+    withChange();
+    render(<HostKeyNotice paneId="pane-0" />);
+    await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
+    await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
+    expect(await screen.findByText("The stored key for 10.0.0.1:22 is no longer SHA256:old")).toBeInTheDocument();
+    expect(TerminalStore.getState().panes["pane-0"].hostKeyChange).toEqual(change);
+  });
+});
+
+describe("BackupsTab", () => {
+  it("offers only SSH connections and backs up the first of them", async () => {
+    const conn = (id: string, protocol: string) => ({ id, name: id, protocol, host: "h", port: 22, username: "u", authKind: "password" });
+    const fake = installFakeBridge((cmd) => (cmd === "list_backups" ? [] : null));
+    TerminalStore.setState({ connections: [conn("tel", "telnet"), conn("ssh1", "ssh"), conn("ssh2", "ssh")] as never });
+    render(<BackupsTab />);
+    const box = screen.getByLabelText("Select Secure Connection");
+    expect([...box.querySelectorAll("option")].map((o) => o.value)).toEqual(["ssh1", "ssh2"]);
+    await vi.waitFor(() => expect(fake.calls.some((c) => c.cmd === "list_backups")).toBe(true));
+    expect(fake.calls.find((c) => c.cmd === "list_backups")?.args).toEqual({ connectionId: "ssh1" });
   });
 });

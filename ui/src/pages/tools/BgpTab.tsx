@@ -96,7 +96,7 @@ export function BgpTab() {
         </Card>
       )}
       {result?.kind === "asn" && (
-        <div className="grid gap-4 md:grid-cols-2">
+        <div className="grid gap-4 lg:grid-cols-2">
           <Card className="p-5">
             <CardTitle>{t("tools.bgp.neighbours", { count: result.neighbours.length })}</CardTitle>
             {result.neighbours.length === 0 && <p className="text-sm text-on-surface-variant">{t("tools.bgp.noNeighbours")}</p>}

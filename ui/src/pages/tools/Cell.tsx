@@ -14,10 +14,10 @@ export function Cell({
   className?: string;
 }) {
   return (
-    <div className={classNames("flex min-w-0 flex-col gap-1", className)}>
+    <div className={classNames("flex flex-col gap-1", className)}>
       <span className="eyebrow">{label}</span>
-      <div className="flex min-w-0 items-center gap-1">
-        <span className="min-w-0 font-mono text-sm break-all text-on-surface">{children}</span>
+      <div className="flex items-center gap-1">
+        <span className="font-mono text-sm break-words text-on-surface">{children}</span>
         {copy !== undefined && copy !== "" && <CopyButton value={copy} />}
       </div>
     </div>

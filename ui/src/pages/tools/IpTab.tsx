@@ -88,7 +88,7 @@ export function IpTab() {
             <Badge variant="outline">{info.version === 4 ? "IPv4" : "IPv6"}</Badge>
           </div>
           <p className="text-sm text-on-surface-variant">{info.description}</p>
-          <div className="grid grid-cols-2 gap-4 md:grid-cols-3">
+          <div className="grid grid-cols-2 gap-4 lg:grid-cols-3">
             <Cell label={t("tools.ip.routable")}>{info.isGlobal ? t("tools.ip.public") : t("tools.ip.notGlobal")}</Cell>
             {info.rfc && <Cell label={t("tools.ip.definedBy")}>{info.rfc}</Cell>}
             {info.legacyClass && <Cell label={t("tools.ip.legacyClass")}>{info.legacyClass}</Cell>}

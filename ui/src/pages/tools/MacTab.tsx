@@ -46,7 +46,7 @@ export function MacTab() {
             )}
             <p className="mt-1 font-mono text-sm text-on-surface-variant">{info.normalized}</p>
           </div>
-          <div className="grid grid-cols-2 gap-4 md:grid-cols-4">
+          <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
             <Cell label={t("tools.mac.oui")} copy={info.oui}>{info.oui}</Cell>
             <Cell label={t("tools.mac.type")}>
               <Badge variant="secondary">{info.full ? t("tools.mac.fullMac") : t("tools.mac.ouiOnly")}</Badge>

@@ -85,7 +85,7 @@ export function SubnetTab() {
       </Card>
 
       {result?.v4 && (
-        <div className="grid gap-4 md:grid-cols-2">
+        <div className="grid gap-4 lg:grid-cols-2">
           <Card className="p-5">
             <CardTitle>{t("tools.subnet.addressing")}</CardTitle>
             <div className="grid grid-cols-2 gap-4">
@@ -113,7 +113,7 @@ export function SubnetTab() {
               {result.v4.isHostRoute && <Badge variant="info">{t("tools.subnet.hostRoute")}</Badge>}
             </div>
           </Card>
-          <Card className="p-5 md:col-span-2">
+          <Card className="p-5 lg:col-span-2">
             <CardTitle>{t("tools.subnet.binary")}</CardTitle>
             <div className="grid gap-2">
               <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.network")}</span><Bits bits={result.v4.binaryNetwork} prefix={prefix} /></div>
@@ -127,7 +127,7 @@ export function SubnetTab() {
       {result?.v6 && (
         <Card className="p-5">
           <CardTitle>{t("tools.subnet.v6Title")}</CardTitle>
-          <div className="grid gap-4 md:grid-cols-2">
+          <div className="grid gap-4 lg:grid-cols-2">
             <Cell label={t("tools.subnet.network")} copy={`${result.v6.network}/${prefix}`}>{result.v6.network}/{prefix}</Cell>
             <Cell label={t("tools.subnet.expanded")} copy={result.v6.networkExpanded}>{result.v6.networkExpanded}</Cell>
             <Cell label={t("tools.subnet.firstAddress")} copy={result.v6.firstAddress}>{result.v6.firstAddress}</Cell>

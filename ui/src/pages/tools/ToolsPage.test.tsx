@@ -220,7 +220,9 @@ describe("text tabs", () => {
     replaceText(within(panel).getByLabelText("Input"), "YWJj");
     expect(screen.getByTestId("encode-output")).toHaveTextContent(/^abc$/);
     replaceText(within(panel).getByLabelText("Input"), "YWJjZ");
-    expect(within(panel).getByRole("alert")).toHaveTextContent("Invalid Base64 length");
+    expect(within(panel).getByRole("alert")).toHaveTextContent("This Base64 text has an impossible length: one character too many or too few.");
+    replaceText(within(panel).getByLabelText("Input"), "//79");
+    expect(within(panel).getByRole("alert")).toHaveTextContent("The decoded bytes are not UTF-8 text, so they cannot be shown.");
   });
 
   it("Generators: a password needs a character set", async () => {

@@ -41,6 +41,9 @@ describe("network checks", () => {
   it("with no STUN answer: three bad checks and no idle round trip, so bufferbloat is skipped", () => {
     const out = networkChecks({ servers: [stunRow({ reachable: false, rttAvgMs: null })], nat: "blocked" }, [], null, PLATFORMS);
     for (const id of ["latency", "jitter", "loss"]) expect(byId(out.checks, id)).toMatchObject({ status: "bad", value: "No response" });
+    // advice only for what was measured: the blocked UDP, not latency it never saw
+    const advised = issueAdvice(reportIssues([], out.checks, out.platforms)).filter((a) => a.advice);
+    expect(advised.map((a) => a.issue.id)).toEqual(["nat"]);
     expect(byId(out.checks, "nat")).toMatchObject({ value: "UDP blocked", status: "bad", detail: "Outbound UDP appears blocked" });
     expect(byId(out.checks, "wifi")).toMatchObject({ status: "skip", value: "Wired / n/a" });
     expect(out.idleRtt).toBeNull();

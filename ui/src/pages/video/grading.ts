@@ -145,11 +145,11 @@ export function adviceKey(id: string): string {
   return id.startsWith("platform-") ? "platforms" : id;
 }
 
-/** Each issue with its advice; an advice text already listed is left out. */
+/** Each issue with its advice; an advice text already listed, or one for a value never measured, is left out. */
 export function issueAdvice(issues: readonly VideoCheckItem[]): Array<{ issue: VideoCheckItem; advice: Advice | null }> {
   const seen = new Set<string>();
   return issues.map((issue) => {
-    const advice = VIDEO_ADVICE[adviceKey(issue.id)] ?? null;
+    const advice = issue.unmeasured ? null : (VIDEO_ADVICE[adviceKey(issue.id)] ?? null);
     if (!advice || seen.has(advice.advice)) return { issue, advice: null };
     seen.add(advice.advice);
     return { issue, advice };

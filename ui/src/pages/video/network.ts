@@ -57,7 +57,7 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
   const rows = (stun?.servers ?? []).filter((r) => r.reachable && typeof r.rttAvgMs === "number");
   if (rows.length === 0) {
     const bad = (id: string, label: string): VideoCheckItem => ({
-      id, label, status: "bad", value: "No response",
+      id, label, status: "bad", value: "No response", unmeasured: true,
       detail: "STUN/UDP didn't get out — a firewall may be blocking media ports",
     });
     return { checks: [bad("latency", "Latency"), bad("jitter", "Jitter"), bad("loss", "Packet loss")], idleRtt: null };

@@ -6,6 +6,8 @@ export interface VideoCheckItem {
   status: CheckStatus;
   value: string;
   detail?: string;
+  /** Nothing was measured (no answer at all): no advice is given for it. */
+  unmeasured?: boolean;
 }
 
 export interface PlatformReach {

@@ -90,12 +90,20 @@ describe("PingPanel", () => {
     expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
   });
 
-  it("sends a negative count as it is", async () => {
+  it.each([
+    ["Count", "-2", "Enter a whole number from 0 to 4294967295, or leave it empty."],
+    ["Count", "1.5", "Enter a whole number from 0 to 4294967295, or leave it empty."],
+    ["Count", "4294967296", "Enter a whole number from 0 to 4294967295, or leave it empty."],
+    ["Packet Size (B)", "65508", "Enter a whole number of bytes from 0 to 65507."],
+    ["Packet Size (B)", "x", "Enter a whole number of bytes from 0 to 65507."],
+  ])("%s %j is refused in the form and nothing is sent", async (label, value, message) => {
     const fake = installFakeBridge();
     render(<PingPanel />);
-    await fill("Count", "-2");
-    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
-    expect(fake.calls.at(-1)?.args).toMatchObject({ options: { count: -2, packetSize: 56 } });
+    await fill(label, value);
+    expect(screen.getByText(message)).toBeInTheDocument();
+    expect(screen.getByLabelText(label)).toHaveAttribute("aria-invalid", "true");
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeDisabled();
+    expect(fake.calls).toEqual([]);
   });
 
   it("unmounting stops listening but does not stop the ping", async () => {

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
 import { DesktopOnlyCard } from "../../frame/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input } from "../../kit";
-import { optionalCount } from "./parse";
+import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount, wholeNumberIn } from "./parse";
 
 const INITIAL_HOST = "google.com";
 
@@ -47,6 +47,11 @@ export function PingPanel() {
   }, [lines, running]);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
+
+  // Blank means "not given"; anything else must be a whole number in range before a run starts.
+  const countOk = count.trim() === "" || wholeNumberIn(count, 0, MAX_PING_COUNT);
+  const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
+  const invalid = (text: string) => <span className="text-destructive">{text}</span>;
 
   const start = async () => {
     setLines([]);
@@ -99,13 +104,20 @@ export function PingPanel() {
               onChange={(e) => setHost(e.target.value)}
             />
           </Field>
-          <Field label={t("diagnostics.ping.countLabel")} hint={t("diagnostics.ping.countHint")}>
-            <Input mono inputMode="numeric" value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
+          <Field
+            label={t("diagnostics.ping.countLabel")}
+            hint={countOk ? t("diagnostics.ping.countHint") : invalid(t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT }))}
+          >
+            <Input mono inputMode="numeric" aria-invalid={!countOk} value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
           </Field>
-          <Field label={t("diagnostics.ping.packetSizeLabel")}>
+          <Field
+            label={t("diagnostics.ping.packetSizeLabel")}
+            hint={sizeOk ? undefined : invalid(t("diagnostics.ping.sizeInvalid", { max: MAX_PING_SIZE }))}
+          >
             <Input
               mono
               inputMode="numeric"
+              aria-invalid={!sizeOk}
               value={packetSize}
               disabled={running}
               onChange={(e) => setPacketSize(e.target.value)}
@@ -119,7 +131,7 @@ export function PingPanel() {
               {t("diagnostics.ping.stopButton")}
             </Button>
           ) : (
-            <Button onClick={start}>
+            <Button onClick={start} disabled={!countOk || !sizeOk}>
               <Play aria-hidden="true" />
               {t("diagnostics.ping.startButton")}
             </Button>

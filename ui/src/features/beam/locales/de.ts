@@ -16,6 +16,7 @@ export default {
         activeDescription:
           "Discovery-Pakete werden gesendet. Die Daten sind mit AES-GCM verschlüsselt; teilen Sie dem Empfänger den Passcode unten auf einem anderen Weg mit, damit er sie entschlüsseln kann.",
         stopSharing: "Freigabe beenden",
+        noAnnounce: "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie einen Remote-Beam.",
         idleTitle: "Offline-Broadcast im Subnetz",
         idleDescriptionConnections:
           "Teilt Verbindungsprofile aus dem Tresor lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",

@@ -19,7 +19,8 @@ export default {
       colName: "Name",
       colType: "Typ",
       colValue: "Wert",
-      varsCount: "{{count}} Variablen",
+      varsCount_one: "{{count}} Variable",
+      varsCount_other: "{{count}} Variablen",
       fromHost: "von {{host}}",
       idleTitle: "Einen SNMP-Agenten abfragen",
       idleDescription:

@@ -19,7 +19,8 @@ export default {
       colName: "Name",
       colType: "Type",
       colValue: "Value",
-      varsCount: "{{count}} vars",
+      varsCount_one: "{{count}} var",
+      varsCount_other: "{{count}} vars",
       fromHost: "from {{host}}",
       idleTitle: "Query an SNMP agent",
       idleDescription:

@@ -19,7 +19,8 @@ export default {
       colName: "Nombre",
       colType: "Tipo",
       colValue: "Valor",
-      varsCount: "{{count}} variables",
+      varsCount_one: "{{count}} variable",
+      varsCount_other: "{{count}} variables",
       fromHost: "de {{host}}",
       idleTitle: "Consultar un agente SNMP",
       idleDescription:

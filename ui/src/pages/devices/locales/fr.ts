@@ -19,7 +19,8 @@ export default {
       colName: "Nom",
       colType: "Type",
       colValue: "Valeur",
-      varsCount: "{{count}} variables",
+      varsCount_one: "{{count}} variable",
+      varsCount_other: "{{count}} variables",
       fromHost: "depuis {{host}}",
       idleTitle: "Interroger un agent SNMP",
       idleDescription:

@@ -19,7 +19,8 @@ export default {
       colName: "नाम",
       colType: "प्रकार",
       colValue: "मान",
-      varsCount: "{{count}} वेरिएबल",
+      varsCount_one: "{{count}} वेरिएबल",
+      varsCount_other: "{{count}} वेरिएबल",
       fromHost: "{{host}} से",
       idleTitle: "SNMP एजेंट से पूछें",
       idleDescription:

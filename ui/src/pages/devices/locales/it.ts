@@ -19,7 +19,8 @@ export default {
       colName: "Nome",
       colType: "Tipo",
       colValue: "Valore",
-      varsCount: "{{count}} variabili",
+      varsCount_one: "{{count}} variabile",
+      varsCount_other: "{{count}} variabili",
       fromHost: "da {{host}}",
       idleTitle: "Interroga un agente SNMP",
       idleDescription:

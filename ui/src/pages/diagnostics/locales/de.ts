@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "Keine Einträge zurückgegeben",
       "noRecordsDescription": "Die Abfrage war erfolgreich, aber der Server lieferte keine passenden Einträge für diesen Namen und Typ.",
       "resolverLabel": "Resolver",
-      "recordsCount": "{{count}} Einträge",
+      "recordsCount_one": "{{count}} Eintrag",
+      "recordsCount_other": "{{count}} Einträge",
       "idleTitle": "Einen Namen auflösen",
       "idleDescription": "Fragen Sie jeden Eintragstyp ab — oder wählen Sie REVERSE, um eine IP zu ihrem PTR aufzulösen. Fragen Sie einen bestimmten Nameserver, um Antworten zu vergleichen."
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "Gängige Ports",
       "scanButton": "Scannen",
       "nothingScannedTitle": "Nichts gescannt",
-      "openCount": "{{count}} offen",
-      "portsProbed": "{{count}} Ports geprüft",
+      "openCount_one": "{{count}} offen",
+      "openCount_other": "{{count}} offen",
+      "portsProbed_one": "{{count}} Port geprüft",
+      "portsProbed_other": "{{count}} Ports geprüft",
       "idleTitle": "TCP-Ports prüfen",
       "idleDescription": "Baut parallel eine TCP-Verbindung zu jedem Port auf und zeigt, welche lauschen. Die Schnelltaste prüft gängige Dienste."
     },

@@ -20,7 +20,8 @@ export default {
       noRecordsTitle: "No records returned",
       noRecordsDescription: "The query succeeded but the server returned no matching records for this name and type.",
       resolverLabel: "Resolver",
-      recordsCount: "{{count}} records",
+      recordsCount_one: "{{count}} record",
+      recordsCount_other: "{{count}} records",
       idleTitle: "Resolve a name",
       idleDescription:
         "Look up any record type — or pick REVERSE to resolve an IP back to its PTR. Point at a specific nameserver to compare answers.",
@@ -73,8 +74,10 @@ export default {
       commonPortsButton: "Common ports",
       scanButton: "Scan",
       nothingScannedTitle: "Nothing scanned",
-      openCount: "{{count}} open",
-      portsProbed: "{{count}} ports probed",
+      openCount_one: "{{count}} open",
+      openCount_other: "{{count}} open",
+      portsProbed_one: "{{count}} port probed",
+      portsProbed_other: "{{count}} ports probed",
       idleTitle: "Probe TCP ports",
       idleDescription:
         "Concurrently TCP-connect to each port and see which are listening. Use the quick button for a common-services sweep.",

@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "No se devolvieron registros",
       "noRecordsDescription": "La consulta tuvo éxito, pero el servidor no devolvió registros para este nombre y tipo.",
       "resolverLabel": "Resolutor",
-      "recordsCount": "{{count}} registros",
+      "recordsCount_one": "{{count}} registro",
+      "recordsCount_other": "{{count}} registros",
       "idleTitle": "Resolver un nombre",
       "idleDescription": "Consulte cualquier tipo de registro — o elija REVERSE para obtener el PTR de una IP. Apunte a un servidor de nombres concreto para comparar respuestas."
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "Puertos comunes",
       "scanButton": "Escanear",
       "nothingScannedTitle": "Nada escaneado",
-      "openCount": "{{count}} abiertos",
-      "portsProbed": "{{count}} puertos sondeados",
+      "openCount_one": "{{count}} abierto",
+      "openCount_other": "{{count}} abiertos",
+      "portsProbed_one": "{{count}} puerto sondeado",
+      "portsProbed_other": "{{count}} puertos sondeados",
       "idleTitle": "Sondear puertos TCP",
       "idleDescription": "Abre en paralelo una conexión TCP con cada puerto y muestra cuáles escuchan. Use el botón rápido para revisar los servicios comunes."
     },

@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "Aucun enregistrement renvoyé",
       "noRecordsDescription": "La requête a abouti mais le serveur n'a renvoyé aucun enregistrement correspondant à ce nom et à ce type.",
       "resolverLabel": "Résolveur",
-      "recordsCount": "{{count}} enregistrements",
+      "recordsCount_one": "{{count}} enregistrement",
+      "recordsCount_other": "{{count}} enregistrements",
       "idleTitle": "Résoudre un nom",
       "idleDescription": "Recherchez n'importe quel type d'enregistrement — ou choisissez REVERSE pour retrouver le PTR d'une IP. Interrogez un serveur de noms précis pour comparer les réponses."
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "Ports courants",
       "scanButton": "Analyser",
       "nothingScannedTitle": "Rien n'a été analysé",
-      "openCount": "{{count}} ouverts",
-      "portsProbed": "{{count}} ports sondés",
+      "openCount_one": "{{count}} ouvert",
+      "openCount_other": "{{count}} ouverts",
+      "portsProbed_one": "{{count}} port sondé",
+      "portsProbed_other": "{{count}} ports sondés",
       "idleTitle": "Sonder des ports TCP",
       "idleDescription": "Ouvre en parallèle une connexion TCP vers chaque port pour voir lesquels écoutent. Le bouton rapide balaie les services courants."
     },

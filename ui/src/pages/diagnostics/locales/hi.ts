@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "कोई रिकॉर्ड नहीं मिला",
       "noRecordsDescription": "क्वेरी सफल रही, पर सर्वर ने इस नाम और प्रकार के लिए कोई मेल खाता रिकॉर्ड नहीं लौटाया।",
       "resolverLabel": "रिज़ॉल्वर",
-      "recordsCount": "{{count}} रिकॉर्ड",
+      "recordsCount_one": "{{count}} रिकॉर्ड",
+      "recordsCount_other": "{{count}} रिकॉर्ड",
       "idleTitle": "कोई नाम रिज़ॉल्व करें",
       "idleDescription": "कोई भी रिकॉर्ड प्रकार खोजें — या किसी IP का PTR पाने के लिए REVERSE चुनें। उत्तरों की तुलना के लिए किसी विशेष नेमसर्वर से पूछें।"
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "सामान्य पोर्ट",
       "scanButton": "स्कैन करें",
       "nothingScannedTitle": "कुछ स्कैन नहीं हुआ",
-      "openCount": "{{count}} खुले",
-      "portsProbed": "{{count}} पोर्ट जाँचे गए",
+      "openCount_one": "{{count}} खुला",
+      "openCount_other": "{{count}} खुले",
+      "portsProbed_one": "{{count}} पोर्ट जाँचा गया",
+      "portsProbed_other": "{{count}} पोर्ट जाँचे गए",
       "idleTitle": "TCP पोर्ट जाँचें",
       "idleDescription": "हर पोर्ट से एक साथ TCP कनेक्ट करें और देखें कौन-से सुन रहे हैं। सामान्य सेवाओं की जाँच के लिए त्वरित बटन उपयोग करें।"
     },

@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "Nessun record restituito",
       "noRecordsDescription": "La query è riuscita ma il server non ha restituito record corrispondenti per questo nome e tipo.",
       "resolverLabel": "Resolver",
-      "recordsCount": "{{count}} record",
+      "recordsCount_one": "{{count}} record",
+      "recordsCount_other": "{{count}} record",
       "idleTitle": "Risolvi un nome",
       "idleDescription": "Cerca qualsiasi tipo di record — oppure scegli REVERSE per risalire dal IP al suo PTR. Interroga un nameserver specifico per confrontare le risposte."
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "Porte comuni",
       "scanButton": "Scansiona",
       "nothingScannedTitle": "Nulla scansionato",
-      "openCount": "{{count}} aperte",
-      "portsProbed": "{{count}} porte sondate",
+      "openCount_one": "{{count}} aperta",
+      "openCount_other": "{{count}} aperte",
+      "portsProbed_one": "{{count}} porta sondata",
+      "portsProbed_other": "{{count}} porte sondate",
       "idleTitle": "Sonda porte TCP",
       "idleDescription": "Apre in parallelo una connessione TCP verso ogni porta e mostra quali sono in ascolto. Usa il pulsante rapido per i servizi comuni."
     },

@@ -20,7 +20,8 @@ export default {
       "noRecordsTitle": "未返回记录",
       "noRecordsDescription": "查询成功，但服务器没有返回与此名称和类型匹配的记录。",
       "resolverLabel": "解析器",
-      "recordsCount": "{{count}} 条记录",
+      "recordsCount_one": "{{count}} 条记录",
+      "recordsCount_other": "{{count}} 条记录",
       "idleTitle": "解析名称",
       "idleDescription": "查询任意记录类型 — 或选择 REVERSE 将 IP 反查为 PTR。指定某个域名服务器即可对比应答。"
     },
@@ -71,8 +72,10 @@ export default {
       "commonPortsButton": "常用端口",
       "scanButton": "扫描",
       "nothingScannedTitle": "未扫描任何端口",
-      "openCount": "{{count}} 个开放",
-      "portsProbed": "已探测 {{count}} 个端口",
+      "openCount_one": "{{count}} 个开放",
+      "openCount_other": "{{count}} 个开放",
+      "portsProbed_one": "已探测 {{count}} 个端口",
+      "portsProbed_other": "已探测 {{count}} 个端口",
       "idleTitle": "探测 TCP 端口",
       "idleDescription": "并发地 TCP 连接每个端口，查看哪些正在监听。使用快捷按钮扫描常用服务。"
     },

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card } from "../../../kit";
+import { Badge, Button, Card, layers } from "../../../kit";
 import { SpeedTestStore } from "../../speed/store";
 import type { FindingKey } from "../report";
 import { HealthStore } from "../store";
@@ -112,7 +112,7 @@ export function RemediationDialog({ finding, onClose }: { finding: FindingKey; o
   }, [onClose]);
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4 print:hidden">
+    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center bg-black/40 p-4 print:hidden`}>
       <Card
         role="dialog"
         aria-modal="true"

@@ -18,7 +18,10 @@ export default {
       noHostsTitle: "Aucun hôte actif trouvé",
       noHostsDescription:
         "Aucun hôte de ce bloc n'a répondu à une sonde, n'apparaît dans la table ARP ni n'a de nom d'hôte résolu.",
-      hostsAlive: "actifs dans {{cidr}}",
+      hostsAlive_one: "actif dans {{cidr}}",
+      hostsAlive_other: "actifs dans {{cidr}}",
+      hostsBadge_one: "{{count}} hôte",
+      hostsBadge_other: "{{count}} hôtes",
       tableIp: "IP",
       tableHostname: "Nom d'hôte",
       tableMac: "MAC",
@@ -59,6 +62,8 @@ export default {
         "Envoyez des requêtes mDNS et SSDP et listez les services et appareils qui répondent sur ce réseau.",
     },
     wifi: {
+      apsCount_one: "{{count}} point d'accès",
+      apsCount_other: "{{count}} points d'accès",
       description: "Liste les points d'accès Wi-Fi proches visibles par le système.",
       locationHint: "Certains systèmes exigent l'autorisation de localisation pour remplir la liste des points d'accès.",
       scanButton: "Analyser",
@@ -81,7 +86,8 @@ export default {
       locationHint:
         "Utilise la même analyse Wi-Fi que l'onglet Wi-Fi. L'autorisation de localisation peut être requise sur macOS.",
       analyseButton: "Analyser",
-      apsBadge: "{{count}} points d'accès analysés",
+      apsBadge_one: "{{count}} point d'accès analysé",
+      apsBadge_other: "{{count}} points d'accès analysés",
       bands_one: "{{count}} bande détectée",
       bands_other: "{{count}} bandes détectées",
     },

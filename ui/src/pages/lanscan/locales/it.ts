@@ -18,7 +18,10 @@ export default {
       noHostsTitle: "Nessun host attivo trovato",
       noHostsDescription:
         "In questo blocco nessun host ha risposto a una sonda, è comparso nella tabella ARP o ha un nome host risolto.",
-      hostsAlive: "attivi in {{cidr}}",
+      hostsAlive_one: "attivo in {{cidr}}",
+      hostsAlive_other: "attivi in {{cidr}}",
+      hostsBadge_one: "{{count}} host",
+      hostsBadge_other: "{{count}} host",
       tableIp: "IP",
       tableHostname: "Nome host",
       tableMac: "MAC",
@@ -58,6 +61,8 @@ export default {
       idleDescription: "Invia query mDNS e SSDP ed elenca i servizi e i dispositivi che rispondono su questa rete.",
     },
     wifi: {
+      apsCount_one: "{{count}} AP",
+      apsCount_other: "{{count}} AP",
       description: "Elenca i punti di accesso Wi-Fi vicini visibili dal sistema operativo.",
       locationHint: "Alcuni sistemi operativi richiedono il permesso di localizzazione per compilare l'elenco degli AP.",
       scanButton: "Scansiona",
@@ -80,7 +85,8 @@ export default {
       locationHint:
         "Usa la stessa scansione Wi-Fi della scheda Wi-Fi. Su macOS può essere richiesto il permesso di localizzazione.",
       analyseButton: "Analizza",
-      apsBadge: "{{count}} AP scansionati",
+      apsBadge_one: "{{count}} AP scansionato",
+      apsBadge_other: "{{count}} AP scansionati",
       bands_one: "{{count}} banda rilevata",
       bands_other: "{{count}} bande rilevate",
     },

@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "Zielhost oder IP", protocolLabel: "Protokoll", maxTtlLabel: "Max. TTL" },
+    form: { targetLabel: "Zielhost oder IP", protocolLabel: "Protokoll", maxTtlLabel: "Max. TTL", maxTtlInvalid: "Geben Sie eine ganze Zahl von 1 bis {{max}} ein." },
     buttons: { beam: "Beam", history: "Verlauf", stop: "Stopp", start: "Start" },
     status: { viewingHistory: "Verlauf wird angezeigt", tracing: "Verfolgung läuft", stopped: "Gestoppt", round: "Runde {{n}}" },
     toolbar: {

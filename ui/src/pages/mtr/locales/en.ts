@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "Target host or IP", protocolLabel: "Protocol", maxTtlLabel: "Max TTL" },
+    form: { targetLabel: "Target host or IP", protocolLabel: "Protocol", maxTtlLabel: "Max TTL", maxTtlInvalid: "Enter a whole number from 1 to {{max}}." },
     buttons: { beam: "Beam", history: "History", stop: "Stop", start: "Start" },
     status: { viewingHistory: "Viewing History", tracing: "Tracing", stopped: "Stopped", round: "Round {{n}}" },
     toolbar: {

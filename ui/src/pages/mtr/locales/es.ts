@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "Host o IP de destino", protocolLabel: "Protocolo", maxTtlLabel: "TTL máx." },
+    form: { targetLabel: "Host o IP de destino", protocolLabel: "Protocolo", maxTtlLabel: "TTL máx.", maxTtlInvalid: "Introduce un número entero de 1 a {{max}}." },
     buttons: { beam: "Beam", history: "Historial", stop: "Detener", start: "Iniciar" },
     status: { viewingHistory: "Viendo historial", tracing: "Trazando", stopped: "Detenido", round: "Ronda {{n}}" },
     toolbar: {

@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "Hôte ou IP cible", protocolLabel: "Protocole", maxTtlLabel: "TTL max." },
+    form: { targetLabel: "Hôte ou IP cible", protocolLabel: "Protocole", maxTtlLabel: "TTL max.", maxTtlInvalid: "Saisissez un nombre entier de 1 à {{max}}." },
     buttons: { beam: "Beam", history: "Historique", stop: "Arrêter", start: "Démarrer" },
     status: { viewingHistory: "Historique affiché", tracing: "Traçage en cours", stopped: "Arrêté", round: "Tour {{n}}" },
     toolbar: {

@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "लक्ष्य होस्ट या IP", protocolLabel: "प्रोटोकॉल", maxTtlLabel: "अधिकतम TTL" },
+    form: { targetLabel: "लक्ष्य होस्ट या IP", protocolLabel: "प्रोटोकॉल", maxTtlLabel: "अधिकतम TTL", maxTtlInvalid: "1 से {{max}} तक कोई पूर्ण संख्या डालें।" },
     buttons: { beam: "Beam", history: "इतिहास", stop: "रोकें", start: "शुरू करें" },
     status: { viewingHistory: "इतिहास देखा जा रहा है", tracing: "ट्रेस हो रहा है", stopped: "रुका हुआ", round: "राउंड {{n}}" },
     toolbar: {

@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "Host o IP di destinazione", protocolLabel: "Protocollo", maxTtlLabel: "TTL max" },
+    form: { targetLabel: "Host o IP di destinazione", protocolLabel: "Protocollo", maxTtlLabel: "TTL max", maxTtlInvalid: "Inserisci un numero intero da 1 a {{max}}." },
     buttons: { beam: "Beam", history: "Cronologia", stop: "Ferma", start: "Avvia" },
     status: { viewingHistory: "Cronologia in visualizzazione", tracing: "Tracciamento in corso", stopped: "Fermato", round: "Giro {{n}}" },
     toolbar: {

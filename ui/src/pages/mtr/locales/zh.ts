@@ -1,6 +1,6 @@
 export default {
   mtr: {
-    form: { targetLabel: "目标主机或 IP", protocolLabel: "协议", maxTtlLabel: "最大 TTL" },
+    form: { targetLabel: "目标主机或 IP", protocolLabel: "协议", maxTtlLabel: "最大 TTL", maxTtlInvalid: "请输入 1 到 {{max}} 之间的整数。" },
     buttons: { beam: "Beam", history: "历史", stop: "停止", start: "开始" },
     status: { viewingHistory: "正在查看历史", tracing: "正在追踪", stopped: "已停止", round: "第 {{n}} 轮" },
     toolbar: {

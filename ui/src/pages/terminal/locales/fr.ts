@@ -93,7 +93,7 @@ export default {
       rsa: "RSA 4096 bits (compatibilité maximale avec l'existant)",
       generate: "Générer la paire de clés",
       public: "Clé publique (format OpenSSH)",
-      private: "Clé privée (format PEM)",
+      private: "Clé privée (format OpenSSH)",
       copy: "Copier dans le presse-papiers",
       copied: "Copié !",
       importTitle: "Importer directement dans une connexion du coffre",
@@ -155,6 +155,23 @@ export default {
       noneTitle: "Sélectionnez un ou deux instantanés",
       noneBody:
         "Sélectionnez 1 instantané pour voir son contenu, ou 2 instantanés pour les comparer ligne par ligne.",
+    },
+    room: {
+      hideList: "Masquer la liste des connexions",
+      showList: "Afficher la liste des connexions",
+      maximize: "Agrandir le volet",
+      restore: "Rétablir la disposition",
+    },
+    hostKey: {
+      title: "La clé d'hôte de {{host}} a changé",
+      body: "Le serveur a présenté une clé différente de celle enregistrée pour lui. Il a peut-être été réinstallé, ou quelqu'un intercepte peut-être la connexion. Comparez l'empreinte présentée avec celle du serveur avant de lui faire confiance.",
+      stored: "Clé enregistrée",
+      offered: "Clé présentée",
+      forget: "Oublier la clé enregistrée…",
+      confirm: "Oublier la clé enregistrée de {{host}} ? La prochaine connexion fera confiance à la clé que le serveur présentera alors.",
+      confirmButton: "Oublier la clé",
+      forgotten: "La clé enregistrée a été oubliée. Reconnectez-vous pour faire confiance à la nouvelle clé.",
+      reconnect: "Se reconnecter",
     },
   },
 };

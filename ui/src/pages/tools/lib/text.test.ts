@@ -47,18 +47,16 @@ describe("transform", () => {
   });
 
   it.each([
-    ["YWJjZ", "base64", "Invalid Base64 length"],
-    ["__8", "base64", undefined],
-    ["616", "hex", "Hex string must have an even length"],
-    ["zz", "hex", "Invalid hex characters"],
-    ["ff", "hex", undefined],
-    ["%E0%A4%A", "url", undefined],
-    ["&#x110000;", "html", undefined],
-  ] as const)("decoding %j fails", (input, id, message) => {
-    const r = transform(input, id, "decode");
-    expect(r.output).toBe("");
-    if (message) expect(r.error).toBe(message);
-    else expect(r.error).toBeTruthy();
+    ["YWJjZ", "base64", "base64Length"],
+    ["YW*j", "base64", "base64Chars"],
+    ["__8", "base64", "notUtf8"],
+    ["616", "hex", "hexLength"],
+    ["zz", "hex", "hexChars"],
+    ["ff", "hex", "notUtf8"],
+    ["%E0%A4%A", "url", "urlMalformed"],
+    ["&#x110000;", "html", "codePoint"],
+  ] as const)("decoding %j fails with %s", (input, id, reason) => {
+    expect(transform(input, id, "decode")).toEqual({ output: "", error: reason });
   });
 
   it("empty input gives empty output", () => expect(transform("", "hex", "decode")).toEqual({ output: "" }));

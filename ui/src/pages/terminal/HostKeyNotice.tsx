@@ -1,0 +1,82 @@
+import { useState } from "react";
+import { ShieldAlert } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
+import { Button } from "../../kit";
+import { TerminalStore, type PaneId } from "./store";
+
+/** A refused, changed host key: both fingerprints, and forgetting the stored one only after a confirmation. */
+export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
+  const { t } = useTranslation("common");
+  const change = TerminalStore((s) => s.panes[paneId].hostKeyChange);
+  const connectionId = TerminalStore((s) => s.panes[paneId].connectionId);
+  const [confirming, setConfirming] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [forgotten, setForgotten] = useState(false);
+
+  if (forgotten && !change) {
+    return (
+      <div role="status" className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-surface-container-low px-3 py-2 text-sm">
+        <span className="flex-1">{t("terminal.hostKey.forgotten")}</span>
+        {connectionId && (
+          <Button size="sm" variant="secondary" onClick={() => TerminalStore.getState().connect(paneId, connectionId)}>
+            {t("terminal.hostKey.reconnect")}
+          </Button>
+        )}
+        <Button size="sm" variant="ghost" onClick={() => setForgotten(false)}>
+          {t("terminal.dismiss")}
+        </Button>
+      </div>
+    );
+  }
+  if (!change) return null;
+
+  const forget = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await TerminalStore.getState().forgetHostKey(paneId);
+      setForgotten(true);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+      setConfirming(false);
+    }
+  };
+
+  return (
+    <div role="alert" className="flex flex-col gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm">
+      <div className="flex items-center gap-2 font-semibold text-destructive">
+        <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
+        <span>{t("terminal.hostKey.title", { host: change.host })}</span>
+      </div>
+      <p className="text-on-surface">{t("terminal.hostKey.body")}</p>
+      <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 font-mono text-xs">
+        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.stored")}</dt>
+        <dd className="break-all">{change.expected}</dd>
+        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.offered")}</dt>
+        <dd className="break-all">{change.got}</dd>
+      </dl>
+      {error && <p className="text-destructive">{error}</p>}
+      {confirming ? (
+        <div className="flex flex-wrap items-center gap-2">
+          <span className="flex-1">{t("terminal.hostKey.confirm", { host: change.host })}</span>
+          <Button size="sm" variant="destructive" disabled={busy} onClick={() => void forget()}>
+            {t("terminal.hostKey.confirmButton")}
+          </Button>
+          <Button size="sm" variant="ghost" disabled={busy} onClick={() => setConfirming(false)}>
+            {t("terminal.cancel")}
+          </Button>
+        </div>
+      ) : (
+        <div>
+          <Button size="sm" variant="outline" onClick={() => setConfirming(true)}>
+            {t("terminal.hostKey.forget")}
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+}
