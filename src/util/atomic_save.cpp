@@ -69,6 +69,17 @@ bool temp_owner(std::string_view entry, const std::string& prefix, pid_t& pid) {
   return p > 0;
 }
 
+// The same for a temporary of any target.
+bool any_temp_owner(std::string_view entry, pid_t& pid) {
+  std::string_view suffix = kSuffix;
+  // "." name "." pid "." 16 hex ".tmp": at least 1 + 1 + 1 + 1 + 1 + 16 + 4.
+  if (entry.size() < 25 || entry[0] != '.' || entry.substr(entry.size() - suffix.size()) != suffix) return false;
+  std::string_view rest = entry.substr(0, entry.size() - suffix.size() - 16 - 1);  // up to the pid
+  auto dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return temp_owner(entry, std::string(entry.substr(0, dot + 1)), pid);
+}
+
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 int write_all(int fd, std::string_view bytes) {
@@ -110,6 +121,7 @@ void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
     pid_t pid = 0;
     bool ours = false;
     for (const auto& p : prefixes) ours = ours || temp_owner(entry, p, pid);
+    if (names.empty()) ours = any_temp_owner(entry, pid);
     if (!ours) continue;
     int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -131,7 +143,14 @@ void remove_stale_temporaries(const std::string& dir, const std::vector<std::str
   ::close(fd);
 }
 
-int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out) {
+int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out,
+                     bool adopt_dir) {
+  struct Adopted {
+    int fd;
+    ~Adopted() {
+      if (fd >= 0) ::close(fd);
+    }
+  } adopted{adopt_dir ? dir : -1};
   remove_stale_temporaries(dir, {name});
   mode_t mode = opts.mode;
   bool set_mode = opts.exact_mode;
@@ -159,6 +178,8 @@ int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts, 
   if (f->fd_ < 0) return EEXIST;
   ::flock(f->fd_, LOCK_EX | LOCK_NB);
   if (set_mode && ::fchmod(f->fd_, mode) != 0) return errno;  // the destructor removes the temporary
+  f->own_dir_ = adopt_dir;
+  adopted.fd = -1;
   out = std::move(f);
   return 0;
 }
@@ -178,13 +199,7 @@ int AtomicFile::open(const std::string& chosen, const SaveOptions& opts, std::un
   if (name.empty() || name == "." || name == "..") return EISDIR;
   int fd = open_dir(dir);
   if (fd < 0) return errno;
-  int err = open(fd, name, opts, out);
-  if (err) {
-    ::close(fd);
-    return err;
-  }
-  out->own_dir_ = true;
-  return 0;
+  return open(fd, name, opts, out, true);
 }
 
 AtomicFile::~AtomicFile() {

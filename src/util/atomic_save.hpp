@@ -36,9 +36,12 @@ std::string save_error_text(int err);
 // without commit, its temporary is removed.
 class AtomicFile {
  public:
-  // `dir` is a directory descriptor (not O_PATH; it is kept open and flushed
-  // on commit), `name` the target's name inside it. 0 or an errno.
-  static int open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out);
+  // `dir` is a directory descriptor (kept open and flushed on commit; an
+  // O_PATH one cannot be flushed), `name` the target's name inside it. With
+  // `adopt_dir` the descriptor is closed with the file, or at once on
+  // failure. 0 or an errno.
+  static int open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out,
+                  bool adopt_dir = false);
   // As above for a path; a target that is a symbolic link is resolved first
   // when opts.follow_link is set.
   static int open(const std::string& path, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out);
@@ -68,7 +71,8 @@ class AtomicFile {
 // Writes `bytes` as the whole new content of `path`; 0 or an errno.
 [[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts = {});
 
-// Removes temporaries of `names` (targets in `dir`) whose writer has died.
+// Removes temporaries of `names` (targets in `dir`; none: of any target)
+// whose writer has died.
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names);
 void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names);
 
