@@ -136,7 +136,7 @@ void tftp_server_loop(Server srv) {
 Json tftp_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto state = inv.state_ptr<TftpState>("state");
-  std::string dir = command_arg_string(inv, "dir");
+  std::string dir = command_arg_string(inv, "dir", Nul::Refused);
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
 

@@ -57,12 +57,12 @@ Json save_connection(Invocation& inv) {
   auto id = r.optional_string("id");
   std::string name = r.string("name");
   std::string protocol = r.string("protocol");
-  std::string host = r.string("host");
+  std::string host = r.string("host", Nul::Refused);
   std::uint16_t port = r.u16("port");
-  std::string username = r.string("username");
+  std::string username = r.string("username", Nul::Refused);
   std::string auth_kind = r.string("authKind");
-  auto secret_arg = command_arg_optional_string(inv, "secret");
-  auto pass_arg = command_arg_optional_string(inv, "keyPassphrase");
+  auto secret_arg = command_arg_optional_string(inv, "secret", Nul::Refused);
+  auto pass_arg = command_arg_optional_string(inv, "keyPassphrase", Nul::Refused);
   std::optional<SecretText> secret_guard, pass_guard;  // zero the clear texts on every path
   if (secret_arg) secret_guard.emplace(*secret_arg), secure_zero(*secret_arg);
   if (pass_arg) pass_guard.emplace(*pass_arg), secure_zero(*pass_arg);

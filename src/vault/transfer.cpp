@@ -122,7 +122,7 @@ namespace {
 Json export_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path dest = command_arg_string(inv, "dest");
+  fs::path dest = command_arg_string(inv, "dest", Nul::Refused);
   fs::path vault = vault_db_path(*app);
   require_vault_exists(vault);
   export_to(state, vault, dest);
@@ -143,7 +143,7 @@ Json vault_export_dialog(Invocation& inv) {
 Json import_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path src = command_arg_string(inv, "src");
+  fs::path src = command_arg_string(inv, "src", Nul::Refused);
   check_vault_file(src);
   fs::path vault = vault_db_path(*app);
   import_from(state, vault, src);
