@@ -518,7 +518,11 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
       if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
     return 0L;
   };
+#ifdef __SANITIZE_ADDRESS__
+  constexpr long kBoundKib = 600 << 10;  // freed memory waits in the sanitizer's quarantine
+#else
   constexpr long kBoundKib = 200 << 10;
+#endif
   for (int total : {60, 3000}) {
     SCOPED_TRACE(total);
     RawClient flood;
