@@ -133,7 +133,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
 
 Json start_discovery(Invocation& inv) {
   auto& manager = inv.state<DiscoveryManager>("manager");
-  auto wanted = command_arg_optional_string(inv, "interface");
+  auto wanted = command_arg_optional_string(inv, "interface", Nul::Refused);
   AppHandle app = command_arg_app_handle(inv);
   RunToken tok{make_stop_flag(), manager.stream.generation, 0};
   tok.run_id = begin_stream(manager.stream, tok.stop);

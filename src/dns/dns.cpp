@@ -160,9 +160,9 @@ RrList lookup(Choice& c, const std::string& name, ldns_rr_type type, const std::
 }
 
 Json dns_lookup(Invocation& inv) {
-  std::string host_arg = command_arg_string(inv, "host");
+  std::string host_arg = command_arg_string(inv, "host", Nul::Refused);
   std::string record = command_arg_string(inv, "record");
-  auto server = command_arg_optional_string(inv, "server");
+  auto server = command_arg_optional_string(inv, "server", Nul::Refused);
   std::string host = trim(host_arg);
   if (host.empty()) throw CommandError("Enter a hostname or IP to look up");
 

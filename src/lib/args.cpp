@@ -34,8 +34,11 @@ T read_unsigned(const Json& v, std::string_view expected) {
   throw Reason{invalid_type(v, expected)};
 }
 
-std::string read_string(const Json& v) {
+std::string read_string(const Json& v, Nul nul = Nul::Allowed) {
   if (!v.is_string()) throw Reason{invalid_type(v, "a string")};
+  // The value itself is not repeated: it may be a secret.
+  if (nul == Nul::Refused && v.get_ref<const std::string&>().find('\0') != std::string::npos)
+    throw Reason{"invalid value: a string with a NUL byte, expected a string without NUL bytes"};
   return v.get<std::string>();
 }
 
@@ -110,15 +113,15 @@ auto with_key(const Invocation& inv, std::string_view key, F&& f) {
   }
 }
 
-std::string command_arg_string(const Invocation& inv, std::string_view key) {
+std::string command_arg_string(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_string(*v); });
+  return with_key(inv, key, [&] { return read_string(*v, nul); });
 }
 
-std::optional<std::string> command_arg_optional_string(const Invocation& inv, std::string_view key) {
+std::optional<std::string> command_arg_optional_string(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, false);
   if (!v) return std::nullopt;
-  return with_key(inv, key, [&] { return read_string(*v); });
+  return with_key(inv, key, [&] { return read_string(*v, nul); });
 }
 
 bool command_arg_bool(const Invocation& inv, std::string_view key) {
@@ -162,11 +165,11 @@ std::vector<std::uint16_t> read_ports_arg(const Invocation& inv, std::string_vie
   });
 }
 
-std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key) {
+std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, true);
   return with_key(inv, key, [&] {
     std::vector<std::string> out;
-    for (const auto& e : read_array(*v)) out.push_back(read_string(e));
+    for (const auto& e : read_array(*v)) out.push_back(read_string(e, nul));
     return out;
   });
 }
@@ -228,14 +231,14 @@ const Json* RecordReader::field(std::string_view name, bool required) {
     inv_.fail(key_, r.text);             \
   }
 
-std::string RecordReader::string(std::string_view f) {
+std::string RecordReader::string(std::string_view f, Nul nul) {
   const Json* v = field(f, true);
-  VX_FIELD(read_string(*v));
+  VX_FIELD(read_string(*v, nul));
 }
-std::optional<std::string> RecordReader::optional_string(std::string_view f) {
+std::optional<std::string> RecordReader::optional_string(std::string_view f, Nul nul) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  VX_FIELD(std::optional<std::string>(read_string(*v)));
+  VX_FIELD(std::optional<std::string>(read_string(*v, nul)));
 }
 bool RecordReader::boolean(std::string_view f) {
   const Json* v = field(f, true);
@@ -264,12 +267,12 @@ std::optional<std::uint8_t> RecordReader::optional_u8(std::string_view f) {
   if (!v) return std::nullopt;
   VX_FIELD(std::optional<std::uint8_t>(read_unsigned<std::uint8_t>(*v, "u8")));
 }
-std::optional<std::vector<std::string>> RecordReader::optional_string_list(std::string_view f) {
+std::optional<std::vector<std::string>> RecordReader::optional_string_list(std::string_view f, Nul nul) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
   try {
     std::vector<std::string> out;
-    for (const auto& e : read_array(*v)) out.push_back(read_string(e));
+    for (const auto& e : read_array(*v)) out.push_back(read_string(e, nul));
     return out;
   } catch (const Reason& r) {
     inv_.fail(key_, r.text);

@@ -82,12 +82,18 @@ class Invocation {
   std::vector<std::shared_ptr<void>> held_;
 };
 
+// Whether a text argument may hold NUL bytes. One that reaches a program, a
+// path or a socket may not: it would be cut at the first one there. Others
+// (keystrokes, file contents) may.
+enum class Nul { Allowed, Refused };
+
 // Argument readers. Each reads the payload member under `key` and throws
 // ArgError with the complete text when it is missing or ill-typed.
 const Json* command_arg_lookup(const Invocation& inv, std::string_view key, bool required);
 AppHandle command_arg_app_handle(const Invocation& inv);
-std::string command_arg_string(const Invocation& inv, std::string_view key);
-std::optional<std::string> command_arg_optional_string(const Invocation& inv, std::string_view key);
+std::string command_arg_string(const Invocation& inv, std::string_view key, Nul nul = Nul::Allowed);
+std::optional<std::string> command_arg_optional_string(const Invocation& inv, std::string_view key,
+                                                       Nul nul = Nul::Allowed);
 bool command_arg_bool(const Invocation& inv, std::string_view key);
 std::optional<bool> command_arg_optional_bool(const Invocation& inv, std::string_view key);
 std::uint16_t command_arg_u16(const Invocation& inv, std::string_view key);
@@ -95,7 +101,7 @@ std::uint32_t command_arg_u32(const Invocation& inv, std::string_view key);
 std::optional<std::uint32_t> command_arg_optional_u32(const Invocation& inv, std::string_view key);
 std::uint64_t read_u64_arg(const Invocation& inv, std::string_view key);
 std::vector<std::uint16_t> read_ports_arg(const Invocation& inv, std::string_view key);
-std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key);
+std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key, Nul nul = Nul::Allowed);
 std::vector<std::uint8_t> command_arg_bytes(const Invocation& inv, std::string_view key);
 // A record argument (unknown members ignored, null = absent for optionals,
 // an array of the field values in declaration order accepted too).
@@ -107,15 +113,15 @@ std::vector<Json> command_arg_list(const Invocation& inv, std::string_view key);
 class RecordReader {
  public:
   RecordReader(const Invocation& inv, std::string key, const Json& value, std::string pointer);
-  std::string string(std::string_view field);
-  std::optional<std::string> optional_string(std::string_view field);
+  std::string string(std::string_view field, Nul nul = Nul::Allowed);
+  std::optional<std::string> optional_string(std::string_view field, Nul nul = Nul::Allowed);
   bool boolean(std::string_view field);
   std::optional<bool> optional_bool(std::string_view field);
   std::uint16_t u16(std::string_view field);
   std::uint32_t u32(std::string_view field);
   std::optional<std::uint32_t> optional_u32(std::string_view field);
   std::optional<std::uint8_t> optional_u8(std::string_view field);
-  std::optional<std::vector<std::string>> optional_string_list(std::string_view field);
+  std::optional<std::vector<std::string>> optional_string_list(std::string_view field, Nul nul = Nul::Allowed);
 
  private:
   const Json* field(std::string_view name, bool required);

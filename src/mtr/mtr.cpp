@@ -73,13 +73,13 @@ struct MtrRequest {
 
 MtrRequest read_request(Invocation& inv) {
   MtrRequest req;
-  req.target = trim(command_arg_string(inv, "target"));
+  req.target = trim(command_arg_string(inv, "target", Nul::Refused));
   auto r = command_arg_record(inv, "options", "MtrOptions");
   req.opts.protocol = r.optional_string("protocol");
   req.opts.maxTtl = r.optional_u8("maxTtl");
   req.opts.unprivileged = r.optional_bool("unprivileged");
   req.opts.preferIpv6 = r.optional_bool("preferIpv6");
-  req.opts.interfaceName = r.optional_string("interfaceName");
+  req.opts.interfaceName = r.optional_string("interfaceName", Nul::Refused);
   if (req.opts.interfaceName && req.opts.interfaceName->empty()) req.opts.interfaceName.reset();
   return req;
 }

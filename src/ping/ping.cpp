@@ -16,7 +16,7 @@ namespace {
 PingOptions read_options(Invocation& inv) {
   auto r = command_arg_record(inv, "options", "PingOptions");
   PingOptions o;
-  o.host = r.string("host");
+  o.host = r.string("host", Nul::Refused);
   o.count = r.optional_u32("count");
   o.packetSize = r.optional_u32("packetSize");
   return o;
@@ -65,7 +65,7 @@ Json stop_ping(Invocation& inv) {
 }
 
 Json ping_check(Invocation& inv) {
-  std::string host = trim(command_arg_string(inv, "host"));
+  std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   check_host(host, "Host is empty");
   auto started = std::chrono::steady_clock::now();
   // Linux ping: -W is the wait for a reply (the other system's -t).

@@ -43,9 +43,9 @@ void register_remediation_commands(Catalogue& c) {
     auto rec = command_arg_record(inv, "req", "FixRequest");
     remediation::FixRequest req;
     req.fix_id = rec.string("fixId");
-    req.interface = rec.optional_string("interface");
+    req.interface = rec.optional_string("interface", Nul::Refused);
     req.mtu = rec.optional_u32("mtu");
-    req.resolvers = rec.optional_string_list("resolvers");
+    req.resolvers = rec.optional_string_list("resolvers", Nul::Refused);
     auto plan = remediation::plan_fix(req);
     return run_privileged(req.fix_id, plan);
   });

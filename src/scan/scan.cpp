@@ -58,7 +58,7 @@ Json parse_ports_spec_cmd(Invocation& inv) {
 }
 
 Json port_scan(Invocation& inv) {
-  std::string target = trim(command_arg_string(inv, "target"));
+  std::string target = trim(command_arg_string(inv, "target", Nul::Refused));
   auto ports = read_ports_arg(inv, "ports");
   auto timeout_ms = read_u64_arg(inv, "timeoutMs");
   if (target.empty()) throw CommandError("Enter a target host or IP");

@@ -155,7 +155,7 @@ Json terminal_connect_serial(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& term = inv.state<TerminalState>("term");
   std::string pane_id = command_arg_string(inv, "paneId");
-  std::string path = command_arg_string(inv, "path");
+  std::string path = command_arg_string(inv, "path", Nul::Refused);
   std::uint32_t baud = command_arg_u32(inv, "baud");
   auto [sender, receiver] = make_input_channel();
   auto [generation, counter] = take_over_pane(term, pane_id, sender);

@@ -39,9 +39,9 @@ Json write_varbinds_json(const SnmpResult& rows, std::size_t limit) {
 }
 
 Json snmp_get(Invocation& inv) {
-  std::string host = command_arg_string(inv, "host");
-  std::string community = command_arg_string(inv, "community");
-  auto texts = command_arg_string_list(inv, "oids");
+  std::string host = command_arg_string(inv, "host", Nul::Refused);
+  std::string community = command_arg_string(inv, "community", Nul::Refused);
+  auto texts = command_arg_string_list(inv, "oids", Nul::Refused);
   if (texts.empty()) throw CommandError("No OIDs supplied");
   std::vector<Oid> oids;
   for (const auto& t : texts) oids.push_back(parse_or_throw(t));
@@ -53,9 +53,9 @@ Json snmp_get(Invocation& inv) {
 }
 
 Json snmp_walk(Invocation& inv) {
-  std::string host = command_arg_string(inv, "host");
-  std::string community = command_arg_string(inv, "community");
-  std::string text = command_arg_string(inv, "oid");
+  std::string host = command_arg_string(inv, "host", Nul::Refused);
+  std::string community = command_arg_string(inv, "community", Nul::Refused);
+  std::string text = command_arg_string(inv, "oid", Nul::Refused);
   Oid root = parse_or_throw(text);
   require_encodable(text, root);
   auto session = open_snmp_session(host, community);

@@ -6,7 +6,7 @@ namespace vx {
 
 void register_stun_commands(Catalogue& c) {
   c.task("vc_stun_probe", [](Invocation& inv) -> Json {
-    auto servers = command_arg_string_list(inv, "servers");
+    auto servers = command_arg_string_list(inv, "servers", Nul::Refused);
     auto count = command_arg_u32(inv, "count");
     if (servers.empty()) throw CommandError("No STUN servers provided");
     auto results = stun::probe_servers(servers, count);

@@ -32,7 +32,7 @@ SockAddr v4_addr(std::uint32_t ip, std::uint16_t port) {
 }
 
 Json subnet_sweep(Invocation& inv) {
-  auto cidr = command_arg_string(inv, "cidr");
+  auto cidr = command_arg_string(inv, "cidr", Nul::Refused);
   auto ports = read_ports_arg(inv, "ports");
   auto hosts = sweep_hosts(cidr);
   std::sort(ports.begin(), ports.end());

@@ -4,10 +4,10 @@
 
 namespace vx {
 
-// Replaces `path` with `bytes`: written to a temporary sibling, flushed and
-// renamed over the target, so a failure never destroys the old file. A new
-// file gets 0666 less the umask, a replaced one keeps its mode; a symbolic
-// link is written through. Returns 0 or the errno of the failed step.
+// Replaces `path` with `bytes` through save_file_atomically, so a failure
+// never destroys the old file. A new file gets 0666 less the umask, a
+// replaced one keeps its mode; a symbolic link is written through. Returns 0
+// or the errno of the failed step.
 [[nodiscard]] int replace_file_contents(const std::string& path, std::string_view bytes);
 
 }  // namespace vx

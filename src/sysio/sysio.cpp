@@ -35,14 +35,14 @@ Json save_file(Invocation& inv, const std::string& filename, std::string_view by
 
 Json save_text_file(Invocation& inv) {
   (void)command_arg_app_handle(inv);
-  std::string filename = command_arg_string(inv, "filename");
+  std::string filename = command_arg_string(inv, "filename", Nul::Refused);
   std::string contents = command_arg_string(inv, "contents");
   return save_file(inv, filename, contents);
 }
 
 Json save_binary_file(Invocation& inv) {
   (void)command_arg_app_handle(inv);
-  std::string filename = command_arg_string(inv, "filename");
+  std::string filename = command_arg_string(inv, "filename", Nul::Refused);
   std::vector<std::uint8_t> data = command_arg_bytes(inv, "data");
   return save_file(inv, filename, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }

@@ -95,7 +95,7 @@ Json run_ssh_backup(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& vault = inv.state<VaultState>("vault");
   std::string connection_id = command_arg_string(inv, "connectionId");
-  std::string command = command_arg_string(inv, "command");
+  std::string command = command_arg_string(inv, "command", Nul::Refused);
   VaultConnection conn = load_connection_secret(vault, connection_id);
   auto job = std::make_shared<BackupJob>();
   auto deadline = std::chrono::steady_clock::now() + kBackupDeadline;

@@ -14,6 +14,7 @@
 #include <openssl/sha.h>
 
 #include "terminal/base64.hpp"
+#include "util/atomic_save.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -31,6 +32,7 @@ using Pins = std::map<std::string, std::string>;
 
 // nullopt: the store is unreadable.
 std::optional<Pins> read_store(const fs::path& path) {
+  remove_stale_temporaries(path.has_parent_path() ? path.parent_path().string() : ".", {path.filename().string()});
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Pins{};
@@ -68,24 +70,10 @@ std::string write_store(const fs::path& path, const Pins& pins) {
     if (fs::create_directories(path.parent_path(), ec)) ::chmod(path.parent_path().c_str(), 0700);
     if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
   }
-  fs::path tmp = path;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return os_error_text(errno);
-  ::fchmod(fd, 0600);
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t w = ::write(fd, text.data() + off, text.size() - off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return os_error_text(err);
-    }
-    off += static_cast<std::size_t>(w);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return os_error_text(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return os_error_text(errno);
+  SaveOptions secret;
+  secret.mode = 0600;
+  secret.exact_mode = true;
+  if (int err = save_file_atomically(path.string(), text, secret)) return os_error_text(err);
   return "";
 }
 

@@ -56,10 +56,17 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   return std::nullopt;
 }
 
+namespace {
+// Without a callback of its own a PEM key's decoder asks on the terminal or
+// reads standard input (a command host's channel); this one never answers.
+int refuse_passphrase_prompt(const char*, char*, std::size_t, int, int, void*) { return -1; }
+}  // namespace
+
 ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase, std::string& error) {
   ssh_key key = nullptr;
   const char* pass = passphrase && !passphrase->str().empty() ? passphrase->str().c_str() : nullptr;
-  if (ssh_pki_import_privkey_base64(text.c_str(), pass, nullptr, nullptr, &key) == SSH_OK) return key;
+  if (ssh_pki_import_privkey_base64(text.c_str(), pass, refuse_passphrase_prompt, nullptr, &key) == SSH_OK)
+    return key;
   // The library gives no reason; tell an encrypted OpenSSH key from the rest.
   error = "unsupported or damaged key";
   const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----", end = "-----END OPENSSH PRIVATE KEY-----";

@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -22,8 +21,6 @@ struct ScopedFd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-std::atomic<unsigned> temp_counter{0};
 
 }  // namespace
 
@@ -74,7 +71,7 @@ int ServedDir::open_beneath(const std::string& relative, int flags, int mode) co
   return static_cast<int>(fd);
 }
 
-int ServedDir::read_file(const std::string& relative, std::string& out) const {
+int ServedDir::open_file(const std::string& relative, int& fd, std::uint64_t& size) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   ScopedFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
   if (f.fd < 0) return errno;
@@ -82,8 +79,18 @@ int ServedDir::read_file(const std::string& relative, std::string& out) const {
   if (::fstat(f.fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
+  fd = f.fd;
+  f.fd = -1;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int ServedDir::read_file(const std::string& relative, std::string& out) const {
+  std::uint64_t size = 0;
+  ScopedFd f{-1};
+  if (int err = open_file(relative, f.fd, size)) return err;
   std::string data;
-  data.reserve(static_cast<std::size_t>(st.st_size));
+  data.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
@@ -113,25 +120,27 @@ int ServedDir::check_parent(const std::string& relative) const {
   return 0;
 }
 
-int ServedDir::save_file(const std::string& relative, std::string_view content) const {
+int ServedDir::begin_save(const std::string& relative, std::unique_ptr<AtomicFile>& out) const {
   auto [parent, leaf] = split_parent(relative);
-  ScopedFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
-  if (d.fd < 0) return errno;
-  // Short fixed name: the leaf may already be near the length limit.
-  std::string temp = ".vx-upload-" + std::to_string(::getpid()) + "-" + std::to_string(temp_counter++) + ".part";
-  ScopedFd f{::openat(d.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644)};
-  if (f.fd < 0) return errno;
-  int err = 0;
-  std::size_t done = 0;
-  while (done < content.size() && !err) {
-    ssize_t n = ::write(f.fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (!err && ::fsync(f.fd) != 0) err = errno;
-  if (!err && ::renameat(d.fd, temp.c_str(), d.fd, leaf.c_str()) != 0) err = errno;
-  if (err) ::unlinkat(d.fd, temp.c_str(), 0);
-  return err;
+  int d = open_beneath(parent, O_RDONLY | O_DIRECTORY);
+  if (d < 0 && errno == EACCES) d = open_beneath(parent, O_PATH | O_DIRECTORY);
+  if (d < 0) return errno;
+  SaveOptions opts;
+  opts.mode = 0644;
+  opts.regular_only = true;
+  return AtomicFile::open(d, leaf, opts, out, true);
+}
+
+int ServedDir::save_file(const std::string& relative, std::string_view content) const {
+  std::unique_ptr<AtomicFile> f;
+  if (int err = begin_save(relative, f)) return err;
+  if (int err = f->write(content)) return err;
+  return f->commit();
+}
+
+void ServedDir::remove_stale_uploads() const {
+  ScopedFd d{open_beneath(".", O_RDONLY | O_DIRECTORY)};
+  if (d.fd >= 0) remove_stale_temporaries(d.fd, {});
 }
 
 }  // namespace vx

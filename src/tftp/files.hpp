@@ -2,10 +2,13 @@
 // Names a client asks for, and file access that cannot leave the served
 // directory: every lookup is resolved beneath it by the kernel, so symbolic
 // links and ".." inside the tree cannot lead out.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "util/atomic_save.hpp"
 
 namespace vx {
 
@@ -32,14 +35,22 @@ class ServedDir {
   ServedDir(const ServedDir&) = delete;
   ServedDir& operator=(const ServedDir&) = delete;
 
-  // Reads the whole file; 0 or an errno (EXDEV: the path leads outside).
+  // Opens a regular file for reading: 0 with `fd` and `size` set, or an
+  // errno (EXDEV: the path leads outside; EISDIR; EINVAL: not a regular file).
+  int open_file(const std::string& relative, int& fd, std::uint64_t& size) const;
+  // Reads the whole file; 0 or an errno as open_file.
   int read_file(const std::string& relative, std::string& out) const;
   // 0 when the file's parent resolves inside the tree (or does not exist
   // yet), EXDEV when it leads outside.
   int check_parent(const std::string& relative) const;
-  // Writes a temporary sibling and renames it over the target, so a failed
-  // save leaves any old file as it was; 0 or an errno.
+  // Starts an upload's atomic save: nothing but a regular file is ever
+  // replaced (kNotRegularFile), and a failed save leaves any old file as it
+  // was; 0 or an errno.
+  int begin_save(const std::string& relative, std::unique_ptr<AtomicFile>& out) const;
+  // begin_save, the content and the commit in one.
   int save_file(const std::string& relative, std::string_view content) const;
+  // Removes upload temporaries left in the top directory by a killed process.
+  void remove_stale_uploads() const;
 
  private:
   explicit ServedDir(int fd) : fd_(fd) {}

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "lib/events.hpp"
 #include "lib/runtime.hpp"
 #include "lib/states.hpp"
 #include "tftp/packet.hpp"
@@ -61,6 +62,8 @@ struct Server {
   bool writable = false;
   StopReceiver stop;
   AppHandle app;
+  std::shared_ptr<TftpState> state;
+  std::shared_ptr<TftpTransfers> transfers;
 };
 
 void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
@@ -73,11 +76,33 @@ void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
     emit_tftp_transfer(*srv.app, req->filename, "write", tftp_peer_text(peer), 0, "error", &error);
     return;
   }
-  TftpTransferInput in{srv.dir, req->filename, peer, srv.app};
+  // Beyond the bound the request is answered and forgotten: a flood costs
+  // one datagram each, never a thread or a file.
+  auto slot = srv.transfers->admit();
+  if (!slot) return send_tftp_error(peer, 0, kTftpBusy);
+  TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, slot};
   bool write = req->write;
-  Runtime::get().spawn([in = std::move(in), write] {
-    write ? tftp_write_transfer(in) : tftp_read_transfer(in);
-  });
+  try {
+    Runtime::get().spawn([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
+  } catch (...) {
+    // No thread to run it: this request fails, the server goes on.
+    srv.transfers->release(slot);
+    send_tftp_error(peer, 0, kTftpBusy);
+  }
+}
+
+// Failures of the listening socket that will not pass by themselves.
+bool fatal_receive_error(int err) { return err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT; }
+
+// The listener cannot go on: the front end learns it, the state no longer
+// says running, and its transfers end.
+void listener_died(const Server& srv, int err) {
+  {
+    std::lock_guard lk(srv.state->mutex);
+    if (srv.state->stop && srv.state->stop->channel == srv.stop) srv.state->stop.reset();
+  }
+  srv.transfers->stop_all();
+  emit_string_event(*srv.app, "tftp://stopped", fmt::format("TFTP server stopped: {}", os_error_text(err)));
 }
 
 void tftp_server_loop(Server srv) {
@@ -86,20 +111,32 @@ void tftp_server_loop(Server srv) {
     pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (srv.stop->fired()) return;  // the socket closes with the last owner
-    if (n <= 0) continue;
+    if (n < 0) {
+      if (errno == EINTR || errno == ENOMEM) continue;
+      return listener_died(srv, errno);
+    }
+    if (fds[0].revents & POLLNVAL) return listener_died(srv, EBADF);
+    if (n == 0) continue;
     TftpPeer peer;
     peer.len = sizeof peer.addr;
     ssize_t got = ::recvfrom(srv.sock->fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
                              reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
-    if (got < 0) continue;
-    handle(srv, peer, std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
+    if (got < 0) {
+      if (fatal_receive_error(errno)) return listener_died(srv, errno);
+      continue;
+    }
+    try {
+      handle(srv, peer, std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
+    } catch (...) {
+      // Out of memory for one request: drop it, keep listening.
+    }
   }
 }
 
 Json tftp_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<TftpState>("state");
-  std::string dir = command_arg_string(inv, "dir");
+  auto state = inv.state_ptr<TftpState>("state");
+  std::string dir = command_arg_string(inv, "dir", Nul::Refused);
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
 
@@ -112,6 +149,7 @@ Json tftp_start(Invocation& inv) {
   if (ec) throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
+  served->remove_stale_uploads();
 
   int fd = bind_udp_any(port);
   if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
@@ -119,9 +157,21 @@ Json tftp_start(Invocation& inv) {
   std::uint16_t bound = local_port(fd, port);
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
-  replace_stop(state.mutex, state.stop, sender);
-  Server srv{sock, served, writable, receiver, app};
-  Runtime::get().spawn([srv = std::move(srv)] { tftp_server_loop(srv); });
+  auto transfers = std::make_shared<TftpTransfers>(tftp_limits().max_transfers);
+  // Stopping or replacing the server ends its transfers too.
+  receiver->on_stop([transfers] { transfers->stop_all(); });
+  replace_stop(state->mutex, state->stop, sender);
+  Server srv{sock, served, writable, receiver, app, state, transfers};
+  try {
+    Runtime::get().spawn([srv] { tftp_server_loop(srv); });
+  } catch (const std::system_error& e) {
+    {
+      std::lock_guard lk(state->mutex);
+      if (state->stop && state->stop->channel == receiver) state->stop.reset();
+    }
+    receiver->send();
+    throw CommandError::os(e.code().value());
+  }
   return bound;
 }
 

@@ -24,6 +24,10 @@ class Socket {
   ~Socket() {
     if (fd_ >= 0) ::close(fd_);
   }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   int fd() const { return fd_; }
@@ -71,11 +75,13 @@ int bind_transfer_socket(const TftpPeer& peer) {
   return fd;
 }
 
-enum class Wait { Datagram, Timeout, Failure };
+enum class Wait { Datagram, Timeout, Failure, Ended };
 
-// One receive with a deadline; `out` holds at most 1024 bytes.
-Wait receive_until(const Socket& s, Clock::time_point deadline, std::string& out) {
+// One receive with a deadline; `out` holds at most 1024 bytes. Ends early
+// when the transfer is ended from outside (its socket is shut down then).
+Wait receive_until(const Socket& s, const TftpSlot& slot, Clock::time_point deadline, std::string& out) {
   for (;;) {
+    if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Wait::Timeout;
     pollfd p{s.fd(), POLLIN, 0};
@@ -83,6 +89,7 @@ Wait receive_until(const Socket& s, Clock::time_point deadline, std::string& out
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) continue;  // loop re-checks the deadline
     if (n < 0) return Wait::Failure;
+    if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
     char buf[1024];
     ssize_t got = ::recv(s.fd(), buf, sizeof buf, MSG_DONTWAIT);
     if (got < 0) return errno == EAGAIN ? Wait::Timeout : Wait::Failure;
@@ -90,6 +97,27 @@ Wait receive_until(const Socket& s, Clock::time_point deadline, std::string& out
     return Wait::Datagram;
   }
 }
+
+const char* end_text(const TftpSlot& slot) {
+  return slot.end() == TftpSlot::End::Dropped ? "dropped: no answer from the client while the server was busy"
+                                               : "server stopped";
+}
+
+// Removes the transfer from its server's count when it ends.
+struct SlotRelease {
+  const TftpTransferInput& in;
+  ~SlotRelease() {
+    if (in.transfers && in.slot) in.transfers->release(in.slot);
+  }
+};
+
+// Its socket is attached to the slot for the transfer's life.
+struct Attached {
+  TftpSlot& slot;
+  bool ok;
+  Attached(TftpSlot& s, int fd) : slot(s), ok(s.attach(fd)) {}
+  ~Attached() { slot.detach(); }
+};
 
 struct Reporter {
   const TftpTransferInput& in;
@@ -120,6 +148,57 @@ void reject_outside(const TftpTransferInput& in, const Reporter& report) {
 }
 
 }  // namespace
+
+bool TftpSlot::attach(int fd) {
+  std::lock_guard lk(mu_);
+  if (end_ != End::Running) return false;
+  fd_ = fd;
+  return true;
+}
+
+void TftpSlot::detach() {
+  std::lock_guard lk(mu_);
+  fd_ = -1;
+}
+
+void TftpSlot::finish(End why) {
+  std::lock_guard lk(mu_);
+  if (end_ != End::Running) return;
+  end_ = why;
+  // Wakes the transfer's wait; the descriptor stays open until it detaches.
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+std::shared_ptr<TftpSlot> TftpTransfers::admit() {
+  std::lock_guard lk(mu_);
+  if (stopped_) return nullptr;
+  if (slots_.size() >= limit_) {
+    auto oldest = slots_.end();
+    for (auto it = slots_.begin(); it != slots_.end(); ++it)
+      if (!(*it)->heard_ && (oldest == slots_.end() || (*it)->since_ < (*oldest)->since_)) oldest = it;
+    if (oldest == slots_.end()) return nullptr;
+    (*oldest)->finish(TftpSlot::End::Dropped);
+    slots_.erase(oldest);
+  }
+  slots_.push_back(std::make_shared<TftpSlot>());
+  return slots_.back();
+}
+
+void TftpTransfers::release(const std::shared_ptr<TftpSlot>& slot) {
+  std::lock_guard lk(mu_);
+  std::erase(slots_, slot);
+}
+
+void TftpTransfers::stop_all() {
+  std::lock_guard lk(mu_);
+  stopped_ = true;
+  for (auto& s : slots_) s->finish(TftpSlot::End::Stopped);
+}
+
+std::size_t TftpTransfers::running() const {
+  std::lock_guard lk(mu_);
+  return slots_.size();
+}
 
 TftpLimits& tftp_limits() {
   static TftpLimits limits;
@@ -158,27 +237,48 @@ void emit_tftp_transfer(const App& app, const std::string& filename, const char*
 }
 
 void tftp_read_transfer(const TftpTransferInput& in) {
+  SlotRelease release{in};
   Reporter report{in, "read"};
   auto rel = confine(in, report);
   if (!rel) return;
-  std::string content;
-  if (int err = in.dir->read_file(*rel, content)) {
-    if (err == EXDEV) return reject_outside(in, report);
-    send_tftp_error(in.peer, 1, "file not found");
-    report.error(0, "read failed: " + os_error_text(err));
-    return;
+  std::uint64_t size = 0;
+  Socket file;
+  {
+    int fd = -1;
+    if (int err = in.dir->open_file(*rel, fd, size)) {
+      if (err == EXDEV) return reject_outside(in, report);
+      send_tftp_error(in.peer, 1, "file not found");
+      report.error(0, "read failed: " + os_error_text(err));
+      return;
+    }
+    file.reset(fd);
   }
   Socket s(bind_transfer_socket(in.peer));
   if (s.fd() < 0) return;
-  report.start(content.size());
+  Attached attached(*in.slot, s.fd());
+  if (!attached.ok) return;
+  report.start(size);
 
   const auto& limits = tftp_limits();
   std::uint16_t block = 1;
-  std::size_t offset = 0;
-  std::string reply;
+  std::uint64_t offset = 0;
+  std::string reply, datagram;
   for (;;) {
-    std::size_t len = std::min<std::size_t>(512, content.size() - offset);
-    std::string datagram = build_tftp_data(block, std::string_view(content).substr(offset, len));
+    datagram.resize(4 + 512);
+    ssize_t len;
+    do {
+      len = ::pread(file.fd(), datagram.data() + 4, 512, static_cast<off_t>(offset));
+    } while (len < 0 && errno == EINTR);
+    if (len < 0) {
+      int err = errno;
+      s.send(build_tftp_error(0, "read failed"));
+      return report.error(offset, "read failed: " + os_error_text(err));
+    }
+    datagram.resize(4 + static_cast<std::size_t>(len));
+    datagram[0] = 0;
+    datagram[1] = 3;
+    datagram[2] = static_cast<char>(block >> 8);
+    datagram[3] = static_cast<char>(block & 0xff);
     bool acked = false;
     for (int attempt = 0; attempt < limits.sends && !acked; ++attempt) {
       if (!s.send(datagram)) break;
@@ -186,7 +286,8 @@ void tftp_read_transfer(const TftpTransferInput& in) {
       // another DATA would double every packet from then on.
       auto deadline = Clock::now() + limits.wait;
       for (;;) {
-        Wait w = receive_until(s, deadline, reply);
+        Wait w = receive_until(s, *in.slot, deadline, reply);
+        if (w == Wait::Ended) return report.error(offset, end_text(*in.slot));
         if (w != Wait::Datagram) break;
         auto pkt = parse_tftp_packet(reply);
         if (auto* ack = std::get_if<TftpAck>(&pkt); ack && ack->block == block) {
@@ -196,57 +297,101 @@ void tftp_read_transfer(const TftpTransferInput& in) {
       }
     }
     if (!acked) return report.error(offset, "timed out waiting for ACK");
-    offset += len;
-    if (len < 512) return report.done(content.size());
+    in.slot->heard();
+    offset += static_cast<std::uint64_t>(len);
+    if (len < 512) return report.done(offset);
     ++block;  // wraps 65535 -> 0
   }
 }
 
+namespace {
+
+// DATA without copying its payload; false for any other datagram.
+bool data_view(std::string_view d, std::uint16_t& block, std::string_view& payload) {
+  if (d.size() < 4 || d[0] != 0 || d[1] != 3) return false;
+  block = static_cast<std::uint16_t>((static_cast<unsigned char>(d[2]) << 8) | static_cast<unsigned char>(d[3]));
+  payload = d.substr(4);
+  return true;
+}
+
+constexpr std::size_t kWriteChunk = 64 << 10;
+constexpr std::uint64_t kWritebackEvery = 8 << 20;
+
+}  // namespace
+
 void tftp_write_transfer(const TftpTransferInput& in) {
+  SlotRelease release{in};
   Reporter report{in, "write"};
   auto rel = confine(in, report);
   if (!rel) return;
   if (in.dir->check_parent(*rel) == EXDEV) return reject_outside(in, report);
   Socket s(bind_transfer_socket(in.peer));
   if (s.fd() < 0) return;
+  Attached attached(*in.slot, s.fd());
+  if (!attached.ok) return;
   report.start(0);
 
   const auto& limits = tftp_limits();
-  std::string content;
+  std::unique_ptr<AtomicFile> file;
+  std::string pending;
+  std::uint64_t received = 0, unflushed = 0;
   std::uint16_t last = 0;
+  // The temporary goes before the event: whoever reads it finds no trace.
+  auto fail = [&](const std::string& text) {
+    file.reset();
+    report.error(received, text);
+  };
+  auto save_failed = [&](int err) {
+    s.send(build_tftp_error(0, "write failed"));
+    fail("save failed: " + save_error_text(err));
+  };
   if (!s.send(build_tftp_ack(0))) return;
   std::string datagram;
   for (;;) {
-    if (receive_until(s, Clock::now() + limits.wait, datagram) != Wait::Datagram)
-      return report.error(content.size(), "timed out waiting for DATA");
-    auto pkt = parse_tftp_packet(datagram);
-    if (auto* err = std::get_if<TftpErrorPacket>(&pkt))
-      return report.error(content.size(), "client aborted: " + err->message);
-    auto* data = std::get_if<TftpData>(&pkt);
-    if (!data) continue;
-    if (data->block != static_cast<std::uint16_t>(last + 1)) {
+    Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
+    if (w == Wait::Ended) return fail(end_text(*in.slot));
+    if (w != Wait::Datagram) return fail("timed out waiting for DATA");
+    std::uint16_t block = 0;
+    std::string_view payload;
+    if (!data_view(datagram, block, payload)) {
+      auto pkt = parse_tftp_packet(datagram);
+      if (auto* err = std::get_if<TftpErrorPacket>(&pkt))
+        return fail("client aborted: " + err->message);
+      continue;
+    }
+    if (block != static_cast<std::uint16_t>(last + 1)) {
       s.send(build_tftp_ack(last));  // our ACK was lost, or the client is ahead
       continue;
     }
-    if (content.size() + data->payload.size() > limits.max_upload) {
+    in.slot->heard();
+    if (received + payload.size() > limits.max_upload) {
       s.send(build_tftp_error(3, "disk full or allocation exceeded"));
-      return report.error(content.size(),
-                          fmt::format("upload larger than the {} MiB limit", limits.max_upload >> 20));
+      return fail(fmt::format("upload larger than the {} MiB limit", limits.max_upload >> 20));
     }
-    content += data->payload;
-    last = data->block;
-    if (data->payload.size() >= 512) {
-      s.send(build_tftp_ack(last));
-      continue;
+    received += payload.size();
+    last = block;
+    if (!file)
+      if (int err = in.dir->begin_save(*rel, file)) return save_failed(err);
+    bool final = payload.size() < 512;
+    // More follows: let the client send it while this block is stored.
+    if (!final) s.send(build_tftp_ack(last));
+    pending.append(payload);
+    if (pending.size() >= kWriteChunk || final) {
+      if (int err = file->write(pending)) return save_failed(err);
+      unflushed += pending.size();
+      pending.clear();
+      // Writing back as it comes leaves little for the final flush.
+      if (unflushed >= kWritebackEvery) {
+        file->start_writeback();
+        unflushed = 0;
+      }
     }
+    if (!final) continue;
     // The last block: acknowledge only once the file is safely saved, so a
     // failed save never looks like success to the device.
-    if (int err = in.dir->save_file(*rel, content)) {
-      s.send(build_tftp_error(0, "write failed"));
-      return report.error(content.size(), "save failed: " + os_error_text(err));
-    }
+    if (int err = file->commit()) return save_failed(err);
     s.send(build_tftp_ack(last));
-    return report.done(content.size());
+    return report.done(received);
   }
 }
 

@@ -64,7 +64,7 @@ SslCtx inspection_context() {
 }
 
 Json tls_inspect(Invocation& inv) {
-  std::string host = trim(command_arg_string(inv, "host"));
+  std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
   return inspect_tls_certificate(host, port);

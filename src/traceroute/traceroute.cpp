@@ -14,7 +14,7 @@ namespace {
 
 std::string read_host(Invocation& inv) {
   auto r = command_arg_record(inv, "options", "TracerouteOptions");
-  return trim(r.string("host"));
+  return trim(r.string("host", Nul::Refused));
 }
 
 std::shared_ptr<void> start_traceroute_prelude(Invocation& inv) {

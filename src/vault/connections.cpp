@@ -57,12 +57,12 @@ Json save_connection(Invocation& inv) {
   auto id = r.optional_string("id");
   std::string name = r.string("name");
   std::string protocol = r.string("protocol");
-  std::string host = r.string("host");
+  std::string host = r.string("host", Nul::Refused);
   std::uint16_t port = r.u16("port");
-  std::string username = r.string("username");
+  std::string username = r.string("username", Nul::Refused);
   std::string auth_kind = r.string("authKind");
-  auto secret_arg = command_arg_optional_string(inv, "secret");
-  auto pass_arg = command_arg_optional_string(inv, "keyPassphrase");
+  auto secret_arg = command_arg_optional_string(inv, "secret", Nul::Refused);
+  auto pass_arg = command_arg_optional_string(inv, "keyPassphrase", Nul::Refused);
   std::optional<SecretText> secret_guard, pass_guard;  // zero the clear texts on every path
   if (secret_arg) secret_guard.emplace(*secret_arg), secure_zero(*secret_arg);
   if (pass_arg) pass_guard.emplace(*pass_arg), secure_zero(*pass_arg);
@@ -168,6 +168,13 @@ VaultConnection load_connection_secret(VaultState& state, const std::string& con
   c.auth_kind = st.col_text(4);
   c.secret = open_optional_secret(v.key, st.col_blob(5), st.col_blob(6));
   c.key_passphrase = open_optional_secret(v.key, st.col_blob(7), st.col_blob(8));
+  // Saving refuses these, but a vault brought in from elsewhere may hold
+  // them; each would be cut short on its way to the peer.
+  auto has_nul = [](const std::string& t) { return t.find('\0') != std::string::npos; };
+  for (auto [text, what] : {std::pair{&c.host, "host"}, std::pair{&c.username, "user name"}})
+    if (has_nul(*text)) throw CommandError(fmt::format("The saved connection's {} has a NUL byte", what));
+  if ((c.secret && has_nul(c.secret->str())) || (c.key_passphrase && has_nul(c.key_passphrase->str())))
+    throw CommandError("The saved connection's secret has a NUL byte");
   return c;
 }
 

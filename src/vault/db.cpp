@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "lib/error.hpp"
+#include "util/atomic_save.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -102,6 +103,8 @@ fs::path vault_db_path(const App& app) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   ::chmod(dir.c_str(), 0700);
+  // Copies cut short by a killed process (import, its backup copy).
+  remove_stale_temporaries(dir.string(), {"vault.db", "vault.db.bak"});
   return dir / "vault.db";
 }
 

@@ -1,6 +1,5 @@
-// Copying the vault file out and bringing one in. Every write goes to an
-// owner-only temporary sibling that is renamed over its target, so a failure
-// never leaves a truncated file behind.
+// Copying the vault file out and bringing one in. Every write goes through
+// the atomic save, so a failure never leaves a truncated file behind.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
+#include "util/atomic_save.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -27,36 +27,26 @@ struct Fd {
 };
 
 // Copies `src` into a fresh temporary beside `dest` and renames it over
-// `dest`. The result has `mode`. Throws CommandError::os.
+// `dest`. The result has exactly `mode`. Throws CommandError::os.
 void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
   Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throw CommandError::os(errno);
-  std::string tmpl = dest.string() + ".tmp-XXXXXX";
-  Fd out{::mkostemp(tmpl.data(), O_CLOEXEC)};  // created 0600
-  if (out.fd < 0) throw CommandError::os(errno);
-  auto fail = [&](int err) {
-    ::unlink(tmpl.c_str());
-    throw CommandError::os(err);
-  };
+  SaveOptions opts;
+  opts.mode = mode;
+  opts.exact_mode = true;
+  std::unique_ptr<AtomicFile> out;
+  if (int err = AtomicFile::open(dest.string(), opts, out)) throw CommandError::os(err);
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(in.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      throw CommandError::os(errno);
     }
     if (n == 0) break;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(out.fd, buf + off, static_cast<std::size_t>(n - off));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      off += w;
-    }
+    if (int err = out->write(std::string_view(buf, static_cast<std::size_t>(n)))) throw CommandError::os(err);
   }
-  if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) fail(errno);
-  if (::rename(tmpl.c_str(), dest.c_str()) != 0) fail(errno);
+  if (int err = out->commit()) throw CommandError::os(err);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -132,7 +122,7 @@ namespace {
 Json export_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path dest = command_arg_string(inv, "dest");
+  fs::path dest = command_arg_string(inv, "dest", Nul::Refused);
   fs::path vault = vault_db_path(*app);
   require_vault_exists(vault);
   export_to(state, vault, dest);
@@ -153,7 +143,7 @@ Json vault_export_dialog(Invocation& inv) {
 Json import_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path src = command_arg_string(inv, "src");
+  fs::path src = command_arg_string(inv, "src", Nul::Refused);
   check_vault_file(src);
   fs::path vault = vault_db_path(*app);
   import_from(state, vault, src);

@@ -46,7 +46,7 @@ void register_vcheck_commands(Catalogue& c) {
       vcheck::Endpoint e;
       e.id = r.string("id");
       e.label = r.string("label");
-      e.host = r.string("host");
+      e.host = r.string("host", Nul::Refused);
       e.port = r.u16("port");
       e.proto = r.string("proto");
       targets.push_back(std::move(e));

@@ -49,7 +49,7 @@ Json whois_rdap_task(const std::string& query) {
 }
 
 Json whois_lookup(Invocation& inv) {
-  std::string query = trim(command_arg_string(inv, "query"));
+  std::string query = trim(command_arg_string(inv, "query", Nul::Refused));
   if (query.empty()) throw CommandError("Enter a domain or IP address");
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");

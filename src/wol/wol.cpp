@@ -54,8 +54,8 @@ struct Fd {
 };
 
 Json wake_on_lan(Invocation& inv) {
-  auto mac_text = command_arg_string(inv, "mac");
-  auto broadcast = command_arg_optional_string(inv, "broadcast");
+  auto mac_text = command_arg_string(inv, "mac", Nul::Refused);
+  auto broadcast = command_arg_optional_string(inv, "broadcast", Nul::Refused);
   auto mac = parse_wol_mac(mac_text);
   if (!mac) throw CommandError("Enter a 12-digit MAC address (e.g. 00:1A:2B:3C:4D:5E)");
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -73,12 +76,30 @@ TEST_F(Store, UnreadableStoreIsMovedAside) {
 }
 
 TEST_F(Store, PinFailureStillAccepts) {
-  // The temporary sibling cannot be written: a directory stands in its place.
-  fs::create_directories(store.string() + ".tmp");
-  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  // The new store cannot be written: a file size limit stops the write.
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 1;
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  bool accepted = check_host_key(&em, store, "r1:22", "SHA256:aaa");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(accepted);
   Json ev = last();
   EXPECT_EQ(ev["status"], "pin-failed");
-  EXPECT_NE(ev["message"].get<std::string>().find("(os error 21)"), std::string::npos) << ev.dump();
+  EXPECT_NE(ev["message"].get<std::string>().find("(os error 27)"), std::string::npos) << ev.dump();
+  EXPECT_FALSE(fs::exists(store));
+  EXPECT_TRUE(fs::is_empty(store.parent_path())) << "no temporary left behind";
+}
+
+TEST_F(Store, LeftoversOfEarlierWritesDoNotBlockPinning) {
+  // Whatever stands at a fixed temporary name, a save uses a fresh one.
+  fs::create_directories(store.string() + ".tmp");
+  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(last()["status"], "new");
+  EXPECT_NE(slurp(store).find("SHA256:aaa"), std::string::npos);
 }
 
 TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {

@@ -79,18 +79,25 @@ TEST_F(ServedDirTest, LinksCannotLeadOutside) {
   EXPECT_EQ(dir->read_file("pipe", out), EINVAL);
 }
 
-TEST_F(ServedDirTest, SaveReplacesAndNeverFollowsTheLeaf) {
-  // Saving over a link replaces the link, not what it points at.
-  EXPECT_EQ(dir->save_file("link", "new"), 0);
+TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
+  EXPECT_EQ(dir->save_file("sub/in.txt", "new"), 0);
+  EXPECT_EQ(read(root / "served/sub/in.txt"), "new");
+  EXPECT_EQ(dir->save_file("fresh.bin", "x"), 0);
+  EXPECT_EQ(read(root / "served/fresh.bin"), "x");
+
+  // A link, a FIFO or a directory at the name stays as it is; so does what
+  // a link points at.
+  ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
+  for (const char* name : {"link", "inner", "pipe", "sub"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir->save_file(name, "new"), kNotRegularFile);
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "served/link"));
   EXPECT_EQ(read(root / "secret"), "outside");
-  EXPECT_EQ(read(root / "served/link"), "new");
-  EXPECT_FALSE(fs::is_symlink(root / "served/link"));
+  EXPECT_TRUE(fs::is_fifo(root / "served/pipe"));
 
   EXPECT_EQ(dir->save_file("missing/f.bin", "x"), ENOENT);
-  // A save that fails leaves the old file and no temporary behind.
-  EXPECT_EQ(dir->save_file("sub", "x"), EISDIR);
-  EXPECT_EQ(read(root / "served/sub/in.txt"), "inside");
   int entries = 0;
-  for (auto& e : fs::directory_iterator(root / "served")) entries += e.path().filename().string().rfind(".vx-", 0) == 0;
+  for (auto& e : fs::directory_iterator(root / "served")) entries += e.path().filename().string().rfind(".", 0) == 0;
   EXPECT_EQ(entries, 0);
 }

@@ -2,16 +2,23 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "lib/testkit.hpp"
 #include "lib/testkit_host.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/server.hpp"
+#include "lib/states.hpp"
 #include "tftp/transfer.hpp"
 
 using namespace vx;
@@ -352,4 +359,188 @@ TEST_F(TftpServer, StartStopAndReplace) {
 TEST(TftpBindText, HintBelow1024) {
   EXPECT_EQ(tftp_bind_failure_text(69, EACCES),
             "Failed to bind UDP :69: Permission denied (os error 13) \u2014 ports below 1024 need admin/root.");
+}
+
+TEST_F(TftpServer, StopEndsRunningTransfers) {
+  write(served / "big.bin", pattern(4096));
+  write(served / "up.bin", "old");
+  int port = start();
+  RawClient reader, writer;
+  reader.send(port, rrq("big.bin"));
+  ASSERT_TRUE(reader.recv());  // block 1, never acknowledged
+  writer.send(port, wrq("up.bin"));
+  ASSERT_TRUE(writer.recv());
+  writer.send(writer.last_port, build_tftp_data(1, pattern(512)));
+  ASSERT_TRUE(writer.recv());  // ACK 1; the rest never comes
+  ASSERT_TRUE(h.call("tftp_stop").ok);
+  auto ev = finished(2);
+  EXPECT_EQ(event_of(ev, "big.bin", "error")["error"], "server stopped");
+  auto up = event_of(ev, "up.bin", "error");
+  EXPECT_EQ(up["error"], "server stopped");
+  EXPECT_EQ(up["bytes"], 512);
+  EXPECT_EQ(read(served / "up.bin"), "old");
+  int others = 0;
+  for (auto& e : fs::directory_iterator(served)) others += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(others, 0);
+}
+
+TEST_F(TftpServer, FullServerDropsSilentTransfersThenRefuses) {
+  tftp_limits().max_transfers = 2;
+  write(served / "f.bin", pattern(2048));
+  int port = start();
+  RawClient a, b, c, d;
+  a.send(port, rrq("f.bin"));
+  ASSERT_TRUE(a.recv());
+  b.send(port, rrq("f.bin"));
+  ASSERT_TRUE(b.recv());
+  int b_tid = b.last_port;
+  // Full: the transfer whose client never answered makes room.
+  c.send(port, rrq("f.bin"));
+  ASSERT_TRUE(c.recv());
+  int c_tid = c.last_port;
+  auto dropped = event_of(finished(1), "f.bin", "error");
+  EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
+  EXPECT_EQ(dropped["bytes"], 0);
+  // Both remaining clients answer: nothing may be dropped for a newcomer.
+  b.send(b_tid, build_tftp_ack(1));
+  ASSERT_TRUE(b.recv());
+  c.send(c_tid, build_tftp_ack(1));
+  ASSERT_TRUE(c.recv());
+  d.send(port, rrq("f.bin"));
+  auto busy = d.recv();
+  ASSERT_TRUE(busy);
+  EXPECT_NE(d.last_port, port);
+  auto* e = std::get_if<TftpErrorPacket>(&*busy);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, 0);
+  EXPECT_EQ(e->message, "server busy, try again later");
+  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused request
+}
+
+TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
+  write(served / "target.bin", "keep");
+  fs::create_symlink("target.bin", served / "link.bin");
+  ASSERT_EQ(::mkfifo((served / "pipe").c_str(), 0600), 0);
+  bool device = ::mknod((served / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  int port = start();
+  RawClient c;
+  std::vector<std::string> names = {"link.bin", "pipe", "sub"};
+  if (device) names.push_back("null");
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    c.send(port, wrq(name));
+    ASSERT_TRUE(c.recv());
+    c.send(c.last_port, build_tftp_data(1, "new"));
+    auto p = c.recv();
+    ASSERT_TRUE(p);
+    auto* e = std::get_if<TftpErrorPacket>(&*p);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, "write failed");
+  }
+  auto ev = finished(names.size());
+  for (const auto& name : names) EXPECT_EQ(event_of(ev, name, "error")["error"], "save failed: not a regular file");
+  EXPECT_TRUE(fs::is_symlink(served / "link.bin"));
+  EXPECT_EQ(read(served / "target.bin"), "keep");
+  EXPECT_TRUE(fs::is_fifo(served / "pipe"));
+  if (device) EXPECT_TRUE(fs::is_character_file(served / "null"));
+}
+
+TEST_F(TftpServer, StartRemovesUploadsCutShortByAKilledProcess) {
+  write(served / "fw.bin", "old");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto dir = ServedDir::open(served.string());
+    std::unique_ptr<AtomicFile> f;
+    if (dir && dir->begin_save("fw.bin", f) == 0) (void)f->write("half");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  auto count = [&] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(served)) n += e.is_regular_file();
+    return n;
+  };
+  ASSERT_EQ(count(), 2);
+  start();
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(read(served / "fw.bin"), "old");
+}
+
+TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
+  int port = start();
+  // Put something that is not a socket in the listener's place.
+  int listener = -1;
+  for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(e.path().filename().string());
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    int type = 0;
+    socklen_t tlen = sizeof type;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET &&
+        ntohs(a.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tlen) == 0 && type == SOCK_DGRAM)
+      listener = fd;
+  }
+  ASSERT_GE(listener, 0);
+  int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::dup3(null, listener, O_CLOEXEC), listener);
+  ::close(null);
+  RawClient c;
+  c.send(port, rrq("x"));  // wakes the listener, which then finds no socket
+  ASSERT_TRUE(h.sink->wait_for_count("tftp://stopped", 1, 10s));
+  EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload, "TFTP server stopped: Socket operation on non-socket (os error 88)");
+  auto state = h.app->states().find<TftpState>();
+  ASSERT_TRUE(state);
+  std::lock_guard lk(state->mutex);
+  EXPECT_FALSE(state->stop.has_value());
+}
+
+// A flood of requests nobody acknowledges, for a 64 MiB file, against the
+// command host: its memory stays bounded and a real client is still served.
+TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
+  std::string root = testkit::make_temp_dir("vx-tftp-flood");
+  fs::path served = fs::path(root) / "served";
+  fs::create_directories(served);
+  {
+    std::ofstream big(served / "big.bin", std::ios::binary);
+    big.seekp((64 << 20) - 1);
+    big.put('\1');
+  }
+  write(served / "ok.bin", pattern(3000));
+  testkit::CmdHost host;
+  Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", false}});
+  ASSERT_TRUE(a.ok) << a.error;
+  int port = a.value.get<int>();
+  auto rss_kib = [&](const char* field) {
+    std::ifstream f("/proc/" + std::to_string(host.pid()) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return 0L;
+  };
+#ifdef __SANITIZE_ADDRESS__
+  constexpr long kBoundKib = 600 << 10;  // freed memory waits in the sanitizer's quarantine
+#else
+  constexpr long kBoundKib = 200 << 10;
+#endif
+  for (int total : {60, 3000}) {
+    SCOPED_TRACE(total);
+    RawClient flood;
+    for (int sent = 0; sent < total; ++sent) {
+      flood.send(port, rrq("big.bin"));
+      // Batches, so a server that read whole files is stopped before it
+      // takes the machine's memory.
+      if (sent % 20 == 19) {
+        std::this_thread::sleep_for(2ms);
+        if (rss_kib("VmRSS:") > kBoundKib) break;
+      }
+    }
+    std::string got = root + "/got.bin";
+    fs::remove(got);
+    testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) + " -m binary -c get ok.bin got.bin");
+    EXPECT_EQ(read(got), pattern(3000));
+    EXPECT_LT(rss_kib("VmHWM:"), kBoundKib);
+  }
+  EXPECT_TRUE(host.call("tftp_stop").ok);
+  fs::remove_all(root);
 }

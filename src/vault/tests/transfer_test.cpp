@@ -1,6 +1,10 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "lib/error.hpp"
+#include "util/atomic_save.hpp"
 #include "vault_fixture.hpp"
 
 using namespace vx;
@@ -184,4 +188,39 @@ TEST_F(TransferTest, Dialogs) {
   EXPECT_EQ(mode_of(root + "/chosen.db"), 0600u);
   EXPECT_EQ(ok("vault_import_dialog"), true);
   EXPECT_EQ(ok("vault_status")["unlocked"], false);
+}
+
+TEST_F(TransferTest, TemporariesOfKilledCopiesGoAtTheNextOpenOrExport) {
+  init();
+  fs::path out = fs::path(root) / "out.db";
+  // A copy cut short by a killed process leaves its temporary behind.
+  auto killed_copy = [](const fs::path& target) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::unique_ptr<AtomicFile> f;
+      if (AtomicFile::open(target.string(), {}, f) == 0) (void)f->write("half a vault");
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  };
+  auto entries = [](const fs::path& d) {
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
+    return names;
+  };
+  auto before = entries(dir());
+  { std::ofstream(dir() / "vault.db.notes") << "not ours"; }
+  killed_copy(vault());
+  killed_copy(dir() / "vault.db.bak");
+  killed_copy(out);
+  EXPECT_EQ(entries(dir()).size(), before.size() + 3);
+
+  ok("vault_status");
+  auto after = entries(dir());
+  after.erase("vault.db.notes");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(entries(root).size(), 2u);  // the data directory and out.db's temporary
+  ok("export_vault", {{"dest", out.string()}});
+  EXPECT_EQ(entries(root), (std::set<std::string>{"ai.gorvel.xuqa", "out.db"}));
 }

@@ -166,6 +166,25 @@ TEST_F(VaultTest, ConnectionArgumentsAreChecked) {
   EXPECT_EQ(ok("list_connections").size(), 0u);
 }
 
+TEST_F(VaultTest, NulBytesNeverReachAPeer) {
+  init();
+  Json cut = conn("x");
+  cut["host"] = std::string("10.0.0.1\0-oProxyCommand=x", 25);
+  EXPECT_EQ(err("save_connection", {{"connection", cut}}),
+            "invalid args `connection` for command `save_connection`: invalid value: a string with a NUL byte, "
+            "expected a string without NUL bytes");
+  // A vault made elsewhere may hold one all the same.
+  std::string id = ok("save_connection", {{"connection", conn("x")}, {"secret", "pw"}});
+  VaultState& st = *h->app->states().find<VaultState>();
+  sql(vault(), "UPDATE connections SET username = 'admin' || char(0) || 'x'");
+  try {
+    load_connection_secret(st, id);
+    ADD_FAILURE();
+  } catch (const CommandError& e) {
+    EXPECT_EQ(e.text(), "The saved connection's user name has a NUL byte");
+  }
+}
+
 TEST_F(VaultTest, BackupsNewestFirst) {
   init();
   sql(vault(), "INSERT INTO backups VALUES ('old', 'c1', 'old text', 1)");

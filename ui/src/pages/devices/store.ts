@@ -91,6 +91,10 @@ export function wireDeviceEvents(): void {
   void listenEvent<TftpTransfer>("tftp://transfer", (e) => s().addTransfer(e.payload)).catch(() => {});
   void listenEvent<SyslogMessage>("syslog://message", (e) => s().addMessage(e.payload)).catch(() => {});
   void listenEvent("syslog://stopped", () => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
+  // The TFTP listener failed by itself (its text is in the payload).
+  void listenEvent("tftp://stopped", () => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(
+    () => {},
+  );
 }
 
 /** Leading decimal digits of the text as a port, or null when outside 1..65535. */

@@ -1,0 +1,79 @@
+#pragma once
+// Replacing a file so that a reader sees the old content or the new, never a
+// part: the bytes go to a temporary beside the target, which is flushed,
+// renamed over it and the directory flushed. A failed write removes its
+// temporary; one left by a killed process is removed by the next save of the
+// same target (or by remove_stale_temporaries).
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+struct SaveOptions {
+  // A new file's mode, given at creation so the process's umask applies to it.
+  mode_t mode = 0666;
+  // The file ends with exactly `mode`, whatever the umask (secrets: 0600).
+  bool exact_mode = false;
+  // A replaced file keeps its mode (unless exact_mode).
+  bool keep_mode = true;
+  // Replace nothing but a regular file: a link, FIFO, device or directory at
+  // the target fails with kNotRegularFile.
+  bool regular_only = false;
+  // A symbolic link at the target is written through, not replaced.
+  bool follow_link = false;
+};
+
+// The failure of a regular_only save over something else.
+inline constexpr int kNotRegularFile = -1;
+// "not a regular file" for kNotRegularFile, else the system's text.
+std::string save_error_text(int err);
+
+// A file being written beside its target; commit() puts it in place. Dropped
+// without commit, its temporary is removed.
+class AtomicFile {
+ public:
+  // `dir` is a directory descriptor (kept open and flushed on commit; an
+  // O_PATH one cannot be flushed), `name` the target's name inside it. With
+  // `adopt_dir` the descriptor is closed with the file, or at once on
+  // failure. 0 or an errno.
+  static int open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out,
+                  bool adopt_dir = false);
+  // As above for a path; a target that is a symbolic link is resolved first
+  // when opts.follow_link is set.
+  static int open(const std::string& path, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  int write(std::string_view bytes);
+  // Starts writing back what has been written so far, so the final flush
+  // has little left to do (large uploads).
+  void start_writeback();
+  // fsync, rename over the target, fsync of the directory. 0 or an errno
+  // (kNotRegularFile when a regular_only target has changed kind meanwhile).
+  int commit();
+
+ private:
+  AtomicFile() = default;
+  int dir_ = -1;
+  bool own_dir_ = false;
+  int fd_ = -1;
+  std::string name_, temp_;
+  SaveOptions opts_;
+  bool committed_ = false;
+  off_t written_ = 0, flushed_ = 0;
+};
+
+// Writes `bytes` as the whole new content of `path`; 0 or an errno.
+[[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts = {});
+
+// Removes temporaries of `names` (targets in `dir`; none: of any target)
+// whose writer has died.
+void remove_stale_temporaries(int dir, const std::vector<std::string>& names);
+void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names);
+
+}  // namespace vx

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "lib/testkit.hpp"
+#include "util/atomic_save.hpp"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+// Names in `dir` other than the ones given.
+std::vector<std::string> others(const fs::path& dir, std::set<std::string> known) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+  return out;
+}
+
+class AtomicSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-atomic");
+    old_umask = ::umask(022);
+  }
+  void TearDown() override {
+    ::umask(old_umask);
+    fs::remove_all(dir);
+  }
+  // Starts a write of `name` in a child that dies before committing, as a
+  // killed program would; its temporary stays behind.
+  void killed_write(const std::string& name) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::unique_ptr<AtomicFile> f;
+      if (AtomicFile::open((dir / name).string(), {}, f) == 0) (void)f->write("partial");
+      ::_exit(0);  // no destructors: the temporary stays
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  fs::path dir;
+  mode_t old_umask = 0;
+};
+
+}  // namespace
+
+TEST_F(AtomicSave, ModesAtCreationAndOnReplace) {
+  struct {
+    const char* name;
+    mode_t existing;  // 0: no old file
+    SaveOptions opts;
+    mode_t want;
+  } cases[] = {
+      {"new-default", 0, {}, 0644},
+      {"new-secret", 0, {0600, true}, 0600},
+      {"kept", 0666, {}, 0666},
+      {"secret-over-open", 0666, {0600, true}, 0600},
+      {"not-kept", 0640, {0666, false, false}, 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path p = dir / c.name;
+    if (c.existing) {
+      std::ofstream(p) << "old content that is longer";
+      ::chmod(p.c_str(), c.existing);
+    }
+    ASSERT_EQ(save_file_atomically(p.string(), "new", c.opts), 0);
+    EXPECT_EQ(read(p), "new");
+    EXPECT_EQ(mode_of(p), c.want);
+  }
+  // A umask that allows more changes nothing for a secret.
+  ::umask(0);
+  ASSERT_EQ(save_file_atomically((dir / "open-umask").string(), "x", {0600, true}), 0);
+  EXPECT_EQ(mode_of(dir / "open-umask"), 0600u);
+  EXPECT_TRUE(others(dir, {"new-default", "new-secret", "kept", "secret-over-open", "not-kept", "open-umask"}).empty());
+}
+
+TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
+  fs::create_directory(dir / "sub");
+  EXPECT_EQ(save_file_atomically((dir / "sub").string(), "x"), EISDIR);
+  EXPECT_EQ(save_file_atomically((dir / "missing/f").string(), "x"), ENOENT);
+
+  std::ofstream(dir / "kept") << "old";
+  std::unique_ptr<AtomicFile> f;
+  ASSERT_EQ(AtomicFile::open((dir / "kept").string(), {}, f), 0);
+  ASSERT_EQ(f->write("never committed"), 0);
+  EXPECT_EQ(others(dir, {"sub", "kept"}).size(), 1u);  // the temporary, while written
+  f.reset();
+  EXPECT_EQ(read(dir / "kept"), "old");
+  EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());
+}
+
+TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
+  std::ofstream(dir / "target") << "inside";
+  fs::create_symlink(dir / "target", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "sub");
+  SaveOptions only;
+  only.regular_only = true;
+  for (const char* name : {"link", "fifo", "sub"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(save_file_atomically((dir / name).string(), "x", only), kNotRegularFile);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_EQ(read(dir / "target"), "inside");
+  EXPECT_EQ(save_error_text(kNotRegularFile), "not a regular file");
+
+  // A target that turns into something else while it is written.
+  std::unique_ptr<AtomicFile> f;
+  ASSERT_EQ(AtomicFile::open((dir / "late").string(), only, f), 0);
+  ASSERT_EQ(f->write("x"), 0);
+  ASSERT_EQ(::mkfifo((dir / "late").c_str(), 0600), 0);
+  EXPECT_EQ(f->commit(), kNotRegularFile);
+  f.reset();
+  EXPECT_TRUE(fs::is_fifo(dir / "late"));
+  EXPECT_TRUE(others(dir, {"target", "link", "fifo", "sub", "late"}).empty());
+
+  // Without regular_only a link is written through or replaced, as asked.
+  SaveOptions through;
+  through.follow_link = true;
+  ASSERT_EQ(save_file_atomically((dir / "link").string(), "via link", through), 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(read(dir / "target"), "via link");
+  ASSERT_EQ(save_file_atomically((dir / "link").string(), "replaced"), 0);
+  EXPECT_FALSE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(read(dir / "target"), "via link");
+}
+
+TEST_F(AtomicSave, TemporaryOfAKilledWriteGoesAtTheNextSave) {
+  std::ofstream(dir / "data.json") << "old";
+  killed_write("data.json");
+  killed_write("other.json");
+  ASSERT_EQ(others(dir, {"data.json"}).size(), 2u);
+
+  // A write in progress is left alone.
+  std::unique_ptr<AtomicFile> live;
+  ASSERT_EQ(AtomicFile::open((dir / "data.json").string(), {}, live), 0);
+  ASSERT_EQ(save_file_atomically((dir / "data.json").string(), "new"), 0);
+  EXPECT_EQ(read(dir / "data.json"), "new");
+  EXPECT_EQ(others(dir, {"data.json"}).size(), 2u);  // other.json's and the live one
+  ASSERT_EQ(live->write("newer"), 0);
+  ASSERT_EQ(live->commit(), 0);
+  EXPECT_EQ(read(dir / "data.json"), "newer");
+
+  // A sweep by name, as done when a store is opened.
+  remove_stale_temporaries(dir.string(), {"other.json"});
+  EXPECT_TRUE(others(dir, {"data.json"}).empty());
+}
+
+TEST_F(AtomicSave, LongNamesStillFit) {
+  std::string name(250, 'n');
+  ASSERT_EQ(save_file_atomically((dir / name).string(), "x"), 0);
+  EXPECT_EQ(read(dir / name), "x");
+}
