@@ -101,6 +101,18 @@ int open_dir(const std::string& dir) {
   return fd;
 }
 
+// Earlier builds wrote "<target>.tmp-XXXXXX" (mkstemp) or "<target>.tmp"
+// without a lock; nothing writes those names any more.
+bool legacy_temp(std::string_view entry, const std::string& name) {
+  if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0) return false;
+  std::string_view rest = entry.substr(name.size());
+  if (rest == ".tmp") return true;
+  if (rest.size() != 11 || rest.substr(0, 5) != ".tmp-") return false;
+  for (char c : rest.substr(5))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string save_error_text(int err) { return err == kNotRegularFile ? "not a regular file" : os_error_text(err); }
@@ -122,13 +134,15 @@ void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
     bool ours = false;
     for (const auto& p : prefixes) ours = ours || temp_owner(entry, p, pid);
     if (names.empty()) ours = any_temp_owner(entry, pid);
-    if (!ours) continue;
+    bool legacy = false;
+    for (const auto& n : names) legacy = legacy || legacy_temp(entry, n);
+    if (!ours && !legacy) continue;
     int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
     // A live writer holds its temporary locked.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        (process_gone(pid) || std::time(nullptr) - st.st_mtime > kStaleAfter))
+        (legacy || process_gone(pid) || std::time(nullptr) - st.st_mtime > kStaleAfter))
       stale.emplace_back(entry);
     ::close(fd);
   }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -162,6 +163,18 @@ TEST_F(AtomicSave, TemporaryOfAKilledWriteGoesAtTheNextSave) {
   // A sweep by name, as done when a store is opened.
   remove_stale_temporaries(dir.string(), {"other.json"});
   EXPECT_TRUE(others(dir, {"data.json"}).empty());
+}
+
+TEST_F(AtomicSave, EarlierBuildsLeftoversGoToo) {
+  for (const char* n : {"vault.db.tmp-Ab3xY9", "vault.db.bak.tmp-q1W2e3", "known_hosts.json.tmp"})
+    std::ofstream(dir / n) << "partial";
+  // Not temporaries of these targets: kept.
+  for (const char* n : {"vault.db.tmp-toolong1", "vault.db.tmp-ab", "notes.tmp", "vault.dbx.tmp-Ab3xY9"})
+    std::ofstream(dir / n) << "keep";
+  remove_stale_temporaries(dir.string(), {"vault.db", "vault.db.bak", "known_hosts.json"});
+  auto left = others(dir, {});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "vault.db.tmp-ab", "vault.db.tmp-toolong1", "vault.dbx.tmp-Ab3xY9"}));
 }
 
 TEST_F(AtomicSave, LongNamesStillFit) {
