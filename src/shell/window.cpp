@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include <libsoup/soup.h>
 
@@ -79,6 +80,30 @@ void register_asset_scheme(WebKitWebContext* ctx) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAssetScheme);
 }
 
+WebKitWebContext* make_web_context() {
+  std::string error;
+  auto dir = app_data_dir(*shell().app, &error);
+  if (dir.empty()) return webkit_web_context_get_default();
+  auto data = dir / "webkit";
+  // Earlier builds kept the page's storage where WebKit puts it by default.
+  std::error_code ec;
+  if (!std::filesystem::exists(data, ec)) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : dir.parent_path();
+    auto old = base / g_get_prgname();
+    if (std::filesystem::is_directory(old / "localstorage", ec)) {
+      std::filesystem::create_directories(dir, ec);
+      std::filesystem::rename(old, data, ec);
+    }
+  }
+  WebKitWebsiteDataManager* mgr =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                      (dir / "webkit-cache").c_str(), nullptr);
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
+  g_object_unref(mgr);
+  return ctx;
+}
+
 void create_main_window() {
   Shell& s = shell();
   const auto& w = s.config.window;
@@ -107,7 +132,8 @@ void create_main_window() {
 #endif
   install_command_channel(ucm);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.web_context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, FALSE);
