@@ -58,6 +58,7 @@ void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
 void on_startup(GApplication*, gpointer) {
   shell().web_context = make_web_context();
   register_asset_scheme(shell().web_context);
+  install_app_menu();
 }
 
 void on_activate(GApplication*, gpointer) {

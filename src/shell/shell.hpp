@@ -58,6 +58,10 @@ void install_command_channel(WebKitUserContentManager* ucm);
 // system's handler; everything else (a dropped file too) is refused.
 void install_navigation_policy(WebKitWebView* view);
 
+// The menu bar (File, Edit, Help) and the Ctrl+Q / Ctrl+W keys.
+void install_app_menu();
+void install_window_keys(WebKitWebView* view);
+
 std::shared_ptr<DesktopServices> make_gtk_desktop();
 std::shared_ptr<EventSink> make_page_event_sink();
 

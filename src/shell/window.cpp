@@ -91,7 +91,7 @@ WebKitWebContext* make_web_context() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : dir.parent_path();
     auto old = base / g_get_prgname();
-    if (std::filesystem::is_directory(old / "localstorage", ec)) {
+    if (std::filesystem::is_directory(old, ec)) {
       std::filesystem::create_directories(dir, ec);
       std::filesystem::rename(old, data, ec);
     }
@@ -109,11 +109,9 @@ void create_main_window() {
   const auto& w = s.config.window;
   GtkWidget* win = gtk_application_window_new(s.gtk_app);
   gtk_window_set_title(GTK_WINDOW(win), w.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height));
-  GdkGeometry geo{};
-  geo.min_width = static_cast<int>(w.min_width);
-  geo.min_height = static_cast<int>(w.min_height);
-  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  // The menu bar sits above the page; the page keeps the configured sizes.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(win), FALSE);
+  GtkWidget* bar = gtk_menu_bar_new_from_model(gtk_application_get_menubar(s.gtk_app));
   gtk_window_set_resizable(GTK_WINDOW(win), w.resizable);
   if (w.center) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
   if (GdkPixbuf* icon = window_icon()) {
@@ -142,9 +140,21 @@ void create_main_window() {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   install_navigation_policy(WEBKIT_WEB_VIEW(view));
+  install_window_keys(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
-  gtk_container_add(GTK_CONTAINER(win), view);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(win), box);
+  gtk_widget_show_all(bar);
+  int bar_height = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height) + bar_height);
+  GdkGeometry geo{};
+  geo.min_width = static_cast<int>(w.min_width);
+  geo.min_height = static_cast<int>(w.min_height) + bar_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
   webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());
