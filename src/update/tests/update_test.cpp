@@ -34,10 +34,11 @@ class SelfUpdate : public ::testing::Test {
     dir = testkit::make_temp_dir("vx-upd");
     fs::create_directories(dir + "/www");
     testkit::must("cd " + dir +
-                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2"
+                  " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key"
+                  " -out ca.pem -days 2"
                   " -subj '/CN=Test Update CA' -addext basicConstraints=critical,CA:TRUE 2>/dev/null"
-                  " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=updates.test'"
-                  " 2>/dev/null && printf 'subjectAltName=DNS:updates.test\\n' > ext.cnf"
+                  " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout srv.key"
+                  " -out srv.csr -subj '/CN=updates.test' 2>/dev/null && printf 'subjectAltName=DNS:updates.test\\n' > ext.cnf"
                   " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
                   " -extfile ext.cnf -out srv.pem 2>/dev/null");
     etc = "/etc/netns/" + ns->name();
