@@ -216,6 +216,7 @@ fs::path Updater::download(const Release& r) {
   auto sig = parse_signature(r.signature, &error);
   if (!sig) throw UpdateError("The release signature is not valid: " + error);
 
+  if (data_dir_.empty()) throw UpdateError("The application data directory could not be determined");
   fs::path dir = data_dir_ / "updates";
   std::error_code ec;
   fs::create_directories(dir, ec);
