@@ -16,9 +16,20 @@ void show_about() {
   GInputStream* in = g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
   GdkPixbuf* logo = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
   g_object_unref(in);
-  gtk_show_about_dialog(s.window, "program-name", s.config.product_name.c_str(), "version", s.config.version.c_str(),
-                        "comments", "The network engineer's offline multi-tool", "logo", logo, nullptr);
-  if (logo) g_object_unref(logo);
+  GtkWidget* d = gtk_about_dialog_new();
+  GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
+  gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());
+  gtk_about_dialog_set_version(about, s.config.version.c_str());
+  gtk_about_dialog_set_comments(about, "The network engineer's offline multi-tool");
+  if (logo) {
+    gtk_about_dialog_set_logo(about, logo);
+    g_object_unref(logo);
+  }
+  // Goes with the window: closing the window ends the program.
+  gtk_window_set_transient_for(GTK_WINDOW(d), s.window);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
 }
 
 void editing(const char* command) {
