@@ -43,7 +43,7 @@ class SelfUpdate : public ::testing::Test {
                   " -extfile ext.cnf -out srv.pem 2>/dev/null");
     etc = "/etc/netns/" + ns->name();
     fs::create_directories(etc);
-    std::ofstream(etc + "/hosts") << "127.0.0.1 updates.test\n";
+    std::ofstream(etc + "/hosts") << "127.0.0.1 updates.test other.test\n";
     ns->must("ip link set lo up");
     int err = 0;
     SpawnOptions opts;
@@ -187,12 +187,17 @@ TEST_F(SelfUpdate, RefusedReleasesChangeNothing) {
   EXPECT_EQ(run("older", "check"), "null\n");
 }
 
-TEST_F(SelfUpdate, UntrustedServerCertificateIsRefused) {
-  std::string line = "ip netns exec " + ns->name() + " env VX_UPDATE_ENDPOINT=" + kBase +
-                     "newer.json " + home +
-                     "/prefix/bin/vextorin " + home + "/data check 2>&1";
-  std::string out = testkit::sh(line, 60s).out;
-  EXPECT_TRUE(out.starts_with("error: The update manifest could not be fetched: ")) << out;
+TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
+  // The system's trust anchors only, or the test CA for a name the
+  // certificate does not carry.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", kBase}, {"VX_UPDATE_CA_FILE=" + dir + "/ca.pem", "https://other.test:8443/"}};
+  for (const auto& [env, base] : cases) {
+    std::string line = "ip netns exec " + ns->name() + " env " + env + " VX_UPDATE_ENDPOINT=" + base + "newer.json " +
+                       home + "/prefix/bin/vextorin " + home + "/data check 2>&1";
+    std::string out = testkit::sh(line, 60s).out;
+    EXPECT_TRUE(out.starts_with("error: The update manifest could not be fetched: ")) << base << ": " << out;
+  }
   expect_unchanged();
 }
 
