@@ -1,36 +1,70 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; skips what is there.
+# Installs the Debian packages the application needs to build and run; skips
+# what is there. With --tests it adds what the test suites need (their peers,
+# browser, fuzzing compiler). Servers brought in for the tests are never left
+# enabled at boot or running: the tests start their own copies.
 set -euo pipefail
-PKGS=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+APP_PKGS=(
+  build-essential cmake ninja-build pkg-config
   libasio-dev nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libssl-dev libargon2-dev
   libsqlite3-dev libssh-dev libcurl4-openssl-dev libldns-dev libmaxminddb-dev
   libsnmp-dev libpcap-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
-  iputils-ping traceroute iproute2 nftables socat procps psmisc
-  xvfb xauth dbus-x11 chromium nodejs npm
+  pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk
+  desktop-file-utils xdg-utils nodejs npm
+)
+TEST_PKGS=(
+  clang libclang-rt-14-dev nftables socat procps psmisc
+  xvfb xauth dbus-x11 chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
-  python3 python3-argon2 python3-cryptography libcap2-bin
+  python3 python3-argon2 python3-cryptography
   libmaxmind-db-writer-perl net-tools dbus-daemon
 )
+# Packages of the test set that bring a server with them.
+SERVER_PKGS=(openssh-server snmpd tftpd-hpa avahi-daemon lldpd coturn nsd)
+
+want=("${APP_PKGS[@]}")
+tests=0
+[ "${1:-}" = "--tests" ] && { tests=1; want+=("${TEST_PKGS[@]}"); }
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
 missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for p in "${want[@]}"; do
+  installed "$p" || missing+=("$p")
 done
 # nodejs/npm may come from elsewhere on some machines
 if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
 fi
 clean=(); for p in "${missing[@]}"; do [ -n "$p" ] && clean+=("$p"); done
-if [ ${#clean[@]} -gt 0 ]; then
-  echo "Installing: ${clean[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -q
-  # services must not start during install (test suites start their own peers)
-  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-  $SUDO chmod +x /usr/sbin/policy-rc.d
-  $SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
-  $SUDO rm -f /usr/sbin/policy-rc.d
-fi
+[ ${#clean[@]} -gt 0 ] || exit 0
+
+echo "Installing: ${clean[*]}"
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -q
+# No service starts during the install.
+printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+$SUDO chmod +x /usr/sbin/policy-rc.d
+trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+$SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
+
+[ $tests -eq 1 ] || exit 0
+# Each server this run brought: off at boot, stopped, and masked so that no
+# socket or D-Bus activation starts it either. Works without a running systemd.
+for p in "${SERVER_PKGS[@]}"; do
+  [[ " ${clean[*]} " == *" $p "* ]] || continue
+  units=$(dpkg -L "$p" 2>/dev/null | grep -E '^/(usr/)?lib/systemd/system/[^/]+\.(service|socket)$' | xargs -r -n1 basename || true)
+  for u in $units; do
+    $SUDO systemctl stop "$u" >/dev/null 2>&1 || true
+    $SUDO systemctl disable "$u" >/dev/null 2>&1 || true
+    $SUDO systemctl mask "$u" >/dev/null 2>&1 || true
+  done
+  for s in $(dpkg -L "$p" 2>/dev/null | grep -E '^/etc/init\.d/' | xargs -r -n1 basename || true); do
+    $SUDO update-rc.d "$s" disable >/dev/null 2>&1 || true
+    $SUDO /etc/init.d/"$s" stop >/dev/null 2>&1 || true
+  done
+  echo "deps.sh: $p is installed for the tests only; its service is disabled and masked (systemctl unmask to use it)."
+done

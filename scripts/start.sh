@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Builds the UI and the program and opens the window. A build without the
-# window (VX_BUILD_SHELL=OFF, or no GTK/WebKit) starts the headless command
-# host instead, which speaks JSON lines on standard input/output.
+# Builds what the window needs (the UI, the program, the capture helper),
+# registers the desktop entry and the "xuqa" link handler for this user, and
+# opens the window. A build without the window (VX_BUILD_SHELL=OFF, or no
+# GTK/WebKit) starts the headless command host instead, which speaks JSON
+# lines on standard input/output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT="$PWD"
+t0=$(date +%s)
 bash scripts/deps.sh
 if [ -f ui/package.json ] && [ -f scripts/ui.sh ]; then bash scripts/ui.sh; fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+if grep -q '^vextorin:' <(cmake --build build --target help); then
+  cmake --build build -j "$(nproc)" --target vextorin vextorin-capture
+else
+  cmake --build build -j "$(nproc)" --target vextorin-cmdhost vextorin-capture
+fi
+
 if [ -x build/bin/vextorin ]; then
+  # The desktop entry points at this build, so links opened by the desktop
+  # ("xuqa://...") reach the running window.
+  apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  mkdir -p "$apps"
+  sed -e "s|^Exec=.*|Exec=\"$ROOT/build/bin/vextorin\" %u|" -e "s|^Icon=.*|Icon=$ROOT/icons/128x128.png|" \
+    src/shell/ai.gorvel.xuqa.desktop >"$apps/ai.gorvel.xuqa.desktop"
+  command -v update-desktop-database >/dev/null && update-desktop-database "$apps" || true
+  command -v xdg-mime >/dev/null && xdg-mime default ai.gorvel.xuqa.desktop x-scheme-handler/xuqa || true
+  echo "Built in $(( $(date +%s) - t0 )) s; opening the window."
   exec build/bin/vextorin "$@"
 fi
+echo "Built in $(( $(date +%s) - t0 )) s." >&2
 echo "No window in this build: starting the headless command host (JSON lines on stdin)." >&2
 exec build/bin/vextorin-cmdhost

@@ -5,7 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
-bash scripts/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
 JOBS="$(nproc)"
 
 if [ -f ui/package.json ]; then

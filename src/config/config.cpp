@@ -18,7 +18,7 @@ constexpr const char* kOutsideSources =
 constexpr const char* kUpdateEndpoint = "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
 // Release-signing public key (minisign public key file, base64).
 constexpr const char* kUpdatePubkey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOTJDODE2RUQ1MzcyMEQ0RQpSV1JPRFhKVDdSYklrakJhZ05zaWJRZEZJNytQWWt5RzdGQWcyVTJoWi9mcEtrYzdsbkpDTUxnego=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9TVlFSTmU1RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=";
 
 }  // namespace
 

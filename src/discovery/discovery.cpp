@@ -81,8 +81,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
   }
   std::string program = capture_program_path();
   if (program.empty()) {
-    emit_error(*app, tok, "The capture program vextorin-capture was not found next to the application or on PATH",
-               false);
+    emit_error(*app, tok, "The capture program vextorin-capture was not found next to the application", false);
     return;
   }
   int err = 0;
@@ -242,7 +241,8 @@ std::string capture_program_path() {
     auto beside = self.parent_path() / kProgram;
     if (::access(beside.c_str(), X_OK) == 0) return beside.string();
   }
-  return find_program(kProgram);
+  // Never from PATH: whatever is found there would run with capture rights.
+  return {};
 }
 
 void register_discovery_commands(Catalogue& c) {

@@ -54,7 +54,7 @@ class CmdHost {
   std::uint64_t send(const std::string& cmd, const Json& args = Json::object());
   Answer wait_answer(std::uint64_t id, std::chrono::milliseconds timeout);
   RecordingSink& events() { return *sink_; }
-  pid_t pid() const { return child_->pid(); }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
   // Closes standard input and waits for the host to exit; its exit status.
   int close_and_wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
 

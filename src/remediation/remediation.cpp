@@ -7,6 +7,7 @@
 #include "lib/catalogue.hpp"
 #include "remediation/fix_plan.hpp"
 #include "util/child.hpp"
+#include "util/elevate.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -25,6 +26,7 @@ Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan)
   argv.push_back(program);
   argv.insert(argv.end(), plan.argv.begin() + 1, plan.argv.end());
   auto r = run_capture(argv, kPromptLimit, plan.input.empty() ? nullptr : &plan.input);
+  if (r.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
   if (r.spawn_error) throw CommandError(fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)));
   Json out = Json::object();
   out["fixId"] = fix_id;

@@ -1,5 +1,6 @@
 // vextorin: the desktop window.
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 
 #include "assets/asset_table.hpp"
 #include "lib/events.hpp"
+#include "lib/std_fds.hpp"
 #include "shell.hpp"
 
 namespace vx::shell {
@@ -54,8 +56,9 @@ config::EmbeddedConfiguration build_configuration() {
 void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
 
 void on_startup(GApplication*, gpointer) {
-  WebKitWebContext* ctx = webkit_web_context_get_default();
-  register_asset_scheme(ctx);
+  shell().web_context = make_web_context();
+  register_asset_scheme(shell().web_context);
+  install_app_menu();
 }
 
 void on_activate(GApplication*, gpointer) {
@@ -93,6 +96,9 @@ void on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer) {
 
 int run(int argc, char** argv) {
   Shell& s = shell();
+  s.argv.assign(argv, argv + argc);
+  std::error_code ec;
+  s.exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   s.app = make_app(make_page_event_sink(), make_gtk_desktop());
   register_all_commands(s.catalogue);
   s.dispatcher = std::make_unique<Dispatcher>(s.app, s.catalogue);
@@ -109,6 +115,8 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace vx::shell
+
+VX_REOPEN_STD_FDS_AT_START
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);

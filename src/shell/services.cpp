@@ -1,13 +1,16 @@
 // The shell's own services the page may reach (after the access check):
 // application information, the launch URLs, read-only window facts, the
-// link opener, the save dialog with writing to the chosen file, and process
-// exit. Granted operations not offered by this shell say so.
+// link opener, the save dialog with writing to the chosen file, self-update,
+// and process restart and exit. Granted operations not offered by this shell
+// say so.
+#include <atomic>
 #include <set>
 #include <thread>
 
 #include "lib/error.hpp"
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
+#include "update/updater.hpp"
 
 namespace vx::shell {
 
@@ -75,6 +78,54 @@ void write_file(const Json& args, const ServiceDone& done) {
   }).detach();
 }
 
+update::Updater& updater() {
+  static update::Updater* u = [] {
+    Shell& s = shell();
+    std::string error;
+    auto data = app_data_dir(*s.app, &error);
+    return new update::Updater(update::Settings::from_config(s.config.services.value("updater", Json::object())),
+                               s.config.version, data, update::detect_install_target(s.exe));
+  }();
+  return *u;
+}
+
+// Network and installation work runs off the GTK thread; one at a time.
+void run_update_job(std::function<Json()> job, ServiceDone done) {
+  static std::atomic<bool> busy{false};
+  if (busy.exchange(true)) return done(false, "An update check or installation is already running");
+  std::thread([job = std::move(job), done = std::move(done)] {
+    bool ok = true;
+    std::string text;
+    try {
+      text = dump_json(job());
+    } catch (const update::UpdateError& e) {
+      ok = false;
+      text = e.what();
+    } catch (const std::exception& e) {
+      ok = false;
+      text = std::string("The update failed: ") + e.what();
+    }
+    busy = false;
+    on_gtk_thread([ok, text, done] { done(ok, text); });
+  }).detach();
+}
+
+// Runs the installed program again with this run's arguments. The single
+// instance's bus name is given up first so that the new process owns it.
+void restart(const ServiceDone& done) {
+  Shell& s = shell();
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(s.gtk_app))) {
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "ReleaseName",
+                                              g_variant_new("(s)", s.config.identifier.c_str()), nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (r) g_variant_unref(r);
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  std::string error = update::relaunch(s.exe, s.argv);
+  done(false, "Restarting failed: " + error);
+}
+
 }  // namespace
 
 void shell_service_call(const std::string& op, const Json& args, ServiceDone done) {
@@ -107,6 +158,21 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
   if (op == "fs:write_file") return write_file(args, done);
   if (op == "fs:exists") return ok(chosen_paths().count(arg_string(args, "path")) > 0 &&
                                    g_file_test(arg_string(args, "path").c_str(), G_FILE_TEST_EXISTS));
+  if (op == "updater:check")
+    return run_update_job(
+        [] {
+          auto r = updater().check();
+          return r ? updater().descriptor(*r) : Json(nullptr);
+        },
+        std::move(done));
+  if (op == "updater:download_and_install")
+    return run_update_job(
+        [] {
+          updater().download_and_install();
+          return Json(nullptr);
+        },
+        std::move(done));
+  if (op == "process:restart") return restart(done);
   if (op == "process:exit") {
     post_to_gtk_thread([] { g_application_quit(G_APPLICATION(shell().gtk_app)); });
     return ok(nullptr);

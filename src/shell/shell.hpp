@@ -22,11 +22,14 @@ struct Shell {
   GtkApplication* gtk_app = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  WebKitWebContext* web_context = nullptr;  // keeps its data under the application data directory
   AppHandle app;
   Catalogue catalogue;
   std::unique_ptr<Dispatcher> dispatcher;
   config::EmbeddedConfiguration config;
   std::vector<std::string> launch_urls;  // the URLs the application was opened with
+  std::string exe;                       // the program file, read at start (restart runs it again)
+  std::vector<std::string> argv;         // this run's arguments, for a restart
 };
 
 Shell& shell();
@@ -42,6 +45,9 @@ bool shows_own_page(WebKitWebView* view);
 
 // Registers the asset scheme on the web context (secure, CORS-enabled).
 void register_asset_scheme(WebKitWebContext* ctx);
+// The web context whose local storage and caches live under the
+// application data directory.
+WebKitWebContext* make_web_context();
 // Creates the window "main" and loads the front end.
 void create_main_window();
 // Sends an event to the page ("window.__VEXTORIN__.emit(name, payload)").
@@ -51,6 +57,10 @@ void install_command_channel(WebKitUserContentManager* ucm);
 // Navigation rules: asset scheme only; web, mail and phone links go to the
 // system's handler; everything else (a dropped file too) is refused.
 void install_navigation_policy(WebKitWebView* view);
+
+// The menu bar (File, Edit, Help) and the Ctrl+Q / Ctrl+W keys.
+void install_app_menu();
+void install_window_keys(WebKitWebView* view);
 
 std::shared_ptr<DesktopServices> make_gtk_desktop();
 std::shared_ptr<EventSink> make_page_event_sink();

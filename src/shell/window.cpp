@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include <libsoup/soup.h>
 
@@ -79,16 +80,38 @@ void register_asset_scheme(WebKitWebContext* ctx) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAssetScheme);
 }
 
+WebKitWebContext* make_web_context() {
+  std::string error;
+  auto dir = app_data_dir(*shell().app, &error);
+  if (dir.empty()) return webkit_web_context_get_default();
+  auto data = dir / "webkit";
+  // Earlier builds kept the page's storage where WebKit puts it by default.
+  std::error_code ec;
+  if (!std::filesystem::exists(data, ec)) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : dir.parent_path();
+    auto old = base / g_get_prgname();
+    if (std::filesystem::is_directory(old, ec)) {
+      std::filesystem::create_directories(dir, ec);
+      std::filesystem::rename(old, data, ec);
+    }
+  }
+  WebKitWebsiteDataManager* mgr =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                      (dir / "webkit-cache").c_str(), nullptr);
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
+  g_object_unref(mgr);
+  return ctx;
+}
+
 void create_main_window() {
   Shell& s = shell();
   const auto& w = s.config.window;
   GtkWidget* win = gtk_application_window_new(s.gtk_app);
   gtk_window_set_title(GTK_WINDOW(win), w.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height));
-  GdkGeometry geo{};
-  geo.min_width = static_cast<int>(w.min_width);
-  geo.min_height = static_cast<int>(w.min_height);
-  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  // The menu bar sits above the page; the page keeps the configured sizes.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(win), FALSE);
+  GtkWidget* bar = gtk_menu_bar_new_from_model(gtk_application_get_menubar(s.gtk_app));
   gtk_window_set_resizable(GTK_WINDOW(win), w.resizable);
   if (w.center) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
   if (GdkPixbuf* icon = window_icon()) {
@@ -107,7 +130,8 @@ void create_main_window() {
 #endif
   install_command_channel(ucm);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.web_context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -116,9 +140,21 @@ void create_main_window() {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   install_navigation_policy(WEBKIT_WEB_VIEW(view));
+  install_window_keys(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
-  gtk_container_add(GTK_CONTAINER(win), view);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(win), box);
+  gtk_widget_show_all(bar);
+  int bar_height = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height) + bar_height);
+  GdkGeometry geo{};
+  geo.min_width = static_cast<int>(w.min_width);
+  geo.min_height = static_cast<int>(w.min_height) + bar_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
   webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());

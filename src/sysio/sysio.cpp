@@ -12,6 +12,7 @@
 #include "sysio/atomic_file.hpp"
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
+#include "util/elevate.hpp"
 
 namespace vx {
 
@@ -95,6 +96,7 @@ Json fix_bpf_permissions(Invocation&) {
   std::vector<std::string> argv{"pkexec", find_setcap(), "cap_net_raw,cap_net_admin+ep", capture};
   // As long as the user takes at the prompt.
   auto res = run_capture(argv, std::chrono::hours(24));
+  if (res.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
   if (res.spawn_error) throw CommandError::os(res.spawn_error);
   if (!res.success()) throw CommandError("Elevation cancelled or failed: " + sanitize_utf8(res.err));
   return nullptr;
@@ -109,7 +111,8 @@ std::string find_capture_program() {
     auto beside = self.parent_path() / kCaptureProgram;
     if (::access(beside.c_str(), X_OK) == 0) return beside.string();
   }
-  return find_program(kCaptureProgram);
+  // Never from PATH: the fix grants capture rights to the file it finds.
+  return {};
 }
 
 void register_sysio_commands(Catalogue& c) {

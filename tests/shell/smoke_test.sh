@@ -29,6 +29,8 @@ timeout 170 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
   dbus-run-session -- bash "$ART/inner.sh" >"$ART/log" 2>&1 || { cat "$ART/log"; echo "FAIL: window run"; exit 1; }
 
 [ -s "$ART/result.json" ] || { cat "$ART/log"; echo "FAIL: no result"; exit 1; }
+[ -d "$ART/data/ai.gorvel.xuqa/webkit" ] && [ ! -e "$ART/data/$(basename "$BIN")" ] ||
+  { echo "FAIL: the web view's data is not under the application data directory"; exit 1; }
 python3 - "$ART/result.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))

@@ -18,6 +18,7 @@
 #include "lib/app.hpp"
 #include "lib/catalogue.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/std_fds.hpp"
 #include "util/json.hpp"
 
 namespace {
@@ -44,6 +45,8 @@ std::condition_variable flight_cv;
 std::size_t in_flight = 0;
 
 }  // namespace
+
+VX_REOPEN_STD_FDS_AT_START
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);

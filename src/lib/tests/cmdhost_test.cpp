@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "lib/testkit_host.hpp"
@@ -23,5 +25,15 @@ TEST(CmdHost, RunsInsideANetworkNamespace) {
   Answer a = host.call("start_ping", Json{{"options", {{"host", "127.0.0.1"}, {"count", 1}}}});
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_TRUE(host.events().wait_for_count("ping://stopped", 1, 10s));
+  EXPECT_EQ(host.close_and_wait(), 0);
+}
+
+// Started with standard input kept and standard error closed: descriptor 2
+// is /dev/null, not the first file or socket the process opened.
+TEST(CmdHost, ClosedStandardErrorIsReopenedOnDevNull) {
+  testkit::CmdHost host({"sh", "-c", "exec \"$0\" \"$@\" 2>&-"});
+  ASSERT_TRUE(host.call("list_interfaces").ok);
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(host.pid()) + "/fd/2");
+  EXPECT_EQ(target, "/dev/null");
   EXPECT_EQ(host.close_and_wait(), 0);
 }

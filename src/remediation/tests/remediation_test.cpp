@@ -116,7 +116,7 @@ TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
   ::setenv("PATH", dir.c_str(), 1);
   fs::remove(dir + "/pkexec");
   auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
-  EXPECT_EQ(a.error, "Failed to launch pkexec: No such file or directory (os error 2)");
+  EXPECT_EQ(a.error, "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
   EXPECT_EQ(h.call("check_icmp_firewall").value, true);
   auto f = h.call("fix_icmp_firewall");
   EXPECT_TRUE(f.ok && f.value.is_null());

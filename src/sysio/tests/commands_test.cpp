@@ -118,14 +118,18 @@ TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {
   EXPECT_EQ(h.call("install_npcap").error, "Npcap installation is only supported on Windows.");
 }
 
-// pkexec replaced by scripts on PATH, as is the capture program.
+// pkexec replaced by a script on PATH; the capture program is looked for
+// only beside the running program (this test), so a stand-in is put there.
 class CaptureFix : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-bpf");
     old_path = std::getenv("PATH");
     ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
-    testkit::write_script(dir + "/vextorin-capture", "#!/bin/sh\nexit 0\n");
+    // Tests of this fixture run in parallel: the same content, put by rename.
+    auto beside = fs::read_symlink("/proc/self/exe").parent_path() / "vextorin-capture";
+    testkit::write_script(dir + "/capture", "#!/bin/sh\nexit 0\n");
+    fs::rename(dir + "/capture", beside);
   }
   void TearDown() override {
     ::setenv("PATH", old_path.c_str(), 1);
@@ -149,10 +153,11 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   EXPECT_TRUE(args.ends_with("/vextorin-capture\n")) << args;
 }
 
-TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecIsAnOsError) {
+TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecSaysToInstallPolkit) {
   testkit::write_script(dir + "/pkexec", "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(h.call("fix_bpf_permissions").value, nullptr);
   fs::remove(dir + "/pkexec");
   ::setenv("PATH", dir.c_str(), 1);
-  EXPECT_EQ(h.call("fix_bpf_permissions").error, "No such file or directory (os error 2)");
+  EXPECT_EQ(h.call("fix_bpf_permissions").error,
+            "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
 }

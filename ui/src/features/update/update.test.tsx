@@ -5,7 +5,6 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { readCheckLink } from "./checkLink";
 import { startDeepLinkIntake } from "./deepLinks";
 import { UpdatePrompt } from "./UpdatePrompt";
-import { updateSettings } from "./updater";
 
 const ID = "0123456789abcdef0123456789abcdef";
 const KEY = "k".repeat(43);
@@ -64,7 +63,7 @@ describe("UpdatePrompt", () => {
     });
     render(<UpdatePrompt />);
     await waitFor(() => expect(fake.calls).toHaveLength(1));
-    expect(fake.calls[0]).toEqual({ cmd: "shell:updater:check", args: { endpoints: [updateSettings.endpoint] } });
+    expect(fake.calls[0]).toEqual({ cmd: "shell:updater:check", args: {} });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(warn).not.toHaveBeenCalled();
   });

@@ -1,10 +1,7 @@
 import { errorText, rawInvoke } from "../../frame/bridge";
 
-// Where releases are announced. The shell's update service fetches it; tests
-// replace it with a local address (or nothing is fetched at all).
-export const updateSettings = {
-  endpoint: "https://api.vextorin.app/storage/v1/object/public/releases/latest.json",
-};
+// The shell's update service reads the manifest from its own compiled-in
+// endpoint and checks every release against its own key; the page only asks.
 
 export interface UpdateDescriptor {
   version: string;
@@ -13,18 +10,18 @@ export interface UpdateDescriptor {
   body?: string;
 }
 
-/** A shell without a self-update service (the Linux build: updates come from the package manager). */
+/** A shell without a self-update service. */
 export function isUpdaterUnavailable(e: unknown): boolean {
   return /is not available in this shell/.test(errorText(e));
 }
 
 export async function checkForUpdate(): Promise<UpdateDescriptor | null> {
-  const found = await rawInvoke<UpdateDescriptor | null>("shell:updater:check", { endpoints: [updateSettings.endpoint] });
+  const found = await rawInvoke<UpdateDescriptor | null>("shell:updater:check", {});
   if (!found || typeof found !== "object" || typeof found.version !== "string") return null;
   return found;
 }
 
 export async function installAndRelaunch(update: UpdateDescriptor): Promise<void> {
-  await rawInvoke("shell:updater:download_and_install", { version: update.version, endpoints: [updateSettings.endpoint] });
+  await rawInvoke("shell:updater:download_and_install", { version: update.version });
   await rawInvoke("shell:process:restart", {});
 }

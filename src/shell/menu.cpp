@@ -1,0 +1,124 @@
+// The application menu in its Linux form: File (Close Window, Quit), Edit
+// (the page's editing commands) and Help (About). Ctrl+Q and Ctrl+W act only
+// when the page leaves the key unhandled, so a terminal in the page still
+// receives them; the edit shortcuts are the web view's own.
+#include "shell.hpp"
+
+namespace vx::shell {
+
+extern const unsigned char kWindowIcon[];
+extern const std::size_t kWindowIconSize;
+
+namespace {
+
+void show_about() {
+  Shell& s = shell();
+  GInputStream* in = g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
+  GdkPixbuf* logo = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
+  g_object_unref(in);
+  GtkWidget* d = gtk_about_dialog_new();
+  GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
+  gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());
+  gtk_about_dialog_set_version(about, s.config.version.c_str());
+  gtk_about_dialog_set_comments(about, "The network engineer's offline multi-tool");
+  if (logo) {
+    gtk_about_dialog_set_logo(about, logo);
+    g_object_unref(logo);
+  }
+  // Goes with the window: closing the window ends the program.
+  gtk_window_set_transient_for(GTK_WINDOW(d), s.window);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
+}
+
+void editing(const char* command) {
+  if (shell().view) webkit_web_view_execute_editing_command(shell().view, command);
+}
+
+void quit() { g_application_quit(G_APPLICATION(shell().gtk_app)); }
+
+void close_window() {
+  if (shell().window) gtk_window_close(shell().window);
+}
+
+struct Entry {
+  const char* action;
+  void (*run)();
+};
+
+const Entry kEntries[] = {
+    {"quit", quit},
+    {"close", close_window},
+    {"about", show_about},
+    {"undo", [] { editing(WEBKIT_EDITING_COMMAND_UNDO); }},
+    {"redo", [] { editing(WEBKIT_EDITING_COMMAND_REDO); }},
+    {"cut", [] { editing(WEBKIT_EDITING_COMMAND_CUT); }},
+    {"copy", [] { editing(WEBKIT_EDITING_COMMAND_COPY); }},
+    {"paste", [] { editing(WEBKIT_EDITING_COMMAND_PASTE); }},
+    {"select-all", [] { editing(WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
+};
+
+GMenu* section(std::initializer_list<std::pair<const char*, const char*>> items) {
+  GMenu* m = g_menu_new();
+  for (auto [label, action] : items) g_menu_append(m, label, action);
+  return m;
+}
+
+void add_submenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> sections) {
+  GMenu* sub = g_menu_new();
+  for (GMenu* s : sections) {
+    g_menu_append_section(sub, nullptr, G_MENU_MODEL(s));
+    g_object_unref(s);
+  }
+  g_menu_append_submenu(bar, label, G_MENU_MODEL(sub));
+  g_object_unref(sub);
+}
+
+// Runs after the web view: only keys the page did not handle arrive here.
+gboolean on_unhandled_key(GtkWidget*, GdkEventKey* ev, gpointer) {
+  auto mods = ev->state & gtk_accelerator_get_default_mod_mask();
+  if (mods != GDK_CONTROL_MASK) return FALSE;
+  switch (gdk_keyval_to_lower(ev->keyval)) {
+    case GDK_KEY_q:
+      quit();
+      return TRUE;
+    case GDK_KEY_w:
+      close_window();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void install_app_menu() {
+  Shell& s = shell();
+  for (const auto& e : kEntries) {
+    GSimpleAction* a = g_simple_action_new(e.action, nullptr);
+    g_signal_connect(a, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer run) {
+                       reinterpret_cast<void (*)()>(run)();
+                     }),
+                     reinterpret_cast<gpointer>(e.run));
+    g_action_map_add_action(G_ACTION_MAP(s.gtk_app), G_ACTION(a));
+    g_object_unref(a);
+  }
+  GMenu* bar = g_menu_new();
+  add_submenu(bar, "File", {section({{"Close Window", "app.close"}}), section({{"Quit", "app.quit"}})});
+  add_submenu(bar, "Edit",
+              {section({{"Undo", "app.undo"}, {"Redo", "app.redo"}}),
+               section({{"Cut", "app.cut"}, {"Copy", "app.copy"}, {"Paste", "app.paste"}}),
+               section({{"Select All", "app.select-all"}})});
+  add_submenu(bar, "Help", {section({{"About Vextorin", "app.about"}})});
+  gtk_application_set_menubar(s.gtk_app, G_MENU_MODEL(bar));
+  // F10 stays with the page (a terminal program may want it).
+  g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
+  g_object_unref(bar);
+}
+
+void install_window_keys(WebKitWebView* view) {
+  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_unhandled_key), nullptr);
+}
+
+}  // namespace vx::shell

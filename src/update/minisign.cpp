@@ -1,0 +1,153 @@
+#include "update/minisign.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <openssl/evp.h>
+
+namespace vx::update {
+
+namespace {
+
+bool decode_base64(std::string text, std::string& out) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (text.empty() || text.size() % 4 != 0) return false;
+  std::vector<unsigned char> buf(text.size() / 4 * 3);
+  int n = EVP_DecodeBlock(buf.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return false;
+  std::size_t pad = 0;
+  if (text.ends_with("==")) pad = 2;
+  else if (text.ends_with("=")) pad = 1;
+  out.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n) - pad);
+  return true;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+bool fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsigned char* msg, std::size_t len) {
+  PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()), EVP_PKEY_free);
+  MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!pkey || !ctx) return false;
+  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), sig, 64, msg, len) == 1;
+}
+
+// Checks the key, then the signature over `message` (the content or its
+// hash), then the signature over signature + trusted comment.
+bool verify_message(const PublicKey& key, const Signature& sig, const std::string& message, std::string* error) {
+  if (sig.key_id != key.key_id) return fail(error, "the signature was made with another key");
+  if (!ed25519_verify(key, sig.sig.data(), reinterpret_cast<const unsigned char*>(message.data()), message.size()))
+    return fail(error, "the signature does not match the file");
+  std::string global(reinterpret_cast<const char*>(sig.sig.data()), sig.sig.size());
+  global += sig.trusted_comment;
+  if (!ed25519_verify(key, sig.global_sig.data(), reinterpret_cast<const unsigned char*>(global.data()), global.size()))
+    return fail(error, "the signature's trusted comment does not verify");
+  return true;
+}
+
+}  // namespace
+
+std::optional<PublicKey> parse_public_key(const std::string& text, std::string* error) {
+  auto lines = lines_of(text);
+  std::string key_line;
+  for (const auto& l : lines)
+    if (!l.empty() && !l.starts_with("untrusted comment:")) {
+      key_line = l;
+      break;
+    }
+  std::string raw;
+  if (!decode_base64(key_line, raw) || raw.size() != 42 || raw.compare(0, 2, "Ed") != 0) {
+    fail(error, "not a minisign Ed25519 public key");
+    return std::nullopt;
+  }
+  PublicKey k;
+  std::memcpy(k.key_id.data(), raw.data() + 2, 8);
+  std::memcpy(k.key.data(), raw.data() + 10, 32);
+  return k;
+}
+
+std::optional<PublicKey> parse_embedded_public_key(const std::string& base64, std::string* error) {
+  std::string file;
+  if (!decode_base64(base64, file)) {
+    fail(error, "the release key is not base64");
+    return std::nullopt;
+  }
+  return parse_public_key(file, error);
+}
+
+std::optional<Signature> parse_signature(const std::string& text, std::string* error) {
+  auto lines = lines_of(text);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const std::string tc = "trusted comment: ";
+  std::string raw, global;
+  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(tc) ||
+      !decode_base64(lines[1], raw) || raw.size() != 74 || !decode_base64(lines[3], global) || global.size() != 64) {
+    fail(error, "not a minisign signature");
+    return std::nullopt;
+  }
+  Signature s;
+  if (raw.compare(0, 2, "ED") == 0) s.prehashed = true;
+  else if (raw.compare(0, 2, "Ed") != 0) {
+    fail(error, "unknown signature algorithm");
+    return std::nullopt;
+  }
+  std::memcpy(s.key_id.data(), raw.data() + 2, 8);
+  std::memcpy(s.sig.data(), raw.data() + 10, 64);
+  s.trusted_comment = lines[2].substr(tc.size());
+  std::memcpy(s.global_sig.data(), global.data(), 64);
+  return s;
+}
+
+bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data, std::string* error) {
+  if (!sig.prehashed) return verify_message(key, sig, data, error);
+  unsigned char md[64];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_blake2b512(), nullptr) != 1 || len != 64)
+    return fail(error, "hashing failed");
+  return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len), error);
+}
+
+bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(error, "the downloaded file cannot be read");
+  if (!sig.prehashed) {
+    std::string data((std::istreambuf_iterator<char>(in)), {});
+    return verify_message(key, sig, data, error);
+  }
+  MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) return fail(error, "hashing failed");
+  std::vector<char> buf(1 << 16);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return fail(error, "the downloaded file cannot be read");
+  unsigned char md[64];
+  unsigned int len = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1 || len != 64) return fail(error, "hashing failed");
+  return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len), error);
+}
+
+}  // namespace vx::update

@@ -1,0 +1,141 @@
+// Release signatures made by the release script, checked by the program's
+// verifier; manifest reading and version order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "update/minisign.hpp"
+#include "update/updater.hpp"
+
+using namespace vx;
+using namespace vx::update;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = std::string(VX_TEST_SOURCE_DIR) + "/src/update/tests/fixtures";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class Signatures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testkit::make_temp_dir("vx-sig");
+    file = dir + "/release.deb";
+    std::ofstream(file, std::ios::binary) << std::string(100000, 'x') << "tail";
+    auto k = parse_public_key(slurp(kFixtures + "/test-only-release.pub"), nullptr);
+    ASSERT_TRUE(k);
+    key = *k;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  Signature sign(const std::string& key_file, bool legacy, const std::string& version = "1.2.3") {
+    testkit::must("/usr/bin/python3 " + std::string(VX_TEST_SOURCE_DIR) + "/scripts/release_sign.py sign --key " +
+                  kFixtures + "/" + key_file + " --version " + version + " --url https://x.test/r.deb" +
+                  (legacy ? " --legacy" : "") + " --manifest " + dir + "/m.json " + file);
+    std::string error;
+    auto s = parse_signature(slurp(file + ".minisig"), &error);
+    EXPECT_TRUE(s) << error;
+    return s ? *s : Signature{};
+  }
+  std::string dir, file;
+  PublicKey key;
+};
+
+}  // namespace
+
+TEST_F(Signatures, PrehashedAndPlainFormsVerify) {
+  for (bool legacy : {false, true}) {
+    Signature s = sign("test-only-release.key", legacy);
+    EXPECT_EQ(s.prehashed, !legacy);
+    std::string error;
+    EXPECT_TRUE(verify_file(key, s, file, &error)) << error;
+    EXPECT_TRUE(verify_bytes(key, s, slurp(file), &error)) << error;
+    EXPECT_NE(s.trusted_comment.find("\tversion:1.2.3"), std::string::npos);
+  }
+}
+
+TEST_F(Signatures, ChangedFileOtherKeyOrEditedCommentIsRefused) {
+  for (bool legacy : {false, true}) {
+    Signature s = sign("test-only-release.key", legacy);
+    std::string data = slurp(file), error;
+    data[5] ^= 1;
+    EXPECT_FALSE(verify_bytes(key, s, data, &error));
+    EXPECT_EQ(error, "the signature does not match the file");
+
+    Signature edited = s;
+    edited.trusted_comment += "\tversion:99.0.0";
+    EXPECT_FALSE(verify_file(key, edited, file, &error));
+    EXPECT_EQ(error, "the signature's trusted comment does not verify");
+
+    Signature other = sign("test-only-other.key", legacy);
+    EXPECT_FALSE(verify_file(key, other, file, &error));
+    EXPECT_EQ(error, "the signature was made with another key");
+    // The same bytes claiming the expected key id still fail on the key.
+    other.key_id = key.key_id;
+    EXPECT_FALSE(verify_file(key, other, file, &error));
+    EXPECT_EQ(error, "the signature does not match the file");
+  }
+}
+
+TEST(MinisignText, MalformedKeysAndSignaturesAreRefused) {
+  std::string error;
+  EXPECT_FALSE(parse_public_key("untrusted comment: x\nRWQ=\n", &error));
+  EXPECT_EQ(error, "not a minisign Ed25519 public key");
+  EXPECT_FALSE(parse_embedded_public_key("not base64!", &error));
+  EXPECT_FALSE(parse_signature("", &error));
+  EXPECT_FALSE(parse_signature("untrusted comment: a\nRWQ=\ntrusted comment: b\nAAAA\n", &error));
+  EXPECT_EQ(error, "not a minisign signature");
+  // The embedded release key of this build reads.
+  auto k = parse_embedded_public_key(
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9TVlFSTmU1"
+      "RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=",
+      &error);
+  EXPECT_TRUE(k) << error;
+}
+
+TEST(Versions, OrderAndMalformed) {
+  struct Case {
+    const char *a, *b;
+    int want;
+  } cases[] = {{"0.1.53", "0.1.53", 0}, {"0.1.54", "0.1.53", 1}, {"0.2.0", "0.1.99", 1},
+               {"0.10.0", "0.9.9", 1},  {"1.0.0", "0.99.99", 1}, {"0.1.9", "0.1.10", -1}};
+  for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.want) << c.a << " " << c.b;
+  for (const char* bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.3-rc1", "1.-2.3"})
+    EXPECT_THROW(compare_versions(bad, "0.0.0"), UpdateError) << bad;
+}
+
+TEST(Manifest, ReadsThePlatformEntryAndNamesWhatIsWrong) {
+  Release r = parse_manifest(R"({"version":"0.2.0","date":"d","notes":"n","platforms":{"linux-x86_64":
+      {"url":"https://h/r.deb","size":12,"signature":"s"}}})");
+  EXPECT_EQ(r.version, "0.2.0");
+  EXPECT_EQ(r.url, "https://h/r.deb");
+  EXPECT_EQ(r.size, 12u);
+  struct Case {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"[]", "The update manifest is not valid: not a JSON object"},
+      {R"({"platforms":{}})", "The update manifest is not valid: missing \"version\""},
+      {R"({"version":"0.2.0"})", "The update manifest is not valid: missing \"platforms\""},
+      {R"({"version":"0.2.0","platforms":{"darwin-aarch64":{}}})",
+       "The update manifest names no release for this platform (linux-x86_64)"},
+      {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"u","signature":"s","size":-1}}})",
+       "The update manifest is not valid: missing \"size\""},
+      {R"({"version":"latest","platforms":{"linux-x86_64":{"url":"u","signature":"s","size":1}}})",
+       "\"latest\" is not a version of the form major.minor.patch"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_manifest(c.body);
+      ADD_FAILURE() << c.body;
+    } catch (const UpdateError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.body;
+    }
+  }
+}

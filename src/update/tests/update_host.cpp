@@ -1,0 +1,41 @@
+// Test stand-in for the installed program: `<program> <data dir> <action>`.
+//   check            prints the descriptor of a newer release, or null
+//   install          installs it as this copy was installed, then relaunches
+//                    this program with the same arguments
+//   install-package  installs it as a package (through pkexec) and stops
+// Failures print "error: <text>" and exit 1.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "update/updater.hpp"
+
+using namespace vx;
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  std::vector<std::string> args(argv, argv + argc);
+  auto exe = std::filesystem::read_symlink("/proc/self/exe");
+  auto target = update::detect_install_target(exe);
+  std::string action = args[2];
+  if (action == "install-package") target.kind = update::InstallTarget::Kind::Package;
+  update::Updater u(update::Settings::from_config(Json::object()), VX_VERSION, args[1], target);
+  try {
+    if (action == "check") {
+      auto r = u.check();
+      std::printf("%s\n", r ? dump_json(u.descriptor(*r)).c_str() : "null");
+      return 0;
+    }
+    u.download_and_install();
+  } catch (const update::UpdateError& e) {
+    std::printf("error: %s\n", e.what());
+    return 1;
+  }
+  std::printf("installed\n");
+  std::fflush(stdout);
+  if (action == "install-package") return 0;
+  std::string err = update::relaunch(exe, args);
+  std::printf("error: relaunch: %s\n", err.c_str());
+  return 1;
+}

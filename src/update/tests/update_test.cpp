@@ -1,0 +1,218 @@
+// Self-update end to end: a local HTTPS server with a test CA inside a
+// namespace serves manifests and packages signed with the test-only key; a
+// per-user copy of a stand-in program checks, installs and relaunches.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/testkit.hpp"
+#include "lib/testkit_host.hpp"
+#include "util/child.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSrc = VX_TEST_SOURCE_DIR;
+const std::string kFixtures = kSrc + "/src/update/tests/fixtures";
+const std::string kBase = "https://updates.test:8443/";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class SelfUpdate : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testkit::can_use_netns()) return;
+    ns = new testkit::NetNs("vx-upd");
+    dir = testkit::make_temp_dir("vx-upd");
+    fs::create_directories(dir + "/www");
+    testkit::must("cd " + dir +
+                  " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key"
+                  " -out ca.pem -days 2"
+                  " -subj '/CN=Test Update CA' -addext basicConstraints=critical,CA:TRUE 2>/dev/null"
+                  " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout srv.key"
+                  " -out srv.csr -subj '/CN=updates.test' 2>/dev/null && printf 'subjectAltName=DNS:updates.test\\n' > ext.cnf"
+                  " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+                  " -extfile ext.cnf -out srv.pem 2>/dev/null");
+    etc = "/etc/netns/" + ns->name();
+    fs::create_directories(etc);
+    std::ofstream(etc + "/hosts") << "127.0.0.1 updates.test other.test\n";
+    ns->must("ip link set lo up");
+    int err = 0;
+    SpawnOptions opts;
+    opts.out = Stdio::Null;
+    opts.err = Stdio::Null;
+    server = Child::spawn({"ip", "netns", "exec", ns->name(), "sh", "-c",
+                           "cd " + dir + "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
+                                         "-key ../srv.key"},
+                          opts, &err)
+                 .release();
+    for (int i = 0; i < 200 && ns->run("ss -ltn | grep -q ':8443 '").exit_code() != 0; ++i)
+      std::this_thread::sleep_for(25ms);
+    // The releases: a newer one, one signed by another key, an older one.
+    make_release("99.0.0", "new", "test-only-release.key", "newer");
+    make_release("99.0.0", "new", "test-only-other.key", "otherkey");
+    make_release("0.0.1", "old", "test-only-release.key", "older");
+    make_release("99.0.0", "new", "test-only-release.key", "legacy", "--legacy");
+    // Signed as 98.0.0, offered as 99.0.0.
+    make_release("98.0.0", "new", "test-only-release.key", "relabelled");
+    patch_manifest("relabelled", [](Json& m) { m["version"] = "99.0.0"; });
+    make_release("99.0.0", "new", "test-only-release.key", "truncated");
+    patch_manifest("truncated", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("truncated") + 1000; });
+    make_release("99.0.0", "new", "test-only-release.key", "oversized");
+    patch_manifest("oversized", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("oversized") - 1000; });
+  }
+  static void TearDownTestSuite() {
+    if (server) server->kill_and_reap();
+    delete server;
+    delete ns;
+    if (!etc.empty()) fs::remove_all(etc);
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  static std::uint64_t size_of(const std::string& name) { return fs::file_size(dir + "/www/" + name + ".deb"); }
+  template <class F>
+  static void patch_manifest(const std::string& name, F f) {
+    Json m = Json::parse(slurp(dir + "/www/" + name + ".json"));
+    f(m);
+    std::ofstream(dir + "/www/" + name + ".json") << m.dump();
+  }
+  // A package whose program writes "relaunched <tag> <its arguments>".
+  static void make_release(const std::string& version, const std::string& tag, const std::string& key,
+                           const std::string& name, const std::string& flags = "") {
+    std::string pkg = dir + "/pkg-" + name;
+    fs::create_directories(pkg + "/DEBIAN");
+    fs::create_directories(pkg + "/usr/bin");
+    fs::create_directories(pkg + "/usr/share/applications");
+    std::ofstream(pkg + "/DEBIAN/control") << "Package: vextorin\nVersion: " << version
+                                           << "\nArchitecture: amd64\nMaintainer: Test <t@test>\n"
+                                              "Description: test release\n";
+    testkit::write_script(pkg + "/usr/bin/vextorin", "#!/bin/sh\necho relaunched " + tag + " \"$@\"\n");
+    testkit::write_script(pkg + "/usr/bin/vextorin-capture", "#!/bin/sh\n# " + tag + "\n");
+    std::ofstream(pkg + "/usr/share/applications/ai.gorvel.xuqa.desktop") << "[Desktop Entry]\nName=" << tag << "\n";
+    // Some padding so that the size cases have room.
+    std::ofstream(pkg + "/usr/share/applications/pad") << std::string(8000, 'p');
+    std::string deb = dir + "/www/" + name + ".deb";
+    testkit::must("dpkg-deb --build --root-owner-group -Znone " + pkg + " " + deb + " >/dev/null");
+    testkit::must("/usr/bin/python3 " + kSrc + "/scripts/release_sign.py sign --key " + kFixtures + "/" + key +
+                  " --version " + version + " --url " + kBase + name + ".deb --manifest " + dir + "/www/" + name +
+                  ".json " + flags + " " + deb);
+  }
+
+  void SetUp() override {
+    if (!ns) GTEST_SKIP() << "needs root for network namespaces";
+    home = testkit::make_temp_dir("vx-upd-home");
+    fs::create_directories(home + "/prefix/bin");
+    fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/src/update/vx_update_host", home + "/prefix/bin/vextorin");
+    testkit::write_script(home + "/prefix/bin/vextorin-capture", "#!/bin/sh\n# old\n");
+    before = snapshot();
+  }
+  void TearDown() override {
+    if (!home.empty()) fs::remove_all(home);
+  }
+  std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
+      if (e.is_regular_file()) out[fs::relative(e.path(), home).string()] = slurp(e.path());
+    return out;
+  }
+  // Runs the installed copy inside the namespace; its whole output.
+  std::string run(const std::string& manifest, const std::string& action, const std::string& path_prefix = "") {
+    std::string line = "ip netns exec " + ns->name() + " env VX_UPDATE_ENDPOINT=" + kBase + manifest +
+                       ".json VX_UPDATE_CA_FILE=" + dir + "/ca.pem VX_UPDATE_PUBKEY=$(base64 -w0 " + kFixtures +
+                       "/test-only-release.pub) " + (path_prefix.empty() ? "" : "PATH=" + path_prefix + ":$PATH ") +
+                       home + "/prefix/bin/vextorin " + home + "/data " + action + " 2>&1";
+    auto r = testkit::sh(line, 60s);
+    return r.out;
+  }
+  void expect_unchanged() {
+    EXPECT_EQ(snapshot(), before);
+    // No download is left behind.
+    if (fs::exists(home + "/data/updates"))
+      for (auto& e : fs::directory_iterator(home + "/data/updates")) ADD_FAILURE() << e.path();
+  }
+
+  static inline testkit::NetNs* ns = nullptr;
+  static inline Child* server = nullptr;
+  static inline std::string dir, etc;
+  std::string home;
+  std::map<std::string, std::string> before;
+};
+
+}  // namespace
+
+TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
+  EXPECT_EQ(run("newer", "check"), "{\"version\":\"99.0.0\",\"currentVersion\":\"" VX_VERSION "\",\"date\":" +
+                                       Json::parse(slurp(dir + "/www/newer.json"))["date"].dump() +
+                                       ",\"body\":\"\"}\n");
+  EXPECT_EQ(run("newer", "install"), "installed\nrelaunched new " + home + "/data install\n");
+  EXPECT_EQ(slurp(home + "/prefix/bin/vextorin-capture"), "#!/bin/sh\n# new\n");
+  EXPECT_EQ(slurp(home + "/prefix/share/applications/ai.gorvel.xuqa.desktop"), "[Desktop Entry]\nName=new\n");
+  EXPECT_TRUE(fs::status(home + "/prefix/bin/vextorin").permissions() != fs::perms::none &&
+              (fs::status(home + "/prefix/bin/vextorin").permissions() & fs::perms::owner_exec) != fs::perms::none);
+  // Nothing staged is left beside the files.
+  for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
+    EXPECT_EQ(e.path().filename().string().find(".vx-new"), std::string::npos) << e.path();
+}
+
+TEST_F(SelfUpdate, PlainSignatureIsAcceptedToo) {
+  EXPECT_EQ(run("legacy", "install"), "installed\nrelaunched new " + home + "/data install\n");
+}
+
+TEST_F(SelfUpdate, RefusedReleasesChangeNothing) {
+  struct Case {
+    const char* manifest;
+    std::string output;
+  } cases[] = {
+      {"otherkey",
+       "error: The release does not verify against the release key (the signature was made with another key); "
+       "the update was not installed\n"},
+      {"relabelled", "error: The signed release is not version 99.0.0; the update was not installed\n"},
+      {"truncated", "error: The release download ended after " + std::to_string(size_of("truncated")) + " of " +
+                        std::to_string(size_of("truncated") + 1000) + " bytes; the update was not installed\n"},
+      {"oversized", "error: The release download is larger than the " + std::to_string(size_of("oversized") - 1000) +
+                        " bytes the manifest names; the update was not installed\n"},
+      {"older", "error: No newer release than " VX_VERSION " is available\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.manifest, "install"), c.output) << c.manifest;
+    expect_unchanged();
+  }
+  EXPECT_EQ(run("older", "check"), "null\n");
+}
+
+TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
+  // The system's trust anchors only, or the test CA for a name the
+  // certificate does not carry.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", kBase}, {"VX_UPDATE_CA_FILE=" + dir + "/ca.pem", "https://other.test:8443/"}};
+  for (const auto& [env, base] : cases) {
+    std::string line = "ip netns exec " + ns->name() + " env " + env + " VX_UPDATE_ENDPOINT=" + base + "newer.json " +
+                       home + "/prefix/bin/vextorin " + home + "/data check 2>&1";
+    std::string out = testkit::sh(line, 60s).out;
+    EXPECT_TRUE(out.starts_with("error: The update manifest could not be fetched: ")) << base << ": " << out;
+  }
+  expect_unchanged();
+}
+
+TEST_F(SelfUpdate, PackageInstallGoesThroughPkexecAndThePackageManager) {
+  std::string bin = home + "/fakebin";
+  fs::create_directories(bin);
+  testkit::write_script(bin + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + bin + "/args\n");
+  EXPECT_EQ(run("newer", "install-package", bin), "installed\n");
+  std::string args = slurp(bin + "/args");
+  EXPECT_TRUE(args == "/usr/bin/apt-get\ninstall\n-y\n-q\n" + home + "/data/updates/vextorin-99.0.0.deb\n" ||
+              args == "/usr/bin/dpkg\n-i\n" + home + "/data/updates/vextorin-99.0.0.deb\n")
+      << args;
+
+  testkit::write_script(bin + "/pkexec", "#!/bin/sh\necho 'Not authorized' >&2\nexit 126\n");
+  EXPECT_EQ(run("newer", "install-package", bin),
+            "error: The administrator prompt was cancelled or refused; the update was not installed\n");
+  expect_unchanged();
+}

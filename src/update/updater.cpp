@@ -1,0 +1,366 @@
+#include "update/updater.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <linux/close_range.h>
+#include <unistd.h>
+
+#include "update/minisign.hpp"
+#include "util/child.hpp"
+#include "util/elevate.hpp"
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace vx::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxManifestBytes = 1 << 20;
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+struct Sink {
+  std::string* text = nullptr;  // or
+  std::FILE* file = nullptr;
+  std::uint64_t limit = 0;
+  std::uint64_t received = 0;
+  bool over = false;
+  bool write_failed = false;
+};
+
+size_t on_body(char* data, size_t size, size_t n, void* p) {
+  auto* s = static_cast<Sink*>(p);
+  std::size_t len = size * n;
+  if (s->received + len > s->limit) {
+    s->over = true;
+    return 0;
+  }
+  s->received += len;
+  if (s->text) {
+    s->text->append(data, len);
+  } else if (std::fwrite(data, 1, len, s->file) != len) {
+    s->write_failed = true;
+    return 0;
+  }
+  return len;
+}
+
+// One HTTPS GET with certificate and host checks, https only (redirects too).
+// Answers the HTTP status; throws UpdateError on a transport failure.
+long https_get(const std::string& url, const Settings& settings, Sink& sink, const char* what) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (url.rfind("https://", 0) != 0) throw UpdateError(fmt::format("The {} address is not an https URL", what));
+  CURL* curl = curl_easy_init();
+  if (!curl) throw UpdateError("Could not create an HTTPS client");
+  char errbuf[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!settings.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vextorin");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  // A stalled transfer ends after 30 s without progress.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) return -1;
+  if (sink.write_failed) throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(errno)));
+  if (rc != CURLE_OK) throw UpdateError(fmt::format("The {} could not be fetched: {}", what, errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+  if (status < 200 || status > 299) throw UpdateError(fmt::format("The {} could not be fetched: HTTP {}", what, status));
+  return status;
+}
+
+bool trusted_version_is(const std::string& comment, const std::string& version) {
+  std::size_t start = 0;
+  for (;;) {
+    auto tab = comment.find('\t', start);
+    std::string field = comment.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+    if (field == "version:" + version) return true;
+    if (tab == std::string::npos) return false;
+    start = tab + 1;
+  }
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+}
+
+}  // namespace
+
+Settings Settings::from_config(const Json& updater) {
+  Settings s;
+  if (updater.contains("endpoints") && updater["endpoints"].is_array() && !updater["endpoints"].empty())
+    s.endpoint = updater["endpoints"][0].get<std::string>();
+  if (updater.contains("pubkey") && updater["pubkey"].is_string()) s.pubkey = updater["pubkey"].get<std::string>();
+  s.endpoint = env_or("VX_UPDATE_ENDPOINT", s.endpoint);
+  s.pubkey = env_or("VX_UPDATE_PUBKEY", s.pubkey);
+  s.ca_file = env_or("VX_UPDATE_CA_FILE", "");
+  return s;
+}
+
+int compare_versions(const std::string& a, const std::string& b) {
+  auto parse = [](const std::string& t) {
+    unsigned long v[3];
+    char tail = 0;
+    if (std::sscanf(t.c_str(), "%lu.%lu.%lu%c", &v[0], &v[1], &v[2], &tail) != 3 ||
+        t.find_first_not_of("0123456789.") != std::string::npos)
+      throw UpdateError(fmt::format("\"{}\" is not a version of the form major.minor.patch", t));
+    return std::array<unsigned long, 3>{v[0], v[1], v[2]};
+  };
+  auto x = parse(a), y = parse(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+Release parse_manifest(const std::string& body) {
+  auto j = Json::parse(body, nullptr, false);
+  auto bad = [](const std::string& why) { return UpdateError("The update manifest is not valid: " + why); };
+  if (j.is_discarded() || !j.is_object()) throw bad("not a JSON object");
+  auto text = [&](const Json& o, const char* key, bool required) -> std::string {
+    if (!o.contains(key) || o[key].is_null()) {
+      if (required) throw bad(fmt::format("missing \"{}\"", key));
+      return {};
+    }
+    if (!o[key].is_string()) throw bad(fmt::format("\"{}\" is not a text", key));
+    return o[key].get<std::string>();
+  };
+  Release r;
+  r.version = text(j, "version", true);
+  r.date = text(j, "date", false);
+  r.notes = text(j, "notes", false);
+  if (!j.contains("platforms") || !j["platforms"].is_object()) throw bad("missing \"platforms\"");
+  if (!j["platforms"].contains(kPlatform))
+    throw UpdateError(fmt::format("The update manifest names no release for this platform ({})", kPlatform));
+  const Json& p = j["platforms"][kPlatform];
+  if (!p.is_object()) throw bad(fmt::format("\"{}\" is not an object", kPlatform));
+  r.url = text(p, "url", true);
+  r.signature = text(p, "signature", true);
+  if (!p.contains("size") || !p["size"].is_number_unsigned()) throw bad("missing \"size\"");
+  r.size = p["size"].get<std::uint64_t>();
+  compare_versions(r.version, "0.0.0");
+  return r;
+}
+
+InstallTarget detect_install_target(const fs::path& exe) {
+  InstallTarget t;
+  t.exe = exe;
+  t.prefix = exe.parent_path().parent_path();
+  if (exe.string().rfind("/usr/bin/", 0) == 0) {
+    auto r = run_capture({"dpkg-query", "-S", exe.string()}, std::chrono::seconds(20));
+    if (r.success()) t.kind = InstallTarget::Kind::Package;
+  }
+  return t;
+}
+
+Updater::Updater(Settings settings, std::string running_version, fs::path data_dir, InstallTarget target)
+    : settings_(std::move(settings)), running_(std::move(running_version)), data_dir_(std::move(data_dir)),
+      target_(std::move(target)) {}
+
+Json Updater::descriptor(const Release& r) const {
+  return Json{{"version", r.version}, {"currentVersion", running_}, {"date", r.date}, {"body", r.notes}};
+}
+
+std::optional<Release> Updater::check() {
+  if (settings_.endpoint.empty()) throw UpdateError("No update endpoint is configured");
+  std::string body;
+  Sink sink;
+  sink.text = &body;
+  sink.limit = kMaxManifestBytes;
+  if (https_get(settings_.endpoint, settings_, sink, "update manifest") < 0)
+    throw UpdateError("The update manifest is larger than 1 MiB");
+  Release r = parse_manifest(body);
+  std::lock_guard lk(mu_);
+  if (compare_versions(r.version, running_) <= 0) {
+    held_.reset();
+    return std::nullopt;
+  }
+  held_ = r;
+  return r;
+}
+
+fs::path Updater::download(const Release& r) {
+  if (r.size == 0 || r.size > kMaxReleaseBytes)
+    throw UpdateError(fmt::format("The release size ({} bytes) is outside the allowed 1 to {} bytes", r.size,
+                                  kMaxReleaseBytes));
+  std::string error;
+  auto key = parse_embedded_public_key(settings_.pubkey, &error);
+  if (!key) throw UpdateError("The release key of this build is not usable: " + error);
+  auto sig = parse_signature(r.signature, &error);
+  if (!sig) throw UpdateError("The release signature is not valid: " + error);
+
+  if (data_dir_.empty()) throw UpdateError("The application data directory could not be determined");
+  fs::path dir = data_dir_ / "updates";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw UpdateError(fmt::format("Cannot create {}: {}", dir.string(), ec.message()));
+  fs::permissions(dir, fs::perms::owner_all, ec);
+  fs::path part = dir / fmt::format("vextorin-{}.deb.part", r.version);
+  std::FILE* f = std::fopen(part.c_str(), "wbe");
+  if (!f) throw UpdateError(fmt::format("Cannot write {}: {}", part.string(), os_error_text(errno)));
+  Sink sink;
+  sink.file = f;
+  sink.limit = r.size;
+  long status = 0;
+  try {
+    status = https_get(r.url, settings_, sink, "release download");
+  } catch (...) {
+    std::fclose(f);
+    remove_quietly(part);
+    throw;
+  }
+  bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  std::fclose(f);
+  auto refuse = [&](const std::string& why) {
+    remove_quietly(part);
+    return UpdateError(why + "; the update was not installed");
+  };
+  if (status < 0) throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
+  if (!flushed) throw refuse("Writing the release download failed");
+  if (sink.received != r.size)
+    throw refuse(fmt::format("The release download ended after {} of {} bytes", sink.received, r.size));
+  if (!verify_file(*key, *sig, part, &error))
+    throw refuse("The release does not verify against the release key (" + error + ")");
+  if (!trusted_version_is(sig->trusted_comment, r.version))
+    throw refuse(fmt::format("The signed release is not version {}", r.version));
+  fs::path done = dir / fmt::format("vextorin-{}.deb", r.version);
+  fs::rename(part, done, ec);
+  if (ec) throw refuse("Keeping the release download failed: " + ec.message());
+  return done;
+}
+
+void Updater::download_and_install() {
+  std::optional<Release> r;
+  {
+    std::lock_guard lk(mu_);
+    r = held_;
+  }
+  if (!r) r = check();
+  if (!r) throw UpdateError(fmt::format("No newer release than {} is available", running_));
+  if (compare_versions(r->version, running_) <= 0)
+    throw UpdateError(fmt::format("Release {} is not newer than the running version {}", r->version, running_));
+  fs::path deb = download(*r);
+  try {
+    if (target_.kind == InstallTarget::Kind::Package) install_package(deb);
+    else install_user_copy(deb);
+  } catch (...) {
+    remove_quietly(deb);
+    throw;
+  }
+  remove_quietly(deb);
+}
+
+void Updater::install_package(const fs::path& deb) {
+  std::string apt = ::access("/usr/bin/apt-get", X_OK) == 0 ? "/usr/bin/apt-get" : "";
+  std::vector<std::string> argv = apt.empty()
+                                      ? std::vector<std::string>{"pkexec", "/usr/bin/dpkg", "-i", deb.string()}
+                                      : std::vector<std::string>{"pkexec", apt, "install", "-y", "-q", deb.string()};
+  auto r = run_capture(argv, std::chrono::minutes(30));
+  if (r.spawn_error == ENOENT) throw UpdateError(kPkexecMissing);
+  if (r.spawn_error) throw UpdateError("Starting pkexec failed: " + os_error_text(r.spawn_error));
+  auto code = r.exit_code();
+  if (code == 126 || code == 127)
+    throw UpdateError("The administrator prompt was cancelled or refused; the update was not installed");
+  if (!r.success()) throw UpdateError("Installing the package failed: " + trim(sanitize_utf8(r.err)));
+}
+
+// Unpacks the package's files and moves them over this copy's own files.
+// Each file is first copied beside its target, so every rename stays on one
+// file system; the program itself is renamed last. A failure before the
+// renames leaves the old version as it was.
+void Updater::install_user_copy(const fs::path& deb) {
+  fs::path bin = target_.exe.parent_path();
+  if (::access(bin.c_str(), W_OK) != 0)
+    throw UpdateError(fmt::format("This copy of Vextorin in {} cannot be changed by this user; update it where it "
+                                  "was installed",
+                                  bin.string()));
+  fs::path stage = data_dir_ / "updates" / "unpacked";
+  remove_quietly(stage);
+  auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5));
+  if (!x.success()) {
+    remove_quietly(stage);
+    throw UpdateError("Unpacking the release failed: " +
+                      (x.spawn_error ? os_error_text(x.spawn_error) : trim(sanitize_utf8(x.err))));
+  }
+  fs::path root = stage / "usr";
+  fs::path program_rel = fs::path("bin") / target_.exe.filename();
+  std::error_code ec;
+  if (!fs::is_regular_file(root / program_rel, ec)) {
+    remove_quietly(stage);
+    throw UpdateError("The release does not contain " + program_rel.string());
+  }
+  std::vector<std::pair<fs::path, fs::path>> staged;  // (temporary, target)
+  auto unstage = [&] {
+    for (auto& [tmp, dst] : staged) remove_quietly(tmp);
+    remove_quietly(stage);
+  };
+  try {
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file() || it->is_symlink()) files.push_back(fs::relative(it->path(), root));
+    // The program last.
+    std::stable_partition(files.begin(), files.end(), [&](const fs::path& p) { return p != program_rel; });
+    for (const auto& rel : files) {
+      fs::path dst = target_.prefix / rel;
+      fs::create_directories(dst.parent_path());
+      fs::path tmp = dst.parent_path() / ("." + dst.filename().string() + ".vx-new");
+      remove_quietly(tmp);
+      if (fs::is_symlink(root / rel)) fs::copy_symlink(root / rel, tmp);
+      else fs::copy_file(root / rel, tmp, fs::copy_options::overwrite_existing);
+      staged.emplace_back(tmp, dst);
+    }
+  } catch (const fs::filesystem_error& e) {
+    unstage();
+    throw UpdateError(std::string("Preparing the new files failed: ") + e.code().message() + " (" +
+                      e.path1().string() + ")");
+  }
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    fs::rename(staged[i].first, staged[i].second, ec);
+    if (ec) {
+      for (std::size_t k = i; k < staged.size(); ++k) remove_quietly(staged[k].first);
+      remove_quietly(stage);
+      throw UpdateError(fmt::format("Replacing {} failed: {}", staged[i].second.string(), ec.message()));
+    }
+  }
+  remove_quietly(stage);
+}
+
+std::string relaunch(const fs::path& exe, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(exe.c_str()));
+  argv.push_back(nullptr);
+  // Nothing of this process but the standard descriptors reaches the new one.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::execv(exe.c_str(), argv.data());
+  return os_error_text(errno);
+}
+
+}  // namespace vx::update

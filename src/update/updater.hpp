@@ -1,0 +1,91 @@
+#pragma once
+// Self-update: the manifest at the configured endpoint names the newest
+// release per platform with its minisign signature; a release is installed
+// only when it is newer than the running version and its signature verifies
+// against the release key. Installation follows how this copy was installed:
+// the package through pkexec and the package manager, a per-user copy by
+// replacing its files with renames.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace vx::update {
+
+// Every failure of a check or an installation, with the text shown to the user.
+struct UpdateError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+  std::string endpoint;  // https URL of the manifest
+  std::string pubkey;    // base64 of a minisign public key file
+  std::string ca_file;   // extra trust anchors (tests); empty for the system's
+  // The configured values; tests point them elsewhere with VX_UPDATE_ENDPOINT,
+  // VX_UPDATE_PUBKEY and VX_UPDATE_CA_FILE.
+  static Settings from_config(const Json& updater);
+};
+
+// Releases above this size are refused whatever the manifest says.
+inline constexpr std::uint64_t kMaxReleaseBytes = 512ull << 20;
+// The manifest's key for this build.
+inline constexpr const char* kPlatform = "linux-x86_64";
+
+struct Release {
+  std::string version;
+  std::string date;
+  std::string notes;
+  std::string url;
+  std::uint64_t size = 0;
+  std::string signature;  // the .minisig text
+};
+
+// Reads a manifest; throws UpdateError naming what is wrong.
+Release parse_manifest(const std::string& body);
+// -1, 0, 1 for "major.minor.patch" texts; throws UpdateError on others.
+int compare_versions(const std::string& a, const std::string& b);
+
+struct InstallTarget {
+  enum class Kind { Package, UserCopy };
+  Kind kind = Kind::UserCopy;
+  std::filesystem::path exe;     // the installed program
+  std::filesystem::path prefix;  // exe is <prefix>/bin/<name>
+};
+// How the program at `exe` was installed: the package when the package
+// manager owns it, else a copy in its own folder.
+InstallTarget detect_install_target(const std::filesystem::path& exe);
+
+class Updater {
+ public:
+  Updater(Settings settings, std::string running_version, std::filesystem::path data_dir, InstallTarget target);
+  // The newer release, or none when the running version is current.
+  std::optional<Release> check();
+  // Downloads, verifies and installs the release found by the last check
+  // (checking first when there was none). Nothing changes on failure.
+  void download_and_install();
+  // What the page receives for a release.
+  Json descriptor(const Release& r) const;
+
+ private:
+  std::filesystem::path download(const Release& r);
+  void install_package(const std::filesystem::path& deb);
+  void install_user_copy(const std::filesystem::path& deb);
+
+  Settings settings_;
+  std::string running_;
+  std::filesystem::path data_dir_;
+  InstallTarget target_;
+  std::mutex mu_;
+  std::optional<Release> held_;
+};
+
+// Replaces this process with `exe` run with `args` (args[0] included).
+// Returns only on failure, with the system's error text.
+std::string relaunch(const std::filesystem::path& exe, const std::vector<std::string>& args);
+
+}  // namespace vx::update
