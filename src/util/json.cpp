@@ -22,31 +22,42 @@ std::string escape_pointer_token(const std::string& key) {
 
 std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) {
   ParsedJson out;
-  // One frame per open container: its pointer, the keys seen (objects) or the
-  // next index (arrays).
+  // One frame per open container: its member name (objects) or next index
+  // (arrays) and the keys seen so far. Pointers are only built for a
+  // duplicate, so time and memory stay linear in the text.
   struct Frame {
-    std::string pointer;
     bool is_object;
     std::set<std::string> keys;
     std::size_t index = 0;
     std::string pending_key;
   };
+  struct Refused {
+    std::string why;
+  };
   std::vector<Frame> stack;
-  auto child_pointer = [&]() -> std::string {
-    if (stack.empty()) return "";
-    Frame& f = stack.back();
-    if (f.is_object) return f.pointer + "/" + escape_pointer_token(f.pending_key);
-    return f.pointer + "/" + std::to_string(f.index++);
+  // Bytes of duplicate pointers kept; past the text's own size the input is
+  // a flood of repeats, not a call.
+  std::size_t duplicate_bytes = 0;
+  auto pointer_to = [&](const std::string& key) {
+    std::string p;
+    for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+      const Frame& f = stack[i];
+      p += '/';
+      // The array index was already advanced past the open child.
+      p += f.is_object ? escape_pointer_token(f.pending_key) : std::to_string(f.index - 1);
+    }
+    return p + "/" + escape_pointer_token(key);
   };
   auto cb = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) -> bool {
     using E = Json::parse_event_t;
     switch (event) {
       case E::object_start:
-      case E::array_start: {
-        std::string p = child_pointer();
-        stack.push_back(Frame{p, event == E::object_start, {}, 0, {}});
+      case E::array_start:
+        if (stack.size() >= kMaxJsonDepth)
+          throw Refused{"JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+        if (!stack.empty() && !stack.back().is_object) stack.back().index++;
+        stack.push_back(Frame{event == E::object_start, {}, 0, {}});
         break;
-      }
       case E::object_end:
       case E::array_end:
         if (!stack.empty()) stack.pop_back();
@@ -54,8 +65,12 @@ std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) 
       case E::key: {
         Frame& f = stack.back();
         f.pending_key = parsed.get<std::string>();
-        if (!f.keys.insert(f.pending_key).second)
-          out.duplicate_keys.insert(f.pointer + "/" + escape_pointer_token(f.pending_key));
+        if (!f.keys.insert(f.pending_key).second) {
+          std::string p = pointer_to(f.pending_key);
+          duplicate_bytes += p.size();
+          if (duplicate_bytes > text.size()) throw Refused{"JSON repeats too many object keys"};
+          out.duplicate_keys.insert(std::move(p));
+        }
         break;
       }
       case E::value:
@@ -68,6 +83,9 @@ std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) 
     out.value = Json::parse(text.begin(), text.end(), cb, true, false);
   } catch (const Json::exception& e) {
     if (error) *error = e.what();
+    return std::nullopt;
+  } catch (const Refused& r) {
+    if (error) *error = r.why;
     return std::nullopt;
   }
   return out;

@@ -1,0 +1,18 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "util/json.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string err;
+  auto parsed = vx::parse_json(text, &err);
+  if (!parsed) return 0;
+  // Every reported duplicate names a member that is there (the last one kept).
+  for (const auto& d : parsed->duplicate_keys)
+    if (!parsed->value.contains(vx::Json::json_pointer(d))) std::abort();
+  (void)vx::dump_json(parsed->value);
+  return 0;
+}
