@@ -8,7 +8,7 @@ import { PayloadCipher } from "../cipher/payloadCipher";
 import { BeamDialog } from "./BeamDialog";
 
 initI18n();
-// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
+// Sealing runs a 600,000-round key derivation; leave room on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
 

@@ -10,7 +10,7 @@ import { BEAM_RELAY, channelName } from "./relay";
 import { startRelay } from "./testing/relayServer";
 
 initI18n();
-// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
+// Sealing runs a 600,000-round key derivation; leave room on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
 
