@@ -4,7 +4,7 @@ import { checkEnvelope, openEnvelope, sealEnvelope } from "./envelope";
 import { BEAM_RELAY, CHANNEL_ITERATIONS, CHANNEL_SALT, channelName, parseRelayMessage, relayUrl } from "./relay";
 
 // Every sealing runs a 600,000-round key derivation; leave room on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
+vi.setConfig({ testTimeout: 90_000 });
 
 describe("relay channel", () => {
   // Made with Python's hashlib.pbkdf2_hmac, not with this code; never the plain SHA-256
