@@ -159,13 +159,17 @@ void flush_events() {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(batch->json.c_str()));
+  // Held and released here: WebKit does not take the floating reference,
+  // and a floating argument stays allocated for good.
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
   // One script call per main-loop turn; the events travel as an argument,
   // nothing is spliced into script text.
   webkit_web_view_call_async_javascript_function(
       s.view,
       "const E = window.__VEXTORIN__;"
       "if (E) { const a = JSON.parse(batch); for (let i = 0; i + 1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
-      -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr, on_batch_done, nullptr);
+      -1, args, nullptr, nullptr, nullptr, on_batch_done, nullptr);
+  g_variant_unref(args);
 }
 
 }  // namespace
