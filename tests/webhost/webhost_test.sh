@@ -60,6 +60,10 @@ invoke() {  # token, body
 [ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":null}' ] || fail "stop_ping"
 [ "$(invoke "$token" '{"cmd":"nope_nope","args":{}}' | head -1)" = '{"err":"Command nope_nope not found"}' ] || fail "unknown"
 invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1 | grep -q 'missing required key host' || fail "arg error"
+# The call reader bounds nesting with a clear answer.
+deep="$(printf '[%.0s' $(seq 200))$(printf ']%.0s' $(seq 200))"
+[ "$(invoke "$token" "{\"cmd\":\"stop_ping\",\"args\":{\"x\":$deep}}" | head -1)" \
+  = '{"err":"not JSON: JSON nested deeper than 128 levels"}' ] || fail "deep call accepted"
 
 # One event over the stream: a ping to loopback.
 curl -s -N "${url}__vx/events?token=$token" >"$dir/events" {hin}>&- &
