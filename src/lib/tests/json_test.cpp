@@ -20,6 +20,8 @@ TEST(Json, ParseKeepsOrderAndFindsDuplicates) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->duplicate_keys, (std::set<std::string>{"/b", "/a/x", "/l/0/k"}));
   EXPECT_EQ(p->value.begin().key(), "b");
+  // A repeated member keeps its first place and takes its last value.
+  EXPECT_EQ(dump_json(p->value), R"({"b":3,"a":{"x":2},"l":[{"k":2}]})");
   std::string err;
   EXPECT_FALSE(parse_json("{", &err));
   EXPECT_FALSE(err.empty());
