@@ -137,15 +137,38 @@ EventBatch& page_events() {
   return *b;
 }
 
+// A batch that the page has not answered within this is taken as done, so
+// a call WebKit never completes cannot stall the events for good.
+constexpr guint kBatchPatienceSeconds = 5;
+
+// Number of the batch in the page (GTK thread only); 0 when none.
+std::uint64_t batch_in_page = 0;
+std::uint64_t batches_sent = 0;
+guint overdue_timer = 0;  // the one patience timer, for the batch in the page
+
 void flush_events();
 
-void on_batch_done(GObject* view, GAsyncResult* res, gpointer) {
+void batch_finished(std::uint64_t number) {
+  if (number != batch_in_page) return;  // already given up on
+  batch_in_page = 0;
+  if (overdue_timer) g_source_remove(overdue_timer);
+  overdue_timer = 0;
+  // Only now the next batch: the page sets the pace, the queue's bounds do the rest.
+  if (page_events().delivered()) post_to_gtk_thread(flush_events);
+}
+
+void on_batch_done(GObject* view, GAsyncResult* res, gpointer number) {
   GError* err = nullptr;
   JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &err);
   if (v) g_object_unref(v);
   if (err) g_error_free(err);
-  // Only now the next batch: the page sets the pace, the queue's bounds do the rest.
-  if (page_events().delivered()) post_to_gtk_thread(flush_events);
+  batch_finished(GPOINTER_TO_SIZE(number));
+}
+
+gboolean on_batch_overdue(gpointer number) {
+  overdue_timer = 0;  // removed by returning
+  batch_finished(GPOINTER_TO_SIZE(number));
+  return G_SOURCE_REMOVE;
 }
 
 void flush_events() {
@@ -156,6 +179,8 @@ void flush_events() {
     if (page_events().delivered()) post_to_gtk_thread(flush_events);
     return;
   }
+  std::uint64_t number = ++batches_sent;
+  batch_in_page = number;
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(batch->json.c_str()));
@@ -168,8 +193,9 @@ void flush_events() {
       s.view,
       "const E = window.__VEXTORIN__;"
       "if (E) { const a = JSON.parse(batch); for (let i = 0; i + 1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
-      -1, args, nullptr, nullptr, nullptr, on_batch_done, nullptr);
+      -1, args, nullptr, nullptr, nullptr, on_batch_done, GSIZE_TO_POINTER(number));
   g_variant_unref(args);
+  overdue_timer = g_timeout_add_seconds(kBatchPatienceSeconds, on_batch_overdue, GSIZE_TO_POINTER(number));
 }
 
 }  // namespace
