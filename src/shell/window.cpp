@@ -128,7 +128,8 @@ void create_main_window() {
 
 namespace {
 
-// Bounds of what waits for the page; past them events are dropped and counted.
+// Bounds of what waits for the page; past them an event replaces the held
+// latest of its name and the replaced ones are counted.
 constexpr std::size_t kMaxQueuedEvents = 20000;
 constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
