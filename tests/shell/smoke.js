@@ -2,6 +2,10 @@
 // what it saw as one object. Uses only the page bridge, like the front end.
 const out = { bridge: typeof window.__VEXTORIN__, origin: location.origin };
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// Listening before anything else: the second launch comes a second after
+// the load, and on a busy machine that can be before the wait below ends.
+const links = [];
+window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
 // What the page itself did under the policy while it loaded and settled.
 await wait(1000);
 out.pageViolations = (window.__vxViolations || []).slice();
@@ -9,8 +13,6 @@ out.title = document.title;
 out.inner = [window.innerWidth, window.innerHeight];
 try { out.shellSize = await window.__VEXTORIN__.invoke("shell:window:inner_size", {}); } catch (e) { out.shellSizeError = String(e); }
 const violations = [];
-const links = [];
-window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
 document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
 
 // One command round trip, and an argument error coming back as text.
