@@ -75,7 +75,19 @@ const std::string& browser_bridge_script() {
       if (msg && typeof msg.event === "string") window.__VEXTORIN__.emit(msg.event, JSON.stringify(msg.payload));
     };
   }
-  const send = async (cmd, args) => {
+  // Calls travel on parallel connections, so a pane's keystrokes could
+  // overtake each other: each waits until the one before it is answered.
+  const inputTail = new Map();
+  const send = (cmd, args) => {
+    if (cmd !== "terminal_write" || !args || typeof args.paneId !== "string") return sendNow(cmd, args);
+    const pane = args.paneId;
+    const call = (inputTail.get(pane) || Promise.resolve()).then(() => sendNow(cmd, args));
+    const tail = call.catch(() => {});
+    inputTail.set(pane, tail);
+    tail.then(() => { if (inputTail.get(pane) === tail) inputTail.delete(pane); });
+    return call;
+  };
+  const sendNow = async (cmd, args) => {
     await ready;
     let res;
     try {

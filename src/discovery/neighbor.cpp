@@ -128,7 +128,13 @@ std::vector<std::string> capability_names(std::uint16_t mask, CapTable table) {
   return out;
 }
 
-Neighbor decode_lldp(Bytes f) {
+namespace {
+constexpr std::size_t kEthHeader = 14;              // destination, source, EtherType
+constexpr std::size_t kCdpHeader = kEthHeader + 8;  // 802.2 LLC and SNAP
+}  // namespace
+
+std::optional<Neighbor> decode_lldp(Bytes f) {
+  if (f.size() < kEthHeader) return std::nullopt;
   Neighbor n;
   n.protocol = "LLDP";
   n.sourceMac = format_mac(f.subspan(6, 6));
@@ -175,7 +181,8 @@ Neighbor decode_lldp(Bytes f) {
   return n;
 }
 
-Neighbor decode_cdp(Bytes f) {
+std::optional<Neighbor> decode_cdp(Bytes f) {
+  if (f.size() < kCdpHeader) return std::nullopt;
   Neighbor n;
   n.protocol = "CDP";
   n.sourceMac = format_mac(f.subspan(6, 6));
@@ -207,11 +214,11 @@ Neighbor decode_cdp(Bytes f) {
 }
 
 std::optional<Neighbor> decode_frame(Bytes f) {
-  if (f.size() < 14) return std::nullopt;
+  if (f.size() < kEthHeader) return std::nullopt;
   if (f[12] == 0x88 && f[13] == 0xCC) return decode_lldp(f);
   static const std::uint8_t cdp_dst[6] = {0x01, 0x00, 0x0c, 0xcc, 0xcc, 0xcc};
   static const std::uint8_t snap[8] = {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x0C, 0x20, 0x00};
-  if (f.size() >= 22 && std::memcmp(f.data(), cdp_dst, 6) == 0 && std::memcmp(f.data() + 14, snap, 8) == 0)
+  if (f.size() >= kCdpHeader && std::memcmp(f.data(), cdp_dst, 6) == 0 && std::memcmp(f.data() + 14, snap, 8) == 0)
     return decode_cdp(f);
   return std::nullopt;
 }

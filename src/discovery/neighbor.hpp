@@ -28,8 +28,10 @@ using Bytes = std::span<const std::uint8_t>;
 
 // A whole Ethernet frame: a neighbour for LLDP or CDP, nothing otherwise.
 std::optional<Neighbor> decode_frame(Bytes frame);
-Neighbor decode_lldp(Bytes frame);
-Neighbor decode_cdp(Bytes frame);
+// The same for a frame already known to be LLDP or CDP; nothing when the
+// frame is shorter than its headers.
+std::optional<Neighbor> decode_lldp(Bytes frame);
+std::optional<Neighbor> decode_cdp(Bytes frame);
 
 std::string format_mac(Bytes six);
 std::optional<std::string> tlv_text(Bytes value);

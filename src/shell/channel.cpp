@@ -42,7 +42,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::string err;
   auto parsed = parse_json(text ? text : "", &err);
   g_free(text);
-  if (!parsed || !parsed->value.is_object() || !parsed->value.contains("cmd") || !parsed->value["cmd"].is_string()) {
+  if (!parsed) {
+    send_reply(pending, err_json("not JSON: " + err));
+    return TRUE;
+  }
+  if (!parsed->value.is_object() || !parsed->value.contains("cmd") || !parsed->value["cmd"].is_string()) {
     send_reply(pending, err_json("a call needs \"cmd\" as a string"));
     return TRUE;
   }

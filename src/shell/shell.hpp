@@ -50,7 +50,8 @@ void register_asset_scheme(WebKitWebContext* ctx);
 WebKitWebContext* make_web_context();
 // Creates the window "main" and loads the front end.
 void create_main_window();
-// Sends an event to the page ("window.__VEXTORIN__.emit(name, payload)").
+// Queues an event for the page; the queued events reach it as one script
+// call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);
 // Wires the command channel on a content manager.
 void install_command_channel(WebKitUserContentManager* ucm);

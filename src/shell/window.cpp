@@ -5,6 +5,7 @@
 
 #include "assets/bridge_scripts.hpp"
 #include "assets/resolve.hpp"
+#include "event_batch.hpp"
 #include "shell.hpp"
 
 namespace vx::shell {
@@ -161,25 +162,91 @@ void create_main_window() {
   gtk_widget_show_all(win);
 }
 
-void deliver_event_to_page(const std::string& name, const std::string& payload) {
+namespace {
+
+// Bounds of what waits for the page; past them an event replaces the held
+// latest of its name and the replaced ones are counted.
+constexpr std::size_t kMaxQueuedEvents = 20000;
+constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+EventBatch& page_events() {
+  static auto* b = new EventBatch(kMaxQueuedEvents, kMaxQueuedBytes);  // lives until the process ends
+  return *b;
+}
+
+// A batch that the page has not answered within this is taken as done, so
+// a call WebKit never completes cannot stall the events for good.
+constexpr guint kBatchPatienceSeconds = 5;
+
+// Number of the batch in the page (GTK thread only); 0 when none.
+std::uint64_t batch_in_page = 0;
+std::uint64_t batches_sent = 0;
+guint overdue_timer = 0;  // the one patience timer, for the batch in the page
+
+void flush_events();
+
+void batch_finished(std::uint64_t number) {
+  if (number != batch_in_page) return;  // already given up on
+  batch_in_page = 0;
+  if (overdue_timer) g_source_remove(overdue_timer);
+  overdue_timer = 0;
+  // Only now the next batch: the page sets the pace, the queue's bounds do the rest.
+  if (page_events().delivered()) post_to_gtk_thread(flush_events);
+}
+
+void on_batch_done(GObject* view, GAsyncResult* res, gpointer number) {
+  GError* err = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &err);
+  if (v) g_object_unref(v);
+  if (err) g_error_free(err);
+  batch_finished(GPOINTER_TO_SIZE(number));
+}
+
+gboolean on_batch_overdue(gpointer number) {
+  overdue_timer = 0;  // removed by returning
+  batch_finished(GPOINTER_TO_SIZE(number));
+  return G_SOURCE_REMOVE;
+}
+
+void flush_events() {
+  auto batch = page_events().take();
+  if (!batch) return;
   Shell& s = shell();
-  if (!shows_own_page(s.view)) return;
+  if (!shows_own_page(s.view)) {
+    if (page_events().delivered()) post_to_gtk_thread(flush_events);
+    return;
+  }
+  std::uint64_t number = ++batches_sent;
+  batch_in_page = number;
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&b, "{sv}", "name", g_variant_new_string(name.c_str()));
-  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-  // Name and payload travel as arguments: nothing is spliced into script text.
+  g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(batch->json.c_str()));
+  // Held and released here: WebKit does not take the floating reference,
+  // and a floating argument stays allocated for good.
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
+  // One script call per main-loop turn; the events travel as an argument,
+  // nothing is spliced into script text.
   webkit_web_view_call_async_javascript_function(
-      s.view, "if (window.__VEXTORIN__) window.__VEXTORIN__.emit(name, payload);", -1, g_variant_builder_end(&b),
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+      s.view,
+      "const E = window.__VEXTORIN__;"
+      "if (E) { const a = JSON.parse(batch); for (let i = 0; i + 1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
+      -1, args, nullptr, nullptr, nullptr, on_batch_done, GSIZE_TO_POINTER(number));
+  g_variant_unref(args);
+  overdue_timer = g_timeout_add_seconds(kBatchPatienceSeconds, on_batch_overdue, GSIZE_TO_POINTER(number));
+}
+
+}  // namespace
+
+void deliver_event_to_page(const std::string& name, const std::string& payload) {
+  // g_variant strings must be valid UTF-8; dump_json already made sure.
+  if (page_events().push(name, payload)) post_to_gtk_thread(flush_events);
 }
 
 namespace {
 class PageEventSink : public EventSink {
  public:
   bool deliver(const std::string& name, const std::string& payload) override {
-    // g_variant strings must be valid UTF-8; dump_json already made sure.
-    on_gtk_thread([name, payload] { deliver_event_to_page(name, payload); });
+    deliver_event_to_page(name, payload);
     return true;
   }
 };

@@ -152,6 +152,8 @@ SnmpSession::~SnmpSession() { snmp_sess_close(handle_); }
 
 namespace {
 
+std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& resp);
+
 // Sends one request and checks the response's error status; the bindings.
 std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, netsnmp_pdu* request) {
   netsnmp_pdu* raw = nullptr;
@@ -169,6 +171,11 @@ std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, netsnmp_pdu
       return SnmpFailure{"error encoding outgoing message: " + why};
     return SnmpFailure{"error receiving message: " + why};
   }
+  return bindings_of(*resp);
+}
+
+std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& r) {
+  const netsnmp_pdu* resp = &r;
   if (resp->errstat != SNMP_ERR_NOERROR)
     return SnmpFailure{fmt::format("invalid PDU in response: error status {} ({}) at index {}",
                                    snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat, resp->errindex)};
@@ -195,6 +202,23 @@ netsnmp_pdu* request_for(int type, const std::vector<Oid>& oids) {
 }
 
 }  // namespace
+
+std::variant<Json, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram) {
+  init_library();
+  netsnmp_session s;
+  snmp_sess_init(&s);
+  s.version = SNMP_VERSION_2c;
+  PduPtr pdu(snmp_pdu_create(SNMP_MSG_RESPONSE), &snmp_free_pdu);
+  std::vector<u_char> bytes(datagram.begin(), datagram.end());
+  if (snmp_parse(nullptr, &s, pdu.get(), bytes.data(), bytes.size()) != SNMP_ERR_NOERROR)
+    return SnmpFailure{"error receiving message: unparseable reply"};
+  auto answer = bindings_of(*pdu);
+  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
+  Json rows = Json::array();
+  for (const auto& b : std::get<std::vector<Bound>>(answer))
+    rows.push_back(b.kind == Binding::Value ? snmp_value_display(b.oid, b.value) : Json(binding_text(b.oid, b.kind)));
+  return rows;
+}
 
 std::variant<SnmpResult, SnmpFailure> SnmpSession::get(const std::vector<Oid>& oids) {
   auto answer = exchange(handle_, request_for(SNMP_MSG_GET, oids));

@@ -4,6 +4,7 @@
 // after their "SNMP get failed: " / "SNMP walk failed: " prefixes.
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,5 +45,10 @@ class SnmpSession {
   explicit SnmpSession(void* handle) : handle_(handle) {}
   void* handle_;
 };
+
+// One reply datagram read the way a session reads a response: its bindings
+// as the rows the commands show (a binding without a value as its text), or
+// the failure text. For the fuzz target.
+std::variant<Json, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram);
 
 }  // namespace vx

@@ -36,4 +36,12 @@ std::vector<std::uint32_t> sweep_hosts(std::string_view cidr_text) {
   return hosts;
 }
 
+void check_sweep_size(std::size_t hosts, std::size_t ports) {
+  std::uint64_t probes = std::uint64_t(hosts) * ports;
+  if (probes > kMaxSweepProbes)
+    throw CommandError(fmt::format("A sweep of {} hosts and {} ports is {} probes (limit {}). Use a smaller block or "
+                                   "fewer ports.",
+                                   hosts, ports, probes, kMaxSweepProbes));
+}
+
 }  // namespace vx

@@ -38,6 +38,7 @@ Json subnet_sweep(Invocation& inv) {
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   if (ports.empty()) ports = {22, 80, 443, 445, 3389};
+  check_sweep_size(hosts.size(), ports.size());
 
   std::vector<std::optional<std::string>> names(hosts.size());
   std::thread ptr;

@@ -1,5 +1,7 @@
 #include "util/json.hpp"
 
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace vx {
@@ -20,57 +22,137 @@ std::string escape_pointer_token(const std::string& key) {
 }
 }  // namespace
 
-std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) {
-  ParsedJson out;
-  // One frame per open container: its pointer, the keys seen (objects) or the
-  // next index (arrays).
+namespace {
+
+// Builds the value from the parser's events. Object members go straight to
+// the back of the member list with an index per object for repeats, so a
+// wide object costs no search per member; JSON pointers are only built for
+// a repeated member. Time and memory stay linear in the text.
+class Builder {
+ public:
+  explicit Builder(std::size_t text_size) : duplicate_budget_(text_size) {}
+
+  Json root;
+  std::set<std::string> duplicates;
+  std::string error;
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(Json(v)); }
+  bool string(std::string& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t&) { return put(Json(nullptr)); }  // JSON text has none
+
+  bool start_object(std::size_t) { return open(Json::object(), true); }
+  bool start_array(std::size_t) { return open(Json::array(), false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& k) {
+    Frame& f = stack_.back();
+    f.pending_key = std::move(k);
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+    error = ex.what();
+    return false;
+  }
+
+ private:
   struct Frame {
-    std::string pointer;
+    Json* node;
     bool is_object;
-    std::set<std::string> keys;
-    std::size_t index = 0;
+    std::unordered_map<std::string, std::size_t> members;  // name -> position
+    std::size_t index = 0;                                  // arrays: elements so far
     std::string pending_key;
   };
-  std::vector<Frame> stack;
-  auto child_pointer = [&]() -> std::string {
-    if (stack.empty()) return "";
-    Frame& f = stack.back();
-    if (f.is_object) return f.pointer + "/" + escape_pointer_token(f.pending_key);
-    return f.pointer + "/" + std::to_string(f.index++);
-  };
-  auto cb = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) -> bool {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start: {
-        std::string p = child_pointer();
-        stack.push_back(Frame{p, event == E::object_start, {}, 0, {}});
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        if (!stack.empty()) stack.pop_back();
-        break;
-      case E::key: {
-        Frame& f = stack.back();
-        f.pending_key = parsed.get<std::string>();
-        if (!f.keys.insert(f.pending_key).second)
-          out.duplicate_keys.insert(f.pointer + "/" + escape_pointer_token(f.pending_key));
-        break;
-      }
-      case E::value:
-        if (!stack.empty() && !stack.back().is_object) stack.back().index++;
-        break;
+
+  bool open(Json container, bool is_object) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
     }
+    Json* node = place(std::move(container));
+    if (!node) return false;
+    stack_.push_back(Frame{node, is_object, {}, 0, {}});
     return true;
-  };
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  bool put(Json v) { return place(std::move(v)) != nullptr; }
+
+  // Stores v where the parser stands; the stored value, or null on refusal.
+  Json* place(Json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Frame& f = stack_.back();
+    if (!f.is_object) {
+      auto& arr = f.node->get_ref<Json::array_t&>();
+      arr.push_back(std::move(v));
+      ++f.index;
+      return &arr.back();
+    }
+    auto& members = static_cast<Json::object_t::Container&>(f.node->get_ref<Json::object_t&>());
+    auto [it, fresh] = f.members.try_emplace(f.pending_key, members.size());
+    if (fresh) {
+      members.emplace_back(f.pending_key, std::move(v));
+      return &members.back().second;
+    }
+    // A repeated member keeps its place and takes the last value.
+    std::string p = pointer_to(f.pending_key);
+    if (p.size() > duplicate_budget_) {
+      error = "JSON repeats too many object keys";
+      return nullptr;
+    }
+    duplicate_budget_ -= p.size();
+    duplicates.insert(std::move(p));
+    Json& slot = members[it->second].second;
+    slot = std::move(v);
+    return &slot;
+  }
+
+  std::string pointer_to(const std::string& key) const {
+    std::string p;
+    for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
+      const Frame& f = stack_[i];
+      p += '/';
+      // An array's open child is its last element.
+      p += f.is_object ? escape_pointer_token(f.pending_key) : std::to_string(f.index - 1);
+    }
+    return p + "/" + escape_pointer_token(key);
+  }
+
+  std::vector<Frame> stack_;
+  // Bytes of duplicate pointers still allowed; past the text's own size the
+  // input is a flood of repeats, not a call.
+  std::size_t duplicate_budget_;
+};
+
+}  // namespace
+
+std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) {
+  Builder b(text.size());
+  bool ok = false;
   try {
-    out.value = Json::parse(text.begin(), text.end(), cb, true, false);
+    ok = Json::sax_parse(text.begin(), text.end(), &b);
   } catch (const Json::exception& e) {
-    if (error) *error = e.what();
+    b.error = e.what();
+  } catch (const std::bad_alloc&) {
+    b.error = "JSON too large";
+  }
+  if (!ok) {
+    if (error) *error = b.error.empty() ? "not JSON" : b.error;
     return std::nullopt;
   }
-  return out;
+  return ParsedJson{std::move(b.root), std::move(b.duplicates)};
 }
 
 bool is_valid_utf8(std::string_view s) {

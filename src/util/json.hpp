@@ -21,7 +21,12 @@ struct ParsedJson {
   std::set<std::string> duplicate_keys;
 };
 
-// Parses text; nullopt with `error` filled when it is not JSON.
+// Containers open at once that parse_json accepts; calls and stored files
+// are a few levels deep.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Parses text; nullopt with `error` filled when it is not JSON or nests
+// deeper than kMaxJsonDepth.
 std::optional<ParsedJson> parse_json(std::string_view text, std::string* error = nullptr);
 
 // Text with invalid UTF-8 sequences replaced by U+FFFD.

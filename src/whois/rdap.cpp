@@ -85,7 +85,21 @@ std::string encode_path_segment(const std::string& s) {
 
 std::string rdap_text(const std::string& body) {
   // nlohmann's plain json keeps object members sorted by key, byte order.
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  // Its writer recurses, so a reply nested deeper than any call is shown as
+  // it came.
+  struct TooDeep {};
+  auto depth_check = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    using E = nlohmann::json::parse_event_t;
+    if ((event == E::object_start || event == E::array_start) && depth >= static_cast<int>(kMaxJsonDepth))
+      throw TooDeep{};
+    return true;
+  };
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(body, depth_check, false);
+  } catch (const TooDeep&) {
+    return body;
+  }
   if (parsed.is_discarded()) return body;
   try {
     return parsed.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -2,7 +2,8 @@
 // what it saw as one object. Uses only the page bridge, like the front end.
 const out = { bridge: typeof window.__VEXTORIN__, origin: location.origin };
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-// Listening before anything else: the second launch comes a second after load.
+// Listening before anything else: the second launch comes a second after
+// the load, and on a busy machine that can be before the wait below ends.
 const links = [];
 window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
 // What the page itself did under the policy while it loaded and settled.

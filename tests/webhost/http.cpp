@@ -65,12 +65,19 @@ std::string response_head(int status, std::string_view content_type, std::size_t
                        : status == 405 ? "Method Not Allowed"
                        : status == 413 ? "Payload Too Large"
                        : status == 421 ? "Misdirected Request"
+                       : status == 503 ? "Service Unavailable"
                                        : "Internal Server Error";
   std::string h = fmt::format("HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n", status, reason,
                               content_type, length);
   h += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n";
   for (const auto& [k, v] : extra) h += k + ": " + v + "\r\n";
+  if (!extra.count("Content-Security-Policy")) h += fmt::format("Content-Security-Policy: {}\r\n", kNoFraming);
   return h + "\r\n";
+}
+
+bool origin_allowed(std::string_view origin, unsigned short port) {
+  if (origin.empty()) return true;
+  return origin == fmt::format("http://127.0.0.1:{}", port) || origin == fmt::format("http://localhost:{}", port);
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 //   GET  /__vx/events?token=...   Server-Sent Events {"event", "payload"}
 //   GET  /__vx/bridge.js   the bridge for browsers
 //   GET  anything else     the embedded assets, HTML under the production policy
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -38,6 +39,12 @@ namespace {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+// One thread per connection, so the connections are bounded: past the bound
+// a connection gets 503 at once.
+constexpr int kMaxConnections = 64;
+// The head of a request must arrive within this; idle sockets do not hold a
+// slot for long.
+constexpr int kHeadSeconds = 10;
 
 struct SseClient {
   explicit SseClient(tcp::socket s) : socket(std::move(s)) {}
@@ -119,7 +126,7 @@ std::string invoke(Host& h, const std::string& body) {
 }
 
 void serve(Host& h, tcp::socket socket) {
-  timeval tv{30, 0};
+  timeval tv{kHeadSeconds, 0};
   ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   asio::streambuf buf(kMaxHead + 4);
   asio::error_code ec;
@@ -137,6 +144,9 @@ void serve(Host& h, tcp::socket socket) {
   std::string host = req->header("host");
   if (host != fmt::format("127.0.0.1:{}", h.port) && host != fmt::format("localhost:{}", h.port))
     return reply(socket, 421, "text/plain", "wrong host");
+
+  // A page of another origin may not call or listen, even holding the token.
+  if (!webhost::origin_allowed(req->header("origin"), h.port)) return reply(socket, 403, "text/plain", "foreign origin");
 
   std::string path = req->target.substr(0, req->target.find('?'));
   if (req->method == "POST" && path == "/__vx/invoke") {
@@ -168,7 +178,8 @@ void serve(Host& h, tcp::socket socket) {
       std::lock_guard lk(client->mu);
       asio::write(client->socket,
                   asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                                           "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n: open\n\n")),
+                                           "Cache-Control: no-store\r\nConnection: keep-alive\r\n"
+                                           "Content-Security-Policy: frame-ancestors 'none'\r\n\r\n: open\n\n")),
                   ec);
     }
     if (ec) return;
@@ -186,7 +197,7 @@ void serve(Host& h, tcp::socket socket) {
   if (path == "/__vx/bridge.js") return reply(socket, 200, "text/javascript", assets::browser_bridge_script());
   auto r = assets::resolve_asset(*h.config.assets, req->target, h.config.csp_production);
   std::map<std::string, std::string> extra;
-  if (r.csp) extra["Content-Security-Policy"] = *r.csp;
+  if (r.csp) extra["Content-Security-Policy"] = *r.csp + "; " + std::string(webhost::kNoFraming);
   if (req->method == "HEAD") return send_all(socket, webhost::response_head(r.status, r.mime, r.body.size(), extra), "");
   reply(socket, r.status, r.mime, r.body, extra);
 }
@@ -220,13 +231,25 @@ int main() {
   std::printf("VEXTORIN_WEBHOST http://127.0.0.1:%u/ %s\n", h.port, h.token.c_str());
   std::fflush(stdout);
 
+  static std::atomic<int> open_connections{0};
   std::thread([] {
     for (;;) {
       asio::error_code ec;
       tcp::socket s(io);
       acceptor.accept(s, ec);
       if (ec) continue;
-      std::thread([s = std::move(s)]() mutable { serve(h, std::move(s)); }).detach();
+      if (open_connections.load() >= kMaxConnections) {
+        // Answered from the accepting thread without waiting on the peer.
+        s.non_blocking(true, ec);
+        std::string busy = "busy";
+        asio::write(s, asio::buffer(webhost::response_head(503, "text/plain", busy.size()) + busy), ec);
+        continue;
+      }
+      ++open_connections;
+      std::thread([s = std::move(s)]() mutable {
+        serve(h, std::move(s));
+        --open_connections;
+      }).detach();
     }
   }).detach();
 

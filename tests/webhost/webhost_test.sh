@@ -22,14 +22,21 @@ curl -s -D "$dir/h" -o "$dir/page" "$url"
 grep -qi '^content-type: text/html' "$dir/h" || fail "page type"
 csp="$(grep -i '^content-security-policy:' "$dir/h" | tr -d '\r')"
 [[ "$csp" == *"script-src 'self' 'sha256-"* ]] || fail "policy without script hashes: $csp"
-[[ "$csp" == *"form-action 'none'" ]] || fail "policy end: $csp"
+[[ "$csp" == *"form-action 'none'; frame-ancestors 'none'" ]] || fail "policy end: $csp"
 [[ "$csp" != *"unsafe-inline' 'unsafe-eval"* ]] || fail "development policy served"
 # A path that names no file is the page too; scripts come with a script type.
 curl -s -o /dev/null -w '%{http_code} %{content_type}\n' "${url}no/such/page" | grep -q '^200 text/html' || fail "fallback"
 curl -s -o /dev/null -w '%{content_type}\n' "${url}theme-init.js?x=1" | grep -q '^text/javascript' || fail "script type"
 curl -s -D "$dir/h2" -o /dev/null "${url}theme-init.js"
-! grep -qi '^content-security-policy' "$dir/h2" || fail "policy on a script"
-curl -s "${url}__vx/bridge.js" | grep -q '__VEXTORIN__' || fail "bridge script"
+! grep -i '^content-security-policy' "$dir/h2" | grep -q "script-src" || fail "page policy on a script"
+curl -s "${url}__vx/bridge.js" >"$dir/bridge.js"
+grep -q '__VEXTORIN__' "$dir/bridge.js" || fail "bridge script"
+# No page may frame ours: every answer says so.
+for p in "" "theme-init.js" "__vx/bridge.js"; do
+  curl -s -D - -o /dev/null "${url}$p" | grep -qi "^content-security-policy:.*frame-ancestors 'none'" || fail "framing allowed: /$p"
+done
+# A pane's keystrokes leave the bridge in the order typed.
+node "$(dirname "$0")/bridge_order.mjs" "$dir/bridge.js" || fail "bridge input order"
 
 invoke() {  # token, body
   curl -s -w '\n%{http_code}' -X POST -H "X-Vextorin-Token: $1" -H 'Content-Type: application/json' \
@@ -39,6 +46,13 @@ invoke() {  # token, body
 [ "$(invoke "" '{"cmd":"stop_ping","args":{}}' | tail -1)" = 403 ] || fail "no token accepted"
 [ "$(invoke "${token}x" '{"cmd":"stop_ping","args":{}}' | tail -1)" = 403 ] || fail "wrong token accepted"
 [ "$(curl -s -o /dev/null -w '%{http_code}' "${url}__vx/events?token=nope")" = 403 ] || fail "events without token"
+# A page of another origin may not call, even with the token; our own origin may.
+[ "$(curl -s -o /dev/null -w '%{http_code}' -X POST -H "X-Vextorin-Token: $token" -H 'Origin: http://evil.test' \
+  --data-binary '{"cmd":"stop_ping","args":{}}' "${url}__vx/invoke")" = 403 ] || fail "foreign origin accepted"
+[ "$(curl -s -o /dev/null -w '%{http_code}' -H 'Origin: null' "${url}__vx/events?token=$token")" = 403 ] \
+  || fail "opaque origin accepted on the event stream"
+[ "$(curl -s -o /dev/null -w '%{http_code}' -X POST -H "X-Vextorin-Token: $token" -H "Origin: ${url%/}" \
+  --data-binary '{"cmd":"stop_ping","args":{}}' "${url}__vx/invoke")" = 200 ] || fail "own origin refused"
 # Only our own host name.
 [ "$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: evil.test' "$url")" = 421 ] || fail "foreign host accepted"
 
@@ -46,6 +60,10 @@ invoke() {  # token, body
 [ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":null}' ] || fail "stop_ping"
 [ "$(invoke "$token" '{"cmd":"nope_nope","args":{}}' | head -1)" = '{"err":"Command nope_nope not found"}' ] || fail "unknown"
 invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1 | grep -q 'missing required key host' || fail "arg error"
+# The call reader bounds nesting with a clear answer.
+deep="$(printf '[%.0s' $(seq 200))$(printf ']%.0s' $(seq 200))"
+[ "$(invoke "$token" "{\"cmd\":\"stop_ping\",\"args\":{\"x\":$deep}}" | head -1)" \
+  = '{"err":"not JSON: JSON nested deeper than 128 levels"}' ] || fail "deep call accepted"
 
 # One event over the stream: a ping to loopback.
 curl -s -N "${url}__vx/events?token=$token" >"$dir/events" {hin}>&- &
@@ -55,6 +73,29 @@ for _ in $(seq 100); do grep -q ': open' "$dir/events" 2>/dev/null && break; sle
   || fail "start_ping"
 for _ in $(seq 100); do grep -q '"event":"ping://data"' "$dir/events" && break; sleep 0.05; done
 grep -q '^data: {"event":"ping://data","payload":"' "$dir/events" || fail "no ping://data event: $(cat "$dir/events")"
+
+# Connections are bounded: idle sockets fill the slots, the next gets 503
+# at once, the thread count stays near the bound, and closing them frees it.
+port="${url##*:}"; port="${port%/}"
+idle=()
+for _ in $(seq 120); do exec {fd}<>"/dev/tcp/127.0.0.1/$port"; idle+=("$fd"); done
+busy=""
+for _ in $(seq 100); do
+  busy="$(curl -s -o /dev/null -w '%{http_code}' "$url")"
+  [ "$busy" = 503 ] && break
+  sleep 0.05
+done
+[ "$busy" = 503 ] || fail "120 idle connections did not reach the bound (last answer $busy)"
+threads="$(awk '/^Threads:/ {print $2}' "/proc/$host/status")"
+[ "$threads" -le 100 ] || fail "$threads threads for 120 idle connections"
+for fd in "${idle[@]}"; do exec {fd}>&-; done
+ok=""
+for _ in $(seq 100); do
+  ok="$(curl -s -o /dev/null -w '%{http_code}' "$url")"
+  [ "$ok" = 200 ] && break
+  sleep 0.05
+done
+[ "$ok" = 200 ] || fail "closed connections did not free their slots (last answer $ok)"
 
 # Closing standard input ends the host.
 exec {hin}>&-

@@ -9,7 +9,7 @@ const PASS = "laser-vlan-nexus-orbit";
 function seal(text, pass) {
   const salt = randomBytes(16);
   const iv = randomBytes(12);
-  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), salt, 50_000, 32, "sha256");
+  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), salt, 600_000, 32, "sha256");
   const c = createCipheriv("aes-256-gcm", key, iv);
   const body = Buffer.concat([c.update(text, "utf8"), c.final()]);
   return Buffer.concat([salt, iv, body, c.getAuthTag()]).toString("base64");
@@ -17,7 +17,7 @@ function seal(text, pass) {
 
 function open(sealed, pass) {
   const b = Buffer.from(sealed, "base64");
-  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), b.subarray(0, 16), 50_000, 32, "sha256");
+  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), b.subarray(0, 16), 600_000, 32, "sha256");
   const d = createDecipheriv("aes-256-gcm", key, b.subarray(16, 28));
   d.setAuthTag(b.subarray(b.length - 16));
   return Buffer.concat([d.update(b.subarray(28, b.length - 16)), d.final()]).toString("utf8");

@@ -8,5 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  0xAA, 0xAA, 0x03, 0x00, 0x00, 0x0C, 0x20, 0x00};
   f.insert(f.end(), data, data + size);
   if (auto n = vx::decode_frame(vx::Bytes(f.data(), f.size()))) (void)vx::dump_json(vx::neighbor_json(*n));
+  // And the raw bytes straight into the decoder, whatever their length.
+  if (auto n = vx::decode_cdp(vx::Bytes(data, size))) (void)vx::dump_json(vx::neighbor_json(*n));
   return 0;
 }

@@ -92,6 +92,18 @@ TEST(Cdp, FieldRulesAndShortFrames) {
             nullptr);
 }
 
+// Called directly, the decoders read nothing past a span shorter than their
+// headers, even when the bytes behind it belong to a whole frame.
+TEST(Frames, DecodersStayInsideShortSpans) {
+  Buf lldp = sample_lldp(), cdp = sample_cdp();
+  for (std::size_t len : {0, 1, 6, 11, 12, 13})
+    EXPECT_FALSE(decode_lldp(Bytes(lldp.data(), len))) << len;
+  for (std::size_t len : {0, 6, 11, 12, 14, 21})
+    EXPECT_FALSE(decode_cdp(Bytes(cdp.data(), len))) << len;
+  EXPECT_EQ(decode_lldp(Bytes(lldp.data(), 14))->sourceMac, "02:11:22:33:44:55");
+  EXPECT_EQ(decode_cdp(Bytes(cdp.data(), 22))->sourceMac, "02:11:22:33:44:55");
+}
+
 TEST(Frames, OtherTrafficIgnored) {
   Buf ipv4 = cat({Buf(6, 0xFF), kSrc, {0x08, 0x00}, Buf(30, 0)});
   Buf cdp_wrong_dst = sample_cdp();

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "util/json.hpp"
@@ -19,9 +20,50 @@ TEST(Json, ParseKeepsOrderAndFindsDuplicates) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->duplicate_keys, (std::set<std::string>{"/b", "/a/x", "/l/0/k"}));
   EXPECT_EQ(p->value.begin().key(), "b");
+  // A repeated member keeps its first place and takes its last value.
+  EXPECT_EQ(dump_json(p->value), R"({"b":3,"a":{"x":2},"l":[{"k":2}]})");
   std::string err;
   EXPECT_FALSE(parse_json("{", &err));
   EXPECT_FALSE(err.empty());
+}
+
+TEST(Json, DuplicatePointersUnderDeepPaths) {
+  auto p = parse_json(R"({"a/b":[0,{"x":[1,[{"~k":1,"~k":2}]]}],"c":{"d":{"e":1,"e":2}},"c2":[[],[{"q":0,"q":1}]]})");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->duplicate_keys, (std::set<std::string>{"/a~1b/1/x/1/0/~0k", "/c/d/e", "/c2/1/0/q"}));
+}
+
+TEST(Json, NestingDepthIsBounded) {
+  auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  std::string err;
+  EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, '[', ']'), &err)) << err;
+  for (std::size_t depth : {kMaxJsonDepth + 1, std::size_t(40000)}) {
+    err.clear();
+    EXPECT_FALSE(parse_json(nested(depth, '[', ']'), &err));
+    EXPECT_EQ(err, "JSON nested deeper than 128 levels") << depth;
+  }
+  std::string objects;
+  for (std::size_t i = 0; i <= kMaxJsonDepth; ++i) objects += "{\"k\":";
+  objects += "1" + std::string(kMaxJsonDepth + 1, '}');
+  err.clear();
+  EXPECT_FALSE(parse_json(objects, &err));
+  EXPECT_EQ(err, "JSON nested deeper than 128 levels");
+}
+
+// Repeats of distinct keys under a long member name would each carry the
+// name again: refused once they outgrow the text itself.
+TEST(Json, RepeatedKeysUnderALongNameAreBounded) {
+  std::string body;
+  for (int i = 0; i < 2000; ++i) body += fmt::format("\"k{0}\":0,\"k{0}\":0,", i);
+  body.pop_back();
+  std::string err;
+  EXPECT_FALSE(parse_json("{\"" + std::string(4096, 'n') + "\":{" + body + "}}", &err));
+  EXPECT_EQ(err, "JSON repeats too many object keys");
+  auto few = parse_json("{\"" + std::string(4096, 'n') + "\":{\"a\":0,\"a\":1}}");
+  ASSERT_TRUE(few);
+  EXPECT_EQ(few->duplicate_keys.size(), 1u);
 }
 
 TEST(Text, Trim) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "snmp/client.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/value.hpp"
 
@@ -93,4 +97,28 @@ TEST(SnmpValue, Octets) {
   EXPECT_EQ(octet_string_display(std::string("A\0", 2)), "41:00");
   EXPECT_EQ(octet_string_display("  lead\ttab"), "  lead\ttab");
   EXPECT_EQ(octet_string_display("caf\xc3\xa9"), "63:61:66:c3:a9");
+}
+
+// The fuzz target's reader sees what a session sees: rows from a reply
+// datagram, its refusals as texts.
+TEST(SnmpReply, SeedDatagrams) {
+  auto decode = [](const std::string& name) -> std::string {
+    std::ifstream f(std::string(VX_TEST_SOURCE_DIR) + "/src/snmp/tests/seeds/reply/" + name, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_FALSE(bytes.empty()) << name;
+    auto r = decode_snmp_reply(bytes);
+    if (auto* f = std::get_if<SnmpFailure>(&r)) return "!" + f->text;
+    return dump_json(std::get<Json>(r));
+  };
+  auto system = Json::parse(decode("system"));
+  ASSERT_EQ(system.size(), 4u);
+  EXPECT_EQ(system[0]["value"], "Test switch OS 1.0");
+  EXPECT_EQ(system[0]["oid"], "1.3.6.1.2.1.1.1.0");
+  EXPECT_EQ(Json::parse(decode("exceptions"))[0], "1.3.6.1.2.1.1.9.0 = noSuchObject");
+  EXPECT_EQ(decode("error_status").rfind("!invalid PDU in response: error status (noSuchName)", 0), 0u);
+  auto counters = Json::parse(decode("counters"));
+  ASSERT_EQ(counters.size(), 4u);
+  EXPECT_EQ(counters[2]["value"], "18446744073709551615");
+  EXPECT_EQ(counters[3]["value"], "10.0.0.1");
+  EXPECT_EQ(decode("truncated"), "!error receiving message: unparseable reply");
 }

@@ -116,3 +116,17 @@ TEST(SweepNet, NeighbourTableWithoutArpProgram) {
                                      {"ip":"10.89.0.9","hostname":null,"mac":"02:aa:bb:0c:dd:09","openPorts":[]}])"))
       << a.value.dump();
 }
+
+// Hosts times ports above the bound is refused before any probe goes out.
+TEST(SweepNet, RefusesTooManyProbes) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-swb");
+  ns.must("ip link set lo up");
+  Json ports = Json::array();
+  for (int p = 1; p <= 300; ++p) ports.push_back(p);
+  testkit::CmdHost host(ns.exec_prefix());
+  auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.0/24"}, {"ports", ports}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.error,
+            "A sweep of 254 hosts and 300 ports is 76200 probes (limit 65536). Use a smaller block or fewer ports.");
+}

@@ -57,6 +57,23 @@ TEST(SweepBlock, Refusals) {
   for (const auto& r : rows) EXPECT_EQ(hosts_error(r.cidr), r.want) << r.cidr;
 }
 
+TEST(SweepBlock, ProbeBound) {
+  auto size_error = [](std::size_t hosts, std::size_t ports) -> std::string {
+    try {
+      check_sweep_size(hosts, ports);
+    } catch (const CommandError& e) {
+      return e.text();
+    }
+    return "";
+  };
+  EXPECT_EQ(size_error(1024, 64), "");
+  EXPECT_EQ(size_error(1, 65535), "");
+  EXPECT_EQ(size_error(1022, 65535),
+            "A sweep of 1022 hosts and 65535 ports is 66976770 probes (limit 65536). Use a smaller block or fewer ports.");
+  EXPECT_EQ(size_error(2, 65535),
+            "A sweep of 2 hosts and 65535 ports is 131070 probes (limit 65536). Use a smaller block or fewer ports.");
+}
+
 TEST(SweepArp, ListingForms) {
   auto t = parse_arp_output(
       "? (192.168.1.1) at 0:1b:3:a:bc:de on en0 ifscope [ethernet]\n"

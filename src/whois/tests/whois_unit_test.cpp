@@ -42,4 +42,9 @@ TEST(RdapText, SortedPrettyJsonOrTheBodyAsItIs) {
   EXPECT_EQ(rdap_text(R"({"b":[2,1],"a":{"y":1,"x":null}})"),
             "{\n  \"a\": {\n    \"x\": null,\n    \"y\": 1\n  },\n  \"b\": [\n    2,\n    1\n  ]\n}");
   EXPECT_EQ(rdap_text("<html>oops</html>"), "<html>oops</html>");
+  // A reply nested a million deep comes back as it is, without recursing.
+  std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  EXPECT_EQ(rdap_text(deep), deep);
+  std::string fine = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_NE(rdap_text(fine), fine);
 }

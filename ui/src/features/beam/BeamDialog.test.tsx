@@ -8,9 +8,9 @@ import { PayloadCipher } from "../cipher/payloadCipher";
 import { BeamDialog } from "./BeamDialog";
 
 initI18n();
-// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
-configure({ asyncUtilTimeout: 10_000 });
+// Sealing runs a 600,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 90_000 });
+configure({ asyncUtilTimeout: 30_000 });
 
 /** Pastes rather than types: quicker, and the same for the field. */
 async function typeIn(field: HTMLElement, text: string, submit = false) {

@@ -10,9 +10,9 @@ import { BEAM_RELAY, channelName } from "./relay";
 import { startRelay } from "./testing/relayServer";
 
 initI18n();
-// Sealing runs a 50,000-round key derivation; leave room on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
-configure({ asyncUtilTimeout: 10_000 });
+// Sealing runs a 600,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 90_000 });
+configure({ asyncUtilTimeout: 30_000 });
 
 /** Pastes rather than types: quicker, and the same for the field. */
 async function typeIn(field: HTMLElement, text: string, submit = false) {

@@ -1,18 +1,24 @@
 import { describe, expect, it, vi } from "vitest";
 import { PayloadCipher } from "../cipher/payloadCipher";
 import { checkEnvelope, openEnvelope, sealEnvelope } from "./envelope";
-import { BEAM_RELAY, channelName, parseRelayMessage, relayUrl } from "./relay";
+import { BEAM_RELAY, CHANNEL_ITERATIONS, CHANNEL_SALT, channelName, parseRelayMessage, relayUrl } from "./relay";
 
-// Every sealing runs a 50,000-round key derivation; leave room on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
+// Every sealing runs a 600,000-round key derivation; leave room on a busy machine.
+vi.setConfig({ testTimeout: 90_000 });
 
 describe("relay channel", () => {
-  // Digests made with Python's hashlib.
+  // Made with Python's hashlib.pbkdf2_hmac, not with this code; never the plain SHA-256
+  // ("a351509114e95ef7" for the first), which anyone could invert over the passcode space.
   it.each([
-    ["cosmic-router-secure-packet", "a351509114e95ef7"],
-    ["laser-vlan-nexus-orbit", "4d0143c79552f7a2"],
+    ["cosmic-router-secure-packet", "6f261a79ecbcbfa7"],
+    ["laser-vlan-nexus-orbit", "17b1bb4a9da4beff"],
+    ["abacus-zoom-t-shirt-yo-yo", "11a61f663ac36a3a"],
   ])("%s meets on %s", async (passcode, channel) => {
     expect(await channelName(passcode)).toBe(channel);
+  });
+
+  it("derives the channel slowly under its own fixed salt", () => {
+    expect([CHANNEL_SALT, CHANNEL_ITERATIONS]).toEqual(["vextorin beam relay channel v2", 600_000]);
   });
 
   it("puts the channel in the relay path", () => {

@@ -1,10 +1,23 @@
 // The public relay that carries remote beams. Outside service: tests point `base` at 127.0.0.1.
 export const BEAM_RELAY = { base: "wss://relay.vextorin.app" };
 
-/** First 16 hex digits of SHA-256(passcode): both ends meet on it, the relay never sees the passcode. */
+/** Fixed salt of the channel derivation; used for nothing else. */
+export const CHANNEL_SALT = "vextorin beam relay channel v2";
+export const CHANNEL_ITERATIONS = 600_000;
+
+/**
+ * Both ends meet on 16 hex digits of PBKDF2-HMAC-SHA-256(passcode, CHANNEL_SALT, 600,000 rounds):
+ * whoever sees the channel name (the relay, a proxy) must still search the passcodes the slow way.
+ */
 export async function channelName(passcode: string): Promise<string> {
-  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(passcode)));
-  return Array.from(digest.subarray(0, 8), (b) => b.toString(16).padStart(2, "0")).join("");
+  const encoder = new TextEncoder();
+  const base = await crypto.subtle.importKey("raw", encoder.encode(passcode), "PBKDF2", false, ["deriveBits"]);
+  const bits = await crypto.subtle.deriveBits(
+    { name: "PBKDF2", hash: "SHA-256", salt: encoder.encode(CHANNEL_SALT), iterations: CHANNEL_ITERATIONS },
+    base,
+    64,
+  );
+  return Array.from(new Uint8Array(bits), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
 export function relayUrl(channel: string): string {

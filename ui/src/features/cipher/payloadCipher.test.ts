@@ -2,7 +2,7 @@ import { createDecipheriv, pbkdf2Sync } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { PASSCODE_WORDS, PayloadCipher, generatePasscode, sealWith } from "./payloadCipher";
 
-// Every sealing runs a 50,000-round key derivation; leave room on a busy machine.
+// Every sealing runs a 600,000-round key derivation; leave room on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
 
 const range = (from: number, n: number) => Uint8Array.from({ length: n }, (_, i) => from + i);
@@ -15,28 +15,28 @@ const KNOWN = [
     salt: range(0, 16),
     iv: range(0xa0, 12),
     sealed:
-      "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqq91hkQicW/3LoHz5EQFbI91LHK/7lNGjQj4rIT4fMybcvN/SFqeU44jviUC1zPtWmgtefH8vGFuB+A==",
+      "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqq9dG2hZ0sx3E0LnW7BN5avshUud+rFzhaMR31ebfycm8qZZ8cXp0Ojp+KPYxbt2ewNf/NKlc/ktdrw==",
   },
   {
     plain: "",
     pass: "cosmic-router-secure-packet",
     salt: range(0, 16),
     iv: range(0xa0, 12),
-    sealed: "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqq6WAfNUalMyAzlOiyMncjBI=",
+    sealed: "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqqy1NdTI4Yg+EYqgIOD+einU=",
   },
   {
     plain: "Grüße 你好 🚀",
     pass: "ключ пароль",
     salt: new Uint8Array(16).fill(0xff),
     iv: new Uint8Array(12).fill(0x11),
-    sealed: "/////////////////////xEREREREREREREREQc4hmKo5vCwOZ4UyBF/5EQKqNIY3XpWkR1w3DuWa3nuGbPn",
+    sealed: "/////////////////////xEREREREREREREREVGhkWIsgkAkpCUkQPxliktky3ULz7WRTdBm2oUt196yLTJv",
   },
 ];
 
 /** An opener written against node's own crypto API, to check the format from outside. */
 function openWithNode(sealed: string, pass: string): string {
   const bytes = Buffer.from(sealed, "base64");
-  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), bytes.subarray(0, 16), 50_000, 32, "sha256");
+  const key = pbkdf2Sync(Buffer.from(pass, "utf8"), bytes.subarray(0, 16), 600_000, 32, "sha256");
   const d = createDecipheriv("aes-256-gcm", key, bytes.subarray(16, 28));
   d.setAuthTag(bytes.subarray(bytes.length - 16));
   return Buffer.concat([d.update(bytes.subarray(28, bytes.length - 16)), d.final()]).toString("utf8");
@@ -51,7 +51,7 @@ function flipByte(sealed: string, index: number): string {
 describe("PayloadCipher", () => {
   it("keeps the fixed parameters", () => {
     expect([PayloadCipher.ALGORITHM, PayloadCipher.PBKDF2_ITERATIONS, PayloadCipher.SALT_LENGTH, PayloadCipher.IV_LENGTH])
-      .toEqual(["AES-GCM", 50_000, 16, 12]);
+      .toEqual(["AES-GCM", 600_000, 16, 12]);
   });
 
   it.each(KNOWN)("seals and opens the known answer for %j", async ({ plain, pass, salt, iv, sealed }) => {
@@ -105,24 +105,36 @@ describe("PayloadCipher", () => {
 describe("generatePasscode", () => {
   afterEach(() => vi.restoreAllMocks());
 
-  it("skips biased bytes and repeated words, keeping the order drawn", () => {
-    // 240 and 255 are above the unbiased range; 40 maps to "cosmic" again.
-    const bytes = [240, 255, 0, 40, 1, 239, 2];
-    vi.spyOn(crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(a: T): T => {
-      (a as unknown as Uint8Array)[0] = bytes.shift()!;
-      return a;
-    });
-    expect(generatePasscode()).toBe("cosmic-router-bypass-secure");
-    expect(bytes).toEqual([]);
+  it("draws from the EFF large list", () => {
+    expect(PASSCODE_WORDS).toHaveLength(7776);
+    expect(new Set(PASSCODE_WORDS).size).toBe(7776);
+    expect([PASSCODE_WORDS[0], PASSCODE_WORDS[7775]]).toEqual(["abacus", "zoom"]);
+    // Four independent words: well over 40 bits against an offline search.
+    expect(4 * Math.log2(PASSCODE_WORDS.length)).toBeGreaterThan(51);
   });
 
-  it("gives four distinct lower-case words of the list", () => {
-    expect(PASSCODE_WORDS).toHaveLength(40);
+  it("skips biased draws and keeps repeats, in the order drawn", () => {
+    // 62208 = 8 x 7776 is the first biased value; 7776 maps to index 0 again.
+    const draws = [62208, 65535, 0, 7776, 7775, 62207];
+    vi.spyOn(crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(a: T): T => {
+      (a as unknown as Uint16Array)[0] = draws.shift()!;
+      return a;
+    });
+    expect(generatePasscode()).toBe(`abacus-abacus-zoom-${PASSCODE_WORDS[62207 % 7776]}`);
+    expect(draws).toEqual([]);
+  });
+
+  it("gives four words of the list joined by hyphens", () => {
+    // A few listed words hold a hyphen themselves ("t-shirt"), so try every split.
+    const listed = new Set(PASSCODE_WORDS);
+    const splits = (parts: string[], words: number): boolean =>
+      words === 0
+        ? parts.length === 0
+        : parts.some((_, i) => listed.has(parts.slice(0, i + 1).join("-")) && splits(parts.slice(i + 1), words - 1));
     for (let i = 0; i < 200; i++) {
-      const words = generatePasscode().split("-");
-      expect(words).toHaveLength(4);
-      expect(new Set(words).size).toBe(4);
-      for (const w of words) expect(PASSCODE_WORDS).toContain(w);
+      const code = generatePasscode();
+      expect(code).toMatch(/^[a-z-]+$/);
+      expect(splits(code.split("-"), 4)).toBe(true);
     }
   });
 });

@@ -1,8 +1,10 @@
 // Passphrase sealing of payloads that cross untrusted channels (LAN, relays).
 // Wire format, fixed so another machine can open it:
 //   Base64( salt[16] | iv[12] | AES-256-GCM ciphertext | tag[16] )
-// key = PBKDF2-HMAC-SHA-256(UTF-8 passphrase, salt, 50,000 iterations, 256 bits).
+// key = PBKDF2-HMAC-SHA-256(UTF-8 passphrase, salt, 600,000 iterations, 256 bits).
 // No header, no version byte, no associated data.
+
+import { EFF_LARGE_WORDLIST } from "./effLargeWordlist";
 
 const encoder = new TextEncoder();
 
@@ -28,7 +30,7 @@ function fromBase64(text: string): Uint8Array<ArrayBuffer> {
 
 export class PayloadCipher {
   static readonly ALGORITHM = "AES-GCM";
-  static readonly PBKDF2_ITERATIONS = 50_000;
+  static readonly PBKDF2_ITERATIONS = 600_000;
   static readonly SALT_LENGTH = 16;
   static readonly IV_LENGTH = 12;
   static readonly TAG_LENGTH = 16;
@@ -87,23 +89,19 @@ export async function sealWith(
   return toBase64(out);
 }
 
-export const PASSCODE_WORDS: readonly string[] = [
-  "cosmic", "router", "secure", "packet", "switch", "server", "client", "beam", "laser", "quantum",
-  "vlan", "subnet", "gateway", "tunnel", "matrix", "crypto", "shield", "vortex", "nebula", "orbit",
-  "cipher", "protocol", "uplink", "downlink", "latency", "beacon", "sensor", "signal", "node", "nexus",
-  "vertex", "entropy", "vector", "binary", "optics", "carrier", "channel", "health", "check", "bypass",
-];
+/** Beam passcode words: the EFF large list, 7,776 words, so four words carry 51.7 bits. */
+export const PASSCODE_WORDS: readonly string[] = EFF_LARGE_WORDLIST;
+export const PASSCODE_WORD_COUNT = 4;
 
-/** Four distinct words, uniformly drawn (bytes >= 240 are rejected so byte % 40 is unbiased). */
+/** Four words, each drawn uniformly and independently (16-bit draws of 62,208 or more are rejected). */
 export function generatePasscode(): string {
-  const limit = Math.floor(256 / PASSCODE_WORDS.length) * PASSCODE_WORDS.length;
+  const limit = Math.floor(0x10000 / PASSCODE_WORDS.length) * PASSCODE_WORDS.length;
   const chosen: string[] = [];
-  const one = new Uint8Array(1);
-  while (chosen.length < 4) {
+  const one = new Uint16Array(1);
+  while (chosen.length < PASSCODE_WORD_COUNT) {
     crypto.getRandomValues(one);
     if (one[0] >= limit) continue;
-    const word = PASSCODE_WORDS[one[0] % PASSCODE_WORDS.length];
-    if (!chosen.includes(word)) chosen.push(word);
+    chosen.push(PASSCODE_WORDS[one[0] % PASSCODE_WORDS.length]);
   }
   return chosen.join("-");
 }

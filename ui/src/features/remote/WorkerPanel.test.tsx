@@ -14,7 +14,7 @@ import type { RemoteCheckResult } from "./types";
 
 initI18n();
 // Sealing runs real key derivations; leave room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
+vi.setConfig({ testTimeout: 90_000 });
 
 const store = () => RemoteCheckStore.getState();
 

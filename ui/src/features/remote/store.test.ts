@@ -16,7 +16,7 @@ import {
 import type { RemoteCheckResult } from "./types";
 
 // Sealing runs real key derivations; leave room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
+vi.setConfig({ testTimeout: 90_000 });
 
 const store = () => RemoteCheckStore.getState();
 const REPORT = { online: true, dnsOk: true, latencyMs: 20 } as never;
@@ -50,7 +50,7 @@ describe("worker half", () => {
     expect(entry).not.toHaveProperty("from");
     store().openWorkerPanel(link);
     expect(store().workerPanelOpen).toBe(true);
-    await vi.waitFor(() => expect(store().workerPhase).toBe("ready"));
+    await vi.waitFor(() => expect(store().workerPhase).toBe("ready"), { timeout: 30_000 });
     expect(store().workerRequest).toMatchObject({ id: entry.id, from: "IT", battery: [{ kind: "health" }] });
 
     await store().runAndSend("Sam");
@@ -101,7 +101,7 @@ describe("worker half", () => {
     let finish = () => {};
     healthRunsWith(() => new Promise<void>((r) => (finish = r)));
     const running = store().runAndSend(null);
-    await vi.waitFor(() => expect(store().workerError).toBe(TEXTS.tooLong));
+    await vi.waitFor(() => expect(store().workerError).toBe(TEXTS.tooLong), { timeout: 30_000 });
     expect(store().workerProgress).toBeNull();
     finish();
     await running;

@@ -24,7 +24,7 @@ const dotTone = (s: number | null) => severityTone(s).replace("text-", "bg-");
 
 export function SyslogTab() {
   const { t } = useTranslation("common");
-  const { syslogRunning, syslogPort, syslogMessages } = DeviceServicesStore();
+  const { syslogRunning, syslogPort, syslogMessages, syslogDropped } = DeviceServicesStore();
   const [portText, setPortText] = useState("5140");
   const [ceiling, setCeiling] = useState(7);
   const [error, setError] = useState<string | null>(null);
@@ -98,6 +98,11 @@ export function SyslogTab() {
             )}
           </div>
         </div>
+        {syslogDropped > 0 && (
+          <p role="status" className="text-xs text-muted-foreground">
+            {t("devices.syslog.droppedNote", { count: syslogDropped })}
+          </p>
+        )}
         {shown.length === 0 ? (
           syslogRunning ? (
             <EmptyState icon={ScrollText} title={t("devices.syslog.waitingTitle")} description={t("devices.syslog.waitingDescription")} />

@@ -148,6 +148,24 @@ describe("DevicesPage", () => {
     expect(await screen.findByText("Serving on UDP :6900 (read + write)")).toBeInTheDocument();
   });
 
+  it("syslog: messages the window dropped are counted in view until cleared", async () => {
+    const fake = installFakeBridge();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
+    expect(screen.queryByRole("status")).toBeNull();
+    act(() => {
+      fake.emit("syslog://message", msg(6, "link up"));
+      fake.emit("window://events-dropped", { "syslog://message": 1500, "ping://data": 7 });
+      fake.emit("window://events-dropped", { "ping://data": 3 });
+      fake.emit("window://events-dropped", { "syslog://message": 25 });
+    });
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Messages not shown (they arrived faster than the window could display them): 1525",
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Clear" }));
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
   it("syslog: the Errors filter keeps messages without a priority; warnings show in capitals", async () => {
     const fake = installFakeBridge();
     render(<DevicesPage />);

@@ -39,6 +39,8 @@ interface DeviceServicesState {
   syslogRunning: boolean;
   syslogPort: number | null;
   syslogMessages: Logged<SyslogMessage>[];
+  /** Messages the window could not show because they came faster than it could display them. */
+  syslogDropped: number;
   startTftp: (dir: string, port: number, writable: boolean) => Promise<void>;
   stopTftp: () => Promise<void>;
   addTransfer: (t: TftpTransfer) => void;
@@ -46,6 +48,7 @@ interface DeviceServicesState {
   startSyslog: (port: number) => Promise<void>;
   stopSyslog: () => Promise<void>;
   addMessage: (m: SyslogMessage) => void;
+  addDropped: (n: number) => void;
   clearMessages: () => void;
 }
 
@@ -56,6 +59,7 @@ export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
   syslogRunning: false,
   syslogPort: null,
   syslogMessages: [],
+  syslogDropped: 0,
   startTftp: async (dir, port, writable) => {
     if (!isDesktopShell()) return;
     const bound = await callCommand<number>("tftp_start", { dir, port, writable });
@@ -77,7 +81,8 @@ export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
     set({ syslogRunning: false, syslogPort: null });
   },
   addMessage: (m) => set((s) => ({ syslogMessages: [stamp(m), ...s.syslogMessages].slice(0, MAX_MESSAGES) })),
-  clearMessages: () => set({ syslogMessages: [] }),
+  addDropped: (n) => set((s) => ({ syslogDropped: s.syslogDropped + n })),
+  clearMessages: () => set({ syslogMessages: [], syslogDropped: 0 }),
 }));
 
 // The bridge the subscriptions were made on (a new one only appears in tests).
@@ -95,6 +100,11 @@ export function wireDeviceEvents(): void {
   void listenEvent("tftp://stopped", () => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(
     () => {},
   );
+  // The window's count of events it dropped because they outran the page.
+  void listenEvent<Record<string, unknown>>("window://events-dropped", (e) => {
+    const n = e.payload?.["syslog://message"];
+    if (typeof n === "number" && n > 0) s().addDropped(n);
+  }).catch(() => {});
 }
 
 /** Leading decimal digits of the text as a port, or null when outside 1..65535. */

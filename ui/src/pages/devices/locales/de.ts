@@ -65,6 +65,7 @@ export default {
       waitingDescription: "Stellen Sie ein Gerät so ein, dass es Syslog an diesen Host und Port sendet. Meldungen erscheinen live.",
       idleTitle: "Empfang inaktiv",
       idleDescription: "Starten Sie den Empfang, um eingehende Syslog-Datagramme zu sammeln.",
+      droppedNote: "Nicht angezeigte Meldungen (schneller eingetroffen, als das Fenster sie darstellen konnte): {{count}}",
       portError: "Der Port muss zwischen 1 und 65535 liegen.",
     },
   },

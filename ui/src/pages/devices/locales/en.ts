@@ -65,6 +65,7 @@ export default {
       waitingDescription: "Configure a device to send syslog to this host and port. Messages stream in live.",
       idleTitle: "Receiver idle",
       idleDescription: "Start the receiver to collect inbound syslog datagrams.",
+      droppedNote: "Messages not shown (they arrived faster than the window could display them): {{count}}",
       portError: "Port must be 1–65535.",
     },
   },

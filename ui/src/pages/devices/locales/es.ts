@@ -65,6 +65,7 @@ export default {
       waitingDescription: "Configure un dispositivo para enviar syslog a este host y puerto. Los mensajes llegan en directo.",
       idleTitle: "Receptor inactivo",
       idleDescription: "Inicie el receptor para recoger los datagramas syslog entrantes.",
+      droppedNote: "Mensajes no mostrados (llegaron más rápido de lo que la ventana podía mostrarlos): {{count}}",
       portError: "El puerto debe estar entre 1 y 65535.",
     },
   },

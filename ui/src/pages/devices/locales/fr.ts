@@ -65,6 +65,7 @@ export default {
       waitingDescription: "Configurez un appareil pour envoyer son syslog à cet hôte et ce port. Les messages arrivent en direct.",
       idleTitle: "Réception à l'arrêt",
       idleDescription: "Démarrez la réception pour recueillir les datagrammes syslog entrants.",
+      droppedNote: "Messages non affichés (arrivés plus vite que la fenêtre ne pouvait les afficher) : {{count}}",
       portError: "Le port doit être compris entre 1 et 65535.",
     },
   },

@@ -65,6 +65,7 @@ export default {
       waitingDescription: "Configura un dispositivo per inviare syslog a questo host e porta. I messaggi arrivano in tempo reale.",
       idleTitle: "Ricezione inattiva",
       idleDescription: "Avvia la ricezione per raccogliere i datagrammi syslog in arrivo.",
+      droppedNote: "Messaggi non mostrati (arrivati più in fretta di quanto la finestra potesse mostrarli): {{count}}",
       portError: "La porta deve essere compresa tra 1 e 65535.",
     },
   },

@@ -62,6 +62,7 @@ export default {
       waitingDescription: "将设备配置为向此主机和端口发送 syslog。消息会实时显示。",
       idleTitle: "接收器空闲",
       idleDescription: "启动接收器以收集传入的 syslog 数据报。",
+      droppedNote: "未显示的消息（到达速度超过窗口的显示速度）：{{count}}",
       portError: "端口必须在 1–65535 之间。",
     },
   },

@@ -1,0 +1,57 @@
+#pragma once
+// Events on their way to the page: pushed from any thread, taken by the GTK
+// thread as one batch per main-loop turn, one batch in the page at a time.
+// Bounded: when the page falls behind, further events of one name merge
+// into the latest of that name (so a closing event always arrives), and the
+// counts of those dropped reach the page as "window://events-dropped".
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx::shell {
+
+inline constexpr const char* kEventsDropped = "window://events-dropped";
+
+class EventBatch {
+ public:
+  EventBatch(std::size_t max_events, std::size_t max_bytes) : max_events_(max_events), max_bytes_(max_bytes) {}
+
+  // Queues one event (payload is JSON text). True when the caller must
+  // schedule a flush: nothing was queued or in the page before.
+  bool push(std::string_view name, std::string_view payload);
+
+  struct Batch {
+    // JSON array text ["name", "payload JSON", ...]: the queued events, the
+    // latest of each name that did not fit, then the drop notice.
+    std::string json;
+    std::size_t events = 0;
+  };
+  // Everything queued, or nothing (the batcher goes idle) when the queue is
+  // empty. The caller hands the batch to the page and calls delivered().
+  std::optional<Batch> take();
+  // The page has run the last batch. True when more is queued and the
+  // caller must schedule another flush; otherwise the batcher goes idle.
+  bool delivered();
+
+  std::size_t queued_bytes() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::size_t max_events_, max_bytes_;
+  std::string queued_;  // comma-joined "name","payload" pairs
+  std::size_t events_ = 0;
+  std::map<std::string, std::uint64_t> dropped_;
+  struct Held {
+    std::uint64_t order;
+    std::string pair;
+  };
+  std::map<std::string, Held> held_;  // per name, the latest event past the bounds
+  std::uint64_t order_ = 0;
+  bool busy_ = false;  // a flush is scheduled or a batch is in the page
+};
+
+}  // namespace vx::shell

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "event_batch.hpp"
+#include "util/json.hpp"
+
+using namespace vx;
+using vx::shell::EventBatch;
+
+namespace {
+// The batch as the page reads it: name and payload text, pair by pair.
+std::vector<std::pair<std::string, std::string>> events_of(const EventBatch::Batch& b) {
+  Json a = Json::parse(b.json);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i + 1 < a.size(); i += 2) out.emplace_back(a[i], a[i + 1]);
+  return out;
+}
+}  // namespace
+
+TEST(EventBatch, OneFlushPerTurnInOrder) {
+  EventBatch q(100, 1 << 20);
+  EXPECT_TRUE(q.push("ping://data", R"("64 bytes \"from\" 127.0.0.1")"));
+  EXPECT_FALSE(q.push("ping://data", "\"second\""));
+  EXPECT_FALSE(q.push("ping://stopped", "null"));
+  auto b = q.take();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->events, 3u);
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(events_of(*b), (std::vector<P>{{"ping://data", R"("64 bytes \"from\" 127.0.0.1")"},
+                                           {"ping://data", "\"second\""},
+                                           {"ping://stopped", "null"}}));
+  // While the page runs the batch, new events wait for it without a flush of their own.
+  EXPECT_FALSE(q.push("ping://data", "\"third\""));
+  EXPECT_TRUE(q.delivered());
+  auto next = q.take();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(events_of(*next), (std::vector<P>{{"ping://data", "\"third\""}}));
+  // Drained: the batcher goes idle and the next event asks for a flush again.
+  EXPECT_FALSE(q.delivered());
+  EXPECT_TRUE(q.push("ping://data", "\"fourth\""));
+  ASSERT_TRUE(q.take());
+  EXPECT_FALSE(q.take());
+  EXPECT_TRUE(q.push("ping://data", "\"fifth\""));
+}
+
+// A stream that outruns the page: what does not fit merges into the latest
+// event of its name (a closing event still arrives), and the count of those
+// dropped comes last in the next batch.
+TEST(EventBatch, BoundedWithDropCounts) {
+  struct Row {
+    const char* what;
+    std::size_t max_events, max_bytes;
+    std::size_t kept;
+  } rows[] = {
+      {"event bound", 100, 1 << 20, 100},
+      // ["syslog://message","\"xxxxxxxxx\""] is 35 bytes with its comma.
+      {"byte bound", 1'000'000, 64 * 1024, 64 * 1024 / 35},
+  };
+  std::string payload = "\"" + std::string(9, 'x') + "\"";
+  for (const auto& r : rows) {
+    EventBatch q(r.max_events, r.max_bytes);
+    for (int i = 0; i < 200'000; ++i) q.push("syslog://message", i == 199'999 ? "\"last\"" : payload);
+    q.push("syslog://stopped", "null");
+    EXPECT_LE(q.queued_bytes(), r.max_bytes) << r.what;
+    auto b = q.take();
+    ASSERT_TRUE(b) << r.what;
+    auto ev = events_of(*b);
+    ASSERT_EQ(ev.size(), r.kept + 3) << r.what;
+    EXPECT_EQ(ev[r.kept - 1].second, payload);
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(ev[r.kept], (P{"syslog://message", "\"last\""})) << r.what;
+    EXPECT_EQ(ev[r.kept + 1], (P{"syslog://stopped", "null"})) << r.what;
+    EXPECT_EQ(ev[r.kept + 2].first, "window://events-dropped");
+    EXPECT_EQ(Json::parse(ev[r.kept + 2].second), (Json{{"syslog://message", 200'000 - r.kept - 1}})) << r.what;
+    // The counts are sent once.
+    EXPECT_FALSE(q.delivered());
+  }
+}
+
+TEST(EventBatch, ManyProducers) {
+  EventBatch q(1'000'000, 64 << 20);
+  int flushes = 0;
+  std::vector<std::thread> threads;
+  std::atomic<int> asked{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10'000; ++i)
+        if (q.push("t://" + std::to_string(t), std::to_string(i))) ++asked;
+    });
+  for (auto& th : threads) th.join();
+  auto b = q.take();
+  ASSERT_TRUE(b);
+  ++flushes;
+  EXPECT_EQ(asked.load(), flushes);
+  auto ev = events_of(*b);
+  ASSERT_EQ(ev.size(), 40'000u);
+  // Each producer's events keep their order.
+  std::map<std::string, int> last;
+  for (const auto& [name, payload] : ev) {
+    int n = std::stoi(payload);
+    auto it = last.find(name);
+    if (it != last.end()) EXPECT_EQ(n, it->second + 1) << name;
+    last[name] = n;
+  }
+}
