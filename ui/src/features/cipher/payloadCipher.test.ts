@@ -105,36 +105,34 @@ describe("PayloadCipher", () => {
 describe("generatePasscode", () => {
   afterEach(() => vi.restoreAllMocks());
 
-  it("draws from the EFF large list", () => {
-    expect(PASSCODE_WORDS).toHaveLength(7776);
-    expect(new Set(PASSCODE_WORDS).size).toBe(7776);
-    expect([PASSCODE_WORDS[0], PASSCODE_WORDS[7775]]).toEqual(["abacus", "zoom"]);
-    // Four independent words: well over 40 bits against an offline search.
-    expect(4 * Math.log2(PASSCODE_WORDS.length)).toBeGreaterThan(51);
+  it("draws from the EFF large list, leaving out its hyphenated words", () => {
+    expect(PASSCODE_WORDS).toHaveLength(7772);
+    expect(new Set(PASSCODE_WORDS).size).toBe(7772);
+    expect(PASSCODE_WORDS.every((w) => /^[a-z]+$/.test(w))).toBe(true);
+    expect([PASSCODE_WORDS[0], PASSCODE_WORDS[7771]]).toEqual(["abacus", "zoom"]);
+    // Four distinct words: well over 40 bits against an offline search.
+    expect(Math.log2(7772 * 7771 * 7770 * 7769)).toBeGreaterThan(51);
   });
 
-  it("skips biased draws and keeps repeats, in the order drawn", () => {
-    // 62208 = 8 x 7776 is the first biased value; 7776 maps to index 0 again.
-    const draws = [62208, 65535, 0, 7776, 7775, 62207];
+  it("skips biased draws and repeated words, in the order drawn", () => {
+    // 62176 = 8 x 7772 is the first biased value; 7772 maps to index 0 again.
+    // 62175 is zoom again.
+    const draws = [62176, 65535, 0, 7772, 7771, 62175, 5, 6];
     vi.spyOn(crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(a: T): T => {
       (a as unknown as Uint16Array)[0] = draws.shift()!;
       return a;
     });
-    expect(generatePasscode()).toBe(`abacus-abacus-zoom-${PASSCODE_WORDS[62207 % 7776]}`);
+    expect(generatePasscode()).toBe(`abacus-zoom-${PASSCODE_WORDS[5]}-${PASSCODE_WORDS[6]}`);
     expect(draws).toEqual([]);
   });
 
-  it("gives four words of the list joined by hyphens", () => {
-    // A few listed words hold a hyphen themselves ("t-shirt"), so try every split.
+  it("gives four distinct lower-case words of the list joined by three hyphens", () => {
     const listed = new Set(PASSCODE_WORDS);
-    const splits = (parts: string[], words: number): boolean =>
-      words === 0
-        ? parts.length === 0
-        : parts.some((_, i) => listed.has(parts.slice(0, i + 1).join("-")) && splits(parts.slice(i + 1), words - 1));
     for (let i = 0; i < 200; i++) {
-      const code = generatePasscode();
-      expect(code).toMatch(/^[a-z-]+$/);
-      expect(splits(code.split("-"), 4)).toBe(true);
+      const parts = generatePasscode().split("-");
+      expect(parts).toHaveLength(4);
+      expect(new Set(parts).size).toBe(4);
+      for (const w of parts) expect(listed.has(w)).toBe(true);
     }
   });
 });

@@ -89,11 +89,15 @@ export async function sealWith(
   return toBase64(out);
 }
 
-/** Beam passcode words: the EFF large list, 7,776 words, so four words carry 51.7 bits. */
-export const PASSCODE_WORDS: readonly string[] = EFF_LARGE_WORDLIST;
+/**
+ * Beam passcode words: the EFF large list without its four hyphenated words,
+ * so a passcode is always four words and three hyphens; 7,772 words, so four
+ * distinct words carry 51.7 bits.
+ */
+export const PASSCODE_WORDS: readonly string[] = Object.freeze(EFF_LARGE_WORDLIST.filter((w) => !w.includes("-")));
 export const PASSCODE_WORD_COUNT = 4;
 
-/** Four words, each drawn uniformly and independently (16-bit draws of 62,208 or more are rejected). */
+/** Four distinct words, each drawn uniformly (16-bit draws at or above the last whole multiple of the list are rejected). */
 export function generatePasscode(): string {
   const limit = Math.floor(0x10000 / PASSCODE_WORDS.length) * PASSCODE_WORDS.length;
   const chosen: string[] = [];
@@ -101,7 +105,8 @@ export function generatePasscode(): string {
   while (chosen.length < PASSCODE_WORD_COUNT) {
     crypto.getRandomValues(one);
     if (one[0] >= limit) continue;
-    chosen.push(PASSCODE_WORDS[one[0] % PASSCODE_WORDS.length]);
+    const word = PASSCODE_WORDS[one[0] % PASSCODE_WORDS.length];
+    if (!chosen.includes(word)) chosen.push(word);
   }
   return chosen.join("-");
 }
