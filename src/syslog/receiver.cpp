@@ -87,7 +87,7 @@ Json syslog_start(Invocation& inv) {
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
   replace_stop(state.mutex, state.stop, sender);
-  Runtime::get().spawn([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
+  Runtime::get().spawn_long([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
   return bound;
 }
 
