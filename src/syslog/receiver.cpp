@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,10 @@ int bind_udp_any(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   // A large queue rides out bursts while events are being written.
+  // Past the system's cap where we may (CAP_NET_ADMIN), else up to it.
   int rcvbuf = 8 << 20;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof rcvbuf) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -57,19 +60,37 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
   return ntohs(a.sin_port);
 }
 
+// Datagrams taken per system call; each slot holds the largest datagram.
+constexpr std::size_t kBatch = 32;
+constexpr std::size_t kSlot = 65535;
+
 void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
-  std::vector<char> buf(65535);
+  std::vector<char> buf(kBatch * kSlot);
+  std::vector<iovec> iov(kBatch);
+  std::vector<mmsghdr> msgs(kBatch);
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    iov[i] = {buf.data() + i * kSlot, kSlot};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  std::vector<std::string> events;
+  events.reserve(kBatch);
   for (;;) {
     pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (stop->fired()) break;
     if (n <= 0) continue;
-    // Drain what is queued, checking the stop between datagrams.
+    // Drain what is queued, a batch at a time, checking the stop between.
     while (!stop->fired()) {
-      ssize_t got = ::recv(sock->fd, buf.data(), buf.size(), MSG_DONTWAIT);
-      if (got < 0) break;
-      auto msg = parse_syslog_datagram(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-      emit_event_value(*app, "syslog://message", syslog_message_json(msg));
+      int got = ::recvmmsg(sock->fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) break;
+      events.clear();
+      for (int i = 0; i < got; ++i) {
+        std::string_view data(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
+        events.push_back(dump_json(syslog_message_json(parse_syslog_datagram(data))));
+      }
+      emit_event_batch(*app, "syslog://message", events);
+      if (static_cast<std::size_t>(got) < kBatch) break;
     }
   }
   emit_empty_event(*app, "syslog://stopped");
