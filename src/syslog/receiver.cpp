@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -63,8 +66,57 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
 // Datagrams taken per system call; each slot holds the largest datagram.
 constexpr std::size_t kBatch = 32;
 constexpr std::size_t kSlot = 65535;
+// Events handed on at once.
+constexpr std::size_t kEventBatch = 256;
+// Received bytes waiting to become events; past it datagrams are dropped,
+// as the kernel drops them when its buffer is full.
+constexpr std::size_t kBacklogBytes = 64 << 20;
+
+// Datagrams read but not yet turned into events. The reader only copies
+// bytes in, so the socket is drained at full speed while a burst is parsed
+// and written behind it, in order.
+struct Backlog {
+  std::mutex mu;
+  std::condition_variable ready;
+  std::string bytes;  // datagrams back to back
+  std::vector<std::size_t> ends;
+  bool closed = false;
+};
+
+void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  std::vector<std::string> events;
+  events.reserve(kEventBatch);
+  for (;;) {
+    bytes.clear();
+    ends.clear();
+    {
+      std::unique_lock lk(backlog->mu);
+      backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->closed; });
+      if (backlog->ends.empty()) break;
+      bytes.swap(backlog->bytes);
+      ends.swap(backlog->ends);
+    }
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+      std::string_view data(bytes.data() + from, end - from);
+      from = end;
+      events.push_back(dump_json(syslog_message_json(parse_syslog_datagram(data))));
+      if (events.size() == kEventBatch) {
+        emit_event_batch(*app, "syslog://message", events);
+        events.clear();
+      }
+    }
+    if (!events.empty()) emit_event_batch(*app, "syslog://message", events);
+    events.clear();
+  }
+  emit_empty_event(*app, "syslog://stopped");
+}
 
 void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
+  auto backlog = std::make_shared<Backlog>();
+  Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   std::vector<char> buf(kBatch * kSlot);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
@@ -73,8 +125,6 @@ void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
     msgs[i].msg_hdr.msg_iov = &iov[i];
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
-  std::vector<std::string> events;
-  events.reserve(kBatch);
   for (;;) {
     pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
@@ -84,16 +134,24 @@ void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
     while (!stop->fired()) {
       int got = ::recvmmsg(sock->fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
-      events.clear();
-      for (int i = 0; i < got; ++i) {
-        std::string_view data(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
-        events.push_back(dump_json(syslog_message_json(parse_syslog_datagram(data))));
+      {
+        std::lock_guard lk(backlog->mu);
+        for (int i = 0; i < got; ++i) {
+          if (backlog->bytes.size() + msgs[i].msg_len > kBacklogBytes) break;
+          backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
+          backlog->ends.push_back(backlog->bytes.size());
+        }
       }
-      emit_event_batch(*app, "syslog://message", events);
+      backlog->ready.notify_one();
       if (static_cast<std::size_t>(got) < kBatch) break;
     }
   }
-  emit_empty_event(*app, "syslog://stopped");
+  // What was received before the stop still becomes events, then "stopped".
+  {
+    std::lock_guard lk(backlog->mu);
+    backlog->closed = true;
+  }
+  backlog->ready.notify_one();
 }
 
 Json syslog_start(Invocation& inv) {
