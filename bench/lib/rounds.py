@@ -35,3 +35,16 @@ def table(title, got, unit, ratio=None, higher_is_better=False):
         if m_peer:
             print(f"{'ratio of medians':<28} {statistics.median(got[ours]) / m_peer:>25.3f}  ({ours} / {peer})")
     sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    # For shell scripts: lines "label<TAB>figure" on stdin, in round order.
+    #   rounds.py TITLE UNIT [OURS PEER] [--higher]
+    args = [a for a in sys.argv[1:] if a != "--higher"]
+    got = {}
+    for line in sys.stdin:
+        if "\t" in line:
+            label, value = line.rstrip("\n").split("\t")
+            got.setdefault(label, []).append(float(value))
+    table(args[0], got, args[1], ratio=tuple(args[2:4]) if len(args) >= 4 else None,
+          higher_is_better="--higher" in sys.argv)
