@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """1,000 A queries in a row through the system resolver configuration:
-dns_lookup through the command host against `dig -f`, both against one nsd
+dns_lookup through the command host against `dig -f`, both against one dnsmasq
 on the loopback of a namespace made here, both timed from process start to
 exit. Needs root.   python3 bench/dns/run.py [build-dir] [rounds]"""
 import os
@@ -18,29 +18,18 @@ build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__fil
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 host_bin = os.path.join(build, "bin", "vextorin-cmdhost")
 QUERIES = 1000
-ensure_packages({"dig": "bind9-dnsutils", "nsd": "nsd"})
+ensure_packages({"dig": "bind9-dnsutils", "dnsmasq": "dnsmasq-base"})
 
 work = tempfile.mkdtemp(prefix="vx-bench-dns.")
 ns = NetNs("dns")
-nsd = None
+server = None
 try:
-    with open(f"{work}/zone", "w") as f:
-        f.write("$ORIGIN example.test.\n$TTL 300\n@ IN SOA ns1 host 1 3600 900 604800 60\n@ IN NS ns1\n"
-                "ns1 IN A 127.0.0.1\nwww IN A 192.0.2.10\n")
-    with open(f"{work}/nsd.conf", "w") as f:
-        f.write(f'server:\n  ip-address: 127.0.0.1\n  port: 53\n  username: ""\n  chroot: ""\n'
-                f'  zonesdir: "{work}"\n  pidfile: "{work}/nsd.pid"\n  database: ""\n'
-                f'  zonelistfile: "{work}/zone.list"\n  xfrdfile: "{work}/xfrd.state"\n'
-                f'  logfile: "{work}/nsd.log"\n  server-count: 1\nremote-control:\n  control-enable: no\n'
-                'zone:\n  name: example.test\n  zonefile: zone\n')
     ns.write_etc("resolv.conf", "nameserver 127.0.0.1\n")
     ns.write_etc("hosts", "127.0.0.1 localhost\n")
-    nsd = ns.popen(["nsd", "-d", "-c", f"{work}/nsd.conf"])
-    for _ in range(100):
-        if os.path.exists(f"{work}/nsd.pid"):
-            break
-        time.sleep(0.05)
-    time.sleep(0.3)
+    server = ns.popen(["dnsmasq", "-k", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--port=53",
+                       "--listen-address=127.0.0.1", "--bind-interfaces", "--user=root",
+                       "--address=/www.example.test/192.0.2.10"], stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
     with open(f"{work}/queries", "w") as f:
         f.write("www.example.test A\n" * QUERIES)
 
@@ -64,11 +53,11 @@ try:
         return took
 
     got = alternate([("dns_lookup x1000 (cmdhost)", ours), ("dig -f x1000", dig)], rounds)
-    table(f"DNS: {QUERIES} A queries in a row, system resolver configuration, nsd on loopback",
+    table(f"DNS: {QUERIES} A queries in a row, system resolver configuration, dnsmasq on loopback",
           got, "ms per query", ratio=("dns_lookup x1000 (cmdhost)", "dig -f x1000"))
 finally:
-    if nsd:
-        nsd.terminate()
-        nsd.wait()
+    if server:
+        server.terminate()
+        server.wait()
     ns.close()
     subprocess.run(["rm", "-rf", work])
