@@ -80,8 +80,13 @@ endfunction()
 # JSON library alone is about 100k preprocessed lines), built twice (for
 # libraries and for programs, whose code models differ) and reused by every
 # C++ target once the whole tree is configured. gcc only; fuzz builds
-# compile without it.
-option(VX_PCH "Precompile the heaviest shared headers" ON)
+# compile without it. Off by default under ccache, which skips such
+# compiles unless its sloppiness settings allow them.
+set(vx_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(vx_pch_default OFF)
+endif()
+option(VX_PCH "Precompile the heaviest shared headers" ${vx_pch_default})
 if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
   set(vx_pch_headers <nlohmann/json.hpp> <functional> <memory> <mutex> <string> <vector>)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/holder.cpp CONTENT "int main() { return 0; }\n")
