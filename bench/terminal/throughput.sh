@@ -58,6 +58,7 @@ chmod 644 "$work/big"
 size_mib=$(calc "$(stat -c %s "$work/big") / 1048576")
 
 ssh_opts=(-i "$work/user" -p "$port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -F /dev/null)
+# Ours reads through a remote pty, so the ratio is against ssh -tt.
 # The handshake is timed on neither side: ssh runs over a master connection
 # opened first, ours starts the clock once the pane is connected.
 ssh "${ssh_opts[@]}" -o ControlMaster=yes -o ControlPath="$work/ctl" -o ControlPersist=yes -fN "$user@127.0.0.1"
@@ -78,6 +79,6 @@ ssh_round() {
     if [ $((r % 2)) -eq 1 ]; then ours_round "$r"; ssh_round; else ssh_round; ours_round "$r"; fi
   done
 } | tee /dev/stderr | /usr/bin/python3 "$here/../lib/rounds.py" \
-  "Terminal output, $size_mib MiB through cat on a loopback sshd, $rounds alternating rounds (handshake not timed)" \
-  "MiB/s" "vextorin terminal://data" "ssh (no pty) > /dev/null" --higher
+  "Terminal output, $(printf %.0f "$size_mib") MiB through cat on a loopback sshd, $rounds alternating rounds (handshake not timed)" \
+  "MiB/s" "vextorin terminal://data" "ssh -tt (pty) > /dev/null" --higher
 ssh "${ssh_mux[@]}" -O exit "$user@127.0.0.1" 2>/dev/null || true
