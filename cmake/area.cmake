@@ -75,3 +75,52 @@ function(vx_fuzz name)
     endif()
   endif()
 endfunction()
+
+# One precompiled header for the includes nearly every file pulls in (the
+# JSON library alone is about 100k preprocessed lines), built twice (for
+# libraries and for programs, whose code models differ) and reused by every
+# C++ target once the whole tree is configured. gcc only; fuzz builds
+# compile without it. Off by default under ccache, which skips such
+# compiles unless its sloppiness settings allow them.
+set(vx_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(vx_pch_default OFF)
+endif()
+option(VX_PCH "Precompile the heaviest shared headers" ${vx_pch_default})
+if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
+  set(vx_pch_headers <nlohmann/json.hpp> <functional> <memory> <mutex> <string> <vector>)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/holder.cpp CONTENT "int main() { return 0; }\n")
+  add_library(vx_pch STATIC ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+  add_executable(vx_pch_exe ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+  foreach(t vx_pch vx_pch_exe)
+    target_link_libraries(${t} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${t} PRIVATE ${vx_pch_headers})
+  endforeach()
+
+  function(vx_apply_pch dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+      vx_apply_pch(${sub})
+    endforeach()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      if(t MATCHES "^vx_pch")
+        continue()
+      endif()
+      get_target_property(type ${t} TYPE)
+      get_target_property(srcs ${t} SOURCES)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      # The window's flags (-pthread from GTK) make gcc refuse the header and
+      # parse it as text instead: those sources go without.
+      if(NOT srcs MATCHES "\\.cpp(;|$)" OR libs MATCHES "PkgConfig::GTK3")
+        continue()
+      endif()
+      if(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${t} REUSE_FROM vx_pch_exe)
+      elseif(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+        target_precompile_headers(${t} REUSE_FROM vx_pch)
+      endif()
+    endforeach()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vx_apply_pch ${PROJECT_SOURCE_DIR})
+endif()

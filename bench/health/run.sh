@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Durations of the health check, reachability waves and a STUN series, all
 # inside namespaces of our own (client "c" routed to test host "i").
-# Usage (root): bash bench/health/run.sh [build-dir]
+# Usage (root): [ROUNDS=5] bash bench/health/run.sh [build-dir]
 # PROBE_HOST=10.76.0.1 takes name resolution out of the health-check figure.
 set -euo pipefail
 BUILD=${1:-build}
@@ -28,14 +28,18 @@ ip netns exec $I sh -c 'nohup socat -u TCP-LISTEN:443,bind=10.76.1.1,fork,reusea
   nohup turnserver -n --stun-only --no-cli --no-tls --no-dtls --no-stdout-log -l /dev/null -L 10.76.0.1 -p 3478 >/dev/null 2>&1 &'
 sleep 0.5
 
-# Runs one command line through the command host and prints its wall time.
+# Runs one command line through the command host ROUNDS times (no peer to
+# alternate with: these have none on Linux); min and median wall time.
+ROUNDS=${ROUNDS:-5}
 run() {
-  local label=$1 json=$2 start end
-  start=$(date +%s%N)
-  echo "$json" | ip netns exec $C env VX_HEALTH_ANCHORS=10.76.1.1,10.76.1.2,10.76.1.3,fd76::1,fd76::2,fd76::3 \
-    VX_HEALTH_PROBE_HOST=${PROBE_HOST:-probe.invalid} "$HOST" >/dev/null
-  end=$(date +%s%N)
-  printf '%-44s %8.0f ms\n' "$label" "$(( (end - start) / 1000000 ))"
+  local label=$1 json=$2 start end r
+  for r in $(seq "$ROUNDS"); do
+    start=$(date +%s%N)
+    echo "$json" | ip netns exec $C env VX_HEALTH_ANCHORS=10.76.1.1,10.76.1.2,10.76.1.3,fd76::1,fd76::2,fd76::3 \
+      VX_HEALTH_PROBE_HOST=${PROBE_HOST:-probe.invalid} "$HOST" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+  done | python3 -c 'import statistics, sys; v = [int(x) for x in sys.stdin]; print(f"{sys.argv[1]:<44} {min(v):>8} {statistics.median(v):>8.0f} ms")' "$label"
 }
 targets() {  # $1 open targets, $2 dropped targets
   local out="" i
@@ -43,7 +47,7 @@ targets() {  # $1 open targets, $2 dropped targets
   for ((i = 0; i < $2; i++)); do out+="{\"id\":\"d$i\",\"label\":\"d\",\"host\":\"10.76.0.1\",\"port\":82,\"proto\":\"tcp\"},"; done
   echo "[${out%,}]"
 }
-printf '%-44s %11s\n' "measurement" "wall time"
+printf '%-44s %8s %8s\n' "measurement ($ROUNDS rounds)" "min" "median"
 run "health_check (anchor 1 answers, path MTU 1500)" '{"id":1,"cmd":"health_check","args":{}}'
 run "vc_reachability 32 open" "{\"id\":1,\"cmd\":\"vc_reachability\",\"args\":{\"targets\":$(targets 32 0)}}"
 run "vc_reachability 32 dropped + 32 open" "{\"id\":1,\"cmd\":\"vc_reachability\",\"args\":{\"targets\":$(targets 32 32)}}"

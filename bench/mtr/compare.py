@@ -1,8 +1,12 @@
 """Runs both tools in the client namespace and prints their figures per hop."""
 import json
+import os
 import resource
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
+from rounds import table  # noqa: E402
 
 
 def cpu_of_children():
@@ -68,8 +72,17 @@ def fmt(v):
 
 def main():
     ns, host_bin, target, rounds, proto = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
-    ours, our_cpu, our_rounds = run_ours(ns, host_bin, target, rounds, proto)
-    theirs, mtr_cpu = run_mtr(ns, target, rounds, proto)
+    runs = int(sys.argv[6]) if len(sys.argv) > 6 else 5
+    cpu = {"vextorin mtr": [], "mtr": []}
+    for r in range(runs):
+        # Sides alternate which goes first; the hop table shows the last run.
+        for side in (["ours", "mtr"] if r % 2 == 0 else ["mtr", "ours"]):
+            if side == "ours":
+                ours, our_cpu, our_rounds = run_ours(ns, host_bin, target, rounds, proto)
+                cpu["vextorin mtr"].append(1000 * our_cpu / max(our_rounds, 1))
+            else:
+                theirs, mtr_cpu = run_mtr(ns, target, rounds, proto)
+                cpu["mtr"].append(1000 * mtr_cpu / max(rounds, 1))
     keys = ["loss", "avg", "best", "wrst", "stdev"]
     head = f"{'hop':>3} {'host':<12}" + "".join(f" {k + ' us':>10} {k + ' mtr':>10}" for k in keys)
     print(head)
@@ -79,9 +92,9 @@ def main():
         for k in keys:
             line += f" {fmt(o.get(k)):>10} {fmt(t.get(k)):>10}"
         print(line)
-    print(f"CPU per round: ours {1000 * our_cpu / max(our_rounds, 1):.2f} ms ({our_rounds} rounds run, "
-          f"the last one finishing after the stop), "
-          f"mtr {1000 * mtr_cpu / max(rounds, 1):.2f} ms ({rounds} rounds)")
+    # Ours counts the round that finishes after the stop as well.
+    table(f"CPU per probe round, {runs} alternating runs of {rounds} rounds", cpu, "ms CPU",
+          ratio=("vextorin mtr", "mtr"))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Our MTR beside Debian's mtr (mtr-tiny, run as a black box) on the same
 # namespace path, with loss and delay on the middle hop. Prints one table.
-# Usage: bench/mtr/run.sh [rounds] [protocol icmp|udp|tcp] [build dir]
+# Usage: bench/mtr/run.sh [rounds] [protocol icmp|udp|tcp] [build dir] [runs]
+# Runs alternate between the two tools; min and median of CPU per round.
 set -euo pipefail
 ROUNDS=${1:-20}
 PROTO=${2:-icmp}
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${3:-$HERE/../../build}
+RUNS=${4:-5}
 HOST_BIN=$BUILD/bin/vextorin-cmdhost
 [ -x "$HOST_BIN" ] || { echo "build the command host first ($HOST_BIN)"; exit 1; }
 if ! command -v mtr >/dev/null; then
@@ -35,4 +37,4 @@ if ! ip netns exec $R2 tc qdisc add dev b0 root netem delay 10ms 2>/dev/null; th
 fi
 
 echo "path: client -> r1 -> r2 (20 % loss, $DELAY) -> target; $ROUNDS rounds, $PROTO"
-python3 "$HERE/compare.py" "$C" "$HOST_BIN" 10.51.3.2 "$ROUNDS" "$PROTO"
+python3 "$HERE/compare.py" "$C" "$HOST_BIN" 10.51.3.2 "$ROUNDS" "$PROTO" "$RUNS"

@@ -2,11 +2,12 @@
 # Throughput of a large terminal output: 100 MiB through `cat` on a loopback
 # sshd, received as "terminal://data" events by the command host, next to
 # OpenSSH's own client writing the same output to /dev/null.
-# Usage: bench/terminal/throughput.sh [build-dir] [MiB]   (run as root)
+# Usage: bench/terminal/throughput.sh [build-dir] [MiB] [rounds]   (run as root)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 mib=${2:-100}
+rounds=${3:-5}
 host=$build/bin/vextorin-cmdhost
 [ -x "$host" ] || { echo "build the command host first ($host)"; exit 1; }
 
@@ -57,16 +58,27 @@ chmod 644 "$work/big"
 size_mib=$(calc "$(stat -c %s "$work/big") / 1048576")
 
 ssh_opts=(-i "$work/user" -p "$port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -F /dev/null)
-t0=$(date +%s.%N); ssh "${ssh_opts[@]}" "$user@127.0.0.1" cat "$work/big" >/dev/null; t1=$(date +%s.%N)
-ssh_s=$(calc "$t1 - $t0")
-t0=$(date +%s.%N); ssh -tt "${ssh_opts[@]}" "$user@127.0.0.1" cat "$work/big" >/dev/null 2>&1; t1=$(date +%s.%N)
-sshtt_s=$(calc "$t1 - $t0")
-
-ours=$(XDG_DATA_HOME="$work/data" /usr/bin/python3 "$here/drive_cmdhost.py" "$host" "$port" "$user" "$work/user" "$work/big")
-read -r ours_s ours_bytes ours_events <<<"$ours"
-
-printf '\n%-34s %10s %12s %10s\n' "client" "seconds" "MiB/s" "events"
-printf '%-34s %10.2f %12.1f %10s\n' "ssh (no pty) > /dev/null" "$ssh_s" "$(calc "$size_mib / $ssh_s")" "-"
-printf '%-34s %10.2f %12.1f %10s\n' "ssh -tt (pty) > /dev/null" "$sshtt_s" "$(calc "$size_mib / $sshtt_s")" "-"
-printf '%-34s %10.2f %12.1f %10s\n' "vextorin terminal://data" "$ours_s" "$(calc "$ours_bytes / 1048576 / $ours_s")" "$ours_events"
-printf '\nours / ssh: %.2f   (goal: at least 0.5)\n' "$(calc "($ours_bytes / 1048576 / $ours_s) / ($size_mib / $ssh_s)")"
+# Ours reads through a remote pty, so the ratio is against ssh -tt.
+# The handshake is timed on neither side: ssh runs over a master connection
+# opened first, ours starts the clock once the pane is connected.
+ssh "${ssh_opts[@]}" -o ControlMaster=yes -o ControlPath="$work/ctl" -o ControlPersist=yes -fN "$user@127.0.0.1"
+ssh_mux=("${ssh_opts[@]}" -o ControlPath="$work/ctl")
+ours_round() {
+  read -r s b e < <(XDG_DATA_HOME="$work/data-$1" /usr/bin/python3 "$here/drive_cmdhost.py" "$host" "$port" "$user" "$work/user" "$work/big")
+  printf 'vextorin terminal://data\t%s\n' "$(calc "$b / 1048576 / $s")"
+}
+ssh_round() {
+  local t0 t1
+  t0=$(date +%s.%N); ssh "${ssh_mux[@]}" "$user@127.0.0.1" cat "$work/big" >/dev/null; t1=$(date +%s.%N)
+  printf 'ssh (no pty) > /dev/null\t%s\n' "$(calc "$size_mib / ($t1 - $t0)")"
+  t0=$(date +%s.%N); ssh -tt "${ssh_mux[@]}" "$user@127.0.0.1" cat "$work/big" >/dev/null 2>&1; t1=$(date +%s.%N)
+  printf 'ssh -tt (pty) > /dev/null\t%s\n' "$(calc "$size_mib / ($t1 - $t0)")"
+}
+{
+  for r in $(seq "$rounds"); do
+    if [ $((r % 2)) -eq 1 ]; then ours_round "$r"; ssh_round; else ssh_round; ours_round "$r"; fi
+  done
+} | tee /dev/stderr | /usr/bin/python3 "$here/../lib/rounds.py" \
+  "Terminal output, $(printf %.0f "$size_mib") MiB through cat on a loopback sshd, $rounds alternating rounds (handshake not timed)" \
+  "MiB/s" "vextorin terminal://data" "ssh -tt (pty) > /dev/null" --higher
+ssh "${ssh_mux[@]}" -O exit "$user@127.0.0.1" 2>/dev/null || true

@@ -68,7 +68,7 @@ Json beam_start_share(Invocation& inv) {
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
   replace_stop(state.share_mutex, state.share_stop, sender);
-  Runtime::get().spawn([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
+  Runtime::get().spawn_long([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
     beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
   });
   return port;
@@ -106,7 +106,7 @@ Json beam_listen_nearby(Invocation& inv) {
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
   replace_stop(state.listen_mutex, state.listen_stop, sender);
-  Runtime::get().spawn([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
+  Runtime::get().spawn_long([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
   return nullptr;
 }
 

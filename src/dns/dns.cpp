@@ -1,10 +1,15 @@
 #include "dns/dns.hpp"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -65,16 +70,6 @@ struct Choice {
   bool search = false;
 };
 
-Choice system_resolver() {
-  ldns_resolver* r = nullptr;
-  ldns_status s = ldns_resolver_new_frm_file(&r, nullptr);
-  if (s != LDNS_STATUS_OK) throw CommandError("Could not read the system DNS configuration: " + ldns_text(s));
-  Choice c{Resolver(r), "system", true};
-  if (ldns_resolver_nameserver_count(r) == 0) throw CommandError("No name servers in the system DNS configuration");
-  set_defaults(r);
-  return c;
-}
-
 Choice server_resolver(const std::string& text, int family, const unsigned char* bytes) {
   Resolver r(ldns_resolver_new());
   if (!r) throw CommandError("Could not create a resolver");
@@ -93,23 +88,128 @@ Choice server_resolver(const std::string& text, int family, const unsigned char*
   return Choice{std::move(r), fmt::format("{}:53 (UDP)", buf), false};
 }
 
-// Answers from the hosts file for A and AAAA questions, for every resolver.
-RrList hosts_answer(const std::string& name, ldns_rr_type type) {
-  if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
-  RrList all(ldns_get_rr_list_hosts_frm_file(nullptr));
-  if (!all) return nullptr;
-  std::string want = to_lower_ascii(name);
-  if (want.empty() || want.back() != '.') want += '.';
-  RrList out(ldns_rr_list_new());
-  for (std::size_t i = 0; i < ldns_rr_list_rr_count(all.get()); ++i) {
-    ldns_rr* rr = ldns_rr_list_rr(all.get(), i);
-    char* owner = ldns_rdf2str(ldns_rr_owner(rr));
-    bool match = owner && to_lower_ascii(owner) == want && ldns_rr_get_type(rr) == type;
-    LDNS_FREE(owner);
-    if (match) ldns_rr_list_push_rr(out.get(), ldns_rr_clone(rr));
+// What identifies one version of a file; a missing file is a version too.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return {};
+  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// The system resolver configuration and the hosts file, read once and
+// again only when either file changes. A query borrows a resolver built
+// from the configuration and gives it back, so queries in a row reuse one.
+class SystemDns {
+ public:
+  struct Lease {
+    Resolver resolver;
+    std::uint64_t generation = 0;
+  };
+
+  // A resolver for the system configuration, or a thrown error text.
+  Lease borrow() {
+    std::lock_guard lk(mu_);
+    refresh();
+    if (!config_error_.empty()) throw CommandError(config_error_);
+    if (!spare_.empty()) {
+      Lease l{std::move(spare_.back()), generation_};
+      spare_.pop_back();
+      return l;
+    }
+    Resolver r(ldns_resolver_clone(config_.get()));
+    if (!r) throw CommandError("Could not create a resolver");
+    return Lease{std::move(r), generation_};
   }
-  if (ldns_rr_list_rr_count(out.get()) == 0) return nullptr;
-  return out;
+
+  void give_back(Lease l) {
+    std::lock_guard lk(mu_);
+    if (l.generation == generation_ && spare_.size() < kSpare) spare_.push_back(std::move(l.resolver));
+  }
+
+  // Answers from the hosts file for A and AAAA questions, for every resolver.
+  RrList hosts_answer(const std::string& name, ldns_rr_type type) {
+    if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
+    std::string want = to_lower_ascii(name);
+    if (want.empty() || want.back() != '.') want += '.';
+    std::lock_guard lk(mu_);
+    refresh();
+    auto [from, to] = hosts_.equal_range(want);
+    RrList out;
+    for (auto it = from; it != to; ++it) {
+      if (ldns_rr_get_type(it->second) != type) continue;
+      if (!out) out.reset(ldns_rr_list_new());
+      ldns_rr_list_push_rr(out.get(), ldns_rr_clone(it->second));
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kSpare = 8;
+
+  void refresh() {
+    FileStamp conf = stamp_of(LDNS_RESOLV_CONF);
+    if (!loaded_ || conf != conf_stamp_) load_config(conf);
+    FileStamp hosts = stamp_of(LDNS_RESOLV_HOSTS);
+    if (!loaded_ || hosts != hosts_stamp_) load_hosts(hosts);
+    loaded_ = true;
+  }
+
+  void load_config(const FileStamp& st) {
+    conf_stamp_ = st;
+    ++generation_;
+    spare_.clear();
+    config_.reset();
+    config_error_.clear();
+    ldns_resolver* r = nullptr;
+    ldns_status s = ldns_resolver_new_frm_file(&r, nullptr);
+    if (s != LDNS_STATUS_OK) {
+      config_error_ = "Could not read the system DNS configuration: " + ldns_text(s);
+      return;
+    }
+    config_.reset(r);
+    if (ldns_resolver_nameserver_count(r) == 0) {
+      config_error_ = "No name servers in the system DNS configuration";
+      return;
+    }
+    set_defaults(r);
+  }
+
+  void load_hosts(const FileStamp& st) {
+    hosts_stamp_ = st;
+    hosts_.clear();
+    hosts_list_.reset(ldns_get_rr_list_hosts_frm_file(nullptr));
+    if (!hosts_list_) return;
+    for (std::size_t i = 0; i < ldns_rr_list_rr_count(hosts_list_.get()); ++i) {
+      ldns_rr* rr = ldns_rr_list_rr(hosts_list_.get(), i);
+      char* owner = ldns_rdf2str(ldns_rr_owner(rr));
+      if (owner) hosts_.emplace(to_lower_ascii(owner), rr);
+      LDNS_FREE(owner);
+    }
+  }
+
+  std::mutex mu_;
+  bool loaded_ = false;
+  FileStamp conf_stamp_, hosts_stamp_;
+  std::uint64_t generation_ = 0;
+  Resolver config_;
+  std::string config_error_;
+  std::vector<Resolver> spare_;
+  RrList hosts_list_;
+  std::unordered_multimap<std::string, ldns_rr*> hosts_;  // into hosts_list_
+};
+
+SystemDns& system_dns() {
+  static SystemDns* s = new SystemDns();  // shared by every task, never torn down
+  return *s;
 }
 
 std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::string& type) {
@@ -138,7 +238,7 @@ RrList ask(ldns_resolver* r, const std::string& name, ldns_rr_type type, const s
 }
 
 RrList lookup(Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text) {
-  if (auto local = hosts_answer(name, type)) return local;
+  if (auto local = system_dns().hosts_answer(name, type)) return local;
   try {
     return ask(c.resolver.get(), name, type, type_text);
   } catch (const CommandError& first) {
@@ -167,13 +267,15 @@ Json dns_lookup(Invocation& inv) {
   if (host.empty()) throw CommandError("Enter a hostname or IP to look up");
 
   Choice choice;
+  std::optional<SystemDns::Lease> lease;
   if (server && !trim(*server).empty()) {
     int family = 0;
     unsigned char bytes[16];
     if (!parse_ip(trim(*server), family, bytes)) throw CommandError("Invalid nameserver address: " + *server);
     choice = server_resolver(*server, family, bytes);
   } else {
-    choice = system_resolver();
+    lease = system_dns().borrow();
+    choice = Choice{std::move(lease->resolver), "system", true};
   }
 
   std::string name, type_text;
@@ -193,7 +295,14 @@ Json dns_lookup(Invocation& inv) {
   ldns_rr_type type = ldns_get_rr_type_by_name(type_text.c_str());
 
   auto start = std::chrono::steady_clock::now();
-  RrList answer = lookup(choice, name, type, type_text);
+  RrList answer;
+  try {
+    answer = lookup(choice, name, type, type_text);
+  } catch (...) {
+    if (lease) system_dns().give_back({std::move(choice.resolver), lease->generation});
+    throw;
+  }
+  if (lease) system_dns().give_back({std::move(choice.resolver), lease->generation});
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   Json out = Json::object();

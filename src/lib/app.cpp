@@ -37,6 +37,28 @@ bool App::deliver_event(const std::string& name, const std::string& payload) {
   return ok;
 }
 
+bool App::deliver_events(const std::string& name, const std::vector<std::string>& payloads) {
+  if (payloads.empty()) return true;
+  bool ok = true;
+  {
+    std::shared_ptr<EventSink> sink;
+    {
+      std::lock_guard lk(sink_mu_);
+      sink = sink_;
+    }
+    if (sink) ok = sink->deliver_batch(name, payloads);
+  }
+  std::vector<Listener> fns;
+  {
+    std::lock_guard lk(listeners_mu_);
+    for (auto& [id, entry] : listeners_)
+      if (entry.first == name) fns.push_back(entry.second);
+  }
+  for (auto& fn : fns)
+    for (const auto& p : payloads) fn(p);
+  return ok;
+}
+
 std::uint64_t App::listen(const std::string& name, Listener fn) {
   std::lock_guard lk(listeners_mu_);
   auto id = next_listener_++;

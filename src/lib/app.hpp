@@ -20,6 +20,13 @@ class EventSink {
   virtual ~EventSink() = default;
   // `payload` is JSON text. Returns false when delivery failed.
   virtual bool deliver(const std::string& name, const std::string& payload) = 0;
+  // Several events of one name, in order. Sinks that pay per hand-off (a
+  // flush, a wake-up) take them in one go; false when any failed.
+  virtual bool deliver_batch(const std::string& name, const std::vector<std::string>& payloads) {
+    bool ok = true;
+    for (const auto& p : payloads) ok = deliver(name, p) && ok;
+    return ok;
+  }
 };
 
 class App {
@@ -33,6 +40,8 @@ class App {
 
   // Sends to the front end, then to back-end listeners of the name.
   bool deliver_event(const std::string& name, const std::string& payload);
+  // The same for several events of one name, handed on together.
+  bool deliver_events(const std::string& name, const std::vector<std::string>& payloads);
 
   using Listener = std::function<void(const std::string& payload)>;
   std::uint64_t listen(const std::string& name, Listener fn);

@@ -45,6 +45,17 @@ bool emit_event_value(const App& app, std::string_view name, const Json& payload
   return ok;
 }
 
+bool emit_event_batch(const App& app, std::string_view name, const std::vector<std::string>& payloads,
+                      std::string* error) {
+  if (!is_valid_event_name(name)) {
+    if (error) *error = kInvalidEventName;
+    return false;
+  }
+  bool ok = const_cast<App&>(app).deliver_events(std::string(name), payloads);
+  if (!ok && error) *error = "event delivery failed";
+  return ok;
+}
+
 bool emit_string_event(const App& app, std::string_view name, std::string_view text, std::string* error) {
   return emit_event_value(app, name, Json(std::string(text)), error);
 }

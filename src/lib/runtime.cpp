@@ -1,23 +1,18 @@
 #include "lib/runtime.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <thread>
-#include <vector>
 
-#include <asio/executor_work_guard.hpp>
+#include "lib/worker_pool.hpp"
 
 namespace vx {
 
+using namespace std::chrono_literals;
+
 struct Runtime::Impl {
-  asio::io_context io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
-  std::once_flag started;
-  mutable std::mutex mu;
-  std::condition_variable idle;
-  std::size_t running = 0;
+  // Enough warm workers that a burst of calls starts no thread.
+  WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s};
+  WorkerPool lasting{0, kMaxLongThreads, 30s};
 };
 
 Runtime::Runtime() : impl_(new Impl()) {}
@@ -28,49 +23,12 @@ Runtime& Runtime::get() {
   return *rt;
 }
 
-asio::io_context& Runtime::io() {
-  std::call_once(impl_->started, [this] {
-    impl_->guard.emplace(impl_->io.get_executor());
-    unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-    for (unsigned i = 0; i < n; ++i)
-      std::thread([this] {
-        for (;;) {
-          try {
-            impl_->io.run();
-            return;
-          } catch (...) {
-            // A handler threw: keep the loop alive for everyone else.
-          }
-        }
-      }).detach();
-  });
-  return impl_->io;
-}
+void Runtime::spawn(std::function<void()> fn) { impl_->tasks.post(std::move(fn)); }
 
-void Runtime::spawn(std::function<void()> fn) {
-  {
-    std::lock_guard lk(impl_->mu);
-    ++impl_->running;
-  }
-  std::thread([this, fn = std::move(fn)]() mutable {
-    try {
-      fn();
-    } catch (...) {
-    }
-    fn = nullptr;
-    std::lock_guard lk(impl_->mu);
-    if (--impl_->running == 0) impl_->idle.notify_all();
-  }).detach();
-}
+void Runtime::spawn_long(std::function<void()> fn) { impl_->lasting.post(std::move(fn)); }
 
-std::size_t Runtime::tasks_in_flight() const {
-  std::lock_guard lk(impl_->mu);
-  return impl_->running;
-}
+std::size_t Runtime::tasks_in_flight() const { return impl_->tasks.pending(); }
 
-void Runtime::wait_idle() {
-  std::unique_lock lk(impl_->mu);
-  impl_->idle.wait(lk, [this] { return impl_->running == 0; });
-}
+void Runtime::wait_idle() { impl_->tasks.wait_idle(); }
 
 }  // namespace vx

@@ -1,11 +1,10 @@
 #pragma once
-// The shared asynchronous runtime: an Asio io_context run by worker threads
-// (sockets, timers, servers, sessions) and tasks, each on a thread of its
-// own so that a command may block on a child, a dialog or a slow peer.
+// The shared runtime: two bounded pools of reused threads. Tasks (a task
+// command's work, short or not) run on one; work that lasts as long as a
+// session, a receiver or a server runs on the other, so it never holds the
+// threads calls are waiting for.
 #include <cstddef>
 #include <functional>
-
-#include <asio/io_context.hpp>
 
 namespace vx {
 
@@ -14,11 +13,15 @@ class Runtime {
   static Runtime& get();
   // Starts fn as a task; never blocks the caller.
   void spawn(std::function<void()> fn);
-  // The shared event loop for asynchronous sockets and timers.
-  asio::io_context& io();
+  // Starts fn on the pool for long-lived loops; never blocks the caller.
+  void spawn_long(std::function<void()> fn);
   std::size_t tasks_in_flight() const;
   // Blocks until no task runs (used when the command host shuts down).
   void wait_idle();
+
+  // Upper bounds on the threads of each pool.
+  static constexpr std::size_t kMaxTaskThreads = 128;
+  static constexpr std::size_t kMaxLongThreads = 128;
 
  private:
   Runtime();

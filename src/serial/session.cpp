@@ -164,7 +164,7 @@ Json terminal_connect_serial(Invocation& inv) {
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
   // No session record and no replay buffer for serial panes.
-  Runtime::get().spawn([session, rx, em]() mutable {
+  Runtime::get().spawn_long([session, rx, em]() mutable {
     run_network_session(std::move(session), std::move(*rx), std::move(em), std::make_shared<std::atomic<bool>>(false),
                         nullptr);
   });

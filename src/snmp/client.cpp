@@ -21,7 +21,12 @@ namespace {
 void init_library() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // A directory that cannot exist: no MIB file is found or parsed.
+    // Library messages go nowhere: the caller gets every failure as a value.
+    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_EMERG);
+    // An empty module list: without it the default list is searched for
+    // and every missing module is reported.
+    static char no_mibs[] = "mibs :";
+    netsnmp_config_remember(no_mibs);
     netsnmp_set_mib_directory("/nonexistent/vextorin-no-mibs");
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);

@@ -4,9 +4,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -35,8 +39,10 @@ int bind_udp_any(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   // A large queue rides out bursts while events are being written.
+  // Past the system's cap where we may (CAP_NET_ADMIN), else up to it.
   int rcvbuf = 8 << 20;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof rcvbuf) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -57,22 +63,95 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
   return ntohs(a.sin_port);
 }
 
+// Datagrams taken per system call; each slot holds the largest datagram.
+constexpr std::size_t kBatch = 32;
+constexpr std::size_t kSlot = 65535;
+// Events handed on at once.
+constexpr std::size_t kEventBatch = 256;
+// Received bytes waiting to become events; past it datagrams are dropped,
+// as the kernel drops them when its buffer is full.
+constexpr std::size_t kBacklogBytes = 64 << 20;
+
+// Datagrams read but not yet turned into events. The reader only copies
+// bytes in, so the socket is drained at full speed while a burst is parsed
+// and written behind it, in order.
+struct Backlog {
+  std::mutex mu;
+  std::condition_variable ready;
+  std::string bytes;  // datagrams back to back
+  std::vector<std::size_t> ends;
+  bool closed = false;
+};
+
+void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  std::vector<std::string> events;
+  events.reserve(kEventBatch);
+  for (;;) {
+    bytes.clear();
+    ends.clear();
+    {
+      std::unique_lock lk(backlog->mu);
+      backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->closed; });
+      if (backlog->ends.empty()) break;
+      bytes.swap(backlog->bytes);
+      ends.swap(backlog->ends);
+    }
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+      std::string_view data(bytes.data() + from, end - from);
+      from = end;
+      events.push_back(dump_json(syslog_message_json(parse_syslog_datagram(data))));
+      if (events.size() == kEventBatch) {
+        emit_event_batch(*app, "syslog://message", events);
+        events.clear();
+      }
+    }
+    if (!events.empty()) emit_event_batch(*app, "syslog://message", events);
+    events.clear();
+  }
+  emit_empty_event(*app, "syslog://stopped");
+}
+
 void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
-  std::vector<char> buf(65535);
+  auto backlog = std::make_shared<Backlog>();
+  Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
+  std::vector<char> buf(kBatch * kSlot);
+  std::vector<iovec> iov(kBatch);
+  std::vector<mmsghdr> msgs(kBatch);
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    iov[i] = {buf.data() + i * kSlot, kSlot};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
   for (;;) {
     pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (stop->fired()) break;
     if (n <= 0) continue;
-    // Drain what is queued, checking the stop between datagrams.
+    // Drain what is queued, a batch at a time, checking the stop between.
     while (!stop->fired()) {
-      ssize_t got = ::recv(sock->fd, buf.data(), buf.size(), MSG_DONTWAIT);
-      if (got < 0) break;
-      auto msg = parse_syslog_datagram(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-      emit_event_value(*app, "syslog://message", syslog_message_json(msg));
+      int got = ::recvmmsg(sock->fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) break;
+      {
+        std::lock_guard lk(backlog->mu);
+        for (int i = 0; i < got; ++i) {
+          if (backlog->bytes.size() + msgs[i].msg_len > kBacklogBytes) break;
+          backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
+          backlog->ends.push_back(backlog->bytes.size());
+        }
+      }
+      backlog->ready.notify_one();
+      if (static_cast<std::size_t>(got) < kBatch) break;
     }
   }
-  emit_empty_event(*app, "syslog://stopped");
+  // What was received before the stop still becomes events, then "stopped".
+  {
+    std::lock_guard lk(backlog->mu);
+    backlog->closed = true;
+  }
+  backlog->ready.notify_one();
 }
 
 Json syslog_start(Invocation& inv) {
@@ -87,7 +166,7 @@ Json syslog_start(Invocation& inv) {
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
   replace_stop(state.mutex, state.stop, sender);
-  Runtime::get().spawn([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
+  Runtime::get().spawn_long([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
   return bound;
 }
 

@@ -34,7 +34,7 @@ Json terminal_connect(Invocation& inv) {
   auto session = network_session_factory()(std::move(conn), app);
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
-  Runtime::get().spawn([session, rx, em, alive = record->alive, replay = record->replay]() mutable {
+  Runtime::get().spawn_long([session, rx, em, alive = record->alive, replay = record->replay]() mutable {
     run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay);
   });
   return nullptr;

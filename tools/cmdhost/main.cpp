@@ -12,6 +12,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,10 +33,31 @@ void write_line(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Several lines with one write and one flush.
+void write_lines(const std::string& text) {
+  std::lock_guard lk(out_mu);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 class LineSink : public vx::EventSink {
  public:
   bool deliver(const std::string& name, const std::string& payload) override {
     write_line("{\"event\":" + vx::dump_json(vx::Json(name)) + ",\"payload\":" + payload + "}");
+    return true;
+  }
+  bool deliver_batch(const std::string& name, const std::vector<std::string>& payloads) override {
+    std::string head = "{\"event\":" + vx::dump_json(vx::Json(name)) + ",\"payload\":";
+    std::size_t size = 0;
+    for (const auto& p : payloads) size += head.size() + p.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& p : payloads) {
+      text += head;
+      text += p;
+      text += "}\n";
+    }
+    write_lines(text);
     return true;
   }
 };

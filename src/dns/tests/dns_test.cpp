@@ -147,6 +147,25 @@ TEST_F(Dns, RecordShapeAndResolverLabels) {
   EXPECT_EQ(values(chain), (Json{"www.example.test.", "192.0.2.10"}));
 }
 
+// The system configuration is kept between lookups and read again when
+// either file changes (rewritten in place: the namespace's files are bind
+// mounts).
+TEST_F(Dns, SystemFilesReloadWhenChanged) {
+  EXPECT_EQ(values(lookup("printer.lan", "A")), Json{"198.51.100.7"});
+  EXPECT_EQ(values(lookup("www", "A")), Json{"192.0.2.10"});
+  std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.9 printer.lan\n198.51.100.8 scanner.lan\n";
+  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch other.test\n";
+  EXPECT_EQ(values(lookup("printer.lan", "A")), Json{"198.51.100.9"});
+  EXPECT_EQ(values(lookup("SCANNER.lan", "A")), Json{"198.51.100.8"});
+  EXPECT_FALSE(lookup("www", "A").ok);
+  std::ofstream(etc + "/resolv.conf") << "# no servers\n";
+  EXPECT_EQ(lookup("www.example.test", "A").error, "No name servers in the system DNS configuration");
+  // Back as it was for the other tests of this process.
+  std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.7 printer.lan\n";
+  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
+  EXPECT_EQ(values(lookup("www", "A")), Json{"192.0.2.10"});
+}
+
 TEST_F(Dns, Errors) {
   struct Row {
     const char* host;

@@ -93,6 +93,18 @@ TEST_F(SnmpAgent, GetOrdersByOidAndMergesRepeats) {
   EXPECT_EQ(a.error, "SNMP get failed: failed binding encountered: 1.3.6.1.2.1.1.99.0 = noSuchObject");
 }
 
+// Each test runs in a process of its own, so this call sets the library up.
+TEST_F(SnmpAgent, FirstCallPrintsNothing) {
+  start_snmpd();
+  ::testing::internal::CaptureStderr();
+  auto a = walk("1.3.6.1.2.1.1");
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(printed, "");
+  // Without MIBs the names still come from our own table.
+  EXPECT_EQ(a.value[4]["name"], "sysName");
+}
+
 TEST_F(SnmpAgent, WalkMatchesBulkwalk) {
   start_snmpd();
   for (std::string root : {"1.3.6.1.2.1.1", "1.3.6.1.2.1.2.2.1.2", "1.3.6.1.6.3.1.1.6"}) {

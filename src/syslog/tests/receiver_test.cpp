@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "lib/testkit.hpp"
 #include "lib/testkit_host.hpp"
 #include "syslog/receiver.hpp"
@@ -70,6 +73,54 @@ TEST_F(SyslogReceiver, RawBytesEachGiveOneEvent) {
   ASSERT_EQ(::sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
   ::close(fd);
   EXPECT_EQ(nth_message(3)["raw"], "");
+}
+
+namespace {
+// Sends each text as one datagram, back to back, from one socket.
+void send_burst(int port, const std::vector<std::string>& texts) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (const auto& t : texts)
+    ASSERT_EQ(::sendto(fd, t.data(), t.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa),
+              static_cast<ssize_t>(t.size()));
+  ::close(fd);
+}
+}  // namespace
+
+// More datagrams than one read takes, of mixed sizes: each one event, in order.
+TEST_F(SyslogReceiver, BurstArrivesWholeAndInOrder) {
+  int port = start();
+  ASSERT_GT(port, 0);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100; ++i) texts.push_back("<14>m" + std::to_string(i));
+  texts[40] = "";
+  texts[41] = "<14>" + std::string(60000, 'z');
+  send_burst(port, texts);
+  ASSERT_TRUE(h.sink->wait_for_count("syslog://message", texts.size(), 10s));
+  auto ev = h.sink->events("syslog://message");
+  ASSERT_EQ(ev.size(), texts.size());
+  EXPECT_EQ(ev[0].payload["message"], "m0");
+  EXPECT_EQ(ev[40].payload["raw"], "");
+  EXPECT_EQ(ev[41].payload["message"].get<std::string>().size(), 60000u);
+  EXPECT_EQ(ev[99].payload["message"], "m99");
+  for (std::size_t i = 42; i < texts.size(); ++i) EXPECT_EQ(ev[i].payload["raw"], texts[i]) << i;
+}
+
+// The command host writes a batch as whole lines, one event each.
+TEST(SyslogThroughCmdHost, BatchAsLines) {
+  testkit::CmdHost host;
+  auto a = host.call("syslog_start", Json{{"port", 0}});
+  ASSERT_TRUE(a.ok) << a.error;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back("<13>line " + std::to_string(i));
+  send_burst(a.value.get<int>(), texts);
+  ASSERT_TRUE(host.events().wait_for_count("syslog://message", texts.size(), 10s));
+  auto ev = host.events().events("syslog://message");
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(ev[i].payload["message"], texts[i].substr(4)) << i;
+  EXPECT_EQ(host.close_and_wait(), 0);
 }
 
 TEST_F(SyslogReceiver, StopAndReplace) {

@@ -1,0 +1,100 @@
+#include "lib/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Jobs that hold their worker until the gate opens.
+struct Gate {
+  std::promise<void> open_p;
+  std::shared_future<void> opened = open_p.get_future().share();
+  std::atomic<int> inside{0};
+  std::function<void()> job() {
+    return [this] {
+      ++inside;
+      opened.wait();
+    };
+  }
+  void open() { open_p.set_value(); }
+};
+
+bool eventually(const std::function<bool()>& cond) {
+  for (int i = 0; i < 6000 && !cond(); ++i) std::this_thread::sleep_for(10ms);
+  return cond();
+}
+
+}  // namespace
+
+TEST(WorkerPool, ShortJobRunsWhileLongOnesHoldEveryWarmWorker) {
+  WorkerPool pool(2, 16, 1s);
+  Gate gate;
+  for (int i = 0; i < 6; ++i) pool.post(gate.job());
+  std::promise<void> quick;
+  pool.post([&] { quick.set_value(); });
+  EXPECT_EQ(quick.get_future().wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(gate.inside, 6);
+  gate.open();
+  pool.wait_idle();
+  EXPECT_EQ(pool.pending(), 0u);
+}
+
+TEST(WorkerPool, ThreadsStayWithinTheBoundAndQueuedJobsRunLater) {
+  WorkerPool pool(0, 3, 1s);
+  Gate gate;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 5; ++i)
+    pool.post([&] {
+      gate.job()();
+      ++done;
+    });
+  ASSERT_TRUE(eventually([&] { return gate.inside == 3; }));
+  EXPECT_EQ(pool.threads(), 3u);
+  EXPECT_EQ(pool.pending(), 5u);
+  gate.open();
+  pool.wait_idle();
+  EXPECT_EQ(done, 5);
+  EXPECT_LE(pool.threads(), 3u);
+}
+
+TEST(WorkerPool, AThrowingJobLeavesTheWorkerServing) {
+  WorkerPool pool(1, 1, 1s);
+  pool.post([] { throw std::runtime_error("boom"); });
+  std::promise<void> next;
+  pool.post([&] { next.set_value(); });
+  EXPECT_EQ(next.get_future().wait_for(60s), std::future_status::ready);
+}
+
+TEST(WorkerPool, ExtraWorkersLeaveWhenIdleAndWarmOnesStay) {
+  WorkerPool pool(1, 4, 20ms);
+  Gate gate;
+  for (int i = 0; i < 4; ++i) pool.post(gate.job());
+  ASSERT_TRUE(eventually([&] { return gate.inside == 4; }));
+  EXPECT_EQ(pool.threads(), 4u);
+  gate.open();
+  pool.wait_idle();
+  EXPECT_TRUE(eventually([&] { return pool.threads() == 1; }));
+  // The warm worker still serves.
+  std::promise<void> again;
+  pool.post([&] { again.set_value(); });
+  EXPECT_EQ(again.get_future().wait_for(60s), std::future_status::ready);
+}
+
+TEST(WorkerPool, ClosingRunsWhatIsQueued) {
+  std::atomic<int> ran{0};
+  Gate gate;
+  {
+    WorkerPool pool(0, 1, 1s);
+    pool.post(gate.job());
+    for (int i = 0; i < 3; ++i) pool.post([&] { ++ran; });
+  }
+  gate.open();
+  EXPECT_TRUE(eventually([&] { return ran == 3; }));
+}

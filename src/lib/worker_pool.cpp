@@ -1,0 +1,104 @@
+#include "lib/worker_pool.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace vx {
+
+struct WorkerPool::State {
+  std::size_t warm, max;
+  std::chrono::milliseconds linger;
+  mutable std::mutex mu;
+  std::condition_variable work;
+  mutable std::condition_variable idle;
+  std::deque<std::function<void()>> queue;
+  std::size_t threads = 0, waiting = 0, running = 0;
+  bool closing = false;
+};
+
+void WorkerPool::work_loop(std::shared_ptr<State> s) {
+  std::unique_lock lk(s->mu);
+  for (;;) {
+    while (s->queue.empty() && !s->closing) {
+      ++s->waiting;
+      bool woke = true;
+      if (s->threads > s->warm) woke = s->work.wait_for(lk, s->linger, [&] { return !s->queue.empty() || s->closing; });
+      else s->work.wait(lk, [&] { return !s->queue.empty() || s->closing; });
+      --s->waiting;
+      // Others may have left meanwhile; the warm ones stay.
+      if (!woke && s->threads > s->warm) {
+        --s->threads;
+        return;
+      }
+    }
+    if (s->queue.empty()) {  // closing
+      --s->threads;
+      return;
+    }
+    auto job = std::move(s->queue.front());
+    s->queue.pop_front();
+    ++s->running;
+    lk.unlock();
+    try {
+      job();
+    } catch (...) {
+      // A job's failure is its own; the worker stays.
+    }
+    job = nullptr;  // captures die outside the lock
+    lk.lock();
+    --s->running;
+    if (s->running == 0 && s->queue.empty()) s->idle.notify_all();
+  }
+}
+
+WorkerPool::WorkerPool(std::size_t warm, std::size_t max, std::chrono::milliseconds linger)
+    : state_(std::make_shared<State>()) {
+  state_->max = max < 1 ? 1 : max;
+  state_->warm = warm > state_->max ? state_->max : warm;
+  state_->linger = linger;
+}
+
+WorkerPool::~WorkerPool() {
+  std::lock_guard lk(state_->mu);
+  state_->closing = true;
+  state_->work.notify_all();
+}
+
+void WorkerPool::post(std::function<void()> job) {
+  auto& s = *state_;
+  std::lock_guard lk(s.mu);
+  s.queue.push_back(std::move(job));
+  // Every queued job needs a waiting worker of its own; otherwise start one.
+  if (s.queue.size() <= s.waiting) {
+    s.work.notify_one();
+    return;
+  }
+  if (s.threads < s.max) {
+    try {
+      std::thread(work_loop, state_).detach();
+      ++s.threads;
+    } catch (const std::system_error&) {
+      // No thread to be had now: the job waits for a busy worker.
+    }
+  }
+}
+
+std::size_t WorkerPool::threads() const {
+  std::lock_guard lk(state_->mu);
+  return state_->threads;
+}
+
+std::size_t WorkerPool::pending() const {
+  std::lock_guard lk(state_->mu);
+  return state_->queue.size() + state_->running;
+}
+
+void WorkerPool::wait_idle() const {
+  std::unique_lock lk(state_->mu);
+  state_->idle.wait(lk, [this] { return state_->queue.empty() && state_->running == 0; });
+}
+
+}  // namespace vx
