@@ -83,7 +83,7 @@ void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
   TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, slot};
   bool write = req->write;
   try {
-    Runtime::get().spawn([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
+    Runtime::get().spawn_long([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
   } catch (...) {
     // No thread to run it: this request fails, the server goes on.
     srv.transfers->release(slot);
@@ -163,7 +163,7 @@ Json tftp_start(Invocation& inv) {
   replace_stop(state->mutex, state->stop, sender);
   Server srv{sock, served, writable, receiver, app, state, transfers};
   try {
-    Runtime::get().spawn([srv] { tftp_server_loop(srv); });
+    Runtime::get().spawn_long([srv] { tftp_server_loop(srv); });
   } catch (const std::system_error& e) {
     {
       std::lock_guard lk(state->mutex);
