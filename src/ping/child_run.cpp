@@ -37,7 +37,18 @@ void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_li
   ::close(fd);
 }
 
-void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end) {
+void OutputDrain::reader_done() {
+  std::lock_guard lk(mu);
+  if (--left <= 0) cv.notify_all();
+}
+
+bool OutputDrain::wait(std::chrono::milliseconds limit) {
+  std::unique_lock lk(mu);
+  return cv.wait_for(lk, limit, [this] { return left <= 0; });
+}
+
+void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end,
+                 std::shared_ptr<OutputDrain> drain) {
   using namespace std::chrono_literals;
   while (!token.stopped()) {
     bool ended = false;
@@ -50,6 +61,8 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<
       ended = st.has_value();
     }
     if (ended) {
+      // The last lines may still be in the pipe: they come before the end.
+      if (drain) drain->wait(2s);
       if (token.current() && on_natural_end) on_natural_end();
       return;
     }
@@ -93,9 +106,17 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
     }
     slot->child = std::move(child);
   }
-  std::thread([out, token, h = spec.on_stdout] { stream_output_lines(out, token, h); }).detach();
-  if (err >= 0) std::thread([err, token, h = spec.on_stderr] { stream_output_lines(err, token, h); }).detach();
-  std::thread([slot, token, end = spec.on_natural_end] { watch_child(slot, token, end); }).detach();
+  auto drain = std::make_shared<OutputDrain>(err >= 0 ? 2 : 1);
+  std::thread([out, token, drain, h = spec.on_stdout] {
+    stream_output_lines(out, token, h);
+    drain->reader_done();
+  }).detach();
+  if (err >= 0)
+    std::thread([err, token, drain, h = spec.on_stderr] {
+      stream_output_lines(err, token, h);
+      drain->reader_done();
+    }).detach();
+  std::thread([slot, token, drain, end = spec.on_natural_end] { watch_child(slot, token, end, drain); }).detach();
 }
 
 bool looks_like_option(const std::string& host) { return !host.empty() && host[0] == '-'; }

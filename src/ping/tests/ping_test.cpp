@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "lib/testkit.hpp"
+#include "ping/child_run.hpp"
 #include "ping/ping.hpp"
 
 using namespace vx;
@@ -87,6 +89,35 @@ TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
   bool saw_reply = false;
   for (const auto& l : lines) saw_reply |= l.find("127.0.0.1") != std::string::npos;
   EXPECT_TRUE(saw_reply);
+}
+
+// A child that prints and exits at once, read by a slow consumer: its end
+// is reported only after every line it printed.
+TEST(ChildRun, EndComesAfterTheLastLine) {
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::string> lines;
+    std::promise<std::vector<std::string>> at_end;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto slot = std::make_shared<ChildSlot>();
+  StreamControl stream;
+  RunToken token = begin_run(stream);
+  ChildRunSpec spec;
+  spec.argv = {"sh", "-c", "echo one; echo two; echo three"};
+  spec.on_stdout = [seen](const std::string& line) {
+    std::this_thread::sleep_for(150ms);
+    std::lock_guard lk(seen->mu);
+    seen->lines.push_back(line);
+  };
+  spec.on_natural_end = [seen] {
+    std::lock_guard lk(seen->mu);
+    seen->at_end.set_value(seen->lines);
+  };
+  start_child_run(slot, token, spec);
+  auto at_end = seen->at_end.get_future();
+  ASSERT_EQ(at_end.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(at_end.get(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
