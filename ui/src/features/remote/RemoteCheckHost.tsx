@@ -3,7 +3,6 @@ import { isDesktopShell, listenEvent, rawInvoke } from "../../frame/bridge";
 import { parseCheckLink, type CheckSession } from "./checkLink";
 import { RemoteCheckStore } from "./store";
 import { WorkerPanel } from "./WorkerPanel";
-import { layers } from "../../kit";
 
 function firstSession(urls: unknown): CheckSession | null {
   const list = Array.isArray(urls) ? urls : typeof urls === "string" ? [urls] : [];
@@ -54,9 +53,5 @@ export function RemoteCheckHost() {
   const open = RemoteCheckStore((s) => s.workerPanelOpen);
   const session = RemoteCheckStore((s) => s.workerSession);
   if (!open) return null;
-  return (
-    <div className={`fixed inset-0 ${layers.workerPanel} flex items-center justify-center overflow-y-auto bg-background/85 p-6 backdrop-blur-[4px]`}>
-      <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} />
-    </div>
-  );
+  return <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} />;
 }
