@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../i18n";
-import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabList, TabPanel, Tabs, useElementWidth } from ".";
+import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabbedPage, TabList, TabPanel, Tabs, useElementWidth } from ".";
 
 initI18n();
 
@@ -113,6 +113,30 @@ describe("Tabs", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => render(<Tab value="a">A</Tab>)).toThrow("Tabs components must be used within <Tabs>");
     expect(() => render(<TabPanel value="a">A</TabPanel>)).toThrow("Tabs components must be used within <Tabs>");
+  });
+});
+
+describe("TabbedPage", () => {
+  it("makes a tab and a panel per row, opens on the first row and switches on a press", async () => {
+    const Icon = (p: { "aria-hidden"?: boolean | "true" | "false" }) => <svg data-testid="icon" {...p} />;
+    render(
+      <TabbedPage
+        tabs={[
+          { value: "a", label: "Alpha", icon: Icon, content: <p>alpha body</p> },
+          { value: "b", label: "Beta", content: <p>beta body</p>, panelClassName: "extra" },
+        ]}
+        panelClassName="pt-5"
+      />,
+    );
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Alpha", "Beta"]);
+    expect(screen.getByRole("tab", { name: "Alpha" })).toHaveAttribute("aria-selected", "true");
+    expect(screen.getByTestId("icon")).toHaveAttribute("aria-hidden", "true");
+    expect(screen.getByRole("tabpanel")).toHaveTextContent("alpha body");
+    expect(screen.queryByText("beta body")).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("tab", { name: "Beta" }));
+    const shown = screen.getByRole("tabpanel");
+    expect(shown).toHaveTextContent("beta body");
+    expect(shown).toHaveClass("pt-5", "extra");
   });
 });
 
