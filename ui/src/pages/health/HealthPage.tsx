@@ -4,7 +4,7 @@ import { Activity, Gauge, Radio, Video } from "lucide-react";
 import { PageContainer, PageHeader, TabbedPage } from "../../kit";
 import { findNavItem } from "../../frame/nav";
 import { ModeStore } from "../../frame/stores/mode";
-import { PingPanel } from "../../tools/ping/PingPanel";
+import { PingPanel } from "../../features/ping/PingPanel";
 import SpeedTest from "../speed/SpeedTest";
 import VideoCheck from "../video/VideoCheck";
 import { HealthCheck } from "./HealthCheck";

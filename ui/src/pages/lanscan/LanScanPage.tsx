@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ChartColumn, Network, Radar, Radio, Wifi } from "lucide-react";
-import { PageStub } from "../../frame/PageStub";
+import { NavPage } from "../../frame/NavPage";
 import { TabbedPage } from "../../kit";
 import { ChannelTab } from "./ChannelTab";
 import { DhcpTab } from "./DhcpTab";
@@ -18,8 +18,8 @@ export default function LanScanPage() {
     { value: "channels", icon: ChartColumn, label: t("lanscan.tabs.channelPlanner"), content: <ChannelTab /> },
   ];
   return (
-    <PageStub to="/scan">
+    <NavPage to="/scan">
       <TabbedPage tabs={tabs} panelClassName="pt-5" />
-    </PageStub>
+    </NavPage>
   );
 }
