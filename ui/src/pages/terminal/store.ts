@@ -1,15 +1,8 @@
 import { create } from "zustand";
 import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
 import { CaptureLog } from "./captureLog";
-import {
-  EXPECT_BUFFER_LIMIT,
-  delayMs,
-  lineOf,
-  loadStoredScripts,
-  storeScripts,
-  stripAnsi,
-  type AutomationScript,
-} from "./scripts";
+import { lineOf, loadStoredScripts, storeScripts, type AutomationScript } from "./scripts";
+import { feedExpect, startStep } from "./scriptRunner";
 
 export { checkConnectionImport } from "./importCheck";
 export { VaultIdleLock, useVaultIdleLock } from "./idleLock";
@@ -103,6 +96,10 @@ interface TerminalState {
   connections: ConnectionSummary[];
   vaultError: string | null;
 
+  /** The pane's session text so far. */
+  paneLog: (pane: PaneId) => string;
+  /** The reconnect epoch the pane's last session was started for. */
+  epochLastStarted: (pane: PaneId) => number | undefined;
   setLayout: (layout: Layout) => void;
   setActivePaneId: (pane: PaneId) => void;
   setMirrorInput: (on: boolean) => void;
@@ -153,39 +150,39 @@ const freshPanes = (): Record<PaneId, PaneState> => ({
   "pane-3": freshPane(),
 });
 
-// Memory that outlives the page's views for as long as the code is loaded.
-const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
-const epochsStarted = new Map<PaneId, number>();
 interface PendingFix {
   scriptId: string;
   connectionId: string;
   onSettle: (ok: boolean) => void;
 }
-const pendingFixes = new Map<PaneId, PendingFix>();
-let expectBuffer = "";
-let runToken = 0;
-let delayTimer: ReturnType<typeof setTimeout> | null = null;
 
 export const FIX_START_DELAY_MS = 800;
 export const FIX_WATCH_MS = 120_000;
 
 export function paneLog(pane: PaneId): string {
-  return logs.get(pane)?.text() ?? "";
+  return TerminalStore.getState().paneLog(pane);
 }
 
 export function epochLastStarted(pane: PaneId): number | undefined {
-  return epochsStarted.get(pane);
+  return TerminalStore.getState().epochLastStarted(pane);
 }
 
 export const TerminalStore = create<TerminalState>((set, get) => {
+  // Memory that outlives the page's views for as long as the store lives.
+  const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
+  const epochsStarted = new Map<PaneId, number>();
+  const pendingFixes = new Map<PaneId, PendingFix>();
+  // The running script's token (older timers and output are ignored), timer and output seen.
+  const runner = { token: 0, timer: null as ReturnType<typeof setTimeout> | null, seen: "" };
+
   const patchPane = (pane: PaneId, patch: Partial<PaneState>) =>
     set((s) => ({ panes: { ...s.panes, [pane]: { ...s.panes[pane], ...patch } } }));
 
   const stopScript = () => {
-    runToken++;
-    if (delayTimer) clearTimeout(delayTimer);
-    delayTimer = null;
-    expectBuffer = "";
+    runner.token++;
+    if (runner.timer) clearTimeout(runner.timer);
+    runner.timer = null;
+    runner.seen = "";
   };
 
   const typeLine = (send: string) => {
@@ -197,62 +194,54 @@ export const TerminalStore = create<TerminalState>((set, get) => {
   };
 
   const fail = (token: number, error: string) => {
-    if (token !== runToken) return;
+    if (token !== runner.token) return;
     stopScript();
     set((s) => (s.scriptState ? { scriptState: { ...s.scriptState, status: "failed", error } } : {}));
   };
 
+  const runningScript = () => {
+    const run = get().scriptState;
+    if (!run || run.status !== "running") return null;
+    return { run, script: get().scripts.find((s) => s.id === run.scriptId) };
+  };
+
   // Walks the running script from its current step; expect steps resume from appendLog.
   const advance = (token: number) => {
-    if (token !== runToken) return;
-    const run = get().scriptState;
-    if (!run || run.status !== "running") return;
-    const script = get().scripts.find((s) => s.id === run.scriptId);
-    const step = script?.steps[run.activeStepIndex];
-    if (!script || !step) {
-      set({ scriptState: { ...run, status: "completed" } });
-      return;
-    }
-    expectBuffer = "";
-    if (step.type === "delay") {
-      delayTimer = setTimeout(() => {
-        delayTimer = null;
-        if (token !== runToken) return;
-        typeLine(step.send);
+    if (token !== runner.token) return;
+    const running = runningScript();
+    if (!running) return;
+    const { run, script } = running;
+    runner.seen = "";
+    const next = startStep(script, run.activeStepIndex);
+    if (next.kind === "done") set({ scriptState: { ...run, status: "completed" } });
+    else if (next.kind === "fail") fail(token, next.error);
+    else if (next.kind === "wait")
+      runner.timer = setTimeout(() => {
+        runner.timer = null;
+        if (token !== runner.token) return;
+        typeLine(next.send);
         const now = get().scriptState;
         if (now?.scriptId === run.scriptId && now.activeStepIndex === run.activeStepIndex) {
-          expectBuffer = "";
+          runner.seen = "";
           set({ scriptState: { ...now, activeStepIndex: now.activeStepIndex + 1 } });
           advance(token);
         }
-      }, delayMs(step.value));
-      return;
-    }
-    try {
-      new RegExp(step.value);
-    } catch (e) {
-      fail(token, `Regex error: ${errorText(e)}`);
-    }
+      }, next.ms);
   };
 
-  const feedExpect = (text: string) => {
-    const run = get().scriptState;
-    if (!run || run.status !== "running") return;
-    const step = get().scripts.find((s) => s.id === run.scriptId)?.steps[run.activeStepIndex];
-    if (!step || step.type !== "expect") return;
-    expectBuffer = (expectBuffer + text).slice(-EXPECT_BUFFER_LIMIT);
-    let re: RegExp;
-    try {
-      re = new RegExp(step.value);
-    } catch (e) {
-      fail(runToken, `Regex error: ${errorText(e)}`);
-      return;
+  const onOutput = (text: string) => {
+    const running = runningScript();
+    if (!running) return;
+    const { run, script } = running;
+    const fed = feedExpect(script, run.activeStepIndex, runner.seen, text);
+    if (fed.kind === "waiting") runner.seen = fed.seen;
+    else if (fed.kind === "fail") fail(runner.token, fed.error);
+    else if (fed.kind === "matched") {
+      typeLine(fed.send);
+      runner.seen = "";
+      set({ scriptState: { ...run, activeStepIndex: run.activeStepIndex + 1 } });
+      advance(runner.token);
     }
-    if (!re.test(stripAnsi(expectBuffer))) return;
-    typeLine(step.send);
-    expectBuffer = "";
-    set({ scriptState: { ...run, activeStepIndex: run.activeStepIndex + 1 } });
-    advance(runToken);
   };
 
   const watchFix = (scriptId: string, onSettle: (ok: boolean) => void) => {
@@ -299,6 +288,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     connections: [],
     vaultError: null,
 
+    paneLog: (pane) => logs.get(pane)?.text() ?? "",
+    epochLastStarted: (pane) => epochsStarted.get(pane),
     setLayout: (layout) => set({ layout, maximizedPaneId: null }),
     setActivePaneId: (activePaneId) => set({ activePaneId }),
     setMirrorInput: (mirrorInput) => set({ mirrorInput }),
@@ -366,7 +357,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     appendLog: (pane, text) => {
       logs.get(pane)?.append(text);
       if (!get().panes[pane].hasLog) patchPane(pane, { hasLog: true });
-      if (pane === get().activePaneId) feedExpect(text);
+      if (pane === get().activePaneId) onOutput(text);
     },
     clearLog: (pane) => {
       logs.get(pane)?.clear();
@@ -391,7 +382,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     runScript: (id) => {
       stopScript();
       set({ scriptState: { scriptId: id, activeStepIndex: 0, status: "running", error: null } });
-      advance(runToken);
+      advance(runner.token);
     },
     abortScript: () => {
       stopScript();
