@@ -1,11 +1,12 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { callCommand, errorText } from "../../frame/bridge";
 import { CaptureLog } from "./captureLog";
 import { lineOf, loadStoredScripts, storeScripts, type AutomationScript } from "./scripts";
 import { feedExpect, startStep } from "./scriptRunner";
 
 export { checkConnectionImport } from "./importCheck";
 export { VaultIdleLock, useVaultIdleLock } from "./idleLock";
+export { VaultStore, type ConnectionInput, type ConnectionSummary, type VaultStatus } from "./vaultStore";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
 export type Layout = "single" | "double" | "quad";
@@ -41,38 +42,11 @@ export interface HostKeyChange {
   got: string;
 }
 
-export interface ConnectionSummary {
-  id: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-  hasSecret: boolean;
-  updatedAt: number;
-}
-
-export interface ConnectionInput {
-  id?: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-}
-
 export interface ScriptRun {
   scriptId: string;
   activeStepIndex: number;
   status: "running" | "completed" | "failed";
   error: string | null;
-}
-
-export interface VaultStatus {
-  exists: boolean;
-  unlocked: boolean;
 }
 
 export interface RemediationRequest {
@@ -92,9 +66,6 @@ interface TerminalState {
   panes: Record<PaneId, PaneState>;
   scripts: AutomationScript[];
   scriptState: ScriptRun | null;
-  status: VaultStatus | null;
-  connections: ConnectionSummary[];
-  vaultError: string | null;
 
   /** The pane's session text so far. */
   paneLog: (pane: PaneId) => string;
@@ -122,14 +93,11 @@ interface TerminalState {
   runScript: (id: string) => void;
   abortScript: () => void;
   launchRemediation: (req: RemediationRequest) => void;
+  /** Stops the script and ends every pane's session. */
+  closeSessions: () => Promise<void>;
+  /** Back to one empty pane, as after unlocking. */
+  resetPanes: () => void;
 
-  refreshStatus: () => Promise<void>;
-  initVault: (master: string) => Promise<boolean>;
-  unlockVault: (master: string) => Promise<boolean>;
-  lockVault: () => Promise<void>;
-  loadConnections: () => Promise<void>;
-  saveConnection: (connection: ConnectionInput, secret?: string | null, keyPassphrase?: string | null) => Promise<string>;
-  deleteConnection: (id: string) => Promise<void>;
 }
 
 export const freshPane = (reconnectEpoch = 0): PaneState => ({
@@ -284,9 +252,6 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     panes: freshPanes(),
     scripts: loadStoredScripts(),
     scriptState: null,
-    status: null,
-    connections: [],
-    vaultError: null,
 
     paneLog: (pane) => logs.get(pane)?.text() ?? "",
     epochLastStarted: (pane) => epochsStarted.get(pane),
@@ -398,32 +363,14 @@ export const TerminalStore = create<TerminalState>((set, get) => {
       get().connect(pane, connectionId);
     },
 
-    refreshStatus: async () => {
-      if (!isDesktopShell()) {
-        set({ status: { exists: false, unlocked: false }, vaultError: "preview" });
-        return;
-      }
-      try {
-        const answer = await callCommand<Partial<VaultStatus> | null>("vault_status");
-        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
-        set({ status });
-        if (status.unlocked) await get().loadConnections();
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
-    initVault: async (master) => openVault("vault_init", master),
-    unlockVault: async (master) => openVault("vault_unlock", master),
-
-    lockVault: async () => {
+    closeSessions: async () => {
       stopScript();
       for (const paneId of PANE_IDS) {
         await callCommand("terminal_disconnect", { paneId }).catch(() => undefined);
       }
-      await callCommand("vault_lock").catch(() => undefined);
+    },
+    resetPanes: () =>
       set((s) => ({
-        status: { exists: true, unlocked: false },
-        connections: [],
         layout: "single",
         maximizedPaneId: null,
         activePaneId: "pane-0",
@@ -435,47 +382,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
           "pane-2": freshPane(s.panes["pane-2"].reconnectEpoch),
           "pane-3": freshPane(s.panes["pane-3"].reconnectEpoch),
         },
-      }));
-    },
-
-    loadConnections: async () => {
-      try {
-        set({ connections: await callCommand<ConnectionSummary[]>("list_connections") });
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
-    saveConnection: async (connection, secret, keyPassphrase) => {
-      const id = await callCommand<string>("save_connection", {
-        connection,
-        secret: secret || null,
-        keyPassphrase: keyPassphrase || null,
-      });
-      await get().loadConnections();
-      return id;
-    },
-    deleteConnection: async (id) => {
-      try {
-        await callCommand("delete_connection", { id });
-        set({ vaultError: null });
-        await get().loadConnections();
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
+      })),
   };
-
-  async function openVault(cmd: "vault_init" | "vault_unlock", master: string): Promise<boolean> {
-    set({ vaultError: null });
-    try {
-      await callCommand(cmd, { master });
-    } catch (e) {
-      set({ vaultError: errorText(e) });
-      return false;
-    }
-    await get().refreshStatus();
-    return true;
-  }
 });
 
 export function launchRemediation(req: RemediationRequest): void {
