@@ -6,8 +6,6 @@ import { GuidedShell } from "./GuidedShell";
 import { ModeStore } from "./stores/mode";
 import { VaultIdleLock } from "../pages/terminal/idleLock";
 import { UpdatePrompt } from "../features/update/UpdatePrompt";
-import { DeepLinkIntake } from "../features/update/DeepLinkIntake";
-import { handOverCheckLink } from "../features/update/checkLink";
 import { wireDiscoveryEvents } from "../pages/discovery/store";
 
 export function AppRoot() {
@@ -18,7 +16,6 @@ export function AppRoot() {
     <>
       {mode === "guided" ? <GuidedShell /> : <AppRoutes />}
       <VaultIdleLock />
-      <DeepLinkIntake onSession={handOverCheckLink} />
       <UpdatePrompt />
       <RemoteCheckHost />
     </>

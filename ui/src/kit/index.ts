@@ -1,12 +1,15 @@
 export { classNames } from "./classNames";
 export { Button, type ButtonProps } from "./Button";
-export { Card, ErrorNote } from "./Card";
+export { Card, ErrorNote, cardClassName } from "./Card";
 export { Badge, StatusDot } from "./Badge";
 export { Input, Select, Textarea, Field } from "./fields";
 export { EmptyState } from "./EmptyState";
+export { LogPane } from "./LogPane";
 export { CopyButton } from "./CopyButton";
 export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
+export { TabbedPage, type PageTab } from "./TabbedPage";
 export { useElementWidth } from "./useElementWidth";
 export { layers } from "./layers";
+export { Dialog, type DialogProps } from "./Dialog";
 export { wholeNumberIn } from "./numbers";

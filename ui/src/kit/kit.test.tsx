@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../i18n";
-import { Button, classNames, CopyButton, EmptyState, Tab, TabList, TabPanel, Tabs, useElementWidth } from ".";
+import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabbedPage, TabList, TabPanel, Tabs, useElementWidth } from ".";
 
 initI18n();
 
@@ -113,6 +113,81 @@ describe("Tabs", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => render(<Tab value="a">A</Tab>)).toThrow("Tabs components must be used within <Tabs>");
     expect(() => render(<TabPanel value="a">A</TabPanel>)).toThrow("Tabs components must be used within <Tabs>");
+  });
+});
+
+describe("TabbedPage", () => {
+  it("makes a tab and a panel per row, opens on the first row and switches on a press", async () => {
+    const Icon = (p: { "aria-hidden"?: boolean | "true" | "false" }) => <svg data-testid="icon" {...p} />;
+    render(
+      <TabbedPage
+        tabs={[
+          { value: "a", label: "Alpha", icon: Icon, content: <p>alpha body</p> },
+          { value: "b", label: "Beta", content: <p>beta body</p>, panelClassName: "extra" },
+        ]}
+        panelClassName="pt-5"
+      />,
+    );
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Alpha", "Beta"]);
+    expect(screen.getByRole("tab", { name: "Alpha" })).toHaveAttribute("aria-selected", "true");
+    expect(screen.getByTestId("icon")).toHaveAttribute("aria-hidden", "true");
+    expect(screen.getByRole("tabpanel")).toHaveTextContent("alpha body");
+    expect(screen.queryByText("beta body")).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("tab", { name: "Beta" }));
+    const shown = screen.getByRole("tabpanel");
+    expect(shown).toHaveTextContent("beta body");
+    expect(shown).toHaveClass("pt-5", "extra");
+  });
+});
+
+describe("Dialog", () => {
+  function Host({ onClose }: { onClose?: () => void }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button onClick={() => setOpen(true)}>Open</button>
+        {open && (
+          <Dialog layer="dialog" aria-label="Pick" onClose={onClose ?? (() => setOpen(false))}>
+            <button>First</button>
+            <div hidden>
+              <button>Hidden</button>
+            </div>
+            <input aria-label="Last" />
+          </Dialog>
+        )}
+      </>
+    );
+  }
+
+  it("takes focus, keeps Tab inside both ways and skips hidden parts", async () => {
+    render(<Host />);
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(screen.getByRole("dialog", { name: "Pick" })).toHaveAttribute("aria-modal", "true");
+    expect(screen.getByRole("button", { name: "First" })).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByLabelText("Last")).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "First" })).toHaveFocus();
+    await userEvent.tab({ shift: true });
+    expect(screen.getByLabelText("Last")).toHaveFocus();
+  });
+
+  it("closes on Escape and gives focus back to what opened it", async () => {
+    render(<Host />);
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Open" })).toHaveFocus();
+  });
+
+  it("without onClose Escape leaves it open", async () => {
+    render(
+      <Dialog layer="updatePrompt" aria-label="Busy">
+        <button>Wait</button>
+      </Dialog>,
+    );
+    await userEvent.keyboard("{Escape}");
+    expect(screen.getByRole("dialog", { name: "Busy" })).toBeInTheDocument();
   });
 });
 

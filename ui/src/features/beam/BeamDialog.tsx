@@ -1,7 +1,7 @@
 import { CheckCircle2, Radio, X } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, ErrorNote, Tab, TabList, TabPanel, Tabs, classNames, layers } from "../../kit";
+import { Badge, Button, Card, Dialog, ErrorNote, Tab, TabList, TabPanel, Tabs, cardClassName, classNames } from "../../kit";
 import { quietCall, type BeamContext, type RelayHub } from "./context";
 import { checkEnvelope } from "./envelope";
 import { LocalReceiveView } from "./LocalReceiveView";
@@ -111,69 +111,67 @@ export function BeamDialog(props: {
   const typeBadge = props.type === "connections" ? t("beam.badgeConnections") : t("beam.badgeDiagnostics");
 
   return (
-    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm select-none`}>
-      <Card
-        elevated
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        className="flex max-h-[90vh] w-full max-w-lg flex-col overflow-hidden"
-      >
-        <div className="flex items-center gap-3 border-b border-border/60 px-5 py-4">
-          <Radio className="size-5 text-primary" aria-hidden="true" />
-          <h2 id={titleId} className="text-base font-semibold text-on-surface">
-            {t("beam.title")}
-          </h2>
-          <Badge variant="secondary">{typeBadge}</Badge>
-          <Button variant="ghost" size="icon-sm" className="ml-auto" aria-label={t("beam.closeButton")} onClick={props.onClose}>
-            <X aria-hidden="true" />
-          </Button>
-        </div>
+    <Dialog
+      layer="dialog"
+      onClose={props.onClose}
+      backdropClassName="bg-black/50 p-4 backdrop-blur-sm select-none"
+      aria-labelledby={titleId}
+      className={classNames(cardClassName(true), "flex max-h-[90vh] w-full max-w-lg flex-col overflow-hidden")}
+    >
+      <div className="flex items-center gap-3 border-b border-border/60 px-5 py-4">
+        <Radio className="size-5 text-primary" aria-hidden="true" />
+        <h2 id={titleId} className="text-base font-semibold text-on-surface">
+          {t("beam.title")}
+        </h2>
+        <Badge variant="secondary">{typeBadge}</Badge>
+        <Button variant="ghost" size="icon-sm" className="ml-auto" aria-label={t("beam.closeButton")} onClick={props.onClose}>
+          <X aria-hidden="true" />
+        </Button>
+      </div>
 
-        <div className="flex flex-col gap-4 overflow-y-auto px-5 py-4">
-          <Tabs value={tab} onValueChange={switchTab}>
-            <TabList>
-              <Tab value="share">{t("beam.shareTab")}</Tab>
-              <Tab value="receive">{t("beam.receiveTab")}</Tab>
-            </TabList>
-            <div className="mt-4 flex gap-1 rounded-[var(--radius)] bg-surface-container p-1">
-              {mediumButton("local", t("beam.localMedium"))}
-              {mediumButton("remote", t("beam.remoteMedium"))}
-            </div>
-            {error && <ErrorNote className="mt-4" message={error} />}
-            {success && (
-              <Card role="status" className="mt-4 flex items-center gap-2 border-l-2 border-success/60 bg-success/5 p-4">
-                <CheckCircle2 className="size-4 shrink-0 text-success" aria-hidden="true" />
-                <p className="text-sm text-success">{success}</p>
-              </Card>
-            )}
-            <div className="mt-4">
-              <TabPanel value="share">
-                <div hidden={medium !== "local"}>
-                  <LocalShareView ctx={ctx} />
-                </div>
-                <div hidden={medium !== "remote"}>
-                  <RemoteShareView ctx={ctx} />
-                </div>
-              </TabPanel>
-              <TabPanel value="receive">
-                <div hidden={medium !== "local"}>
-                  <LocalReceiveView ctx={ctx} visible={tab === "receive" && medium === "local"} />
-                </div>
-                <div hidden={medium !== "remote"}>
-                  <RemoteReceiveView ctx={ctx} visible={tab === "receive" && medium === "remote"} />
-                </div>
-              </TabPanel>
-            </div>
-          </Tabs>
-        </div>
+      <div className="flex flex-col gap-4 overflow-y-auto px-5 py-4">
+        <Tabs value={tab} onValueChange={switchTab}>
+          <TabList>
+            <Tab value="share">{t("beam.shareTab")}</Tab>
+            <Tab value="receive">{t("beam.receiveTab")}</Tab>
+          </TabList>
+          <div className="mt-4 flex gap-1 rounded-[var(--radius)] bg-surface-container p-1">
+            {mediumButton("local", t("beam.localMedium"))}
+            {mediumButton("remote", t("beam.remoteMedium"))}
+          </div>
+          {error && <ErrorNote className="mt-4" message={error} />}
+          {success && (
+            <Card role="status" className="mt-4 flex items-center gap-2 border-l-2 border-success/60 bg-success/5 p-4">
+              <CheckCircle2 className="size-4 shrink-0 text-success" aria-hidden="true" />
+              <p className="text-sm text-success">{success}</p>
+            </Card>
+          )}
+          <div className="mt-4">
+            <TabPanel value="share">
+              <div hidden={medium !== "local"}>
+                <LocalShareView ctx={ctx} />
+              </div>
+              <div hidden={medium !== "remote"}>
+                <RemoteShareView ctx={ctx} />
+              </div>
+            </TabPanel>
+            <TabPanel value="receive">
+              <div hidden={medium !== "local"}>
+                <LocalReceiveView ctx={ctx} visible={tab === "receive" && medium === "local"} />
+              </div>
+              <div hidden={medium !== "remote"}>
+                <RemoteReceiveView ctx={ctx} visible={tab === "receive" && medium === "remote"} />
+              </div>
+            </TabPanel>
+          </div>
+        </Tabs>
+      </div>
 
-        <div className="flex justify-end border-t border-border/60 px-5 py-3">
-          <Button variant="secondary" onClick={props.onClose}>
-            {t("beam.closeButton")}
-          </Button>
-        </div>
-      </Card>
-    </div>
+      <div className="flex justify-end border-t border-border/60 px-5 py-3">
+        <Button variant="secondary" onClick={props.onClose}>
+          {t("beam.closeButton")}
+        </Button>
+      </div>
+    </Dialog>
   );
 }

@@ -1,18 +1,8 @@
 import { useEffect } from "react";
-import { isDesktopShell, listenEvent, rawInvoke } from "../../frame/bridge";
-import { parseCheckLink, type CheckSession } from "./checkLink";
+import type { CheckSession } from "./checkLink";
+import { startCheckLinkIntake } from "./checkLinkIntake";
 import { RemoteCheckStore } from "./store";
 import { WorkerPanel } from "./WorkerPanel";
-import { layers } from "../../kit";
-
-function firstSession(urls: unknown): CheckSession | null {
-  const list = Array.isArray(urls) ? urls : typeof urls === "string" ? [urls] : [];
-  for (const u of list) {
-    const s = typeof u === "string" ? parseCheckLink(u) : null;
-    if (s) return s;
-  }
-  return null;
-}
 
 function open(session: CheckSession | null): void {
   if (!session) return;
@@ -27,20 +17,12 @@ function open(session: CheckSession | null): void {
 /** Check links from the launch URLs and from later openings. */
 export function useCheckLinkIntake(): void {
   useEffect(() => {
-    if (!isDesktopShell()) return;
     let stop: (() => void) | null = null;
     let gone = false;
-    rawInvoke<unknown>("shell:deep_link:get_current")
-      .then((urls) => {
-        if (!gone) open(firstSession(urls));
-      })
-      .catch(() => undefined);
-    listenEvent<unknown>("deep-link://new-url", ({ payload }) => open(firstSession(payload)))
-      .then((unlisten) => {
-        if (gone) unlisten();
-        else stop = unlisten;
-      })
-      .catch(() => undefined);
+    void startCheckLinkIntake(open).then((f) => {
+      if (gone) f();
+      else stop = f;
+    });
     return () => {
       gone = true;
       stop?.();
@@ -54,9 +36,5 @@ export function RemoteCheckHost() {
   const open = RemoteCheckStore((s) => s.workerPanelOpen);
   const session = RemoteCheckStore((s) => s.workerSession);
   if (!open) return null;
-  return (
-    <div className={`fixed inset-0 ${layers.workerPanel} flex items-center justify-center overflow-y-auto bg-background/85 p-6 backdrop-blur-[4px]`}>
-      <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} />
-    </div>
-  );
+  return <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} />;
 }

@@ -1,7 +1,7 @@
 import { ArrowRight, CheckCircle2, LoaderCircle, Lock, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, Field, Input, Textarea } from "../../kit";
+import { Badge, Button, Dialog, Field, Input, Textarea, cardClassName, classNames } from "../../kit";
 import type { CheckSession } from "./checkLink";
 import { RemoteCheckResultView } from "./RemoteCheckResultView";
 import { remoteErrorText } from "./remoteErrorText";
@@ -143,7 +143,12 @@ export function WorkerPanel({
   };
 
   return (
-    <Card elevated className="relative w-full max-w-lg p-6" role="dialog" aria-modal="true">
+    <Dialog
+      layer="workerPanel"
+      onClose={close}
+      backdropClassName="overflow-y-auto bg-background/85 p-6 backdrop-blur-[4px]"
+      className={classNames(cardClassName(true), "relative w-full max-w-lg p-6")}
+    >
       <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("remote.worker.close")} onClick={close}>
         <X aria-hidden="true" />
       </Button>
@@ -187,6 +192,6 @@ export function WorkerPanel({
           </div>
         </div>
       )}
-    </Card>
+    </Dialog>
   );
 }

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, StatusDot, classNames } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, LogPane, StatusDot, classNames } from "../../kit";
 import { DeviceServicesStore, parsePort } from "./store";
 
 const FILTERS = [
@@ -75,61 +75,45 @@ export function SyslogTab() {
         <p className="text-xs text-muted-foreground">{t("devices.syslog.syslogNote")}</p>
       </Card>
       {error && <ErrorNote message={error} />}
-      <Card className="flex flex-col gap-3 p-5">
-        <div className="flex flex-wrap items-center gap-2">
-          <h2 className="font-semibold">{t("devices.syslog.messagesTitle")}</h2>
-          <Badge variant="secondary">{shown.length}</Badge>
-          <div className="ml-auto flex gap-1" role="group">
-            {FILTERS.map(([key, value]) => (
-              <Button
-                key={key}
-                size="sm"
-                variant={ceiling === value ? "secondary" : "ghost"}
-                aria-pressed={ceiling === value}
-                onClick={() => setCeiling(value)}
-              >
-                {t(`devices.syslog.${key}`)}
-              </Button>
-            ))}
-            {syslogMessages.length > 0 && (
-              <Button size="sm" variant="ghost" onClick={() => DeviceServicesStore.getState().clearMessages()}>
-                {t("devices.syslog.clearButton")}
-              </Button>
-            )}
-          </div>
-        </div>
-        {syslogDropped > 0 && (
-          <p role="status" className="text-xs text-muted-foreground">
-            {t("devices.syslog.droppedNote", { count: syslogDropped })}
-          </p>
-        )}
-        {shown.length === 0 ? (
-          syslogRunning ? (
-            <EmptyState icon={ScrollText} title={t("devices.syslog.waitingTitle")} description={t("devices.syslog.waitingDescription")} />
-          ) : (
-            <EmptyState icon={ScrollText} title={t("devices.syslog.idleTitle")} description={t("devices.syslog.idleDescription")} />
+      <LogPane
+        title={t("devices.syslog.messagesTitle")}
+        entries={shown}
+        tools={FILTERS.map(([key, value]) => (
+          <Button key={key} size="sm" variant={ceiling === value ? "secondary" : "ghost"} aria-pressed={ceiling === value} onClick={() => setCeiling(value)}>
+            {t(`devices.syslog.${key}`)}
+          </Button>
+        ))}
+        clearLabel={t("devices.syslog.clearButton")}
+        onClear={syslogMessages.length > 0 ? () => DeviceServicesStore.getState().clearMessages() : undefined}
+        note={
+          syslogDropped > 0 && (
+            <p role="status" className="text-xs text-muted-foreground">
+              {t("devices.syslog.droppedNote", { count: syslogDropped })}
+            </p>
           )
-        ) : (
-          <ul className="flex max-h-[60vh] flex-col gap-1 overflow-y-auto font-mono text-xs" aria-label={t("devices.syslog.messagesTitle")}>
-            {shown.map((m) => (
-              <li key={m.id} className="flex gap-2 rounded-lg bg-surface-container px-3 py-1.5">
-                <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
-                <div className="min-w-0">
-                  <div className="flex flex-wrap gap-2">
-                    {m.severityName && (
-                      <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
-                    )}
-                    {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
-                    {m.host && <span>{m.host}</span>}
-                    {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
-                  </div>
-                  <div className="break-all">{m.message}</div>
-                </div>
-              </li>
-            ))}
-          </ul>
+        }
+        empty={
+          syslogRunning
+            ? { icon: ScrollText, title: t("devices.syslog.waitingTitle"), description: t("devices.syslog.waitingDescription") }
+            : { icon: ScrollText, title: t("devices.syslog.idleTitle"), description: t("devices.syslog.idleDescription") }
+        }
+        listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
+        entryClassName="gap-2"
+        renderEntry={(m) => (
+          <>
+            <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
+            <div className="min-w-0">
+              <div className="flex flex-wrap gap-2">
+                {m.severityName && <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>}
+                {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
+                {m.host && <span>{m.host}</span>}
+                {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
+              </div>
+              <div className="break-all">{m.message}</div>
+            </div>
+          </>
         )}
-      </Card>
+      />
     </div>
   );
 }

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, StatusDot } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, StatusDot } from "../../kit";
 import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
 
 export function TftpTab() {
@@ -80,48 +80,40 @@ export function TftpTab() {
         </div>
       </Card>
       {error && <ErrorNote message={error} />}
-      <Card className="flex flex-col gap-3 p-5">
-        <div className="flex items-center gap-2">
-          <h2 className="font-semibold">{t("devices.tftp.transferLog")}</h2>
-          <Badge variant="secondary">{tftpTransfers.length}</Badge>
-          {tftpTransfers.length > 0 && (
-            <Button className="ml-auto" size="sm" variant="ghost" onClick={() => DeviceServicesStore.getState().clearTransfers()}>
-              {t("devices.syslog.clearButton")}
-            </Button>
-          )}
-        </div>
-        {tftpTransfers.length === 0 ? (
-          tftpRunning ? (
-            <EmptyState icon={FolderOpen} title={t("devices.tftp.waitingTitle")} description={t("devices.tftp.waitingDescription")} />
-          ) : (
-            <EmptyState icon={FolderOpen} title={t("devices.tftp.idleTitle")} description={t("devices.tftp.idleDescription")} />
-          )
-        ) : (
-          <ul className="flex flex-col gap-1 text-sm" aria-label={t("devices.tftp.transferLog")}>
-            {tftpTransfers.map((x) => (
-              <li key={x.id} className="flex items-center gap-3 rounded-lg bg-surface-container px-3 py-1.5">
-                {x.direction === "read" ? (
-                  <ArrowDown className="size-4 text-info" aria-label="read" />
-                ) : (
-                  <ArrowUp className="size-4 text-primary" aria-label="write" />
-                )}
-                <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
-                <span className="font-mono text-muted-foreground">{x.peer}</span>
-                <span className="w-20 text-right font-mono">{formatTransferSize(x.bytes)}</span>
-                {x.status === "done" ? (
-                  <Check className="size-4 text-success" aria-label="done" />
-                ) : x.status === "error" ? (
-                  <span title={x.error ?? undefined} aria-label={x.error ?? "error"}>
-                    <X className="size-4 text-destructive" aria-hidden="true" />
-                  </span>
-                ) : (
-                  <Badge variant="secondary">{x.status}</Badge>
-                )}
-              </li>
-            ))}
-          </ul>
+      <LogPane
+        title={t("devices.tftp.transferLog")}
+        entries={tftpTransfers}
+        clearLabel={t("devices.syslog.clearButton")}
+        onClear={tftpTransfers.length > 0 ? () => DeviceServicesStore.getState().clearTransfers() : undefined}
+        empty={
+          tftpRunning
+            ? { icon: FolderOpen, title: t("devices.tftp.waitingTitle"), description: t("devices.tftp.waitingDescription") }
+            : { icon: FolderOpen, title: t("devices.tftp.idleTitle"), description: t("devices.tftp.idleDescription") }
+        }
+        listClassName="text-sm"
+        entryClassName="items-center gap-3"
+        renderEntry={(x) => (
+          <>
+            {x.direction === "read" ? (
+              <ArrowDown className="size-4 text-info" aria-label="read" />
+            ) : (
+              <ArrowUp className="size-4 text-primary" aria-label="write" />
+            )}
+            <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
+            <span className="font-mono text-muted-foreground">{x.peer}</span>
+            <span className="w-20 text-right font-mono">{formatTransferSize(x.bytes)}</span>
+            {x.status === "done" ? (
+              <Check className="size-4 text-success" aria-label="done" />
+            ) : x.status === "error" ? (
+              <span title={x.error ?? undefined} aria-label={x.error ?? "error"}>
+                <X className="size-4 text-destructive" aria-hidden="true" />
+              </span>
+            ) : (
+              <Badge variant="secondary">{x.status}</Badge>
+            )}
+          </>
         )}
-      </Card>
+      />
     </div>
   );
 }

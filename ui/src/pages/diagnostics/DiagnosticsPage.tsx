@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { DesktopOnly } from "../../frame/DesktopOnly";
 import { findNavItem } from "../../frame/nav";
 import { PageContainer, PageHeader, Tab, TabList, Tabs } from "../../kit";
-import { PingPanel } from "../../tools/ping/PingPanel";
+import { PingPanel } from "../../features/ping/PingPanel";
 import { DnsPropagationTab } from "./DnsPropagationTab";
 import { DnsTab } from "./DnsTab";
 import { PortScanTab } from "./PortScanTab";

@@ -5,7 +5,7 @@ import { initI18n } from "../../i18n";
 import { ModeStore } from "../../frame/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { SpeedTestStore } from "../speed/store";
-import { TerminalStore } from "../terminal/store";
+import { TerminalStore, VaultStore } from "../terminal/store";
 import { importBeamed } from "./HealthCheck";
 import { HealthPage } from "./HealthPage";
 import { loadFixHistory } from "./remediation/history";
@@ -17,6 +17,7 @@ initI18n();
 const initialHealth = HealthStore.getState();
 const initialSpeed = SpeedTestStore.getState();
 const initialTerminal = TerminalStore.getState();
+const initialVault = VaultStore.getState();
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -28,6 +29,7 @@ beforeEach(() => {
 afterEach(() => {
   HealthStore.getState().stopAuto();
   TerminalStore.setState(initialTerminal);
+  VaultStore.setState(initialVault);
   vi.useRealTimers();
   delete window.__VEXTORIN__;
   localStorage.clear();
@@ -164,14 +166,14 @@ describe("HealthPage", { timeout: 30_000 }, () => {
   it("launches a device fix in the terminal once a connection and a valid port are chosen", async () => {
     installFakeBridge((cmd) => (cmd === "health_check" ? report({ dnsOk: false, collisions: 4 }) : null));
     const launch = vi.fn();
-    TerminalStore.setState({
+    VaultStore.setState({
       status: { exists: true, unlocked: true },
       connections: [
         { id: "c1", name: "core-sw", host: "10.0.0.2", port: 22, protocol: "ssh", username: "admin", authKind: "password", hasSecret: true, updatedAt: 0 },
       ],
       refreshStatus: async () => {},
-      launchRemediation: launch,
     });
+    TerminalStore.setState({ launchRemediation: launch });
     page();
     await scan();
     fireEvent.click(screen.getAllByRole("button", { name: "Fix this" })[1]);

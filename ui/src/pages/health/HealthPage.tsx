@@ -1,10 +1,10 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Activity, Gauge, Radio, Video } from "lucide-react";
-import { PageContainer, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
+import { PageContainer, PageHeader, TabbedPage } from "../../kit";
 import { findNavItem } from "../../frame/nav";
 import { ModeStore } from "../../frame/stores/mode";
-import { PingPanel } from "../../tools/ping/PingPanel";
+import { PingPanel } from "../../features/ping/PingPanel";
 import SpeedTest from "../speed/SpeedTest";
 import VideoCheck from "../video/VideoCheck";
 import { HealthCheck } from "./HealthCheck";
@@ -14,52 +14,25 @@ export function HealthPage() {
   const guided = ModeStore((s) => s.mode) === "guided";
   const item = findNavItem("/");
   const [tab, setTab] = useState("health");
+  const health = { value: "health", icon: Activity, label: t("health.tabs.health"), content: <HealthCheck /> };
+  const guidedTabs = [
+    { value: "speed", icon: Gauge, label: t("health.tabs.speed"), content: <SpeedTest /> },
+    { value: "video", icon: Video, label: t("health.tabs.video"), content: <VideoCheck /> },
+    { value: "ping", icon: Radio, label: t("health.tabs.ping"), content: <PingPanel /> },
+  ].map((tab) => ({ ...tab, panelClassName: "print:hidden" }));
   return (
     <PageContainer>
       {/* the printed report carries its own header */}
       <div className="print:hidden">
         <PageHeader title={item.label} description={item.desc} />
       </div>
-      <Tabs value={guided ? tab : "health"} onValueChange={setTab} className="mt-6 flex flex-col gap-6">
-        <TabList className="print:hidden">
-          <Tab value="health">
-            <Activity aria-hidden="true" />
-            {t("health.tabs.health")}
-          </Tab>
-          {guided && (
-            <>
-              <Tab value="speed">
-                <Gauge aria-hidden="true" />
-                {t("health.tabs.speed")}
-              </Tab>
-              <Tab value="video">
-                <Video aria-hidden="true" />
-                {t("health.tabs.video")}
-              </Tab>
-              <Tab value="ping">
-                <Radio aria-hidden="true" />
-                {t("health.tabs.ping")}
-              </Tab>
-            </>
-          )}
-        </TabList>
-        <TabPanel value="health">
-          <HealthCheck />
-        </TabPanel>
-        {guided && (
-          <>
-            <TabPanel value="speed" className="print:hidden">
-              <SpeedTest />
-            </TabPanel>
-            <TabPanel value="video" className="print:hidden">
-              <VideoCheck />
-            </TabPanel>
-            <TabPanel value="ping" className="print:hidden">
-              <PingPanel />
-            </TabPanel>
-          </>
-        )}
-      </Tabs>
+      <TabbedPage
+        tabs={guided ? [health, ...guidedTabs] : [health]}
+        value={guided ? tab : "health"}
+        onValueChange={setTab}
+        className="mt-6 flex flex-col gap-6"
+        listClassName="print:hidden"
+      />
     </PageContainer>
   );
 }

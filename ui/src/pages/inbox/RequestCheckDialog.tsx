@@ -7,7 +7,7 @@ import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
 import { TASK_ICONS, TASK_KINDS } from "../../features/remote/taskMeta";
 import type { RemoteCheckTask, TaskKind } from "../../features/remote/types";
-import { Badge, Button, Card, CopyButton, ErrorNote, Field, Input, Textarea, layers } from "../../kit";
+import { Badge, Button, CopyButton, Dialog, ErrorNote, Field, Input, Textarea, cardClassName, classNames } from "../../kit";
 import { CheckLinkQr } from "./CheckLinkQr";
 
 export const DEFAULT_TRACE_TARGET = "1.1.1.1";
@@ -55,97 +55,100 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center overflow-y-auto bg-black/50 p-6`}>
-      <Card elevated className="relative flex w-full max-w-lg flex-col gap-4 p-6" role="dialog" aria-modal="true">
-        <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("inbox.close")} onClick={onClose}>
-          <X aria-hidden="true" />
-        </Button>
-        {link === null ? (
-          <>
-            <h2 className="text-lg font-semibold text-text-heading">{t("inbox.formTitle")}</h2>
-            <div className="flex flex-col gap-2">
-              <span className="eyebrow">{t("inbox.whatRun")}</span>
-              {TASK_KINDS.map((kind) => {
-                const Icon = TASK_ICONS[kind];
-                return (
-                  <label key={kind} className="flex cursor-pointer items-center gap-3 rounded-xl bg-surface-container px-3 py-2">
-                    <Icon className="size-4 text-primary" aria-hidden="true" />
-                    <span className="flex flex-1 flex-col">
-                      <span className="text-sm font-medium">{t(`remote.tasks.${kind}`)}</span>
-                      <span className="text-xs text-muted-foreground">{t(`remote.tasks.${kind}Desc`)}</span>
-                    </span>
-                    <input
-                      type="checkbox"
-                      className="size-4"
-                      checked={chosen[kind]}
-                      onChange={(e) => setChosen({ ...chosen, [kind]: e.target.checked })}
-                    />
-                  </label>
-                );
-              })}
-              {chosen.mtr && (
-                <Input
-                  mono
-                  aria-label={t("inbox.target")}
-                  placeholder={t("inbox.targetPlaceholder")}
-                  value={target}
-                  onChange={(e) => setTarget(e.target.value)}
-                />
-              )}
-            </div>
-            <Field label={t("inbox.note")} hint={t("inbox.optional")}>
-              <Textarea rows={2} placeholder={t("inbox.notePlaceholder")} value={note} onChange={(e) => setNote(e.target.value)} />
-            </Field>
-            <Field label={t("inbox.from")} hint={t("inbox.fromHint")}>
-              <Input placeholder={t("inbox.fromPlaceholder")} value={from} onChange={(e) => setFrom(e.target.value)} />
-            </Field>
-            {error && <ErrorNote message={error} />}
-            <div className="flex items-center justify-between gap-3">
-              <span className="text-sm text-muted-foreground">{t("inbox.selected", { count })}</span>
-              <Button loading={busy} disabled={count === 0} onClick={() => void create()}>
-                {t("inbox.create")}
-              </Button>
-            </div>
-          </>
-        ) : (
-          <>
-            <h2 className="text-lg font-semibold text-text-heading">{t("inbox.linkTitle")}</h2>
-            <p className="text-sm text-on-surface-variant">{t("inbox.linkText")}</p>
-            <div className="self-center">
-              <CheckLinkQr value={link} />
-            </div>
-            <div className="flex flex-col gap-1.5">
-              <span className="eyebrow">{t("inbox.orShare")}</span>
-              <div className="flex items-center gap-2 rounded-xl bg-surface-container px-3 py-2">
-                <code className="min-w-0 flex-1 truncate font-mono text-xs" data-testid="check-link">
-                  {link}
-                </code>
-                <CopyButton value={link} />
-              </div>
-            </div>
-            <p className="flex gap-2 text-xs text-muted-foreground">
-              <Info className="size-4 shrink-0" aria-hidden="true" />
-              {t("inbox.e2e")}
-            </p>
-            {isLoopbackRelay() && (
-              <p className="flex gap-2 rounded-xl bg-warning/10 px-3 py-2 text-xs text-warning" role="note">
-                <TriangleAlert className="size-4 shrink-0" aria-hidden="true" />
-                <span>
-                  {t("inbox.demoBefore")} <code className="font-mono">xuqa-relay</code>
-                  {t("inbox.demoAfter")}
-                </span>
-              </p>
+    <Dialog
+      layer="dialog"
+      onClose={onClose}
+      backdropClassName="overflow-y-auto bg-black/50 p-6"
+      className={classNames(cardClassName(true), "relative flex w-full max-w-lg flex-col gap-4 p-6")}
+    >
+      <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("inbox.close")} onClick={onClose}>
+        <X aria-hidden="true" />
+      </Button>
+      {link === null ? (
+        <>
+          <h2 className="text-lg font-semibold text-text-heading">{t("inbox.formTitle")}</h2>
+          <div className="flex flex-col gap-2">
+            <span className="eyebrow">{t("inbox.whatRun")}</span>
+            {TASK_KINDS.map((kind) => {
+              const Icon = TASK_ICONS[kind];
+              return (
+                <label key={kind} className="flex cursor-pointer items-center gap-3 rounded-xl bg-surface-container px-3 py-2">
+                  <Icon className="size-4 text-primary" aria-hidden="true" />
+                  <span className="flex flex-1 flex-col">
+                    <span className="text-sm font-medium">{t(`remote.tasks.${kind}`)}</span>
+                    <span className="text-xs text-muted-foreground">{t(`remote.tasks.${kind}Desc`)}</span>
+                  </span>
+                  <input
+                    type="checkbox"
+                    className="size-4"
+                    checked={chosen[kind]}
+                    onChange={(e) => setChosen({ ...chosen, [kind]: e.target.checked })}
+                  />
+                </label>
+              );
+            })}
+            {chosen.mtr && (
+              <Input
+                mono
+                aria-label={t("inbox.target")}
+                placeholder={t("inbox.targetPlaceholder")}
+                value={target}
+                onChange={(e) => setTarget(e.target.value)}
+              />
             )}
-            <div className="flex items-center justify-between">
-              <Button variant="ghost" onClick={() => setLink(null)}>
-                <ArrowLeft aria-hidden="true" />
-                {t("inbox.newRequest")}
-              </Button>
-              <Badge variant="success">{t("inbox.tracking")}</Badge>
+          </div>
+          <Field label={t("inbox.note")} hint={t("inbox.optional")}>
+            <Textarea rows={2} placeholder={t("inbox.notePlaceholder")} value={note} onChange={(e) => setNote(e.target.value)} />
+          </Field>
+          <Field label={t("inbox.from")} hint={t("inbox.fromHint")}>
+            <Input placeholder={t("inbox.fromPlaceholder")} value={from} onChange={(e) => setFrom(e.target.value)} />
+          </Field>
+          {error && <ErrorNote message={error} />}
+          <div className="flex items-center justify-between gap-3">
+            <span className="text-sm text-muted-foreground">{t("inbox.selected", { count })}</span>
+            <Button loading={busy} disabled={count === 0} onClick={() => void create()}>
+              {t("inbox.create")}
+            </Button>
+          </div>
+        </>
+      ) : (
+        <>
+          <h2 className="text-lg font-semibold text-text-heading">{t("inbox.linkTitle")}</h2>
+          <p className="text-sm text-on-surface-variant">{t("inbox.linkText")}</p>
+          <div className="self-center">
+            <CheckLinkQr value={link} />
+          </div>
+          <div className="flex flex-col gap-1.5">
+            <span className="eyebrow">{t("inbox.orShare")}</span>
+            <div className="flex items-center gap-2 rounded-xl bg-surface-container px-3 py-2">
+              <code className="min-w-0 flex-1 truncate font-mono text-xs" data-testid="check-link">
+                {link}
+              </code>
+              <CopyButton value={link} />
             </div>
-          </>
-        )}
-      </Card>
-    </div>
+          </div>
+          <p className="flex gap-2 text-xs text-muted-foreground">
+            <Info className="size-4 shrink-0" aria-hidden="true" />
+            {t("inbox.e2e")}
+          </p>
+          {isLoopbackRelay() && (
+            <p className="flex gap-2 rounded-xl bg-warning/10 px-3 py-2 text-xs text-warning" role="note">
+              <TriangleAlert className="size-4 shrink-0" aria-hidden="true" />
+              <span>
+                {t("inbox.demoBefore")} <code className="font-mono">xuqa-relay</code>
+                {t("inbox.demoAfter")}
+              </span>
+            </p>
+          )}
+          <div className="flex items-center justify-between">
+            <Button variant="ghost" onClick={() => setLink(null)}>
+              <ArrowLeft aria-hidden="true" />
+              {t("inbox.newRequest")}
+            </Button>
+            <Badge variant="success">{t("inbox.tracking")}</Badge>
+          </div>
+        </>
+      )}
+    </Dialog>
   );
 }

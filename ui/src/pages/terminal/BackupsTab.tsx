@@ -5,7 +5,7 @@ import { callCommand, errorText } from "../../frame/bridge";
 import { saveText } from "../../frame/files";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows, toggleSelection, utcDate } from "./diffRows";
-import { TerminalStore } from "./store";
+import { VaultStore } from "./store";
 
 interface Backup {
   id: string;
@@ -18,7 +18,7 @@ const localTime = (s: number) => new Date(s * 1000).toLocaleString();
 
 export function BackupsTab() {
   const { t } = useTranslation("common");
-  const all = TerminalStore((s) => s.connections);
+  const all = VaultStore((s) => s.connections);
   // Backups run over SSH; telnet connections cannot take part.
   const connections = useMemo(() => all.filter((c) => c.protocol === "ssh"), [all]);
   const [connectionId, setConnectionId] = useState("");

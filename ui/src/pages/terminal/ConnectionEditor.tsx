@@ -4,7 +4,7 @@ import { errorText } from "../../frame/bridge";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { TerminalStore, type ConnectionSummary } from "./store";
+import { TerminalStore, VaultStore, type ConnectionSummary } from "./store";
 
 type Protocol = "ssh" | "telnet" | "serial";
 
@@ -33,7 +33,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
     setBusy(true);
     setError(null);
     try {
-      await TerminalStore.getState().saveConnection(
+      await VaultStore.getState().saveConnection(
         { ...(editing ? { id: editing.id } : {}), name, protocol, host, port, username, authKind },
         secret || null,
         authKind === "key" && passphrase ? passphrase : null,

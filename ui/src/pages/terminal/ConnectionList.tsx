@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../kit";
-import { TerminalStore, type ConnectionSummary } from "./store";
+import { TerminalStore, VaultStore, type ConnectionSummary } from "./store";
 
 export function ConnectionList({
   onNew,
@@ -16,14 +16,14 @@ export function ConnectionList({
   onBeam: () => void;
 }) {
   const { t } = useTranslation("common");
-  const connections = TerminalStore((s) => s.connections);
+  const connections = VaultStore((s) => s.connections);
   const activeConnection = TerminalStore((s) => s.panes[s.activePaneId].connectionId);
 
   return (
     <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
       <div className="flex items-center justify-between">
         <h2 className="text-sm font-semibold text-text-heading">{t("terminal.list.title")}</h2>
-        <Button size="sm" variant="ghost" title={t("terminal.list.lockTitle")} onClick={() => void TerminalStore.getState().lockVault()}>
+        <Button size="sm" variant="ghost" title={t("terminal.list.lockTitle")} onClick={() => void VaultStore.getState().lockVault()}>
           <Lock /> {t("terminal.list.lock")}
         </Button>
       </div>
@@ -81,7 +81,7 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
           <Pencil />
         </Button>
         {confirm ? (
-          <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void TerminalStore.getState().deleteConnection(c.id)}>
+          <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void VaultStore.getState().deleteConnection(c.id)}>
             {t("terminal.list.deleteConfirm")}
           </Button>
         ) : (

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
-import { TerminalStore } from "./store";
+import { VaultStore } from "./store";
 
 interface KeyPair {
   privateKey: string;
@@ -34,7 +34,7 @@ function CopyField({ label, value }: { label: string; value: string }) {
 
 export function KeygenDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation("common");
-  const all = TerminalStore((s) => s.connections);
+  const all = VaultStore((s) => s.connections);
   const connections = all.filter((c) => c.protocol === "ssh");
   const [keyType, setKeyType] = useState("ed25519");
   const [pair, setPair] = useState<KeyPair | null>(null);
@@ -57,13 +57,13 @@ export function KeygenDialog({ onClose }: { onClose: () => void }) {
   };
 
   const importKey = async () => {
-    const c = TerminalStore.getState().connections.find((x) => x.id === target);
+    const c = VaultStore.getState().connections.find((x) => x.id === target);
     if (!c || !pair) {
       setMessage({ ok: false, text: t("terminal.keygen.notFound") });
       return;
     }
     try {
-      await TerminalStore.getState().saveConnection(
+      await VaultStore.getState().saveConnection(
         { id: c.id, name: c.name, protocol: c.protocol, host: c.host, port: c.port, username: c.username, authKind: "key" },
         pair.privateKey,
         passphrase || null,

@@ -4,14 +4,14 @@ import { useTranslation } from "react-i18next";
 import { Badge, Button, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
-import { TerminalStore, type PaneId } from "./store";
+import { TerminalStore, VaultStore, type PaneId } from "./store";
 
 export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");
   const pane = TerminalStore((s) => s.panes[paneId]);
   const active = TerminalStore((s) => s.activePaneId === paneId);
   const mirroring = TerminalStore((s) => s.mirrorInput);
-  const connections = TerminalStore((s) => s.connections);
+  const connections = VaultStore((s) => s.connections);
   const maximized = TerminalStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;

@@ -9,12 +9,12 @@ import { ConnectionList } from "./ConnectionList";
 import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
 import { VaultGate } from "./VaultGate";
-import { TerminalStore, checkConnectionImport, type ConnectionSummary } from "./store";
+import { TerminalStore, VaultStore, checkConnectionImport, type ConnectionSummary } from "./store";
 
 export default function TerminalPage() {
-  const status = TerminalStore((s) => s.status);
+  const status = VaultStore((s) => s.status);
   useEffect(() => {
-    void TerminalStore.getState().refreshStatus();
+    void VaultStore.getState().refreshStatus();
   }, []);
   const item = findNavItem("/terminal");
   return (
@@ -29,7 +29,7 @@ export default function TerminalPage() {
 
 function UnlockedView() {
   const { t } = useTranslation("common");
-  const connections = TerminalStore((s) => s.connections);
+  const connections = VaultStore((s) => s.connections);
   const listHidden = TerminalStore((s) => s.listHidden);
   const [editor, setEditor] = useState<ConnectionSummary | "new" | null>(null);
   const [keygen, setKeygen] = useState(false);
@@ -46,7 +46,7 @@ function UnlockedView() {
     void (async () => {
       for (const r of checked.records) {
         try {
-          await TerminalStore.getState().saveConnection(r, null, null);
+          await VaultStore.getState().saveConnection(r, null, null);
         } catch (e) {
           console.warn("saving an imported connection failed:", e);
         }

@@ -7,7 +7,7 @@ import { Button } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
-import { LAYOUT_PANES, PANE_IDS, TerminalStore, paneLog, type Layout } from "./store";
+import { LAYOUT_PANES, PANE_IDS, TerminalStore, VaultStore, paneLog, type Layout } from "./store";
 import { useVaultIdleLock } from "./idleLock";
 
 const LAYOUTS: Array<[Layout, string, typeof Square]> = [
@@ -28,11 +28,11 @@ export function TerminalTab() {
   const mirror = TerminalStore((s) => s.mirrorInput);
   const activeId = TerminalStore((s) => s.activePaneId);
   const active = TerminalStore((s) => s.panes[s.activePaneId]);
-  const vaultError = TerminalStore((s) => s.vaultError);
+  const vaultError = VaultStore((s) => s.vaultError);
   const listHidden = TerminalStore((s) => s.listHidden);
   const maximized = TerminalStore((s) => s.maximizedPaneId);
   const live = TerminalStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
-  const connections = TerminalStore((s) => s.connections);
+  const connections = VaultStore((s) => s.connections);
   const idle = useVaultIdleLock();
   const [automation, setAutomation] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);

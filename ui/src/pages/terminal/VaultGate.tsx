@@ -2,14 +2,14 @@ import { useState, type FormEvent } from "react";
 import { KeyRound } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, Field, Input } from "../../kit";
-import { TerminalStore } from "./store";
+import { VaultStore } from "./store";
 
 export const MIN_MASTER_LENGTH = 12;
 
 export function VaultGate() {
   const { t } = useTranslation("common");
-  const exists = TerminalStore((s) => s.status?.exists === true);
-  const vaultError = TerminalStore((s) => s.vaultError);
+  const exists = VaultStore((s) => s.status?.exists === true);
+  const vaultError = VaultStore((s) => s.vaultError);
   const [master, setMaster] = useState("");
   const [confirm, setConfirm] = useState("");
   const [busy, setBusy] = useState(false);
@@ -23,7 +23,7 @@ export function VaultGate() {
     if (!master || busy) return;
     if (creating && (master.length < MIN_MASTER_LENGTH || confirm !== master)) return;
     setBusy(true);
-    const s = TerminalStore.getState();
+    const s = VaultStore.getState();
     await (creating ? s.initVault(master) : s.unlockVault(master));
     setMaster("");
     setConfirm("");

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { create } from "zustand";
-import { TerminalStore } from "./store";
+import { VaultStore } from "./store";
 
 export const IDLE_LOCK_MS = 900_000;
 export const IDLE_WARNING_MS = 60_000;
@@ -20,7 +20,7 @@ export function useVaultIdleLock(): IdleLockView {
 
 /** Mounted once at the root: locks an unlocked vault after 15 minutes without input. */
 export function VaultIdleLock(): null {
-  const unlocked = TerminalStore((s) => s.status?.unlocked === true);
+  const unlocked = VaultStore((s) => s.status?.unlocked === true);
 
   useEffect(() => {
     if (!unlocked) {
@@ -49,7 +49,7 @@ export function VaultIdleLock(): null {
       lockTimer = setTimeout(() => {
         clearAll();
         IdleLockStore.setState({ warning: false, secondsLeft: 0 });
-        void TerminalStore.getState().lockVault();
+        void VaultStore.getState().lockVault();
       }, IDLE_LOCK_MS);
     };
     // Once the warning is up only a deliberate key press keeps the vault open.

@@ -3,7 +3,7 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { CaptureLog, LOG_LIMIT } from "./captureLog";
 import { checkConnectionImport } from "./importCheck";
 import { SCRIPTS_KEY, TEMPLATES, loadStoredScripts, type AutomationScript } from "./scripts";
-import { FIX_WATCH_MS, TerminalStore, freshPane, launchRemediation } from "./store";
+import { FIX_WATCH_MS, TerminalStore, VaultStore, freshPane, launchRemediation } from "./store";
 
 const rec = (over: Record<string, unknown> = {}) => ({
   name: "core",
@@ -166,8 +166,8 @@ describe("TerminalStore vault side", () => {
   afterEach(() => delete window.__VEXTORIN__);
 
   it("outside the desktop shell reports the preview", async () => {
-    await TerminalStore.getState().refreshStatus();
-    expect(TerminalStore.getState()).toMatchObject({ status: { exists: false, unlocked: false }, vaultError: "preview" });
+    await VaultStore.getState().refreshStatus();
+    expect(VaultStore.getState()).toMatchObject({ status: { exists: false, unlocked: false }, vaultError: "preview" });
   });
 
   it("a wrong password keeps the back end's text", async () => {
@@ -175,8 +175,8 @@ describe("TerminalStore vault side", () => {
       if (cmd === "vault_unlock") throw "Wrong master password";
       return null;
     });
-    expect(await TerminalStore.getState().unlockVault("x".repeat(12))).toBe(false);
-    expect(TerminalStore.getState().vaultError).toBe("Wrong master password");
+    expect(await VaultStore.getState().unlockVault("x".repeat(12))).toBe(false);
+    expect(VaultStore.getState().vaultError).toBe("Wrong master password");
   });
 
   it("a new layout or a lock restores a maximised pane", async () => {
@@ -186,14 +186,15 @@ describe("TerminalStore vault side", () => {
     TerminalStore.getState().setLayout("double");
     expect(TerminalStore.getState().maximizedPaneId).toBeNull();
     TerminalStore.getState().setMaximizedPaneId("pane-1");
-    await TerminalStore.getState().lockVault();
+    await VaultStore.getState().lockVault();
     expect(TerminalStore.getState().maximizedPaneId).toBeNull();
   });
 
   it("locking disconnects all four panes and resets them", async () => {
     const fake = installFakeBridge();
-    TerminalStore.setState({ layout: "quad", mirrorInput: true, connections: [rec() as never] });
-    await TerminalStore.getState().lockVault();
+    TerminalStore.setState({ layout: "quad", mirrorInput: true });
+    VaultStore.setState({ connections: [rec() as never] });
+    await VaultStore.getState().lockVault();
     expect(fake.calls.map((c) => c.cmd)).toEqual([
       "terminal_disconnect",
       "terminal_disconnect",
@@ -201,12 +202,8 @@ describe("TerminalStore vault side", () => {
       "terminal_disconnect",
       "vault_lock",
     ]);
-    expect(TerminalStore.getState()).toMatchObject({
-      status: { exists: true, unlocked: false },
-      connections: [],
-      layout: "single",
-      mirrorInput: false,
-    });
+    expect(VaultStore.getState()).toMatchObject({ status: { exists: true, unlocked: false }, connections: [] });
+    expect(TerminalStore.getState()).toMatchObject({ layout: "single", mirrorInput: false });
   });
 });
 

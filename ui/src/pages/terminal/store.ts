@@ -1,18 +1,12 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { callCommand, errorText } from "../../frame/bridge";
 import { CaptureLog } from "./captureLog";
-import {
-  EXPECT_BUFFER_LIMIT,
-  delayMs,
-  lineOf,
-  loadStoredScripts,
-  storeScripts,
-  stripAnsi,
-  type AutomationScript,
-} from "./scripts";
+import { lineOf, loadStoredScripts, storeScripts, type AutomationScript } from "./scripts";
+import { feedExpect, startStep } from "./scriptRunner";
 
 export { checkConnectionImport } from "./importCheck";
 export { VaultIdleLock, useVaultIdleLock } from "./idleLock";
+export { VaultStore, type ConnectionInput, type ConnectionSummary, type VaultStatus } from "./vaultStore";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
 export type Layout = "single" | "double" | "quad";
@@ -48,38 +42,11 @@ export interface HostKeyChange {
   got: string;
 }
 
-export interface ConnectionSummary {
-  id: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-  hasSecret: boolean;
-  updatedAt: number;
-}
-
-export interface ConnectionInput {
-  id?: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-}
-
 export interface ScriptRun {
   scriptId: string;
   activeStepIndex: number;
   status: "running" | "completed" | "failed";
   error: string | null;
-}
-
-export interface VaultStatus {
-  exists: boolean;
-  unlocked: boolean;
 }
 
 export interface RemediationRequest {
@@ -99,10 +66,11 @@ interface TerminalState {
   panes: Record<PaneId, PaneState>;
   scripts: AutomationScript[];
   scriptState: ScriptRun | null;
-  status: VaultStatus | null;
-  connections: ConnectionSummary[];
-  vaultError: string | null;
 
+  /** The pane's session text so far. */
+  paneLog: (pane: PaneId) => string;
+  /** The reconnect epoch the pane's last session was started for. */
+  epochLastStarted: (pane: PaneId) => number | undefined;
   setLayout: (layout: Layout) => void;
   setActivePaneId: (pane: PaneId) => void;
   setMirrorInput: (on: boolean) => void;
@@ -125,14 +93,11 @@ interface TerminalState {
   runScript: (id: string) => void;
   abortScript: () => void;
   launchRemediation: (req: RemediationRequest) => void;
+  /** Stops the script and ends every pane's session. */
+  closeSessions: () => Promise<void>;
+  /** Back to one empty pane, as after unlocking. */
+  resetPanes: () => void;
 
-  refreshStatus: () => Promise<void>;
-  initVault: (master: string) => Promise<boolean>;
-  unlockVault: (master: string) => Promise<boolean>;
-  lockVault: () => Promise<void>;
-  loadConnections: () => Promise<void>;
-  saveConnection: (connection: ConnectionInput, secret?: string | null, keyPassphrase?: string | null) => Promise<string>;
-  deleteConnection: (id: string) => Promise<void>;
 }
 
 export const freshPane = (reconnectEpoch = 0): PaneState => ({
@@ -153,39 +118,39 @@ const freshPanes = (): Record<PaneId, PaneState> => ({
   "pane-3": freshPane(),
 });
 
-// Memory that outlives the page's views for as long as the code is loaded.
-const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
-const epochsStarted = new Map<PaneId, number>();
 interface PendingFix {
   scriptId: string;
   connectionId: string;
   onSettle: (ok: boolean) => void;
 }
-const pendingFixes = new Map<PaneId, PendingFix>();
-let expectBuffer = "";
-let runToken = 0;
-let delayTimer: ReturnType<typeof setTimeout> | null = null;
 
 export const FIX_START_DELAY_MS = 800;
 export const FIX_WATCH_MS = 120_000;
 
 export function paneLog(pane: PaneId): string {
-  return logs.get(pane)?.text() ?? "";
+  return TerminalStore.getState().paneLog(pane);
 }
 
 export function epochLastStarted(pane: PaneId): number | undefined {
-  return epochsStarted.get(pane);
+  return TerminalStore.getState().epochLastStarted(pane);
 }
 
 export const TerminalStore = create<TerminalState>((set, get) => {
+  // Memory that outlives the page's views for as long as the store lives.
+  const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
+  const epochsStarted = new Map<PaneId, number>();
+  const pendingFixes = new Map<PaneId, PendingFix>();
+  // The running script's token (older timers and output are ignored), timer and output seen.
+  const runner = { token: 0, timer: null as ReturnType<typeof setTimeout> | null, seen: "" };
+
   const patchPane = (pane: PaneId, patch: Partial<PaneState>) =>
     set((s) => ({ panes: { ...s.panes, [pane]: { ...s.panes[pane], ...patch } } }));
 
   const stopScript = () => {
-    runToken++;
-    if (delayTimer) clearTimeout(delayTimer);
-    delayTimer = null;
-    expectBuffer = "";
+    runner.token++;
+    if (runner.timer) clearTimeout(runner.timer);
+    runner.timer = null;
+    runner.seen = "";
   };
 
   const typeLine = (send: string) => {
@@ -197,62 +162,54 @@ export const TerminalStore = create<TerminalState>((set, get) => {
   };
 
   const fail = (token: number, error: string) => {
-    if (token !== runToken) return;
+    if (token !== runner.token) return;
     stopScript();
     set((s) => (s.scriptState ? { scriptState: { ...s.scriptState, status: "failed", error } } : {}));
   };
 
+  const runningScript = () => {
+    const run = get().scriptState;
+    if (!run || run.status !== "running") return null;
+    return { run, script: get().scripts.find((s) => s.id === run.scriptId) };
+  };
+
   // Walks the running script from its current step; expect steps resume from appendLog.
   const advance = (token: number) => {
-    if (token !== runToken) return;
-    const run = get().scriptState;
-    if (!run || run.status !== "running") return;
-    const script = get().scripts.find((s) => s.id === run.scriptId);
-    const step = script?.steps[run.activeStepIndex];
-    if (!script || !step) {
-      set({ scriptState: { ...run, status: "completed" } });
-      return;
-    }
-    expectBuffer = "";
-    if (step.type === "delay") {
-      delayTimer = setTimeout(() => {
-        delayTimer = null;
-        if (token !== runToken) return;
-        typeLine(step.send);
+    if (token !== runner.token) return;
+    const running = runningScript();
+    if (!running) return;
+    const { run, script } = running;
+    runner.seen = "";
+    const next = startStep(script, run.activeStepIndex);
+    if (next.kind === "done") set({ scriptState: { ...run, status: "completed" } });
+    else if (next.kind === "fail") fail(token, next.error);
+    else if (next.kind === "wait")
+      runner.timer = setTimeout(() => {
+        runner.timer = null;
+        if (token !== runner.token) return;
+        typeLine(next.send);
         const now = get().scriptState;
         if (now?.scriptId === run.scriptId && now.activeStepIndex === run.activeStepIndex) {
-          expectBuffer = "";
+          runner.seen = "";
           set({ scriptState: { ...now, activeStepIndex: now.activeStepIndex + 1 } });
           advance(token);
         }
-      }, delayMs(step.value));
-      return;
-    }
-    try {
-      new RegExp(step.value);
-    } catch (e) {
-      fail(token, `Regex error: ${errorText(e)}`);
-    }
+      }, next.ms);
   };
 
-  const feedExpect = (text: string) => {
-    const run = get().scriptState;
-    if (!run || run.status !== "running") return;
-    const step = get().scripts.find((s) => s.id === run.scriptId)?.steps[run.activeStepIndex];
-    if (!step || step.type !== "expect") return;
-    expectBuffer = (expectBuffer + text).slice(-EXPECT_BUFFER_LIMIT);
-    let re: RegExp;
-    try {
-      re = new RegExp(step.value);
-    } catch (e) {
-      fail(runToken, `Regex error: ${errorText(e)}`);
-      return;
+  const onOutput = (text: string) => {
+    const running = runningScript();
+    if (!running) return;
+    const { run, script } = running;
+    const fed = feedExpect(script, run.activeStepIndex, runner.seen, text);
+    if (fed.kind === "waiting") runner.seen = fed.seen;
+    else if (fed.kind === "fail") fail(runner.token, fed.error);
+    else if (fed.kind === "matched") {
+      typeLine(fed.send);
+      runner.seen = "";
+      set({ scriptState: { ...run, activeStepIndex: run.activeStepIndex + 1 } });
+      advance(runner.token);
     }
-    if (!re.test(stripAnsi(expectBuffer))) return;
-    typeLine(step.send);
-    expectBuffer = "";
-    set({ scriptState: { ...run, activeStepIndex: run.activeStepIndex + 1 } });
-    advance(runToken);
   };
 
   const watchFix = (scriptId: string, onSettle: (ok: boolean) => void) => {
@@ -295,10 +252,9 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     panes: freshPanes(),
     scripts: loadStoredScripts(),
     scriptState: null,
-    status: null,
-    connections: [],
-    vaultError: null,
 
+    paneLog: (pane) => logs.get(pane)?.text() ?? "",
+    epochLastStarted: (pane) => epochsStarted.get(pane),
     setLayout: (layout) => set({ layout, maximizedPaneId: null }),
     setActivePaneId: (activePaneId) => set({ activePaneId }),
     setMirrorInput: (mirrorInput) => set({ mirrorInput }),
@@ -366,7 +322,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     appendLog: (pane, text) => {
       logs.get(pane)?.append(text);
       if (!get().panes[pane].hasLog) patchPane(pane, { hasLog: true });
-      if (pane === get().activePaneId) feedExpect(text);
+      if (pane === get().activePaneId) onOutput(text);
     },
     clearLog: (pane) => {
       logs.get(pane)?.clear();
@@ -391,7 +347,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     runScript: (id) => {
       stopScript();
       set({ scriptState: { scriptId: id, activeStepIndex: 0, status: "running", error: null } });
-      advance(runToken);
+      advance(runner.token);
     },
     abortScript: () => {
       stopScript();
@@ -407,32 +363,14 @@ export const TerminalStore = create<TerminalState>((set, get) => {
       get().connect(pane, connectionId);
     },
 
-    refreshStatus: async () => {
-      if (!isDesktopShell()) {
-        set({ status: { exists: false, unlocked: false }, vaultError: "preview" });
-        return;
-      }
-      try {
-        const answer = await callCommand<Partial<VaultStatus> | null>("vault_status");
-        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
-        set({ status });
-        if (status.unlocked) await get().loadConnections();
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
-    initVault: async (master) => openVault("vault_init", master),
-    unlockVault: async (master) => openVault("vault_unlock", master),
-
-    lockVault: async () => {
+    closeSessions: async () => {
       stopScript();
       for (const paneId of PANE_IDS) {
         await callCommand("terminal_disconnect", { paneId }).catch(() => undefined);
       }
-      await callCommand("vault_lock").catch(() => undefined);
+    },
+    resetPanes: () =>
       set((s) => ({
-        status: { exists: true, unlocked: false },
-        connections: [],
         layout: "single",
         maximizedPaneId: null,
         activePaneId: "pane-0",
@@ -444,47 +382,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
           "pane-2": freshPane(s.panes["pane-2"].reconnectEpoch),
           "pane-3": freshPane(s.panes["pane-3"].reconnectEpoch),
         },
-      }));
-    },
-
-    loadConnections: async () => {
-      try {
-        set({ connections: await callCommand<ConnectionSummary[]>("list_connections") });
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
-    saveConnection: async (connection, secret, keyPassphrase) => {
-      const id = await callCommand<string>("save_connection", {
-        connection,
-        secret: secret || null,
-        keyPassphrase: keyPassphrase || null,
-      });
-      await get().loadConnections();
-      return id;
-    },
-    deleteConnection: async (id) => {
-      try {
-        await callCommand("delete_connection", { id });
-        set({ vaultError: null });
-        await get().loadConnections();
-      } catch (e) {
-        set({ vaultError: errorText(e) });
-      }
-    },
+      })),
   };
-
-  async function openVault(cmd: "vault_init" | "vault_unlock", master: string): Promise<boolean> {
-    set({ vaultError: null });
-    try {
-      await callCommand(cmd, { master });
-    } catch (e) {
-      set({ vaultError: errorText(e) });
-      return false;
-    }
-    await get().refreshStatus();
-    return true;
-  }
 });
 
 export function launchRemediation(req: RemediationRequest): void {

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { VaultIdleLock, useVaultIdleLock } from "./idleLock";
-import { TerminalStore, freshPane } from "./store";
+import { TerminalStore, VaultStore, freshPane } from "./store";
 import { VaultGate } from "./VaultGate";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { BackupsTab } from "./BackupsTab";
@@ -17,7 +17,7 @@ afterEach(() => {
 });
 
 describe("VaultGate", () => {
-  beforeEach(() => TerminalStore.setState({ status: { exists: false, unlocked: false }, vaultError: null }));
+  beforeEach(() => VaultStore.setState({ status: { exists: false, unlocked: false }, vaultError: null }));
 
   it("creating with 11 characters or a mismatched confirmation sends nothing", async () => {
     const fake = installFakeBridge();
@@ -35,7 +35,7 @@ describe("VaultGate", () => {
   });
 
   it("a wrong master password shows the back end's text and empties the field", async () => {
-    TerminalStore.setState({ status: { exists: true, unlocked: false } });
+    VaultStore.setState({ status: { exists: true, unlocked: false } });
     installFakeBridge((cmd) => {
       if (cmd === "vault_unlock") throw "Wrong master password";
       return null;
@@ -57,7 +57,8 @@ describe("VaultIdleLock", () => {
   it("warns at 840 s, ignores the mouse once warned, resets on a key, locks at 900 s", async () => {
     vi.useFakeTimers();
     const fake = installFakeBridge();
-    TerminalStore.setState({ status: { exists: true, unlocked: true }, layout: "quad", panes: { ...TerminalStore.getState().panes, "pane-1": { ...freshPane(), connectionId: "c" } } });
+    VaultStore.setState({ status: { exists: true, unlocked: true } });
+    TerminalStore.setState({ layout: "quad", panes: { ...TerminalStore.getState().panes, "pane-1": { ...freshPane(), connectionId: "c" } } });
     render(
       <>
         <VaultIdleLock />
@@ -76,7 +77,8 @@ describe("VaultIdleLock", () => {
     expect(fake.calls).toEqual([]);
     await act(() => vi.advanceTimersByTimeAsync(1_000));
     expect(fake.calls.map((c) => c.cmd).slice(-1)).toEqual(["vault_lock"]);
-    expect(TerminalStore.getState()).toMatchObject({ status: { unlocked: false }, layout: "single" });
+    expect(VaultStore.getState()).toMatchObject({ status: { unlocked: false } });
+    expect(TerminalStore.getState()).toMatchObject({ layout: "single" });
     expect(TerminalStore.getState().panes["pane-1"].connectionId).toBeNull();
   });
 });
@@ -131,7 +133,7 @@ describe("BackupsTab", () => {
   it("offers only SSH connections and backs up the first of them", async () => {
     const conn = (id: string, protocol: string) => ({ id, name: id, protocol, host: "h", port: 22, username: "u", authKind: "password" });
     const fake = installFakeBridge((cmd) => (cmd === "list_backups" ? [] : null));
-    TerminalStore.setState({ connections: [conn("tel", "telnet"), conn("ssh1", "ssh"), conn("ssh2", "ssh")] as never });
+    VaultStore.setState({ connections: [conn("tel", "telnet"), conn("ssh1", "ssh"), conn("ssh2", "ssh")] as never });
     render(<BackupsTab />);
     const box = screen.getByLabelText("Select Secure Connection");
     expect([...box.querySelectorAll("option")].map((o) => o.value)).toEqual(["ssh1", "ssh2"]);

@@ -1,6 +1,6 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { PageStub } from "../../frame/PageStub";
+import { NavPage } from "../../frame/NavPage";
 import { Tab, TabList, TabPanel, Tabs } from "../../kit";
 
 // Each tab loads when first opened: the page header shows at once and the QR
@@ -24,7 +24,7 @@ const TABS: ReadonlyArray<readonly [string, ComponentType]> = [
 export default function ToolsPage() {
   const { t } = useTranslation();
   return (
-    <PageStub to="/tools">
+    <NavPage to="/tools">
       <Tabs defaultValue="subnet">
         <TabList className="flex-wrap gap-x-6">
           {TABS.map(([value]) => (
@@ -41,6 +41,6 @@ export default function ToolsPage() {
           </TabPanel>
         ))}
       </Tabs>
-    </PageStub>
+    </NavPage>
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Field, Input, Select } from "../../../kit";
-import { launchRemediation, TerminalStore } from "../../terminal/store";
+import { launchRemediation, VaultStore } from "../../terminal/store";
 import { useOpenTool } from "../nav";
 import { buildDeviceScript, portProblem, sentLines, type RemediationFix } from "./catalogue";
 import { FixHistoryStore } from "./history";
@@ -9,15 +9,15 @@ import { FixHistoryStore } from "./history";
 export function DeviceFixCard({ fix, onLaunched }: { fix: RemediationFix; onLaunched: () => void }) {
   const { t } = useTranslation();
   const open = useOpenTool();
-  const unlocked = TerminalStore((s) => s.status?.unlocked ?? false);
-  const connections = TerminalStore((s) => s.connections);
+  const unlocked = VaultStore((s) => s.status?.unlocked ?? false);
+  const connections = VaultStore((s) => s.connections);
   const [form, setForm] = useState(false);
   const [connectionId, setConnectionId] = useState("");
   const [port, setPort] = useState("");
   const device = fix.device!;
 
   useEffect(() => {
-    void TerminalStore.getState().refreshStatus();
+    void VaultStore.getState().refreshStatus();
   }, []);
 
   const usable = unlocked && connections.length > 0;

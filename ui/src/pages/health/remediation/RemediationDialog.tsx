@@ -1,6 +1,6 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, layers } from "../../../kit";
+import { Badge, Button, Card, Dialog, cardClassName, classNames } from "../../../kit";
 import { SpeedTestStore } from "../../speed/store";
 import type { FindingKey } from "../report";
 import { HealthStore } from "../store";
@@ -105,48 +105,40 @@ export function RemediationDialog({ finding, onClose }: { finding: FindingKey; o
   const speed = SpeedTestStore((s) => s.result);
   const entry = catalogueFor(report, error, speed).find((c) => c.finding.key === finding);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
-
   return (
-    <div className={`fixed inset-0 ${layers.dialog} flex items-center justify-center bg-black/40 p-4 print:hidden`}>
-      <Card
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="vx-fix-title"
-        elevated
-        className="flex max-h-[90vh] w-full max-w-2xl flex-col gap-4 overflow-y-auto p-6"
-      >
-        <div className="flex items-center gap-2">
-          <h2 id="vx-fix-title" className="flex-1 text-lg font-semibold text-text-heading">
-            {t("health.fix.title")}
-          </h2>
-          <Badge variant="outline">{t("health.fix.badge")}</Badge>
-        </div>
-        {entry && entry.fixes.length > 0 ? (
-          <>
-            <div className="flex items-center gap-2">
-              <Badge variant={severityVariant[entry.finding.severity]}>{t(`health.severity.${entry.finding.severity}`)}</Badge>
-              <span className="font-medium">{t(`health.findings.${entry.finding.key}`)}</span>
-            </div>
-            {entry.fixes.map((fix) =>
-              fix.target === "device" ? (
-                <DeviceFixCard key={fix.id} fix={fix} onLaunched={onClose} />
-              ) : (
-                <LocalFixCard key={fix.id} fix={fix} />
-              ),
-            )}
-          </>
-        ) : (
-          <p className="text-sm text-on-surface-variant">{t("health.fix.none")}</p>
-        )}
-        <Button variant="secondary" className="self-end" onClick={onClose}>
-          {t("health.fix.close")}
-        </Button>
-      </Card>
-    </div>
+    <Dialog
+      layer="dialog"
+      onClose={onClose}
+      backdropClassName="bg-black/40 p-4 print:hidden"
+      aria-labelledby="vx-fix-title"
+      className={classNames(cardClassName(true), "flex max-h-[90vh] w-full max-w-2xl flex-col gap-4 overflow-y-auto p-6")}
+    >
+      <div className="flex items-center gap-2">
+        <h2 id="vx-fix-title" className="flex-1 text-lg font-semibold text-text-heading">
+          {t("health.fix.title")}
+        </h2>
+        <Badge variant="outline">{t("health.fix.badge")}</Badge>
+      </div>
+      {entry && entry.fixes.length > 0 ? (
+        <>
+          <div className="flex items-center gap-2">
+            <Badge variant={severityVariant[entry.finding.severity]}>{t(`health.severity.${entry.finding.severity}`)}</Badge>
+            <span className="font-medium">{t(`health.findings.${entry.finding.key}`)}</span>
+          </div>
+          {entry.fixes.map((fix) =>
+            fix.target === "device" ? (
+              <DeviceFixCard key={fix.id} fix={fix} onLaunched={onClose} />
+            ) : (
+              <LocalFixCard key={fix.id} fix={fix} />
+            ),
+          )}
+        </>
+      ) : (
+        <p className="text-sm text-on-surface-variant">{t("health.fix.none")}</p>
+      )}
+      <Button variant="secondary" className="self-end" onClick={onClose}>
+        {t("health.fix.close")}
+      </Button>
+    </Dialog>
   );
 }

@@ -2,8 +2,8 @@ import type { ReactNode } from "react";
 import { PageContainer, PageHeader } from "../kit";
 import { findNavItem } from "./nav";
 
-/** A page header from the navigation item of `to`; pages add their own content below it. */
-export function PageStub({ to, children }: { to: string; children?: ReactNode }) {
+/** A page titled from the navigation item of `to`; its content goes below the header. */
+export function NavPage({ to, children }: { to: string; children?: ReactNode }) {
   const item = findNavItem(to);
   return (
     <PageContainer>

@@ -1,0 +1,31 @@
+import { isDesktopShell, listenEvent, rawInvoke } from "../../frame/bridge";
+import { parseCheckLink, type CheckSession } from "./checkLink";
+
+export const NEW_URL_EVENT = "deep-link://new-url";
+
+function firstSession(urls: unknown): CheckSession | null {
+  const list = Array.isArray(urls) ? urls : typeof urls === "string" ? [urls] : [];
+  for (const u of list) {
+    const s = typeof u === "string" ? parseCheckLink(u) : null;
+    if (s) return s;
+  }
+  return null;
+}
+
+/** Hands the first check link of the launch URLs and of every later opening to `callback`. */
+export async function startCheckLinkIntake(callback: (session: CheckSession) => void): Promise<() => void> {
+  const none = () => undefined;
+  if (!isDesktopShell()) return none;
+  const take = (urls: unknown) => {
+    const s = firstSession(urls);
+    if (s) callback(s);
+  };
+  // Listen before the launch URLs arrive, so a link opened meanwhile is not missed.
+  const listening = listenEvent<unknown>(NEW_URL_EVENT, ({ payload }) => take(payload)).catch(() => none);
+  try {
+    take(await rawInvoke<unknown>("shell:deep_link:get_current", {}));
+  } catch {
+    // no launch URLs to read
+  }
+  return listening;
+}

@@ -1,0 +1,61 @@
+import { useEffect, useRef, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { classNames } from "./classNames";
+import { layers } from "./layers";
+
+const FOCUSABLE =
+  "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex='-1'])";
+
+export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "onKeyDown"> {
+  /** Where the dialog sits in the window's stacking order. */
+  layer: keyof typeof layers;
+  /** Called on Escape; leave out while the dialog may not be dismissed. */
+  onClose?: () => void;
+  /** Classes of the dimmed layer behind the dialog (colour, blur, padding). */
+  backdropClassName?: string;
+  children: ReactNode;
+}
+
+/**
+ * A modal dialog over the whole window: Escape closes, Tab stays inside,
+ * focus returns where it was when the dialog goes away.
+ */
+export function Dialog({ layer, onClose, backdropClassName, className, children, ...panel }: DialogProps) {
+  const box = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+
+  useEffect(() => {
+    const before = document.activeElement as HTMLElement | null;
+    const first = box.current?.querySelector<HTMLElement>("[autofocus], " + FOCUSABLE);
+    (first ?? box.current)?.focus();
+    return () => before?.focus?.();
+  }, []);
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === "Escape") {
+      e.stopPropagation();
+      close.current?.();
+      return;
+    }
+    if (e.key !== "Tab" || !box.current) return;
+    const items = Array.from(box.current.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !el.closest("[hidden]"));
+    e.preventDefault();
+    if (items.length === 0) return;
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const next = e.shiftKey ? (at <= 0 ? items.length - 1 : at - 1) : at === items.length - 1 ? 0 : at + 1;
+    items[next].focus();
+  };
+
+  return (
+    <div
+      className={classNames("fixed inset-0 flex items-center justify-center", layers[layer], backdropClassName)}
+      onKeyDown={onKeyDown}
+      // a click on the dimmed area keeps focus (and so Escape) inside the dialog
+      onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
+    >
+      <div ref={box} role="dialog" aria-modal="true" tabIndex={-1} className={classNames("outline-none", className)} {...panel}>
+        {children}
+      </div>
+    </div>
+  );
+}

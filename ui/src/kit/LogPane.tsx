@@ -1,0 +1,65 @@
+import type { ComponentProps, ReactNode } from "react";
+import { Badge } from "./Badge";
+import { Button } from "./Button";
+import { Card } from "./Card";
+import { classNames } from "./classNames";
+import { EmptyState } from "./EmptyState";
+
+/**
+ * A titled list of log entries that arrive while a service runs: a count, tools
+ * (filters and Clear), an optional note, and an empty state until the first entry.
+ */
+export function LogPane<T extends { id: string | number }>({
+  title,
+  entries,
+  renderEntry,
+  entryClassName,
+  listClassName,
+  tools,
+  clearLabel,
+  onClear,
+  note,
+  empty,
+}: {
+  title: string;
+  entries: readonly T[];
+  renderEntry: (entry: T) => ReactNode;
+  entryClassName?: string;
+  listClassName?: string;
+  /** Shown before Clear, such as filter buttons. */
+  tools?: ReactNode;
+  clearLabel: string;
+  /** Clear is offered while there is something to clear. */
+  onClear?: () => void;
+  note?: ReactNode;
+  empty: ComponentProps<typeof EmptyState>;
+}) {
+  return (
+    <Card className="flex flex-col gap-3 p-5">
+      <div className="flex flex-wrap items-center gap-2">
+        <h2 className="font-semibold">{title}</h2>
+        <Badge variant="secondary">{entries.length}</Badge>
+        <div className="ml-auto flex gap-1" role="group">
+          {tools}
+          {onClear && (
+            <Button size="sm" variant="ghost" onClick={onClear}>
+              {clearLabel}
+            </Button>
+          )}
+        </div>
+      </div>
+      {note}
+      {entries.length === 0 ? (
+        <EmptyState {...empty} />
+      ) : (
+        <ul className={classNames("flex flex-col gap-1", listClassName)} aria-label={title}>
+          {entries.map((e) => (
+            <li key={e.id} className={classNames("flex rounded-lg bg-surface-container px-3 py-1.5", entryClassName)}>
+              {renderEntry(e)}
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
+}
