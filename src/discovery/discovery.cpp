@@ -15,6 +15,7 @@
 #include "lib/events.hpp"
 #include "lib/states.hpp"
 #include "util/child.hpp"
+#include "util/io.hpp"
 
 namespace vx {
 
@@ -211,12 +212,7 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   if (!child) return err;
   int in = child->take_stdin();
   // Small enough for the pipe: written whole before reading.
-  for (std::size_t done = 0; done < input.size();) {
-    ssize_t n = ::write(in, input.data() + done, input.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(in, input);
   ::close(in);
   int fd = child->take_stdout();
   RecordStream stream(fd);

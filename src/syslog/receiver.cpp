@@ -18,21 +18,12 @@
 #include "lib/runtime.hpp"
 #include "lib/states.hpp"
 #include "syslog/parse.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
 
 namespace {
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 // Binds UDP on 0.0.0.0:port; the socket, or -1 with errno set.
 int bind_udp_any(std::uint16_t port) {
@@ -114,7 +105,7 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
   emit_empty_event(*app, "syslog://stopped");
 }
 
-void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
+void receiver_loop(std::shared_ptr<UniqueFd> sock, StopReceiver stop, AppHandle app) {
   auto backlog = std::make_shared<Backlog>();
   Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   std::vector<char> buf(kBatch * kSlot);
@@ -126,13 +117,13 @@ void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
   for (;;) {
-    pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{sock->get(), POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (stop->fired()) break;
     if (n <= 0) continue;
     // Drain what is queued, a batch at a time, checking the stop between.
     while (!stop->fired()) {
-      int got = ::recvmmsg(sock->fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+      int got = ::recvmmsg(sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
       {
         std::lock_guard lk(backlog->mu);
@@ -161,7 +152,7 @@ Json syslog_start(Invocation& inv) {
 
   int fd = bind_udp_any(port);
   if (fd < 0) throw CommandError(udp_bind_failure_text(port, errno));
-  auto sock = std::make_shared<Fd>(fd);
+  auto sock = std::make_shared<UniqueFd>(fd);
   std::uint16_t bound = local_port(fd, port);
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);

@@ -15,6 +15,7 @@
 #include "lib/states.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -22,16 +23,6 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 int bind_udp_any(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -57,7 +48,7 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
 }
 
 struct Server {
-  std::shared_ptr<Fd> sock;
+  std::shared_ptr<UniqueFd> sock;
   std::shared_ptr<ServedDir> dir;
   bool writable = false;
   StopReceiver stop;
@@ -108,7 +99,7 @@ void listener_died(const Server& srv, int err) {
 void tftp_server_loop(Server srv) {
   char buf[1024];
   for (;;) {
-    pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{srv.sock->get(), POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (srv.stop->fired()) return;  // the socket closes with the last owner
     if (n < 0) {
@@ -119,7 +110,7 @@ void tftp_server_loop(Server srv) {
     if (n == 0) continue;
     TftpPeer peer;
     peer.len = sizeof peer.addr;
-    ssize_t got = ::recvfrom(srv.sock->fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+    ssize_t got = ::recvfrom(srv.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
                              reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
     if (got < 0) {
       if (fatal_receive_error(errno)) return listener_died(srv, errno);
@@ -153,7 +144,7 @@ Json tftp_start(Invocation& inv) {
 
   int fd = bind_udp_any(port);
   if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
-  auto sock = std::make_shared<Fd>(fd);
+  auto sock = std::make_shared<UniqueFd>(fd);
   std::uint16_t bound = local_port(fd, port);
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
