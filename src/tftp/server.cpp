@@ -17,35 +17,13 @@
 #include "tftp/transfer.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
+#include "util/udp.hpp"
 
 namespace vx {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int bind_udp_any(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
-}
-
-std::uint16_t local_port(int fd, std::uint16_t fallback) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fallback;
-  return ntohs(a.sin_port);
-}
 
 struct Server {
   std::shared_ptr<UniqueFd> sock;
@@ -142,10 +120,10 @@ Json tftp_start(Invocation& inv) {
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   served->remove_stale_uploads();
 
-  int fd = bind_udp_any(port);
-  if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
-  auto sock = std::make_shared<UniqueFd>(fd);
-  std::uint16_t bound = local_port(fd, port);
+  UniqueFd fd = bind_udp_any(port);
+  if (!fd) throw CommandError(udp_bind_failure_text(port, errno));
+  std::uint16_t bound = local_port(fd.get(), port);
+  auto sock = std::make_shared<UniqueFd>(std::move(fd));
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
   auto transfers = std::make_shared<TftpTransfers>(tftp_limits().max_transfers);
@@ -173,11 +151,6 @@ Json tftp_stop(Invocation& inv) {
 }
 
 }  // namespace
-
-std::string tftp_bind_failure_text(std::uint16_t port, int err) {
-  return fmt::format("Failed to bind UDP :{}: {}{}", port, os_error_text(err),
-                     port < 1024 ? " \u2014 ports below 1024 need admin/root." : "");
-}
 
 void register_tftp_commands(Catalogue& c) {
   c.task("tftp_start", tftp_start);
