@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "util/byte_reader.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -15,8 +16,6 @@ constexpr std::array<const char*, 8> kLldpCaps = {"Other", "Repeater", "Bridge",
                                                   "Router", "Telephone", "DOCSIS", "Station"};
 constexpr std::array<const char*, 8> kCdpCaps = {"Router", "Transparent Bridge", "Source-Route Bridge",
                                                  "Switch", "Host", "IGMP", "Repeater", "Phone"};
-
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 std::string ipv4_text(const std::uint8_t* p) {
   return std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." +
@@ -47,7 +46,7 @@ std::optional<std::string> cdp_first_ipv4(Bytes v) {
     std::size_t plen = v[pos + 1];
     pos += 2 + plen;
     if (pos + 2 > v.size()) return std::nullopt;
-    std::size_t alen = be16(v.data() + pos);
+    std::size_t alen = load_be16(v.data() + pos);
     pos += 2;
     if (pos + alen > v.size()) return std::nullopt;
     if (alen == 4) return ipv4_text(v.data() + pos);
@@ -155,13 +154,13 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
         break;
       case 2: n.portId = decode_lldp_id(v); break;
       case 3:
-        if (len >= 2) n.ttl = be16(v.data());
+        if (len >= 2) n.ttl = load_be16(v.data());
         break;
       case 4: n.portDescription = tlv_text(v); break;
       case 5: n.deviceId = tlv_text(v); break;
       case 6: n.software = tlv_text(v); break;
       case 7:
-        if (len >= 4) n.capabilities = capability_names(be16(v.data() + 2), CapTable::Lldp);
+        if (len >= 4) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Lldp);
         break;
       case 8:
         // Switches often send an IP and a non-IP address: keep the first IP.
@@ -173,7 +172,7 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
         }
         break;
       case 127:
-        if (len >= 6 && v[0] == 0x00 && v[1] == 0x80 && v[2] == 0xC2 && v[3] == 1) n.vlan = be16(v.data() + 4);
+        if (len >= 6 && v[0] == 0x00 && v[1] == 0x80 && v[2] == 0xC2 && v[3] == 1) n.vlan = load_be16(v.data() + 4);
         break;
       default: break;
     }
@@ -190,8 +189,8 @@ std::optional<Neighbor> decode_cdp(Bytes f) {
   if (f.size() < 30) return n;
   std::size_t pos = 26;
   while (pos + 4 <= f.size()) {
-    unsigned type = be16(f.data() + pos);
-    std::size_t len = be16(f.data() + pos + 2);
+    unsigned type = load_be16(f.data() + pos);
+    std::size_t len = load_be16(f.data() + pos + 2);
     if (len < 4 || pos + len > f.size()) break;
     Bytes v = f.subspan(pos + 4, len - 4);
     pos += len;
@@ -200,12 +199,12 @@ std::optional<Neighbor> decode_cdp(Bytes f) {
       case 2: n.mgmtAddress = cdp_first_ipv4(v); break;
       case 3: n.portId = tlv_text(v); break;
       case 4:
-        if (len >= 8) n.capabilities = capability_names(be16(v.data() + 2), CapTable::Cdp);
+        if (len >= 8) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Cdp);
         break;
       case 5: n.software = tlv_text(v); break;
       case 6: n.platform = tlv_text(v); break;
       case 10:
-        if (len >= 6) n.vlan = be16(v.data());
+        if (len >= 6) n.vlan = load_be16(v.data());
         break;
       default: break;
     }
