@@ -123,7 +123,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
       break;
     }
     if (kind != capture_wire::kFrame) continue;
-    auto n = decode_frame(Bytes(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    auto n = decode_frame(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     if (n && tok.current()) emit_event_value(*app, "discovery://neighbor", neighbor_json(*n));
   }
   if (tok.current()) emit_empty_event(*app, "discovery://stopped");

@@ -9,6 +9,9 @@
 
 namespace vx {
 
+// Received bytes, borrowed.
+using ByteView = std::span<const std::uint8_t>;
+
 // Big-endian values at `at`; the caller has checked that they are there.
 inline std::uint16_t load_be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 inline std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) { return load_be16(b.data() + at); }
