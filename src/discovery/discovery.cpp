@@ -14,6 +14,7 @@
 #include "lib/catalogue.hpp"
 #include "lib/events.hpp"
 #include "lib/states.hpp"
+#include "platform/capture_program.hpp"
 #include "util/child.hpp"
 #include "util/io.hpp"
 
@@ -21,7 +22,6 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kProgram = "vextorin-capture";
 
 void emit_error(const App& app, const RunToken& tok, const std::string& message, bool flag) {
   if (tok.current()) emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
@@ -228,17 +228,6 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   ::close(fd);
   child->kill_and_reap();
   return 0;
-}
-
-std::string capture_program_path() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = self.parent_path() / kProgram;
-    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
-  // Never from PATH: whatever is found there would run with capture rights.
-  return {};
 }
 
 void register_discovery_commands(Catalogue& c) {
