@@ -1,5 +1,4 @@
 #include "lan_discover/discover.hpp"
-#include "util/fd.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "util/fd.hpp"
 
 namespace vx {
 

@@ -15,10 +15,6 @@
 
 namespace vx {
 
-namespace {
-
-}  // namespace
-
 std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view requested) {
   std::string name = trim(requested);
   std::size_t start = 0;

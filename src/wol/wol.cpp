@@ -1,4 +1,3 @@
-#include "util/fd.hpp"
 #include "wol/wol.hpp"
 
 #include <arpa/inet.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "util/fd.hpp"
 #include "util/text.hpp"
 
 namespace vx {
