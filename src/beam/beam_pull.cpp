@@ -12,19 +12,13 @@
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "lib/error.hpp"
+#include "util/fd.hpp"
 
 namespace vx {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 int wait_ms(Clock::time_point until) {
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -52,38 +46,38 @@ std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::mi
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(res, ::freeaddrinfo);
   if (!res) throw connect_failed("could not resolve to any address");
 
-  Fd s;
+  UniqueFd s;
   int last_error = 0;
-  for (addrinfo* a = res; a && s.fd < 0; a = a->ai_next) {
-    Fd c{::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol)};
-    if (c.fd < 0) {
+  for (addrinfo* a = res; a && s.get() < 0; a = a->ai_next) {
+    UniqueFd c{::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol)};
+    if (c.get() < 0) {
       last_error = errno;
       continue;
     }
-    if (::connect(c.fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (::connect(c.get(), a->ai_addr, a->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
         last_error = errno;
         continue;
       }
-      pollfd p{c.fd, POLLOUT, 0};
+      pollfd p{c.get(), POLLOUT, 0};
       if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
       int err = 0;
       socklen_t len = sizeof err;
-      ::getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      ::getsockopt(c.get(), SOL_SOCKET, SO_ERROR, &err, &len);
       if (err != 0) {
         last_error = err;
         continue;
       }
     }
-    std::swap(s.fd, c.fd);
+    s = std::move(c);
   }
-  if (s.fd < 0) throw connect_failed(os_error_text(last_error));
+  if (s.get() < 0) throw connect_failed(os_error_text(last_error));
 
   std::string data;
   std::vector<char> buf(64 * 1024);
   while (data.size() <= kBeamMaxPayload) {
     std::size_t want = std::min(buf.size(), kBeamMaxPayload + 1 - data.size());
-    ssize_t n = ::recv(s.fd, buf.data(), want, 0);
+    ssize_t n = ::recv(s.get(), buf.data(), want, 0);
     if (n == 0) break;
     if (n > 0) {
       data.append(buf.data(), static_cast<std::size_t>(n));
@@ -91,7 +85,7 @@ std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::mi
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) throw CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(errno)));
-    pollfd p{s.fd, POLLIN, 0};
+    pollfd p{s.get(), POLLIN, 0};
     if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
   }
   if (data.size() > kBeamMaxPayload)

@@ -18,6 +18,7 @@
 #include "dhcp/dhcp_packet.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/discovery.hpp"
+#include "util/fd.hpp"
 
 namespace vx {
 
@@ -45,13 +46,6 @@ std::array<std::uint8_t, 6> probe_hardware_address() {
 }
 
 namespace {
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 const char* const kPermissionFix =
     "The DHCP probe needs packet capture access: choose \"Grant packet capture access\" on the Switch Discovery "
@@ -117,23 +111,23 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
 
   // No helper to speak through: a socket of our own on port 68, which only
   // an administrator may bind.
-  Fd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
-  if (s.fd < 0) throw CommandError(fmt::format("Could not bind a UDP socket: {}", os_error_text(errno)));
+  UniqueFd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+  if (s.get() < 0) throw CommandError(fmt::format("Could not bind a UDP socket: {}", os_error_text(errno)));
   int on = 1;
-  ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(68);
   // Offers are broadcast to port 68; a socket on any other port would hear
   // nothing and the silence would read as "no DHCP server".
-  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+  if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     int e = errno;
     if (e == EACCES || e == EPERM)
       throw CommandError(fmt::format("Could not listen for DHCP offers: {}. {}", os_error_text(denied ? denied : e),
                                      kPermissionFix));
     throw CommandError(fmt::format("Could not bind UDP port 68: {}", os_error_text(e)));
   }
-  if (::setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     throw CommandError(fmt::format("Could not enable broadcast: {}", os_error_text(errno)));
 
   auto packet = build_dhcp_discover(xid, probe_hardware_address());
@@ -141,7 +135,7 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   to.sin_family = AF_INET;
   to.sin_port = htons(67);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  if (::sendto(s.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+  if (::sendto(s.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
     throw CommandError(fmt::format("Could not broadcast DHCPDISCOVER: {}", os_error_text(errno)));
 
   auto deadline = Clock::now() + timeout;
@@ -151,7 +145,7 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    pollfd p{s.fd, POLLIN, 0};
+    pollfd p{s.get(), POLLIN, 0};
     int rc = ::poll(&p, 1, static_cast<int>(left));
     if (rc == 0) break;
     if (rc < 0) {
@@ -160,7 +154,7 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
     }
     sockaddr_in from{};
     socklen_t flen = sizeof from;
-    ssize_t n = ::recvfrom(s.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
+    ssize_t n = ::recvfrom(s.get(), buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       throw CommandError(os_error_text(errno));

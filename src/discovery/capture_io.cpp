@@ -7,30 +7,16 @@
 #include <unistd.h>
 
 #include "discovery/capture_wire.hpp"
+#include "util/io.hpp"
 
 namespace vx::capture {
-
-namespace {
-
-bool write_all(const void* data, std::size_t len) {
-  auto p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = ::write(1, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 bool record(char kind, const void* data, std::uint32_t len) {
   unsigned char head[5] = {static_cast<unsigned char>(kind), static_cast<unsigned char>(len >> 24),
                            static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 8),
                            static_cast<unsigned char>(len)};
-  return write_all(head, 5) && write_all(data, len);
+  return vx::write_all(1, std::string_view(reinterpret_cast<const char*>(head), 5)) == 0 &&
+         vx::write_all(1, std::string_view(static_cast<const char*>(data), len)) == 0;
 }
 
 int fail(int err, const std::string& text) {

@@ -14,13 +14,14 @@
 #include "lib/catalogue.hpp"
 #include "lib/events.hpp"
 #include "lib/states.hpp"
+#include "platform/capture_program.hpp"
 #include "util/child.hpp"
+#include "util/io.hpp"
 
 namespace vx {
 
 namespace {
 
-constexpr const char* kProgram = "vextorin-capture";
 
 void emit_error(const App& app, const RunToken& tok, const std::string& message, bool flag) {
   if (tok.current()) emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
@@ -122,7 +123,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
       break;
     }
     if (kind != capture_wire::kFrame) continue;
-    auto n = decode_frame(Bytes(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    auto n = decode_frame(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     if (n && tok.current()) emit_event_value(*app, "discovery://neighbor", neighbor_json(*n));
   }
   if (tok.current()) emit_empty_event(*app, "discovery://stopped");
@@ -211,12 +212,7 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   if (!child) return err;
   int in = child->take_stdin();
   // Small enough for the pipe: written whole before reading.
-  for (std::size_t done = 0; done < input.size();) {
-    ssize_t n = ::write(in, input.data() + done, input.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(in, input);
   ::close(in);
   int fd = child->take_stdout();
   RecordStream stream(fd);
@@ -232,17 +228,6 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   ::close(fd);
   child->kill_and_reap();
   return 0;
-}
-
-std::string capture_program_path() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = self.parent_path() / kProgram;
-    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
-  // Never from PATH: whatever is found there would run with capture rights.
-  return {};
 }
 
 void register_discovery_commands(Catalogue& c) {

@@ -23,8 +23,6 @@ std::vector<CaptureInterface> capture_interfaces();
 std::optional<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
                                                     const std::optional<std::string>& wanted,
                                                     std::string* message);
-// The capture program: next to our own executable, else on PATH.
-std::string capture_program_path();
 
 // Runs the capture program with `args`, gives it `input` on standard input,
 // and hands each record it writes (kind, payload) to `on_record` until it

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "util/byte_reader.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -15,8 +16,6 @@ constexpr std::array<const char*, 8> kLldpCaps = {"Other", "Repeater", "Bridge",
                                                   "Router", "Telephone", "DOCSIS", "Station"};
 constexpr std::array<const char*, 8> kCdpCaps = {"Router", "Transparent Bridge", "Source-Route Bridge",
                                                  "Switch", "Host", "IGMP", "Repeater", "Phone"};
-
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 std::string ipv4_text(const std::uint8_t* p) {
   return std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." +
@@ -30,7 +29,7 @@ std::string ipv6_text(const std::uint8_t* p) {
 }
 
 // Management Address TLV: the address when it is IPv4 or IPv6, else nothing.
-std::optional<std::string> lldp_mgmt_address(Bytes v) {
+std::optional<std::string> lldp_mgmt_address(ByteView v) {
   if (v.size() < 2) return std::nullopt;
   std::size_t len = v[0];
   if (len == 0 || len >= v.size()) return std::nullopt;
@@ -39,7 +38,7 @@ std::optional<std::string> lldp_mgmt_address(Bytes v) {
   return std::nullopt;
 }
 
-std::optional<std::string> cdp_first_ipv4(Bytes v) {
+std::optional<std::string> cdp_first_ipv4(ByteView v) {
   if (v.size() < 4) return std::nullopt;  // the TLV is shorter than 8 bytes
   std::size_t pos = 4;
   while (pos < v.size()) {
@@ -47,7 +46,7 @@ std::optional<std::string> cdp_first_ipv4(Bytes v) {
     std::size_t plen = v[pos + 1];
     pos += 2 + plen;
     if (pos + 2 > v.size()) return std::nullopt;
-    std::size_t alen = be16(v.data() + pos);
+    std::size_t alen = load_be16(v.data() + pos);
     pos += 2;
     if (pos + alen > v.size()) return std::nullopt;
     if (alen == 4) return ipv4_text(v.data() + pos);
@@ -92,7 +91,7 @@ std::string trim_unicode(const std::string& s) {
 
 }  // namespace
 
-std::string format_mac(Bytes six) {
+std::string format_mac(ByteView six) {
   static const char* hex = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < six.size(); ++i) {
@@ -103,7 +102,7 @@ std::string format_mac(Bytes six) {
   return out;
 }
 
-std::optional<std::string> tlv_text(Bytes value) {
+std::optional<std::string> tlv_text(ByteView value) {
   std::string s = sanitize_utf8(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
   while (!s.empty() && s.back() == '\0') s.pop_back();
   s = trim_unicode(s);
@@ -111,9 +110,9 @@ std::optional<std::string> tlv_text(Bytes value) {
   return s;
 }
 
-std::optional<std::string> decode_lldp_id(Bytes value) {
+std::optional<std::string> decode_lldp_id(ByteView value) {
   if (value.size() < 2) return std::nullopt;
-  Bytes id = value.subspan(1);
+  ByteView id = value.subspan(1);
   bool printable = true;
   for (auto b : id) printable = printable && b >= 0x20 && b <= 0x7E;
   if (printable) return tlv_text(id);
@@ -133,7 +132,7 @@ constexpr std::size_t kEthHeader = 14;              // destination, source, Ethe
 constexpr std::size_t kCdpHeader = kEthHeader + 8;  // 802.2 LLC and SNAP
 }  // namespace
 
-std::optional<Neighbor> decode_lldp(Bytes f) {
+std::optional<Neighbor> decode_lldp(ByteView f) {
   if (f.size() < kEthHeader) return std::nullopt;
   Neighbor n;
   n.protocol = "LLDP";
@@ -146,7 +145,7 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
     std::size_t len = static_cast<std::size_t>(f[pos] & 1) << 8 | f[pos + 1];
     pos += 2;
     if (pos + len > f.size()) break;
-    Bytes v = f.subspan(pos, len);
+    ByteView v = f.subspan(pos, len);
     pos += len;
     switch (type) {
       case 0: return n;
@@ -155,13 +154,13 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
         break;
       case 2: n.portId = decode_lldp_id(v); break;
       case 3:
-        if (len >= 2) n.ttl = be16(v.data());
+        if (len >= 2) n.ttl = load_be16(v.data());
         break;
       case 4: n.portDescription = tlv_text(v); break;
       case 5: n.deviceId = tlv_text(v); break;
       case 6: n.software = tlv_text(v); break;
       case 7:
-        if (len >= 4) n.capabilities = capability_names(be16(v.data() + 2), CapTable::Lldp);
+        if (len >= 4) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Lldp);
         break;
       case 8:
         // Switches often send an IP and a non-IP address: keep the first IP.
@@ -173,7 +172,7 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
         }
         break;
       case 127:
-        if (len >= 6 && v[0] == 0x00 && v[1] == 0x80 && v[2] == 0xC2 && v[3] == 1) n.vlan = be16(v.data() + 4);
+        if (len >= 6 && v[0] == 0x00 && v[1] == 0x80 && v[2] == 0xC2 && v[3] == 1) n.vlan = load_be16(v.data() + 4);
         break;
       default: break;
     }
@@ -181,7 +180,7 @@ std::optional<Neighbor> decode_lldp(Bytes f) {
   return n;
 }
 
-std::optional<Neighbor> decode_cdp(Bytes f) {
+std::optional<Neighbor> decode_cdp(ByteView f) {
   if (f.size() < kCdpHeader) return std::nullopt;
   Neighbor n;
   n.protocol = "CDP";
@@ -190,22 +189,22 @@ std::optional<Neighbor> decode_cdp(Bytes f) {
   if (f.size() < 30) return n;
   std::size_t pos = 26;
   while (pos + 4 <= f.size()) {
-    unsigned type = be16(f.data() + pos);
-    std::size_t len = be16(f.data() + pos + 2);
+    unsigned type = load_be16(f.data() + pos);
+    std::size_t len = load_be16(f.data() + pos + 2);
     if (len < 4 || pos + len > f.size()) break;
-    Bytes v = f.subspan(pos + 4, len - 4);
+    ByteView v = f.subspan(pos + 4, len - 4);
     pos += len;
     switch (type) {
       case 1: n.deviceId = tlv_text(v); break;
       case 2: n.mgmtAddress = cdp_first_ipv4(v); break;
       case 3: n.portId = tlv_text(v); break;
       case 4:
-        if (len >= 8) n.capabilities = capability_names(be16(v.data() + 2), CapTable::Cdp);
+        if (len >= 8) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Cdp);
         break;
       case 5: n.software = tlv_text(v); break;
       case 6: n.platform = tlv_text(v); break;
       case 10:
-        if (len >= 6) n.vlan = be16(v.data());
+        if (len >= 6) n.vlan = load_be16(v.data());
         break;
       default: break;
     }
@@ -213,7 +212,7 @@ std::optional<Neighbor> decode_cdp(Bytes f) {
   return n;
 }
 
-std::optional<Neighbor> decode_frame(Bytes f) {
+std::optional<Neighbor> decode_frame(ByteView f) {
   if (f.size() < kEthHeader) return std::nullopt;
   if (f[12] == 0x88 && f[13] == 0xCC) return decode_lldp(f);
   static const std::uint8_t cdp_dst[6] = {0x01, 0x00, 0x0c, 0xcc, 0xcc, 0xcc};

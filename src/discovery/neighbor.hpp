@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "util/byte_reader.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -24,18 +25,16 @@ struct Neighbor {
   std::optional<std::uint16_t> ttl;
 };
 
-using Bytes = std::span<const std::uint8_t>;
-
 // A whole Ethernet frame: a neighbour for LLDP or CDP, nothing otherwise.
-std::optional<Neighbor> decode_frame(Bytes frame);
+std::optional<Neighbor> decode_frame(ByteView frame);
 // The same for a frame already known to be LLDP or CDP; nothing when the
 // frame is shorter than its headers.
-std::optional<Neighbor> decode_lldp(Bytes frame);
-std::optional<Neighbor> decode_cdp(Bytes frame);
+std::optional<Neighbor> decode_lldp(ByteView frame);
+std::optional<Neighbor> decode_cdp(ByteView frame);
 
-std::string format_mac(Bytes six);
-std::optional<std::string> tlv_text(Bytes value);
-std::optional<std::string> decode_lldp_id(Bytes value);
+std::string format_mac(ByteView six);
+std::optional<std::string> tlv_text(ByteView value);
+std::optional<std::string> decode_lldp_id(ByteView value);
 enum class CapTable { Lldp, Cdp };
 std::vector<std::string> capability_names(std::uint16_t mask, CapTable table);
 

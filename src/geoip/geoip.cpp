@@ -12,6 +12,7 @@
 
 #include "lib/catalogue.hpp"
 #include "lib/states.hpp"
+#include "util/io.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -63,16 +64,11 @@ int copy_to_memory(const std::filesystem::path& path, std::string& error) {
       return -1;
     }
     if (n == 0) break;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(mem, buf + off, static_cast<std::size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        error = os_error_text(errno);
-        ::close(in);
-        ::close(mem);
-        return -1;
-      }
-      off += w;
+    if (int err = write_all(mem, std::string_view(buf, static_cast<std::size_t>(n)))) {
+      error = os_error_text(err);
+      ::close(in);
+      ::close(mem);
+      return -1;
     }
   }
   ::close(in);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/fd.hpp"
+
 namespace vx {
 
 namespace {
@@ -19,15 +21,6 @@ constexpr const char* kServices[] = {
     "_googlecast._tcp.local",       "_airplay._tcp.local", "_raop._tcp.local", "_ssh._tcp.local",
 };
 constexpr auto kReadWait = std::chrono::milliseconds(400);
-
-struct Fd {
-  int fd = -1;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 int open_udp() {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -71,27 +64,27 @@ std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + timeout;
 
-  Fd mdns{open_udp()};
-  if (mdns.fd >= 0) {
+  UniqueFd mdns{open_udp()};
+  if (mdns.get() >= 0) {
     ip_mreq join{};
     inet_pton(AF_INET, "224.0.0.251", &join.imr_multiaddr);
     join.imr_interface.s_addr = htonl(INADDR_ANY);
-    ::setsockopt(mdns.fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join);
+    ::setsockopt(mdns.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join);
     auto to = v4("224.0.0.251", 5353);
     for (const char* s : kServices) {
       auto q = build_mdns_query(s);
-      ::sendto(mdns.fd, q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      ::sendto(mdns.get(), q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
   }
-  Fd ssdp{open_udp()};
-  if (ssdp.fd >= 0) {
+  UniqueFd ssdp{open_udp()};
+  if (ssdp.get() >= 0) {
     int on = 1;
-    ::setsockopt(ssdp.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    ::setsockopt(ssdp.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     auto to = v4("239.255.255.250", 1900);
-    if (::sendto(ssdp.fd, kSsdpSearch, std::strlen(kSsdpSearch), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    if (::sendto(ssdp.get(), kSsdpSearch, std::strlen(kSsdpSearch), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
       ssdp.reset();
   }
-  if (mdns.fd < 0 && ssdp.fd < 0)
+  if (mdns.get() < 0 && ssdp.get() < 0)
     throw CommandError("Could not open mDNS or SSDP sockets — the LAN may block multicast.");
 
   std::set<LanDevice> rows;
@@ -103,16 +96,16 @@ std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
     auto wait = std::min(left, kReadWait);
     pollfd fds[2];
     nfds_t n = 0;
-    if (mdns.fd >= 0) fds[n++] = {mdns.fd, POLLIN, 0};
-    if (ssdp.fd >= 0) fds[n++] = {ssdp.fd, POLLIN, 0};
+    if (mdns.get() >= 0) fds[n++] = {mdns.get(), POLLIN, 0};
+    if (ssdp.get() >= 0) fds[n++] = {ssdp.get(), POLLIN, 0};
     int rc = ::poll(fds, n, static_cast<int>(wait.count()));
     if (rc <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
-      if (fds[i].fd == mdns.fd) {
-        drain(mdns.fd, [&](auto bytes, const sockaddr_storage&) { parse_mdns_message(bytes, rows); });
+      if (fds[i].fd == mdns.get()) {
+        drain(mdns.get(), [&](auto bytes, const sockaddr_storage&) { parse_mdns_message(bytes, rows); });
       } else {
-        drain(ssdp.fd, [&](auto bytes, const sockaddr_storage& from) {
+        drain(ssdp.get(), [&](auto bytes, const sockaddr_storage& from) {
           if (from.ss_family != AF_INET) return;
           char ip[INET_ADDRSTRLEN] = {};
           inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, ip, sizeof ip);

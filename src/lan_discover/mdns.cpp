@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "lan_discover/records.hpp"
+#include "util/byte_reader.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -54,16 +55,10 @@ std::vector<std::uint8_t> build_mdns_query(const std::string& service) {
   return q;
 }
 
-namespace {
-
-std::uint16_t be16(std::span<const std::uint8_t> m, std::size_t at) { return std::uint16_t(m[at] << 8 | m[at + 1]); }
-
-}  // namespace
-
 void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& rows) {
   if (m.size() < 12) return;
-  std::size_t questions = be16(m, 4);
-  std::size_t records = std::size_t(be16(m, 6)) + be16(m, 8) + be16(m, 10);
+  std::size_t questions = load_be16(m, 4);
+  std::size_t records = std::size_t(load_be16(m, 6)) + load_be16(m, 8) + load_be16(m, 10);
   std::size_t at = 12;
   for (std::size_t i = 0; i < questions; ++i) {
     auto q = decode_dns_name(m, at);
@@ -74,8 +69,8 @@ void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& ro
     auto owner = decode_dns_name(m, at);
     if (!owner || owner->end + 10 > m.size()) return;
     std::size_t h = owner->end;
-    std::uint16_t type = be16(m, h);
-    std::size_t len = be16(m, h + 8);
+    std::uint16_t type = load_be16(m, h);
+    std::size_t len = load_be16(m, h + 8);
     std::size_t data = h + 10;
     if (data + len > m.size()) return;
     at = data + len;
@@ -86,7 +81,7 @@ void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& ro
       if (target && !target->name.empty())
         rows.insert({"mDNS", target->name, std::nullopt, fmt::format("PTR · {}", owner->name)});
     } else if (type == 33 && len >= 6) {
-      std::uint16_t port = be16(m, data + 4);
+      std::uint16_t port = load_be16(m, data + 4);
       auto target = decode_dns_name(m, data + 6);
       std::optional<std::string> address;
       if (target && !target->name.empty()) address = fmt::format("{}:{}", target->name, port);

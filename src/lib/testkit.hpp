@@ -64,5 +64,9 @@ class Harness {
 void write_script(const std::string& path, const std::string& body);
 // A fresh temporary directory, removed by the caller.
 std::string make_temp_dir(const std::string& prefix = "vx-test");
+// Polls `pred` until it holds or `limit` has passed; whether it held. For a
+// state that settles by itself (a process reaped, a file written), in place
+// of a fixed sleep followed by a check.
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace vx::testkit

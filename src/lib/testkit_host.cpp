@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "util/io.hpp"
 #include "util/lines.hpp"
 
 namespace vx::testkit {
@@ -103,12 +104,7 @@ std::uint64_t CmdHost::send(const std::string& cmd, const Json& args) {
     id = next_id_++;
   }
   std::string line = dump_json(Json{{"id", id}, {"cmd", cmd}, {"args", args}}) + "\n";
-  std::size_t off = 0;
-  while (off < line.size()) {
-    ssize_t w = ::write(in_, line.data() + off, line.size() - off);
-    if (w <= 0) break;
-    off += static_cast<std::size_t>(w);
-  }
+  write_all(in_, line);
   return id;
 }
 

@@ -4,54 +4,19 @@
 
 #include <cstring>
 
+#include "util/byte_reader.hpp"
+
 namespace vx {
 
 namespace {
 
-class Cursor {
- public:
-  Cursor(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-  bool u8(std::uint8_t& v) {
-    if (n_ < 1) return false;
-    v = *p_;
-    return skip(1);
-  }
-  bool u32(std::uint32_t& v) {
-    std::uint16_t hi = 0, lo = 0;
-    if (n_ < 4 || !u16(hi) || !u16(lo)) return false;
-    v = static_cast<std::uint32_t>(hi) << 16 | lo;
-    return true;
-  }
-  bool u16(std::uint16_t& v) {
-    if (n_ < 2) return false;
-    v = static_cast<std::uint16_t>(p_[0] << 8 | p_[1]);
-    return skip(2);
-  }
-  bool bytes(std::uint8_t* out, std::size_t k) {
-    if (n_ < k) return false;
-    std::memcpy(out, p_, k);
-    return skip(k);
-  }
-  bool skip(std::size_t k) {
-    if (n_ < k) return false;
-    p_ += k;
-    n_ -= k;
-    return true;
-  }
-  Cursor sub() const { return *this; }
-
- private:
-  const std::uint8_t* p_;
-  std::size_t n_;
-};
-
 // Skips an IPv4 header; gives its protocol and destination.
-bool ipv4_header(Cursor& c, int& protocol, IpAddr* dst) {
+bool ipv4_header(ByteReader& c, int& protocol, IpAddr* dst) {
   std::uint8_t vihl = 0, proto = 0;
   if (!c.u8(vihl) || (vihl >> 4) != 4) return false;
   std::size_t ihl = static_cast<std::size_t>(vihl & 0x0f) * 4;
   if (ihl < 20) return false;
-  Cursor h = c.sub();
+  ByteReader h = c;
   if (!h.skip(8) || !h.u8(proto) || !h.skip(2 + 4)) return false;  // ttl, checksum, source
   if (dst) {
     dst->family = AF_INET;
@@ -62,7 +27,7 @@ bool ipv4_header(Cursor& c, int& protocol, IpAddr* dst) {
   return c.skip(ihl - 1);
 }
 
-bool quoted_probe(Cursor& c, IcmpMessage& m) {
+bool quoted_probe(ByteReader& c, IcmpMessage& m) {
   if (!c.u16(m.id) || !c.u16(m.seq)) return false;
   std::uint32_t word = 0;
   if (c.u32(word)) m.inner_word = word;
@@ -72,7 +37,7 @@ bool quoted_probe(Cursor& c, IcmpMessage& m) {
 }  // namespace
 
 std::optional<IcmpMessage> decode_icmp4(const std::uint8_t* data, std::size_t len, bool with_ip_header) {
-  Cursor c(data, len);
+  ByteReader c(data, len);
   int proto = 0;
   if (with_ip_header && (!ipv4_header(c, proto, nullptr) || proto != IPPROTO_ICMP)) return std::nullopt;
   std::uint8_t type = 0, code = 0;
@@ -97,7 +62,7 @@ std::optional<IcmpMessage> decode_icmp4(const std::uint8_t* data, std::size_t le
 }
 
 std::optional<IcmpMessage> decode_icmp6(const std::uint8_t* data, std::size_t len) {
-  Cursor c(data, len);
+  ByteReader c(data, len);
   std::uint8_t type = 0, code = 0;
   if (!c.u8(type) || !c.u8(code) || !c.skip(2)) return std::nullopt;
   IcmpMessage m;
@@ -125,7 +90,7 @@ std::optional<IcmpMessage> decode_icmp6(const std::uint8_t* data, std::size_t le
 }
 
 std::optional<TcpSegment> decode_tcp(const std::uint8_t* data, std::size_t len, bool with_ip_header) {
-  Cursor c(data, len);
+  ByteReader c(data, len);
   int proto = 0;
   if (with_ip_header && (!ipv4_header(c, proto, nullptr) || proto != IPPROTO_TCP)) return std::nullopt;
   TcpSegment s;

@@ -12,24 +12,12 @@
 
 namespace vx {
 
-Fd& Fd::operator=(Fd&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::string socket_error(const std::string& what, int err) { return what + ": " + os_error_text(err); }
 
-Fd open_socket(int family, int type, int protocol, const std::string& what, std::string& error) {
+UniqueFd open_socket(int family, int type, int protocol, const std::string& what, std::string& error) {
   int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) error = socket_error(what, errno);
-  return Fd(fd);
+  return UniqueFd(fd);
 }
 
 bool bind_to_interface(int fd, const std::string& name, std::string& error) {
@@ -85,7 +73,7 @@ std::optional<QueuedError> read_error_queue(int fd) {
 
 std::optional<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name,
                                          std::string& error) {
-  Fd fd = open_socket(target.family, SOCK_DGRAM, 0, "Cannot open a socket", error);
+  UniqueFd fd = open_socket(target.family, SOCK_DGRAM, 0, "Cannot open a socket", error);
   if (!fd || !bind_to_interface(fd.get(), interface_name, error)) return std::nullopt;
   sockaddr_storage ss;
   socklen_t len = target.to_sockaddr(ss, 33434);

@@ -5,34 +5,15 @@
 #include <string>
 
 #include "mtr/ip_addr.hpp"
+#include "util/fd.hpp"
 
 namespace vx {
-
-// An owned descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept;
-  ~Fd();
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // A failure text with the step that failed: "<what>: <system text> (os error n)".
 std::string socket_error(const std::string& what, int err);
 
-// Opens a non-blocking socket; on failure fills `error` and returns an empty Fd.
-Fd open_socket(int family, int type, int protocol, const std::string& what, std::string& error);
+// Opens a non-blocking socket; on failure fills `error` and returns an empty UniqueFd.
+UniqueFd open_socket(int family, int type, int protocol, const std::string& what, std::string& error);
 // Binds to the interface (SO_BINDTODEVICE) when `name` is not empty.
 bool bind_to_interface(int fd, const std::string& name, std::string& error);
 bool set_ttl(int fd, int family, int ttl, std::string& error);

@@ -191,7 +191,7 @@ class RawProber : public Prober {
 
   TraceConfig cfg_;
   bool v4_;
-  Fd icmp_, send_;
+  UniqueFd icmp_, send_;
   std::uint16_t ident_ = 0;
   std::vector<std::uint32_t> isn_;  // per probe, TCP only
   IpAddr source_;

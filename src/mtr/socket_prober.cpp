@@ -23,7 +23,7 @@ class SocketProber : public Prober {
   bool open(std::string&) override { return true; }
 
   bool send(Probe& probe, std::size_t index, std::string& error) override {
-    Fd fd = open_probe_socket(error);
+    UniqueFd fd = open_probe_socket(error);
     if (!fd || !enable_error_queue(fd.get(), cfg_.target.family, error) ||
         !bind_to_interface(fd.get(), cfg_.interface_name, error) ||
         !set_ttl(fd.get(), cfg_.target.family, probe.ttl, error))
@@ -81,12 +81,12 @@ class SocketProber : public Prober {
       } else {
         finished = true;
       }
-      if (finished) socks_[index] = Fd();
+      if (finished) socks_[index] = UniqueFd();
     }
   }
 
  private:
-  Fd open_probe_socket(std::string& error) const {
+  UniqueFd open_probe_socket(std::string& error) const {
     switch (cfg_.protocol) {
       case ProbeProtocol::Icmp:
         return open_socket(cfg_.target.family, SOCK_DGRAM, v4_ ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6},
@@ -124,7 +124,7 @@ class SocketProber : public Prober {
 
   TraceConfig cfg_;
   bool v4_;
-  std::vector<Fd> socks_;
+  std::vector<UniqueFd> socks_;
 };
 
 }  // namespace

@@ -4,40 +4,12 @@
 
 #include <linux/nl80211.h>
 #include <net/if.h>
-#include <netlink/genl/ctrl.h>
 #include <netlink/genl/genl.h>
-#include <netlink/netlink.h>
 
-#include <functional>
-#include <memory>
+#include "platform/nl80211.hpp"
 
 namespace vx::platform {
 namespace {
-
-struct SockDel { void operator()(nl_sock* s) const { nl_socket_free(s); } };
-using Sock = std::unique_ptr<nl_sock, SockDel>;
-using Handler = std::function<void(nlattr**)>;
-
-int on_valid(nl_msg* msg, void* arg) {
-  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
-  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) == 0)
-    (*static_cast<Handler*>(arg))(tb);
-  return NL_SKIP;
-}
-
-// One dump request; `handler` sees every answer's top-level attributes.
-bool dump(nl_sock* s, int family, std::uint8_t cmd, int ifindex, Handler handler) {
-  nl_msg* msg = nlmsg_alloc();
-  if (!msg) return false;
-  genlmsg_put(msg, NL_AUTO_PORT, NL_AUTO_SEQ, family, 0, NLM_F_DUMP, cmd, 0);
-  if (ifindex > 0) nla_put_u32(msg, NL80211_ATTR_IFINDEX, static_cast<std::uint32_t>(ifindex));
-  int rc = nl_send_auto(s, msg);
-  nlmsg_free(msg);
-  if (rc < 0) return false;
-  nl_socket_modify_cb(s, NL_CB_VALID, NL_CB_CUSTOM, on_valid, &handler);
-  return nl_recvmsgs_default(s) >= 0;
-}
 
 std::uint32_t width_mhz(std::uint32_t w) {
   switch (w) {
@@ -79,13 +51,11 @@ std::optional<std::string> channel_text(std::uint32_t f, std::uint32_t width) {
 }
 
 std::optional<WifiLink> joined_wifi() {
-  Sock s(nl_socket_alloc());
-  if (!s || genl_connect(s.get()) < 0) return std::nullopt;
-  int family = genl_ctrl_resolve(s.get(), "nl80211");
-  if (family < 0) return std::nullopt;
+  Nl80211 nl;
+  if (nl.open() < 0 || !nl.available()) return std::nullopt;
 
   std::optional<WifiLink> found;
-  dump(s.get(), family, NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
+  nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
     if (found || !tb[NL80211_ATTR_IFINDEX] || !tb[NL80211_ATTR_SSID]) return;
     WifiLink w;
     char name[IF_NAMESIZE] = {};
@@ -103,14 +73,14 @@ std::optional<WifiLink> joined_wifi() {
   int ifindex = static_cast<int>(if_nametoindex(found->device.c_str()));
   if (ifindex <= 0) return found;
 
-  dump(s.get(), family, NL80211_CMD_GET_STATION, ifindex, [&](nlattr** tb) {
+  nl.dump(NL80211_CMD_GET_STATION, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
     nlattr* si[NL80211_STA_INFO_MAX + 1] = {};
     if (!tb[NL80211_ATTR_STA_INFO] || nla_parse_nested(si, NL80211_STA_INFO_MAX, tb[NL80211_ATTR_STA_INFO], nullptr))
       return;
     if (si[NL80211_STA_INFO_SIGNAL]) found->rssi = static_cast<std::int8_t>(nla_get_u8(si[NL80211_STA_INFO_SIGNAL]));
     if (si[NL80211_STA_INFO_TX_BITRATE]) read_rate(si[NL80211_STA_INFO_TX_BITRATE], *found);
   });
-  dump(s.get(), family, NL80211_CMD_GET_SURVEY, ifindex, [&](nlattr** tb) {
+  nl.dump(NL80211_CMD_GET_SURVEY, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
     nlattr* sv[NL80211_SURVEY_INFO_MAX + 1] = {};
     if (!tb[NL80211_ATTR_SURVEY_INFO] ||
         nla_parse_nested(sv, NL80211_SURVEY_INFO_MAX, tb[NL80211_ATTR_SURVEY_INFO], nullptr))

@@ -5,22 +5,16 @@
 
 #include <cstring>
 
+#include "util/byte_reader.hpp"
+
 namespace vx::stun {
 namespace {
-
-// Bounded big-endian reads: callers check the range first.
-std::uint16_t be16(std::string_view d, std::size_t at) {
-  return static_cast<std::uint16_t>((static_cast<std::uint8_t>(d[at]) << 8) | static_cast<std::uint8_t>(d[at + 1]));
-}
-std::uint32_t be32(std::string_view d, std::size_t at) {
-  return (std::uint32_t{be16(d, at)} << 16) | be16(d, at + 2);
-}
 
 std::optional<MappedAddress> read_address(std::string_view v, bool xored, const TxId& id) {
   if (v.size() < 4) return std::nullopt;
   MappedAddress a;
   std::uint8_t fam = static_cast<std::uint8_t>(v[1]);
-  a.port = be16(v, 2);
+  a.port = load_be16(v, 2);
   if (xored) a.port ^= static_cast<std::uint16_t>(kMagicCookie >> 16);
   std::uint8_t mask[16] = {0x21, 0x12, 0xA4, 0x42};
   std::memcpy(mask + 4, id.data(), id.size());
@@ -55,7 +49,7 @@ Request binding_request(const TxId& id) {
 }
 
 std::optional<TxId> transaction_id(std::string_view d) {
-  if (d.size() < 20 || be32(d, 4) != kMagicCookie) return std::nullopt;
+  if (d.size() < 20 || load_be32(d, 4) != kMagicCookie) return std::nullopt;
   TxId id;
   std::memcpy(id.data(), d.data() + 8, id.size());
   return id;
@@ -65,18 +59,18 @@ Verdict classify(std::string_view d, const TxId& id) {
   auto got = transaction_id(d);
   if (!got) return Verdict::NotStun;
   if (*got != id) return Verdict::OtherTxId;
-  return be16(d, 0) == 0x0101 ? Verdict::Success : Verdict::NotSuccess;
+  return load_be16(d, 0) == 0x0101 ? Verdict::Success : Verdict::NotSuccess;
 }
 
 std::optional<MappedAddress> mapped_address(std::string_view d, const TxId& id) {
   if (d.size() < 20) return std::nullopt;
-  std::size_t end = std::min<std::size_t>(d.size(), 20 + std::size_t{be16(d, 2)});
+  std::size_t end = std::min<std::size_t>(d.size(), 20 + std::size_t{load_be16(d, 2)});
   if (end < 24) return std::nullopt;
   std::optional<MappedAddress> found;
   std::size_t at = 20;
   while (at + 4 <= end) {
-    std::uint16_t type = be16(d, at);
-    std::size_t len = be16(d, at + 2);
+    std::uint16_t type = load_be16(d, at);
+    std::size_t len = load_be16(d, at + 2);
     if (at + 4 + len > d.size()) break;
     std::string_view value = d.substr(at + 4, len);
     if (type == 0x0020) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "lib/error.hpp"
+#include "platform/capture_program.hpp"
 #include "sysio/atomic_file.hpp"
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
@@ -18,7 +19,6 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kCaptureProgram = "vextorin-capture";
 
 Json list_interfaces(Invocation&) {
   Json out = Json::array();
@@ -91,7 +91,7 @@ std::string find_setcap() {
 // the neighbour capture and the DHCP probe, cap_net_admin starting a Wi-Fi
 // scan; each run of the program keeps only the one its work needs.
 Json fix_bpf_permissions(Invocation&) {
-  std::string capture = find_capture_program();
+  std::string capture = capture_program_path();
   if (capture.empty()) throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
   std::vector<std::string> argv{"pkexec", find_setcap(), "cap_net_raw,cap_net_admin+ep", capture};
   // As long as the user takes at the prompt.
@@ -103,17 +103,6 @@ Json fix_bpf_permissions(Invocation&) {
 }
 
 }  // namespace
-
-std::string find_capture_program() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = self.parent_path() / kCaptureProgram;
-    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
-  // Never from PATH: the fix grants capture rights to the file it finds.
-  return {};
-}
 
 void register_sysio_commands(Catalogue& c) {
   c.quick("list_interfaces", list_interfaces);

@@ -18,50 +18,13 @@
 #include "lib/runtime.hpp"
 #include "lib/states.hpp"
 #include "syslog/parse.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
+#include "util/udp.hpp"
 
 namespace vx {
 
 namespace {
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
-// Binds UDP on 0.0.0.0:port; the socket, or -1 with errno set.
-int bind_udp_any(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  // A large queue rides out bursts while events are being written.
-  // Past the system's cap where we may (CAP_NET_ADMIN), else up to it.
-  int rcvbuf = 8 << 20;
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof rcvbuf) != 0)
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
-}
-
-std::uint16_t local_port(int fd, std::uint16_t fallback) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fallback;
-  return ntohs(a.sin_port);
-}
 
 // Datagrams taken per system call; each slot holds the largest datagram.
 constexpr std::size_t kBatch = 32;
@@ -114,7 +77,7 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
   emit_empty_event(*app, "syslog://stopped");
 }
 
-void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
+void receiver_loop(std::shared_ptr<UniqueFd> sock, StopReceiver stop, AppHandle app) {
   auto backlog = std::make_shared<Backlog>();
   Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   std::vector<char> buf(kBatch * kSlot);
@@ -126,13 +89,13 @@ void receiver_loop(std::shared_ptr<Fd> sock, StopReceiver stop, AppHandle app) {
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
   for (;;) {
-    pollfd fds[2] = {{sock->fd, POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{sock->get(), POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (stop->fired()) break;
     if (n <= 0) continue;
     // Drain what is queued, a batch at a time, checking the stop between.
     while (!stop->fired()) {
-      int got = ::recvmmsg(sock->fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+      int got = ::recvmmsg(sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
       {
         std::lock_guard lk(backlog->mu);
@@ -159,10 +122,11 @@ Json syslog_start(Invocation& inv) {
   auto& state = inv.state<SyslogState>("state");
   std::uint16_t port = command_arg_u16(inv, "port");
 
-  int fd = bind_udp_any(port);
-  if (fd < 0) throw CommandError(udp_bind_failure_text(port, errno));
-  auto sock = std::make_shared<Fd>(fd);
-  std::uint16_t bound = local_port(fd, port);
+  // A large queue rides out bursts while events are being written.
+  UniqueFd fd = bind_udp_any(port, 8 << 20);
+  if (!fd) throw CommandError(udp_bind_failure_text(port, errno));
+  std::uint16_t bound = local_port(fd.get(), port);
+  auto sock = std::make_shared<UniqueFd>(std::move(fd));
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
   replace_stop(state.mutex, state.stop, sender);
@@ -177,11 +141,6 @@ Json syslog_stop(Invocation& inv) {
 }
 
 }  // namespace
-
-std::string udp_bind_failure_text(std::uint16_t port, int err) {
-  return fmt::format("Failed to bind UDP :{}: {}{}", port, os_error_text(err),
-                     port < 1024 ? " \u2014 ports below 1024 need admin/root." : "");
-}
 
 void register_syslog_commands(Catalogue& c) {
   c.task("syslog_start", syslog_start);

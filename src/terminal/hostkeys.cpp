@@ -15,6 +15,7 @@
 
 #include "terminal/base64.hpp"
 #include "util/atomic_save.hpp"
+#include "util/io.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -39,11 +40,9 @@ std::optional<Pins> read_store(const fs::path& path) {
     return std::nullopt;
   }
   std::string text;
-  char buf[8192];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  int err = read_all(fd, text);
   ::close(fd);
-  if (n < 0 || !is_valid_utf8(text)) return std::nullopt;
+  if (err || !is_valid_utf8(text)) return std::nullopt;
   auto parsed = parse_json(text);
   if (!parsed || !parsed->value.is_object()) return std::nullopt;
   Pins pins;
@@ -77,8 +76,15 @@ std::string write_store(const fs::path& path, const Pins& pins) {
   return "";
 }
 
-void emit_hostkey(const PaneEmitter* em, Json payload) {
-  if (em) emit_pane_event(*em, "terminal://hostkey", std::move(payload));
+// The event that tells the pane what was decided about the key.
+HostKeyTrust emit_hostkey(const PaneEmitter* em, HostKeyTrust trust, const std::string& label,
+                          const std::string& fingerprint, Json extra = Json::object()) {
+  if (em) {
+    Json payload{{"host", label}, {"status", host_key_status(trust)}, {"got", fingerprint}};
+    payload.update(extra);
+    emit_pane_event(*em, "terminal://hostkey", std::move(payload));
+  }
+  return trust;
 }
 
 }  // namespace
@@ -98,32 +104,41 @@ std::string fingerprint_text(std::string_view blob) {
   return "SHA256:" + b64;
 }
 
-bool check_host_key(const PaneEmitter* em, const fs::path& store, const std::string& label,
-                    const std::string& fingerprint, std::string* stored) {
+bool host_key_trusted(HostKeyTrust t) {
+  return t == HostKeyTrust::Known || t == HostKeyTrust::New || t == HostKeyTrust::PinFailed;
+}
+
+const char* host_key_status(HostKeyTrust t) {
+  switch (t) {
+    case HostKeyTrust::Known: return "";
+    case HostKeyTrust::New: return "new";
+    case HostKeyTrust::PinFailed: return "pin-failed";
+    case HostKeyTrust::Changed: return "changed";
+    case HostKeyTrust::StoreReset: return "store-reset";
+  }
+  return "";
+}
+
+HostKeyTrust check_host_key(const PaneEmitter* em, const fs::path& store, const std::string& label,
+                            const std::string& fingerprint, std::string* stored) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
   if (!pins) {
     fs::path aside = store;
     aside += ".corrupt";
     ::rename(store.c_str(), aside.c_str());
-    emit_hostkey(em, Json{{"host", label}, {"status", "store-reset"}, {"got", fingerprint}});
-    return false;
+    return emit_hostkey(em, HostKeyTrust::StoreReset, label, fingerprint);
   }
   auto it = pins->find(label);
   if (it != pins->end()) {
-    if (it->second == fingerprint) return true;
+    if (it->second == fingerprint) return HostKeyTrust::Known;
     if (stored) *stored = it->second;
-    emit_hostkey(em, Json{{"host", label}, {"status", "changed"}, {"got", fingerprint}, {"expected", it->second}});
-    return false;
+    return emit_hostkey(em, HostKeyTrust::Changed, label, fingerprint, {{"expected", it->second}});
   }
   (*pins)[label] = fingerprint;
   std::string err = write_store(store, *pins);
-  if (!err.empty()) {
-    emit_hostkey(em, Json{{"host", label}, {"status", "pin-failed"}, {"got", fingerprint}, {"message", err}});
-    return true;
-  }
-  emit_hostkey(em, Json{{"host", label}, {"status", "new"}, {"got", fingerprint}});
-  return true;
+  if (!err.empty()) return emit_hostkey(em, HostKeyTrust::PinFailed, label, fingerprint, {{"message", err}});
+  return emit_hostkey(em, HostKeyTrust::New, label, fingerprint);
 }
 
 std::string forget_host_key(const fs::path& store, const std::string& label, const std::string& fingerprint) {

@@ -16,10 +16,23 @@ std::string host_label(const std::string& host, std::uint16_t port);
 // "SHA256:" and the unpadded Base64 of the SHA-256 of the public-key blob.
 std::string fingerprint_text(std::string_view key_blob);
 
+// What is known of a server's host key.
+enum class HostKeyTrust {
+  Known,       // the pinned key
+  New,         // pinned now
+  PinFailed,   // accepted, but the pin could not be saved
+  Changed,     // differs from the pinned key: refused
+  StoreReset,  // the store was unreadable and moved aside: refused
+};
+// Whether a connection may go on with the key.
+bool host_key_trusted(HostKeyTrust t);
+// The "status" of its terminal://hostkey event ("" for Known: no event).
+const char* host_key_status(HostKeyTrust t);
+
 // Accepts a known or newly pinned key; refuses a changed key or an
 // unreadable store. Events go through `em` when given. For a changed key
 // the stored fingerprint goes to `stored` when given.
-bool check_host_key(const PaneEmitter* em, const std::filesystem::path& store, const std::string& label,
+HostKeyTrust check_host_key(const PaneEmitter* em, const std::filesystem::path& store, const std::string& label,
                     const std::string& fingerprint, std::string* stored = nullptr);
 
 // Forgets the pin of `label` when it is still `fingerprint`, so the next

@@ -47,8 +47,9 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   if (!decoded) return "Connection failed: unreadable server host key";
   std::string fp = fingerprint_text(blob);
   std::string stored;
-  if (!check_host_key(em, store, label, fp, &stored)) {
-    if (!stored.empty())
+  HostKeyTrust trust = check_host_key(em, store, label, fp, &stored);
+  if (!host_key_trusted(trust)) {
+    if (trust == HostKeyTrust::Changed)
       return fmt::format("Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted",
                          label, stored, fp);
     return fmt::format("Connection failed: Unknown server key for {} (not trusted)", label);

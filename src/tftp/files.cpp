@@ -9,20 +9,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "util/fd.hpp"
+#include "util/io.hpp"
 #include "util/text.hpp"
 
 namespace vx {
-
-namespace {
-
-struct ScopedFd {
-  int fd;
-  ~ScopedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view requested) {
   std::string name = trim(requested);
@@ -73,34 +64,25 @@ int ServedDir::open_beneath(const std::string& relative, int flags, int mode) co
 
 int ServedDir::open_file(const std::string& relative, int& fd, std::uint64_t& size) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
-  ScopedFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
-  if (f.fd < 0) return errno;
+  UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
+  if (f.get() < 0) return errno;
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0) return errno;
+  if (::fstat(f.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
-  fd = f.fd;
-  f.fd = -1;
+  fd = f.release();
   size = static_cast<std::uint64_t>(st.st_size);
   return 0;
 }
 
 int ServedDir::read_file(const std::string& relative, std::string& out) const {
   std::uint64_t size = 0;
-  ScopedFd f{-1};
-  if (int err = open_file(relative, f.fd, size)) return err;
+  int fd = -1;
+  if (int err = open_file(relative, fd, size)) return err;
+  UniqueFd f{fd};
   std::string data;
   data.reserve(static_cast<std::size_t>(size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
+  if (int err = read_all(f.get(), data)) return err;
   out = std::move(data);
   return 0;
 }
@@ -115,8 +97,8 @@ std::pair<std::string, std::string> split_parent(const std::string& relative) {
 
 int ServedDir::check_parent(const std::string& relative) const {
   auto [parent, leaf] = split_parent(relative);
-  ScopedFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
-  if (d.fd < 0 && errno == EXDEV) return EXDEV;
+  UniqueFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
+  if (d.get() < 0 && errno == EXDEV) return EXDEV;
   return 0;
 }
 
@@ -139,8 +121,8 @@ int ServedDir::save_file(const std::string& relative, std::string_view content) 
 }
 
 void ServedDir::remove_stale_uploads() const {
-  ScopedFd d{open_beneath(".", O_RDONLY | O_DIRECTORY)};
-  if (d.fd >= 0) remove_stale_temporaries(d.fd, {});
+  UniqueFd d{open_beneath(".", O_RDONLY | O_DIRECTORY)};
+  if (d.get() >= 0) remove_stale_temporaries(d.get(), {});
 }
 
 }  // namespace vx

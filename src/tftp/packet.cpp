@@ -1,42 +1,12 @@
 #include "tftp/packet.hpp"
 
+#include "util/byte_reader.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
 namespace vx {
 
 namespace {
-
-// Bounded reader over one datagram; every read checks what is left.
-class Cursor {
- public:
-  explicit Cursor(std::string_view b) : b_(b) {}
-  bool u16(std::uint16_t& v) {
-    if (b_.size() - pos_ < 2) return false;
-    v = static_cast<std::uint16_t>((static_cast<unsigned char>(b_[pos_]) << 8) |
-                                   static_cast<unsigned char>(b_[pos_ + 1]));
-    pos_ += 2;
-    return true;
-  }
-  // Bytes up to the next NUL (consumed) or the end; `found` tells which.
-  std::string_view until_nul(bool& found) {
-    auto end = b_.find('\0', pos_);
-    found = end != std::string_view::npos;
-    if (!found) end = b_.size();
-    auto s = b_.substr(pos_, end - pos_);
-    pos_ = found ? end + 1 : end;
-    return s;
-  }
-  std::string_view rest() {
-    auto s = b_.substr(pos_);
-    pos_ = b_.size();
-    return s;
-  }
-
- private:
-  std::string_view b_;
-  std::size_t pos_ = 0;
-};
 
 void put_u16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v >> 8));
@@ -46,7 +16,7 @@ void put_u16(std::string& out, std::uint16_t v) {
 }  // namespace
 
 TftpPacket parse_tftp_packet(std::string_view bytes) {
-  Cursor c(bytes);
+  ByteReader c(bytes);
   std::uint16_t op = 0;
   if (!c.u16(op)) return TftpInvalid{};
   switch (op) {

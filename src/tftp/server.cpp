@@ -15,7 +15,9 @@
 #include "lib/states.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
+#include "util/udp.hpp"
 
 namespace vx {
 
@@ -23,41 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
-int bind_udp_any(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
-}
-
-std::uint16_t local_port(int fd, std::uint16_t fallback) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fallback;
-  return ntohs(a.sin_port);
-}
-
 struct Server {
-  std::shared_ptr<Fd> sock;
+  std::shared_ptr<UniqueFd> sock;
   std::shared_ptr<ServedDir> dir;
   bool writable = false;
   StopReceiver stop;
@@ -108,7 +77,7 @@ void listener_died(const Server& srv, int err) {
 void tftp_server_loop(Server srv) {
   char buf[1024];
   for (;;) {
-    pollfd fds[2] = {{srv.sock->fd, POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{srv.sock->get(), POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (srv.stop->fired()) return;  // the socket closes with the last owner
     if (n < 0) {
@@ -119,7 +88,7 @@ void tftp_server_loop(Server srv) {
     if (n == 0) continue;
     TftpPeer peer;
     peer.len = sizeof peer.addr;
-    ssize_t got = ::recvfrom(srv.sock->fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+    ssize_t got = ::recvfrom(srv.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
                              reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
     if (got < 0) {
       if (fatal_receive_error(errno)) return listener_died(srv, errno);
@@ -151,10 +120,10 @@ Json tftp_start(Invocation& inv) {
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   served->remove_stale_uploads();
 
-  int fd = bind_udp_any(port);
-  if (fd < 0) throw CommandError(tftp_bind_failure_text(port, errno));
-  auto sock = std::make_shared<Fd>(fd);
-  std::uint16_t bound = local_port(fd, port);
+  UniqueFd fd = bind_udp_any(port);
+  if (!fd) throw CommandError(udp_bind_failure_text(port, errno));
+  std::uint16_t bound = local_port(fd.get(), port);
+  auto sock = std::make_shared<UniqueFd>(std::move(fd));
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) throw CommandError::os(errno);
   auto transfers = std::make_shared<TftpTransfers>(tftp_limits().max_transfers);
@@ -182,11 +151,6 @@ Json tftp_stop(Invocation& inv) {
 }
 
 }  // namespace
-
-std::string tftp_bind_failure_text(std::uint16_t port, int err) {
-  return fmt::format("Failed to bind UDP :{}: {}{}", port, os_error_text(err),
-                     port < 1024 ? " \u2014 ports below 1024 need admin/root." : "");
-}
 
 void register_tftp_commands(Catalogue& c) {
   c.task("tftp_start", tftp_start);

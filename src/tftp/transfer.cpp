@@ -10,6 +10,7 @@
 
 #include "lib/events.hpp"
 #include "tftp/packet.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -18,26 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Socket {
- public:
-  explicit Socket(int fd = -1) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-  bool send(std::string_view bytes) const {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-
- private:
-  int fd_;
-};
+bool send_datagram(const UniqueFd& s, std::string_view bytes) {
+  return ::send(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
 
 // A socket on the client's family with a system-chosen port.
 int transfer_socket(const TftpPeer& peer) {
@@ -79,19 +63,19 @@ enum class Wait { Datagram, Timeout, Failure, Ended };
 
 // One receive with a deadline; `out` holds at most 1024 bytes. Ends early
 // when the transfer is ended from outside (its socket is shut down then).
-Wait receive_until(const Socket& s, const TftpSlot& slot, Clock::time_point deadline, std::string& out) {
+Wait receive_until(const UniqueFd& s, const TftpSlot& slot, Clock::time_point deadline, std::string& out) {
   for (;;) {
     if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Wait::Timeout;
-    pollfd p{s.fd(), POLLIN, 0};
+    pollfd p{s.get(), POLLIN, 0};
     int n = ::poll(&p, 1, static_cast<int>(left) + 1);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) continue;  // loop re-checks the deadline
     if (n < 0) return Wait::Failure;
     if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
     char buf[1024];
-    ssize_t got = ::recv(s.fd(), buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t got = ::recv(s.get(), buf, sizeof buf, MSG_DONTWAIT);
     if (got < 0) return errno == EAGAIN ? Wait::Timeout : Wait::Failure;
     out.assign(buf, static_cast<std::size_t>(got));
     return Wait::Datagram;
@@ -218,10 +202,10 @@ std::string tftp_peer_text(const TftpPeer& peer) {
 }
 
 void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
-  Socket s(transfer_socket(peer));
-  if (s.fd() < 0) return;
+  UniqueFd s(transfer_socket(peer));
+  if (s.get() < 0) return;
   auto bytes = build_tftp_error(code, message);
-  ::sendto(s.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+  ::sendto(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
 }
 
 void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction, const std::string& peer,
@@ -242,7 +226,7 @@ void tftp_read_transfer(const TftpTransferInput& in) {
   auto rel = confine(in, report);
   if (!rel) return;
   std::uint64_t size = 0;
-  Socket file;
+  UniqueFd file;
   {
     int fd = -1;
     if (int err = in.dir->open_file(*rel, fd, size)) {
@@ -253,9 +237,9 @@ void tftp_read_transfer(const TftpTransferInput& in) {
     }
     file.reset(fd);
   }
-  Socket s(bind_transfer_socket(in.peer));
-  if (s.fd() < 0) return;
-  Attached attached(*in.slot, s.fd());
+  UniqueFd s(bind_transfer_socket(in.peer));
+  if (s.get() < 0) return;
+  Attached attached(*in.slot, s.get());
   if (!attached.ok) return;
   report.start(size);
 
@@ -267,11 +251,11 @@ void tftp_read_transfer(const TftpTransferInput& in) {
     datagram.resize(4 + 512);
     ssize_t len;
     do {
-      len = ::pread(file.fd(), datagram.data() + 4, 512, static_cast<off_t>(offset));
+      len = ::pread(file.get(), datagram.data() + 4, 512, static_cast<off_t>(offset));
     } while (len < 0 && errno == EINTR);
     if (len < 0) {
       int err = errno;
-      s.send(build_tftp_error(0, "read failed"));
+      send_datagram(s, build_tftp_error(0, "read failed"));
       return report.error(offset, "read failed: " + os_error_text(err));
     }
     datagram.resize(4 + static_cast<std::size_t>(len));
@@ -281,7 +265,7 @@ void tftp_read_transfer(const TftpTransferInput& in) {
     datagram[3] = static_cast<char>(block & 0xff);
     bool acked = false;
     for (int attempt = 0; attempt < limits.sends && !acked; ++attempt) {
-      if (!s.send(datagram)) break;
+      if (!send_datagram(s, datagram)) break;
       // Only a time-out leads to a resend: answering a duplicate ACK with
       // another DATA would double every packet from then on.
       auto deadline = Clock::now() + limits.wait;
@@ -325,9 +309,9 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   auto rel = confine(in, report);
   if (!rel) return;
   if (in.dir->check_parent(*rel) == EXDEV) return reject_outside(in, report);
-  Socket s(bind_transfer_socket(in.peer));
-  if (s.fd() < 0) return;
-  Attached attached(*in.slot, s.fd());
+  UniqueFd s(bind_transfer_socket(in.peer));
+  if (s.get() < 0) return;
+  Attached attached(*in.slot, s.get());
   if (!attached.ok) return;
   report.start(0);
 
@@ -342,10 +326,10 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     report.error(received, text);
   };
   auto save_failed = [&](int err) {
-    s.send(build_tftp_error(0, "write failed"));
+    send_datagram(s, build_tftp_error(0, "write failed"));
     fail("save failed: " + save_error_text(err));
   };
-  if (!s.send(build_tftp_ack(0))) return;
+  if (!send_datagram(s, build_tftp_ack(0))) return;
   std::string datagram;
   for (;;) {
     Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
@@ -360,12 +344,12 @@ void tftp_write_transfer(const TftpTransferInput& in) {
       continue;
     }
     if (block != static_cast<std::uint16_t>(last + 1)) {
-      s.send(build_tftp_ack(last));  // our ACK was lost, or the client is ahead
+      send_datagram(s, build_tftp_ack(last));  // our ACK was lost, or the client is ahead
       continue;
     }
     in.slot->heard();
     if (received + payload.size() > limits.max_upload) {
-      s.send(build_tftp_error(3, "disk full or allocation exceeded"));
+      send_datagram(s, build_tftp_error(3, "disk full or allocation exceeded"));
       return fail(fmt::format("upload larger than the {} MiB limit", limits.max_upload >> 20));
     }
     received += payload.size();
@@ -374,7 +358,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
       if (int err = in.dir->begin_save(*rel, file)) return save_failed(err);
     bool final = payload.size() < 512;
     // More follows: let the client send it while this block is stored.
-    if (!final) s.send(build_tftp_ack(last));
+    if (!final) send_datagram(s, build_tftp_ack(last));
     pending.append(payload);
     if (pending.size() >= kWriteChunk || final) {
       if (int err = file->write(pending)) return save_failed(err);
@@ -390,7 +374,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     // The last block: acknowledge only once the file is safely saved, so a
     // failed save never looks like success to the device.
     if (int err = file->commit()) return save_failed(err);
-    s.send(build_tftp_ack(last));
+    send_datagram(s, build_tftp_ack(last));
     return report.done(received);
   }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "lib/catalogue.hpp"
+#include "util/fd.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 
@@ -28,13 +29,6 @@ struct Free {
 using SslCtx = std::unique_ptr<SSL_CTX, Free<SSL_CTX, SSL_CTX_free>>;
 using Ssl = std::unique_ptr<SSL, Free<SSL, SSL_free>>;
 using Cert = std::unique_ptr<X509, Free<X509, X509_free>>;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string tls_error_text(int ssl_err) {
   unsigned long e = ERR_get_error();
@@ -75,15 +69,15 @@ Json tls_inspect(Invocation& inv) {
 Json inspect_tls_certificate(const std::string& host, std::uint16_t port) {
   SslCtx ctx = inspection_context();
   std::string error;
-  Fd sock{connect_tcp(host, std::to_string(port), error)};
-  if (sock.fd < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
+  UniqueFd sock{connect_tcp(host, std::to_string(port), error)};
+  if (sock.get() < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
   timeval tv{10, 0};
-  ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
   Ssl ssl(SSL_new(ctx.get()));
   if (!ssl) throw CommandError(tls_error_text(0));
-  SSL_set_fd(ssl.get(), sock.fd);
+  SSL_set_fd(ssl.get(), sock.get());
   // Server name indication carries names only, never address literals.
   if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   ERR_clear_error();

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "util/io.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -81,18 +82,6 @@ bool any_temp_owner(std::string_view entry, pid_t& pid) {
 }
 
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 int open_dir(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,6 +11,7 @@
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
 #include "util/atomic_save.hpp"
+#include "util/fd.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -19,18 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Copies `src` into a fresh temporary beside `dest` and renames it over
 // `dest`. The result has exactly `mode`. Throws CommandError::os.
 void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
-  Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) throw CommandError::os(errno);
+  UniqueFd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.get() < 0) throw CommandError::os(errno);
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
@@ -38,7 +32,7 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
   if (int err = AtomicFile::open(dest.string(), opts, out)) throw CommandError::os(err);
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw CommandError::os(errno);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "lib/catalogue.hpp"
+#include "util/io.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 
@@ -80,15 +81,9 @@ Fetch whois_tcp_query(const std::string& server, const std::string& query) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   std::string line = query + "\r\n";
-  for (std::size_t off = 0; off < line.size();) {
-    ssize_t n = ::send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Fetch f{false, os_error_text(errno)};
-      ::close(fd);
-      return f;
-    }
-    off += static_cast<std::size_t>(n);
+  if (int err = send_all(fd, line)) {
+    ::close(fd);
+    return {false, os_error_text(err)};
   }
   std::string reply;
   char buf[16384];

@@ -19,6 +19,7 @@
 #include "discovery/capture_wire.hpp"
 #include "discovery/discovery.hpp"
 #include "lib/error.hpp"
+#include "platform/nl80211.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {
@@ -40,23 +41,7 @@ struct WirelessInterface {
   std::string name;
 };
 
-int on_interface(nl_msg* msg, void* arg) {
-  auto* list = static_cast<std::vector<WirelessInterface>*>(arg);
-  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
-  nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr);
-  if (!tb[NL80211_ATTR_IFINDEX]) return NL_SKIP;
-  WirelessInterface w{nla_get_u32(tb[NL80211_ATTR_IFINDEX]), ""};
-  if (tb[NL80211_ATTR_IFNAME]) w.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
-  list->push_back(std::move(w));
-  return NL_SKIP;
-}
-
-std::optional<BssRecord> bss_of(nlmsghdr* h) {
-  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(h));
-  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) < 0)
-    return std::nullopt;
+std::optional<BssRecord> bss_of(nlattr** tb) {
   if (!tb[NL80211_ATTR_BSS]) return std::nullopt;
   nla_policy policy[NL80211_BSS_MAX + 1] = {};
   nlattr* bss[NL80211_BSS_MAX + 1] = {};
@@ -78,24 +63,6 @@ std::optional<BssRecord> bss_of(nlmsghdr* h) {
                                                        : bss[NL80211_BSS_BEACON_IES];
   if (ies) r.ies.assign(static_cast<const char*>(nla_data(ies)), static_cast<std::size_t>(nla_len(ies)));
   return r;
-}
-
-int on_bss(nl_msg* msg, void* arg) {
-  if (auto r = bss_of(nlmsg_hdr(msg))) static_cast<std::vector<BssRecord>*>(arg)->push_back(std::move(*r));
-  return NL_SKIP;
-}
-
-// Sends one dump request and collects its answers through `cb`.
-int dump(nl_sock* sock, int family, std::uint8_t cmd, std::uint32_t ifindex, nl_recvmsg_msg_cb_t cb, void* arg) {
-  nl_msg* msg = nlmsg_alloc();
-  if (!msg) return -NLE_NOMEM;
-  genlmsg_put(msg, NL_AUTO_PORT, NL_AUTO_SEQ, family, 0, NLM_F_DUMP, cmd, 0);
-  if (ifindex) nla_put_u32(msg, NL80211_ATTR_IFINDEX, ifindex);
-  nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, cb, arg);
-  int rc = nl_send_auto(sock, msg);
-  nlmsg_free(msg);
-  if (rc < 0) return rc;
-  return nl_recvmsgs_default(sock);
 }
 
 // Interfaces whose scan has not finished yet.
@@ -160,20 +127,28 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
   std::memcpy(aligned.data(), data, len);
   auto* h = reinterpret_cast<nlmsghdr*>(aligned.data());
   if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < static_cast<int>(GENL_HDRLEN)) return std::nullopt;
-  return bss_of(h);
+  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(h));
+  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
+  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) < 0)
+    return std::nullopt;
+  return bss_of(tb);
 }
 
 std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
-  Sock sock(nl_socket_alloc());
-  if (!sock) fail("could not allocate a netlink socket", NLE_NOMEM);
-  if (int rc = genl_connect(sock.get()); rc < 0) fail("could not open a generic netlink socket", rc);
+  platform::Nl80211 nl;
+  if (int rc = nl.open(); rc == -NLE_NOMEM) fail("could not allocate a netlink socket", rc);
+  else if (rc < 0) fail("could not open a generic netlink socket", rc);
   // No wireless driver loaded: no networks, like a machine without Wi-Fi.
-  int family = genl_ctrl_resolve(sock.get(), "nl80211");
-  if (family < 0) return {};
+  if (!nl.available()) return {};
 
   std::vector<WirelessInterface> interfaces;
-  if (int rc = dump(sock.get(), family, NL80211_CMD_GET_INTERFACE, 0, on_interface, &interfaces); rc < 0)
-    fail("could not list wireless interfaces", rc);
+  int rc = nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
+    if (!tb[NL80211_ATTR_IFINDEX]) return;
+    WirelessInterface w{nla_get_u32(tb[NL80211_ATTR_IFINDEX]), ""};
+    if (tb[NL80211_ATTR_IFNAME]) w.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
+    interfaces.push_back(std::move(w));
+  });
+  if (rc < 0) fail("could not list wireless interfaces", rc);
   if (interfaces.empty()) return {};
   fresh_scan(interfaces, wait);
 
@@ -181,7 +156,10 @@ std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
   for (const auto& w : interfaces) {
     std::vector<BssRecord> found;
     // An interface that vanished or is down just has no results.
-    if (dump(sock.get(), family, NL80211_CMD_GET_SCAN, w.ifindex, on_bss, &found) < 0) continue;
+    auto on_bss = [&](nlattr** tb) {
+      if (auto r = bss_of(tb)) found.push_back(std::move(*r));
+    };
+    if (nl.dump(NL80211_CMD_GET_SCAN, w.ifindex, on_bss) < 0) continue;
     all.insert(all.end(), found.begin(), found.end());
   }
   std::vector<WifiNetwork> out;

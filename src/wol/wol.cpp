@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "util/fd.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -46,13 +47,6 @@ std::vector<std::uint8_t> magic_packet(const std::array<std::uint8_t, 6>& mac) {
 
 namespace {
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 Json wake_on_lan(Invocation& inv) {
   auto mac_text = command_arg_string(inv, "mac", Nul::Refused);
   auto broadcast = command_arg_optional_string(inv, "broadcast", Nul::Refused);
@@ -67,16 +61,16 @@ Json wake_on_lan(Invocation& inv) {
   if (!dest.empty() && inet_pton(AF_INET, dest.c_str(), &to.sin_addr) != 1)
     throw CommandError(fmt::format("Invalid broadcast address: {}", dest));
 
-  Fd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+  UniqueFd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
   sockaddr_in any{};
   any.sin_family = AF_INET;
-  if (s.fd < 0 || ::bind(s.fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
+  if (s.get() < 0 || ::bind(s.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
     throw CommandError(fmt::format("Could not open UDP socket: {}", os_error_text(errno)));
   int on = 1;
-  if (::setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     throw CommandError(fmt::format("Could not enable broadcast: {}", os_error_text(errno)));
   auto packet = magic_packet(*mac);
-  if (::sendto(s.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+  if (::sendto(s.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
     throw CommandError(fmt::format("Failed to send magic packet: {}", os_error_text(errno)));
   return nullptr;
 }

@@ -9,7 +9,7 @@ using namespace vx::frames;
 
 namespace {
 Json decode(const Buf& f) {
-  auto n = decode_frame(Bytes(f.data(), f.size()));
+  auto n = decode_frame(ByteView(f.data(), f.size()));
   return n ? neighbor_json(*n) : Json(nullptr);
 }
 }  // namespace
@@ -97,11 +97,11 @@ TEST(Cdp, FieldRulesAndShortFrames) {
 TEST(Frames, DecodersStayInsideShortSpans) {
   Buf lldp = sample_lldp(), cdp = sample_cdp();
   for (std::size_t len : {0, 1, 6, 11, 12, 13})
-    EXPECT_FALSE(decode_lldp(Bytes(lldp.data(), len))) << len;
+    EXPECT_FALSE(decode_lldp(ByteView(lldp.data(), len))) << len;
   for (std::size_t len : {0, 6, 11, 12, 14, 21})
-    EXPECT_FALSE(decode_cdp(Bytes(cdp.data(), len))) << len;
-  EXPECT_EQ(decode_lldp(Bytes(lldp.data(), 14))->sourceMac, "02:11:22:33:44:55");
-  EXPECT_EQ(decode_cdp(Bytes(cdp.data(), 22))->sourceMac, "02:11:22:33:44:55");
+    EXPECT_FALSE(decode_cdp(ByteView(cdp.data(), len))) << len;
+  EXPECT_EQ(decode_lldp(ByteView(lldp.data(), 14))->sourceMac, "02:11:22:33:44:55");
+  EXPECT_EQ(decode_cdp(ByteView(cdp.data(), 22))->sourceMac, "02:11:22:33:44:55");
 }
 
 TEST(Frames, OtherTrafficIgnored) {

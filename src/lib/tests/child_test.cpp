@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -29,10 +30,16 @@ TEST(Child, MissingProgramReportsErrno) {
 }
 
 TEST(Child, TimeoutKillsAndReaps) {
-  auto start = std::chrono::steady_clock::now();
-  auto r = run_capture({"sleep", "30"}, std::chrono::milliseconds(200));
+  std::string dir = testkit::make_temp_dir("vx-child");
+  std::string pid_file = dir + "/pid";
+  auto r = run_capture({"sh", "-c", "echo $$ > " + pid_file + "; exec sleep 30"}, std::chrono::seconds(1));
   EXPECT_TRUE(r.timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  std::ifstream f(pid_file);
+  int pid = 0;
+  f >> pid;
+  // Gone, not left to finish its sleep: killed and reaped before the return.
+  if (pid > 0) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Child, SigpipeDefaultAndNoInheritedDescriptors) {

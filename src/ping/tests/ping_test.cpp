@@ -126,7 +126,7 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   Answer a = h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_file(dir + "/argv", 5s));
   EXPECT_EQ(read_file(dir + "/argv"), "-c\n4\n-s\n56\nexample.test\n");
   auto lines = data_lines(*h.sink);
   std::sort(lines.begin(), lines.end());
@@ -156,15 +156,16 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 5s));
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"b"}})").ok);
-  std::this_thread::sleep_for(300ms);
-  std::istringstream pids(read_file(dir + "/pids"));
   int first = 0, second = 0;
-  pids >> first >> second;
-  ASSERT_GT(second, 0);
+  ASSERT_TRUE(testkit::eventually([&] {
+    std::istringstream pids(read_file(dir + "/pids"));
+    pids >> first >> second;
+    return second > 0;
+  }));
   EXPECT_TRUE(process_gone(first));
   EXPECT_FALSE(process_gone(second));
   h.sink->clear();
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 3, 5s));
   for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(second));
@@ -181,10 +182,11 @@ TEST_F(FakePing, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_ping").ok);
     while (!answered) std::this_thread::sleep_for(1ms);
   }
+  // Room for a child of a start that lost the race to come up; it must end.
   std::this_thread::sleep_for(300ms);
   std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
   int pid;
-  while (pids >> pid) EXPECT_TRUE(process_gone(pid)) << pid;
+  while (pids >> pid) EXPECT_TRUE(testkit::eventually([&] { return process_gone(pid); })) << pid;
 }
 
 TEST_F(FakePing, PingCheckOutcomes) {

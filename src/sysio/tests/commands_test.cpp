@@ -6,6 +6,7 @@
 
 #include "lib/error.hpp"
 #include "lib/testkit.hpp"
+#include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
 
 using namespace vx;
@@ -149,7 +150,7 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   std::string args = read_file(dir + "/args");
   // setcap, the capability and the capture program: never the window process.
   EXPECT_NE(args.find("setcap\ncap_net_raw,cap_net_admin+ep\n"), std::string::npos) << args;
-  EXPECT_NE(args.find(find_capture_program()), std::string::npos) << args;
+  EXPECT_NE(args.find(capture_program_path()), std::string::npos) << args;
   EXPECT_TRUE(args.ends_with("/vextorin-capture\n")) << args;
 }
 

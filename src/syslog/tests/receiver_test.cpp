@@ -148,9 +148,3 @@ TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
   testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(nth_message(1)["message"], "y");
 }
-
-TEST(SyslogBindText, HintBelow1024) {
-  EXPECT_EQ(udp_bind_failure_text(514, EACCES),
-            "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root.");
-  EXPECT_EQ(udp_bind_failure_text(1024, EADDRINUSE), "Failed to bind UDP :1024: Address already in use (os error 98)");
-}

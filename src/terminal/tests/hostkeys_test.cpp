@@ -39,25 +39,25 @@ struct Store : ::testing::Test {
 }  // namespace
 
 TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
-  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}}));
-  EXPECT_TRUE(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"));  // same server, other name
+  EXPECT_EQ(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"), HostKeyTrust::New);  // same server, other name
   EXPECT_EQ(slurp(store), "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
   struct stat st {};
   ::stat(store.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   sink->clear();
-  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::Known);
   EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
   std::string before = slurp(store);
-  EXPECT_FALSE(check_host_key(&em, store, "r1:22", "SHA256:bbb"));
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:bbb"), HostKeyTrust::Changed);
   EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "changed"}, {"got", "SHA256:bbb"}, {"expected", "SHA256:aaa"},
                           {"paneId", "p"}}));
   EXPECT_EQ(slurp(store), before);
   // Backup runs pass no emitter: same decision, no event.
   sink->clear();
-  EXPECT_FALSE(check_host_key(nullptr, store, "r1:22", "SHA256:bbb"));
+  EXPECT_EQ(check_host_key(nullptr, store, "r1:22", "SHA256:bbb"), HostKeyTrust::Changed);
   EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
 }
 
@@ -65,11 +65,11 @@ TEST_F(Store, UnreadableStoreIsMovedAside) {
   for (std::string bad : {"[]", "not json", "{\"a\": 1}", "{\"a\": \"x\"} trailing", "\xff\xfe"}) {
     SCOPED_TRACE(bad);
     { std::ofstream(store) << bad; }
-    EXPECT_FALSE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+    EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::StoreReset);
     EXPECT_EQ(last()["status"], "store-reset");
     EXPECT_FALSE(fs::exists(store));
     EXPECT_EQ(slurp(store.string() + ".corrupt"), bad);
-    EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+    EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
     EXPECT_EQ(last()["status"], "new");
     fs::remove(store);
   }
@@ -83,10 +83,11 @@ TEST_F(Store, PinFailureStillAccepts) {
   rlimit tiny = old;
   tiny.rlim_cur = 1;
   ::setrlimit(RLIMIT_FSIZE, &tiny);
-  bool accepted = check_host_key(&em, store, "r1:22", "SHA256:aaa");
+  HostKeyTrust trust = check_host_key(&em, store, "r1:22", "SHA256:aaa");
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_TRUE(accepted);
+  EXPECT_EQ(trust, HostKeyTrust::PinFailed);
+  EXPECT_TRUE(host_key_trusted(trust));
   Json ev = last();
   EXPECT_EQ(ev["status"], "pin-failed");
   EXPECT_NE(ev["message"].get<std::string>().find("(os error 27)"), std::string::npos) << ev.dump();
@@ -97,18 +98,18 @@ TEST_F(Store, PinFailureStillAccepts) {
 TEST_F(Store, LeftoversOfEarlierWritesDoNotBlockPinning) {
   // Whatever stands at a fixed temporary name, a save uses a fresh one.
   fs::create_directories(store.string() + ".tmp");
-  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
   EXPECT_NE(slurp(store).find("SHA256:aaa"), std::string::npos);
 }
 
 TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {
-  ASSERT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:aaa"));
-  ASSERT_TRUE(check_host_key(&em, store, "r2:22", "SHA256:bbb"));
+  ASSERT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
+  ASSERT_EQ(check_host_key(&em, store, "r2:22", "SHA256:bbb"), HostKeyTrust::New);
   EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:aaa"), "");
   EXPECT_EQ(parse_json(slurp(store))->value, (Json{{"r2:22", "SHA256:bbb"}}));
   // The stored key is not trusted again without the user's act: the next key is new.
-  EXPECT_TRUE(check_host_key(&em, store, "r1:22", "SHA256:ccc"));
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:ccc"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
 
   { std::ofstream(store) << "not json"; }

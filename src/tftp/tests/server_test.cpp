@@ -356,11 +356,6 @@ TEST_F(TftpServer, StartStopAndReplace) {
   EXPECT_FALSE(d.recv(300ms));
 }
 
-TEST(TftpBindText, HintBelow1024) {
-  EXPECT_EQ(tftp_bind_failure_text(69, EACCES),
-            "Failed to bind UDP :69: Permission denied (os error 13) \u2014 ports below 1024 need admin/root.");
-}
-
 TEST_F(TftpServer, StopEndsRunningTransfers) {
   write(served / "big.bin", pattern(4096));
   write(served / "up.bin", "old");

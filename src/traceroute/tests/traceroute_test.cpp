@@ -86,8 +86,8 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
        "printf ' 1  gw (10.0.0.1)  1.0 ms\\r\\n\\377 2 bad\\n 2  * * *'\n");
   testkit::Harness h(register_traceroute_commands);
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h","x":1}})").ok);
+  // Every line is handed on before the end is reported.
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
-  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(read_file(dir + "/argv"), "h\n");
   auto ups = h.sink->events("traceroute://update");
   ASSERT_EQ(ups.size(), 2u);
@@ -120,8 +120,9 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_traceroute").ok);
     while (!answered) std::this_thread::sleep_for(1ms);
   }
+  // Room for a child of a start that lost the race to come up; it must end.
   std::this_thread::sleep_for(300ms);
   std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
   int pid;
-  while (pids >> pid) EXPECT_TRUE(process_gone(pid)) << pid;
+  while (pids >> pid) EXPECT_TRUE(testkit::eventually([&] { return process_gone(pid); })) << pid;
 }

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace vx {
+
+// The capture program (the one that holds capture rights): next to our own
+// executable, never from PATH, since whatever is found there would run with
+// or be granted those rights. Empty when it is not there.
+std::string capture_program_path();
+
+}  // namespace vx

@@ -1,0 +1,45 @@
+#include "platform/nl80211.hpp"
+
+#include <linux/nl80211.h>
+#include <netlink/genl/ctrl.h>
+#include <netlink/genl/genl.h>
+#include <netlink/netlink.h>
+
+namespace vx::platform {
+
+namespace {
+
+int on_valid(nl_msg* msg, void* arg) {
+  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
+  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
+  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) == 0)
+    (*static_cast<const Nl80211::Handler*>(arg))(tb);
+  return NL_SKIP;
+}
+
+}  // namespace
+
+void Nl80211::Free::operator()(nl_sock* s) const { nl_socket_free(s); }
+
+int Nl80211::open() {
+  sock_.reset(nl_socket_alloc());
+  if (!sock_) return -NLE_NOMEM;
+  if (int rc = genl_connect(sock_.get()); rc < 0) return rc;
+  family_ = genl_ctrl_resolve(sock_.get(), "nl80211");
+  return 0;
+}
+
+int Nl80211::dump(std::uint8_t cmd, std::uint32_t ifindex, const Handler& handler) {
+  nl_msg* msg = nlmsg_alloc();
+  if (!msg) return -NLE_NOMEM;
+  genlmsg_put(msg, NL_AUTO_PORT, NL_AUTO_SEQ, family_, 0, NLM_F_DUMP, cmd, 0);
+  if (ifindex) nla_put_u32(msg, NL80211_ATTR_IFINDEX, ifindex);
+  nl_socket_modify_cb(sock_.get(), NL_CB_VALID, NL_CB_CUSTOM, on_valid, const_cast<Handler*>(&handler));
+  int rc = nl_send_auto(sock_.get(), msg);
+  nlmsg_free(msg);
+  if (rc < 0) return rc;
+  rc = nl_recvmsgs_default(sock_.get());
+  return rc < 0 ? rc : 0;
+}
+
+}  // namespace vx::platform
