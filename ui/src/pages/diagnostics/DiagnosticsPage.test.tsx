@@ -112,6 +112,21 @@ describe("DiagnosticsPage", () => {
     expect(fake.calls.filter((c) => c.cmd === "start_mtr").at(-1)!.args.options).toEqual({ protocol: "icmp", unprivileged: true });
   });
 
+  it("where unprivileged ICMP is refused too, it names the Linux setting and traces with UDP or TCP", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
+    render(<DiagnosticsPage />);
+    await openTab("Traceroute");
+    await userEvent.click(screen.getByRole("button", { name: "Trace" }));
+    act(() => fake.emit("mtr://error", { message: "Operation not permitted", needsPrivilege: true }));
+    await userEvent.click(screen.getByRole("button", { name: "Retry in unprivileged mode" }));
+    act(() => fake.emit("mtr://error", { message: "Permission denied", needsPrivilege: true }));
+    expect(screen.getByText(/net\.ipv4\.ping_group_range/)).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Retry in unprivileged mode" })).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Trace with UDP" }));
+    expect(fake.calls.filter((c) => c.cmd === "start_mtr").at(-1)!.args.options).toEqual({ protocol: "udp", unprivileged: true });
+    expect(screen.getByLabelText("Protocol")).toHaveValue("udp");
+  });
+
   it("leaving the traceroute tab stops its session", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
     render(<DiagnosticsPage />);

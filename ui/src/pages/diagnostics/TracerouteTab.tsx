@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
@@ -24,7 +24,17 @@ interface MtrUpdate {
   hops: HopRow[];
 }
 
-function RetryCard({ title, text, onRetry }: { title: string; text: string; onRetry: () => void }) {
+function RetryCard({
+  title,
+  text,
+  onRetry,
+  children,
+}: {
+  title: string;
+  text: string;
+  onRetry?: () => void;
+  children?: ReactNode;
+}) {
   const { t } = useTranslation("common");
   return (
     <Card role="alert" className="flex flex-col items-start gap-2 border-l-2 border-warning/60 bg-warning/5 p-4">
@@ -33,9 +43,12 @@ function RetryCard({ title, text, onRetry }: { title: string; text: string; onRe
         {title}
       </div>
       <p className="text-sm">{text}</p>
-      <Button size="sm" variant="outline" onClick={onRetry}>
-        {t("diagnostics.traceroute.retryUnprivileged")}
-      </Button>
+      {onRetry && (
+        <Button size="sm" variant="outline" onClick={onRetry}>
+          {t("diagnostics.traceroute.retryUnprivileged")}
+        </Button>
+      )}
+      {children}
     </Card>
   );
 }
@@ -52,6 +65,7 @@ export function TracerouteTab() {
   const [error, setError] = useState<string | null>(null);
   const [needsPrivilege, setNeedsPrivilege] = useState(false);
   const [unprivileged, setUnprivileged] = useState(false);
+  const [ranProtocol, setRanProtocol] = useState("icmp");
 
   const offs = useRef<Array<() => void>>([]);
   const session = useRef(0); // bumped by every start; stale answers are ignored
@@ -71,11 +85,12 @@ export function TracerouteTab() {
   }, [running]);
   useEffect(() => () => endSession(), []);
 
-  const start = async (unpriv: boolean) => {
+  const start = async (unpriv: boolean, proto: string = protocol) => {
     endSession();
     const mine = ++session.current;
     const current = () => mine === session.current;
     setUnprivileged(unpriv);
+    setRanProtocol(proto);
     setHops([]);
     setError(null);
     setNeedsPrivilege(false);
@@ -109,7 +124,7 @@ export function TracerouteTab() {
       ]);
       if (!current()) return;
       active.current = true;
-      const options: Record<string, unknown> = { protocol };
+      const options: Record<string, unknown> = { protocol: proto };
       if (unpriv) options.unprivileged = true;
       const ip = await callCommand<string>("start_mtr", { target: target.trim(), options });
       if (current() && ip) setTargetIp(ip);
@@ -131,6 +146,9 @@ export function TracerouteTab() {
   const shown = visibleHops(hops);
   const allSilent = hops.length > 0 && hops.every((h) => h.lossPct >= 100);
   const showNoReply = !running && allSilent && !needsPrivilege && !unprivileged;
+  // The system refuses unprivileged ICMP (net.ipv4.ping_group_range): retrying
+  // it would fail the same way, while UDP and TCP need no privilege.
+  const icmpRefused = needsPrivilege && unprivileged && ranProtocol === "icmp";
   const p = "diagnostics.traceroute.";
 
   return (
@@ -183,7 +201,25 @@ export function TracerouteTab() {
           {targetIp && <span className="font-mono text-muted-foreground">{targetIp}</span>}
         </div>
       )}
-      {needsPrivilege ? (
+      {icmpRefused ? (
+        <RetryCard title={t(`${p}privilegeTitle`)} text={t("mtr.error.icmpRefused")}>
+          <div className="flex flex-wrap gap-2">
+            {(["udp", "tcp"] as const).map((proto) => (
+              <Button
+                key={proto}
+                size="sm"
+                variant="outline"
+                onClick={() => {
+                  setProtocol(proto);
+                  void start(true, proto);
+                }}
+              >
+                {t(proto === "udp" ? "mtr.error.tryUdp" : "mtr.error.tryTcp")}
+              </Button>
+            ))}
+          </div>
+        </RetryCard>
+      ) : needsPrivilege ? (
         <RetryCard title={t(`${p}privilegeTitle`)} text={t(`${p}privilegeDesc`)} onRetry={() => void start(true)} />
       ) : (
         error && <ErrorNote message={error} />
