@@ -45,3 +45,19 @@ describe("command", () => {
     await expect(command<void, void>("stop_ping", ignored)()).resolves.toBeUndefined();
   });
 });
+
+describe("command names", () => {
+  it("are written only in typed command functions, never handed to callCommand by callers", () => {
+    const sources = import.meta.glob(["../**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}"], {
+      query: "?raw",
+      import: "default",
+      eager: true,
+    }) as Record<string, string>;
+    const callers = Object.entries(sources)
+      .filter(([path]) => path !== "./bridge.ts" && path !== "./command.ts")
+      .filter(([, code]) => /\b(callCommand|rawInvoke)\s*[<(]/.test(code))
+      .map(([path]) => path);
+    expect(Object.keys(sources).length).toBeGreaterThan(50);
+    expect(callers).toEqual([]);
+  });
+});
