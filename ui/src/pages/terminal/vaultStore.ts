@@ -1,9 +1,9 @@
 import { create } from "zustand";
 import { errorText, isDesktopShell } from "../../frame/bridge";
 import {
-  deleteConnection,
+  deleteConnection as deleteConnectionCommand,
   listConnections,
-  saveConnection,
+  saveConnection as saveConnectionCommand,
   vaultInit,
   vaultLock,
   vaultStatus,
@@ -92,7 +92,7 @@ export const VaultStore = create<VaultState>((set, get) => {
       }
     },
     saveConnection: async (connection, secret, keyPassphrase) => {
-      const id = await saveConnection({
+      const id = await saveConnectionCommand({
         connection,
         secret: secret || null,
         keyPassphrase: keyPassphrase || null,
@@ -102,7 +102,7 @@ export const VaultStore = create<VaultState>((set, get) => {
     },
     deleteConnection: async (id) => {
       try {
-        await deleteConnection({ id });
+        await deleteConnectionCommand({ id });
         set({ vaultError: null });
         await get().loadConnections();
       } catch (e) {
