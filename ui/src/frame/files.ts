@@ -1,4 +1,10 @@
-import { callCommand, isDesktopShell } from "./bridge";
+import { isDesktopShell } from "./bridge";
+import { command, ignored, unchecked } from "./command";
+
+const saveTextFile = command<{ filename: string; contents: string }, unknown>("save_text_file", unchecked);
+const copyTextCommand = command<{ text: string }, void>("copy_text", ignored);
+const printPageCommand = command<Record<string, never>, void>("print_page", ignored);
+export const saveBinaryFile = command<{ filename: string; data: number[] }, void>("save_binary_file", ignored);
 
 export async function saveText(
   fileName: string,
@@ -6,7 +12,7 @@ export async function saveText(
   mime = "text/plain;charset=utf-8",
 ): Promise<boolean> {
   if (isDesktopShell()) {
-    return Boolean(await callCommand<boolean>("save_text_file", { filename: fileName, contents }));
+    return Boolean(await saveTextFile({ filename: fileName, contents }));
   }
   const url = URL.createObjectURL(new Blob([contents], { type: mime }));
   const a = document.createElement("a");
@@ -22,7 +28,7 @@ export async function saveText(
 
 export async function copyText(text: string): Promise<void> {
   if (isDesktopShell()) {
-    await callCommand("copy_text", { text });
+    await copyTextCommand({ text });
     return;
   }
   try {
@@ -58,7 +64,7 @@ export async function printPage(): Promise<void> {
   const ua = navigator.userAgent;
   const nativePrint = isDesktopShell() && /Mac|Linux/.test(ua) && !/Windows/.test(ua);
   if (nativePrint) {
-    await callCommand("print_page", {});
+    await printPageCommand({});
     return;
   }
   window.print();

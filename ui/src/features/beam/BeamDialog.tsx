@@ -2,6 +2,7 @@ import { CheckCircle2, Radio, X } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Dialog, ErrorNote, Tab, TabList, TabPanel, Tabs, cardClassName, classNames } from "../../kit";
+import { beamStopListening, beamStopShare } from "./commands";
 import { quietCall, type BeamContext, type RelayHub } from "./context";
 import { checkEnvelope } from "./envelope";
 import { LocalReceiveView } from "./LocalReceiveView";
@@ -35,8 +36,8 @@ export function BeamDialog(props: {
     const relay: RelayHub = {
       open: (channel) => {
         relay.close();
-        quietCall("beam_stop_share");
-        quietCall("beam_stop_listening");
+        quietCall(beamStopShare);
+        quietCall(beamStopListening);
         const ws = new WebSocket(relayUrl(channel));
         socket.current = ws;
         return ws;
@@ -81,8 +82,8 @@ export function BeamDialog(props: {
     return () => {
       // However the dialog goes away, nothing it started may keep running.
       alive.current = false;
-      quietCall("beam_stop_share");
-      quietCall("beam_stop_listening");
+      quietCall(beamStopShare);
+      quietCall(beamStopListening);
       ctx.relay.close();
     };
   }, [ctx]);

@@ -1,7 +1,8 @@
 import { Radar, Search } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { beamListenNearby, beamPullPayload, beamStopListening } from "./commands";
 import { Button, StatusDot } from "../../kit";
 import { quietCall, type BeamContext } from "./context";
 import { openEnvelope } from "./envelope";
@@ -42,7 +43,7 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
         if (dropped) return unlisten();
         off = unlisten;
         // Listen only once the subscription stands, so no announcement is missed.
-        return callCommand("beam_listen_nearby").then(
+        return beamListenNearby().then(
           () => {},
           (e) => {
             if (!dropped) ctx.setError(errorText(e));
@@ -74,7 +75,7 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
     setSelected(null);
     setPasscode("");
     setScanning(false);
-    quietCall("beam_stop_listening");
+    quietCall(beamStopListening);
   };
 
   const pull = async () => {
@@ -83,7 +84,7 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
     ctx.clearTexts();
     setPulling(true);
     try {
-      const sealed = await callCommand<string>("beam_pull_payload", { ip: selected.ip, port: selected.port });
+      const sealed = await beamPullPayload({ ip: selected.ip, port: selected.port });
       let envelope: unknown;
       try {
         envelope = await openEnvelope(String(sealed), passcode.trim());

@@ -1,7 +1,8 @@
 import { Radio, Wifi } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { beamStartShare, beamStopShare } from "./commands";
 import { generatePasscode } from "../cipher/payloadCipher";
 import { Button } from "../../kit";
 import { quietCall, type BeamContext } from "./context";
@@ -23,9 +24,9 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
       const passcode = generatePasscode();
       const sealed = await sealEnvelope(ctx.type, ctx.payload, passcode);
       if (!ctx.alive.current || !isDesktopShell()) return;
-      const port = await callCommand<number>("beam_start_share", { payload: sealed, name: SHARE_NAME });
+      const port = await beamStartShare({ payload: sealed, name: SHARE_NAME });
       // Closed while the share was starting: it must not outlive the dialog.
-      if (!ctx.alive.current) return quietCall("beam_stop_share");
+      if (!ctx.alive.current) return quietCall(beamStopShare);
       setShare({ passcode, port });
     } catch (e) {
       if (!ctx.alive.current) return;
@@ -39,7 +40,7 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
 
   const stop = () => {
     setShare(null);
-    quietCall("beam_stop_share");
+    quietCall(beamStopShare);
   };
 
   const description =

@@ -1,4 +1,4 @@
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
 
 /** What the dialog hands each of its four views. */
 export interface BeamContext {
@@ -23,7 +23,7 @@ export interface RelayHub {
 }
 
 /** Best-effort back-end call: only in the desktop shell, failures ignored. */
-export function quietCall(cmd: string): void {
+export function quietCall(call: () => Promise<unknown>): void {
   if (!isDesktopShell()) return;
-  callCommand(cmd).catch(() => {});
+  call().catch(() => {});
 }

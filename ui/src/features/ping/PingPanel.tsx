@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { Play, Square, Terminal } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { startPing, stopPing } from "./commands";
 import { DesktopOnlyCard } from "../../frame/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input } from "../../kit";
 import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount, wholeNumberIn } from "./parse";
@@ -71,7 +72,7 @@ export function PingPanel() {
         return;
       }
       unlisten.current = offs;
-      await callCommand("start_ping", {
+      await startPing({
         options: { host: host.trim(), count: optionalCount(count), packetSize: optionalCount(packetSize) },
       });
     } catch (e) {
@@ -85,7 +86,7 @@ export function PingPanel() {
     attempt.current++;
     setRunning(false);
     try {
-      await callCommand("stop_ping");
+      await stopPing();
     } catch (e) {
       console.error("stop_ping failed:", errorText(e));
     }

@@ -1,4 +1,5 @@
-import { isDesktopShell, listenEvent, rawInvoke } from "../../frame/bridge";
+import { isDesktopShell, listenEvent } from "../../frame/bridge";
+import { command, unchecked } from "../../frame/command";
 import { parseCheckLink, type CheckSession } from "./checkLink";
 
 export const NEW_URL_EVENT = "deep-link://new-url";
@@ -12,6 +13,9 @@ function firstSession(urls: unknown): CheckSession | null {
   return null;
 }
 
+// The launch URLs; `firstSession` judges whatever comes back.
+const currentLaunchUrls = command<Record<string, never>, unknown>("shell:deep_link:get_current", unchecked);
+
 /** Hands the first check link of the launch URLs and of every later opening to `callback`. */
 export async function startCheckLinkIntake(callback: (session: CheckSession) => void): Promise<() => void> {
   const none = () => undefined;
@@ -23,7 +27,7 @@ export async function startCheckLinkIntake(callback: (session: CheckSession) => 
   // Listen before the launch URLs arrive, so a link opened meanwhile is not missed.
   const listening = listenEvent<unknown>(NEW_URL_EVENT, ({ payload }) => take(payload)).catch(() => none);
   try {
-    take(await rawInvoke<unknown>("shell:deep_link:get_current", {}));
+    take(await currentLaunchUrls({}));
   } catch {
     // no launch URLs to read
   }

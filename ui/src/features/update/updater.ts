@@ -1,4 +1,5 @@
-import { errorText, rawInvoke } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
+import { command, ignored, unchecked } from "../../frame/command";
 
 // The shell's update service reads the manifest from its own compiled-in
 // endpoint and checks every release against its own key; the page only asks.
@@ -10,18 +11,23 @@ export interface UpdateDescriptor {
   body?: string;
 }
 
+// The check is read leniently below: anything but a descriptor with a version means no update.
+const updaterCheck = command<Record<string, never>, unknown>("shell:updater:check", unchecked);
+const updaterInstall = command<{ version: string }, void>("shell:updater:download_and_install", ignored);
+const processRestart = command<Record<string, never>, void>("shell:process:restart", ignored);
+
 /** A shell without a self-update service. */
 export function isUpdaterUnavailable(e: unknown): boolean {
   return /is not available in this shell/.test(errorText(e));
 }
 
 export async function checkForUpdate(): Promise<UpdateDescriptor | null> {
-  const found = await rawInvoke<UpdateDescriptor | null>("shell:updater:check", {});
+  const found = (await updaterCheck({})) as UpdateDescriptor | null;
   if (!found || typeof found !== "object" || typeof found.version !== "string") return null;
   return found;
 }
 
 export async function installAndRelaunch(update: UpdateDescriptor): Promise<void> {
-  await rawInvoke("shell:updater:download_and_install", { version: update.version });
-  await rawInvoke("shell:process:restart", {});
+  await updaterInstall({ version: update.version });
+  await processRestart({});
 }

@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callCommand, isDesktopShell } from "../bridge";
+import { isDesktopShell } from "../bridge";
+import { boolean, command, ignored, listOf, shape, text, unchecked } from "../command";
 
 export interface InterfaceInfo {
   name: string;
@@ -29,6 +30,14 @@ export function isSelectableInterface(i: InterfaceInfo): boolean {
   return true;
 }
 
+const isNpcapAvailable = command<void, unknown>("is_npcap_available", unchecked);
+const installNpcapCommand = command<void, void>("install_npcap", ignored);
+/** The host's interfaces; the list is read by name, so each entry must carry one. */
+export const listInterfaces = command<void, InterfaceInfo[]>(
+  "list_interfaces",
+  listOf<InterfaceInfo>(shape<InterfaceInfo>({ name: text, is_up: boolean })),
+);
+
 // Each refresh takes a ticket; only the newest one may write, so a slow older
 // answer never replaces a newer list.
 let latestRefresh = 0;
@@ -46,7 +55,7 @@ export const InterfaceStore = create<InterfaceState>((set, get) => ({
     }
     let available: boolean;
     try {
-      available = Boolean(await callCommand<boolean>("is_npcap_available"));
+      available = Boolean(await isNpcapAvailable());
     } catch {
       return;
     }
@@ -57,8 +66,8 @@ export const InterfaceStore = create<InterfaceState>((set, get) => ({
       return;
     }
     try {
-      const list = await callCommand<InterfaceInfo[]>("list_interfaces");
-      if (current()) set({ list: Array.isArray(list) ? list : [] });
+      const list = await listInterfaces();
+      if (current()) set({ list });
     } catch {
       // keep the previous list
     }
@@ -66,7 +75,7 @@ export const InterfaceStore = create<InterfaceState>((set, get) => ({
   select: (name) => set({ selected: name }),
   installNpcap: async () => {
     if (!isDesktopShell()) return;
-    await callCommand("install_npcap");
+    await installNpcapCommand();
     await get().refresh();
   },
 }));

@@ -1,16 +1,10 @@
 import { useState, type KeyboardEvent } from "react";
 import { Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";
-
-interface SnmpRow {
-  oid: string;
-  name: string | null;
-  type: string;
-  value: string;
-}
 
 type Mode = "get" | "walk";
 
@@ -42,8 +36,8 @@ export function SnmpTab() {
     try {
       const result =
         mode === "walk"
-          ? await callCommand<SnmpRow[]>("snmp_walk", { host: agent, community, oid: oidText.trim() })
-          : await callCommand<SnmpRow[]>("snmp_get", { host: agent, community, oids: splitOids(oidText) });
+          ? await snmpWalk({ host: agent, community, oid: oidText.trim() })
+          : await snmpGet({ host: agent, community, oids: splitOids(oidText) });
       setRows(result);
     } catch (e) {
       setError(errorText(e));

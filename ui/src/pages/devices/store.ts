@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callCommand, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { isDesktopShell, listenEvent } from "../../frame/bridge";
+import { syslogStart, syslogStop, tftpStart, tftpStop } from "./commands";
 
 export interface TftpTransfer {
   filename: string;
@@ -62,22 +63,22 @@ export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
   syslogDropped: 0,
   startTftp: async (dir, port, writable) => {
     if (!isDesktopShell()) return;
-    const bound = await callCommand<number>("tftp_start", { dir, port, writable });
+    const bound = await tftpStart({ dir, port, writable });
     set({ tftpRunning: true, tftpPort: bound });
   },
   stopTftp: async () => {
-    await callCommand("tftp_stop").catch(() => {});
+    await tftpStop().catch(() => {});
     set({ tftpRunning: false, tftpPort: null });
   },
   addTransfer: (t) => set((s) => ({ tftpTransfers: [stamp(t), ...s.tftpTransfers].slice(0, MAX_TRANSFERS) })),
   clearTransfers: () => set({ tftpTransfers: [] }),
   startSyslog: async (port) => {
     if (!isDesktopShell()) return;
-    const bound = await callCommand<number>("syslog_start", { port });
+    const bound = await syslogStart({ port });
     set({ syslogRunning: true, syslogPort: bound });
   },
   stopSyslog: async () => {
-    await callCommand("syslog_stop").catch(() => {});
+    await syslogStop().catch(() => {});
     set({ syslogRunning: false, syslogPort: null });
   },
   addMessage: (m) => set((s) => ({ syslogMessages: [stamp(m), ...s.syslogMessages].slice(0, MAX_MESSAGES) })),

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
-import type { DnsResult } from "./DnsTab";
+import { dnsLookup } from "./commands";
 
 export const PROPAGATION_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "CAA"] as const;
 
@@ -45,7 +45,7 @@ export function DnsPropagationTab() {
     await Promise.allSettled(
       PROPAGATION_RESOLVERS.map(async (r) => {
         try {
-          const res = await callCommand<DnsResult>("dns_lookup", { host: name, record, server: r.address });
+          const res = await dnsLookup({ host: name, record, server: r.address });
           const values = res.records.map((x) => x.value);
           put(r.id, {
             status: values.length > 0 ? "success" : "error",

@@ -1,24 +1,13 @@
 import { useState } from "react";
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
+import { dnsLookup, type DnsResult } from "./commands";
 
 export const DNS_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "PTR", "CAA", "REVERSE"] as const;
-
-export interface DnsRecord {
-  name: string;
-  rtype: string;
-  ttl: number;
-  value: string;
-}
-export interface DnsResult {
-  records: DnsRecord[];
-  queryMs: number;
-  resolver: string;
-}
 
 export function DnsTab() {
   const { t } = useTranslation("common");
@@ -34,7 +23,7 @@ export function DnsTab() {
     setError(null);
     setLoading(true);
     try {
-      setResult(await callCommand<DnsResult>("dns_lookup", { host, record, server: blankToNull(server) }));
+      setResult(await dnsLookup({ host, record, server: blankToNull(server) }));
     } catch (e) {
       setError(errorText(e));
       setResult(null);

@@ -1,19 +1,14 @@
 import { useState } from "react";
 import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames } from "../../kit";
 import { onEnter } from "./common";
+import { parsePortsSpec, portScan, type PortResult } from "./commands";
 
 export const COMMON_PORTS = "21,22,23,25,53,80,110,143,443,445,587,993,995,3306,3389,5432,8080,8443";
 // Loopback always permits a scan; the user types the host they are allowed to probe.
 const DEFAULT_TARGET = "127.0.0.1";
-
-interface PortResult {
-  port: number;
-  open: boolean;
-  service: string | null;
-}
 
 export function PortScanTab() {
   const { t } = useTranslation("common");
@@ -28,8 +23,8 @@ export function PortScanTab() {
     setError(null);
     setLoading(true);
     try {
-      const ports = await callCommand<number[]>("parse_ports_spec", { spec });
-      setResults(await callCommand<PortResult[]>("port_scan", { target, ports, timeoutMs: 800 }));
+      const ports = await parsePortsSpec({ spec });
+      setResults(await portScan({ target, ports, timeoutMs: 800 }));
     } catch (e) {
       setError(errorText(e));
       setResults(null);

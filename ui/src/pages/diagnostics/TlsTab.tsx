@@ -1,24 +1,11 @@
 import { useState } from "react";
 import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, tlsPort } from "./format";
-
-interface TlsSummary {
-  subject: string;
-  issuer: string;
-  notBefore: string;
-  notAfter: string;
-  daysRemaining: number;
-  sans: string[];
-  serial: string;
-  sigAlg: string;
-  version?: string | null;
-  expired: boolean;
-  selfSigned: boolean;
-}
+import { tlsInspect, type TlsSummary } from "./commands";
 
 function Row({ label, children }: { label: string; children: React.ReactNode }) {
   return (
@@ -42,7 +29,7 @@ export function TlsTab() {
     setError(null);
     setLoading(true);
     try {
-      setSummary(await callCommand<TlsSummary>("tls_inspect", { host, port: tlsPort(portText) }));
+      setSummary(await tlsInspect({ host, port: tlsPort(portText) }));
     } catch (e) {
       setError(errorText(e));
       setSummary(null);

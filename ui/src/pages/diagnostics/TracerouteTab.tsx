@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { startMtr, stopMtr } from "../../features/mtr/commands";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { formatHopLine, visibleHops, type HopRow } from "./format";
@@ -76,7 +77,7 @@ export function TracerouteTab() {
     offs.current = [];
     if (active.current) {
       active.current = false;
-      callCommand("stop_mtr").catch(() => {});
+      stopMtr().catch(() => {});
     }
   };
 
@@ -126,7 +127,7 @@ export function TracerouteTab() {
       active.current = true;
       const options: Record<string, unknown> = { protocol: proto };
       if (unpriv) options.unprivileged = true;
-      const ip = await callCommand<string>("start_mtr", { target: target.trim(), options });
+      const ip = await startMtr({ target: target.trim(), options });
       if (current() && ip) setTargetIp(ip);
     } catch (e) {
       if (!current()) return;
@@ -139,7 +140,7 @@ export function TracerouteTab() {
     for (const off of offs.current) off();
     offs.current = [];
     active.current = false;
-    callCommand("stop_mtr").catch((e) => console.warn(errorText(e)));
+    stopMtr().catch((e) => console.warn(errorText(e)));
     setRunning(false);
   };
 

@@ -1,10 +1,11 @@
 import { useState } from "react";
 import { Power } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { onEnter } from "./common";
 import { blankToNull } from "./format";
+import { wakeOnLan } from "./commands";
 
 export function WakeOnLanTab() {
   const { t } = useTranslation("common");
@@ -21,7 +22,7 @@ export function WakeOnLanTab() {
     setLoading(true);
     const via = blankToNull(broadcast);
     try {
-      await callCommand("wake_on_lan", { mac, broadcast: via });
+      await wakeOnLan({ mac, broadcast: via });
       setSent({ mac, broadcast: via ?? "255.255.255.255" });
     } catch (e) {
       setError(errorText(e));

@@ -1,14 +1,10 @@
 import { useState } from "react";
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
-
-interface WhoisResult {
-  source: string;
-  text: string;
-}
+import { whoisLookup, type WhoisResult } from "./commands";
 
 export function WhoisTab() {
   const { t } = useTranslation("common");
@@ -22,7 +18,7 @@ export function WhoisTab() {
     setError(null);
     setLoading(true);
     try {
-      setResult(await callCommand<WhoisResult>("whois_lookup", { query }));
+      setResult(await whoisLookup({ query }));
     } catch (e) {
       setError(errorText(e));
       setResult(null);

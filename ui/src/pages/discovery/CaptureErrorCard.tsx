@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { fixBpfPermissions } from "./commands";
 import { InterfaceStore } from "../../frame/stores/interfaces";
 import { Button, Card } from "../../kit";
 import { DiscoveryStore, type CaptureError } from "./store";
@@ -23,7 +24,7 @@ export function CaptureErrorCard({ error }: { error: CaptureError }) {
     setGranting(true);
     try {
       if (isDesktopShell()) {
-        await callCommand("fix_bpf_permissions");
+        await fixBpfPermissions();
         await DiscoveryStore.getState().start(InterfaceStore.getState().selected);
       }
     } catch (e) {

@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { startDiscovery, stopDiscovery } from "./commands";
 import { readStored, writeStored } from "../../frame/storage";
 import { isWirelessInterface, neighborKey, parseLoggedPorts, type LoggedPort, type Neighbor } from "./neighbor";
 
@@ -79,7 +80,7 @@ export const DiscoveryStore = create<DiscoveryState>((set, get) => ({
     }, NO_NEIGHBOR_MS);
     timer = mine;
     try {
-      await callCommand("start_discovery", { interface: iface ?? null });
+      await startDiscovery({ interface: iface ?? null });
     } catch (e) {
       cancelTimer();
       set({ listening: false, error: { message: errorText(e), needsPrivilege: false } });
@@ -89,7 +90,7 @@ export const DiscoveryStore = create<DiscoveryState>((set, get) => ({
   stop: async () => {
     cancelTimer();
     try {
-      await callCommand("stop_discovery");
+      await stopDiscovery();
     } catch {
       // the capture may already be gone; the page shows it stopped either way
     }

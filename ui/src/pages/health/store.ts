@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { healthCheck } from "./commands";
 import { loadBaseline, storeBaseline, type Baseline } from "./baseline";
 import { PREVIEW_REPORT, type HealthReport } from "./report";
 
@@ -64,7 +65,7 @@ export const HealthStore = create<HealthState>((set, get) => {
       let report: HealthReport | null = null;
       let error: string | null = null;
       try {
-        if (isDesktopShell()) report = await callCommand<HealthReport>("health_check");
+        if (isDesktopShell()) report = await healthCheck();
         else {
           await sleep(PREVIEW_DELAY_MS);
           report = { ...PREVIEW_REPORT };

@@ -1,6 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { Search, Server, ShieldAlert } from "lucide-react";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
+import { dhcpProbe } from "./commands";
 import { Button, Card, EmptyState, ErrorNote } from "../../kit";
 import { formatLease } from "./helpers";
 import type { DhcpOffer } from "./types";
@@ -12,7 +13,7 @@ export function DhcpTab() {
 
   const probe = () => {
     if (!isDesktopShell() || busy) return;
-    void run(() => callCommand<DhcpOffer[]>("dhcp_probe", { timeoutMs: 4000 }));
+    void run(() => dhcpProbe({ timeoutMs: 4000 }));
   };
 
   return (

@@ -1,7 +1,8 @@
 import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { Cast, Printer, Radio } from "lucide-react";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
+import { lanDiscover } from "./commands";
 import { Badge, Button, Card, EmptyState, ErrorNote } from "../../kit";
 import type { LanDevice } from "./types";
 import { useTabRun } from "./useTabRun";
@@ -12,7 +13,7 @@ export function DiscoverTab() {
 
   const discover = () => {
     if (!isDesktopShell() || busy) return;
-    void run(() => callCommand<LanDevice[]>("lan_discover", { timeoutMs: 4000 }));
+    void run(() => lanDiscover({ timeoutMs: 4000 }));
   };
 
   return (

@@ -1,6 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { TriangleAlert } from "lucide-react";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
+import { openPrivacySettings } from "./commands";
 import { Button, Card } from "../../kit";
 import { currentOs } from "./helpers";
 import type { PermissionState } from "./useWifiScan";
@@ -11,7 +12,7 @@ export function LocationPermissionCard({ state }: { state: Exclude<PermissionSta
   const hasButton = os === "mac" || os === "windows";
   const openSettings = () => {
     if (!isDesktopShell()) return;
-    callCommand("open_privacy_settings").catch(() => {});
+    openPrivacySettings().catch(() => {});
   };
   return (
     <Card role="status" className="flex gap-4 border-l-2 border-warning/60 bg-warning/5 p-5" data-testid="location-permission">

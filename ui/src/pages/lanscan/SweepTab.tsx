@@ -1,8 +1,9 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
-import type { InterfaceInfo } from "../../frame/stores/interfaces";
+import { isDesktopShell } from "../../frame/bridge";
+import { listInterfaces } from "../../frame/stores/interfaces";
+import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
 import type { SweepHost } from "./types";
@@ -19,9 +20,9 @@ export function SweepTab() {
   useEffect(() => {
     if (!isDesktopShell()) return;
     let open = true;
-    callCommand<InterfaceInfo[]>("list_interfaces")
+    listInterfaces()
       .then((list) => {
-        const block = open && Array.isArray(list) ? defaultSweepCidr(list) : null;
+        const block = open ? defaultSweepCidr(list) : null;
         if (block) setCidr(block);
       })
       .catch(() => {});
@@ -32,7 +33,7 @@ export function SweepTab() {
 
   const sweep = () => {
     if (busy) return;
-    void run(() => callCommand<SweepHost[]>("subnet_sweep", { cidr, ports: parsePorts(ports) }));
+    void run(() => subnetSweep({ cidr, ports: parsePorts(ports) }));
   };
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") sweep();

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { checkPermission, requestPermission, wifiScan } from "./commands";
 import type { WifiNetwork } from "./types";
 
 export type PermissionState = "pending" | "denied" | null;
@@ -35,9 +36,9 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
     setError(null);
     setPermission((p) => (p === "pending" ? p : null));
     try {
-      const status = await callCommand<string>("check_permission", { permission: "location" });
+      const status = await checkPermission({ permission: "location" });
       if (status === "notDetermined") {
-        await callCommand("request_permission", { permission: "location" });
+        await requestPermission({ permission: "location" });
         if (alive.current) setPermission("pending");
         return;
       }
@@ -46,8 +47,8 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
         return;
       }
       if (alive.current) setPermission(null);
-      const rows = await callCommand<WifiNetwork[]>("wifi_scan");
-      if (alive.current) setResult(handler.current(Array.isArray(rows) ? rows : []));
+      const rows = await wifiScan();
+      if (alive.current) setResult(handler.current(rows ?? []));
     } catch (e) {
       if (!alive.current) return;
       const text = errorText(e);

@@ -1,7 +1,8 @@
 import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
 import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell, safeFileName } from "../../frame/bridge";
+import { errorText, isDesktopShell, safeFileName } from "../../frame/bridge";
+import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
 import { printPage, saveText } from "../../frame/files";
 import { findNavItem } from "../../frame/nav";
 import { readStored } from "../../frame/storage";
@@ -50,7 +51,7 @@ export default function MtrPage() {
 
   useEffect(() => {
     if (windowsShell) {
-      callCommand<boolean>("check_icmp_firewall").then(
+      checkIcmpFirewall().then(
         (ok) => setFwFlag(Boolean(ok)),
         () => undefined,
       );
@@ -63,8 +64,8 @@ export default function MtrPage() {
 
   const fixFirewall = async (): Promise<string | null> => {
     try {
-      await callCommand("fix_icmp_firewall");
-      const ok = await callCommand<boolean>("check_icmp_firewall");
+      await fixIcmpFirewall();
+      const ok = await checkIcmpFirewall();
       if (!ok) return "rule not found after applying";
     } catch (e) {
       return errorText(e);

@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { startMtr, stopMtr } from "../../features/mtr/commands";
 import { InterfaceStore } from "../../frame/stores/interfaces";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
 import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type PathError, type Protocol, type SavedTrace } from "./types";
@@ -119,7 +120,7 @@ export const PathStore = create<PathState>((set, get) => ({
     const options: Record<string, unknown> = { protocol, maxTtl, unprivileged };
     if (interfaceName) options.interfaceName = interfaceName;
     try {
-      const ip = await callCommand<string | null>("start_mtr", { target, options });
+      const ip = await startMtr({ target, options });
       set({ targetIp: ip ?? null });
     } catch (e) {
       finish();
@@ -133,7 +134,7 @@ export const PathStore = create<PathState>((set, get) => ({
       const s = get();
       if (!s.running || s.round !== 0) return;
       s.setError({ message: WATCHDOG_MESSAGE, needsPrivilege: false });
-      callCommand("stop_mtr").catch(() => undefined);
+      stopMtr().catch(() => undefined);
     }, WATCHDOG_MS);
   },
 
@@ -144,7 +145,7 @@ export const PathStore = create<PathState>((set, get) => ({
       return;
     }
     try {
-      await callCommand("stop_mtr");
+      await stopMtr();
     } catch {
       // the session may already be gone
     }

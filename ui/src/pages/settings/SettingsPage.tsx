@@ -1,8 +1,9 @@
 import { useRef, useState, type ReactNode } from "react";
 import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, RefreshCw, Sun, Upload } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { SETTINGS_ITEM } from "../../frame/nav";
+import { vaultExportDialog, vaultImportDialog } from "./commands";
 import { ThemeStore, type Theme } from "../../frame/stores/theme";
 import { APP_VERSION } from "../../frame/version";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
@@ -56,7 +57,7 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
     }
     setAction({ state: "busy" });
     try {
-      const done = await callCommand<boolean>(kind === "export" ? "vault_export_dialog" : "vault_import_dialog");
+      const done = await (kind === "export" ? vaultExportDialog : vaultImportDialog)();
       setAction(done ? { state: "done", message: kind === "export" ? t("settings.exported") : t("settings.imported") } : { state: "idle" });
     } catch (e) {
       setAction({ state: "error", message: errorText(e) });

@@ -1,18 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { Download, Save, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
+import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "./commands";
 import { saveText } from "../../frame/files";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows, toggleSelection, utcDate } from "./diffRows";
 import { VaultStore } from "./store";
-
-interface Backup {
-  id: string;
-  connectionId: string;
-  configText: string;
-  createdAt: number;
-}
 
 const localTime = (s: number) => new Date(s * 1000).toLocaleString();
 
@@ -34,7 +28,7 @@ export function BackupsTab() {
 
   const load = async (id: string) => {
     try {
-      setBackups(await callCommand<Backup[]>("list_backups", { connectionId: id }));
+      setBackups(await listBackups({ connectionId: id }));
     } catch {
       setError(t("terminal.backups.loadFailed"));
     }
@@ -51,8 +45,8 @@ export function BackupsTab() {
     setRunning(true);
     setError(null);
     try {
-      const output = await callCommand<string>("run_ssh_backup", { connectionId, command: command.trim() });
-      await callCommand("save_backup", { connectionId, configText: output });
+      const output = await runSshBackup({ connectionId, command: command.trim() });
+      await saveBackup({ connectionId, configText: output });
       await load(connectionId);
     } catch (e) {
       setError(errorText(e));
@@ -64,7 +58,7 @@ export function BackupsTab() {
   const conn = connections.find((c) => c.id === connectionId);
   const remove = async (id: string) => {
     try {
-      await callCommand("delete_backup", { id });
+      await deleteBackup({ id });
       setBackups((list) => list.filter((b) => b.id !== id));
       setSelected((sel) => sel.filter((s) => s !== id));
     } catch (e) {

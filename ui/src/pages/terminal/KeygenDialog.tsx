@@ -1,14 +1,10 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { generateSshKey, type KeyPair } from "./commands";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
 import { VaultStore } from "./store";
-
-interface KeyPair {
-  privateKey: string;
-  publicKey: string;
-}
 
 function CopyField({ label, value }: { label: string; value: string }) {
   const { t } = useTranslation("common");
@@ -48,7 +44,7 @@ export function KeygenDialog({ onClose }: { onClose: () => void }) {
     setBusy(true);
     setMessage(null);
     try {
-      setPair(await callCommand<KeyPair>("generate_ssh_key", { keyType }));
+      setPair(await generateSshKey({ keyType }));
     } catch (e) {
       setMessage({ ok: false, text: errorText(e) });
     } finally {

@@ -1,16 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { listSerialPorts, type SerialPort } from "./commands";
 import { Button, Field, Select } from "../../kit";
 
 export const BAUD_RATES = [9600, 19200, 38400, 57600, 115200];
-
-interface SerialPort {
-  path: string;
-  kind: string;
-  label: string;
-}
 
 /** Port and speed choice shared by the serial dialog and the connection editor. */
 export function SerialPortFields({
@@ -34,7 +29,7 @@ export function SerialPortFields({
     setLoading(true);
     setError(null);
     try {
-      const list = await callCommand<SerialPort[]>("list_serial_ports");
+      const list = await listSerialPorts();
       setPorts(list);
       onPath(list.some((p) => p.path === path) ? path : (list[0]?.path ?? ""));
     } catch (e) {

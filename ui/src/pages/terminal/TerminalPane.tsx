@@ -2,7 +2,8 @@ import { useEffect, useRef } from "react";
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
-import { callCommand, errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { terminalResize, terminalStatus } from "./commands";
 import { hostKeyLines } from "./hostKey";
 import { deliverInput } from "./input";
 import { TerminalStore, epochLastStarted, type PaneId } from "./store";
@@ -90,7 +91,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       // a pane hidden behind a maximised one keeps its size
       if (closed || el.offsetWidth === 0) return;
       safeFit();
-      callCommand("terminal_resize", { paneId, cols: term.cols, rows: term.rows }).catch((e) =>
+      terminalResize({ paneId, cols: term.cols, rows: term.rows }).catch((e) =>
         console.warn("terminal resize:", errorText(e)),
       );
     };
@@ -136,10 +137,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       const pane = store().panes[paneId];
       if (pane.connectionId && !pane.serial && pane.reconnectEpoch === epochLastStarted(paneId)) {
         try {
-          const st = await callCommand<{ connectionId: string | null; alive: boolean; buffer: string }>(
-            "terminal_status",
-            { paneId },
-          );
+          const st = await terminalStatus({ paneId });
           if (closed) return;
           if (st.alive && st.connectionId === pane.connectionId) {
             if (st.buffer) term.write(decodeBase64(st.buffer));

@@ -1,4 +1,5 @@
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
+import { terminalWrite } from "./commands";
 import { LAYOUT_PANES, TerminalStore, type PaneId } from "./store";
 
 /** Sends typed text to this pane, or with mirroring to every connected visible pane. */
@@ -6,7 +7,7 @@ export function deliverInput(pane: PaneId, data: string) {
   const s = TerminalStore.getState();
   const targets = s.mirrorInput ? LAYOUT_PANES[s.layout].filter((p) => s.panes[p].connected) : [pane];
   for (const paneId of targets) {
-    callCommand("terminal_write", { paneId, data }).catch((e) =>
+    terminalWrite({ paneId, data }).catch((e) =>
       TerminalStore.getState().setSessionError(paneId, `Input not delivered: ${errorText(e)}`),
     );
   }

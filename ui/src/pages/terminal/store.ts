@@ -1,5 +1,12 @@
 import { create } from "zustand";
-import { callCommand, errorText } from "../../frame/bridge";
+import { errorText } from "../../frame/bridge";
+import {
+  terminalConnect,
+  terminalConnectSerial,
+  terminalDisconnect,
+  terminalForgetHostkey,
+  terminalWrite,
+} from "./commands";
 import { CaptureLog } from "./captureLog";
 import { lineOf, loadStoredScripts, storeScripts, type AutomationScript } from "./scripts";
 import { feedExpect, startStep } from "./scriptRunner";
@@ -156,7 +163,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
   const typeLine = (send: string) => {
     const pane = get().activePaneId;
     if (!send || !get().panes[pane].connected) return;
-    callCommand("terminal_write", { paneId: pane, data: lineOf(send) }).catch((e) =>
+    terminalWrite({ paneId: pane, data: lineOf(send) }).catch((e) =>
       console.warn("automation write failed:", errorText(e)),
     );
   };
@@ -264,7 +271,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     forgetHostKey: async (pane) => {
       const change = get().panes[pane].hostKeyChange;
       if (!change) return;
-      await callCommand("terminal_forget_hostkey", { host: change.host, fingerprint: change.expected });
+      await terminalForgetHostkey({ host: change.host, fingerprint: change.expected });
       patchPane(pane, { hostKeyChange: null, sessionError: null });
     },
 
@@ -276,8 +283,8 @@ export const TerminalStore = create<TerminalState>((set, get) => {
       const p = get().panes[pane];
       epochsStarted.set(pane, p.reconnectEpoch);
       try {
-        if (p.serial) await callCommand("terminal_connect_serial", { paneId: pane, path: p.serial.path, baud: p.serial.baud });
-        else if (p.connectionId) await callCommand("terminal_connect", { paneId: pane, connectionId: p.connectionId });
+        if (p.serial) await terminalConnectSerial({ paneId: pane, path: p.serial.path, baud: p.serial.baud });
+        else if (p.connectionId) await terminalConnect({ paneId: pane, connectionId: p.connectionId });
       } catch (e) {
         patchPane(pane, { connecting: false, connected: false, sessionError: errorText(e) });
       }
@@ -287,7 +294,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
       stopScript();
       set({ scriptState: null });
       try {
-        await callCommand("terminal_disconnect", { paneId: pane });
+        await terminalDisconnect({ paneId: pane });
       } catch {
         // the session is gone either way
       }
@@ -366,7 +373,7 @@ export const TerminalStore = create<TerminalState>((set, get) => {
     closeSessions: async () => {
       stopScript();
       for (const paneId of PANE_IDS) {
-        await callCommand("terminal_disconnect", { paneId }).catch(() => undefined);
+        await terminalDisconnect({ paneId }).catch(() => undefined);
       }
     },
     resetPanes: () =>

@@ -1,5 +1,14 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import {
+  deleteConnection as deleteConnectionCommand,
+  listConnections,
+  saveConnection as saveConnectionCommand,
+  vaultInit,
+  vaultLock,
+  vaultStatus,
+  vaultUnlock,
+} from "./commands";
 import { TerminalStore } from "./store";
 
 export interface ConnectionSummary {
@@ -56,7 +65,7 @@ export const VaultStore = create<VaultState>((set, get) => {
         return;
       }
       try {
-        const answer = await callCommand<Partial<VaultStatus> | null>("vault_status");
+        const answer = await vaultStatus();
         const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
         set({ status });
         if (status.unlocked) await get().loadConnections();
@@ -64,26 +73,26 @@ export const VaultStore = create<VaultState>((set, get) => {
         set({ vaultError: errorText(e) });
       }
     },
-    initVault: async (master) => openVault("vault_init", master),
-    unlockVault: async (master) => openVault("vault_unlock", master),
+    initVault: async (master) => openVault(vaultInit, master),
+    unlockVault: async (master) => openVault(vaultUnlock, master),
 
     lockVault: async () => {
       const panes = TerminalStore.getState();
       await panes.closeSessions();
-      await callCommand("vault_lock").catch(() => undefined);
+      await vaultLock().catch(() => undefined);
       set({ status: { exists: true, unlocked: false }, connections: [] });
       panes.resetPanes();
     },
 
     loadConnections: async () => {
       try {
-        set({ connections: await callCommand<ConnectionSummary[]>("list_connections") });
+        set({ connections: await listConnections() });
       } catch (e) {
         set({ vaultError: errorText(e) });
       }
     },
     saveConnection: async (connection, secret, keyPassphrase) => {
-      const id = await callCommand<string>("save_connection", {
+      const id = await saveConnectionCommand({
         connection,
         secret: secret || null,
         keyPassphrase: keyPassphrase || null,
@@ -93,7 +102,7 @@ export const VaultStore = create<VaultState>((set, get) => {
     },
     deleteConnection: async (id) => {
       try {
-        await callCommand("delete_connection", { id });
+        await deleteConnectionCommand({ id });
         set({ vaultError: null });
         await get().loadConnections();
       } catch (e) {
@@ -102,10 +111,10 @@ export const VaultStore = create<VaultState>((set, get) => {
     },
   };
 
-  async function openVault(cmd: "vault_init" | "vault_unlock", master: string): Promise<boolean> {
+  async function openVault(open: typeof vaultInit, master: string): Promise<boolean> {
     set({ vaultError: null });
     try {
-      await callCommand(cmd, { master });
+      await open({ master });
     } catch (e) {
       set({ vaultError: errorText(e) });
       return false;

@@ -1,18 +1,13 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Locate } from "lucide-react";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { Cell } from "./Cell";
+import { geoipLookup } from "./commands";
 import { endpoints } from "./endpoints";
 import { classifyAddress } from "./lib/classify";
 import { ipv4ToNumber } from "./lib/ip";
-
-interface GeoAnswer {
-  hasDatabase?: boolean;
-  city?: string | null;
-  country?: string | null;
-}
 
 /** GeoIP place of a valid address, 250 ms after the last change; stale answers are dropped. */
 function useLocation(address: string | null): string | null {
@@ -21,7 +16,7 @@ function useLocation(address: string | null): string | null {
     if (!address || !isDesktopShell()) return;
     let live = true;
     const timer = window.setTimeout(() => {
-      callCommand<GeoAnswer>("geoip_lookup", { ip: address })
+      geoipLookup({ ip: address })
         .then((a) => {
           if (!live || !a?.hasDatabase) return;
           const text = [a.city, a.country].filter((s) => typeof s === "string" && s).join(", ");

@@ -1,5 +1,6 @@
 import QRCode from "qrcode";
-import { callCommand, isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../frame/bridge";
+import { showSaveDialog, writeFile } from "./commands";
 
 export interface QrLook {
   width: number;
@@ -39,12 +40,12 @@ export async function copyPng(bytes: Uint8Array<ArrayBuffer>): Promise<boolean> 
 /** Desktop: native save dialog, then the bytes to the chosen file. Browser: a download. */
 export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, filterName: string): Promise<void> {
   if (isDesktopShell()) {
-    const path = await callCommand<string | null>("shell:dialog:save", {
+    const path = await showSaveDialog({
       defaultPath: name,
       filters: [{ name: filterName, extensions: ["png"] }],
     });
     if (typeof path !== "string" || !path) return;
-    await callCommand("shell:fs:write_file", { path, data: Array.from(bytes) });
+    await writeFile({ path, data: Array.from(bytes) });
     return;
   }
   const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));

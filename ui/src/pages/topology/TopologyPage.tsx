@@ -1,8 +1,10 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
-import { saveText } from "../../frame/files";
+import { errorText, isDesktopShell } from "../../frame/bridge";
+import { saveBinaryFile, saveText } from "../../frame/files";
+import { listInterfaces } from "../../frame/stores/interfaces";
+import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth } from "../../kit";
 import { DiscoveryStore } from "../discovery/store";
 import { HealthStore } from "../health/store";
@@ -59,7 +61,7 @@ export default function TopologyPage() {
     if (!isDesktopShell()) return;
     setRefreshing(true);
     try {
-      const picked = pickTopologyInterface(await callCommand<IfaceLike[]>("list_interfaces"));
+      const picked = pickTopologyInterface(await listInterfaces());
       if (picked) {
         setIface(picked);
         if (picked.cidr) setCidr(picked.cidr);
@@ -77,7 +79,7 @@ export default function TopologyPage() {
     setScanning(true);
     setScanError(null);
     try {
-      setLanHosts(await callCommand<LanHost[]>("subnet_sweep", { cidr, ports: [] }));
+      setLanHosts(await subnetSweep({ cidr, ports: [] }));
     } catch (e) {
       setScanError(errorText(e));
     } finally {
@@ -113,7 +115,7 @@ export default function TopologyPage() {
       return;
     }
     try {
-      if (isDesktopShell()) await callCommand("save_binary_file", { filename: "topology.png", data: Array.from(png) });
+      if (isDesktopShell()) await saveBinaryFile({ filename: "topology.png", data: Array.from(png) });
       else download("topology.png", new Blob([png as BlobPart], { type: "image/png" }));
     } catch (e) {
       console.warn(errorText(e));

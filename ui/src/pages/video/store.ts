@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { callCommand, errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { SpeedTestStore } from "../speed/store";
 import { deviceChecks, measureDevices } from "./device";
 import { readinessScore } from "./grading";
@@ -7,11 +7,9 @@ import {
   bandwidthChecks,
   demoNetwork,
   networkChecks,
-  type LinkQuality,
   type NetworkOutcome,
-  type ReachRow,
-  type StunResult,
 } from "./network";
+import { vcLinkQuality, vcReachability, vcStunProbe } from "./commands";
 import { VIDEO_CHECK_TARGETS } from "./targets";
 import type { VideoCheckItem, VideoCheckReport } from "./types";
 
@@ -41,11 +39,11 @@ async function networkStep(): Promise<NetworkOutcome> {
     p.endpoints.map((e) => ({ id: p.id, label: e.label, host: e.host, port: e.port, proto: e.proto })),
   );
   const [s, r, l] = await Promise.all([
-    callCommand<StunResult>("vc_stun_probe", { servers: stun.map((x) => `${x.host}:${x.port}`), count: 12 }).catch(() => null),
-    callCommand<ReachRow[]>("vc_reachability", { targets }).catch(() => []),
-    callCommand<LinkQuality>("vc_link_quality").catch(() => null),
+    vcStunProbe({ servers: stun.map((x) => `${x.host}:${x.port}`), count: 12 }).catch(() => null),
+    vcReachability({ targets }).catch(() => []),
+    vcLinkQuality().catch(() => null),
   ]);
-  return networkChecks(s, Array.isArray(r) ? r : [], l, platforms);
+  return networkChecks(s, r, l, platforms);
 }
 
 async function bandwidthStep(idleRtt: number | null): Promise<VideoCheckItem[]> {

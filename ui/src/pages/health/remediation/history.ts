@@ -1,4 +1,5 @@
-import { callCommand, errorText, isDesktopShell } from "../../../frame/bridge";
+import { errorText, isDesktopShell } from "../../../frame/bridge";
+import { applyFix } from "../commands";
 import { readStored, writeStored } from "../../../frame/storage";
 import type { RemediationFix } from "./catalogue";
 
@@ -60,7 +61,7 @@ async function runFix(fix: RemediationFix): Promise<FixResult> {
   if (!isDesktopShell()) return failed(BROWSER_ONLY);
   const p = fix.params ?? {};
   try {
-    return await callCommand<FixResult>("apply_fix", {
+    return await applyFix({
       req: { fixId: fix.id, interface: p.interface ?? null, mtu: p.mtu ?? null, resolvers: p.resolvers ?? null },
     });
   } catch (e) {

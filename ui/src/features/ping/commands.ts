@@ -1,0 +1,9 @@
+import { command, ignored } from "../../frame/command";
+
+export interface PingOptions {
+  host: string;
+  count: number | null;
+  packetSize: number | null;
+}
+export const startPing = command<{ options: PingOptions }, void>("start_ping", ignored);
+export const stopPing = command<void, void>("stop_ping", ignored);

@@ -1,0 +1,19 @@
+import { command, ignored, listOf, number, shape, text } from "../../frame/command";
+
+export interface SnmpRow {
+  oid: string;
+  name: string | null;
+  type: string;
+  value: string;
+}
+
+const snmpRows = listOf<SnmpRow>(shape<SnmpRow>({ oid: text }));
+
+export const snmpGet = command<{ host: string; community: string; oids: string[] }, SnmpRow[]>("snmp_get", snmpRows);
+export const snmpWalk = command<{ host: string; community: string; oid: string }, SnmpRow[]>("snmp_walk", snmpRows);
+/** Starts the TFTP server; the reply is the port it bound. */
+export const tftpStart = command<{ dir: string; port: number; writable: boolean }, number>("tftp_start", number);
+export const tftpStop = command<void, void>("tftp_stop", ignored);
+/** Starts the syslog receiver; the reply is the port it bound. */
+export const syslogStart = command<{ port: number }, number>("syslog_start", number);
+export const syslogStop = command<void, void>("syslog_stop", ignored);
