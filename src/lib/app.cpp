@@ -17,44 +17,31 @@ void App::set_event_sink(std::shared_ptr<EventSink> sink) {
   sink_ = std::move(sink);
 }
 
+std::shared_ptr<EventSink> App::current_sink() {
+  std::lock_guard lk(sink_mu_);
+  return sink_;
+}
+
+std::vector<App::Listener> App::listeners_of(const std::string& name) {
+  std::vector<Listener> fns;
+  std::lock_guard lk(listeners_mu_);
+  for (auto& [id, entry] : listeners_)
+    if (entry.first == name) fns.push_back(entry.second);
+  return fns;
+}
+
 bool App::deliver_event(const std::string& name, const std::string& payload) {
   bool ok = true;
-  {
-    std::shared_ptr<EventSink> sink;
-    {
-      std::lock_guard lk(sink_mu_);
-      sink = sink_;
-    }
-    if (sink) ok = sink->deliver(name, payload);
-  }
-  std::vector<Listener> fns;
-  {
-    std::lock_guard lk(listeners_mu_);
-    for (auto& [id, entry] : listeners_)
-      if (entry.first == name) fns.push_back(entry.second);
-  }
-  for (auto& fn : fns) fn(payload);
+  if (auto sink = current_sink()) ok = sink->deliver(name, payload);
+  for (auto& fn : listeners_of(name)) fn(payload);
   return ok;
 }
 
 bool App::deliver_events(const std::string& name, const std::vector<std::string>& payloads) {
   if (payloads.empty()) return true;
   bool ok = true;
-  {
-    std::shared_ptr<EventSink> sink;
-    {
-      std::lock_guard lk(sink_mu_);
-      sink = sink_;
-    }
-    if (sink) ok = sink->deliver_batch(name, payloads);
-  }
-  std::vector<Listener> fns;
-  {
-    std::lock_guard lk(listeners_mu_);
-    for (auto& [id, entry] : listeners_)
-      if (entry.first == name) fns.push_back(entry.second);
-  }
-  for (auto& fn : fns)
+  if (auto sink = current_sink()) ok = sink->deliver_batch(name, payloads);
+  for (auto& fn : listeners_of(name))
     for (const auto& p : payloads) fn(p);
   return ok;
 }

@@ -48,6 +48,8 @@ class App {
   void unlisten(std::uint64_t id);
 
  private:
+  std::shared_ptr<EventSink> current_sink();
+  std::vector<Listener> listeners_of(const std::string& name);
   StateRegistry states_;
   std::shared_ptr<DesktopServices> desktop_;
   std::mutex sink_mu_;
