@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../kit";
-import { TerminalStore, VaultStore, type ConnectionSummary } from "./store";
+import { PaneStore } from "./panes";
+import { VaultStore, type ConnectionSummary } from "./vaultStore";
 
 export function ConnectionList({
   onNew,
@@ -17,7 +18,7 @@ export function ConnectionList({
 }) {
   const { t } = useTranslation("common");
   const connections = VaultStore((s) => s.connections);
-  const activeConnection = TerminalStore((s) => s.panes[s.activePaneId].connectionId);
+  const activeConnection = PaneStore((s) => s.panes[s.activePaneId].connectionId);
 
   return (
     <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
@@ -67,7 +68,7 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
         type="button"
         className="flex min-w-0 flex-1 flex-col text-left"
         onClick={() => {
-          const s = TerminalStore.getState();
+          const s = PaneStore.getState();
           s.connect(s.activePaneId, c.id);
         }}
       >

@@ -7,7 +7,8 @@ import { Button } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
-import { LAYOUT_PANES, PANE_IDS, TerminalStore, VaultStore, paneLog, type Layout } from "./store";
+import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "./panes";
+import { VaultStore } from "./vaultStore";
 import { useVaultIdleLock } from "./idleLock";
 
 const LAYOUTS: Array<[Layout, string, typeof Square]> = [
@@ -24,19 +25,19 @@ const GRID: Record<Layout, string> = {
 
 export function TerminalTab() {
   const { t } = useTranslation("common");
-  const layout = TerminalStore((s) => s.layout);
-  const mirror = TerminalStore((s) => s.mirrorInput);
-  const activeId = TerminalStore((s) => s.activePaneId);
-  const active = TerminalStore((s) => s.panes[s.activePaneId]);
+  const layout = PaneStore((s) => s.layout);
+  const mirror = PaneStore((s) => s.mirrorInput);
+  const activeId = PaneStore((s) => s.activePaneId);
+  const active = PaneStore((s) => s.panes[s.activePaneId]);
   const vaultError = VaultStore((s) => s.vaultError);
-  const listHidden = TerminalStore((s) => s.listHidden);
-  const maximized = TerminalStore((s) => s.maximizedPaneId);
-  const live = TerminalStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
+  const listHidden = PaneStore((s) => s.listHidden);
+  const maximized = PaneStore((s) => s.maximizedPaneId);
+  const live = PaneStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
   const connections = VaultStore((s) => s.connections);
   const idle = useVaultIdleLock();
   const [automation, setAutomation] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
-  const store = TerminalStore.getState;
+  const store = PaneStore.getState;
   const showAutomation = automation && !!active.connectionId && !active.serial;
   // the maximised pane, when the layout shows it
   const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;

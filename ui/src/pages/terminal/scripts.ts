@@ -16,58 +16,76 @@ export interface AutomationScript {
 export const SCRIPTS_KEY = "vextorin_automation_scripts";
 export const EXPECT_BUFFER_LIMIT = 8 * 1024;
 
-const e = (id: string, value: string, send: string): ScriptStep => ({ id, type: "expect", value, send });
-const d = (id: string, value: string, send: string): ScriptStep => ({ id, type: "delay", value, send });
+type StepRow = [type: ScriptStep["type"], value: string, send: string];
+
+// Step ids are the template's prefix and the step's number.
+const template = (id: string, name: string, description: string, prefix: string, rows: StepRow[]) => ({
+  id,
+  name,
+  description,
+  steps: rows.map(([type, value, send], i) => ({ id: `${prefix}${i + 1}`, type, value, send })),
+});
 
 export const TEMPLATES: AutomationScript[] = [
-  {
-    id: "template-cisco-diag",
-    name: "Cisco: Show Brief & Version",
-    description: "Waits for a prompt, enters enable mode, checks interface status, and prints system version.",
-    steps: [e("s1", "[>#]$", "enable"), e("s2", "[#]$", "show ip interface brief"), e("s3", "[#]$", "show version")],
-  },
-  {
-    id: "template-linux-info",
-    name: "Linux: Diagnostic Check",
-    description: "Runs standard system metrics on a Linux/Unix node.",
-    steps: [d("l1", "200", "uname -a"), d("l2", "300", "df -h"), d("l3", "300", "free -m")],
-  },
-  {
-    id: "template-generic-interleaved",
-    name: "Generic: Line Paste with Delay",
-    description: "Sends commands with structured delays to avoid input buffer drops.",
-    steps: [
-      d("g1", "100", "configure terminal"),
-      d("g2", "200", "interface GigabitEthernet0/1"),
-      d("g3", "200", "description Connected via Vextorin Automation"),
-      d("g4", "200", "exit"),
+  template(
+    "template-cisco-diag",
+    "Cisco: Show Brief & Version",
+    "Waits for a prompt, enters enable mode, checks interface status, and prints system version.",
+    "s",
+    [
+      ["expect", "[>#]$", "enable"],
+      ["expect", "[#]$", "show ip interface brief"],
+      ["expect", "[#]$", "show version"],
     ],
-  },
-  {
-    id: "template-cisco-port-reset",
-    name: "Cisco: Restart Switch Port",
-    description: "Enters configure mode, shutdowns, and brings back GigabitEthernet0/1 to clear port errors.",
-    steps: [
-      e("pr1", "[>#]$", "enable"),
-      e("pr2", "[#]$", "configure terminal"),
-      e("pr3", "[(]config[)]#$", "interface GigabitEthernet0/1"),
-      e("pr4", "[(]config-if[)]#$", "shutdown"),
-      d("pr5", "1000", "no shutdown"),
-      e("pr6", "[(]config-if[)]#$", "end"),
+  ),
+  template("template-linux-info", "Linux: Diagnostic Check", "Runs standard system metrics on a Linux/Unix node.", "l", [
+    ["delay", "200", "uname -a"],
+    ["delay", "300", "df -h"],
+    ["delay", "300", "free -m"],
+  ]),
+  template(
+    "template-generic-interleaved",
+    "Generic: Line Paste with Delay",
+    "Sends commands with structured delays to avoid input buffer drops.",
+    "g",
+    [
+      ["delay", "100", "configure terminal"],
+      ["delay", "200", "interface GigabitEthernet0/1"],
+      ["delay", "200", "description Connected via Vextorin Automation"],
+      ["delay", "200", "exit"],
     ],
-  },
-  {
-    id: "template-cisco-clear-arp",
-    name: "Cisco: Clear Switch ARP Table",
-    description: "Clears switch dynamic ARP entries to resolve IP/MAC routing mismatch conflicts.",
-    steps: [e("ca1", "[>#]$", "enable"), e("ca2", "[#]$", "clear arp-cache")],
-  },
-  {
-    id: "template-juniper-dhcp-renew",
-    name: "Junos: DHCP Client Renew",
-    description: "Commands system to release and renew dynamic IP configuration on interface ge-0/0/0.",
-    steps: [e("jr1", "[%#]$", "request system configuration renew dhcp interface ge-0/0/0")],
-  },
+  ),
+  template(
+    "template-cisco-port-reset",
+    "Cisco: Restart Switch Port",
+    "Enters configure mode, shutdowns, and brings back GigabitEthernet0/1 to clear port errors.",
+    "pr",
+    [
+      ["expect", "[>#]$", "enable"],
+      ["expect", "[#]$", "configure terminal"],
+      ["expect", "[(]config[)]#$", "interface GigabitEthernet0/1"],
+      ["expect", "[(]config-if[)]#$", "shutdown"],
+      ["delay", "1000", "no shutdown"],
+      ["expect", "[(]config-if[)]#$", "end"],
+    ],
+  ),
+  template(
+    "template-cisco-clear-arp",
+    "Cisco: Clear Switch ARP Table",
+    "Clears switch dynamic ARP entries to resolve IP/MAC routing mismatch conflicts.",
+    "ca",
+    [
+      ["expect", "[>#]$", "enable"],
+      ["expect", "[#]$", "clear arp-cache"],
+    ],
+  ),
+  template(
+    "template-juniper-dhcp-renew",
+    "Junos: DHCP Client Renew",
+    "Commands system to release and renew dynamic IP configuration on interface ge-0/0/0.",
+    "jr",
+    [["expect", "[%#]$", "request system configuration renew dhcp interface ge-0/0/0"]],
+  ),
 ];
 
 export function loadStoredScripts(): AutomationScript[] {
@@ -101,10 +119,8 @@ export function newScriptId(): string {
   return `custom-${s.slice(0, 7)}`;
 }
 
-const CSI = /\x1b\[[0-9;]*[A-Za-z]/g;
-
 export function stripAnsi(text: string): string {
-  return text.replace(CSI, "");
+  return text.replace(/\x1b\[[0-9;]*[A-Za-z]/g, "");
 }
 
 /** The text to type for a step: one line feed at the end unless it already ends a line. */
