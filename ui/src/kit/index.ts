@@ -5,6 +5,7 @@ export { Badge, StatusDot } from "./Badge";
 export { Input, Select, Textarea, Field } from "./fields";
 export { EmptyState } from "./EmptyState";
 export { LogPane } from "./LogPane";
+export { TableCard } from "./TableCard";
 export { CopyButton } from "./CopyButton";
 export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
