@@ -6,6 +6,7 @@ export { Input, Select, Textarea, Field } from "./fields";
 export { EmptyState } from "./EmptyState";
 export { LogPane } from "./LogPane";
 export { TableCard } from "./TableCard";
+export { Segmented } from "./Segmented";
 export { CopyButton } from "./CopyButton";
 export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
