@@ -12,6 +12,7 @@ export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
 export { TabbedPage, type PageTab } from "./TabbedPage";
 export { useElementWidth } from "./useElementWidth";
+export { useRun } from "./useRun";
 export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
 export { wholeNumberIn } from "./numbers";

@@ -4,10 +4,9 @@ import { DoorOpen, Network, Radar } from "lucide-react";
 import { isDesktopShell } from "../../frame/bridge";
 import { listInterfaces } from "../../frame/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
 import type { SweepHost } from "./types";
-import { useTabRun } from "./useTabRun";
 import { useOuiVersion, vendorOf } from "./useVendor";
 
 export function SweepTab() {
@@ -15,7 +14,7 @@ export function SweepTab() {
   useOuiVersion();
   const [cidr, setCidr] = useState(DEFAULT_CIDR);
   const [ports, setPorts] = useState("");
-  const { result: hosts, error, busy, run } = useTabRun<SweepHost[]>();
+  const { result: hosts, error, busy, run } = useRun<SweepHost[]>();
 
   useEffect(() => {
     if (!isDesktopShell()) return;

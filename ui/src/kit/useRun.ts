@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../frame/bridge";
 
-/** Result, error and busy flag of one tab; a call that ends after unmount writes nothing. */
-export function useTabRun<T>() {
+/** Result, error and busy flag of one call a view makes; a call that ends after unmount writes nothing. */
+export function useRun<T>() {
   const [result, setResult] = useState<T | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
