@@ -5,6 +5,7 @@ export { Badge, StatusDot } from "./Badge";
 export { Input, Select, Textarea, Field } from "./fields";
 export { EmptyState } from "./EmptyState";
 export { LogPane } from "./LogPane";
+export { OutputConsole } from "./OutputConsole";
 export { TableCard } from "./TableCard";
 export { Segmented } from "./Segmented";
 export { CopyButton } from "./CopyButton";

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
@@ -13,7 +14,7 @@ export function DnsTab() {
   const [host, setHost] = useState(EXAMPLE_DOMAIN);
   const [record, setRecord] = useState<string>("A");
   const [server, setServer] = useState("");
-  const { result, error, busy: loading, run } = useRun<DnsResult>();
+  const { result, error, busy: loading, run } = useRun<DnsResult>(errorText);
   const reverse = record === "REVERSE";
 
   const lookup = () => run(() => dnsLookup({ host, record, server: blankToNull(server) }));

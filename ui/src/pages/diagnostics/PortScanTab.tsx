@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
@@ -13,7 +14,7 @@ export function PortScanTab() {
   const { t } = useTranslation("common");
   const [target, setTarget] = useState(DEFAULT_TARGET);
   const [spec, setSpec] = useState("22,80,443");
-  const { result: results, error, busy: loading, run } = useRun<PortResult[]>();
+  const { result: results, error, busy: loading, run } = useRun<PortResult[]>(errorText);
   const p = "diagnostics.portScan.";
 
   const scan = () => run(async () => portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }));

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, tlsPort } from "./format";
@@ -19,7 +20,7 @@ export function TlsTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useState(EXAMPLE_DOMAIN);
   const [portText, setPortText] = useState("443");
-  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>();
+  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText);
   const p = "diagnostics.ssl.";
 
   const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../frame/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { whoisLookup, type WhoisResult } from "./commands";
@@ -8,7 +9,7 @@ import { whoisLookup, type WhoisResult } from "./commands";
 export function WhoisTab() {
   const { t } = useTranslation("common");
   const [query, setQuery] = useState(EXAMPLE_DOMAIN);
-  const { result, error, busy: loading, run } = useRun<WhoisResult>();
+  const { result, error, busy: loading, run } = useRun<WhoisResult>(errorText);
   const p = "diagnostics.whois.";
 
   const lookup = () => run(() => whoisLookup({ query }));

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Search, Server, ShieldAlert } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { dhcpProbe } from "./commands";
 import { Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import { formatLease } from "./helpers";
@@ -8,7 +8,7 @@ import type { DhcpOffer } from "./types";
 
 export function DhcpTab() {
   const { t } = useTranslation("common");
-  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>();
+  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>(errorText);
 
   const probe = () => {
     if (!isDesktopShell() || busy) return;

@@ -1,7 +1,7 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { listInterfaces } from "../../frame/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
@@ -14,7 +14,7 @@ export function SweepTab() {
   useOuiVersion();
   const [cidr, setCidr] = useState(DEFAULT_CIDR);
   const [ports, setPorts] = useState("");
-  const { result: hosts, error, busy, run } = useRun<SweepHost[]>();
+  const { result: hosts, error, busy, run } = useRun<SweepHost[]>(errorText);
 
   useEffect(() => {
     if (!isDesktopShell()) return;

@@ -1,5 +1,5 @@
 // Automation scripts: built-in templates and the user's own, kept in local storage.
-import templates from "./scriptTemplates.json";
+import templates from "../../features/terminal/scriptTemplates.json";
 
 export interface ScriptStep {
   id: string;
