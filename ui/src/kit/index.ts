@@ -16,4 +16,5 @@ export { useElementWidth } from "./useElementWidth";
 export { useRun } from "./useRun";
 export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
+export { CardDialog } from "./CardDialog";
 export { wholeNumberIn } from "./numbers";
