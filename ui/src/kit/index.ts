@@ -1,5 +1,6 @@
 export { classNames } from "./classNames";
 export { Button, type ButtonProps } from "./Button";
+export { IconButton } from "./IconButton";
 export { Card, ErrorNote, cardClassName } from "./Card";
 export { Badge, StatusDot } from "./Badge";
 export { Input, Select, Textarea, Field } from "./fields";

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Copy, Pencil, Play, Plus, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button } from "../../kit";
+import { Badge, Button, IconButton } from "../../kit";
 import { ScriptEditor } from "./ScriptEditor";
 import { newScriptId, type AutomationScript } from "./scripts";
 import { AutomationStore } from "./automation";
@@ -104,12 +104,12 @@ export function AutomationPanel() {
                         </Button>
                       ) : (
                         <>
-                          <Button size="icon-sm" variant="ghost" title={t("terminal.edit")} aria-label={t("terminal.edit")} onClick={() => setEditing(s)}>
+                          <IconButton label={t("terminal.edit")} onClick={() => setEditing(s)}>
                             <Pencil />
-                          </Button>
-                          <Button size="icon-sm" variant="ghost" title={t("terminal.delete")} aria-label={t("terminal.delete")} onClick={() => AutomationStore.getState().deleteScript(s.id)}>
+                          </IconButton>
+                          <IconButton label={t("terminal.delete")} onClick={() => AutomationStore.getState().deleteScript(s.id)}>
                             <Trash2 />
-                          </Button>
+                          </IconButton>
                         </>
                       )}
                     </div>

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../../kit";
+import { Button, IconButton } from "../../kit";
 import { PaneStore } from "./panes";
 import { VaultStore, type ConnectionSummary } from "./vaultStore";
 
@@ -78,17 +78,17 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
         </span>
       </button>
       <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
-        <Button size="icon-sm" variant="ghost" title={t("terminal.edit")} aria-label={t("terminal.edit")} onClick={onEdit}>
+        <IconButton label={t("terminal.edit")} onClick={onEdit}>
           <Pencil />
-        </Button>
+        </IconButton>
         {confirm ? (
           <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void VaultStore.getState().deleteConnection(c.id)}>
             {t("terminal.list.deleteConfirm")}
           </Button>
         ) : (
-          <Button size="icon-sm" variant="ghost" title={t("terminal.delete")} aria-label={t("terminal.delete")} onClick={askDelete}>
+          <IconButton label={t("terminal.delete")} onClick={askDelete}>
             <Trash2 />
-          </Button>
+          </IconButton>
         )}
       </div>
     </li>

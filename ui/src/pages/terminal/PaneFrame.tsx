@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Maximize2, Minimize2, Unplug } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Select, StatusDot } from "../../kit";
+import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { PaneStore, type PaneId } from "./panes";
@@ -38,21 +38,18 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
         </span>
         {canMaximize && (
-          <Button
-            size="icon-sm"
-            variant="ghost"
-            title={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
-            aria-label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
+          <IconButton
+            label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
             aria-pressed={maximized}
             onClick={() => PaneStore.getState().setMaximizedPaneId(maximized ? null : paneId)}
           >
             {maximized ? <Minimize2 /> : <Maximize2 />}
-          </Button>
+          </IconButton>
         )}
         {target && (
-          <Button size="icon-sm" variant="ghost" title={t("terminal.pane.disconnect")} aria-label={t("terminal.pane.disconnect")} onClick={() => void PaneStore.getState().disconnect(paneId)}>
+          <IconButton label={t("terminal.pane.disconnect")} onClick={() => void PaneStore.getState().disconnect(paneId)}>
             <Unplug />
-          </Button>
+          </IconButton>
         )}
       </header>
       <div className="min-h-0 flex-1">

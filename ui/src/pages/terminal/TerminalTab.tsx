@@ -3,7 +3,7 @@ import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Sq
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../frame/bridge";
 import { saveText } from "../../frame/files";
-import { Button } from "../../kit";
+import { Button, IconButton } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
@@ -55,21 +55,18 @@ export function TerminalTab() {
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <div className="flex flex-wrap items-center gap-2 text-xs">
-        <Button
-          size="icon-sm"
-          variant="ghost"
-          title={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
-          aria-label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
+        <IconButton
+          label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
           aria-pressed={listHidden}
           onClick={() => store().setListHidden(!listHidden)}
         >
           {listHidden ? <PanelLeftOpen /> : <PanelLeftClose />}
-        </Button>
+        </IconButton>
         <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
         {LAYOUTS.map(([value, title, Icon]) => (
-          <Button key={value} size="icon-sm" variant={layout === value ? "secondary" : "ghost"} title={title} aria-label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
+          <IconButton key={value} variant={layout === value ? "secondary" : "ghost"} label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
             <Icon />
-          </Button>
+          </IconButton>
         ))}
         {live > 1 && (
           <Button size="sm" variant={mirror ? "primary" : "ghost"} aria-pressed={mirror} onClick={() => store().setMirrorInput(!mirror)}>
