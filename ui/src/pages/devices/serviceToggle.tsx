@@ -73,7 +73,12 @@ export function ServiceSwitch({
           {status}
         </span>
       )}
-      <Button className={classNames("ml-auto", besideHints && "mb-7")} variant={running ? "destructive" : "primary"} loading={busy} onClick={onToggle}>
+      <Button
+        className={classNames("ml-auto", besideHints && "mb-7")}
+        variant={running ? "destructive" : "primary"}
+        loading={busy}
+        onClick={onToggle}
+      >
         {running ? stopLabel : startLabel}
       </Button>
     </>

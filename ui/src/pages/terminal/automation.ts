@@ -39,9 +39,7 @@ export const AutomationStore = create<AutomationState>((set, get) => {
   const typeLine = (send: string) => {
     const { activePaneId: pane, panes } = PaneStore.getState();
     if (!send || !panes[pane].connected) return;
-    terminalWrite({ paneId: pane, data: lineOf(send) }).catch((e) =>
-      console.warn("automation write failed:", errorText(e)),
-    );
+    terminalWrite({ paneId: pane, data: lineOf(send) }).catch((e) => console.warn("automation write failed:", errorText(e)));
   };
 
   const fail = (token: number, error: string) => {
@@ -111,9 +109,7 @@ export const AutomationStore = create<AutomationState>((set, get) => {
     loadScripts: () => set({ scripts: loadStoredScripts() }),
     saveScript: (script) => {
       const list = get().scripts;
-      const scripts = list.some((s) => s.id === script.id)
-        ? list.map((s) => (s.id === script.id ? script : s))
-        : [...list, script];
+      const scripts = list.some((s) => s.id === script.id) ? list.map((s) => (s.id === script.id ? script : s)) : [...list, script];
       storeScripts(scripts);
       set({ scripts });
     },

@@ -19,9 +19,7 @@ describe("typed input", () => {
     deliverInput("pane-0", "ls\r");
     expect(fake.calls.map((c) => c.args.paneId)).toEqual(["pane-0", "pane-1"]);
     await vi.waitFor(() =>
-      expect(PaneStore.getState().panes["pane-1"].sessionError).toBe(
-        "Input not delivered: Session is no longer accepting input",
-      ),
+      expect(PaneStore.getState().panes["pane-1"].sessionError).toBe("Input not delivered: Session is no longer accepting input"),
     );
     PaneStore.setState({ mirrorInput: false });
     deliverInput("pane-2", "x");

@@ -1,11 +1,6 @@
 import { create } from "zustand";
 import { errorText } from "../../frame/bridge";
-import {
-  terminalConnect,
-  terminalConnectSerial,
-  terminalDisconnect,
-  terminalForgetHostkey,
-} from "./commands";
+import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
 import { CaptureLog } from "./captureLog";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
@@ -154,8 +149,7 @@ export const PaneStore = create<PanesState>((set, get) => {
     },
 
     connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
-    openSerial: (pane, path, baud) =>
-      resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } }),
+    openSerial: (pane, path, baud) => resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } }),
 
     startSession: async (pane) => {
       const p = get().panes[pane];
