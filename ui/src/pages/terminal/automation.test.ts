@@ -111,6 +111,16 @@ describe("automation scripts and device fixes", () => {
     expect(AutomationStore.getState().scriptState?.status).toBe("running");
   });
 
+  it("a device fix is dropped when the pane is pointed at another device before it connects", async () => {
+    const onSettle = vi.fn();
+    launchRemediation({ connectionId: "c9", script, onSettle });
+    PaneStore.getState().connect("pane-0", "c2");
+    PaneStore.getState().setConnected("pane-0", true);
+    expect(onSettle).toHaveBeenCalledExactlyOnceWith(false);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(AutomationStore.getState().scriptState).toBeNull();
+  });
+
   it("a device fix settles true when its script completes", async () => {
     const onSettle = vi.fn();
     launchRemediation({ connectionId: "c9", script, onSettle });
