@@ -45,7 +45,6 @@ export function PingPanel() {
   // Blank means "not given"; anything else must be a whole number in range before a run starts.
   const countOk = count.trim() === "" || wholeNumberIn(count, 0, MAX_PING_COUNT);
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
-  const invalid = (text: string) => <span className="text-destructive">{text}</span>;
 
   const start = async () => {
     setLines([]);
@@ -100,13 +99,14 @@ export function PingPanel() {
           </Field>
           <Field
             label={t("diagnostics.ping.countLabel")}
-            hint={countOk ? t("diagnostics.ping.countHint") : invalid(t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT }))}
+            hint={t("diagnostics.ping.countHint")}
+            error={countOk ? null : t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT })}
           >
             <Input mono inputMode="numeric" aria-invalid={!countOk} value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
           </Field>
           <Field
             label={t("diagnostics.ping.packetSizeLabel")}
-            hint={sizeOk ? undefined : invalid(t("diagnostics.ping.sizeInvalid", { max: MAX_PING_SIZE }))}
+            error={sizeOk ? null : t("diagnostics.ping.sizeInvalid", { max: MAX_PING_SIZE })}
           >
             <Input
               mono
