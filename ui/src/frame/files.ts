@@ -14,7 +14,13 @@ export async function saveText(
   if (isDesktopShell()) {
     return Boolean(await saveTextFile({ filename: fileName, contents }));
   }
-  const url = URL.createObjectURL(new Blob([contents], { type: mime }));
+  downloadBlob(new Blob([contents], { type: mime }), fileName);
+  return true;
+}
+
+/** Outside the desktop app a file is saved as a browser download. */
+export function downloadBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
   const a = document.createElement("a");
   a.href = url;
   a.download = fileName;
@@ -23,7 +29,6 @@ export async function saveText(
   a.click();
   a.remove();
   window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
-  return true;
 }
 
 export async function copyText(text: string): Promise<void> {

@@ -62,21 +62,25 @@ export const Textarea = forwardRef<
 export function Field({
   label,
   hint,
+  error,
   children,
   className,
 }: {
   label: ReactNode;
   hint?: ReactNode;
+  /** Why the value cannot be used; shown in the hint's place. */
+  error?: string | null;
   children: ReactNode;
   className?: string;
 }) {
+  const note = error ? <span className="text-destructive">{error}</span> : hint;
   return (
     <div className={classNames("flex flex-col gap-1.5", className)}>
       <label className="flex flex-col gap-1.5">
         <span className="eyebrow">{label}</span>
         {children}
       </label>
-      {hint && <span className="text-xs text-muted-foreground">{hint}</span>}
+      {note && <span className="text-xs text-muted-foreground">{note}</span>}
     </div>
   );
 }

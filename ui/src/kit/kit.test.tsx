@@ -1,9 +1,9 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../i18n";
-import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabbedPage, TabList, TabPanel, Tabs, useElementWidth } from ".";
+import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabbedPage, TabList, TabPanel, Tabs, useElementWidth, useRun } from ".";
 
 initI18n();
 
@@ -269,5 +269,25 @@ describe("useElementWidth", () => {
     expect(disconnect).toHaveBeenCalled();
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
+  });
+});
+
+describe("useRun", () => {
+  it("keeps the last result while a call runs, and a failure replaces it with the described error", async () => {
+    const { result } = renderHook(() => useRun<string>((e) => `failed: ${String(e)}`));
+    await act(() => result.current.run(async () => "first"));
+    let finish: (value: string) => void = () => {};
+    let pending: Promise<void> = Promise.resolve();
+    act(() => {
+      pending = result.current.run(() => new Promise<string>((resolve) => (finish = resolve)));
+    });
+    expect(result.current).toMatchObject({ result: "first", busy: true, error: null });
+    await act(async () => {
+      finish("second");
+      await pending;
+    });
+    expect(result.current).toMatchObject({ result: "second", busy: false });
+    await act(() => result.current.run(() => Promise.reject("refused")));
+    expect(result.current).toMatchObject({ result: null, busy: false, error: "failed: refused" });
   });
 });

@@ -6,3 +6,14 @@ export const startMtr = command<{ target: string; options: Record<string, unknow
   nullable(text),
 );
 export const stopMtr = command<void, void>("stop_mtr", ignored);
+
+/** One hop of an "mtr://update" snapshot: the part every view of a trace reads. */
+export interface TraceHop {
+  ttl: number;
+  hosts: string[];
+  sent: number;
+  recv: number;
+  lossPct: number;
+  lastMs: number | null;
+  avgMs: number | null;
+}

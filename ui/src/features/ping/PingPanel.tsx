@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
-import { Play, Square, Terminal } from "lucide-react";
+import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
 import { startPing, stopPing } from "./commands";
 import { DesktopOnlyCard } from "../../frame/DesktopOnly";
-import { Button, Card, ErrorNote, Field, Input } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, OutputConsole } from "../../kit";
 import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount, wholeNumberIn } from "./parse";
 
 const INITIAL_HOST = "google.com";
@@ -21,7 +21,6 @@ export function PingPanel() {
   const mounted = useRef(true);
   const attempt = useRef(0); // bumped by every start and stop
   const unlisten = useRef<Array<() => void>>([]);
-  const outputRef = useRef<HTMLDivElement>(null);
 
   const dropSubscriptions = () => {
     for (const off of unlisten.current) off();
@@ -41,18 +40,11 @@ export function PingPanel() {
     if (!running) dropSubscriptions();
   }, [running]);
 
-  useEffect(() => {
-    // Only the output box scrolls, never the page around it.
-    const box = outputRef.current;
-    box?.scrollTo?.({ top: box.scrollHeight, behavior: "smooth" });
-  }, [lines, running]);
-
   if (!isDesktopShell()) return <DesktopOnlyCard />;
 
   // Blank means "not given"; anything else must be a whole number in range before a run starts.
   const countOk = count.trim() === "" || wholeNumberIn(count, 0, MAX_PING_COUNT);
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
-  const invalid = (text: string) => <span className="text-destructive">{text}</span>;
 
   const start = async () => {
     setLines([]);
@@ -107,13 +99,14 @@ export function PingPanel() {
           </Field>
           <Field
             label={t("diagnostics.ping.countLabel")}
-            hint={countOk ? t("diagnostics.ping.countHint") : invalid(t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT }))}
+            hint={t("diagnostics.ping.countHint")}
+            error={countOk ? null : t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT })}
           >
             <Input mono inputMode="numeric" aria-invalid={!countOk} value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
           </Field>
           <Field
             label={t("diagnostics.ping.packetSizeLabel")}
-            hint={sizeOk ? undefined : invalid(t("diagnostics.ping.sizeInvalid", { max: MAX_PING_SIZE }))}
+            error={sizeOk ? null : t("diagnostics.ping.sizeInvalid", { max: MAX_PING_SIZE })}
           >
             <Input
               mono
@@ -143,26 +136,16 @@ export function PingPanel() {
       {error && <ErrorNote message={error} />}
 
       {(lines.length > 0 || running) && (
-        <Card className="p-5">
-          <div className="mb-3 flex items-center gap-2 text-sm font-semibold text-on-surface">
-            <Terminal aria-hidden="true" className="size-4 text-primary" />
-            <h2>{t("diagnostics.ping.outputTitle")}</h2>
-          </div>
-          <div
-            ref={outputRef}
-            data-testid="ping-output"
-            className="max-h-[400px] overflow-y-auto rounded-[var(--radius)] bg-surface-container-low p-3 font-mono text-xs select-text"
-          >
-            {lines.map((line, i) => (
-              <div key={i} className="whitespace-pre-wrap">
-                {line}
-              </div>
-            ))}
-            {running && lines.length === 0 && (
-              <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>
-            )}
-          </div>
-        </Card>
+        <OutputConsole title={t("diagnostics.ping.outputTitle")} follow={[lines, running]} testId="ping-output">
+          {lines.map((line, i) => (
+            <div key={i} className="whitespace-pre-wrap">
+              {line}
+            </div>
+          ))}
+          {running && lines.length === 0 && (
+            <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>
+          )}
+        </OutputConsole>
       )}
     </div>
   );

@@ -1,7 +1,7 @@
-import { ArrowRight, CheckCircle2, LoaderCircle, Lock, X } from "lucide-react";
+import { ArrowRight, CheckCircle2, LoaderCircle, Lock } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Dialog, Field, Input, Textarea, cardClassName, classNames } from "../../kit";
+import { Badge, Button, CardDialog, Field, Input, Textarea } from "../../kit";
 import type { CheckSession } from "./checkLink";
 import { RemoteCheckResultView } from "./RemoteCheckResultView";
 import { remoteErrorText } from "./remoteErrorText";
@@ -143,15 +143,12 @@ export function WorkerPanel({
   };
 
   return (
-    <Dialog
+    <CardDialog
       layer="workerPanel"
       onClose={close}
+      closeLabel={t("remote.worker.close")}
       backdropClassName="overflow-y-auto bg-background/85 p-6 backdrop-blur-[4px]"
-      className={classNames(cardClassName(true), "relative w-full max-w-lg p-6")}
     >
-      <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("remote.worker.close")} onClick={close}>
-        <X aria-hidden="true" />
-      </Button>
       {phase === "idle" && <Idle text={linkText} setText={setLinkText} />}
       {phase === "loading" && (
         <div className="flex flex-col items-center gap-3 py-6">
@@ -192,6 +189,6 @@ export function WorkerPanel({
           </div>
         </div>
       )}
-    </Dialog>
+    </CardDialog>
   );
 }

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
-import { Button, Card, ErrorNote, Field, Input, LogPane, StatusDot, classNames } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, LogPane, classNames } from "../../kit";
 import { DeviceServicesStore, parsePort } from "./store";
+import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 const FILTERS = [
   ["filterAll", 7],
@@ -27,33 +27,15 @@ export function SyslogTab() {
   const { syslogRunning, syslogPort, syslogMessages, syslogDropped } = DeviceServicesStore();
   const [portText, setPortText] = useState("5140");
   const [ceiling, setCeiling] = useState(7);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { error, busy, toggle } = useServiceToggle({
+    running: syslogRunning,
+    stop: () => DeviceServicesStore.getState().stopSyslog(),
+    start: () => {
+      const port = parsePort(portText);
+      return port === null ? t("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
+    },
+  });
   const shown = syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling);
-
-  const toggle = async () => {
-    setError(null);
-    const store = DeviceServicesStore.getState();
-    if (syslogRunning) {
-      setBusy(true);
-      await store.stopSyslog();
-      setBusy(false);
-      return;
-    }
-    const port = parsePort(portText);
-    if (port === null) {
-      setError(t("devices.syslog.portError"));
-      return;
-    }
-    setBusy(true);
-    try {
-      await store.startSyslog(port);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
 
   return (
     <div className="flex flex-col gap-4">
@@ -62,15 +44,15 @@ export function SyslogTab() {
           <Field className="w-56" label={t("devices.syslog.portLabel")} hint={t("devices.syslog.portHint")}>
             <Input mono placeholder="5140" value={portText} disabled={syslogRunning} onChange={(e) => setPortText(e.target.value)} />
           </Field>
-          {syslogRunning && (
-            <span className="flex items-center gap-2 pb-7 text-sm" role="status">
-              <StatusDot status="live" pulse />
-              {t("devices.syslog.listening", { port: syslogPort })}
-            </span>
-          )}
-          <Button className="mb-7 ml-auto" variant={syslogRunning ? "destructive" : "primary"} loading={busy} onClick={() => void toggle()}>
-            {syslogRunning ? t("devices.syslog.stopButton") : t("devices.syslog.startButton")}
-          </Button>
+          <ServiceSwitch
+            besideHints
+            running={syslogRunning}
+            busy={busy}
+            onToggle={toggle}
+            status={t("devices.syslog.listening", { port: syslogPort })}
+            startLabel={t("devices.syslog.startButton")}
+            stopLabel={t("devices.syslog.stopButton")}
+          />
         </div>
         <p className="text-xs text-muted-foreground">{t("devices.syslog.syslogNote")}</p>
       </Card>
@@ -92,11 +74,7 @@ export function SyslogTab() {
             </p>
           )
         }
-        empty={
-          syslogRunning
-            ? { icon: ScrollText, title: t("devices.syslog.waitingTitle"), description: t("devices.syslog.waitingDescription") }
-            : { icon: ScrollText, title: t("devices.syslog.idleTitle"), description: t("devices.syslog.idleDescription") }
-        }
+        empty={emptyLog(t, "devices.syslog", ScrollText, syslogRunning)}
         listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
         entryClassName="gap-2"
         renderEntry={(m) => (

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, StatusDot } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Field, Input, LogPane } from "../../kit";
 import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
+import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 export function TftpTab() {
   const { t } = useTranslation("common");
@@ -11,36 +11,16 @@ export function TftpTab() {
   const [dir, setDir] = useState("");
   const [portText, setPortText] = useState("6900");
   const [writable, setWritable] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-
-  const toggle = async () => {
-    setError(null);
-    const store = DeviceServicesStore.getState();
-    if (tftpRunning) {
-      setBusy(true);
-      await store.stopTftp();
-      setBusy(false);
-      return;
-    }
-    if (!dir.trim()) {
-      setError(t("devices.tftp.chooseDirError"));
-      return;
-    }
-    const port = parsePort(portText);
-    if (port === null) {
-      setError(t("devices.tftp.portError"));
-      return;
-    }
-    setBusy(true);
-    try {
-      await store.startTftp(dir.trim(), port, writable);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { error, busy, toggle } = useServiceToggle({
+    running: tftpRunning,
+    stop: () => DeviceServicesStore.getState().stopTftp(),
+    start: () => {
+      if (!dir.trim()) return t("devices.tftp.chooseDirError");
+      const port = parsePort(portText);
+      if (port === null) return t("devices.tftp.portError");
+      return () => DeviceServicesStore.getState().startTftp(dir.trim(), port, writable);
+    },
+  });
 
   return (
     <div className="flex flex-col gap-4">
@@ -65,18 +45,17 @@ export function TftpTab() {
             {writable ? <ArrowUp aria-hidden="true" /> : <ArrowDown aria-hidden="true" />}
             {writable ? t("devices.tftp.readWrite") : t("devices.tftp.readOnly")}
           </Button>
-          {tftpRunning && (
-            <span className="flex items-center gap-2 text-sm" role="status">
-              <StatusDot status="live" pulse />
-              {t("devices.tftp.serving", {
-                port: tftpPort,
-                mode: writable ? t("devices.tftp.modeReadWrite") : t("devices.tftp.modeReadOnly"),
-              })}
-            </span>
-          )}
-          <Button className="ml-auto" variant={tftpRunning ? "destructive" : "primary"} loading={busy} onClick={() => void toggle()}>
-            {tftpRunning ? t("devices.tftp.stopButton") : t("devices.tftp.startButton")}
-          </Button>
+          <ServiceSwitch
+            running={tftpRunning}
+            busy={busy}
+            onToggle={toggle}
+            status={t("devices.tftp.serving", {
+              port: tftpPort,
+              mode: writable ? t("devices.tftp.modeReadWrite") : t("devices.tftp.modeReadOnly"),
+            })}
+            startLabel={t("devices.tftp.startButton")}
+            stopLabel={t("devices.tftp.stopButton")}
+          />
         </div>
       </Card>
       {error && <ErrorNote message={error} />}
@@ -85,11 +64,7 @@ export function TftpTab() {
         entries={tftpTransfers}
         clearLabel={t("devices.syslog.clearButton")}
         onClear={tftpTransfers.length > 0 ? () => DeviceServicesStore.getState().clearTransfers() : undefined}
-        empty={
-          tftpRunning
-            ? { icon: FolderOpen, title: t("devices.tftp.waitingTitle"), description: t("devices.tftp.waitingDescription") }
-            : { icon: FolderOpen, title: t("devices.tftp.idleTitle"), description: t("devices.tftp.idleDescription") }
-        }
+        empty={emptyLog(t, "devices.tftp", FolderOpen, tftpRunning)}
         listClassName="text-sm"
         entryClassName="items-center gap-3"
         renderEntry={(x) => (

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
@@ -14,23 +14,10 @@ export function DnsTab() {
   const [host, setHost] = useState(EXAMPLE_DOMAIN);
   const [record, setRecord] = useState<string>("A");
   const [server, setServer] = useState("");
-  const [result, setResult] = useState<DnsResult | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  const { result, error, busy: loading, run } = useRun<DnsResult>(errorText);
   const reverse = record === "REVERSE";
 
-  const lookup = async () => {
-    setError(null);
-    setLoading(true);
-    try {
-      setResult(await dnsLookup({ host, record, server: blankToNull(server) }));
-    } catch (e) {
-      setError(errorText(e));
-      setResult(null);
-    } finally {
-      setLoading(false);
-    }
-  };
+  const lookup = () => run(() => dnsLookup({ host, record, server: blankToNull(server) }));
 
   return (
     <div className="flex flex-col gap-4">

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
 
@@ -14,24 +14,10 @@ export function PortScanTab() {
   const { t } = useTranslation("common");
   const [target, setTarget] = useState(DEFAULT_TARGET);
   const [spec, setSpec] = useState("22,80,443");
-  const [results, setResults] = useState<PortResult[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  const { result: results, error, busy: loading, run } = useRun<PortResult[]>(errorText);
   const p = "diagnostics.portScan.";
 
-  const scan = async () => {
-    setError(null);
-    setLoading(true);
-    try {
-      const ports = await parsePortsSpec({ spec });
-      setResults(await portScan({ target, ports, timeoutMs: 800 }));
-    } catch (e) {
-      setError(errorText(e));
-      setResults(null);
-    } finally {
-      setLoading(false);
-    }
-  };
+  const scan = () => run(async () => portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }));
   const open = results?.filter((r) => r.open).length ?? 0;
 
   return (

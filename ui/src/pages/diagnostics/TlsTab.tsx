@@ -2,7 +2,7 @@ import { useState } from "react";
 import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
@@ -20,23 +20,10 @@ export function TlsTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useState(EXAMPLE_DOMAIN);
   const [portText, setPortText] = useState("443");
-  const [summary, setSummary] = useState<TlsSummary | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText);
   const p = "diagnostics.ssl.";
 
-  const check = async () => {
-    setError(null);
-    setLoading(true);
-    try {
-      setSummary(await tlsInspect({ host, port: tlsPort(portText) }));
-    } catch (e) {
-      setError(errorText(e));
-      setSummary(null);
-    } finally {
-      setLoading(false);
-    }
-  };
+  const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));
 
   const badge = summary && certificateBadge(summary.expired, summary.daysRemaining);
   return (

@@ -2,30 +2,17 @@ import { useState } from "react";
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { whoisLookup, type WhoisResult } from "./commands";
 
 export function WhoisTab() {
   const { t } = useTranslation("common");
   const [query, setQuery] = useState(EXAMPLE_DOMAIN);
-  const [result, setResult] = useState<WhoisResult | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  const { result, error, busy: loading, run } = useRun<WhoisResult>(errorText);
   const p = "diagnostics.whois.";
 
-  const lookup = async () => {
-    setError(null);
-    setLoading(true);
-    try {
-      setResult(await whoisLookup({ query }));
-    } catch (e) {
-      setError(errorText(e));
-      setResult(null);
-    } finally {
-      setLoading(false);
-    }
-  };
+  const lookup = () => run(() => whoisLookup({ query }));
 
   return (
     <div className="flex flex-col gap-4">

@@ -1,12 +1,6 @@
-export interface HopRow {
-  ttl: number;
-  hosts: string[];
-  sent: number;
-  recv: number;
-  lossPct: number;
-  lastMs: number | null;
-  avgMs: number | null;
-}
+import type { TraceHop } from "../../features/mtr/commands";
+
+export type HopRow = TraceHop;
 
 const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
 

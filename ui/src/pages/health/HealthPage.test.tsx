@@ -5,7 +5,7 @@ import { initI18n } from "../../i18n";
 import { ModeStore } from "../../frame/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { SpeedTestStore } from "../speed/store";
-import { TerminalStore, VaultStore } from "../terminal/store";
+import { RemediationStore, VaultStore } from "../terminal/store";
 import { importBeamed } from "./HealthCheck";
 import { HealthPage } from "./HealthPage";
 import { loadFixHistory } from "./remediation/history";
@@ -16,7 +16,7 @@ initI18n();
 
 const initialHealth = HealthStore.getState();
 const initialSpeed = SpeedTestStore.getState();
-const initialTerminal = TerminalStore.getState();
+const initialRemediation = RemediationStore.getState();
 const initialVault = VaultStore.getState();
 
 beforeEach(() => {
@@ -28,7 +28,7 @@ beforeEach(() => {
 
 afterEach(() => {
   HealthStore.getState().stopAuto();
-  TerminalStore.setState(initialTerminal);
+  RemediationStore.setState(initialRemediation);
   VaultStore.setState(initialVault);
   vi.useRealTimers();
   delete window.__VEXTORIN__;
@@ -173,7 +173,7 @@ describe("HealthPage", { timeout: 30_000 }, () => {
       ],
       refreshStatus: async () => {},
     });
-    TerminalStore.setState({ launchRemediation: launch });
+    RemediationStore.setState({ launchRemediation: launch });
     page();
     await scan();
     fireEvent.click(screen.getAllByRole("button", { name: "Fix this" })[1]);

@@ -1,4 +1,4 @@
-import { ArrowLeft, Info, TriangleAlert, X } from "lucide-react";
+import { ArrowLeft, Info, TriangleAlert } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
@@ -7,7 +7,7 @@ import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
 import { TASK_ICONS, TASK_KINDS } from "../../features/remote/taskMeta";
 import type { RemoteCheckTask, TaskKind } from "../../features/remote/types";
-import { Badge, Button, CopyButton, Dialog, ErrorNote, Field, Input, Textarea, cardClassName, classNames } from "../../kit";
+import { Badge, Button, CardDialog, CopyButton, ErrorNote, Field, Input, Textarea } from "../../kit";
 import { CheckLinkQr } from "./CheckLinkQr";
 
 export const DEFAULT_TRACE_TARGET = "1.1.1.1";
@@ -55,15 +55,13 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <Dialog
+    <CardDialog
       layer="dialog"
       onClose={onClose}
+      closeLabel={t("inbox.close")}
       backdropClassName="overflow-y-auto bg-black/50 p-6"
-      className={classNames(cardClassName(true), "relative flex w-full max-w-lg flex-col gap-4 p-6")}
+      className="flex flex-col gap-4"
     >
-      <Button variant="ghost" size="icon-sm" className="absolute top-3 right-3" aria-label={t("inbox.close")} onClick={onClose}>
-        <X aria-hidden="true" />
-      </Button>
       {link === null ? (
         <>
           <h2 className="text-lg font-semibold text-text-heading">{t("inbox.formTitle")}</h2>
@@ -149,6 +147,6 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
           </div>
         </>
       )}
-    </Dialog>
+    </CardDialog>
   );
 }

@@ -1,15 +1,14 @@
 import { useTranslation } from "react-i18next";
 import { Search, Server, ShieldAlert } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { dhcpProbe } from "./commands";
-import { Button, Card, EmptyState, ErrorNote } from "../../kit";
+import { Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import { formatLease } from "./helpers";
 import type { DhcpOffer } from "./types";
-import { useTabRun } from "./useTabRun";
 
 export function DhcpTab() {
   const { t } = useTranslation("common");
-  const { result: offers, error, busy, run } = useTabRun<DhcpOffer[]>();
+  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>(errorText);
 
   const probe = () => {
     if (!isDesktopShell() || busy) return;

@@ -1,15 +1,14 @@
 import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { Cast, Printer, Radio } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { lanDiscover } from "./commands";
-import { Badge, Button, Card, EmptyState, ErrorNote } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import type { LanDevice } from "./types";
-import { useTabRun } from "./useTabRun";
 
 export function DiscoverTab() {
   const { t } = useTranslation("common");
-  const { result: devices, error, busy, run } = useTabRun<LanDevice[]>();
+  const { result: devices, error, busy, run } = useRun<LanDevice[]>(errorText);
 
   const discover = () => {
     if (!isDesktopShell() || busy) return;

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import LanScanPage from "./LanScanPage";
-import type { WifiNetwork } from "./types";
+import { wifi } from "./wifiFixture";
 
 initI18n();
 
@@ -161,16 +161,6 @@ describe("mDNS / SSDP tab", () => {
       "NAS",
     ]);
   });
-});
-
-const wifi = (ssid: string, signal: number | null, extra: Partial<WifiNetwork> = {}): WifiNetwork => ({
-  ssid,
-  bssid: null,
-  channel: null,
-  signal,
-  security: null,
-  band: null,
-  ...extra,
 });
 
 describe("Wi-Fi tab and the location permission", () => {

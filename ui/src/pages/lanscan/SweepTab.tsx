@@ -1,13 +1,12 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../frame/bridge";
 import { listInterfaces } from "../../frame/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
 import type { SweepHost } from "./types";
-import { useTabRun } from "./useTabRun";
 import { useOuiVersion, vendorOf } from "./useVendor";
 
 export function SweepTab() {
@@ -15,7 +14,7 @@ export function SweepTab() {
   useOuiVersion();
   const [cidr, setCidr] = useState(DEFAULT_CIDR);
   const [ports, setPorts] = useState("");
-  const { result: hosts, error, busy, run } = useTabRun<SweepHost[]>();
+  const { result: hosts, error, busy, run } = useRun<SweepHost[]>(errorText);
 
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -69,49 +68,45 @@ export function SweepTab() {
         </Card>
       )}
       {hosts && hosts.length > 0 && (
-        <Card className="overflow-hidden p-0">
-          <div className="flex items-center gap-3 px-5 py-4">
-            <Badge variant="success">{t("lanscan.sweep.hostsBadge", { count: hosts.length })}</Badge>
-            <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr, count: hosts.length })}</span>
-          </div>
-          <div className="overflow-x-auto">
-            <table className="w-full text-left text-sm">
-              <thead className="eyebrow border-y border-border/60 bg-surface-container-low">
-                <tr>
-                  <th className="px-5 py-2">{t("lanscan.sweep.tableIp")}</th>
-                  <th className="px-3 py-2">{t("lanscan.sweep.tableHostname")}</th>
-                  <th className="px-3 py-2">{t("lanscan.sweep.tableMac")}</th>
-                  <th className="px-3 py-2">{t("lanscan.sweep.tableVendor")}</th>
-                  <th className="px-5 py-2">{t("lanscan.sweep.tableOpenPorts")}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {hosts.map((h) => (
-                  <tr key={h.ip} className="border-b border-border/40 last:border-0">
-                    <td className="px-5 py-2 font-mono">{h.ip}</td>
-                    <td className="px-3 py-2">{h.hostname || "—"}</td>
-                    <td className="px-3 py-2 font-mono">{h.mac || "—"}</td>
-                    <td className="px-3 py-2">{vendorOf(h.mac) ?? "—"}</td>
-                    <td className="px-5 py-2">
-                      {h.openPorts?.length ? (
-                        <span className="flex flex-wrap gap-1">
-                          {h.openPorts.map((p) => (
-                            <Badge key={p} variant="secondary" className="font-mono">
-                              <DoorOpen className="size-3" aria-hidden="true" />
-                              {p}
-                            </Badge>
-                          ))}
-                        </span>
-                      ) : (
-                        "—"
-                      )}
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-        </Card>
+        <TableCard
+          summaryClassName="flex items-center gap-3"
+          summary={
+            <>
+              <Badge variant="success">{t("lanscan.sweep.hostsBadge", { count: hosts.length })}</Badge>
+              <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr, count: hosts.length })}</span>
+            </>
+          }
+          columns={[
+            t("lanscan.sweep.tableIp"),
+            t("lanscan.sweep.tableHostname"),
+            t("lanscan.sweep.tableMac"),
+            t("lanscan.sweep.tableVendor"),
+            t("lanscan.sweep.tableOpenPorts"),
+          ]}
+        >
+          {hosts.map((h) => (
+            <tr key={h.ip} className="border-b border-border/40 last:border-0">
+              <td className="px-5 py-2 font-mono">{h.ip}</td>
+              <td className="px-3 py-2">{h.hostname || "—"}</td>
+              <td className="px-3 py-2 font-mono">{h.mac || "—"}</td>
+              <td className="px-3 py-2">{vendorOf(h.mac) ?? "—"}</td>
+              <td className="px-5 py-2">
+                {h.openPorts?.length ? (
+                  <span className="flex flex-wrap gap-1">
+                    {h.openPorts.map((p) => (
+                      <Badge key={p} variant="secondary" className="font-mono">
+                        <DoorOpen className="size-3" aria-hidden="true" />
+                        {p}
+                      </Badge>
+                    ))}
+                  </span>
+                ) : (
+                  "—"
+                )}
+              </td>
+            </tr>
+          ))}
+        </TableCard>
       )}
       {!hosts && !error && !busy && (
         <Card>

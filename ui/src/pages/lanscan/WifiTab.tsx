@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Lock, LockOpen, Wifi } from "lucide-react";
-import { Badge, Button, Card, EmptyState, ErrorNote, classNames } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, TableCard, classNames } from "../../kit";
 import { isOpenSecurity, signalBars, sortBySignal } from "./helpers";
 import { LocationPermissionCard } from "./LocationPermissionCard";
 import type { WifiNetwork } from "./types";
@@ -44,61 +44,52 @@ export function WifiTab() {
 function WifiTable({ rows }: { rows: WifiNetwork[] }) {
   const { t } = useTranslation("common");
   return (
-    <Card className="overflow-hidden p-0">
-      <div className="px-5 py-4">
-        <Badge variant="info">{t("lanscan.wifi.apsCount", { count: rows.length })}</Badge>
-      </div>
-      <div className="overflow-x-auto">
-        <table className="w-full text-left text-sm">
-          <thead className="eyebrow border-y border-border/60 bg-surface-container-low">
-            <tr>
-              <th className="px-5 py-2">{t("lanscan.wifi.tableSSID")}</th>
-              <th className="px-3 py-2">{t("lanscan.wifi.tableBssid")}</th>
-              <th className="px-3 py-2">{t("lanscan.wifi.tableChannel")}</th>
-              <th className="px-3 py-2">{t("lanscan.wifi.tableSignal")}</th>
-              <th className="px-5 py-2">{t("lanscan.wifi.tableSecurity")}</th>
+    <TableCard
+      summary={<Badge variant="info">{t("lanscan.wifi.apsCount", { count: rows.length })}</Badge>}
+      columns={[
+        t("lanscan.wifi.tableSSID"),
+        t("lanscan.wifi.tableBssid"),
+        t("lanscan.wifi.tableChannel"),
+        t("lanscan.wifi.tableSignal"),
+        t("lanscan.wifi.tableSecurity"),
+      ]}
+    >
+        {rows.map((r, i) => {
+          const vendor = vendorOf(r.bssid);
+          const open = isOpenSecurity(r.security);
+          return (
+            <tr key={`${r.bssid ?? ""}-${i}`} className="border-b border-border/40 last:border-0">
+              <td className="px-5 py-2 font-medium">
+                {r.ssid ? r.ssid : <span className="text-muted-foreground italic">{t("lanscan.wifi.hiddenSsid")}</span>}
+              </td>
+              <td className="px-3 py-2">
+                <div className="font-mono">{r.bssid || "—"}</div>
+                {vendor && <div className="text-xs text-muted-foreground">{vendor}</div>}
+              </td>
+              <td className="px-3 py-2">
+                <div className="font-mono">{r.channel || "—"}</div>
+                {r.band && <div className="text-xs text-muted-foreground">{r.band}</div>}
+              </td>
+              <td className="px-3 py-2">
+                {typeof r.signal === "number" ? (
+                  <span className="flex items-center gap-2">
+                    <SignalBars signal={r.signal} />
+                    <span className="font-mono">{r.signal} dBm</span>
+                  </span>
+                ) : (
+                  "—"
+                )}
+              </td>
+              <td className="px-5 py-2">
+                <Badge variant={open ? "warning" : "secondary"} data-open={open}>
+                  {open ? <LockOpen className="size-3" aria-hidden="true" /> : <Lock className="size-3" aria-hidden="true" />}
+                  {r.security || "—"}
+                </Badge>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {rows.map((r, i) => {
-              const vendor = vendorOf(r.bssid);
-              const open = isOpenSecurity(r.security);
-              return (
-                <tr key={`${r.bssid ?? ""}-${i}`} className="border-b border-border/40 last:border-0">
-                  <td className="px-5 py-2 font-medium">
-                    {r.ssid ? r.ssid : <span className="text-muted-foreground italic">{t("lanscan.wifi.hiddenSsid")}</span>}
-                  </td>
-                  <td className="px-3 py-2">
-                    <div className="font-mono">{r.bssid || "—"}</div>
-                    {vendor && <div className="text-xs text-muted-foreground">{vendor}</div>}
-                  </td>
-                  <td className="px-3 py-2">
-                    <div className="font-mono">{r.channel || "—"}</div>
-                    {r.band && <div className="text-xs text-muted-foreground">{r.band}</div>}
-                  </td>
-                  <td className="px-3 py-2">
-                    {typeof r.signal === "number" ? (
-                      <span className="flex items-center gap-2">
-                        <SignalBars signal={r.signal} />
-                        <span className="font-mono">{r.signal} dBm</span>
-                      </span>
-                    ) : (
-                      "—"
-                    )}
-                  </td>
-                  <td className="px-5 py-2">
-                    <Badge variant={open ? "warning" : "secondary"} data-open={open}>
-                      {open ? <LockOpen className="size-3" aria-hidden="true" /> : <Lock className="size-3" aria-hidden="true" />}
-                      {r.security || "—"}
-                    </Badge>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </div>
-    </Card>
+          );
+        })}
+    </TableCard>
   );
 }
 

@@ -9,7 +9,7 @@ import {
   signalBars,
   sortBySignal,
 } from "./helpers";
-import type { WifiNetwork } from "./types";
+import { wifi } from "./wifiFixture";
 
 const iface = (name: string, ipv4: string[], up = true, loopback = false): InterfaceInfo => ({
   name,
@@ -89,15 +89,7 @@ describe("isOpenSecurity", () => {
 
 describe("sortBySignal", () => {
   it("puts the strongest first and rows without signal last, ties in scan order", () => {
-    const row = (ssid: string, signal: number | null): WifiNetwork => ({
-      ssid,
-      bssid: null,
-      channel: null,
-      signal,
-      security: null,
-      band: null,
-    });
-    const sorted = sortBySignal([row("a", -70), row("b", null), row("c", -50), row("d", -70)]);
+    const sorted = sortBySignal([wifi("a", -70), wifi("b", null), wifi("c", -50), wifi("d", -70)]);
     expect(sorted.map((r) => r.ssid)).toEqual(["c", "a", "d", "b"]);
   });
 });

@@ -141,7 +141,7 @@ export default function MtrPage() {
               </Field>
               <Field
                 label={t("mtr.form.maxTtlLabel")}
-                hint={ttlOk ? undefined : <span className="text-destructive">{t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}</span>}
+                error={ttlOk ? null : t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}
               >
                 <Input
                   mono

@@ -1,15 +1,10 @@
+import type { TraceHop } from "../../features/mtr/commands";
+
 export type Protocol = "icmp" | "udp" | "tcp";
 export const PROTOCOLS: readonly Protocol[] = ["icmp", "udp", "tcp"];
 
 /** One row of an "mtr://update" snapshot, kept exactly as received. */
-export interface HopRow {
-  ttl: number;
-  hosts: string[];
-  sent: number;
-  recv: number;
-  lossPct: number;
-  lastMs: number | null;
-  avgMs: number | null;
+export interface HopRow extends TraceHop {
   bestMs: number | null;
   worstMs: number | null;
   stddevMs: number | null;

@@ -1,20 +1,21 @@
 import { useEffect, useState } from "react";
 import { Copy, Pencil, Play, Plus, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button } from "../../kit";
+import { Badge, Button, IconButton } from "../../kit";
 import { ScriptEditor } from "./ScriptEditor";
 import { newScriptId, type AutomationScript } from "./scripts";
-import { TerminalStore } from "./store";
+import { AutomationStore } from "./automation";
+import { PaneStore } from "./panes";
 
 export function AutomationPanel() {
   const { t } = useTranslation("common");
-  const scripts = TerminalStore((s) => s.scripts);
-  const run = TerminalStore((s) => s.scriptState);
-  const connected = TerminalStore((s) => s.panes[s.activePaneId].connected);
+  const scripts = AutomationStore((s) => s.scripts);
+  const run = AutomationStore((s) => s.scriptState);
+  const connected = PaneStore((s) => s.panes[s.activePaneId].connected);
   const [open, setOpen] = useState<string | null>(null);
   const [editing, setEditing] = useState<AutomationScript | "new" | null>(null);
 
-  useEffect(() => TerminalStore.getState().loadScripts(), []);
+  useEffect(() => AutomationStore.getState().loadScripts(), []);
 
   if (editing) {
     return (
@@ -51,7 +52,7 @@ export function AutomationPanel() {
               </li>
             ))}
           </ol>
-          <Button size="sm" variant={run.status === "running" ? "destructive" : "secondary"} onClick={() => TerminalStore.getState().abortScript()}>
+          <Button size="sm" variant={run.status === "running" ? "destructive" : "secondary"} onClick={() => AutomationStore.getState().abortScript()}>
             {run.status === "running" ? t("terminal.auto.abort") : t("terminal.auto.close")}
           </Button>
         </div>
@@ -85,7 +86,7 @@ export function AutomationPanel() {
                       ))}
                     </ol>
                     <div className="flex flex-wrap gap-1">
-                      <Button size="sm" disabled={!connected} onClick={() => TerminalStore.getState().runScript(s.id)}>
+                      <Button size="sm" disabled={!connected} onClick={() => AutomationStore.getState().runScript(s.id)}>
                         <Play /> {connected ? t("terminal.auto.run") : t("terminal.auto.connectToRun")}
                       </Button>
                       {system ? (
@@ -95,7 +96,7 @@ export function AutomationPanel() {
                           title={t("terminal.auto.copyTitle")}
                           onClick={() => {
                             const copy = { ...structuredClone(s), id: newScriptId(), name: `${s.name} (Copy)` };
-                            TerminalStore.getState().saveScript(copy);
+                            AutomationStore.getState().saveScript(copy);
                             setOpen(copy.id);
                           }}
                         >
@@ -103,12 +104,12 @@ export function AutomationPanel() {
                         </Button>
                       ) : (
                         <>
-                          <Button size="icon-sm" variant="ghost" title={t("terminal.edit")} aria-label={t("terminal.edit")} onClick={() => setEditing(s)}>
+                          <IconButton label={t("terminal.edit")} onClick={() => setEditing(s)}>
                             <Pencil />
-                          </Button>
-                          <Button size="icon-sm" variant="ghost" title={t("terminal.delete")} aria-label={t("terminal.delete")} onClick={() => TerminalStore.getState().deleteScript(s.id)}>
+                          </IconButton>
+                          <IconButton label={t("terminal.delete")} onClick={() => AutomationStore.getState().deleteScript(s.id)}>
                             <Trash2 />
-                          </Button>
+                          </IconButton>
                         </>
                       )}
                     </div>

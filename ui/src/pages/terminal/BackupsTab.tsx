@@ -6,7 +6,7 @@ import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from
 import { saveText } from "../../frame/files";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows, toggleSelection, utcDate } from "./diffRows";
-import { VaultStore } from "./store";
+import { VaultStore } from "./vaultStore";
 
 const localTime = (s: number) => new Date(s * 1000).toLocaleString();
 

@@ -4,7 +4,8 @@ import { errorText } from "../../frame/bridge";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { TerminalStore, VaultStore, type ConnectionSummary } from "./store";
+import { openSerialInActivePane, saveEditedConnection } from "./connectionEditing";
+import type { ConnectionSummary } from "./vaultStore";
 
 type Protocol = "ssh" | "telnet" | "serial";
 
@@ -33,11 +34,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
     setBusy(true);
     setError(null);
     try {
-      await VaultStore.getState().saveConnection(
-        { ...(editing ? { id: editing.id } : {}), name, protocol, host, port, username, authKind },
-        secret || null,
-        authKind === "key" && passphrase ? passphrase : null,
-      );
+      await saveEditedConnection(editing, { name, protocol, host, port, username, authKind }, secret, passphrase);
       onClose();
     } catch (e) {
       setError(errorText(e));
@@ -50,8 +47,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
       setError(t("terminal.editor.choosePort"));
       return;
     }
-    const s = TerminalStore.getState();
-    s.openSerial(s.activePaneId, serialPath, baud);
+    openSerialInActivePane(serialPath, baud);
     onClose();
   };
 

@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../../kit";
-import { TerminalStore, VaultStore, type ConnectionSummary } from "./store";
+import { Button, IconButton } from "../../kit";
+import { PaneStore } from "./panes";
+import { VaultStore, type ConnectionSummary } from "./vaultStore";
 
 export function ConnectionList({
   onNew,
@@ -17,7 +18,7 @@ export function ConnectionList({
 }) {
   const { t } = useTranslation("common");
   const connections = VaultStore((s) => s.connections);
-  const activeConnection = TerminalStore((s) => s.panes[s.activePaneId].connectionId);
+  const activeConnection = PaneStore((s) => s.panes[s.activePaneId].connectionId);
 
   return (
     <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
@@ -67,7 +68,7 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
         type="button"
         className="flex min-w-0 flex-1 flex-col text-left"
         onClick={() => {
-          const s = TerminalStore.getState();
+          const s = PaneStore.getState();
           s.connect(s.activePaneId, c.id);
         }}
       >
@@ -77,17 +78,17 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
         </span>
       </button>
       <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
-        <Button size="icon-sm" variant="ghost" title={t("terminal.edit")} aria-label={t("terminal.edit")} onClick={onEdit}>
+        <IconButton label={t("terminal.edit")} onClick={onEdit}>
           <Pencil />
-        </Button>
+        </IconButton>
         {confirm ? (
           <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void VaultStore.getState().deleteConnection(c.id)}>
             {t("terminal.list.deleteConfirm")}
           </Button>
         ) : (
-          <Button size="icon-sm" variant="ghost" title={t("terminal.delete")} aria-label={t("terminal.delete")} onClick={askDelete}>
+          <IconButton label={t("terminal.delete")} onClick={askDelete}>
             <Trash2 />
-          </Button>
+          </IconButton>
         )}
       </div>
     </li>

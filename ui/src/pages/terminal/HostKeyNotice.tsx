@@ -3,13 +3,13 @@ import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../frame/bridge";
 import { Button } from "../../kit";
-import { TerminalStore, type PaneId } from "./store";
+import { PaneStore, type PaneId } from "./panes";
 
 /** A refused, changed host key: both fingerprints, and forgetting the stored one only after a confirmation. */
 export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
   const { t } = useTranslation("common");
-  const change = TerminalStore((s) => s.panes[paneId].hostKeyChange);
-  const connectionId = TerminalStore((s) => s.panes[paneId].connectionId);
+  const change = PaneStore((s) => s.panes[paneId].hostKeyChange);
+  const connectionId = PaneStore((s) => s.panes[paneId].connectionId);
   const [confirming, setConfirming] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -20,7 +20,7 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
       <div role="status" className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-surface-container-low px-3 py-2 text-sm">
         <span className="flex-1">{t("terminal.hostKey.forgotten")}</span>
         {connectionId && (
-          <Button size="sm" variant="secondary" onClick={() => TerminalStore.getState().connect(paneId, connectionId)}>
+          <Button size="sm" variant="secondary" onClick={() => PaneStore.getState().connect(paneId, connectionId)}>
             {t("terminal.hostKey.reconnect")}
           </Button>
         )}
@@ -36,7 +36,7 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
     setBusy(true);
     setError(null);
     try {
-      await TerminalStore.getState().forgetHostKey(paneId);
+      await PaneStore.getState().forgetHostKey(paneId);
       setForgotten(true);
     } catch (e) {
       setError(errorText(e));

@@ -4,7 +4,7 @@ import { errorText, isDesktopShell } from "../../frame/bridge";
 import { generateSshKey, type KeyPair } from "./commands";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
-import { VaultStore } from "./store";
+import { VaultStore } from "./vaultStore";
 
 function CopyField({ label, value }: { label: string; value: string }) {
   const { t } = useTranslation("common");

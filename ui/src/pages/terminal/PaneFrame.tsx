@@ -1,18 +1,19 @@
 import { useState } from "react";
 import { Maximize2, Minimize2, Unplug } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Select, StatusDot } from "../../kit";
+import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
-import { TerminalStore, VaultStore, type PaneId } from "./store";
+import { PaneStore, type PaneId } from "./panes";
+import { VaultStore } from "./vaultStore";
 
 export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");
-  const pane = TerminalStore((s) => s.panes[paneId]);
-  const active = TerminalStore((s) => s.activePaneId === paneId);
-  const mirroring = TerminalStore((s) => s.mirrorInput);
+  const pane = PaneStore((s) => s.panes[paneId]);
+  const active = PaneStore((s) => s.activePaneId === paneId);
+  const mirroring = PaneStore((s) => s.mirrorInput);
   const connections = VaultStore((s) => s.connections);
-  const maximized = TerminalStore((s) => s.maximizedPaneId === paneId);
+  const maximized = PaneStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
   const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
@@ -21,7 +22,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   return (
     <section
       aria-label={paneId.toUpperCase()}
-      onMouseDown={() => !active && TerminalStore.getState().setActivePaneId(paneId)}
+      onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
       hidden={hidden}
       className={`${hidden ? "hidden" : "flex"} min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
     >
@@ -37,21 +38,18 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
         </span>
         {canMaximize && (
-          <Button
-            size="icon-sm"
-            variant="ghost"
-            title={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
-            aria-label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
+          <IconButton
+            label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
             aria-pressed={maximized}
-            onClick={() => TerminalStore.getState().setMaximizedPaneId(maximized ? null : paneId)}
+            onClick={() => PaneStore.getState().setMaximizedPaneId(maximized ? null : paneId)}
           >
             {maximized ? <Minimize2 /> : <Maximize2 />}
-          </Button>
+          </IconButton>
         )}
         {target && (
-          <Button size="icon-sm" variant="ghost" title={t("terminal.pane.disconnect")} aria-label={t("terminal.pane.disconnect")} onClick={() => void TerminalStore.getState().disconnect(paneId)}>
+          <IconButton label={t("terminal.pane.disconnect")} onClick={() => void PaneStore.getState().disconnect(paneId)}>
             <Unplug />
-          </Button>
+          </IconButton>
         )}
       </header>
       <div className="min-h-0 flex-1">
@@ -65,7 +63,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
               <Select
                 aria-label={t("terminal.pane.choose")}
                 value=""
-                onChange={(e) => e.target.value && TerminalStore.getState().connect(paneId, e.target.value)}
+                onChange={(e) => e.target.value && PaneStore.getState().connect(paneId, e.target.value)}
               >
                 <option value="">{t("terminal.pane.choose")}</option>
                 {connections.map((c) => (

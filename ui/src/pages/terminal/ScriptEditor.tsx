@@ -3,7 +3,7 @@ import { Plus, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Field, Input, Select } from "../../kit";
 import { newScriptId, type AutomationScript, type ScriptStep } from "./scripts";
-import { TerminalStore } from "./store";
+import { AutomationStore } from "./automation";
 
 let stepSeq = 0;
 const newStep = (value = ""): ScriptStep => ({ id: `st${Date.now().toString(36)}${stepSeq++}`, type: "expect", value, send: "" });
@@ -16,7 +16,7 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
   const patch = (i: number, p: Partial<ScriptStep>) => setSteps((list) => list.map((s, j) => (j === i ? { ...s, ...p } : s)));
 
   const save = () => {
-    TerminalStore.getState().saveScript({
+    AutomationStore.getState().saveScript({
       id: script?.id ?? newScriptId(),
       name: name.trim(),
       description: description.trim(),

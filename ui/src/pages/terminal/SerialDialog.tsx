@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Button } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { TerminalStore, type PaneId } from "./store";
+import { PaneStore, type PaneId } from "./panes";
 
 export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () => void }) {
   const { t } = useTranslation("common");
@@ -21,7 +21,7 @@ export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () 
           size="sm"
           disabled={!path}
           onClick={() => {
-            TerminalStore.getState().openSerial(paneId, path, baud);
+            PaneStore.getState().openSerial(paneId, path, baud);
             onClose();
           }}
         >

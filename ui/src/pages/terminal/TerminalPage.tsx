@@ -9,7 +9,9 @@ import { ConnectionList } from "./ConnectionList";
 import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
 import { VaultGate } from "./VaultGate";
-import { TerminalStore, VaultStore, checkConnectionImport, type ConnectionSummary } from "./store";
+import { importConnections } from "./connectionEditing";
+import { PaneStore } from "./panes";
+import { VaultStore, type ConnectionSummary } from "./vaultStore";
 
 export default function TerminalPage() {
   const status = VaultStore((s) => s.status);
@@ -30,29 +32,13 @@ export default function TerminalPage() {
 function UnlockedView() {
   const { t } = useTranslation("common");
   const connections = VaultStore((s) => s.connections);
-  const listHidden = TerminalStore((s) => s.listHidden);
+  const listHidden = PaneStore((s) => s.listHidden);
   const [editor, setEditor] = useState<ConnectionSummary | "new" | null>(null);
   const [keygen, setKeygen] = useState(false);
   const [beam, setBeam] = useState(false);
   const [importError, setImportError] = useState<string | null>(null);
 
-  const onImport = (data: unknown) => {
-    const checked = checkConnectionImport(data);
-    if (!checked.ok) {
-      setImportError(checked.error);
-      return;
-    }
-    setImportError(null);
-    void (async () => {
-      for (const r of checked.records) {
-        try {
-          await VaultStore.getState().saveConnection(r, null, null);
-        } catch (e) {
-          console.warn("saving an imported connection failed:", e);
-        }
-      }
-    })();
-  };
+  const onImport = (data: unknown) => setImportError(importConnections(data));
 
   return (
     <div className="flex h-full min-h-0">

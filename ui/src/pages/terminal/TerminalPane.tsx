@@ -6,7 +6,7 @@ import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
 import { terminalResize, terminalStatus } from "./commands";
 import { hostKeyLines } from "./hostKey";
 import { deliverInput } from "./input";
-import { TerminalStore, epochLastStarted, type PaneId } from "./store";
+import { PaneStore, epochLastStarted, type PaneId } from "./panes";
 
 const THEME = {
   background: "#0b1020",
@@ -84,7 +84,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     let closed = false;
     const unlisten: Array<() => void> = [];
     const decoder = new TextDecoder("utf-8");
-    const store = TerminalStore.getState;
+    const store = PaneStore.getState;
     const mine = (p: PanePayload | null): p is PanePayload => p?.paneId === paneId;
 
     const resize = () => {

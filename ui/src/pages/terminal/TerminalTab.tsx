@@ -3,11 +3,12 @@ import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Sq
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../frame/bridge";
 import { saveText } from "../../frame/files";
-import { Button } from "../../kit";
+import { Button, IconButton } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
-import { LAYOUT_PANES, PANE_IDS, TerminalStore, VaultStore, paneLog, type Layout } from "./store";
+import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "./panes";
+import { VaultStore } from "./vaultStore";
 import { useVaultIdleLock } from "./idleLock";
 
 const LAYOUTS: Array<[Layout, string, typeof Square]> = [
@@ -24,19 +25,19 @@ const GRID: Record<Layout, string> = {
 
 export function TerminalTab() {
   const { t } = useTranslation("common");
-  const layout = TerminalStore((s) => s.layout);
-  const mirror = TerminalStore((s) => s.mirrorInput);
-  const activeId = TerminalStore((s) => s.activePaneId);
-  const active = TerminalStore((s) => s.panes[s.activePaneId]);
+  const layout = PaneStore((s) => s.layout);
+  const mirror = PaneStore((s) => s.mirrorInput);
+  const activeId = PaneStore((s) => s.activePaneId);
+  const active = PaneStore((s) => s.panes[s.activePaneId]);
   const vaultError = VaultStore((s) => s.vaultError);
-  const listHidden = TerminalStore((s) => s.listHidden);
-  const maximized = TerminalStore((s) => s.maximizedPaneId);
-  const live = TerminalStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
+  const listHidden = PaneStore((s) => s.listHidden);
+  const maximized = PaneStore((s) => s.maximizedPaneId);
+  const live = PaneStore((s) => PANE_IDS.filter((p) => s.panes[p].connected || s.panes[p].connecting).length);
   const connections = VaultStore((s) => s.connections);
   const idle = useVaultIdleLock();
   const [automation, setAutomation] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
-  const store = TerminalStore.getState;
+  const store = PaneStore.getState;
   const showAutomation = automation && !!active.connectionId && !active.serial;
   // the maximised pane, when the layout shows it
   const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;
@@ -54,21 +55,18 @@ export function TerminalTab() {
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <div className="flex flex-wrap items-center gap-2 text-xs">
-        <Button
-          size="icon-sm"
-          variant="ghost"
-          title={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
-          aria-label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
+        <IconButton
+          label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
           aria-pressed={listHidden}
           onClick={() => store().setListHidden(!listHidden)}
         >
           {listHidden ? <PanelLeftOpen /> : <PanelLeftClose />}
-        </Button>
+        </IconButton>
         <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
         {LAYOUTS.map(([value, title, Icon]) => (
-          <Button key={value} size="icon-sm" variant={layout === value ? "secondary" : "ghost"} title={title} aria-label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
+          <IconButton key={value} variant={layout === value ? "secondary" : "ghost"} label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
             <Icon />
-          </Button>
+          </IconButton>
         ))}
         {live > 1 && (
           <Button size="sm" variant={mirror ? "primary" : "ghost"} aria-pressed={mirror} onClick={() => store().setMirrorInput(!mirror)}>

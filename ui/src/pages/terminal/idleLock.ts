@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { create } from "zustand";
-import { VaultStore } from "./store";
+import { VaultStore } from "./vaultStore";
 
 export const IDLE_LOCK_MS = 900_000;
 export const IDLE_WARNING_MS = 60_000;

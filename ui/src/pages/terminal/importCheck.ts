@@ -1,13 +1,8 @@
 // Connection lists received from another machine are untrusted input: only
 // plain, bounded records of the two network protocols get through.
-export interface ImportedConnection {
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-}
+import type { ConnectionInput } from "./vaultStore";
+
+export type ImportedConnection = Omit<ConnectionInput, "id">;
 
 export type ImportCheck = { ok: true; records: ImportedConnection[] } | { ok: false; error: string };
 

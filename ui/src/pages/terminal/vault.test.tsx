@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { VaultIdleLock, useVaultIdleLock } from "./idleLock";
-import { TerminalStore, VaultStore, freshPane } from "./store";
+import { PaneStore, freshPane } from "./panes";
+import { VaultStore } from "./vaultStore";
 import { VaultGate } from "./VaultGate";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { BackupsTab } from "./BackupsTab";
@@ -58,7 +59,7 @@ describe("VaultIdleLock", () => {
     vi.useFakeTimers();
     const fake = installFakeBridge();
     VaultStore.setState({ status: { exists: true, unlocked: true } });
-    TerminalStore.setState({ layout: "quad", panes: { ...TerminalStore.getState().panes, "pane-1": { ...freshPane(), connectionId: "c" } } });
+    PaneStore.setState({ layout: "quad", panes: { ...PaneStore.getState().panes, "pane-1": { ...freshPane(), connectionId: "c" } } });
     render(
       <>
         <VaultIdleLock />
@@ -78,15 +79,15 @@ describe("VaultIdleLock", () => {
     await act(() => vi.advanceTimersByTimeAsync(1_000));
     expect(fake.calls.map((c) => c.cmd).slice(-1)).toEqual(["vault_lock"]);
     expect(VaultStore.getState()).toMatchObject({ status: { unlocked: false } });
-    expect(TerminalStore.getState()).toMatchObject({ layout: "single" });
-    expect(TerminalStore.getState().panes["pane-1"].connectionId).toBeNull();
+    expect(PaneStore.getState()).toMatchObject({ layout: "single" });
+    expect(PaneStore.getState().panes["pane-1"].connectionId).toBeNull();
   });
 });
 
 describe("HostKeyNotice", () => {
   const change = { host: "10.0.0.1:22", expected: "SHA256:old", got: "SHA256:new" };
   const withChange = () =>
-    TerminalStore.setState({
+    PaneStore.setState({
       panes: {
         "pane-0": { ...freshPane(3), connectionId: "c1", sessionError: "Connection failed", hostKeyChange: change },
         "pane-1": freshPane(),
@@ -111,9 +112,9 @@ describe("HostKeyNotice", () => {
       { cmd: "terminal_forget_hostkey", args: { host: "10.0.0.1:22", fingerprint: "SHA256:old" } },
     ]);
     expect(await screen.findByText(/The stored key was forgotten/)).toBeInTheDocument();
-    expect(TerminalStore.getState().panes["pane-0"]).toMatchObject({ hostKeyChange: null, sessionError: null });
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ hostKeyChange: null, sessionError: null });
     await userEvent.click(screen.getByRole("button", { name: "Connect again" }));
-    expect(TerminalStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "c1", connecting: true, reconnectEpoch: 4 });
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "c1", connecting: true, reconnectEpoch: 4 });
   });
 
   it("keeps the notice and shows the refusal when the key cannot be forgotten", async () => {
@@ -125,7 +126,7 @@ describe("HostKeyNotice", () => {
     await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
     await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
     expect(await screen.findByText("The stored key for 10.0.0.1:22 is no longer SHA256:old")).toBeInTheDocument();
-    expect(TerminalStore.getState().panes["pane-0"].hostKeyChange).toEqual(change);
+    expect(PaneStore.getState().panes["pane-0"].hostKeyChange).toEqual(change);
   });
 });
 

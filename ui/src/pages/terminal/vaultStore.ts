@@ -9,19 +9,7 @@ import {
   vaultStatus,
   vaultUnlock,
 } from "./commands";
-import { TerminalStore } from "./store";
-
-export interface ConnectionSummary {
-  id: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-  hasSecret: boolean;
-  updatedAt: number;
-}
+import { PaneStore } from "./panes";
 
 export interface ConnectionInput {
   id?: string;
@@ -31,6 +19,11 @@ export interface ConnectionInput {
   port: number;
   username: string;
   authKind: string;
+}
+
+export interface ConnectionSummary extends Required<ConnectionInput> {
+  hasSecret: boolean;
+  updatedAt: number;
 }
 
 export interface VaultStatus {
@@ -77,7 +70,7 @@ export const VaultStore = create<VaultState>((set, get) => {
     unlockVault: async (master) => openVault(vaultUnlock, master),
 
     lockVault: async () => {
-      const panes = TerminalStore.getState();
+      const panes = PaneStore.getState();
       await panes.closeSessions();
       await vaultLock().catch(() => undefined);
       set({ status: { exists: true, unlocked: false }, connections: [] });

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Card, CopyButton, Field, Select, Textarea, classNames } from "../../kit";
+import { Card, CopyButton, Field, Segmented, Select, Textarea } from "../../kit";
 import { ENCODINGS, transform, type EncodingId } from "./lib/encode";
 import { md5Hex } from "./lib/md5";
 
@@ -46,23 +46,11 @@ export function EncodeTab() {
     <div className="grid gap-4 md:grid-cols-2">
       <Card className="flex flex-col gap-3 p-5">
         <div className="flex flex-wrap items-end gap-3">
-          <div role="radiogroup" className="inline-flex rounded-[var(--radius)] bg-surface-container p-1">
-            {(["encode", "decode"] as const).map((m) => (
-              <button
-                key={m}
-                type="button"
-                role="radio"
-                aria-checked={mode === m}
-                onClick={() => setMode(m)}
-                className={classNames(
-                  "rounded-[8px] px-3 py-1 text-sm",
-                  mode === m ? "bg-card font-semibold text-primary shadow-sm" : "text-on-surface-variant",
-                )}
-              >
-                {t(`tools.encode.${m}`)}
-              </button>
-            ))}
-          </div>
+          <Segmented
+            value={mode}
+            options={(["encode", "decode"] as const).map((m) => ({ value: m, label: t(`tools.encode.${m}`) }))}
+            onChange={setMode}
+          />
           <Field label={t("tools.encode.encoding")} className="min-w-40">
             <Select value={encoding} onChange={(e) => setEncoding(e.target.value as EncodingId)}>
               {ENCODINGS.map((e) => (

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { RefreshCw } from "lucide-react";
-import { Badge, Button, Card, CopyButton, Field, Input, Select } from "../../kit";
+import { Badge, Button, Card, CopyButton, Field, Input, Select, classNames } from "../../kit";
 import type { BadgeVariant } from "../../kit/Badge";
 import {
   generateHexKey,
@@ -61,6 +61,31 @@ function GenCard({ title, value, badge, children, testId }: {
       </div>
       {children}
     </Card>
+  );
+}
+
+function Slider({
+  label,
+  min,
+  max,
+  value,
+  onChange,
+  valueClassName,
+}: {
+  label: string;
+  min: number;
+  max: number;
+  value: number;
+  onChange: (value: number) => void;
+  /** Room for the widest value, so the slider does not move. */
+  valueClassName: string;
+}) {
+  return (
+    <label className="flex items-center gap-3 text-sm">
+      <span className="eyebrow">{label}</span>
+      <input type="range" min={min} max={max} value={value} aria-label={label} onChange={(e) => onChange(Number(e.target.value))} className="flex-1" />
+      <span className={classNames("font-mono", valueClassName)}>{value}</span>
+    </label>
   );
 }
 
@@ -127,19 +152,7 @@ export function GenerateTab() {
           testId="gen-password"
           badge={password && <Badge variant={STRENGTH_BADGE[strength]}>{t(`tools.gen.${strength}`)}</Badge>}
         >
-          <label className="flex items-center gap-3 text-sm">
-            <span className="eyebrow">{t("tools.gen.length")}</span>
-            <input
-              type="range"
-              min={6}
-              max={64}
-              value={pw.length}
-              aria-label={t("tools.gen.length")}
-              onChange={(e) => setPwField("length", Number(e.target.value))}
-              className="flex-1"
-            />
-            <span className="w-8 font-mono">{pw.length}</span>
-          </label>
+          <Slider label={t("tools.gen.length")} min={6} max={64} value={pw.length} onChange={(n) => setPwField("length", n)} valueClassName="w-8" />
           <div className="flex flex-wrap gap-3">
             <Toggle label="A–Z" checked={pw.upper} onChange={(v) => setPwField("upper", v)} />
             <Toggle label="a–z" checked={pw.lower} onChange={(v) => setPwField("lower", v)} />
@@ -152,19 +165,7 @@ export function GenerateTab() {
 
         <GenCard title={t("tools.gen.passphrase")} value={phrase} testId="gen-passphrase">
           <div className="grid grid-cols-2 gap-3">
-            <label className="flex items-center gap-3 text-sm">
-              <span className="eyebrow">{t("tools.gen.words")}</span>
-              <input
-                type="range"
-                min={3}
-                max={8}
-                value={words}
-                aria-label={t("tools.gen.words")}
-                onChange={(e) => setWords(Number(e.target.value))}
-                className="flex-1"
-              />
-              <span className="w-4 font-mono">{words}</span>
-            </label>
+            <Slider label={t("tools.gen.words")} min={3} max={8} value={words} onChange={setWords} valueClassName="w-4" />
             <Field label={t("tools.gen.separator")}>
               <Select value={sep} onChange={(e) => setSep(e.target.value)}>
                 {SEPARATORS.map(([v, k]) => (

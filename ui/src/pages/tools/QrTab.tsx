@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
 import { errorText } from "../../frame/bridge";
-import { Button, Card, Field, Input, Select, Textarea, classNames } from "../../kit";
+import { Button, Card, Field, Input, Segmented, Select, Textarea } from "../../kit";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";
 
@@ -75,23 +75,12 @@ export function QrTab() {
   return (
     <div className="grid gap-4 md:grid-cols-[1fr_auto]">
       <Card className="flex flex-col gap-3 p-5">
-        <div role="radiogroup" className="inline-flex self-start rounded-[var(--radius)] bg-surface-container p-1">
-          {(["text", "url", "wifi"] as const).map((m) => (
-            <button
-              key={m}
-              type="button"
-              role="radio"
-              aria-checked={mode === m}
-              onClick={() => setMode(m)}
-              className={classNames(
-                "rounded-[8px] px-3 py-1 text-sm",
-                mode === m ? "bg-card font-semibold text-primary shadow-sm" : "text-on-surface-variant",
-              )}
-            >
-              {t(`tools.qr.${m}`)}
-            </button>
-          ))}
-        </div>
+        <Segmented
+          className="self-start"
+          value={mode}
+          options={(["text", "url", "wifi"] as const).map((m) => ({ value: m, label: t(`tools.qr.${m}`) }))}
+          onChange={setMode}
+        />
         {mode === "text" && (
           <Textarea rows={6} aria-label={t("tools.qr.text")} value={text} placeholder={t("tools.qr.placeholder")} onChange={(e) => setText(e.target.value)} />
         )}

@@ -1,5 +1,6 @@
 import QRCode from "qrcode";
 import { isDesktopShell } from "../../frame/bridge";
+import { downloadBlob } from "../../frame/files";
 import { showSaveDialog, writeFile } from "./commands";
 
 export interface QrLook {
@@ -48,13 +49,5 @@ export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, filt
     await writeFile({ path, data: Array.from(bytes) });
     return;
   }
-  const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
-  const a = document.createElement("a");
-  a.href = url;
-  a.download = name;
-  a.style.display = "none";
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
+  downloadBlob(new Blob([bytes], { type: "image/png" }), name);
 }

@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "../../frame/bridge";
 
-/** Result, error and busy flag of one tab; a call that ends after unmount writes nothing. */
-export function useTabRun<T>() {
+/**
+ * Result, error and busy flag of one call a view makes; a call that ends after unmount writes
+ * nothing. `describe` turns what the call threw into the text shown.
+ */
+export function useRun<T>(describe: (error: unknown) => string) {
   const [result, setResult] = useState<T | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -23,13 +25,13 @@ export function useTabRun<T>() {
       if (alive.current) setResult(value);
     } catch (e) {
       if (alive.current) {
-        setError(errorText(e));
+        setError(describe(e));
         setResult(null);
       }
     } finally {
       if (alive.current) setBusy(false);
     }
-  }, []);
+  }, [describe]);
 
   return { result, error, busy, run };
 }

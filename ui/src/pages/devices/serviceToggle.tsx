@@ -1,0 +1,98 @@
+import { useState, type ComponentProps, type ReactNode } from "react";
+import type { TFunction } from "i18next";
+import { errorText } from "../../frame/bridge";
+import { Button, EmptyState, StatusDot, classNames } from "../../kit";
+
+/**
+ * Start and stop of a listening service from its form: the busy flag, and the error
+ * shown under the form (the form's own check, or the back end's refusal).
+ */
+export function useServiceToggle({
+  running,
+  stop,
+  start,
+}: {
+  running: boolean;
+  stop: () => Promise<void>;
+  /** The start call, or the text that says why the form cannot start yet. */
+  start: () => (() => Promise<void>) | string;
+}) {
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const toggle = async () => {
+    setError(null);
+    if (running) {
+      setBusy(true);
+      await stop();
+      setBusy(false);
+      return;
+    }
+    const call = start();
+    if (typeof call === "string") {
+      setError(call);
+      return;
+    }
+    setBusy(true);
+    try {
+      await call();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return { error, busy, toggle: () => void toggle() };
+}
+
+/** While the service runs, its live status; then the one Start/Stop button. */
+export function ServiceSwitch({
+  running,
+  busy,
+  onToggle,
+  status,
+  startLabel,
+  stopLabel,
+  besideHints = false,
+}: {
+  running: boolean;
+  busy: boolean;
+  onToggle: () => void;
+  status: ReactNode;
+  startLabel: string;
+  stopLabel: string;
+  /** Beside fields with hints: lifted to line up with the inputs. */
+  besideHints?: boolean;
+}) {
+  return (
+    <>
+      {running && (
+        <span className={classNames("flex items-center gap-2 text-sm", besideHints && "pb-7")} role="status">
+          <StatusDot status="live" pulse />
+          {status}
+        </span>
+      )}
+      <Button
+        className={classNames("ml-auto", besideHints && "mb-7")}
+        variant={running ? "destructive" : "primary"}
+        loading={busy}
+        onClick={onToggle}
+      >
+        {running ? stopLabel : startLabel}
+      </Button>
+    </>
+  );
+}
+
+/** The empty log: waiting for the first entry while the service runs, else the idle hint. */
+export function emptyLog(
+  t: TFunction<"common">,
+  texts: "devices.syslog" | "devices.tftp",
+  icon: ComponentProps<typeof EmptyState>["icon"],
+  running: boolean,
+): ComponentProps<typeof EmptyState> {
+  return running
+    ? { icon, title: t(`${texts}.waitingTitle`), description: t(`${texts}.waitingDescription`) }
+    : { icon, title: t(`${texts}.idleTitle`), description: t(`${texts}.idleDescription`) };
+}

@@ -1,0 +1,38 @@
+import { describe, expect, it } from "vitest";
+import { checkConnectionImport } from "./importCheck";
+
+const rec = (over: Record<string, unknown> = {}) => ({
+  name: "core",
+  protocol: "ssh",
+  host: "10.0.0.1",
+  port: 22,
+  username: "admin",
+  authKind: "password",
+  ...over,
+});
+
+describe("checkConnectionImport", () => {
+  it.each([
+    [{}, "Imported data must be an array of connections"],
+    [Array.from({ length: 201 }, () => rec()), "Too many connections (max 200)"],
+    [[rec(), null], "record 1 is not an object"],
+    [[rec(), rec({ protocol: "ftp" })], 'record 1: unknown protocol "ftp"'],
+    [[rec({ authKind: "token" })], 'record 0: unknown authKind "token"'],
+    [[rec({ protocol: 5 })], '"protocol" must be a string'],
+    [[rec({ name: "  " })], 'record 0: "name" must not be empty'],
+    [[rec({ host: "h".repeat(256) })], 'record 0: "host" exceeds 255 characters'],
+    [[rec({ port: 0 })], 'record 0: "port" must be an integer between 1 and 65535'],
+    [[rec({ port: " " })], 'record 0: "port" must be an integer between 1 and 65535'],
+    [[rec({ port: 22.5 })], 'record 0: "port" must be an integer between 1 and 65535'],
+  ])("rejects %#", (data, error) => {
+    expect(checkConnectionImport(data)).toEqual({ ok: false, error });
+  });
+
+  it("accepts a text port as a number, keeps texts as they came and drops other keys", () => {
+    const got = checkConnectionImport([rec({ port: "22", username: "", name: " sw1 ", id: "x", secret: "s" })]);
+    expect(got).toEqual({
+      ok: true,
+      records: [{ name: " sw1 ", protocol: "ssh", host: "10.0.0.1", port: 22, username: "", authKind: "password" }],
+    });
+  });
+});
