@@ -3,10 +3,10 @@ import { createRoot } from "react-dom/client";
 import { HashRouter } from "react-router";
 import "./fonts";
 import "./index.css";
-import { AppRoot } from "./frame/AppRoot";
-import "./frame/stores/mode";
-import "./frame/stores/theme";
-import "./frame/stores/interfaces";
+import { AppRoot } from "./app/AppRoot";
+import "./lib/stores/mode";
+import "./lib/stores/theme";
+import "./lib/stores/interfaces";
 import { initI18n } from "./i18n";
 
 initI18n();

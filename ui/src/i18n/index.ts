@@ -1,7 +1,7 @@
 import i18next, { type i18n } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { create } from "zustand";
-import { readStored, writeStored } from "../frame/storage";
+import { readStored, writeStored } from "../lib/storage";
 import { isLanguageCode, type LanguageCode } from "./languages";
 import { expandPluralForms } from "./plural";
 import { RESOURCES } from "./resources";

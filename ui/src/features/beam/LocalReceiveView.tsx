@@ -1,7 +1,7 @@
 import { Radar, Search } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { beamListenNearby, beamPullPayload, beamStopListening } from "./commands";
 import { Button, StatusDot } from "../../kit";
 import { quietCall, type BeamContext } from "./context";

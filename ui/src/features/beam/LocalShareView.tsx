@@ -1,7 +1,7 @@
 import { Radio, Wifi } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
 import { generatePasscode } from "../cipher/payloadCipher";
 import { Button } from "../../kit";

@@ -1,7 +1,7 @@
 import { KeyRound, LoaderCircle } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import type { BeamContext } from "./context";
 import { openEnvelope } from "./envelope";
 import { PasscodeForm, ViewIntro } from "./parts";

@@ -1,4 +1,4 @@
-import { command, ignored, number, text } from "../../frame/command";
+import { command, ignored, number, text } from "../../lib/command";
 
 /** Offers a sealed payload to nearby devices; answers the port it listens on. */
 export const beamStartShare = command<{ payload: string; name: string }, number>("beam_start_share", number);

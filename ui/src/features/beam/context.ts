@@ -1,4 +1,4 @@
-import { isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 
 /** What the dialog hands each of its four views. */
 export interface BeamContext {

@@ -1,4 +1,4 @@
-import { checkConnectionImport } from "../../pages/terminal/store";
+import { checkConnectionImport } from "../terminal/store";
 import { PayloadCipher } from "../cipher/payloadCipher";
 
 /** Seals {type, data} where data is the page's payload (JSON text) parsed. */

@@ -1,4 +1,4 @@
-import { command, ignored, nullable, text } from "../../frame/command";
+import { command, ignored, nullable, text } from "../../lib/command";
 
 /** Starts a path trace; the reply is the target's resolved address, when known. */
 export const startMtr = command<{ target: string; options: Record<string, unknown> }, string | null>(

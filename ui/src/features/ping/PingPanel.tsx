@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { startPing, stopPing } from "./commands";
-import { DesktopOnlyCard } from "../../frame/DesktopOnly";
+import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole } from "../../kit";
 import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount, wholeNumberIn } from "./parse";
 

@@ -1,4 +1,4 @@
-import { command, ignored } from "../../frame/command";
+import { command, ignored } from "../../lib/command";
 
 export interface PingOptions {
   host: string;

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { initI18n } from "../../i18n";
-import { HealthStore } from "../../pages/health/store";
+import { HealthStore } from "../health/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { buildCheckLink, newCheckKey } from "./checkLink";
 import { RelayClient } from "./relay";

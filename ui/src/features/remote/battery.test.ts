@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { HealthStore } from "../../pages/health/store";
-import { PathStore } from "../../pages/mtr/store";
-import { emptySpeedResult, SpeedTestStore } from "../../pages/speed/store";
+import { HealthStore } from "../health/store";
+import { PathStore } from "../mtr/store";
+import { emptySpeedResult, SpeedTestStore } from "../speed/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { batterySettings, detectOs, ICMP_REFUSED_TEXT, runBattery, WINDOWS_ADMIN_TEXT } from "./battery";
 import type { RemoteCheckRequest, RemoteCheckTask } from "./types";

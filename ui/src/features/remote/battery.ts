@@ -1,8 +1,8 @@
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { APP_VERSION } from "../../frame/version";
-import { deriveFindings, HealthStore, isHealthy } from "../../pages/health/store";
-import { icmpRefused, PathStore } from "../../pages/mtr/store";
-import { SpeedTestStore } from "../../pages/speed/store";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { APP_VERSION } from "../../lib/version";
+import { deriveFindings, HealthStore, isHealthy } from "../health/store";
+import { icmpRefused, PathStore } from "../mtr/store";
+import { SpeedTestStore } from "../speed/store";
 import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask } from "./types";
 
 export const batterySettings = { traceMs: 6_000 };

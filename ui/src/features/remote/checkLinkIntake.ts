@@ -1,5 +1,5 @@
-import { isDesktopShell, listenEvent } from "../../frame/bridge";
-import { command, unchecked } from "../../frame/command";
+import { isDesktopShell, listenEvent } from "../../lib/bridge";
+import { command, unchecked } from "../../lib/command";
 import { parseCheckLink, type CheckSession } from "./checkLink";
 
 export const NEW_URL_EVENT = "deep-link://new-url";

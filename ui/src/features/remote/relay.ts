@@ -1,4 +1,4 @@
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { PayloadCipher } from "../cipher/payloadCipher";
 import type { RemoteCheckRequest, RemoteCheckResult } from "./types";
 

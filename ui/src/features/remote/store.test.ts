@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { HealthStore } from "../../pages/health/store";
+import { HealthStore } from "../health/store";
 import { buildCheckLink, newCheckKey } from "./checkLink";
 import { DECRYPT_TEXT, RelayClient } from "./relay";
 import {

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { runBattery } from "./battery";
 import { buildCheckLink, newCheckId, newCheckKey, parseCheckLink, type CheckSession } from "./checkLink";
 import { RelayClient } from "./relay";

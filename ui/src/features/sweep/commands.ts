@@ -1,4 +1,4 @@
-import { command, listOf, shape, text } from "../../frame/command";
+import { command, listOf, shape, text } from "../../lib/command";
 
 export interface SweptHost {
   ip: string;

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Download, LoaderCircle } from "lucide-react";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { APP_VERSION } from "../../frame/version";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { APP_VERSION } from "../../lib/version";
 import { Button } from "../../kit";
 import { Dialog } from "../../kit/Dialog";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "./updater";

@@ -1,5 +1,5 @@
-import { errorText } from "../../frame/bridge";
-import { command, ignored, unchecked } from "../../frame/command";
+import { errorText } from "../../lib/bridge";
+import { command, ignored, unchecked } from "../../lib/command";
 
 // The shell's update service reads the manifest from its own compiled-in
 // endpoint and checks every release against its own key; the page only asks.

@@ -1,8 +1,8 @@
 import { useEffect } from "react";
 import { FolderOpen, ScrollText, Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { DesktopOnly } from "../../frame/DesktopOnly";
-import { findNavItem } from "../../frame/nav";
+import { DesktopOnly } from "../../lib/DesktopOnly";
+import { findNavItem } from "../../lib/nav";
 import { PageContainer, PageHeader, TabbedPage } from "../../kit";
 import { SnmpTab } from "./SnmpTab";
 import { wireDeviceEvents } from "./store";

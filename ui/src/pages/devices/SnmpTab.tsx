@@ -1,7 +1,7 @@
 import { useState, type KeyboardEvent } from "react";
 import { Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";

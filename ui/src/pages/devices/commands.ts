@@ -1,4 +1,4 @@
-import { command, ignored, listOf, number, shape, text } from "../../frame/command";
+import { command, ignored, listOf, number, shape, text } from "../../lib/command";
 
 export interface SnmpRow {
   oid: string;

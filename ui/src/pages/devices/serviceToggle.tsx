@@ -1,6 +1,6 @@
 import { useState, type ComponentProps, type ReactNode } from "react";
 import type { TFunction } from "i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Button, EmptyState, StatusDot, classNames } from "../../kit";
 
 /**

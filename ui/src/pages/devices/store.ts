@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { isDesktopShell, listenEvent } from "../../frame/bridge";
+import { isDesktopShell, listenEvent } from "../../lib/bridge";
 import { syslogStart, syslogStop, tftpStart, tftpStop } from "./commands";
 
 export interface TftpTransfer {

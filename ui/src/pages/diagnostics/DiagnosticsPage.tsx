@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { DesktopOnly } from "../../frame/DesktopOnly";
-import { findNavItem } from "../../frame/nav";
+import { DesktopOnly } from "../../lib/DesktopOnly";
+import { findNavItem } from "../../lib/nav";
 import { PageContainer, PageHeader, Tab, TabList, Tabs } from "../../kit";
 import { PingPanel } from "../../features/ping/PingPanel";
 import { DnsPropagationTab } from "./DnsPropagationTab";

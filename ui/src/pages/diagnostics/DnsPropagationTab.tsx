@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { dnsLookup } from "./commands";

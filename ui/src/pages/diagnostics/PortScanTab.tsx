@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";

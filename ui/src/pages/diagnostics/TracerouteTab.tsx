@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { startMtr, stopMtr } from "../../features/mtr/commands";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Power } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { onEnter } from "./common";
 import { blankToNull } from "./format";

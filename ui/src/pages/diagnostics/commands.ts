@@ -1,4 +1,4 @@
-import { boolean, command, ignored, listOf, nullable, number, shape, text } from "../../frame/command";
+import { boolean, command, ignored, listOf, nullable, number, shape, text } from "../../lib/command";
 
 export interface TlsSummary {
   subject: string;

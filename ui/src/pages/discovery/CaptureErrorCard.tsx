@@ -1,11 +1,11 @@
 import { useState } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { fixBpfPermissions } from "./commands";
-import { InterfaceStore } from "../../frame/stores/interfaces";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { fixBpfPermissions } from "../../features/discovery/commands";
+import { InterfaceStore } from "../../lib/stores/interfaces";
 import { Button, Card } from "../../kit";
-import { DiscoveryStore, type CaptureError } from "./store";
+import { DiscoveryStore, type CaptureError } from "../../features/discovery/store";
 
 // The fix grants the capture capability through a password prompt: offered
 // where such a prompt exists (macOS, and Linux through pkexec).

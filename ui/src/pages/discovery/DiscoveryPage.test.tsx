@@ -1,11 +1,11 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { InterfaceStore } from "../../frame/stores/interfaces";
+import { InterfaceStore } from "../../lib/stores/interfaces";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import DiscoveryPage from "./DiscoveryPage";
-import { DiscoveryStore } from "./store";
+import { DiscoveryStore } from "../../features/discovery/store";
 
 initI18n();
 

@@ -1,14 +1,14 @@
 import { useState } from "react";
 import { Info, Play, Radar, Square, ClipboardList } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { findNavItem } from "../../frame/nav";
-import { InterfaceStore } from "../../frame/stores/interfaces";
+import { findNavItem } from "../../lib/nav";
+import { InterfaceStore } from "../../lib/stores/interfaces";
 import { Button, Card, EmptyState, PageContainer, PageHeader, StatusDot } from "../../kit";
 import { CaptureErrorCard } from "./CaptureErrorCard";
-import { isWirelessInterface } from "./neighbor";
+import { isWirelessInterface } from "../../features/discovery/neighbor";
 import { NeighborCard } from "./NeighborCard";
 import { PortAuditLog } from "./PortAuditLog";
-import { DiscoveryStore } from "./store";
+import { DiscoveryStore } from "../../features/discovery/store";
 
 function Hint({ text }: { text: string }) {
   return (

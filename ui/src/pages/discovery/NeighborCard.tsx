@@ -2,8 +2,8 @@ import { useState, type FormEvent } from "react";
 import { MapPin, Network } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, CopyButton, Input } from "../../kit";
-import { neighborSummary, type Neighbor } from "./neighbor";
-import { DiscoveryStore } from "./store";
+import { neighborSummary, type Neighbor } from "../../features/discovery/neighbor";
+import { DiscoveryStore } from "../../features/discovery/store";
 
 function Fact({ label, value, strong, copy }: { label: string; value: string | null; strong?: boolean; copy?: boolean }) {
   return (

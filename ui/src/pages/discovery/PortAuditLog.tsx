@@ -1,11 +1,11 @@
 import { useEffect } from "react";
 import { Download, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, safeFileName } from "../../frame/bridge";
-import { saveText } from "../../frame/files";
+import { errorText, safeFileName } from "../../lib/bridge";
+import { saveText } from "../../lib/files";
 import { Button, Card, EmptyState } from "../../kit";
-import { auditCsv } from "./auditCsv";
-import { DiscoveryStore } from "./store";
+import { auditCsv } from "../../features/discovery/auditCsv";
+import { DiscoveryStore } from "../../features/discovery/store";
 
 export function PortAuditLog({ onClose }: { onClose: () => void }) {
   const { t, i18n } = useTranslation("common");

@@ -2,10 +2,10 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download, FileText, Pin, RotateCw, Send } from "lucide-react";
 import { Button } from "../../kit";
-import { copyText, printPage, saveText } from "../../frame/files";
-import { SpeedTestStore } from "../speed/store";
-import { buildHealthMarkdown, exportFileName } from "./markdown";
-import { HealthStore } from "./store";
+import { copyText, printPage, saveText } from "../../lib/files";
+import { SpeedTestStore } from "../../features/speed/store";
+import { buildHealthMarkdown, exportFileName } from "../../features/health/markdown";
+import { HealthStore } from "../../features/health/store";
 
 export const COPY_CONFIRM_MS = 2000;
 

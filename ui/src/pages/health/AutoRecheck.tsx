@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { classNames } from "../../kit";
-import { HealthStore } from "./store";
+import { HealthStore } from "../../features/health/store";
 
 export const AUTO_CHOICES: ReadonlyArray<[label: string, seconds: number | null]> = [
   ["Off", null],

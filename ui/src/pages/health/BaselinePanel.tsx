@@ -1,10 +1,10 @@
 import { useTranslation } from "react-i18next";
 import { ArrowDown, ArrowUp, Minus } from "lucide-react";
 import { Card, classNames } from "../../kit";
-import { compareToBaseline, type Baseline } from "./baseline";
-import type { HealthReport } from "./report";
-import { reportStamp } from "./markdown";
-import { HealthStore } from "./store";
+import { compareToBaseline, type Baseline } from "../../features/health/baseline";
+import type { HealthReport } from "../../features/health/report";
+import { reportStamp } from "../../features/health/markdown";
+import { HealthStore } from "../../features/health/store";
 
 const dirClass = { better: "text-success", worse: "text-destructive", neutral: "text-on-surface-variant" };
 const DirIcon = { better: ArrowUp, worse: ArrowDown, neutral: Minus };

@@ -2,15 +2,15 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
-import { ModeStore } from "../../frame/stores/mode";
+import { ModeStore } from "../../lib/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { SpeedTestStore } from "../speed/store";
-import { RemediationStore, VaultStore } from "../terminal/store";
+import { SpeedTestStore } from "../../features/speed/store";
+import { RemediationStore, VaultStore } from "../../features/terminal/store";
 import { importBeamed } from "./HealthCheck";
 import { HealthPage } from "./HealthPage";
-import { loadFixHistory } from "./remediation/history";
-import { PREVIEW_REPORT, type HealthReport } from "./report";
-import { HealthStore, MIN_RUN_MS } from "./store";
+import { loadFixHistory } from "../../features/health/remediation/history";
+import { PREVIEW_REPORT, type HealthReport } from "../../features/health/report";
+import { HealthStore, MIN_RUN_MS } from "../../features/health/store";
 
 initI18n();
 

@@ -2,11 +2,11 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Activity, Gauge, Radio, Video } from "lucide-react";
 import { PageContainer, PageHeader, TabbedPage } from "../../kit";
-import { findNavItem } from "../../frame/nav";
-import { ModeStore } from "../../frame/stores/mode";
+import { findNavItem } from "../../lib/nav";
+import { ModeStore } from "../../lib/stores/mode";
 import { PingPanel } from "../../features/ping/PingPanel";
-import SpeedTest from "../speed/SpeedTest";
-import VideoCheck from "../video/VideoCheck";
+import SpeedTest from "../../features/speed/SpeedTest";
+import VideoCheck from "../../features/video/VideoCheck";
 import { HealthCheck } from "./HealthCheck";
 
 export function HealthPage() {

@@ -1,10 +1,10 @@
 import { useTranslation } from "react-i18next";
-import { APP_VERSION } from "../../frame/version";
-import { SpeedTestStore } from "../speed/store";
-import { compareToBaseline } from "./baseline";
-import { msText, PRODUCT_DOMAIN, rateText, reportStamp } from "./markdown";
-import { hasRate, rateSpeed } from "./speedRating";
-import { deriveFindings, HealthStore, isHealthy } from "./store";
+import { APP_VERSION } from "../../lib/version";
+import { SpeedTestStore } from "../../features/speed/store";
+import { compareToBaseline } from "../../features/health/baseline";
+import { msText, PRODUCT_DOMAIN, rateText, reportStamp } from "../../features/health/markdown";
+import { hasRate, rateSpeed } from "../../features/health/speedRating";
+import { deriveFindings, HealthStore, isHealthy } from "../../features/health/store";
 
 /** The layout that "Save as PDF" prints; hidden on screen. */
 export function PrintReport() {

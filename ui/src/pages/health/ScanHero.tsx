@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Activity } from "lucide-react";
 import { classNames } from "../../kit";
-import { HealthStore, isHealthy } from "./store";
+import { HealthStore, isHealthy } from "../../features/health/store";
 
 export const SCAN_MESSAGE_MS = 700;
 const MESSAGES = ["readingInterfaces", "checkingConnectivity", "resolvingDns", "measuringLatency"] as const;

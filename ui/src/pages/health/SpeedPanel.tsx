@@ -1,8 +1,8 @@
 import { useTranslation } from "react-i18next";
 import { Card, classNames } from "../../kit";
-import { SpeedTestStore } from "../speed/store";
+import { SpeedTestStore } from "../../features/speed/store";
 import { useOpenTool } from "./nav";
-import { formatRate, rateSpeed } from "./speedRating";
+import { formatRate, rateSpeed } from "../../features/health/speedRating";
 
 const toneClass = { good: "bg-success/15 text-success", warn: "bg-warning/15 text-warning", bad: "bg-destructive/15 text-destructive" };
 

@@ -1,10 +1,10 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, classNames } from "../../kit";
-import { InterfaceStore } from "../../frame/stores/interfaces";
-import { DiscoveryStore } from "../discovery/store";
+import { InterfaceStore } from "../../lib/stores/interfaces";
+import { DiscoveryStore } from "../../features/discovery/store";
 import { useOpenTool, useTracePath } from "./nav";
-import { isWireless, latencyGrade, type HealthReport } from "./report";
+import { isWireless, latencyGrade, type HealthReport } from "../../features/health/report";
 
 const gradeColour = { good: "text-success", warn: "text-warning", bad: "text-destructive" } as const;
 

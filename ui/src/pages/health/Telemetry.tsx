@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card } from "../../kit";
-import type { HealthReport } from "./report";
+import type { HealthReport } from "../../features/health/report";
 
 function Row({ label, value, title }: { label: string; value: ReactNode; title?: string }) {
   return (

@@ -1,11 +1,11 @@
 import { useTranslation } from "react-i18next";
 import { CircleCheck, TriangleAlert, Wrench } from "lucide-react";
 import { Badge, Button, Card } from "../../kit";
-import { SpeedTestStore } from "../speed/store";
+import { SpeedTestStore } from "../../features/speed/store";
 import { useOpenTool, useTracePath } from "./nav";
-import { catalogueFor, hasApplicableFix } from "./remediation/catalogue";
-import type { FindingKey, Severity } from "./report";
-import { deriveFindings, HealthStore, isHealthy } from "./store";
+import { catalogueFor, hasApplicableFix } from "../../features/health/remediation/catalogue";
+import type { FindingKey, Severity } from "../../features/health/report";
+import { deriveFindings, HealthStore, isHealthy } from "../../features/health/store";
 
 export const severityVariant: Record<Severity, "destructive" | "warning" | "info"> = {
   critical: "destructive",

@@ -1,7 +1,7 @@
 import { useNavigate } from "react-router";
-import { ModeStore } from "../../frame/stores/mode";
-import { PathStore } from "../mtr/store";
-import { FALLBACK_TRACE_TARGET } from "./report";
+import { ModeStore } from "../../lib/stores/mode";
+import { PathStore } from "../../features/mtr/store";
+import { FALLBACK_TRACE_TARGET } from "../../features/health/report";
 
 /** Tools open in the advanced shell. */
 export function useOpenTool() {

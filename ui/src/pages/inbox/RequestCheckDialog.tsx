@@ -1,7 +1,7 @@
 import { ArrowLeft, Info, TriangleAlert } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { isLoopbackRelay } from "../../features/remote/relay";
 import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";

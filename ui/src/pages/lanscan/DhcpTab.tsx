@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Search, Server, ShieldAlert } from "lucide-react";
-import { errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { dhcpProbe } from "./commands";
 import { Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import { formatLease } from "./helpers";

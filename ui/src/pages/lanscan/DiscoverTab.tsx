@@ -1,7 +1,7 @@
 import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { Cast, Printer, Radio } from "lucide-react";
-import { errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { lanDiscover } from "./commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import type { LanDevice } from "./types";

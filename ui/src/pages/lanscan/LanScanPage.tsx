@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ChartColumn, Network, Radar, Radio, Wifi } from "lucide-react";
-import { NavPage } from "../../frame/NavPage";
+import { NavPage } from "../../lib/NavPage";
 import { TabbedPage } from "../../kit";
 import { ChannelTab } from "./ChannelTab";
 import { DhcpTab } from "./DhcpTab";

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { TriangleAlert } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { openPrivacySettings } from "./commands";
 import { Button, Card } from "../../kit";
 import { currentOs } from "./helpers";

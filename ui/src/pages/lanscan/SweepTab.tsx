@@ -1,8 +1,8 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { listInterfaces } from "../../frame/stores/interfaces";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";

@@ -1,4 +1,4 @@
-import { command, ignored, listOf, nullable, shape, text } from "../../frame/command";
+import { command, ignored, listOf, nullable, shape, text } from "../../lib/command";
 import type { DhcpOffer, LanDevice, WifiNetwork } from "./types";
 
 export const lanDiscover = command<{ timeoutMs: number }, LanDevice[]>(

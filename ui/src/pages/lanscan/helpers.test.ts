@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { InterfaceInfo } from "../../frame/stores/interfaces";
+import type { InterfaceInfo } from "../../lib/stores/interfaces";
 import {
   defaultSweepCidr,
   detectOs,

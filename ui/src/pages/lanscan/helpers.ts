@@ -1,4 +1,4 @@
-import type { InterfaceInfo } from "../../frame/stores/interfaces";
+import type { InterfaceInfo } from "../../lib/stores/interfaces";
 import type { WifiNetwork } from "./types";
 
 export const DEFAULT_CIDR = "192.168.1.0/24";

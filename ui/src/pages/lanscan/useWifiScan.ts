@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText, isDesktopShell } from "../../frame/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { checkPermission, requestPermission, wifiScan } from "./commands";
 import type { WifiNetwork } from "./types";
 

@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { History, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, EmptyState } from "../../kit";
-import { PathStore } from "./store";
+import { PathStore } from "../../features/mtr/store";
 
 export function HistoryPanel({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation("common");

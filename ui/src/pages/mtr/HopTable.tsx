@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { OutputConsole, classNames } from "../../kit";
-import { hopLine } from "./csv";
-import type { HopRow } from "./types";
+import { hopLine } from "../../features/mtr/csv";
+import type { HopRow } from "../../features/mtr/types";
 
 export function HopTable({ hops }: { hops: HopRow[] }) {
   const { t } = useTranslation("common");

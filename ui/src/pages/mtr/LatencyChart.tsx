@@ -1,6 +1,6 @@
 import { useElementWidth } from "../../kit";
-import { axisLabels, CHART, chartGeometry } from "./chart";
-import type { ChartPoint } from "./types";
+import { axisLabels, CHART, chartGeometry } from "../../features/mtr/chart";
+import type { ChartPoint } from "../../features/mtr/types";
 
 export function LatencyChart({ points }: { points: ChartPoint[] }) {
   const [box, measured] = useElementWidth();

@@ -6,8 +6,8 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import MtrPage from "./MtrPage";
-import { PathStore, uninstallPathEvents } from "./store";
-import type { HopRow } from "./types";
+import { PathStore, uninstallPathEvents } from "../../features/mtr/store";
+import type { HopRow } from "../../features/mtr/types";
 
 initI18n();
 const initial = PathStore.getState();

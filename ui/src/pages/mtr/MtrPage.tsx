@@ -1,16 +1,16 @@
 import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
 import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, safeFileName } from "../../frame/bridge";
+import { errorText, isDesktopShell, safeFileName } from "../../lib/bridge";
 import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
-import { printPage, saveText } from "../../frame/files";
-import { findNavItem } from "../../frame/nav";
-import { readStored } from "../../frame/storage";
+import { printPage, saveText } from "../../lib/files";
+import { findNavItem } from "../../lib/nav";
+import { readStored } from "../../lib/storage";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
-import { hopsCsv } from "./csv";
-import { shortDate } from "./history";
-import { icmpRefused, PathStore } from "./store";
-import type { Protocol } from "./types";
+import { hopsCsv } from "../../features/mtr/csv";
+import { shortDate } from "../../features/mtr/history";
+import { icmpRefused, PathStore } from "../../features/mtr/store";
+import type { Protocol } from "../../features/mtr/types";
 
 // Parts that an idle page does not show load on first use, so the page itself appears at once.
 const HistoryPanel = lazy(() => import("./HistoryPanel").then((m) => ({ default: m.HistoryPanel })));

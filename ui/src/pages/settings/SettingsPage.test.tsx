@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
-import { ThemeStore } from "../../frame/stores/theme";
+import { ThemeStore } from "../../lib/stores/theme";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import SettingsPage from "./SettingsPage";

@@ -1,11 +1,11 @@
 import { useRef, useState, type ReactNode } from "react";
 import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, RefreshCw, Sun, Upload } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { SETTINGS_ITEM } from "../../frame/nav";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { SETTINGS_ITEM } from "../../lib/nav";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
-import { ThemeStore, type Theme } from "../../frame/stores/theme";
-import { APP_VERSION } from "../../frame/version";
+import { ThemeStore, type Theme } from "../../lib/stores/theme";
+import { APP_VERSION } from "../../lib/version";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
 import { Badge, Button, Card, PageContainer, PageHeader } from "../../kit";
 

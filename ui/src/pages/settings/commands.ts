@@ -1,4 +1,4 @@
-import { command, unchecked } from "../../frame/command";
+import { command, unchecked } from "../../lib/command";
 
 /** Both dialogs answer whether the user went through with it. */
 export const vaultExportDialog = command<void, unknown>("vault_export_dialog", unchecked);

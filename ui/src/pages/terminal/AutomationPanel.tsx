@@ -3,9 +3,9 @@ import { Copy, Pencil, Play, Plus, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton } from "../../kit";
 import { ScriptEditor } from "./ScriptEditor";
-import { newScriptId, type AutomationScript } from "./scripts";
-import { AutomationStore } from "./automation";
-import { PaneStore } from "./panes";
+import { newScriptId, type AutomationScript } from "../../features/terminal/scripts";
+import { AutomationStore } from "../../features/terminal/automation";
+import { PaneStore } from "../../features/terminal/panes";
 
 export function AutomationPanel() {
   const { t } = useTranslation("common");

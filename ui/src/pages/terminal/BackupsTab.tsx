@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { Download, Save, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
-import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "./commands";
-import { saveText } from "../../frame/files";
+import { errorText } from "../../lib/bridge";
+import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "../../features/terminal/commands";
+import { saveText } from "../../lib/files";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
-import { diffRows, toggleSelection, utcDate } from "./diffRows";
-import { VaultStore } from "./vaultStore";
+import { diffRows, toggleSelection, utcDate } from "../../features/terminal/diffRows";
+import { VaultStore } from "../../features/terminal/vaultStore";
 
 const localTime = (s: number) => new Date(s * 1000).toLocaleString();
 

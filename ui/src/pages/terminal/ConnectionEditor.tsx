@@ -1,11 +1,11 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { openSerialInActivePane, saveEditedConnection } from "./connectionEditing";
-import type { ConnectionSummary } from "./vaultStore";
+import { openSerialInActivePane, saveEditedConnection } from "../../features/terminal/connectionEditing";
+import type { ConnectionSummary } from "../../features/terminal/vaultStore";
 
 type Protocol = "ssh" | "telnet" | "serial";
 

@@ -2,8 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, IconButton } from "../../kit";
-import { PaneStore } from "./panes";
-import { VaultStore, type ConnectionSummary } from "./vaultStore";
+import { PaneStore } from "../../features/terminal/panes";
+import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
 export function ConnectionList({
   onNew,

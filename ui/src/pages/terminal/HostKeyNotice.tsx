@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Button } from "../../kit";
-import { PaneStore, type PaneId } from "./panes";
+import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
 /** A refused, changed host key: both fingerprints, and forgetting the stored one only after a confirmation. */
 export function HostKeyNotice({ paneId }: { paneId: PaneId }) {

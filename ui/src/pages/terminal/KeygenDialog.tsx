@@ -1,10 +1,10 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { generateSshKey, type KeyPair } from "./commands";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { generateSshKey, type KeyPair } from "../../features/terminal/commands";
 import { Button, Field, Input, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
-import { VaultStore } from "./vaultStore";
+import { VaultStore } from "../../features/terminal/vaultStore";
 
 function CopyField({ label, value }: { label: string; value: string }) {
   const { t } = useTranslation("common");

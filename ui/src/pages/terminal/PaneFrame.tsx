@@ -4,8 +4,8 @@ import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
-import { PaneStore, type PaneId } from "./panes";
-import { VaultStore } from "./vaultStore";
+import { PaneStore, type PaneId } from "../../features/terminal/panes";
+import { VaultStore } from "../../features/terminal/vaultStore";
 
 export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");

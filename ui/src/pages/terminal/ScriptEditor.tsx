@@ -2,8 +2,8 @@ import { useState } from "react";
 import { Plus, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Field, Input, Select } from "../../kit";
-import { newScriptId, type AutomationScript, type ScriptStep } from "./scripts";
-import { AutomationStore } from "./automation";
+import { newScriptId, type AutomationScript, type ScriptStep } from "../../features/terminal/scripts";
+import { AutomationStore } from "../../features/terminal/automation";
 
 let stepSeq = 0;
 const newStep = (value = ""): ScriptStep => ({ id: `st${Date.now().toString(36)}${stepSeq++}`, type: "expect", value, send: "" });

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Button } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { PaneStore, type PaneId } from "./panes";
+import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
 export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () => void }) {
   const { t } = useTranslation("common");

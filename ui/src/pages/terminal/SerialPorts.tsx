@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../frame/bridge";
-import { listSerialPorts, type SerialPort } from "./commands";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { listSerialPorts, type SerialPort } from "../../features/terminal/commands";
 import { Button, Field, Select } from "../../kit";
 
 export const BAUD_RATES = [9600, 19200, 38400, 57600, 115200];

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BeamDialog } from "../../features/beam/BeamDialog";
-import { findNavItem } from "../../frame/nav";
+import { findNavItem } from "../../lib/nav";
 import { Button, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { BackupsTab } from "./BackupsTab";
 import { ConnectionEditor } from "./ConnectionEditor";
@@ -9,9 +9,9 @@ import { ConnectionList } from "./ConnectionList";
 import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
 import { VaultGate } from "./VaultGate";
-import { importConnections } from "./connectionEditing";
-import { PaneStore } from "./panes";
-import { VaultStore, type ConnectionSummary } from "./vaultStore";
+import { importConnections } from "../../features/terminal/connectionEditing";
+import { PaneStore } from "../../features/terminal/panes";
+import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
 export default function TerminalPage() {
   const status = VaultStore((s) => s.status);

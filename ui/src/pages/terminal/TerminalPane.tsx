@@ -2,11 +2,11 @@ import { useEffect, useRef } from "react";
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
-import { errorText, isDesktopShell, listenEvent } from "../../frame/bridge";
-import { terminalResize, terminalStatus } from "./commands";
-import { hostKeyLines } from "./hostKey";
-import { deliverInput } from "./input";
-import { PaneStore, epochLastStarted, type PaneId } from "./panes";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { terminalResize, terminalStatus } from "../../features/terminal/commands";
+import { hostKeyLines } from "../../features/terminal/hostKey";
+import { deliverInput } from "../../features/terminal/input";
+import { PaneStore, epochLastStarted, type PaneId } from "../../features/terminal/panes";
 
 const THEME = {
   background: "#0b1020",

@@ -1,15 +1,15 @@
 import { useState } from "react";
 import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, safeFileName } from "../../frame/bridge";
-import { saveText } from "../../frame/files";
+import { errorText, safeFileName } from "../../lib/bridge";
+import { saveText } from "../../lib/files";
 import { Button, IconButton } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
-import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "./panes";
-import { VaultStore } from "./vaultStore";
-import { useVaultIdleLock } from "./idleLock";
+import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "../../features/terminal/panes";
+import { VaultStore } from "../../features/terminal/vaultStore";
+import { useVaultIdleLock } from "../../features/terminal/idleLock";
 
 const LAYOUTS: Array<[Layout, string, typeof Square]> = [
   ["single", "Single viewport", Square],

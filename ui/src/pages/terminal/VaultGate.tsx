@@ -2,7 +2,7 @@ import { useState, type FormEvent } from "react";
 import { KeyRound } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, Field, Input } from "../../kit";
-import { VaultStore } from "./vaultStore";
+import { VaultStore } from "../../features/terminal/vaultStore";
 
 export const MIN_MASTER_LENGTH = 12;
 

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Locate } from "lucide-react";
-import { isDesktopShell } from "../../frame/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { Cell } from "./Cell";
 import { geoipLookup } from "./commands";

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
-import { errorText } from "../../frame/bridge";
+import { errorText } from "../../lib/bridge";
 import { Button, Card, Field, Input, Segmented, Select, Textarea } from "../../kit";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";

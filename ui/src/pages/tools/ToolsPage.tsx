@@ -1,6 +1,6 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { NavPage } from "../../frame/NavPage";
+import { NavPage } from "../../lib/NavPage";
 import { Tab, TabList, TabPanel, Tabs } from "../../kit";
 
 // Each tab loads when first opened: the page header shows at once and the QR

@@ -1,4 +1,4 @@
-import { command, ignored, nullable, shape, unchecked } from "../../frame/command";
+import { command, ignored, nullable, shape, unchecked } from "../../lib/command";
 
 export interface GeoAnswer {
   hasDatabase?: boolean;

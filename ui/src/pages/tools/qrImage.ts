@@ -1,6 +1,6 @@
 import QRCode from "qrcode";
-import { isDesktopShell } from "../../frame/bridge";
-import { downloadBlob } from "../../frame/files";
+import { isDesktopShell } from "../../lib/bridge";
+import { downloadBlob } from "../../lib/files";
 import { showSaveDialog, writeFile } from "./commands";
 
 export interface QrLook {

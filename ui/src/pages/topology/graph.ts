@@ -1,5 +1,5 @@
 import { parseMac } from "../../features/oui/registry";
-import type { Neighbor } from "../discovery/neighbor";
+import type { Neighbor } from "../../features/discovery/neighbor";
 
 export type NodeKind = "this-host" | "gateway" | "hop" | "target" | "switch" | "host";
 

@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Field, Input, Select } from "../../../kit";
-import { launchRemediation, VaultStore } from "../../terminal/store";
+import { launchRemediation, VaultStore } from "../../../features/terminal/store";
 import { useOpenTool } from "../nav";
-import { buildDeviceScript, portProblem, sentLines, type RemediationFix } from "./catalogue";
-import { FixHistoryStore } from "./history";
+import { buildDeviceScript, portProblem, sentLines, type RemediationFix } from "../../../features/health/remediation/catalogue";
+import { FixHistoryStore } from "../../../features/health/remediation/history";
 
 export function DeviceFixCard({ fix, onLaunched }: { fix: RemediationFix; onLaunched: () => void }) {
   const { t } = useTranslation();

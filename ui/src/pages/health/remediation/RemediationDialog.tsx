@@ -1,13 +1,13 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Dialog, cardClassName, classNames } from "../../../kit";
-import { SpeedTestStore } from "../../speed/store";
-import type { FindingKey } from "../report";
-import { HealthStore } from "../store";
+import { SpeedTestStore } from "../../../features/speed/store";
+import type { FindingKey } from "../../../features/health/report";
+import { HealthStore } from "../../../features/health/store";
 import { severityVariant } from "../Verdict";
-import { catalogueFor, type RemediationFix } from "./catalogue";
+import { catalogueFor, type RemediationFix } from "../../../features/health/remediation/catalogue";
 import { DeviceFixCard } from "./DeviceFixCard";
-import { FixHistoryStore, type FixResult } from "./history";
+import { FixHistoryStore, type FixResult } from "../../../features/health/remediation/history";
 
 type Step = "idle" | "confirm" | "running" | "done";
 

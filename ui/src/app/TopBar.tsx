@@ -1,0 +1,45 @@
+import { Sparkles } from "lucide-react";
+import { useLocation } from "react-router";
+import { useTranslation } from "react-i18next";
+import { Button } from "../kit";
+import { InterfaceSelector } from "./InterfaceSelector";
+import { LanguagePicker } from "./LanguagePicker";
+import { findNavItem } from "../lib/nav";
+import { ModeStore } from "../lib/stores/mode";
+import { ThemeToggle } from "./ThemeToggle";
+
+export function TopBar() {
+  const { t } = useTranslation("common");
+  const { pathname } = useLocation();
+  const item = findNavItem(pathname);
+  const Icon = item.icon;
+  return (
+    <header className="flex h-16 shrink-0 items-center gap-4 px-8">
+      <div className="flex size-9 shrink-0 items-center justify-center rounded-[var(--radius)] bg-surface-container">
+        <Icon aria-hidden="true" className="size-[1.1rem] text-primary" />
+      </div>
+      <div className="min-w-0 flex-1">
+        <div data-testid="topbar-title" className="truncate text-[1.05rem] font-semibold text-text-heading">
+          {item.label}
+        </div>
+        <div data-testid="topbar-desc" className="truncate text-xs text-muted-foreground">
+          {item.desc}
+        </div>
+      </div>
+      <div className="flex items-center gap-2.5">
+        <Button
+          variant="ghost"
+          size="sm"
+          title={t("topBar.simpleModeTitle")}
+          onClick={() => ModeStore.getState().setMode("guided")}
+        >
+          <Sparkles aria-hidden="true" />
+          {t("topBar.simpleMode")}
+        </Button>
+        <LanguagePicker />
+        <InterfaceSelector />
+        <ThemeToggle />
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,264 @@
+import { create } from "zustand";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { startMtr, stopMtr } from "./commands";
+import { InterfaceStore } from "../../lib/stores/interfaces";
+import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
+import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type PathError, type Protocol, type SavedTrace } from "./types";
+
+export { toCsv } from "./csv";
+export type { ChartPoint, HopRow, MtrSnapshot, PathError, Protocol, SavedTrace } from "./types";
+
+export const HISTORY_POINTS = 180;
+export const WATCHDOG_MS = 10_000;
+export const WATCHDOG_MESSAGE =
+  "No response after 10 seconds. A firewall may be blocking ICMP — try an unprivileged trace, or check firewall settings.";
+
+interface PathState {
+  running: boolean;
+  target: string;
+  targetIp: string | null;
+  protocol: Protocol;
+  maxTtl: number;
+  /** Whether the newest start asked for unprivileged probing. */
+  unprivileged: boolean;
+  hops: HopRow[];
+  round: number;
+  history: ChartPoint[];
+  error: PathError | null;
+  historyList: SavedTrace[];
+  viewingHistory: boolean;
+  setTarget: (target: string) => void;
+  setProtocol: (protocol: Protocol) => void;
+  setMaxTtl: (maxTtl: number) => void;
+  start: (unprivileged?: boolean) => Promise<void>;
+  stop: () => Promise<void>;
+  applySnapshot: (snap: MtrSnapshot) => void;
+  setError: (error: PathError) => void;
+  setStopped: () => void;
+  loadHistory: () => void;
+  saveTrace: (name: string) => void;
+  deleteHistoryItem: (id: string) => void;
+  loadHistoryItem: (id: string) => void;
+  closeHistory: () => void;
+  importTrace: (data: unknown) => void;
+}
+
+/**
+ * True when the failure is the system refusing unprivileged ICMP (on Linux,
+ * net.ipv4.ping_group_range leaves the user out); UDP and TCP still work.
+ */
+export function icmpRefused(s: Pick<PathState, "error" | "unprivileged" | "protocol">): boolean {
+  return !!s.error?.needsPrivilege && s.unprivileged && s.protocol === "icmp";
+}
+
+// The first-round watchdog of the newest start; a new start or a stop disarms the old one.
+let watchdog: { timer: ReturnType<typeof setTimeout> | null; offs: Array<() => void>; done: boolean } | null = null;
+
+function disarmWatchdog() {
+  if (!watchdog) return;
+  watchdog.done = true;
+  if (watchdog.timer !== null) clearTimeout(watchdog.timer);
+  watchdog.offs.forEach((off) => off());
+  watchdog = null;
+}
+
+function viewOf(trace: SavedTrace) {
+  return {
+    viewingHistory: true,
+    target: trace.target,
+    targetIp: trace.targetIp,
+    protocol: trace.protocol,
+    maxTtl: trace.maxTtl,
+    round: trace.round,
+    hops: trace.hops,
+    history: [],
+  };
+}
+
+export const PathStore = create<PathState>((set, get) => ({
+  running: false,
+  target: "1.1.1.1",
+  targetIp: null,
+  protocol: "icmp",
+  maxTtl: 30,
+  unprivileged: false,
+  hops: [],
+  round: 0,
+  history: [],
+  error: null,
+  historyList: [],
+  viewingHistory: false,
+
+  setTarget: (target) => set({ target }),
+  setProtocol: (protocol) => set({ protocol }),
+  setMaxTtl: (maxTtl) => set({ maxTtl }),
+
+  start: async (unprivileged = false) => {
+    if (!isDesktopShell()) return;
+    installPathEvents();
+    const { target, protocol, maxTtl } = get();
+    const interfaceName = InterfaceStore.getState().selected;
+    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false, unprivileged });
+
+    disarmWatchdog();
+    const dog: NonNullable<typeof watchdog> = { timer: null, offs: [], done: false };
+    watchdog = dog;
+    const finish = () => {
+      if (watchdog === dog) disarmWatchdog();
+    };
+    const watch = (event: string, when: () => boolean) =>
+      listenEvent(event, () => {
+        if (when()) finish();
+      }).then(
+        (off) => (dog.done ? off() : dog.offs.push(off)),
+        () => undefined,
+      );
+    void watch("mtr://update", () => get().round > 0);
+    void watch("mtr://stopped", () => true);
+    void watch("mtr://error", () => true);
+
+    const options: Record<string, unknown> = { protocol, maxTtl, unprivileged };
+    if (interfaceName) options.interfaceName = interfaceName;
+    try {
+      const ip = await startMtr({ target, options });
+      set({ targetIp: ip ?? null });
+    } catch (e) {
+      finish();
+      set({ running: false, error: { message: errorText(e), needsPrivilege: false } });
+      return;
+    }
+    if (dog.done) return;
+    dog.timer = setTimeout(() => {
+      if (watchdog !== dog) return;
+      disarmWatchdog();
+      const s = get();
+      if (!s.running || s.round !== 0) return;
+      s.setError({ message: WATCHDOG_MESSAGE, needsPrivilege: false });
+      stopMtr().catch(() => undefined);
+    }, WATCHDOG_MS);
+  },
+
+  stop: async () => {
+    disarmWatchdog();
+    if (!isDesktopShell()) {
+      set({ running: false });
+      return;
+    }
+    try {
+      await stopMtr();
+    } catch {
+      // the session may already be gone
+    }
+    set({ running: false });
+  },
+
+  applySnapshot: (snap) => {
+    const s = get();
+    if (!s.running || s.viewingHistory) return;
+    const hops = Array.isArray(snap.hops) ? snap.hops : [];
+    // The last row is the destination, or the farthest hop probed when it never
+    // answers; a round in which it did not answer is a lost round.
+    const last: HopRow | undefined = hops[hops.length - 1];
+    let point: ChartPoint;
+    if (!last) point = { round: snap.round, dest: null, loss: 0 };
+    else {
+      const before = s.hops.find((h) => h.ttl === last.ttl)?.recv ?? 0;
+      point =
+        last.recv > before
+          ? { round: snap.round, dest: last.lastMs, loss: 0 }
+          : { round: snap.round, dest: null, loss: 100 };
+    }
+    set({
+      hops,
+      round: snap.round,
+      targetIp: snap.targetIp,
+      history: [...s.history, point].slice(-HISTORY_POINTS),
+    });
+  },
+
+  setError: (error) => set({ error, running: false }),
+  setStopped: () => set({ running: false }),
+
+  loadHistory: () => set({ historyList: readHistory() }),
+
+  saveTrace: (name) => {
+    const s = get();
+    if (s.hops.length === 0) return;
+    const trimmed = name.trim();
+    const trace: SavedTrace = {
+      id: newTraceId(),
+      name: trimmed || `Trace to ${s.target}`,
+      target: s.target,
+      targetIp: s.targetIp,
+      protocol: s.protocol,
+      maxTtl: s.maxTtl,
+      timestamp: Date.now(),
+      round: s.round,
+      hops: s.hops,
+    };
+    const historyList = [trace, ...s.historyList];
+    set({ historyList });
+    writeHistory(historyList);
+  },
+
+  deleteHistoryItem: (id) => {
+    const historyList = get().historyList.filter((t) => t.id !== id);
+    set({ historyList });
+    writeHistory(historyList);
+  },
+
+  loadHistoryItem: (id) => {
+    const trace = get().historyList.find((t) => t.id === id);
+    if (trace) set(viewOf(trace));
+  },
+
+  closeHistory: () => set({ viewingHistory: false, hops: [], round: 0, targetIp: null, history: [] }),
+
+  importTrace: (data) => {
+    if (data === null || typeof data !== "object" || Array.isArray(data)) return;
+    const d = data as Record<string, unknown>;
+    const target = typeof d.target === "string" ? d.target : "";
+    const trace: SavedTrace = {
+      id: newTraceId(),
+      name: `Imported Trace to ${target} (${shortDate()})`,
+      target,
+      targetIp: typeof d.targetIp === "string" ? d.targetIp : null,
+      protocol: PROTOCOLS.includes(d.protocol as Protocol) ? (d.protocol as Protocol) : "icmp",
+      maxTtl: typeof d.maxTtl === "number" ? d.maxTtl : 30,
+      timestamp: Date.now(),
+      round: typeof d.round === "number" ? d.round : 0,
+      hops: Array.isArray(d.hops) ? (d.hops as HopRow[]) : [],
+    };
+    const historyList = [trace, ...get().historyList];
+    set({ historyList, ...viewOf(trace) });
+    writeHistory(historyList);
+  },
+}));
+
+// Standing handlers: subscribed once for the life of the interface.
+let standing: Promise<Array<() => void>> | null = null;
+
+export function installPathEvents(): void {
+  if (standing || !isDesktopShell()) return;
+  const s = () => PathStore.getState();
+  standing = Promise.all([
+    listenEvent<MtrSnapshot>("mtr://update", (e) => s().applySnapshot(e.payload)),
+    listenEvent<Partial<PathError> | null>("mtr://error", (e) =>
+      s().setError({ message: String(e.payload?.message ?? ""), needsPrivilege: e.payload?.needsPrivilege === true }),
+    ),
+    listenEvent("mtr://stopped", () => s().setStopped()),
+  ]);
+  standing.catch(() => {
+    standing = null;
+  });
+}
+
+/** Drops the standing handlers (a test installs a fresh bridge each time). */
+export async function uninstallPathEvents(): Promise<void> {
+  const offs = await standing?.catch(() => []);
+  standing = null;
+  offs?.forEach((off) => off());
+  disarmWatchdog();
+}
+
+installPathEvents();

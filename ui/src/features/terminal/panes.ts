@@ -1,0 +1,217 @@
+import { create } from "zustand";
+import { errorText } from "../../lib/bridge";
+import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
+import { CaptureLog } from "./captureLog";
+
+export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
+export type Layout = "single" | "double" | "quad";
+export const PANE_IDS: PaneId[] = ["pane-0", "pane-1", "pane-2", "pane-3"];
+export const LAYOUT_PANES: Record<Layout, PaneId[]> = {
+  single: ["pane-0"],
+  double: ["pane-0", "pane-1"],
+  quad: PANE_IDS,
+};
+
+export interface SerialTarget {
+  protocol: "serial";
+  name: string;
+  path: string;
+  baud: number;
+}
+
+export interface PaneState {
+  connectionId: string | null;
+  serial: SerialTarget | null;
+  connected: boolean;
+  connecting: boolean;
+  sessionError: string | null;
+  hasLog: boolean;
+  reconnectEpoch: number;
+  /** The server offered a key other than the one pinned for it. */
+  hostKeyChange: HostKeyChange | null;
+}
+
+export interface HostKeyChange {
+  host: string;
+  expected: string;
+  got: string;
+}
+
+/** What the panes tell those who act on their sessions (the automation, device fixes). */
+export type PaneEvent =
+  | { kind: "output"; pane: PaneId; text: string }
+  | { kind: "connected"; pane: PaneId }
+  /** A pane got a new target or was disconnected, or every session was closed. */
+  | { kind: "sessionsReset" };
+
+interface PanesState {
+  layout: Layout;
+  /** The connection list beside the panes is hidden for room. */
+  listHidden: boolean;
+  /** A pane shown alone over the layout's room, or null. */
+  maximizedPaneId: PaneId | null;
+  activePaneId: PaneId;
+  mirrorInput: boolean;
+  panes: Record<PaneId, PaneState>;
+
+  /** The pane's session text so far. */
+  paneLog: (pane: PaneId) => string;
+  /** The reconnect epoch the pane's last session was started for. */
+  epochLastStarted: (pane: PaneId) => number | undefined;
+  /** Calls the listener with every pane event until the returned function is called. */
+  watch: (listener: (event: PaneEvent) => void) => () => void;
+  setLayout: (layout: Layout) => void;
+  setActivePaneId: (pane: PaneId) => void;
+  setMirrorInput: (on: boolean) => void;
+  setListHidden: (hidden: boolean) => void;
+  setMaximizedPaneId: (pane: PaneId | null) => void;
+  setHostKeyChange: (pane: PaneId, change: HostKeyChange | null) => void;
+  /** Forgets the stored key the pane was refused for; the next connection pins the offered one. */
+  forgetHostKey: (pane: PaneId) => Promise<void>;
+  connect: (pane: PaneId, connectionId: string) => void;
+  openSerial: (pane: PaneId, path: string, baud: number) => void;
+  startSession: (pane: PaneId) => Promise<void>;
+  disconnect: (pane: PaneId) => Promise<void>;
+  setConnected: (pane: PaneId, connected: boolean) => void;
+  setSessionError: (pane: PaneId, error: string | null) => void;
+  appendLog: (pane: PaneId, text: string) => void;
+  clearLog: (pane: PaneId) => void;
+  /** Ends every pane's session. */
+  closeSessions: () => Promise<void>;
+  /** Back to one empty pane, as after unlocking. */
+  resetPanes: () => void;
+}
+
+export const freshPane = (reconnectEpoch = 0): PaneState => ({
+  connectionId: null,
+  serial: null,
+  connected: false,
+  connecting: false,
+  sessionError: null,
+  hasLog: false,
+  reconnectEpoch,
+  hostKeyChange: null,
+});
+
+const freshPanes = (epochOf: (pane: PaneId) => number = () => 0) =>
+  Object.fromEntries(PANE_IDS.map((p) => [p, freshPane(epochOf(p))])) as Record<PaneId, PaneState>;
+
+/** The terminal's panes: layout, focus, and each pane's session and its text. */
+export const PaneStore = create<PanesState>((set, get) => {
+  // Memory that outlives the page's views for as long as the store lives.
+  const logs = new Map<PaneId, CaptureLog>(PANE_IDS.map((p) => [p, new CaptureLog()]));
+  const epochsStarted = new Map<PaneId, number>();
+  const listeners = new Set<(event: PaneEvent) => void>();
+
+  const tell = (event: PaneEvent) => {
+    for (const listener of [...listeners]) listener(event);
+  };
+
+  const patchPane = (pane: PaneId, patch: Partial<PaneState>) =>
+    set((s) => ({ panes: { ...s.panes, [pane]: { ...s.panes[pane], ...patch } } }));
+
+  const resetTarget = (pane: PaneId, target: Partial<PaneState>) => {
+    logs.get(pane)?.clear();
+    tell({ kind: "sessionsReset" });
+    set((s) => ({
+      panes: {
+        ...s.panes,
+        [pane]: { ...freshPane(s.panes[pane].reconnectEpoch + 1), connecting: true, ...target },
+      },
+    }));
+  };
+
+  return {
+    layout: "single",
+    listHidden: false,
+    maximizedPaneId: null,
+    activePaneId: "pane-0",
+    mirrorInput: false,
+    panes: freshPanes(),
+
+    paneLog: (pane) => logs.get(pane)?.text() ?? "",
+    epochLastStarted: (pane) => epochsStarted.get(pane),
+    watch: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    setLayout: (layout) => set({ layout, maximizedPaneId: null }),
+    setActivePaneId: (activePaneId) => set({ activePaneId }),
+    setMirrorInput: (mirrorInput) => set({ mirrorInput }),
+    setListHidden: (listHidden) => set({ listHidden }),
+    setMaximizedPaneId: (maximizedPaneId) => set({ maximizedPaneId }),
+    setHostKeyChange: (pane, hostKeyChange) => patchPane(pane, { hostKeyChange }),
+    forgetHostKey: async (pane) => {
+      const change = get().panes[pane].hostKeyChange;
+      if (!change) return;
+      await terminalForgetHostkey({ host: change.host, fingerprint: change.expected });
+      patchPane(pane, { hostKeyChange: null, sessionError: null });
+    },
+
+    connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
+    openSerial: (pane, path, baud) => resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } }),
+
+    startSession: async (pane) => {
+      const p = get().panes[pane];
+      epochsStarted.set(pane, p.reconnectEpoch);
+      try {
+        if (p.serial) await terminalConnectSerial({ paneId: pane, path: p.serial.path, baud: p.serial.baud });
+        else if (p.connectionId) await terminalConnect({ paneId: pane, connectionId: p.connectionId });
+      } catch (e) {
+        patchPane(pane, { connecting: false, connected: false, sessionError: errorText(e) });
+      }
+    },
+
+    disconnect: async (pane) => {
+      tell({ kind: "sessionsReset" });
+      try {
+        await terminalDisconnect({ paneId: pane });
+      } catch {
+        // the session is gone either way
+      }
+      set((s) => ({ panes: { ...s.panes, [pane]: freshPane(s.panes[pane].reconnectEpoch) } }));
+    },
+
+    setConnected: (pane, connected) => {
+      patchPane(pane, { connected, connecting: false });
+      if (connected) tell({ kind: "connected", pane });
+    },
+
+    setSessionError: (pane, sessionError) => patchPane(pane, { sessionError }),
+
+    appendLog: (pane, text) => {
+      logs.get(pane)?.append(text);
+      if (!get().panes[pane].hasLog) patchPane(pane, { hasLog: true });
+      tell({ kind: "output", pane, text });
+    },
+    clearLog: (pane) => {
+      logs.get(pane)?.clear();
+      patchPane(pane, { hasLog: false });
+    },
+
+    closeSessions: async () => {
+      tell({ kind: "sessionsReset" });
+      for (const paneId of PANE_IDS) {
+        await terminalDisconnect({ paneId }).catch(() => undefined);
+      }
+    },
+    resetPanes: () => {
+      tell({ kind: "sessionsReset" });
+      set((s) => ({
+        layout: "single",
+        maximizedPaneId: null,
+        activePaneId: "pane-0",
+        mirrorInput: false,
+        panes: freshPanes((p) => s.panes[p].reconnectEpoch),
+      }));
+    },
+  };
+});
+
+export function paneLog(pane: PaneId): string {
+  return PaneStore.getState().paneLog(pane);
+}
+
+export function epochLastStarted(pane: PaneId): number | undefined {
+  return PaneStore.getState().epochLastStarted(pane);
+}

@@ -1,0 +1,118 @@
+import { create } from "zustand";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import {
+  deleteConnection as deleteConnectionCommand,
+  listConnections,
+  saveConnection as saveConnectionCommand,
+  vaultInit,
+  vaultLock,
+  vaultStatus,
+  vaultUnlock,
+} from "./commands";
+import { PaneStore } from "./panes";
+
+export interface ConnectionInput {
+  id?: string;
+  name: string;
+  protocol: string;
+  host: string;
+  port: number;
+  username: string;
+  authKind: string;
+}
+
+export interface ConnectionSummary extends Required<ConnectionInput> {
+  hasSecret: boolean;
+  updatedAt: number;
+}
+
+export interface VaultStatus {
+  exists: boolean;
+  unlocked: boolean;
+}
+
+/** The connection vault: whether it exists and is open, and the saved connections. */
+interface VaultState {
+  status: VaultStatus | null;
+  connections: ConnectionSummary[];
+  vaultError: string | null;
+
+  refreshStatus: () => Promise<void>;
+  initVault: (master: string) => Promise<boolean>;
+  unlockVault: (master: string) => Promise<boolean>;
+  lockVault: () => Promise<void>;
+  loadConnections: () => Promise<void>;
+  saveConnection: (connection: ConnectionInput, secret?: string | null, keyPassphrase?: string | null) => Promise<string>;
+  deleteConnection: (id: string) => Promise<void>;
+}
+
+export const VaultStore = create<VaultState>((set, get) => {
+  return {
+    status: null,
+    connections: [],
+    vaultError: null,
+
+    refreshStatus: async () => {
+      if (!isDesktopShell()) {
+        set({ status: { exists: false, unlocked: false }, vaultError: "preview" });
+        return;
+      }
+      try {
+        const answer = await vaultStatus();
+        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
+        set({ status });
+        if (status.unlocked) await get().loadConnections();
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+    initVault: async (master) => openVault(vaultInit, master),
+    unlockVault: async (master) => openVault(vaultUnlock, master),
+
+    lockVault: async () => {
+      const panes = PaneStore.getState();
+      await panes.closeSessions();
+      await vaultLock().catch(() => undefined);
+      set({ status: { exists: true, unlocked: false }, connections: [] });
+      panes.resetPanes();
+    },
+
+    loadConnections: async () => {
+      try {
+        set({ connections: await listConnections() });
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+    saveConnection: async (connection, secret, keyPassphrase) => {
+      const id = await saveConnectionCommand({
+        connection,
+        secret: secret || null,
+        keyPassphrase: keyPassphrase || null,
+      });
+      await get().loadConnections();
+      return id;
+    },
+    deleteConnection: async (id) => {
+      try {
+        await deleteConnectionCommand({ id });
+        set({ vaultError: null });
+        await get().loadConnections();
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+    },
+  };
+
+  async function openVault(open: typeof vaultInit, master: string): Promise<boolean> {
+    set({ vaultError: null });
+    try {
+      await open({ master });
+    } catch (e) {
+      set({ vaultError: errorText(e) });
+      return false;
+    }
+    await get().refreshStatus();
+    return true;
+  }
+});

@@ -1,5 +1,0 @@
-import { command, ignored } from "../../frame/command";
-
-export const startDiscovery = command<{ interface: string | null }, void>("start_discovery", ignored);
-export const stopDiscovery = command<void, void>("stop_discovery", ignored);
-export const fixBpfPermissions = command<void, void>("fix_bpf_permissions", ignored);
