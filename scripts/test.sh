@@ -54,6 +54,11 @@ if [ -f ui/package.json ]; then
   else
     failed=$((failed+1)); status=1
   fi
+  # The import rules and the formatter check count as one suite each.
+  for check in lint format:check; do
+    echo "=== ui: $check"
+    if (cd ui && npm run --silent "$check"); then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
+  done
   echo "=== ui: end-to-end tests"
   webhost="$ROOT/build-ci/main/bin/vextorin-webhost"
   [ -x "$webhost" ] && export VX_WEBHOST="$webhost"

@@ -1,0 +1,47 @@
+import { readdirSync } from "node:fs";
+import importPlugin from "eslint-plugin-import";
+import reactHooks from "eslint-plugin-react-hooks";
+import tseslint from "typescript-eslint";
+
+// Imports flow one way: app -> pages -> features -> lib and kit. Only main.tsx reaches app/.
+const pages = readdirSync(new URL("./src/pages", import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+
+const onlyFrom = (target, allowed, message) => ({
+  target: `./src/${target}`,
+  from: "./src",
+  except: allowed.map((dir) => `./${dir}`),
+  message,
+});
+
+const zones = [
+  onlyFrom("pages", ["pages", "features", "kit", "lib", "i18n", "testing"], "a page imports only features/, kit/, lib/ and i18n/"),
+  ...pages.map((page) => ({
+    target: `./src/pages/${page}`,
+    from: "./src/pages",
+    except: [`./${page}`],
+    message: "pages do not import each other: what several pages read belongs in features/",
+  })),
+  onlyFrom("features", ["features", "kit", "lib", "i18n", "testing"], "a feature imports only features/, kit/, lib/ and i18n/"),
+  onlyFrom("lib", ["lib", "kit", "i18n", "testing"], "lib/ imports only lib/ and kit/"),
+  onlyFrom("kit", ["kit", "i18n", "testing"], "kit/ imports only kit/"),
+  onlyFrom("i18n", ["i18n", "lib"], "i18n/ imports only lib/"),
+  onlyFrom("testing", ["testing", "lib"], "the test helpers import only lib/"),
+];
+
+export default tseslint.config(
+  { ignores: ["dist/**", "node_modules/**"] },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    languageOptions: { parser: tseslint.parser },
+    linterOptions: { reportUnusedDisableDirectives: "off" },
+    // Only the import rules run; the hooks plugin is loaded because the code names its rules.
+    plugins: { import: importPlugin, "react-hooks": reactHooks },
+    settings: importPlugin.flatConfigs.typescript.settings,
+    rules: {
+      "import/no-restricted-paths": ["error", { zones }],
+      "import/no-cycle": ["error", { ignoreExternal: true }],
+    },
+  },
+);
