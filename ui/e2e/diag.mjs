@@ -39,7 +39,11 @@ export const diagTests = [
     async run({ context, page, url }) {
       await installFakeBridge(context, {
         ...DESKTOP,
-        dns_lookup: { records: [{ name: "example.com.", rtype: "MX", ttl: 300, value: "10 mail.example.com." }], queryMs: 3.21, resolver: "system" },
+        dns_lookup: {
+          records: [{ name: "example.com.", rtype: "MX", ttl: 300, value: "10 mail.example.com." }],
+          queryMs: 3.21,
+          resolver: "system",
+        },
         start_mtr: "127.0.0.1",
       });
       await advanced(context);
@@ -54,7 +58,20 @@ export const diagTests = [
       await page.getByLabel("Rounds").selectOption("5");
       await page.getByRole("button", { name: "Trace" }).click();
       await waitForCall(page, "start_mtr");
-      const hop = { ttl: 1, hosts: ["127.0.0.1"], sent: 5, recv: 5, lossPct: 0, lastMs: 0.05, avgMs: 0.04, bestMs: 0.03, worstMs: 0.06, stddevMs: 0.01, jitterMs: 0.01, spark: [] };
+      const hop = {
+        ttl: 1,
+        hosts: ["127.0.0.1"],
+        sent: 5,
+        recv: 5,
+        lossPct: 0,
+        lastMs: 0.05,
+        avgMs: 0.04,
+        bestMs: 0.03,
+        worstMs: 0.06,
+        stddevMs: 0.01,
+        jitterMs: 0.01,
+        spark: [],
+      };
       await emit(page, "mtr://update", { target: "127.0.0.1", targetIp: "127.0.0.1", round: 5, hops: [hop] });
       await page.getByRole("status").filter({ hasText: "Round 5 / 5" }).waitFor();
       await page.getByRole("status").filter({ hasText: "Complete" }).waitFor();
@@ -141,7 +158,14 @@ export const diagTests = [
       await page.getByText("Listening on UDP :5140").waitFor();
       await page.getByRole("tab", { name: "SNMP" }).click();
       await emit(page, "syslog://message", {
-        facility: 23, facilityName: "local7", severity: 3, severityName: "err", timestamp: "Dec 14 10:00:00", host: "sw1", message: "port ge-0/0/7 down", raw: "",
+        facility: 23,
+        facilityName: "local7",
+        severity: 3,
+        severityName: "err",
+        timestamp: "Dec 14 10:00:00",
+        host: "sw1",
+        message: "port ge-0/0/7 down",
+        raw: "",
       });
       await page.getByRole("tab", { name: "Syslog" }).click();
       await page.getByText("port ge-0/0/7 down").waitFor();

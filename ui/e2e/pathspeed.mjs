@@ -11,9 +11,18 @@ async function advancedMode(context) {
 }
 
 const hop = (ttl, host, recv) => ({
-  ttl, hosts: host ? [host] : [], sent: 3, recv, lossPct: ((3 - recv) / 3) * 100,
-  lastMs: recv ? 4.2 * ttl : null, avgMs: recv ? 4 * ttl : null, bestMs: recv ? 3 : null, worstMs: recv ? 9 : null,
-  stddevMs: recv ? 1 : null, jitterMs: recv ? 0.5 : null, spark: [],
+  ttl,
+  hosts: host ? [host] : [],
+  sent: 3,
+  recv,
+  lossPct: ((3 - recv) / 3) * 100,
+  lastMs: recv ? 4.2 * ttl : null,
+  avgMs: recv ? 4 * ttl : null,
+  bestMs: recv ? 3 : null,
+  worstMs: recv ? 9 : null,
+  stddevMs: recv ? 1 : null,
+  jitterMs: recv ? 0.5 : null,
+  spark: [],
 });
 
 export const pathSpeedTests = [
@@ -32,7 +41,9 @@ export const pathSpeedTests = [
 
       for (const round of [1, 2]) {
         await emit(page, "mtr://update", {
-          target: "router.test", targetIp: "192.0.2.1", round,
+          target: "router.test",
+          targetIp: "192.0.2.1",
+          round,
           hops: [hop(1, "198.51.100.1", 3), hop(2, null, 0), hop(3, "192.0.2.1", round === 1 ? 3 : 2)],
         });
       }
@@ -70,7 +81,9 @@ export const pathSpeedTests = [
       await page.getByText("Tracing").waitFor();
       for (const round of [1, 2, 3]) {
         await emit(page, "mtr://update", {
-          target: "gone.test", targetIp: "192.0.2.9", round,
+          target: "gone.test",
+          targetIp: "192.0.2.9",
+          round,
           hops: [hop(1, "198.51.100.1", round), { ...hop(2, null, 0), sent: round }, { ...hop(3, null, 0), sent: round }],
         });
       }
@@ -94,7 +107,10 @@ export const pathSpeedTests = [
       await page.getByText("Round 2").waitFor();
       await page.getByText("last 2 rounds").waitFor();
       const labels = await page.locator('svg[aria-label="Destination latency chart"] text').allTextContents();
-      assert.deepEqual(labels.filter((l) => l !== "ms"), ["0.000", "0.125", "0.250", "0.375", "0.500"]);
+      assert.deepEqual(
+        labels.filter((l) => l !== "ms"),
+        ["0.000", "0.125", "0.250", "0.375", "0.500"],
+      );
     },
   },
   {

@@ -49,10 +49,15 @@ export const remoteCheckTests = [
       await page.getByText("Network looks healthy").waitFor();
       await page.getByText("Sam").waitFor();
       const relayBlobs = await page.evaluate(() =>
-        Object.keys(localStorage).filter((k) => k.startsWith("vextorin_remote_relay_")).map((k) => localStorage.getItem(k)),
+        Object.keys(localStorage)
+          .filter((k) => k.startsWith("vextorin_remote_relay_"))
+          .map((k) => localStorage.getItem(k)),
       );
       assert.equal(relayBlobs.length, 2);
-      assert.ok(relayBlobs.every((b) => !b.includes("Sam") && !b.includes("health")), "relay blobs are sealed");
+      assert.ok(
+        relayBlobs.every((b) => !b.includes("Sam") && !b.includes("health")),
+        "relay blobs are sealed",
+      );
     },
   },
   {

@@ -49,7 +49,12 @@ async function runOne(test, url, setup) {
     console.log(`ok   ${test.name} (${Date.now() - started} ms)`);
   } catch (e) {
     failed++;
-    console.log(`FAIL ${test.name}\n     ${String(e?.stack ?? e).split("\n").slice(0, 6).join("\n     ")}`);
+    console.log(
+      `FAIL ${test.name}\n     ${String(e?.stack ?? e)
+        .split("\n")
+        .slice(0, 6)
+        .join("\n     ")}`,
+    );
     if (env.problems.length) console.log(`     problems: ${env.problems.join(" | ")}`);
   } finally {
     await env.context.close();
@@ -57,7 +62,19 @@ async function runOne(test, url, setup) {
 }
 
 try {
-  for (const t of [...fakeBridgeTests, ...browserPreviewTests, ...beamTests, ...terminalTests, ...toolsTests, ...pathSpeedTests, ...diagTests, ...healthTests, ...remoteCheckTests, ...lanScanTests]) await runOne(t, server.url);
+  for (const t of [
+    ...fakeBridgeTests,
+    ...browserPreviewTests,
+    ...beamTests,
+    ...terminalTests,
+    ...toolsTests,
+    ...pathSpeedTests,
+    ...diagTests,
+    ...healthTests,
+    ...remoteCheckTests,
+    ...lanScanTests,
+  ])
+    await runOne(t, server.url);
   for (const t of realBackendTests) {
     if (only && !only.test(t.name)) continue;
     if (!process.env.VX_WEBHOST) {

@@ -2,8 +2,15 @@ import assert from "node:assert/strict";
 import { calls, emit, installFakeBridge } from "./harness.mjs";
 
 const CONN = {
-  id: "c1", name: "core-sw", protocol: "ssh", host: "192.0.2.1", port: 22,
-  username: "admin", authKind: "password", hasSecret: true, updatedAt: 1,
+  id: "c1",
+  name: "core-sw",
+  protocol: "ssh",
+  host: "192.0.2.1",
+  port: 22,
+  username: "admin",
+  authKind: "password",
+  hasSecret: true,
+  updatedAt: 1,
 };
 
 async function proMode(context) {
@@ -40,8 +47,12 @@ export const terminalTests = [
       await page.getByRole("button", { name: "Save log" }).waitFor();
       await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
       await page.keyboard.type("show ver");
-      await page.waitForFunction(() =>
-        window.__vxCalls.filter((c) => c.cmd === "terminal_write").map((c) => c.args.data).join("") === "show ver",
+      await page.waitForFunction(
+        () =>
+          window.__vxCalls
+            .filter((c) => c.cmd === "terminal_write")
+            .map((c) => c.args.data)
+            .join("") === "show ver",
       );
       // Leaving and coming back re-attaches the running session instead of opening a second one.
       await page.evaluate(() => (location.hash = "#/settings"));
@@ -87,7 +98,10 @@ export const terminalTests = [
       await emit(page, "terminal://connected", { paneId: "pane-0" });
       // The columns the pane last reported to the back end.
       const cols = (pane) =>
-        page.evaluate((p) => window.__vxCalls.filter((c) => c.cmd === "terminal_resize" && c.args.paneId === p).at(-1)?.args.cols ?? 0, pane);
+        page.evaluate(
+          (p) => window.__vxCalls.filter((c) => c.cmd === "terminal_resize" && c.args.paneId === p).at(-1)?.args.cols ?? 0,
+          pane,
+        );
       const settle = async (pane, check) => {
         for (let i = 0; i < 50; i++) {
           if (check(await cols(pane))) return cols(pane);

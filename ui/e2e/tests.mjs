@@ -45,7 +45,13 @@ export const fakeBridgeTests = [
       const picker = page.getByRole("combobox", { name: "Select language" });
       assert.equal(await picker.inputValue(), "en");
       assert.deepEqual(await picker.locator("option").allTextContents(), [
-        "English", "Français", "Deutsch", "Italiano", "Español", "हिन्दी", "中文",
+        "English",
+        "Français",
+        "Deutsch",
+        "Italiano",
+        "Español",
+        "हिन्दी",
+        "中文",
       ]);
       assert.equal(await page.evaluate(() => localStorage.length), 0);
 
@@ -104,12 +110,17 @@ export const fakeBridgeTests = [
       const initial = scripts.length;
       const nav = page.getByRole("navigation");
       for (const [label, path, chunk] of PAGES) {
-        const link = label === "Settings" ? page.getByRole("link", { name: "Settings" }) : nav.getByRole("link", { name: label, exact: true });
+        const link =
+          label === "Settings" ? page.getByRole("link", { name: "Settings" }) : nav.getByRole("link", { name: label, exact: true });
         await link.click();
         await page.getByRole("heading", { name: label, level: 1 }).waitFor();
         assert.equal(new URL(page.url()).hash, `#${path}`);
         assert.equal(await page.getByTestId("topbar-title").textContent(), label);
-        if (chunk) assert.ok(scripts.some((s) => s.startsWith(`/assets/${chunk}-`)), `${chunk} chunk fetched`);
+        if (chunk)
+          assert.ok(
+            scripts.some((s) => s.startsWith(`/assets/${chunk}-`)),
+            `${chunk} chunk fetched`,
+          );
       }
       const pageChunks = scripts.slice(initial);
       assert.equal(new Set(pageChunks).size, pageChunks.length, "no chunk fetched twice");
@@ -212,10 +223,9 @@ export const browserPreviewTests = [
       await page.goto(`${url}#/diagnostics`);
       await page.getByText("Available in the desktop app").waitFor();
       assert.equal(await page.getByRole("button", { name: "Start Ping" }).count(), 0);
-      assert.deepEqual(
-        await page.getByRole("combobox", { name: "Active network interface" }).locator("option").allTextContents(),
-        ["Auto-detect interface"],
-      );
+      assert.deepEqual(await page.getByRole("combobox", { name: "Active network interface" }).locator("option").allTextContents(), [
+        "Auto-detect interface",
+      ]);
     },
   },
 ];

@@ -20,9 +20,12 @@ export const toolsTests = [
     async run({ context, page, url }) {
       const table = { ABCDEF: "Example Vendor" };
       for (let i = 0; i < 150; i++) table[i.toString(16).padStart(6, "0").toUpperCase()] = `Vendor ${i}`;
-      await context.addInitScript((base) => {
-        window.__VX_OUI_BASE__ = base;
-      }, `${root(url)}/oui-site/`);
+      await context.addInitScript(
+        (base) => {
+          window.__VX_OUI_BASE__ = base;
+        },
+        `${root(url)}/oui-site/`,
+      );
       await page.route(`${root(url)}/oui-site/manifest.json`, (r) =>
         r.fulfill({ contentType: "application/json", body: JSON.stringify({ updated: "u1", files: [{ name: "oui.json.gz" }] }) }),
       );

@@ -27,14 +27,22 @@ function CaptureDriverBanner() {
     }
   };
   return (
-    <div role="alert" className="mx-6 mt-4 flex items-start gap-3 rounded-[var(--radius)] border-l-4 border-warning bg-warning-container p-3 text-xs">
+    <div
+      role="alert"
+      className="mx-6 mt-4 flex items-start gap-3 rounded-[var(--radius)] border-l-4 border-warning bg-warning-container p-3 text-xs"
+    >
       <ShieldAlert aria-hidden="true" className="size-4 shrink-0 text-warning" />
       <div className="min-w-0 flex-1">
         <div className="font-semibold text-on-surface">{t("appShell.npcapTitle")}</div>
         <div className="text-on-surface-variant">{t("appShell.npcapBody")}</div>
       </div>
       <div className="flex shrink-0 flex-col items-end gap-1">
-        <button type="button" disabled={installing} onClick={install} className="font-medium text-primary hover:underline disabled:opacity-50">
+        <button
+          type="button"
+          disabled={installing}
+          onClick={install}
+          className="font-medium text-primary hover:underline disabled:opacity-50"
+        >
           {installing ? t("appShell.npcapInstalling") : t("appShell.npcapInstall")}
         </button>
         <a href={DRIVER_DOWNLOAD_URL} target="_blank" rel="noopener noreferrer" className="text-muted-foreground hover:underline">

@@ -9,10 +9,7 @@ export function LanguagePicker() {
   const setLocale = LocaleStore((s) => s.setLocale);
   return (
     <div className="relative">
-      <Globe
-        aria-hidden="true"
-        className="pointer-events-none absolute top-1/2 left-2.5 size-3.5 -translate-y-1/2 text-muted-foreground"
-      />
+      <Globe aria-hidden="true" className="pointer-events-none absolute top-1/2 left-2.5 size-3.5 -translate-y-1/2 text-muted-foreground" />
       <select
         value={locale}
         title={t("languagePicker.title")}

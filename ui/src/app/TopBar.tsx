@@ -27,12 +27,7 @@ export function TopBar() {
         </div>
       </div>
       <div className="flex items-center gap-2.5">
-        <Button
-          variant="ghost"
-          size="sm"
-          title={t("topBar.simpleModeTitle")}
-          onClick={() => ModeStore.getState().setMode("guided")}
-        >
+        <Button variant="ghost" size="sm" title={t("topBar.simpleModeTitle")} onClick={() => ModeStore.getState().setMode("guided")}>
           <Sparkles aria-hidden="true" />
           {t("topBar.simpleMode")}
         </Button>

@@ -39,8 +39,18 @@ describe("advanced shell", () => {
     const nav = screen.getByRole("navigation");
     const links = within(nav).getAllByRole("link");
     expect(links.map((l) => l.textContent)).toEqual([
-      "Health Check", "Path Analysis", "Speed Test", "Video Check", "Switch Discovery", "Diagnostics",
-      "LAN Scan", "Devices", "Topology", "IP Tools", "Terminal", "Remote checks",
+      "Health Check",
+      "Path Analysis",
+      "Speed Test",
+      "Video Check",
+      "Switch Discovery",
+      "Diagnostics",
+      "LAN Scan",
+      "Devices",
+      "Topology",
+      "IP Tools",
+      "Terminal",
+      "Remote checks",
     ]);
     expect(screen.getByRole("link", { name: "Path Analysis" })).toHaveAttribute("aria-current", "page");
     expect(screen.getByRole("link", { name: "Health Check" })).not.toHaveAttribute("aria-current");
@@ -76,7 +86,11 @@ describe("advanced shell", () => {
   it("with an empty interface list offers only auto-detect", () => {
     renderApp();
     const select = screen.getByRole("combobox", { name: "Active network interface" });
-    expect(within(select).getAllByRole("option").map((o) => o.textContent)).toEqual(["Auto-detect interface"]);
+    expect(
+      within(select)
+        .getAllByRole("option")
+        .map((o) => o.textContent),
+    ).toEqual(["Auto-detect interface"]);
   });
 
   it("offers the filtered interfaces with their first IPv4 address and selects by name", async () => {
@@ -92,11 +106,11 @@ describe("advanced shell", () => {
     renderApp();
     const select = screen.getByRole("combobox", { name: "Active network interface" });
     await waitFor(() => expect(within(select).getAllByRole("option")).toHaveLength(3));
-    expect(within(select).getAllByRole("option").map((o) => o.textContent)).toEqual([
-      "Auto-detect interface",
-      "eth0 \u00b7 192.0.2.10",
-      "wg0",
-    ]);
+    expect(
+      within(select)
+        .getAllByRole("option")
+        .map((o) => o.textContent),
+    ).toEqual(["Auto-detect interface", "eth0 \u00b7 192.0.2.10", "wg0"]);
     await userEvent.selectOptions(select, "eth0");
     expect(InterfaceStore.getState().selected).toBe("eth0");
     await userEvent.selectOptions(select, "");

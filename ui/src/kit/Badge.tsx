@@ -13,11 +13,7 @@ const badgeVariants: Record<BadgeVariant, string> = {
   outline: "ring-1 ring-inset ring-border/60 text-on-surface-variant",
 };
 
-export function Badge({
-  variant = "default",
-  className,
-  ...rest
-}: HTMLAttributes<HTMLSpanElement> & { variant?: BadgeVariant }) {
+export function Badge({ variant = "default", className, ...rest }: HTMLAttributes<HTMLSpanElement> & { variant?: BadgeVariant }) {
   return (
     <span
       className={classNames(

@@ -6,8 +6,7 @@ export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive" | 
 export type ButtonSize = "sm" | "md" | "lg" | "icon" | "icon-sm";
 
 const variants: Record<ButtonVariant, string> = {
-  primary:
-    "bg-gradient-to-b from-primary to-primary-hover text-primary-foreground shadow-sm hover:brightness-110 active:brightness-95",
+  primary: "bg-gradient-to-b from-primary to-primary-hover text-primary-foreground shadow-sm hover:brightness-110 active:brightness-95",
   secondary: "bg-surface-container-high text-on-surface hover:bg-surface-container-highest",
   ghost: "bg-transparent text-on-surface-variant hover:bg-surface-container-high hover:text-on-surface",
   destructive: "bg-destructive text-destructive-foreground hover:brightness-110 active:brightness-95",

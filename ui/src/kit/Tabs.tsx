@@ -1,11 +1,4 @@
-import {
-  createContext,
-  useContext,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type ReactNode,
-} from "react";
+import { createContext, useContext, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { classNames } from "./classNames";
 
 interface TabsContextValue {
@@ -83,11 +76,7 @@ export function TabList({ className, children }: { className?: string; children:
     if (v !== undefined) select(v);
   };
   return (
-    <div
-      role="tablist"
-      onKeyDown={onKeyDown}
-      className={classNames("flex items-end gap-8 border-b border-border/60", className)}
-    >
+    <div role="tablist" onKeyDown={onKeyDown} className={classNames("flex items-end gap-8 border-b border-border/60", className)}>
       {children}
     </div>
   );

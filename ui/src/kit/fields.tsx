@@ -1,10 +1,4 @@
-import {
-  forwardRef,
-  type InputHTMLAttributes,
-  type ReactNode,
-  type SelectHTMLAttributes,
-  type TextareaHTMLAttributes,
-} from "react";
+import { forwardRef, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from "react";
 import { ChevronDown } from "lucide-react";
 import { classNames } from "./classNames";
 
@@ -12,17 +6,12 @@ const fieldBase =
   "w-full rounded-[var(--radius)] bg-card text-sm text-on-surface shadow-sm ring-1 ring-border/60 outline-none transition " +
   "placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-primary disabled:cursor-not-allowed disabled:opacity-50";
 
-export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { mono?: boolean }>(
-  function Input({ mono, className, ...rest }, ref) {
-    return (
-      <input
-        ref={ref}
-        className={classNames(fieldBase, "h-10 px-3", mono && "font-mono tracking-tight", className)}
-        {...rest}
-      />
-    );
-  },
-);
+export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { mono?: boolean }>(function Input(
+  { mono, className, ...rest },
+  ref,
+) {
+  return <input ref={ref} className={classNames(fieldBase, "h-10 px-3", mono && "font-mono tracking-tight", className)} {...rest} />;
+});
 
 export const Select = forwardRef<HTMLSelectElement, SelectHTMLAttributes<HTMLSelectElement>>(function Select(
   { className, children, ...rest },
@@ -30,11 +19,7 @@ export const Select = forwardRef<HTMLSelectElement, SelectHTMLAttributes<HTMLSel
 ) {
   return (
     <div className="relative w-full">
-      <select
-        ref={ref}
-        className={classNames(fieldBase, "h-10 appearance-none pr-9 pl-3", className)}
-        {...rest}
-      >
+      <select ref={ref} className={classNames(fieldBase, "h-10 appearance-none pr-9 pl-3", className)} {...rest}>
         {children}
       </select>
       <ChevronDown
@@ -45,10 +30,10 @@ export const Select = forwardRef<HTMLSelectElement, SelectHTMLAttributes<HTMLSel
   );
 });
 
-export const Textarea = forwardRef<
-  HTMLTextAreaElement,
-  TextareaHTMLAttributes<HTMLTextAreaElement> & { mono?: boolean }
->(function Textarea({ mono, className, ...rest }, ref) {
+export const Textarea = forwardRef<HTMLTextAreaElement, TextareaHTMLAttributes<HTMLTextAreaElement> & { mono?: boolean }>(function Textarea(
+  { mono, className, ...rest },
+  ref,
+) {
   return (
     <textarea
       ref={ref}

@@ -17,21 +17,24 @@ export function useRun<T>(describe: (error: unknown) => string) {
   }, []);
 
   // The previous result stays on screen while a new call runs.
-  const run = useCallback(async (work: () => Promise<T>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      const value = await work();
-      if (alive.current) setResult(value);
-    } catch (e) {
-      if (alive.current) {
-        setError(describe(e));
-        setResult(null);
+  const run = useCallback(
+    async (work: () => Promise<T>) => {
+      setBusy(true);
+      setError(null);
+      try {
+        const value = await work();
+        if (alive.current) setResult(value);
+      } catch (e) {
+        if (alive.current) {
+          setError(describe(e));
+          setResult(null);
+        }
+      } finally {
+        if (alive.current) setBusy(false);
       }
-    } finally {
-      if (alive.current) setBusy(false);
-    }
-  }, [describe]);
+    },
+    [describe],
+  );
 
   return { result, error, busy, run };
 }

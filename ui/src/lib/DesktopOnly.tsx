@@ -8,11 +8,7 @@ export function DesktopOnlyCard() {
   const { t } = useTranslation("common");
   return (
     <Card className="p-2">
-      <EmptyState
-        icon={MonitorOff}
-        title={t("diagnostics.desktopOnly.title")}
-        description={t("diagnostics.desktopOnly.description")}
-      />
+      <EmptyState icon={MonitorOff} title={t("diagnostics.desktopOnly.title")} description={t("diagnostics.desktopOnly.description")} />
     </Card>
   );
 }

@@ -35,10 +35,7 @@ export function callCommand<T = unknown>(cmd: string, args: Record<string, unkno
 const listeners = new Map<number, (e: EventRecord) => void>();
 let nextListener = 1;
 
-export function listenEvent<T = unknown>(
-  event: string,
-  handler: (e: EventRecord<T>) => void,
-): Promise<() => void> {
+export function listenEvent<T = unknown>(event: string, handler: (e: EventRecord<T>) => void): Promise<() => void> {
   const bridge = window.__VEXTORIN__;
   if (!bridge) return Promise.reject(new NotInDesktopShellError(`listen ${event}`));
   const id = nextListener++;

@@ -18,7 +18,10 @@ const scan = command<{ target: string }, Row[]>(
 
 describe("command", () => {
   it("sends the name and arguments once and hands back a reply of the right shape", async () => {
-    const rows = [{ port: 22, open: true, service: "ssh", extra: 1 }, { port: 23, open: false }];
+    const rows = [
+      { port: 22, open: true, service: "ssh", extra: 1 },
+      { port: 23, open: false },
+    ];
     const fake = installFakeBridge(() => rows);
     await expect(scan({ target: "127.0.0.1" })).resolves.toBe(rows);
     expect(fake.calls).toEqual([{ cmd: "port_scan", args: { target: "127.0.0.1" } }]);
@@ -28,7 +31,10 @@ describe("command", () => {
     [{ port: 22 }, 'Command "port_scan" sent back an unexpected reply: reply should be a list, got an object.'],
     [[{ port: "22", open: true }], 'Command "port_scan" sent back an unexpected reply: reply[0].port should be a number, got string "22".'],
     [[{ port: 22, open: true }, null], 'Command "port_scan" sent back an unexpected reply: reply[1] should be an object, got null.'],
-    [[{ port: 22, open: true, service: 7 }], 'Command "port_scan" sent back an unexpected reply: reply[0].service should be a string, got number 7.'],
+    [
+      [{ port: 22, open: true, service: 7 }],
+      'Command "port_scan" sent back an unexpected reply: reply[0].service should be a string, got number 7.',
+    ],
   ])("refuses a reply of the wrong shape with a clear text: %j", async (reply, message) => {
     installFakeBridge(() => reply);
     const err = await scan({ target: "h" }).catch((e) => e);

@@ -6,11 +6,7 @@ const copyTextCommand = command<{ text: string }, void>("copy_text", ignored);
 const printPageCommand = command<Record<string, never>, void>("print_page", ignored);
 export const saveBinaryFile = command<{ filename: string; data: number[] }, void>("save_binary_file", ignored);
 
-export async function saveText(
-  fileName: string,
-  contents: string,
-  mime = "text/plain;charset=utf-8",
-): Promise<boolean> {
+export async function saveText(fileName: string, contents: string, mime = "text/plain;charset=utf-8"): Promise<boolean> {
   if (isDesktopShell()) {
     return Boolean(await saveTextFile({ filename: fileName, contents }));
   }

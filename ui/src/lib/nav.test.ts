@@ -35,8 +35,18 @@ describe("isNavActive", () => {
 describe("navigation items", () => {
   it("hold twelve routes in sidebar order with Settings apart", () => {
     expect(NAV_ITEMS.map((i) => i.to)).toEqual([
-      "/", "/path", "/speed", "/video", "/discovery", "/diagnostics", "/scan",
-      "/devices", "/topology", "/tools", "/terminal", "/inbox",
+      "/",
+      "/path",
+      "/speed",
+      "/video",
+      "/discovery",
+      "/diagnostics",
+      "/scan",
+      "/devices",
+      "/topology",
+      "/tools",
+      "/terminal",
+      "/inbox",
     ]);
     expect(SETTINGS_ITEM.to).toBe("/settings");
   });

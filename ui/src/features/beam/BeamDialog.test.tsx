@@ -96,9 +96,7 @@ describe("BeamDialog, nearby share", () => {
 
   it("a share that answers after the dialog closed is stopped", async () => {
     let answer!: (port: number) => void;
-    const fake = installFakeBridge((cmd) =>
-      cmd === "beam_start_share" ? new Promise<number>((ok) => (answer = ok)) : null,
-    );
+    const fake = installFakeBridge((cmd) => (cmd === "beam_start_share" ? new Promise<number>((ok) => (answer = ok)) : null));
     const { view } = openDialog();
     await userEvent.click(screen.getByRole("button", { name: "Start Local Broadcast" }));
     await waitFor(() => expect(cmds(fake)).toContain("beam_start_share"));
@@ -148,7 +146,12 @@ describe("BeamDialog, nearby receive", () => {
   });
 
   it.each([
-    ["a wrong passcode", { type: "diagnostics", data: {} }, "cosmic-router-secure-packet", "Decryption failed. Check the passcode and try again."],
+    [
+      "a wrong passcode",
+      { type: "diagnostics", data: {} },
+      "cosmic-router-secure-packet",
+      "Decryption failed. Check the passcode and try again.",
+    ],
     ["another type", { type: "connections", data: [] }, PASS, "Data type mismatch: Expected diagnostics, got connections"],
   ])("refuses %s and imports nothing", async (_, envelope, typed, message) => {
     const sealed = await seal(envelope);

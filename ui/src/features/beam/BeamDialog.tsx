@@ -13,12 +13,7 @@ import { closeWhenSent, relayUrl } from "./relay";
 
 type Medium = "local" | "remote";
 
-export function BeamDialog(props: {
-  type: string;
-  payload: string;
-  onClose: () => void;
-  onImport: (data: unknown) => void;
-}) {
+export function BeamDialog(props: { type: string; payload: string; onClose: () => void; onImport: (data: unknown) => void }) {
   const { t } = useTranslation("common");
   const titleId = useId();
   const [tab, setTab] = useState("share");

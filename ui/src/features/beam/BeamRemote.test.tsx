@@ -88,10 +88,16 @@ describe("BeamDialog over a relay", () => {
   });
 
   it.each([
-    ["another type", async () => ({ action: "payload", data: await PayloadCipher.encrypt('{"type":"connections","data":[]}', PASS) }),
-      "Data type mismatch: Expected diagnostics, got connections"],
-    ["another passcode", async () => ({ action: "payload", data: await PayloadCipher.encrypt('{"type":"diagnostics","data":1}', "x") }),
-      "Decryption failed. Check passcode spelling."],
+    [
+      "another type",
+      async () => ({ action: "payload", data: await PayloadCipher.encrypt('{"type":"connections","data":[]}', PASS) }),
+      "Data type mismatch: Expected diagnostics, got connections",
+    ],
+    [
+      "another passcode",
+      async () => ({ action: "payload", data: await PayloadCipher.encrypt('{"type":"diagnostics","data":1}', "x") }),
+      "Decryption failed. Check passcode spelling.",
+    ],
     ["a payload that is not a text", async () => ({ action: "payload", data: 42 }), "Decryption failed. Check passcode spelling."],
     ["a frame that is not JSON", async () => "not json", "Decryption failed. Check passcode spelling."],
   ])("refuses %s: no import, no success, connection closed", async (_, frame, message) => {

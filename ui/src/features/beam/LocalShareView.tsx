@@ -44,9 +44,7 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
   };
 
   const description =
-    ctx.type === "connections"
-      ? t("beam.share.local.idleDescriptionConnections")
-      : t("beam.share.local.idleDescriptionDiagnostics");
+    ctx.type === "connections" ? t("beam.share.local.idleDescriptionConnections") : t("beam.share.local.idleDescriptionDiagnostics");
 
   if (share) {
     return (

@@ -61,7 +61,11 @@ describe("envelope", () => {
     ["diagnostics", { type: "connections", data: [] }, { ok: false, error: "Data type mismatch: Expected diagnostics, got connections" }],
     ["connections", { data: [] }, { ok: false, error: "Data type mismatch: Expected connections, got " }],
     ["connections", "just text", { ok: false, error: "Data type mismatch: Expected connections, got " }],
-    ["connections", { type: "connections", data: {} }, { ok: false, error: "Import rejected: Imported data must be an array of connections" }],
+    [
+      "connections",
+      { type: "connections", data: {} },
+      { ok: false, error: "Import rejected: Imported data must be an array of connections" },
+    ],
     [
       "connections",
       { type: "connections", data: [conn] },

@@ -14,8 +14,7 @@ const KNOWN = [
     pass: "cosmic-router-secure-packet",
     salt: range(0, 16),
     iv: range(0xa0, 12),
-    sealed:
-      "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqq9dG2hZ0sx3E0LnW7BN5avshUud+rFzhaMR31ebfycm8qZZ8cXp0Ojp+KPYxbt2ewNf/NKlc/ktdrw==",
+    sealed: "AAECAwQFBgcICQoLDA0OD6ChoqOkpaanqKmqq9dG2hZ0sx3E0LnW7BN5avshUud+rFzhaMR31ebfycm8qZZ8cXp0Ojp+KPYxbt2ewNf/NKlc/ktdrw==",
   },
   {
     plain: "",
@@ -50,8 +49,12 @@ function flipByte(sealed: string, index: number): string {
 
 describe("PayloadCipher", () => {
   it("keeps the fixed parameters", () => {
-    expect([PayloadCipher.ALGORITHM, PayloadCipher.PBKDF2_ITERATIONS, PayloadCipher.SALT_LENGTH, PayloadCipher.IV_LENGTH])
-      .toEqual(["AES-GCM", 600_000, 16, 12]);
+    expect([PayloadCipher.ALGORITHM, PayloadCipher.PBKDF2_ITERATIONS, PayloadCipher.SALT_LENGTH, PayloadCipher.IV_LENGTH]).toEqual([
+      "AES-GCM",
+      600_000,
+      16,
+      12,
+    ]);
   });
 
   it.each(KNOWN)("seals and opens the known answer for %j", async ({ plain, pass, salt, iv, sealed }) => {

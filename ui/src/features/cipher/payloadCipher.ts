@@ -60,11 +60,7 @@ export class PayloadCipher {
     const salt = bytes.slice(0, PayloadCipher.SALT_LENGTH);
     const iv = bytes.slice(PayloadCipher.SALT_LENGTH, head);
     const key = await PayloadCipher.deriveKey(passphrase, salt);
-    const plain = await crypto.subtle.decrypt(
-      { name: PayloadCipher.ALGORITHM, iv, tagLength: 128 },
-      key,
-      bytes.slice(head),
-    );
+    const plain = await crypto.subtle.decrypt({ name: PayloadCipher.ALGORITHM, iv, tagLength: 128 }, key, bytes.slice(head));
     return new TextDecoder().decode(plain);
   }
 }
@@ -77,11 +73,7 @@ export async function sealWith(
   iv: Uint8Array<ArrayBuffer>,
 ): Promise<string> {
   const key = await PayloadCipher.deriveKey(passphrase, salt);
-  const sealed = await crypto.subtle.encrypt(
-    { name: PayloadCipher.ALGORITHM, iv, tagLength: 128 },
-    key,
-    encoder.encode(plaintext),
-  );
+  const sealed = await crypto.subtle.encrypt({ name: PayloadCipher.ALGORITHM, iv, tagLength: 128 }, key, encoder.encode(plaintext));
   const out = new Uint8Array(salt.length + iv.length + sealed.byteLength);
   out.set(salt, 0);
   out.set(iv, salt.length);

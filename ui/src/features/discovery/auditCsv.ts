@@ -1,16 +1,7 @@
 import { toCsv } from "../mtr/store";
 import type { LoggedPort } from "./neighbor";
 
-export const AUDIT_CSV_HEADER = [
-  "Location",
-  "Timestamp",
-  "Protocol",
-  "Switch Name",
-  "Port ID",
-  "VLAN",
-  "MAC Address",
-  "Management IP",
-];
+export const AUDIT_CSV_HEADER = ["Location", "Timestamp", "Protocol", "Switch Name", "Port ID", "VLAN", "MAC Address", "Management IP"];
 
 const cell = (v: string | number | null | undefined) => (v === null || v === undefined ? "" : String(v));
 

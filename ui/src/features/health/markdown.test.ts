@@ -93,9 +93,7 @@ describe("buildHealthMarkdown", () => {
   });
 
   it("says thing for one finding", () => {
-    expect(buildHealthMarkdown(r({ latencyMs: 300 }), null, "idle", null, when)).toContain(
-      "**Verdict:** ⚠️ Found 1 thing to check",
-    );
+    expect(buildHealthMarkdown(r({ latencyMs: 300 }), null, "idle", null, when)).toContain("**Verdict:** ⚠️ Found 1 thing to check");
   });
 
   it("folds line breaks in a cell into one space", () => {

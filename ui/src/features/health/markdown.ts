@@ -16,7 +16,10 @@ export function rateText(v: number | null | undefined): string {
 
 /** Escapes a value for a Markdown table cell. */
 export function cell(text: string): string {
-  return text.replace(/\\/g, "\\\\").replace(/\|/g, "\\|").replace(/[\r\n]+/g, " ");
+  return text
+    .replace(/\\/g, "\\\\")
+    .replace(/\|/g, "\\|")
+    .replace(/[\r\n]+/g, " ");
 }
 
 export function reportStamp(time: Date): string {

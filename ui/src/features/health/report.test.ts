@@ -5,9 +5,7 @@ const r = (patch: Partial<HealthReport>): HealthReport => ({ ...PREVIEW_REPORT, 
 const keys = (report: HealthReport, retransPct?: number | null) =>
   deriveFindings(
     report,
-    retransPct === undefined
-      ? undefined
-      : { downMbps: 50, upMbps: 10, latencyMs: 20, retransPct, server: null, serverCountry: null },
+    retransPct === undefined ? undefined : { downMbps: 50, upMbps: 10, latencyMs: 20, retransPct, server: null, serverCountry: null },
   ).map((f) => f.key);
 
 describe("deriveFindings", () => {

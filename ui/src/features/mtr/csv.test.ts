@@ -4,8 +4,19 @@ import { hopLine, hopsCsv, toCsv } from "./csv";
 import type { HopRow } from "./types";
 
 const row = (over: Partial<HopRow>): HopRow => ({
-  ttl: 1, hosts: ["10.0.0.1"], sent: 10, recv: 10, lossPct: 0,
-  lastMs: 1.234, avgMs: 2.5, bestMs: 1, worstMs: 4, stddevMs: 0.5, jitterMs: 0.25, spark: [], ...over,
+  ttl: 1,
+  hosts: ["10.0.0.1"],
+  sent: 10,
+  recv: 10,
+  lossPct: 0,
+  lastMs: 1.234,
+  avgMs: 2.5,
+  bestMs: 1,
+  worstMs: 4,
+  stddevMs: 0.5,
+  jitterMs: 0.25,
+  spark: [],
+  ...over,
 });
 
 describe("toCsv", () => {
@@ -20,13 +31,32 @@ describe("toCsv", () => {
   });
 
   it("has no final line end", () => {
-    expect(toCsv(["a", "b"], [[1, 2], [3, 4]])).toBe(`"a","b"\r\n"1","2"\r\n"3","4"`);
+    expect(
+      toCsv(
+        ["a", "b"],
+        [
+          [1, 2],
+          [3, 4],
+        ],
+      ),
+    ).toBe(`"a","b"\r\n"1","2"\r\n"3","4"`);
   });
 });
 
 describe("hopsCsv", () => {
   it("writes a silent hop with a star, 100.0 and empty times", () => {
-    const silent = row({ ttl: 3, hosts: [], recv: 0, lossPct: 100, lastMs: null, avgMs: null, bestMs: null, worstMs: null, stddevMs: null, jitterMs: null });
+    const silent = row({
+      ttl: 3,
+      hosts: [],
+      recv: 0,
+      lossPct: 100,
+      lastMs: null,
+      avgMs: null,
+      bestMs: null,
+      worstMs: null,
+      stddevMs: null,
+      jitterMs: null,
+    });
     const lines = hopsCsv([row({}), silent]).split("\r\n");
     expect(lines[0]).toBe(`"ttl","host","loss_pct","sent","recv","last_ms","avg_ms","best_ms","worst_ms","stddev_ms","jitter_ms"`);
     expect(lines[1]).toBe(`"1","10.0.0.1","0.0","10","10","1.23","2.50","1.00","4.00","0.50","0.25"`);
@@ -51,7 +81,17 @@ describe("hopLine", () => {
 
 describe("chart", () => {
   it.each([
-    [0, 10], [-3, 10], [0.7, 1], [1, 1], [1.5, 2], [3, 5], [7, 10], [10, 10], [12, 20], [480, 500], [501, 1000],
+    [0, 10],
+    [-3, 10],
+    [0.7, 1],
+    [1, 1],
+    [1.5, 2],
+    [3, 5],
+    [7, 10],
+    [10, 10],
+    [12, 20],
+    [480, 500],
+    [501, 1000],
   ])("niceMax(%d) = %d", (v, max) => {
     expect(niceMax(v)).toBeCloseTo(max);
   });
@@ -78,12 +118,30 @@ describe("chart", () => {
   });
 
   it.each([
-    [[0, 25, 50, 75, 100], ["0", "25", "50", "75", "100"]],
-    [[0, 2.5, 5, 7.5, 10], ["0.0", "2.5", "5.0", "7.5", "10.0"]],
-    [[0, 0.125, 0.25, 0.375, 0.5], ["0.000", "0.125", "0.250", "0.375", "0.500"]],
-    [[0, 1 / 3, 2 / 3, 1], ["0.0", "0.3", "0.7", "1.0"]],
-    [[0, 0.25, 0.5, 0.75, 1], ["0.00", "0.25", "0.50", "0.75", "1.00"]],
-    [[0, 0.05, 0.1, 0.15, 0.2], ["0.00", "0.05", "0.10", "0.15", "0.20"]],
+    [
+      [0, 25, 50, 75, 100],
+      ["0", "25", "50", "75", "100"],
+    ],
+    [
+      [0, 2.5, 5, 7.5, 10],
+      ["0.0", "2.5", "5.0", "7.5", "10.0"],
+    ],
+    [
+      [0, 0.125, 0.25, 0.375, 0.5],
+      ["0.000", "0.125", "0.250", "0.375", "0.500"],
+    ],
+    [
+      [0, 1 / 3, 2 / 3, 1],
+      ["0.0", "0.3", "0.7", "1.0"],
+    ],
+    [
+      [0, 0.25, 0.5, 0.75, 1],
+      ["0.00", "0.25", "0.50", "0.75", "1.00"],
+    ],
+    [
+      [0, 0.05, 0.1, 0.15, 0.2],
+      ["0.00", "0.05", "0.10", "0.15", "0.20"],
+    ],
   ])("axis labels for %j differ", (values, labels) => {
     expect(axisLabels(values)).toEqual(labels);
   });

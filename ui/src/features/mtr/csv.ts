@@ -17,7 +17,17 @@ export function toCsv(header: readonly unknown[], rows: readonly (readonly unkno
 const fixed = (v: number | null, digits: number) => (v === null || v === undefined ? "" : v.toFixed(digits));
 
 export const HOP_CSV_HEADER = [
-  "ttl", "host", "loss_pct", "sent", "recv", "last_ms", "avg_ms", "best_ms", "worst_ms", "stddev_ms", "jitter_ms",
+  "ttl",
+  "host",
+  "loss_pct",
+  "sent",
+  "recv",
+  "last_ms",
+  "avg_ms",
+  "best_ms",
+  "worst_ms",
+  "stddev_ms",
+  "jitter_ms",
 ] as const;
 
 export function hopsCsv(hops: readonly HopRow[]): string {

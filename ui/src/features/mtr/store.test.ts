@@ -8,8 +8,18 @@ import type { HopRow } from "./types";
 const initial = PathStore.getState();
 
 const hop = (ttl: number, recv: number, lastMs: number | null = 5): HopRow => ({
-  ttl, hosts: recv ? [`10.0.0.${ttl}`] : [], sent: 3, recv, lossPct: recv ? 0 : 100,
-  lastMs: recv ? lastMs : null, avgMs: null, bestMs: null, worstMs: null, stddevMs: null, jitterMs: null, spark: [],
+  ttl,
+  hosts: recv ? [`10.0.0.${ttl}`] : [],
+  sent: 3,
+  recv,
+  lossPct: recv ? 0 : 100,
+  lastMs: recv ? lastMs : null,
+  avgMs: null,
+  bestMs: null,
+  worstMs: null,
+  stddevMs: null,
+  jitterMs: null,
+  spark: [],
 });
 const snap = (round: number, hops: HopRow[]) => ({ target: "t", targetIp: "192.0.2.1", round, hops });
 
@@ -154,12 +164,17 @@ describe("saved traces", () => {
       { target: "x.test", targetIp: 5, protocol: "udp", maxTtl: "9", round: 2, hops: [hop(1, 1)] },
       { target: "x.test", targetIp: null, protocol: "udp", maxTtl: 30, round: 2, hops: [hop(1, 1)] },
     ],
-    [{ protocol: "sctp", hops: "no" }, { protocol: "icmp", hops: [] }],
+    [
+      { protocol: "sctp", hops: "no" },
+      { protocol: "icmp", hops: [] },
+    ],
   ])("importTrace(%j)", (data, expected) => {
     PathStore.getState().importTrace(data);
     const s = PathStore.getState();
     expect(s.historyList[0]).toMatchObject(expected);
-    expect(s.historyList[0].name).toBe(`Imported Trace to ${(expected as { target?: string }).target ?? ""} (${new Date().toLocaleDateString()})`);
+    expect(s.historyList[0].name).toBe(
+      `Imported Trace to ${(expected as { target?: string }).target ?? ""} (${new Date().toLocaleDateString()})`,
+    );
     expect(s.viewingHistory).toBe(true);
   });
 

@@ -163,10 +163,7 @@ export const PathStore = create<PathState>((set, get) => ({
     if (!last) point = { round: snap.round, dest: null, loss: 0 };
     else {
       const before = s.hops.find((h) => h.ttl === last.ttl)?.recv ?? 0;
-      point =
-        last.recv > before
-          ? { round: snap.round, dest: last.lastMs, loss: 0 }
-          : { round: snap.round, dest: null, loss: 100 };
+      point = last.recv > before ? { round: snap.round, dest: last.lastMs, loss: 0 } : { round: snap.round, dest: null, loss: 100 };
     }
     set({
       hops,

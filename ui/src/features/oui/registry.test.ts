@@ -15,7 +15,7 @@ import {
 } from "./registry";
 
 const BASE = "http://127.0.0.1:9/oui/";
-const FULL = { "00000C": "Cisco Systems, Inc", "ABCDEF": "Example Vendor" };
+const FULL = { "00000C": "Cisco Systems, Inc", ABCDEF: "Example Vendor" };
 
 describe("parseMac", () => {
   it.each(["00:00:0c:12:34:56", "00-00-0C-12-34-56", "00000c123456", "0000.0c12.3456"])("%s", (text) => {
@@ -65,7 +65,6 @@ function respond(routes: Record<string, () => Response>) {
 const json = (v: unknown) => () => new Response(JSON.stringify(v), { status: 200 });
 const gz = (v: unknown) => () => new Response(gzipSync(JSON.stringify(v)), { status: 200 });
 const fetched = (m: ReturnType<typeof respond>) => m.mock.calls.map((c) => String(c[0]).slice(BASE.length));
-
 
 describe("refreshOuiRegistry", () => {
   beforeEach(() => {
@@ -124,11 +123,20 @@ describe("refreshOuiRegistry", () => {
     ["the manifest cannot be fetched", {}],
     ["the manifest fails", { "manifest.json": () => new Response("no", { status: 500 }) }],
     ["the manifest lists no registry file", { "manifest.json": json({ updated: "x", files: [{ name: "other" }] }) }],
-    ["the file fails", { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": () => new Response("", { status: 404 }) }],
+    [
+      "the file fails",
+      { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": () => new Response("", { status: 404 }) },
+    ],
     ["the file is an array", { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz(["x"]) }],
     ["the file is an empty object", { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz({}) }],
     ["the file has a non-text value", { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": gz({ A: 1 }) }],
-    ["the file is not gzip JSON", { "manifest.json": json({ files: [{ name: "oui.json.gz" }] }), "oui.json.gz": () => new Response(new Uint8Array([0x1f, 0x8b, 1, 2])) }],
+    [
+      "the file is not gzip JSON",
+      {
+        "manifest.json": json({ files: [{ name: "oui.json.gz" }] }),
+        "oui.json.gz": () => new Response(new Uint8Array([0x1f, 0x8b, 1, 2])),
+      },
+    ],
   ])("the built-in table stays when %s", async (_, routes) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     respond(routes as Record<string, () => Response>);

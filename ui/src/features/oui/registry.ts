@@ -18,8 +18,7 @@ export const OUI_UPDATED_KEY = "vextorin-oui-updated";
 // Where "manifest.json" and "oui.json.gz" are published. Unit tests never reach
 // outside; a test harness may point the page elsewhere (or turn the refresh off
 // with "") through window.__VX_OUI_BASE__.
-export const OUI_REGISTRY_BASE =
-  import.meta.env.MODE === "test" ? "" : "https://www.vextorin.app/oui/";
+export const OUI_REGISTRY_BASE = import.meta.env.MODE === "test" ? "" : "https://www.vextorin.app/oui/";
 let base: string = OUI_REGISTRY_BASE;
 
 export function setOuiRegistryBase(url: string): void {

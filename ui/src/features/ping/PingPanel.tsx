@@ -89,20 +89,21 @@ export function PingPanel() {
       <Card className="p-5">
         <div className="grid grid-cols-1 gap-4 md:grid-cols-[2fr_1fr_1fr]">
           <Field label={t("diagnostics.ping.targetLabel")}>
-            <Input
-              mono
-              value={host}
-              disabled={running}
-              placeholder="google.com or 1.1.1.1"
-              onChange={(e) => setHost(e.target.value)}
-            />
+            <Input mono value={host} disabled={running} placeholder="google.com or 1.1.1.1" onChange={(e) => setHost(e.target.value)} />
           </Field>
           <Field
             label={t("diagnostics.ping.countLabel")}
             hint={t("diagnostics.ping.countHint")}
             error={countOk ? null : t("diagnostics.ping.countInvalid", { max: MAX_PING_COUNT })}
           >
-            <Input mono inputMode="numeric" aria-invalid={!countOk} value={count} disabled={running} onChange={(e) => setCount(e.target.value)} />
+            <Input
+              mono
+              inputMode="numeric"
+              aria-invalid={!countOk}
+              value={count}
+              disabled={running}
+              onChange={(e) => setCount(e.target.value)}
+            />
           </Field>
           <Field
             label={t("diagnostics.ping.packetSizeLabel")}
@@ -142,9 +143,7 @@ export function PingPanel() {
               {line}
             </div>
           ))}
-          {running && lines.length === 0 && (
-            <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>
-          )}
+          {running && lines.length === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
         </OutputConsole>
       )}
     </div>

@@ -9,8 +9,7 @@ function open(session: CheckSession | null): void {
   const st = RemoteCheckStore.getState();
   // The same link may come twice (launch list and event, or two listeners): load it once.
   const shown = st.workerSession;
-  if (st.workerPanelOpen && st.workerPhase === "loading" && shown?.id === session.id && shown.key === session.key)
-    return;
+  if (st.workerPanelOpen && st.workerPhase === "loading" && shown?.id === session.id && shown.key === session.key) return;
   st.openWorkerPanel(session);
 }
 

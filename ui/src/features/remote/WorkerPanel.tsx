@@ -26,11 +26,7 @@ function Idle({ text, setText }: { text: string; setText: (v: string) => void })
         value={text}
         onChange={(e) => setText(e.target.value)}
       />
-      <Button
-        className="self-end"
-        disabled={!text.trim()}
-        onClick={() => void RemoteCheckStore.getState().loadSession(text)}
-      >
+      <Button className="self-end" disabled={!text.trim()} onClick={() => void RemoteCheckStore.getState().loadSession(text)}>
         {t("remote.worker.continue")}
         <ArrowRight aria-hidden="true" />
       </Button>
@@ -49,9 +45,7 @@ function Ready() {
         {request.from ? t("remote.worker.from", { from: request.from }) : t("remote.worker.fromDefault")}
       </Badge>
       <h2 className="text-lg font-semibold text-text-heading">{t("remote.worker.readyTitle")}</h2>
-      {request.note && (
-        <p className="whitespace-pre-wrap rounded-xl bg-info/10 px-3 py-2 text-sm text-on-surface">{request.note}</p>
-      )}
+      {request.note && <p className="whitespace-pre-wrap rounded-xl bg-info/10 px-3 py-2 text-sm text-on-surface">{request.note}</p>}
       <div className="flex flex-col gap-2">
         <span className="eyebrow">{t("remote.worker.willRun")}</span>
         <ul className="flex flex-col gap-1.5">
@@ -68,11 +62,7 @@ function Ready() {
         </ul>
       </div>
       <Field label={t("remote.worker.nameLabel")} hint={t("remote.worker.nameHint")}>
-        <Input
-          value={name}
-          placeholder={t("remote.worker.namePlaceholder")}
-          onChange={(e) => setName(e.target.value)}
-        />
+        <Input value={name} placeholder={t("remote.worker.namePlaceholder")} onChange={(e) => setName(e.target.value)} />
       </Field>
       <Button size="lg" onClick={() => void RemoteCheckStore.getState().runAndSend(name === "" ? null : name)}>
         {t("remote.worker.runCheck")}
@@ -96,9 +86,7 @@ function Running() {
       <Spinner />
       <p className="font-medium">{t("remote.worker.running", { n: Math.min(done + 1, total), total })}</p>
       {progress && isTaskKind(progress.label) && (
-        <p className="text-sm text-muted-foreground">
-          {t("remote.worker.current", { label: t(`remote.tasks.${progress.label}`) })}
-        </p>
+        <p className="text-sm text-muted-foreground">{t("remote.worker.current", { label: t(`remote.tasks.${progress.label}`) })}</p>
       )}
       <div
         className="h-2 w-full overflow-hidden rounded-full bg-surface-container"
@@ -113,13 +101,7 @@ function Running() {
   );
 }
 
-export function WorkerPanel({
-  initialSession,
-  onClose,
-}: {
-  initialSession: CheckSession | null;
-  onClose: () => void;
-}) {
+export function WorkerPanel({ initialSession, onClose }: { initialSession: CheckSession | null; onClose: () => void }) {
   const { t } = useTranslation("common");
   const phase = RemoteCheckStore((s) => s.workerPhase);
   const error = RemoteCheckStore((s) => s.workerError);
@@ -128,8 +110,7 @@ export function WorkerPanel({
   const [linkText, setLinkText] = useState("");
 
   useEffect(() => {
-    if (initialSession && RemoteCheckStore.getState().workerPhase === "idle")
-      void RemoteCheckStore.getState().loadSession(initialSession);
+    if (initialSession && RemoteCheckStore.getState().workerPhase === "idle") void RemoteCheckStore.getState().loadSession(initialSession);
     // only when the panel appears
   }, []);
 

@@ -98,7 +98,11 @@ describe("runBattery", () => {
     );
     expect(r.outcomes[0]).toEqual({ kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." });
     expect(r.outcomes[1].kind).toBe("speed");
-    expect(steps).toEqual([[0, 2, "mtr"], [1, 2, "speed"], [2, 2, "speed"]]);
+    expect(steps).toEqual([
+      [0, 2, "mtr"],
+      [1, 2, "speed"],
+      [2, 2, "speed"],
+    ]);
   });
 
   it("two traces run one after the other, each with its own hops, unprivileged off Windows", async () => {
@@ -144,7 +148,14 @@ describe("runBattery", () => {
         const { protocol, target } = PathStore.getState();
         starts.push(`${protocol}${u ? " unprivileged" : ""}`);
         if (protocol === "icmp") PathStore.setState({ unprivileged: !!u, error: { message: "refused", needsPrivilege: true } });
-        else PathStore.setState({ unprivileged: !!u, error: null, targetIp: "192.0.2.5", round: 2, hops: [{ ttl: 1, hosts: [target] }] as never });
+        else
+          PathStore.setState({
+            unprivileged: !!u,
+            error: null,
+            targetIp: "192.0.2.5",
+            round: 2,
+            hops: [{ ttl: 1, hosts: [target] }] as never,
+          });
       },
       stop: async () => {},
     });

@@ -105,11 +105,7 @@ async function runTask(task: RemoteCheckTask, hasSpeed: boolean): Promise<Remote
   }
 }
 
-export async function runBattery(
-  request: RemoteCheckRequest,
-  name: string | null,
-  progress: Progress,
-): Promise<RemoteCheckResult> {
+export async function runBattery(request: RemoteCheckRequest, name: string | null, progress: Progress): Promise<RemoteCheckResult> {
   const tasks = request.battery;
   const hasHealth = tasks.some((t) => t.kind === "health");
   const hasSpeed = tasks.some((t) => t.kind === "speed");

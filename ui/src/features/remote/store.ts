@@ -48,11 +48,7 @@ interface RemoteState {
   runAndSend: (name: string | null) => Promise<void>;
   resetWorker: () => void;
 
-  createRequest: (input: {
-    battery: RemoteCheckTask[];
-    note?: string;
-    from?: string;
-  }) => Promise<{ entry: InboxEntry; link: string }>;
+  createRequest: (input: { battery: RemoteCheckTask[]; note?: string; from?: string }) => Promise<{ entry: InboxEntry; link: string }>;
   pollInbox: () => Promise<void>;
   removeEntry: (id: string) => void;
   clearReceived: () => void;
@@ -182,14 +178,12 @@ export const RemoteCheckStore = create<RemoteState>((set, get) => ({
     if (!waiting.length) return;
     const changes = await Promise.all(
       waiting.map(async (entry): Promise<InboxEntry | null> => {
-        if (now - entry.createdAt > EXPIRY_MS)
-          return { ...entry, status: "error", error: TEXTS.expired, receivedAt: now };
+        if (now - entry.createdAt > EXPIRY_MS) return { ...entry, status: "error", error: TEXTS.expired, receivedAt: now };
         try {
           const value = await RelayClient.getResult(entry.id, entry.key);
           if (value === null) return null;
           const checked = validateCheckResult(value);
-          if ("error" in checked)
-            return { ...entry, status: "error", error: `Rejected: ${checked.error}`, receivedAt: now };
+          if ("error" in checked) return { ...entry, status: "error", error: `Rejected: ${checked.error}`, receivedAt: now };
           return { ...entry, status: "received", result: checked.ok, receivedAt: now };
         } catch {
           return null; // tried again at the next poll

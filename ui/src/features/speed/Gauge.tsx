@@ -12,10 +12,26 @@ export function Gauge({ label, value, active }: { label: string; value: number; 
     <figure className="flex flex-col items-center gap-1" aria-label={label}>
       <svg width={140} height={120} viewBox="0 0 140 120" aria-hidden="true">
         <g transform="rotate(150 70 66)">
-          <circle cx={70} cy={66} r={R} fill="none" strokeWidth={10} strokeLinecap="round"
-            className="stroke-surface-container-high" strokeDasharray={`${arc} ${CIRC}`} />
-          <circle cx={70} cy={66} r={R} fill="none" strokeWidth={10} strokeLinecap="round"
-            className={active ? "stroke-primary" : "stroke-primary/70"} strokeDasharray={`${arc * frac} ${CIRC}`} />
+          <circle
+            cx={70}
+            cy={66}
+            r={R}
+            fill="none"
+            strokeWidth={10}
+            strokeLinecap="round"
+            className="stroke-surface-container-high"
+            strokeDasharray={`${arc} ${CIRC}`}
+          />
+          <circle
+            cx={70}
+            cy={66}
+            r={R}
+            fill="none"
+            strokeWidth={10}
+            strokeLinecap="round"
+            className={active ? "stroke-primary" : "stroke-primary/70"}
+            strokeDasharray={`${arc * frac} ${CIRC}`}
+          />
         </g>
       </svg>
       <div className="-mt-16 text-center">

@@ -94,7 +94,9 @@ export default function SpeedTest() {
         <Card className="mt-5 flex flex-col gap-4 p-5">
           {rating && (
             <div className="flex flex-wrap items-center gap-3">
-              <Badge variant={toneBadge[rating.tone]} data-testid="speed-rating">{rating.label}</Badge>
+              <Badge variant={toneBadge[rating.tone]} data-testid="speed-rating">
+                {rating.label}
+              </Badge>
               <span className="text-sm text-on-surface-variant">{rating.text}</span>
             </div>
           )}

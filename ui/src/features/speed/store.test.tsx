@@ -60,16 +60,55 @@ describe("SpeedTestStore", () => {
     expect(s().phase).toBe("done");
     expect(s().error).toBeNull();
     expect(s().result).toEqual({
-      downMbps: 91.5, upMbps: 22, latencyMs: 12.5, retransPct: 1.5, server: "Frankfurt, de", serverCountry: "DE",
+      downMbps: 91.5,
+      upMbps: 22,
+      latencyMs: 12.5,
+      retransPct: 1.5,
+      server: "Frankfurt, de",
+      serverCountry: "DE",
     });
   });
 
   it.each([
-    ["a reported error", (c: ReturnType<typeof scriptedClient>) => { c.cb().downloadStart(); c.cb().error("websocket closed"); c.cb().error("second"); c.finish(); }, "websocket closed"],
-    ["a failure to locate a server", (c: ReturnType<typeof scriptedClient>) => { c.cb().error(new TypeError("Failed to fetch")); c.finish(); }, LOCATE_FAILED],
-    ["an exception", (c: ReturnType<typeof scriptedClient>) => { c.cb().downloadStart(); c.fail(new Error("boom")); }, "boom"],
-    ["a locate request rejected before any server", (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch")), LOCATE_FAILED],
-    ["a locate answer without servers", (c: ReturnType<typeof scriptedClient>) => { c.cb().serverChosen(undefined as never); c.fail(new TypeError("Cannot read properties of undefined")); }, LOCATE_FAILED],
+    [
+      "a reported error",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().downloadStart();
+        c.cb().error("websocket closed");
+        c.cb().error("second");
+        c.finish();
+      },
+      "websocket closed",
+    ],
+    [
+      "a failure to locate a server",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().error(new TypeError("Failed to fetch"));
+        c.finish();
+      },
+      LOCATE_FAILED,
+    ],
+    [
+      "an exception",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().downloadStart();
+        c.fail(new Error("boom"));
+      },
+      "boom",
+    ],
+    [
+      "a locate request rejected before any server",
+      (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch")),
+      LOCATE_FAILED,
+    ],
+    [
+      "a locate answer without servers",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().serverChosen(undefined as never);
+        c.fail(new TypeError("Cannot read properties of undefined"));
+      },
+      LOCATE_FAILED,
+    ],
     ["no figures", (c: ReturnType<typeof scriptedClient>) => c.finish(), NO_MEASUREMENTS],
   ])("%s ends the run with its text", async (_name, act, message) => {
     const c = scriptedClient();

@@ -3,10 +3,7 @@ import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./vaultSto
 
 // Vault
 /** Read leniently: anything but a plain `true` counts as no. */
-export const vaultStatus = command<void, Partial<VaultStatus> | null>(
-  "vault_status",
-  nullable(shape<Partial<VaultStatus>>({})),
-);
+export const vaultStatus = command<void, Partial<VaultStatus> | null>("vault_status", nullable(shape<Partial<VaultStatus>>({})));
 export const vaultInit = command<{ master: string }, void>("vault_init", ignored);
 export const vaultUnlock = command<{ master: string }, void>("vault_unlock", ignored);
 export const vaultLock = command<void, void>("vault_lock", ignored);
@@ -15,25 +12,19 @@ export const listConnections = command<void, ConnectionSummary[]>(
   listOf<ConnectionSummary>(shape<ConnectionSummary>({ id: text, name: text })),
 );
 /** Stores a connection and answers its id. */
-export const saveConnection = command<
-  { connection: ConnectionInput; secret: string | null; keyPassphrase: string | null },
-  string
->("save_connection", text);
+export const saveConnection = command<{ connection: ConnectionInput; secret: string | null; keyPassphrase: string | null }, string>(
+  "save_connection",
+  text,
+);
 export const deleteConnection = command<{ id: string }, void>("delete_connection", ignored);
 
 // Sessions
 export const terminalConnect = command<{ paneId: string; connectionId: string }, void>("terminal_connect", ignored);
-export const terminalConnectSerial = command<{ paneId: string; path: string; baud: number }, void>(
-  "terminal_connect_serial",
-  ignored,
-);
+export const terminalConnectSerial = command<{ paneId: string; path: string; baud: number }, void>("terminal_connect_serial", ignored);
 export const terminalDisconnect = command<{ paneId: string }, void>("terminal_disconnect", ignored);
 export const terminalWrite = command<{ paneId: string; data: string }, void>("terminal_write", ignored);
 export const terminalResize = command<{ paneId: string; cols: number; rows: number }, void>("terminal_resize", ignored);
-export const terminalForgetHostkey = command<{ host: string; fingerprint: string }, void>(
-  "terminal_forget_hostkey",
-  ignored,
-);
+export const terminalForgetHostkey = command<{ host: string; fingerprint: string }, void>("terminal_forget_hostkey", ignored);
 
 export interface SessionStatus {
   connectionId: string | null;
@@ -52,10 +43,7 @@ export interface SerialPort {
   kind: string;
   label: string;
 }
-export const listSerialPorts = command<void, SerialPort[]>(
-  "list_serial_ports",
-  listOf<SerialPort>(shape<SerialPort>({ path: text })),
-);
+export const listSerialPorts = command<void, SerialPort[]>("list_serial_ports", listOf<SerialPort>(shape<SerialPort>({ path: text })));
 
 export interface KeyPair {
   privateKey: string;

@@ -7,9 +7,6 @@ export function deliverInput(pane: PaneId, data: string) {
   const s = PaneStore.getState();
   const targets = s.mirrorInput ? LAYOUT_PANES[s.layout].filter((p) => s.panes[p].connected) : [pane];
   for (const paneId of targets) {
-    terminalWrite({ paneId, data }).catch((e) =>
-      PaneStore.getState().setSessionError(paneId, `Input not delivered: ${errorText(e)}`),
-    );
+    terminalWrite({ paneId, data }).catch((e) => PaneStore.getState().setSessionError(paneId, `Input not delivered: ${errorText(e)}`));
   }
 }
-

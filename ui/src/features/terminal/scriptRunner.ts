@@ -5,10 +5,7 @@ import { EXPECT_BUFFER_LIMIT, delayMs, stripAnsi, type AutomationScript } from "
 
 /** What the run does at its current step. */
 export type StepStart =
-  | { kind: "done" }
-  | { kind: "wait"; ms: number; send: string }
-  | { kind: "expect" }
-  | { kind: "fail"; error: string };
+  { kind: "done" } | { kind: "wait"; ms: number; send: string } | { kind: "expect" } | { kind: "fail"; error: string };
 
 function patternOf(value: string): RegExp | string {
   try {
@@ -28,10 +25,7 @@ export function startStep(script: AutomationScript | undefined, index: number): 
 
 /** Output for an expect step: the text seen so far, and what to type once it matches. */
 export type ExpectFeed =
-  | { kind: "waiting"; seen: string }
-  | { kind: "matched"; send: string }
-  | { kind: "fail"; error: string }
-  | { kind: "ignored" };
+  { kind: "waiting"; seen: string } | { kind: "matched"; send: string } | { kind: "fail"; error: string } | { kind: "ignored" };
 
 export function feedExpect(script: AutomationScript | undefined, index: number, seen: string, text: string): ExpectFeed {
   const step = script?.steps[index];

@@ -62,7 +62,10 @@ export function UpdatePrompt() {
         <span className="font-mono text-muted-foreground">v{APP_VERSION}</span>. The app will relaunch automatically after installing.
       </p>
       {error && (
-        <pre role="alert" className="rounded-md border border-destructive/20 bg-destructive/10 p-2 font-mono text-xs whitespace-pre-wrap text-destructive">
+        <pre
+          role="alert"
+          className="rounded-md border border-destructive/20 bg-destructive/10 p-2 font-mono text-xs whitespace-pre-wrap text-destructive"
+        >
           {error}
         </pre>
       )}

@@ -44,9 +44,7 @@ export function PrintReport({ report }: { report: VideoCheckReport }) {
       </section>
       <section>
         <h3 className="font-semibold">{t("video.print.platforms")}</h3>
-        <Rows
-          checks={report.platforms.map((p) => ({ id: p.id, label: p.label, status: p.status, value: `${p.reachable}/${p.total}` }))}
-        />
+        <Rows checks={report.platforms.map((p) => ({ id: p.id, label: p.label, status: p.status, value: `${p.reachable}/${p.total}` }))} />
       </section>
       {advice.length > 0 && (
         <section>

@@ -15,13 +15,21 @@ function fakeSpeed(down: number | null, up: number | null) {
   setSpeedClient(async (cb: SpeedCallbacks) => {
     cb.serverChosen({ machine: "m" });
     cb.downloadStart();
-    cb.downloadComplete({ LastClientMeasurement: down === null ? {} : { MeanClientMbps: down }, LastServerMeasurement: { TCPInfo: { MinRTT: 60_000 } } });
+    cb.downloadComplete({
+      LastClientMeasurement: down === null ? {} : { MeanClientMbps: down },
+      LastServerMeasurement: { TCPInfo: { MinRTT: 60_000 } },
+    });
     cb.uploadStart();
     cb.uploadComplete({ LastClientMeasurement: up === null ? {} : { MeanClientMbps: up } });
   });
 }
 
-const show = () => render(<MemoryRouter><VideoCheck /></MemoryRouter>);
+const show = () =>
+  render(
+    <MemoryRouter>
+      <VideoCheck />
+    </MemoryRouter>,
+  );
 
 beforeEach(() => {
   VideoCheckStore.getState().reset();
@@ -51,14 +59,19 @@ describe("VideoCheck", { timeout: 20_000 }, () => {
   it("in the desktop shell sends the probes and absorbs their failures", async () => {
     fakeSpeed(null, null);
     const bridge = installFakeBridge((cmd) => {
-      if (cmd === "vc_link_quality") return { wifiSsid: null, wifiRssi: null, wifiSignalPct: null, wifiRssiEstimated: false, wifiChannel: null, pmtu: 1500 };
+      if (cmd === "vc_link_quality")
+        return { wifiSsid: null, wifiRssi: null, wifiSignalPct: null, wifiRssiEstimated: false, wifiChannel: null, pmtu: 1500 };
       throw new Error(`${cmd} failed`);
     });
     await act(() => VideoCheckStore.getState().run());
     const stun = bridge.calls.find((c) => c.cmd === "vc_stun_probe");
     expect(stun?.args).toEqual({ servers: ["stun.l.google.com:19302", "stun.cloudflare.com:3478"], count: 12 });
     expect(bridge.calls.find((c) => c.cmd === "vc_reachability")?.args.targets).toContainEqual({
-      id: "teams", label: "Teams signaling", host: "teams.microsoft.com", port: 443, proto: "tcp",
+      id: "teams",
+      label: "Teams signaling",
+      host: "teams.microsoft.com",
+      port: 443,
+      proto: "tcp",
     });
     const r = VideoCheckStore.getState().report!;
     expect(r.nat).toBe("unknown");
@@ -70,7 +83,10 @@ describe("VideoCheck", { timeout: 20_000 }, () => {
 
   it("leaving the page during a run frees the camera and discards the run", async () => {
     const stopTrack = vi.fn();
-    const stream = { getTracks: () => [{ stop: stopTrack }], getVideoTracks: () => [{ label: "Cam", getSettings: () => ({ height: 720, frameRate: 30 }) }] };
+    const stream = {
+      getTracks: () => [{ stop: stopTrack }],
+      getVideoTracks: () => [{ label: "Cam", getSettings: () => ({ height: 720, frameRate: 30 }) }],
+    };
     Object.defineProperty(navigator, "mediaDevices", {
       configurable: true,
       value: {

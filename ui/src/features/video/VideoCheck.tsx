@@ -108,95 +108,105 @@ function Result({ report }: { report: VideoCheckReport }) {
 
   return (
     <>
-    <PrintReport report={report} />
-    <div className="mt-6 flex flex-col gap-5 print:hidden">
-      <Card className="flex flex-wrap items-center gap-6 p-6">
-        <ScoreRing score={report.score} status={v.status} />
-        <div className="min-w-0 flex-1">
-          <div className="text-xs text-on-surface-variant">{t("video.print.readiness")}</div>
-          <div className="text-lg font-semibold" data-testid="video-verdict">{t(`video.verdict.${v.status}`)}</div>
-        </div>
-        <div className="flex flex-wrap gap-2 print:hidden">
-          <Button variant="outline" size="sm" onClick={copy}>{copied ? t("video.copied") : t("video.copyReport")}</Button>
-          <Button variant="outline" size="sm" onClick={save}>{t("video.saveMd")}</Button>
-          <Button variant="outline" size="sm" onClick={() => void printPage().catch(() => undefined)}>{t("video.savePdf")}</Button>
-          <Button size="sm" onClick={() => void run()}>
-            <RotateCcw aria-hidden="true" />
-            {t("video.runAgain")}
-          </Button>
-        </div>
-        {note && <p className="w-full text-sm text-on-surface-variant" role="status">{note}</p>}
-      </Card>
-
-      <Card className="p-5">
-        {issues.length === 0 ? (
-          <p className="text-sm">{t("video.allGood")}</p>
-        ) : (
-          <>
-            <h3 className="mb-3 text-sm font-semibold">{t("video.fixesTitle", { count: issues.length })}</h3>
-            <ul className="flex flex-col gap-3">
-              {advised.map(({ issue, advice }) => (
-                <li key={issue.id} className="flex flex-col gap-1" data-testid={`issue-${issue.id}`}>
-                  <div className="flex items-center gap-2 text-sm">
-                    <StatusBadge status={issue.status} />
-                    <span className="font-medium">{issue.label}</span>
-                    <span className="font-mono text-on-surface-variant">{issue.value}</span>
-                  </div>
-                  {advice && <p className="text-sm text-on-surface-variant">{advice.advice}</p>}
-                  {advice?.action && (
-                    <div className="print:hidden">
-                      <Button variant="ghost" size="sm" onClick={() => navigate(advice.action!.route)}>
-                        {advice.action.label || t("video.openTool")}
-                      </Button>
-                    </div>
-                  )}
-                </li>
-              ))}
-            </ul>
-          </>
-        )}
-      </Card>
-
-      <div className="grid gap-5 md:grid-cols-2">
-        <Card className="p-5">
-          <CheckList title={t("video.deviceTitle")} checks={report.device} />
-          <div className="mt-3 print:hidden">
-            <Button
-              variant="ghost"
-              size="sm"
-              onClick={() => {
-                if (!playTestTone()) setNote(t("video.messages.noAudio"));
-              }}
-            >
-              <Volume2 aria-hidden="true" />
-              {t("video.testSpeaker")}
+      <PrintReport report={report} />
+      <div className="mt-6 flex flex-col gap-5 print:hidden">
+        <Card className="flex flex-wrap items-center gap-6 p-6">
+          <ScoreRing score={report.score} status={v.status} />
+          <div className="min-w-0 flex-1">
+            <div className="text-xs text-on-surface-variant">{t("video.print.readiness")}</div>
+            <div className="text-lg font-semibold" data-testid="video-verdict">
+              {t(`video.verdict.${v.status}`)}
+            </div>
+          </div>
+          <div className="flex flex-wrap gap-2 print:hidden">
+            <Button variant="outline" size="sm" onClick={copy}>
+              {copied ? t("video.copied") : t("video.copyReport")}
+            </Button>
+            <Button variant="outline" size="sm" onClick={save}>
+              {t("video.saveMd")}
+            </Button>
+            <Button variant="outline" size="sm" onClick={() => void printPage().catch(() => undefined)}>
+              {t("video.savePdf")}
+            </Button>
+            <Button size="sm" onClick={() => void run()}>
+              <RotateCcw aria-hidden="true" />
+              {t("video.runAgain")}
             </Button>
           </div>
+          {note && (
+            <p className="w-full text-sm text-on-surface-variant" role="status">
+              {note}
+            </p>
+          )}
         </Card>
+
         <Card className="p-5">
-          <CheckList title={t("video.networkTitle")} checks={report.network} />
+          {issues.length === 0 ? (
+            <p className="text-sm">{t("video.allGood")}</p>
+          ) : (
+            <>
+              <h3 className="mb-3 text-sm font-semibold">{t("video.fixesTitle", { count: issues.length })}</h3>
+              <ul className="flex flex-col gap-3">
+                {advised.map(({ issue, advice }) => (
+                  <li key={issue.id} className="flex flex-col gap-1" data-testid={`issue-${issue.id}`}>
+                    <div className="flex items-center gap-2 text-sm">
+                      <StatusBadge status={issue.status} />
+                      <span className="font-medium">{issue.label}</span>
+                      <span className="font-mono text-on-surface-variant">{issue.value}</span>
+                    </div>
+                    {advice && <p className="text-sm text-on-surface-variant">{advice.advice}</p>}
+                    {advice?.action && (
+                      <div className="print:hidden">
+                        <Button variant="ghost" size="sm" onClick={() => navigate(advice.action!.route)}>
+                          {advice.action.label || t("video.openTool")}
+                        </Button>
+                      </div>
+                    )}
+                  </li>
+                ))}
+              </ul>
+            </>
+          )}
+        </Card>
+
+        <div className="grid gap-5 md:grid-cols-2">
+          <Card className="p-5">
+            <CheckList title={t("video.deviceTitle")} checks={report.device} />
+            <div className="mt-3 print:hidden">
+              <Button
+                variant="ghost"
+                size="sm"
+                onClick={() => {
+                  if (!playTestTone()) setNote(t("video.messages.noAudio"));
+                }}
+              >
+                <Volume2 aria-hidden="true" />
+                {t("video.testSpeaker")}
+              </Button>
+            </div>
+          </Card>
+          <Card className="p-5">
+            <CheckList title={t("video.networkTitle")} checks={report.network} />
+          </Card>
+        </div>
+
+        <Card className="p-5">
+          <h3 className="mb-3 text-sm font-semibold">{t("video.platformsTitle")}</h3>
+          <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
+            {report.platforms.map((p) => (
+              <div key={p.id} className="rounded-[var(--radius)] bg-surface-container-low p-3" data-testid={`platform-${p.id}`}>
+                <div className="flex items-center justify-between gap-2">
+                  <span className="text-sm font-medium">{p.label}</span>
+                  <StatusBadge status={p.status} />
+                </div>
+                <div className="text-xs text-on-surface-variant">
+                  {p.status === "skip" ? t("video.notTested") : t("video.endpointsReachable", { reachable: p.reachable, total: p.total })}
+                </div>
+              </div>
+            ))}
+          </div>
         </Card>
       </div>
-
-      <Card className="p-5">
-        <h3 className="mb-3 text-sm font-semibold">{t("video.platformsTitle")}</h3>
-        <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
-          {report.platforms.map((p) => (
-            <div key={p.id} className="rounded-[var(--radius)] bg-surface-container-low p-3" data-testid={`platform-${p.id}`}>
-              <div className="flex items-center justify-between gap-2">
-                <span className="text-sm font-medium">{p.label}</span>
-                <StatusBadge status={p.status} />
-              </div>
-              <div className="text-xs text-on-surface-variant">
-                {p.status === "skip"
-                  ? t("video.notTested")
-                  : t("video.endpointsReachable", { reachable: p.reachable, total: p.total })}
-              </div>
-            </div>
-          ))}
-        </div>
-      </Card>
-    </div>
     </>
   );
 }
@@ -250,7 +260,14 @@ export default function VideoCheck() {
           <h2 className="text-base font-semibold">{t("video.failedTitle")}</h2>
           <ErrorNote message={error} />
           <div>
-            <Button onClick={() => { reset(); void run(); }}>{t("video.tryAgain")}</Button>
+            <Button
+              onClick={() => {
+                reset();
+                void run();
+              }}
+            >
+              {t("video.tryAgain")}
+            </Button>
           </div>
         </div>
       )}

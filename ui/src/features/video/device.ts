@@ -59,8 +59,10 @@ export function deviceChecks(f: DeviceFacts): VideoCheckItem[] {
   }
 
   let microphone: VideoCheckItem;
-  if (f.micError !== undefined) microphone = { id: "microphone", label: "Microphone", status: "bad", value: "Unavailable", detail: f.micError };
-  else if (f.micPeak === null || f.micPeak === undefined) microphone = { id: "microphone", label: "Microphone", status: "skip", value: "Not tested" };
+  if (f.micError !== undefined)
+    microphone = { id: "microphone", label: "Microphone", status: "bad", value: "Unavailable", detail: f.micError };
+  else if (f.micPeak === null || f.micPeak === undefined)
+    microphone = { id: "microphone", label: "Microphone", status: "skip", value: "Not tested" };
   else {
     const status = gradeHigherBetter(f.micPeak, 0.02, 0.002);
     microphone = {
@@ -78,7 +80,8 @@ export function deviceChecks(f: DeviceFacts): VideoCheckItem[] {
   }
 
   let speaker: VideoCheckItem;
-  if (f.outputs === null || f.outputs === undefined) speaker = { id: "speaker", label: "Speakers", status: "skip", value: "Not enumerable" };
+  if (f.outputs === null || f.outputs === undefined)
+    speaker = { id: "speaker", label: "Speakers", status: "skip", value: "Not enumerable" };
   else if (f.outputs >= 1)
     speaker = { id: "speaker", label: "Speakers", status: "good", value: `${f.outputs} ${f.outputs === 1 ? "output" : "outputs"}` };
   else speaker = { id: "speaker", label: "Speakers", status: "warn", value: "None found", detail: "No audio output device detected" };

@@ -8,25 +8,57 @@ import type { VideoCheckItem } from "./types";
 
 const PLATFORMS = VIDEO_CHECK_TARGETS.platforms;
 const stunRow = (over: Partial<StunRow>): StunRow => ({
-  label: "stun.example", host: "stun.example:3478", reachable: true, rttAvgMs: 40, rttBestMs: 30, rttWorstMs: 60,
-  jitterMs: 4, lossPct: 0, mappedAddr: "198.51.100.7:5000", ...over,
+  label: "stun.example",
+  host: "stun.example:3478",
+  reachable: true,
+  rttAvgMs: 40,
+  rttBestMs: 30,
+  rttWorstMs: 60,
+  jitterMs: 4,
+  lossPct: 0,
+  mappedAddr: "198.51.100.7:5000",
+  ...over,
 });
 const byId = (list: VideoCheckItem[], id: string) => list.find((c) => c.id === id)!;
 const reachAll = (ok: boolean) =>
-  PLATFORMS.map((p) => ({ id: p.id, label: p.endpoints[0].label, host: p.endpoints[0].host, port: 443, proto: "tcp", reachable: ok, rttMs: ok ? 31.4 : null }));
+  PLATFORMS.map((p) => ({
+    id: p.id,
+    label: p.endpoints[0].label,
+    host: p.endpoints[0].host,
+    port: 443,
+    proto: "tcp",
+    reachable: ok,
+    rttMs: ok ? 31.4 : null,
+  }));
 const speed = (down: number | null, up: number | null, latencyMs: number | null = null) => ({
-  downMbps: down, upMbps: up, latencyMs, retransPct: null, server: null, serverCountry: null,
+  downMbps: down,
+  upMbps: up,
+  latencyMs,
+  retransPct: null,
+  server: null,
+  serverCountry: null,
 });
 
 describe("grading", () => {
   it.each([
-    [null, "skip"], [NaN, "skip"], [150, "good"], [151, "warn"], [300, "warn"], [301, "bad"],
+    [null, "skip"],
+    [NaN, "skip"],
+    [150, "good"],
+    [151, "warn"],
+    [300, "warn"],
+    [301, "bad"],
   ])("latency %s -> %s", (v, s) => expect(gradeLowerBetter(v as number | null, 150, 300)).toBe(s));
   it.each([
-    [-60, "good"], [-65, "warn"], [-71, "bad"], [undefined, "skip"],
+    [-60, "good"],
+    [-65, "warn"],
+    [-71, "bad"],
+    [undefined, "skip"],
   ])("rssi %s -> %s", (v, s) => expect(gradeHigherBetter(v, -60, -70)).toBe(s));
   it.each([
-    [[], "skip"], [["skip", "good"], "good"], [["good", "warn", "skip"], "warn"], [["warn", "bad"], "bad"],
+    [[], "skip"],
+    [["skip", "good"], "good"],
+    [["good", "warn", "skip"], "warn"],
+    [["warn", "bad"], "bad"],
   ] as const)("combine %j -> %s", (list, s) => expect(combineStatus(list)).toBe(s));
   it.each([
     [{ name: "NotAllowedError" }, "Permission denied"],
@@ -48,7 +80,8 @@ describe("network checks", () => {
     expect(byId(out.checks, "wifi")).toMatchObject({ status: "skip", value: "Wired / n/a" });
     expect(out.idleRtt).toBeNull();
     expect(byId(bandwidthChecks(speed(50, 20, 80), null, out.idleRtt), "bufferbloat")).toMatchObject({
-      status: "skip", detail: "Needs both idle and loaded latency",
+      status: "skip",
+      detail: "Needs both idle and loaded latency",
     });
     expect(out.platforms.map((p) => p.status)).toEqual(["skip", "skip", "skip", "skip"]);
     expect(out.platforms[0].total).toBe(1);
@@ -56,7 +89,13 @@ describe("network checks", () => {
 
   it("picks the fastest server; a single answer leaves jitter unrated", () => {
     const out = networkChecks(
-      { servers: [stunRow({ label: "slow", rttAvgMs: 90 }), stunRow({ label: "fast", rttAvgMs: 20.4, rttBestMs: null, jitterMs: null, lossPct: 91.7 })], nat: "cone" },
+      {
+        servers: [
+          stunRow({ label: "slow", rttAvgMs: 90 }),
+          stunRow({ label: "fast", rttAvgMs: 20.4, rttBestMs: null, jitterMs: null, lossPct: 91.7 }),
+        ],
+        nat: "cone",
+      },
       reachAll(true),
       { wifiSsid: "Lab", wifiRssi: -66, wifiSignalPct: null, wifiRssiEstimated: true, wifiChannel: "36", pmtu: 1400 },
       PLATFORMS,
@@ -65,10 +104,18 @@ describe("network checks", () => {
     expect(byId(out.checks, "jitter")).toMatchObject({ value: "—", status: "skip" });
     expect(byId(out.checks, "loss")).toMatchObject({ value: "91.7%", status: "bad" });
     expect(byId(out.checks, "wifi")).toMatchObject({ value: "-66 dBm (est.)", detail: "Lab · ch 36", status: "warn" });
-    expect(byId(out.checks, "mtu")).toMatchObject({ value: "1400 B", status: "warn", detail: "Reduced MTU can fragment media (VPN/tunnel?)" });
+    expect(byId(out.checks, "mtu")).toMatchObject({
+      value: "1400 B",
+      status: "warn",
+      detail: "Reduced MTU can fragment media (VPN/tunnel?)",
+    });
     expect(out.idleRtt).toBe(20.4);
     expect(out.platforms[0].endpoints[0]).toEqual({
-      id: "reach-zoom-zoom.us-443", label: "Zoom web/signaling", status: "good", value: "31 ms", detail: "zoom.us:443/tcp",
+      id: "reach-zoom-zoom.us-443",
+      label: "Zoom web/signaling",
+      status: "good",
+      value: "31 ms",
+      detail: "zoom.us:443/tcp",
     });
   });
 
@@ -101,16 +148,31 @@ describe("device checks", () => {
     expect(system).toMatchObject({ status: "good", value: "8 cores · 16 GB" });
     const unsupported = deviceChecks({ mediaSupported: false, cores: 2 });
     expect(unsupported.map((c) => [c.status, c.value])).toEqual([
-      ["skip", "Unavailable"], ["skip", "Unavailable"], ["skip", "Unavailable"], ["warn", "2 cores"],
+      ["skip", "Unavailable"],
+      ["skip", "Unavailable"],
+      ["skip", "Unavailable"],
+      ["warn", "2 cores"],
     ]);
   });
 });
 
 describe("score, issues and report", () => {
   const allGood = (): VideoCheckItem[] =>
-    ["camera", "microphone", "speaker", "system", "latency", "jitter", "loss", "nat", "wifi", "mtu", "download", "upload", "bufferbloat"].map(
-      (id) => ({ id, label: id, status: "good", value: "ok" }),
-    );
+    [
+      "camera",
+      "microphone",
+      "speaker",
+      "system",
+      "latency",
+      "jitter",
+      "loss",
+      "nat",
+      "wifi",
+      "mtu",
+      "download",
+      "upload",
+      "bufferbloat",
+    ].map((id) => ({ id, label: id, status: "good", value: "ok" }));
   const goodPlatforms = networkChecks(null, reachAll(true), null, PLATFORMS).platforms;
 
   it("a symmetric NAT alone costs its weight", () => {
@@ -139,7 +201,12 @@ describe("score, issues and report", () => {
     byId(checks, "camera").status = "bad";
     byId(checks, "camera").detail = "a|b\r\nc";
     const md = videoReportMarkdown({
-      device: checks.slice(0, 4), network: checks.slice(4), platforms: goodPlatforms, nat: "cone", score: 91, generatedAt: 0,
+      device: checks.slice(0, 4),
+      network: checks.slice(4),
+      platforms: goodPlatforms,
+      nat: "cone",
+      score: 91,
+      generatedAt: 0,
     });
     const lines = md.split("\n");
     expect(lines[0]).toBe("# Vextorin — Video Check");

@@ -28,8 +28,20 @@ export function combineStatus(statuses: readonly CheckStatus[]): CheckStatus {
 }
 
 export const CHECK_WEIGHTS: Record<string, number> = {
-  latency: 3, jitter: 3, loss: 3, upload: 3, download: 2, bufferbloat: 2, nat: 2, wifi: 2, mtu: 1,
-  platforms: 2, camera: 1, microphone: 2, speaker: 1, system: 1,
+  latency: 3,
+  jitter: 3,
+  loss: 3,
+  upload: 3,
+  download: 2,
+  bufferbloat: 2,
+  nat: 2,
+  wifi: 2,
+  mtu: 1,
+  platforms: 2,
+  camera: 1,
+  microphone: 2,
+  speaker: 1,
+  system: 1,
 };
 const POINTS: Record<CheckStatus, number> = { good: 100, warn: 60, bad: 0, skip: 0 };
 
@@ -85,8 +97,7 @@ export const VIDEO_ADVICE: Record<string, Advice> = {
     action: { label: "Run speed test", route: "/speed" },
   },
   download: {
-    advice:
-      "Download bandwidth is tight for receiving others' HD video in larger meetings. Close bandwidth-heavy apps during calls.",
+    advice: "Download bandwidth is tight for receiving others' HD video in larger meetings. Close bandwidth-heavy apps during calls.",
     action: { label: "Run speed test", route: "/speed" },
   },
   nat: {
@@ -111,8 +122,7 @@ export const VIDEO_ADVICE: Record<string, Advice> = {
       "No clear microphone signal was detected. Grant microphone permission, select the right input device, and check it isn't muted at the OS level.",
   },
   speaker: {
-    advice:
-      "No audio output device was found. Connect or select speakers/headphones so you can hear other participants.",
+    advice: "No audio output device was found. Connect or select speakers/headphones so you can hear other participants.",
   },
   system: {
     advice:

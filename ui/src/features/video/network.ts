@@ -57,7 +57,11 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
   const rows = (stun?.servers ?? []).filter((r) => r.reachable && typeof r.rttAvgMs === "number");
   if (rows.length === 0) {
     const bad = (id: string, label: string): VideoCheckItem => ({
-      id, label, status: "bad", value: "No response", unmeasured: true,
+      id,
+      label,
+      status: "bad",
+      value: "No response",
+      unmeasured: true,
       detail: "STUN/UDP didn't get out — a firewall may be blocking media ports",
     });
     return { checks: [bad("latency", "Latency"), bad("jitter", "Jitter"), bad("loss", "Packet loss")], idleRtt: null };
@@ -66,7 +70,13 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
   const avg = best.rttAvgMs as number;
   return {
     checks: [
-      { id: "latency", label: "Latency", status: gradeLowerBetter(avg, 150, 300), value: `${Math.round(avg)} ms`, detail: `Round-trip to ${best.label}` },
+      {
+        id: "latency",
+        label: "Latency",
+        status: gradeLowerBetter(avg, 150, 300),
+        value: `${Math.round(avg)} ms`,
+        detail: `Round-trip to ${best.label}`,
+      },
       {
         id: "jitter",
         label: "Jitter",
@@ -88,7 +98,13 @@ function natCheck(nat: string): VideoCheckItem {
 
 function wifiCheck(link: LinkQuality | null): VideoCheckItem {
   if (!link || (link.wifiRssi === null && link.wifiSignalPct === null)) {
-    return { id: "wifi", label: "WiFi signal", status: "skip", value: "Wired / n/a", detail: "No WiFi link — a wired connection is ideal for calls" };
+    return {
+      id: "wifi",
+      label: "WiFi signal",
+      status: "skip",
+      value: "Wired / n/a",
+      detail: "No WiFi link — a wired connection is ideal for calls",
+    };
   }
   if (link.wifiRssi !== null) {
     const detail = [link.wifiSsid, link.wifiChannel ? `ch ${link.wifiChannel}` : null].filter(Boolean).join(" · ");
@@ -131,8 +147,7 @@ export function platformReach(platforms: readonly PlatformTarget[], rows: readon
     }));
     const reachable = mine.filter((r) => r.reachable).length;
     const total = mine.length || p.endpoints.length;
-    const status =
-      mine.length === 0 ? "skip" : reachable === 0 ? "bad" : reachable < mine.length ? "warn" : "good";
+    const status = mine.length === 0 ? "skip" : reachable === 0 ? "bad" : reachable < mine.length ? "warn" : "good";
     return { id: p.id, label: p.label, status, reachable, total, endpoints };
   });
 }

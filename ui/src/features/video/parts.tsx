@@ -38,8 +38,16 @@ export function ScoreRing({ score, status }: { score: number; status: CheckStatu
     <div className="relative size-28" role="img" aria-label={`${score}/100`}>
       <svg viewBox="0 0 100 100" className="size-28 -rotate-90" aria-hidden="true">
         <circle cx={50} cy={50} r={r} fill="none" strokeWidth={8} className="stroke-surface-container-high" />
-        <circle cx={50} cy={50} r={r} fill="none" strokeWidth={8} strokeLinecap="round"
-          className={classNames(RING[status])} strokeDasharray={`${(c * score) / 100} ${c}`} />
+        <circle
+          cx={50}
+          cy={50}
+          r={r}
+          fill="none"
+          strokeWidth={8}
+          strokeLinecap="round"
+          className={classNames(RING[status])}
+          strokeDasharray={`${(c * score) / 100} ${c}`}
+        />
       </svg>
       <div className="absolute inset-0 flex items-center justify-center text-2xl font-semibold" data-testid="video-score">
         {score}

@@ -3,12 +3,7 @@ import { errorText, isDesktopShell } from "../../lib/bridge";
 import { SpeedTestStore } from "../speed/store";
 import { deviceChecks, measureDevices } from "./device";
 import { readinessScore } from "./grading";
-import {
-  bandwidthChecks,
-  demoNetwork,
-  networkChecks,
-  type NetworkOutcome,
-} from "./network";
+import { bandwidthChecks, demoNetwork, networkChecks, type NetworkOutcome } from "./network";
 import { vcLinkQuality, vcReachability, vcStunProbe } from "./commands";
 import { VIDEO_CHECK_TARGETS } from "./targets";
 import type { VideoCheckItem, VideoCheckReport } from "./types";
@@ -51,7 +46,9 @@ async function bandwidthStep(idleRtt: number | null): Promise<VideoCheckItem[]> 
   speed.cancel();
   let timer: ReturnType<typeof setTimeout> | undefined;
   await Promise.race([
-    SpeedTestStore.getState().run().catch(() => undefined),
+    SpeedTestStore.getState()
+      .run()
+      .catch(() => undefined),
     new Promise((resolve) => (timer = setTimeout(resolve, SPEED_WAIT_MS))),
   ]);
   clearTimeout(timer);
@@ -63,7 +60,9 @@ let runNumber = 0;
 
 export const VideoCheckStore = create<VideoCheckState>((set, get) => {
   const dropCamera = () => {
-    get().cameraStream?.getTracks().forEach((t) => t.stop());
+    get()
+      .cameraStream?.getTracks()
+      .forEach((t) => t.stop());
     set({ cameraStream: null, micLevel: 0 });
   };
 

@@ -27,8 +27,7 @@ const de: Resource = {
   },
   copyButton: { title: "Kopieren", ariaLabel: "In die Zwischenablage kopieren" },
   locationPermission: {
-    pendingMessage:
-      "Erlauben Sie die soeben angezeigte Anfrage zum Standortzugriff und klicken Sie dann erneut auf Scannen.",
+    pendingMessage: "Erlauben Sie die soeben angezeigte Anfrage zum Standortzugriff und klicken Sie dann erneut auf Scannen.",
     mac: {
       title: "Standortberechtigung erforderlich",
       body: "Der Standortzugriff wurde verweigert. Aktivieren Sie ihn in den Systemeinstellungen und scannen Sie dann erneut.",

@@ -60,8 +60,7 @@ const en = {
     },
     desktopOnly: {
       title: "Available in the desktop app",
-      description:
-        "This feature runs through the app's back end, so it only works in the desktop app, not in the browser preview.",
+      description: "This feature runs through the app's back end, so it only works in the desktop app, not in the browser preview.",
     },
   },
   pageError: { title: "This page could not be shown", retry: "Try again" },

@@ -27,8 +27,7 @@ const fr: Resource = {
   },
   copyButton: { title: "Copier", ariaLabel: "Copier dans le presse-papiers" },
   locationPermission: {
-    pendingMessage:
-      "Acceptez la demande d'accès à la localisation qui vient de s'afficher, puis cliquez à nouveau sur Analyser.",
+    pendingMessage: "Acceptez la demande d'accès à la localisation qui vient de s'afficher, puis cliquez à nouveau sur Analyser.",
     mac: {
       title: "Autorisation de localisation requise",
       body: "L'accès à la localisation est refusé. Activez-le dans les Réglages Système, puis relancez l'analyse.",

@@ -68,8 +68,7 @@ describe("InterfaceStore.refresh", () => {
   it("never lets an older, slower answer replace a newer one", async () => {
     const pending: Array<(v: unknown) => void> = [];
     window.__VEXTORIN__ = {
-      invoke: (cmd) =>
-        cmd === "is_npcap_available" ? Promise.resolve(true) : new Promise((res) => pending.push(res)),
+      invoke: (cmd) => (cmd === "is_npcap_available" ? Promise.resolve(true) : new Promise((res) => pending.push(res))),
       listen: () => () => {},
       emit: () => {},
     };

@@ -68,11 +68,7 @@ describe("ThemeStore", () => {
     const { ThemeStore } = await fresh<typeof import("./theme")>("./theme");
     const root = document.documentElement.classList;
     ThemeStore.getState().toggle();
-    expect([ThemeStore.getState().theme, root.contains("dark"), localStorage.getItem("vextorin-theme")]).toEqual([
-      "dark",
-      true,
-      "dark",
-    ]);
+    expect([ThemeStore.getState().theme, root.contains("dark"), localStorage.getItem("vextorin-theme")]).toEqual(["dark", true, "dark"]);
     ThemeStore.getState().toggle();
     expect([ThemeStore.getState().theme, root.contains("dark")]).toEqual(["light", false]);
   });

@@ -61,7 +61,13 @@ export function SyslogTab() {
         title={t("devices.syslog.messagesTitle")}
         entries={shown}
         tools={FILTERS.map(([key, value]) => (
-          <Button key={key} size="sm" variant={ceiling === value ? "secondary" : "ghost"} aria-pressed={ceiling === value} onClick={() => setCeiling(value)}>
+          <Button
+            key={key}
+            size="sm"
+            variant={ceiling === value ? "secondary" : "ghost"}
+            aria-pressed={ceiling === value}
+            onClick={() => setCeiling(value)}
+          >
             {t(`devices.syslog.${key}`)}
           </Button>
         ))}
@@ -82,7 +88,9 @@ export function SyslogTab() {
             <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
             <div className="min-w-0">
               <div className="flex flex-wrap gap-2">
-                {m.severityName && <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>}
+                {m.severityName && (
+                  <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
+                )}
                 {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
                 {m.host && <span>{m.host}</span>}
                 {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}

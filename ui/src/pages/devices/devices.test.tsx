@@ -178,6 +178,10 @@ describe("DevicesPage", () => {
     const list = screen.getByRole("list", { name: "Messages" });
     expect(within(list).getByText("WARNING")).toHaveClass("text-warning");
     await userEvent.click(screen.getByRole("button", { name: "Errors" }));
-    expect(within(list).getAllByRole("listitem").map((li) => li.textContent)).toEqual([expect.stringContaining("raw line")]);
+    expect(
+      within(list)
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual([expect.stringContaining("raw line")]);
   });
 });

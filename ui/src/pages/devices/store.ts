@@ -98,9 +98,7 @@ export function wireDeviceEvents(): void {
   void listenEvent<SyslogMessage>("syslog://message", (e) => s().addMessage(e.payload)).catch(() => {});
   void listenEvent("syslog://stopped", () => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
   // The TFTP listener failed by itself (its text is in the payload).
-  void listenEvent("tftp://stopped", () => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(
-    () => {},
-  );
+  void listenEvent("tftp://stopped", () => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(() => {});
   // The window's count of events it dropped because they outran the page.
   void listenEvent<Record<string, unknown>>("window://events-dropped", (e) => {
     const n = e.payload?.["syslog://message"];

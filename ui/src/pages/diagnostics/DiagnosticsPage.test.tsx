@@ -70,7 +70,14 @@ describe("DiagnosticsPage", () => {
     await fill("Hostname", " example.com ");
     await userEvent.click(screen.getByRole("button", { name: "Check Propagation" }));
     expect(fake.calls.map((c) => c.args.server)).toEqual([
-      "8.8.8.8", "1.1.1.1", "9.9.9.9", "94.140.14.14", "114.114.114.114", "77.88.8.8", "139.130.4.4", "143.106.2.5",
+      "8.8.8.8",
+      "1.1.1.1",
+      "9.9.9.9",
+      "94.140.14.14",
+      "114.114.114.114",
+      "77.88.8.8",
+      "139.130.4.4",
+      "143.106.2.5",
     ]);
     expect(fake.calls[0].args.host).toBe("example.com");
     const us = await screen.findByTestId("resolver-us");

@@ -73,7 +73,14 @@ export function DnsPropagationTab() {
     <div className="flex flex-col gap-4">
       <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_1fr_auto]">
         <Field label={t("diagnostics.dnsPropagation.hostnameLabel")}>
-          <Input mono disabled={running} placeholder={EXAMPLE_DOMAIN} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(check)} />
+          <Input
+            mono
+            disabled={running}
+            placeholder={EXAMPLE_DOMAIN}
+            value={host}
+            onChange={(e) => setHost(e.target.value)}
+            onKeyDown={onEnter(check)}
+          />
         </Field>
         <Field label={t("diagnostics.dnsPropagation.recordTypeLabel")}>
           <Select disabled={running} value={record} onChange={(e) => setRecord(e.target.value)}>

@@ -23,7 +23,13 @@ export function DnsTab() {
     <div className="flex flex-col gap-4">
       <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_1fr_2fr_auto]">
         <Field label={reverse ? t("diagnostics.dns.ipLabel") : t("diagnostics.dns.hostnameLabel")}>
-          <Input mono placeholder={reverse ? "8.8.8.8" : EXAMPLE_DOMAIN} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(lookup)} />
+          <Input
+            mono
+            placeholder={reverse ? "8.8.8.8" : EXAMPLE_DOMAIN}
+            value={host}
+            onChange={(e) => setHost(e.target.value)}
+            onKeyDown={onEnter(lookup)}
+          />
         </Field>
         <Field label={t("diagnostics.dns.recordLabel")}>
           <Select value={record} onChange={(e) => setRecord(e.target.value)}>

@@ -24,11 +24,23 @@ export function PortScanTab() {
     <div className="flex flex-col gap-4">
       <Card className="grid items-end gap-4 p-5 md:grid-cols-[1fr_1fr_auto]">
         <Field label={t(`${p}targetLabel`)}>
-          <Input mono placeholder="192.168.1.1 · printer.local" value={target} onChange={(e) => setTarget(e.target.value)} onKeyDown={onEnter(scan)} />
+          <Input
+            mono
+            placeholder="192.168.1.1 · printer.local"
+            value={target}
+            onChange={(e) => setTarget(e.target.value)}
+            onKeyDown={onEnter(scan)}
+          />
         </Field>
         <Field label={t(`${p}portsLabel`)}>
           <div className="flex gap-2">
-            <Input mono placeholder="22,80,443 or 1-1024" value={spec} onChange={(e) => setSpec(e.target.value)} onKeyDown={onEnter(scan)} />
+            <Input
+              mono
+              placeholder="22,80,443 or 1-1024"
+              value={spec}
+              onChange={(e) => setSpec(e.target.value)}
+              onKeyDown={onEnter(scan)}
+            />
             <Button variant="outline" onClick={() => setSpec(COMMON_PORTS)}>
               {t(`${p}commonPortsButton`)}
             </Button>
@@ -56,9 +68,16 @@ export function PortScanTab() {
               <li
                 key={r.port}
                 data-open={r.open}
-                className={classNames("flex items-center gap-2 rounded-lg px-3 py-2 text-sm", r.open ? "bg-success/10" : "bg-surface-container")}
+                className={classNames(
+                  "flex items-center gap-2 rounded-lg px-3 py-2 text-sm",
+                  r.open ? "bg-success/10" : "bg-surface-container",
+                )}
               >
-                {r.open ? <DoorOpen className="size-4 text-success" aria-label="open" /> : <DoorClosed className="size-4 text-muted-foreground" aria-label="closed" />}
+                {r.open ? (
+                  <DoorOpen className="size-4 text-success" aria-label="open" />
+                ) : (
+                  <DoorClosed className="size-4 text-muted-foreground" aria-label="closed" />
+                )}
                 <span className={classNames("font-mono", r.open && "font-bold")}>{r.port}</span>
                 {r.service && <span className="truncate text-xs text-muted-foreground">{r.service}</span>}
               </li>

@@ -30,7 +30,13 @@ export function TlsTab() {
     <div className="flex flex-col gap-4">
       <Card className="grid items-end gap-4 p-5 md:grid-cols-[2fr_8rem_auto]">
         <Field label={t(`${p}hostLabel`)}>
-          <Input mono placeholder={`${EXAMPLE_DOMAIN} · intranet.corp`} value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter(check)} />
+          <Input
+            mono
+            placeholder={`${EXAMPLE_DOMAIN} · intranet.corp`}
+            value={host}
+            onChange={(e) => setHost(e.target.value)}
+            onKeyDown={onEnter(check)}
+          />
         </Field>
         <Field label={t(`${p}portLabel`)}>
           <Input mono placeholder="443" value={portText} onChange={(e) => setPortText(e.target.value)} onKeyDown={onEnter(check)} />

@@ -25,17 +25,7 @@ interface MtrUpdate {
   hops: HopRow[];
 }
 
-function RetryCard({
-  title,
-  text,
-  onRetry,
-  children,
-}: {
-  title: string;
-  text: string;
-  onRetry?: () => void;
-  children?: ReactNode;
-}) {
+function RetryCard({ title, text, onRetry, children }: { title: string; text: string; onRetry?: () => void; children?: ReactNode }) {
   const { t } = useTranslation("common");
   return (
     <Card role="alert" className="flex flex-col items-start gap-2 border-l-2 border-warning/60 bg-warning/5 p-4">
@@ -231,10 +221,7 @@ export function TracerouteTab() {
           <h2 className="font-semibold">{t(`${p}outputTitle`)}</h2>
           <pre className="max-h-[400px] overflow-auto font-mono text-xs leading-relaxed" data-testid="trace-output">
             {shown.map((h) => (
-              <div
-                key={h.ttl}
-                className={classNames(h.recv === 0 ? "text-muted-foreground" : h.lossPct >= 10 && "text-warning")}
-              >
+              <div key={h.ttl} className={classNames(h.recv === 0 ? "text-muted-foreground" : h.lossPct >= 10 && "text-warning")}>
                 {formatHopLine(h)}
               </div>
             ))}

@@ -47,7 +47,13 @@ export function WakeOnLanTab() {
           />
         </Field>
         <Field label={t(`${p}broadcastLabel`)} hint={t(`${p}broadcastHint`)}>
-          <Input mono placeholder="255.255.255.255" value={broadcast} onChange={(e) => setBroadcast(e.target.value)} onKeyDown={onEnter(send)} />
+          <Input
+            mono
+            placeholder="255.255.255.255"
+            value={broadcast}
+            onChange={(e) => setBroadcast(e.target.value)}
+            onKeyDown={onEnter(send)}
+          />
         </Field>
         <Button className="md:mt-6" loading={loading} onClick={() => void send()}>
           {t(`${p}sendButton`)}

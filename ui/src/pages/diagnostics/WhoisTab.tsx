@@ -18,7 +18,13 @@ export function WhoisTab() {
     <div className="flex flex-col gap-4">
       <Card className="grid items-end gap-4 p-5 md:grid-cols-[1fr_auto]">
         <Field label={t(`${p}queryLabel`)} hint={t(`${p}queryHint`)}>
-          <Input mono placeholder={`${EXAMPLE_DOMAIN} · 8.8.8.8`} value={query} onChange={(e) => setQuery(e.target.value)} onKeyDown={onEnter(lookup)} />
+          <Input
+            mono
+            placeholder={`${EXAMPLE_DOMAIN} · 8.8.8.8`}
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+            onKeyDown={onEnter(lookup)}
+          />
         </Field>
         <Button className="mb-5" loading={loading} onClick={() => void lookup()}>
           {t(`${p}lookupButton`)}

@@ -59,9 +59,6 @@ export const dnsLookup = command<{ host: string; record: string; server: string 
   shape<DnsResult>({ records: listOf<DnsRecord>(shape<DnsRecord>({ value: text })), queryMs: number }),
 );
 
-export const whoisLookup = command<{ query: string }, WhoisResult>(
-  "whois_lookup",
-  shape<WhoisResult>({ text: text }),
-);
+export const whoisLookup = command<{ query: string }, WhoisResult>("whois_lookup", shape<WhoisResult>({ text: text }));
 
 export const wakeOnLan = command<{ mac: string; broadcast: string | null }, void>("wake_on_lan", ignored);

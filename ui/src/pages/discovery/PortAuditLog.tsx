@@ -16,20 +16,13 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
     const name = `switch-port-audit-${safeFileName(new Date().toLocaleDateString())}.csv`;
     saveText(name, auditCsv(entries), "text/csv;charset=utf-8").catch((e) => console.warn(errorText(e)));
   };
-  const time = (ms: number) =>
-    new Date(ms).toLocaleTimeString(i18n.language, { hour: "2-digit", minute: "2-digit" });
+  const time = (ms: number) => new Date(ms).toLocaleTimeString(i18n.language, { hour: "2-digit", minute: "2-digit" });
 
   return (
     <Card className="flex w-80 shrink-0 flex-col gap-3 p-4" aria-label={t("discovery.portLogger.title")} role="region">
       <div className="flex items-center gap-2">
         <h2 className="font-semibold">{t("discovery.portLogger.title")}</h2>
-        <Button
-          className="ml-auto"
-          size="icon-sm"
-          variant="ghost"
-          aria-label={t("discovery.portLogger.close")}
-          onClick={onClose}
-        >
+        <Button className="ml-auto" size="icon-sm" variant="ghost" aria-label={t("discovery.portLogger.close")} onClick={onClose}>
           <X />
         </Button>
       </div>
@@ -49,10 +42,7 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
         </Button>
       </div>
       {entries.length === 0 ? (
-        <EmptyState
-          title={t("discovery.portLogger.noLoggedTitle")}
-          description={t("discovery.portLogger.noLoggedDescription")}
-        />
+        <EmptyState title={t("discovery.portLogger.noLoggedTitle")} description={t("discovery.portLogger.noLoggedDescription")} />
       ) : (
         <ul className="flex flex-col gap-2">
           {entries.map((p) => (
@@ -76,8 +66,7 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
                 {p.vlan !== null && p.vlan !== undefined && ` · ${t("discovery.portLogger.vlanLabel")} ${p.vlan}`}
               </div>
               <div className="font-mono text-muted-foreground">
-                {t("discovery.portLogger.ipLabel")} {p.mgmtAddress ?? "—"} · {t("discovery.portLogger.macLabel")}{" "}
-                {p.sourceMac.slice(0, 8)}…
+                {t("discovery.portLogger.ipLabel")} {p.mgmtAddress ?? "—"} · {t("discovery.portLogger.macLabel")} {p.sourceMac.slice(0, 8)}…
               </div>
             </li>
           ))}

@@ -19,7 +19,11 @@ export function BaselinePanel({ baseline, report }: { baseline: Baseline; report
         <span className="flex-1 text-sm">
           {changes.length === 0 ? t("health.baseline.matches") : t("health.baseline.changes", { count: changes.length })}
         </span>
-        <button type="button" className="text-sm text-primary underline print:hidden" onClick={() => HealthStore.getState().clearBaseline()}>
+        <button
+          type="button"
+          className="text-sm text-primary underline print:hidden"
+          onClick={() => HealthStore.getState().clearBaseline()}
+        >
           {t("health.baseline.clear")}
         </button>
       </div>

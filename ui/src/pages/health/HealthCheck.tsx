@@ -53,9 +53,7 @@ export function HealthCheck() {
     setMessage(null);
     void scanFromPage();
   };
-  const payload = beam
-    ? JSON.stringify({ report: HealthStore.getState().report, speedResult: SpeedTestStore.getState().result })
-    : "";
+  const payload = beam ? JSON.stringify({ report: HealthStore.getState().report, speedResult: SpeedTestStore.getState().result }) : "";
 
   return (
     <div className="flex flex-col gap-6">

@@ -54,9 +54,7 @@ const report = (patch: Partial<HealthReport>) => ({ ...PREVIEW_REPORT, ...patch 
 describe("HealthPage", { timeout: 30_000 }, () => {
   it("scans the preview report in a browser and starts the speed test", async () => {
     page();
-    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual([
-      "Guided Health Check", "Speed Test", "Video Check", "Ping",
-    ]);
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Guided Health Check", "Speed Test", "Video Check", "Ping"]);
     fireEvent.click(screen.getByRole("button", { name: "Scan" }));
     expect(screen.getByRole("status")).toHaveTextContent("Reading interfaces…");
     await act(() => vi.advanceTimersByTimeAsync(700));
@@ -169,7 +167,17 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     VaultStore.setState({
       status: { exists: true, unlocked: true },
       connections: [
-        { id: "c1", name: "core-sw", host: "10.0.0.2", port: 22, protocol: "ssh", username: "admin", authKind: "password", hasSecret: true, updatedAt: 0 },
+        {
+          id: "c1",
+          name: "core-sw",
+          host: "10.0.0.2",
+          port: 22,
+          protocol: "ssh",
+          username: "admin",
+          authKind: "password",
+          hasSecret: true,
+          updatedAt: 0,
+        },
       ],
       refreshStatus: async () => {},
     });

@@ -20,7 +20,10 @@ export function PrintReport() {
     [t("health.print.connectivity"), t(report.online ? "health.cards.online" : "health.cards.offline")],
     [t("health.print.latency"), msText(report.latencyMs)],
     ["DNS", report.dnsOk ? (report.dnsMs != null ? `OK · ${msText(report.dnsMs)}` : "OK") : t("health.cards.dnsFailing")],
-    [t("health.print.gateway"), `${report.gateway || "—"}${report.gatewayLatencyMs != null ? ` · ${msText(report.gatewayLatencyMs)}` : ""}`],
+    [
+      t("health.print.gateway"),
+      `${report.gateway || "—"}${report.gatewayLatencyMs != null ? ` · ${msText(report.gatewayLatencyMs)}` : ""}`,
+    ],
     [t("health.print.interface"), report.interface || "—"],
     [t("health.print.pmtu"), report.pmtu != null ? `${report.pmtu} B` : t("health.telemetry.notMeasured")],
     [t("health.print.linkSpeed"), report.linkSpeed || "—"],
@@ -116,9 +119,7 @@ export function PrintReport() {
           )}
         </>
       )}
-      <footer className="mt-6 border-t pt-2 text-xs">
-        {t("health.print.footer", { domain: PRODUCT_DOMAIN, stamp })}
-      </footer>
+      <footer className="mt-6 border-t pt-2 text-xs">{t("health.print.footer", { domain: PRODUCT_DOMAIN, stamp })}</footer>
     </div>
   );
 }

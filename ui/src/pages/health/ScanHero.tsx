@@ -24,10 +24,7 @@ export function ScanHero({ onScan }: { onScan: () => void }) {
   return (
     <div className="flex flex-col items-center gap-4 py-6 print:hidden">
       <div
-        className={classNames(
-          "rounded-full p-3",
-          phase === "done" && (warn ? "bg-warning/15" : "bg-success/15"),
-        )}
+        className={classNames("rounded-full p-3", phase === "done" && (warn ? "bg-warning/15" : "bg-success/15"))}
         data-ring={phase === "done" ? (warn ? "warning" : "success") : undefined}
       >
         <button

@@ -31,7 +31,9 @@ export function SpeedPanel() {
     <Card className="flex flex-col gap-3 p-5" role="group" aria-label={t("health.speed.title")}>
       <div className="flex flex-wrap items-center gap-2">
         <h2 className="flex-1 text-base font-semibold text-text-heading">{t("health.speed.title")}</h2>
-        {rating && <span className={classNames("rounded-full px-3 py-0.5 text-xs font-medium", toneClass[rating.tone])}>{rating.label}</span>}
+        {rating && (
+          <span className={classNames("rounded-full px-3 py-0.5 text-xs font-medium", toneClass[rating.tone])}>{rating.label}</span>
+        )}
       </div>
       {status && <p className="text-sm text-on-surface-variant">{status}</p>}
       <div className="grid grid-cols-2 gap-3">

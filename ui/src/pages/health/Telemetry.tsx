@@ -39,8 +39,7 @@ export function signalText(r: HealthReport): { label: "signal" | "signalNoise"; 
 export function Telemetry({ report: r }: { report: HealthReport }) {
   const { t } = useTranslation();
   const sig = signalText(r);
-  const mtuText =
-    r.pmtu == null ? "health.telemetry.mtuUnknown" : r.pmtu < 1500 ? "health.telemetry.mtuLow" : "health.telemetry.mtuFull";
+  const mtuText = r.pmtu == null ? "health.telemetry.mtuUnknown" : r.pmtu < 1500 ? "health.telemetry.mtuLow" : "health.telemetry.mtuFull";
   return (
     <section className="flex flex-col gap-3">
       <h2 className="text-base font-semibold text-text-heading">{t("health.telemetry.title")}</h2>

@@ -95,9 +95,7 @@ export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
             <h2 className="text-base font-semibold text-text-heading">
               {notes ? t("health.verdict.healthyNotesTitle", { count: notes }) : t("health.verdict.healthyTitle")}
             </h2>
-            <p className="text-sm text-on-surface-variant">
-              {t(notes ? "health.verdict.healthyNotesText" : "health.verdict.healthyText")}
-            </p>
+            <p className="text-sm text-on-surface-variant">{t(notes ? "health.verdict.healthyNotesText" : "health.verdict.healthyText")}</p>
           </div>
         </div>
         <FindingList onFix={onFix} />
@@ -109,9 +107,7 @@ export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
       <div className="flex items-start gap-3">
         <TriangleAlert className="size-6 text-warning" aria-hidden="true" />
         <div>
-          <h2 className="text-base font-semibold text-text-heading">
-            {t("health.verdict.issuesTitle", { count: findings.length })}
-          </h2>
+          <h2 className="text-base font-semibold text-text-heading">{t("health.verdict.issuesTitle", { count: findings.length })}</h2>
           <p className="text-sm text-on-surface-variant">{t("health.verdict.issuesText")}</p>
         </div>
       </div>

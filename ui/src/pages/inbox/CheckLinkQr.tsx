@@ -26,10 +26,7 @@ export function CheckLinkQr({ value, size = 208 }: { value: string; size?: numbe
 
   const ready = state?.value === value ? state : null;
   return (
-    <div
-      className="flex items-center justify-center rounded-2xl bg-white"
-      style={{ width: size + 24, height: size + 24 }}
-    >
+    <div className="flex items-center justify-center rounded-2xl bg-white" style={{ width: size + 24, height: size + 24 }}>
       {ready?.url ? (
         <img src={ready.url} width={size} height={size} alt={t("inbox.qrAlt")} />
       ) : ready?.failed ? (

@@ -4,12 +4,7 @@ import { useTranslation } from "react-i18next";
 import { fmtDateTime } from "../../features/remote/format";
 import { RemoteCheckResultView } from "../../features/remote/RemoteCheckResultView";
 import { remoteErrorText } from "../../features/remote/remoteErrorText";
-import {
-  RemoteCheckStore,
-  startInboxPolling,
-  stopInboxPolling,
-  type InboxEntry,
-} from "../../features/remote/store";
+import { RemoteCheckStore, startInboxPolling, stopInboxPolling, type InboxEntry } from "../../features/remote/store";
 import { Badge, Button, Card, EmptyState, PageContainer, PageHeader, StatusDot, classNames } from "../../kit";
 import { RequestCheckDialog } from "./RequestCheckDialog";
 
@@ -33,9 +28,7 @@ function EntryCard({ entry, open, onToggle }: { entry: InboxEntry; open: boolean
         />
         <button type="button" className="min-w-0 flex-1 text-left" aria-expanded={canOpen ? open : undefined}>
           <span className="flex flex-wrap items-center gap-2">
-            <span className={classNames("text-sm font-semibold", entry.status === "error" && "text-destructive")}>
-              {title}
-            </span>
+            <span className={classNames("text-sm font-semibold", entry.status === "error" && "text-destructive")}>{title}</span>
             {entry.battery.map((task, i) => (
               <Badge key={i} variant="secondary" className="hidden sm:inline-flex">
                 {t(`remote.tasks.${task.kind}`)}
@@ -48,9 +41,7 @@ function EntryCard({ entry, open, onToggle }: { entry: InboxEntry; open: boolean
             {fmtDateTime(entry.createdAt)}
           </span>
         </button>
-        {canOpen && (
-          <ChevronDown className={classNames("size-4 transition-transform", open && "rotate-180")} aria-hidden="true" />
-        )}
+        {canOpen && <ChevronDown className={classNames("size-4 transition-transform", open && "rotate-180")} aria-hidden="true" />}
         <Button
           variant="ghost"
           size="icon-sm"
@@ -101,17 +92,17 @@ export default function InboxPage() {
               <button
                 type="button"
                 className="inline-flex items-center gap-1 hover:text-on-surface"
-                onClick={() => void RemoteCheckStore.getState().pollInbox().catch(() => undefined)}
+                onClick={() =>
+                  void RemoteCheckStore.getState()
+                    .pollInbox()
+                    .catch(() => undefined)
+                }
               >
                 <RefreshCw className="size-3.5" aria-hidden="true" />
                 {t("inbox.refresh")}
               </button>
               {received > 0 && (
-                <button
-                  type="button"
-                  className="hover:text-on-surface"
-                  onClick={() => RemoteCheckStore.getState().clearReceived()}
-                >
+                <button type="button" className="hover:text-on-surface" onClick={() => RemoteCheckStore.getState().clearReceived()}>
                   {t("inbox.clearReceived")}
                 </button>
               )}

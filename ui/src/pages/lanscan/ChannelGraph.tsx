@@ -96,11 +96,8 @@ export function ChannelGraph({ plan }: { plan: BandPlan }) {
       </div>
       {best !== null && (
         <p className="text-sm text-on-surface" data-testid="recommended-channel">
-          {t("lanscan.channelGraph.recommendedChannelPrefix")}{" "}
-          <span className="font-mono font-semibold text-success">{best}</span>{" "}
-          <span className="text-muted-foreground">
-            {t("lanscan.channelGraph.freqSuffix", { freq: channelCenterMhz(best, plan.band) })}
-          </span>
+          {t("lanscan.channelGraph.recommendedChannelPrefix")} <span className="font-mono font-semibold text-success">{best}</span>{" "}
+          <span className="text-muted-foreground">{t("lanscan.channelGraph.freqSuffix", { freq: channelCenterMhz(best, plan.band) })}</span>
         </p>
       )}
     </div>

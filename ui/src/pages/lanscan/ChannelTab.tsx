@@ -39,18 +39,14 @@ export function ChannelTab() {
         <Card className="flex flex-col gap-4 p-5">
           <div className="flex flex-wrap items-center gap-3">
             <Badge variant="info">{t("lanscan.channelPlanner.apsBadge", { count: result.scanned })}</Badge>
-            <span className="text-sm text-on-surface-variant">
-              {t("lanscan.channelPlanner.bands", { count: result.plans.length })}
-            </span>
+            <span className="text-sm text-on-surface-variant">{t("lanscan.channelPlanner.bands", { count: result.plans.length })}</span>
           </div>
           <Tabs key={result.run} defaultValue={result.plans[0].band}>
             <TabList>
               {result.plans.map((plan) => (
                 <Tab key={plan.band} value={plan.band}>
                   {BAND_LABELS[plan.band]}
-                  {plan.bestChannel !== null && (
-                    <span className="font-mono text-[11px] text-muted-foreground">ch{plan.bestChannel}</span>
-                  )}
+                  {plan.bestChannel !== null && <span className="font-mono text-[11px] text-muted-foreground">ch{plan.bestChannel}</span>}
                 </Tab>
               ))}
             </TabList>

@@ -89,9 +89,7 @@ describe("sweep tab", () => {
 
     answer = new Error("CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.");
     await userEvent.click(sweep);
-    expect(await screen.findByRole("alert")).toHaveTextContent(
-      "CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.",
-    );
+    expect(await screen.findByRole("alert")).toHaveTextContent("CIDR /16 expands to 65534 hosts (limit 1024). Use a /22 or smaller block.");
     expect(screen.queryByText("1 host")).toBeNull();
 
     answer = [];
@@ -114,7 +112,14 @@ describe("DHCP tab", () => {
   it("two offers warn of a rogue server and show formatted values", async () => {
     const fake = bridge({
       dhcp_probe: [
-        { serverIp: "10.0.0.1", offeredIp: "10.0.0.50", subnet: "255.255.255.0", router: "10.0.0.1", dns: ["10.0.0.1", "10.0.0.2"], leaseSecs: 86400 },
+        {
+          serverIp: "10.0.0.1",
+          offeredIp: "10.0.0.50",
+          subnet: "255.255.255.0",
+          router: "10.0.0.1",
+          dns: ["10.0.0.1", "10.0.0.2"],
+          leaseSecs: 86400,
+        },
         { serverIp: "10.0.0.66", offeredIp: null, subnet: null, router: null, dns: [], leaseSecs: 90 },
       ],
     });
@@ -156,10 +161,11 @@ describe("mDNS / SSDP tab", () => {
     expect(within(mdns).getByText("No mDNS services answered.")).toBeInTheDocument();
     expect(within(mdns).getByText("0")).toBeInTheDocument();
     const ssdp = screen.getByRole("region", { name: "SSDP / UPnP" });
-    expect(within(ssdp).getAllByRole("listitem").map((li) => li.textContent)).toEqual([
-      "Living room TVhttp://10.0.0.8:8008/desc.xmlurn:dial",
-      "NAS",
-    ]);
+    expect(
+      within(ssdp)
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual(["Living room TVhttp://10.0.0.8:8008/desc.xmlurn:dial", "NAS"]);
   });
 });
 
@@ -186,12 +192,21 @@ describe("Wi-Fi tab and the location permission", () => {
     await userEvent.click(scan);
     await screen.findByText("Office");
     expect(screen.queryByTestId("location-permission")).toBeNull();
-    expect(sent(fake).map((c) => c.cmd).slice(2)).toEqual(["check_permission", "wifi_scan"]);
+    expect(
+      sent(fake)
+        .map((c) => c.cmd)
+        .slice(2),
+    ).toEqual(["check_permission", "wifi_scan"]);
   });
 
   it("denied shows the body and, on a Mac, the settings button that opens the privacy pane", async () => {
     vi.spyOn(navigator, "platform", "get").mockReturnValue("MacIntel");
-    const fake = bridge({ check_permission: "denied", open_privacy_settings: () => { throw new Error("no pane"); } });
+    const fake = bridge({
+      check_permission: "denied",
+      open_privacy_settings: () => {
+        throw new Error("no pane");
+      },
+    });
     renderPage();
     await openTab("WiFi");
     await userEvent.click(screen.getByRole("button", { name: "Scan" }));

@@ -55,11 +55,7 @@ export function SweepTab() {
       {error && <ErrorNote message={error} />}
       {busy && !hosts && (
         <Card>
-          <EmptyState
-            icon={Radar}
-            title={t("lanscan.sweep.sweepingTitle")}
-            description={t("lanscan.sweep.sweepingDescription")}
-          />
+          <EmptyState icon={Radar} title={t("lanscan.sweep.sweepingTitle")} description={t("lanscan.sweep.sweepingDescription")} />
         </Card>
       )}
       {hosts && hosts.length === 0 && (

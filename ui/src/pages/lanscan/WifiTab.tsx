@@ -54,41 +54,41 @@ function WifiTable({ rows }: { rows: WifiNetwork[] }) {
         t("lanscan.wifi.tableSecurity"),
       ]}
     >
-        {rows.map((r, i) => {
-          const vendor = vendorOf(r.bssid);
-          const open = isOpenSecurity(r.security);
-          return (
-            <tr key={`${r.bssid ?? ""}-${i}`} className="border-b border-border/40 last:border-0">
-              <td className="px-5 py-2 font-medium">
-                {r.ssid ? r.ssid : <span className="text-muted-foreground italic">{t("lanscan.wifi.hiddenSsid")}</span>}
-              </td>
-              <td className="px-3 py-2">
-                <div className="font-mono">{r.bssid || "—"}</div>
-                {vendor && <div className="text-xs text-muted-foreground">{vendor}</div>}
-              </td>
-              <td className="px-3 py-2">
-                <div className="font-mono">{r.channel || "—"}</div>
-                {r.band && <div className="text-xs text-muted-foreground">{r.band}</div>}
-              </td>
-              <td className="px-3 py-2">
-                {typeof r.signal === "number" ? (
-                  <span className="flex items-center gap-2">
-                    <SignalBars signal={r.signal} />
-                    <span className="font-mono">{r.signal} dBm</span>
-                  </span>
-                ) : (
-                  "—"
-                )}
-              </td>
-              <td className="px-5 py-2">
-                <Badge variant={open ? "warning" : "secondary"} data-open={open}>
-                  {open ? <LockOpen className="size-3" aria-hidden="true" /> : <Lock className="size-3" aria-hidden="true" />}
-                  {r.security || "—"}
-                </Badge>
-              </td>
-            </tr>
-          );
-        })}
+      {rows.map((r, i) => {
+        const vendor = vendorOf(r.bssid);
+        const open = isOpenSecurity(r.security);
+        return (
+          <tr key={`${r.bssid ?? ""}-${i}`} className="border-b border-border/40 last:border-0">
+            <td className="px-5 py-2 font-medium">
+              {r.ssid ? r.ssid : <span className="text-muted-foreground italic">{t("lanscan.wifi.hiddenSsid")}</span>}
+            </td>
+            <td className="px-3 py-2">
+              <div className="font-mono">{r.bssid || "—"}</div>
+              {vendor && <div className="text-xs text-muted-foreground">{vendor}</div>}
+            </td>
+            <td className="px-3 py-2">
+              <div className="font-mono">{r.channel || "—"}</div>
+              {r.band && <div className="text-xs text-muted-foreground">{r.band}</div>}
+            </td>
+            <td className="px-3 py-2">
+              {typeof r.signal === "number" ? (
+                <span className="flex items-center gap-2">
+                  <SignalBars signal={r.signal} />
+                  <span className="font-mono">{r.signal} dBm</span>
+                </span>
+              ) : (
+                "—"
+              )}
+            </td>
+            <td className="px-5 py-2">
+              <Badge variant={open ? "warning" : "secondary"} data-open={open}>
+                {open ? <LockOpen className="size-3" aria-hidden="true" /> : <Lock className="size-3" aria-hidden="true" />}
+                {r.security || "—"}
+              </Badge>
+            </td>
+          </tr>
+        );
+      })}
     </TableCard>
   );
 }

@@ -103,16 +103,9 @@ describe("planChannels", () => {
   });
 
   it("keeps band order, skips unusable rows, and plans 6 GHz only when it has an AP", () => {
-    const plans = planChannels([
-      ap("37", "6 GHz"),
-      ap("x1", "5 GHz"),
-      ap("11", null),
-      ap("149 (5GHz, 80MHz)", "5 GHz", null),
-    ]);
+    const plans = planChannels([ap("37", "6 GHz"), ap("x1", "5 GHz"), ap("11", null), ap("149 (5GHz, 80MHz)", "5 GHz", null)]);
     expect(plans.map((p) => p.band)).toEqual(["2.4", "5", "6"]);
-    expect(plans[1].parsedAps).toEqual([
-      { ssid: "net", bssid: null, signal: -100, band: "5", channelNumber: 149, channelWidthMhz: 80 },
-    ]);
+    expect(plans[1].parsedAps).toEqual([{ ssid: "net", bssid: null, signal: -100, band: "5", channelNumber: 149, channelWidthMhz: 80 }]);
     expect(plans[0].parsedAps).toEqual([]);
   });
 });

@@ -74,13 +74,7 @@ export function channelCenterMhz(channel: number, band: BandKey): number {
   return 5950 + 5 * channel;
 }
 
-export function classifyOverlap(
-  channel: number,
-  width: number,
-  apChannel: number,
-  apWidth: number,
-  band: BandKey,
-): "cci" | "aci" | "none" {
+export function classifyOverlap(channel: number, width: number, apChannel: number, apWidth: number, band: BandKey): "cci" | "aci" | "none" {
   const c = channelCenterMhz(channel, band);
   const a = channelCenterMhz(apChannel, band);
   if (c === a) return "cci";
@@ -100,8 +94,7 @@ export function scoreBand(aps: ParsedAp[], band: BandKey): BandPlan {
       if (kind === "cci") cciAps.push(ap);
       else if (kind === "aci") aciAps.push(ap);
     }
-    const interferenceScore =
-      4 * cciAps.reduce((s, ap) => s + weight(ap.signal), 0) + aciAps.reduce((s, ap) => s + weight(ap.signal), 0);
+    const interferenceScore = 4 * cciAps.reduce((s, ap) => s + weight(ap.signal), 0) + aciAps.reduce((s, ap) => s + weight(ap.signal), 0);
     return {
       channel,
       widthMhz: width,

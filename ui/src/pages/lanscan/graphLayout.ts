@@ -26,9 +26,7 @@ export function graphLayout(plan: BandPlan): GraphLayout {
   const bars = shown.map((score, k) => {
     const strongest = strongestSignal(score);
     const used = strongest !== null;
-    const height = used
-      ? Math.min(118, Math.max(8, Math.round(((Math.max(strongest, -100) + 100) * 112) / 70)))
-      : 6;
+    const height = used ? Math.min(118, Math.max(8, Math.round(((Math.max(strongest, -100) + 100) * 112) / 70))) : 6;
     return { score, used, x: 20 + k * (p + g), height };
   });
   return { bars, barWidth: p, width: shown.length * (p + g) - g + 40 };

@@ -1,14 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { InterfaceInfo } from "../../lib/stores/interfaces";
-import {
-  defaultSweepCidr,
-  detectOs,
-  formatLease,
-  isOpenSecurity,
-  parsePorts,
-  signalBars,
-  sortBySignal,
-} from "./helpers";
+import { defaultSweepCidr, detectOs, formatLease, isOpenSecurity, parsePorts, signalBars, sortBySignal } from "./helpers";
 import { wifi } from "./wifiFixture";
 
 const iface = (name: string, ipv4: string[], up = true, loopback = false): InterfaceInfo => ({

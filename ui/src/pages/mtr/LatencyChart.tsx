@@ -42,14 +42,7 @@ export function LatencyChart({ points }: { points: ChartPoint[] }) {
           return (
             <g key={i}>
               <polygon points={area} className="fill-primary" opacity={0.1} />
-              <polyline
-                points={line}
-                fill="none"
-                className="stroke-primary"
-                strokeWidth={2}
-                strokeLinejoin="round"
-                strokeLinecap="round"
-              />
+              <polyline points={line} fill="none" className="stroke-primary" strokeWidth={2} strokeLinejoin="round" strokeLinecap="round" />
             </g>
           );
         })}

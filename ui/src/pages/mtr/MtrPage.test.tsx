@@ -12,11 +12,26 @@ import type { HopRow } from "../../features/mtr/types";
 initI18n();
 const initial = PathStore.getState();
 const hop = (ttl: number, lossPct: number): HopRow => ({
-  ttl, hosts: [`10.0.0.${ttl}`], sent: 4, recv: lossPct === 100 ? 0 : 4, lossPct,
-  lastMs: 3, avgMs: 3, bestMs: 3, worstMs: 3, stddevMs: 0, jitterMs: 0, spark: [],
+  ttl,
+  hosts: [`10.0.0.${ttl}`],
+  sent: 4,
+  recv: lossPct === 100 ? 0 : 4,
+  lossPct,
+  lastMs: 3,
+  avgMs: 3,
+  bestMs: 3,
+  worstMs: 3,
+  stddevMs: 0,
+  jitterMs: 0,
+  spark: [],
 });
 
-const show = () => render(<MemoryRouter><MtrPage /></MemoryRouter>);
+const show = () =>
+  render(
+    <MemoryRouter>
+      <MtrPage />
+    </MemoryRouter>,
+  );
 
 beforeEach(() => {
   PathStore.setState(initial, true);
@@ -76,7 +91,10 @@ describe("MtrPage", { timeout: 20_000 }, () => {
   it("when unprivileged ICMP is refused, names the Linux cause and traces with UDP or TCP instead", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     const refused = { message: "Cannot open an ICMP ping socket: Permission denied (os error 13)", needsPrivilege: true };
-    for (const [button, protocol] of [["Trace with UDP", "udp"], ["Trace with TCP", "tcp"]] as const) {
+    for (const [button, protocol] of [
+      ["Trace with UDP", "udp"],
+      ["Trace with TCP", "tcp"],
+    ] as const) {
       PathStore.setState({ error: refused, unprivileged: true, protocol: "icmp", running: false });
       const page = show();
       const alert = screen.getByRole("alert");

@@ -139,10 +139,7 @@ export default function MtrPage() {
                   <option value="tcp">TCP</option>
                 </Select>
               </Field>
-              <Field
-                label={t("mtr.form.maxTtlLabel")}
-                error={ttlOk ? null : t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}
-              >
+              <Field label={t("mtr.form.maxTtlLabel")} error={ttlOk ? null : t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}>
                 <Input
                   mono
                   inputMode="numeric"
@@ -329,10 +326,22 @@ export default function MtrPage() {
                 <h1 className="text-xl font-semibold">{t("mtr.print.reportTitle")}</h1>
                 <p>{new Date().toLocaleString()}</p>
                 <dl className="mt-2 grid grid-cols-4 gap-2 text-sm">
-                  <div><dt>{t("mtr.print.targetHost")}</dt><dd>{s.target}</dd></div>
-                  <div><dt>{t("mtr.print.resolvedIp")}</dt><dd>{s.targetIp ?? "—"}</dd></div>
-                  <div><dt>{t("mtr.print.protocol")}</dt><dd>{s.protocol.toUpperCase()}</dd></div>
-                  <div><dt>{t("mtr.print.roundsCompleted")}</dt><dd>{s.round}</dd></div>
+                  <div>
+                    <dt>{t("mtr.print.targetHost")}</dt>
+                    <dd>{s.target}</dd>
+                  </div>
+                  <div>
+                    <dt>{t("mtr.print.resolvedIp")}</dt>
+                    <dd>{s.targetIp ?? "—"}</dd>
+                  </div>
+                  <div>
+                    <dt>{t("mtr.print.protocol")}</dt>
+                    <dd>{s.protocol.toUpperCase()}</dd>
+                  </div>
+                  <div>
+                    <dt>{t("mtr.print.roundsCompleted")}</dt>
+                    <dd>{s.round}</dd>
+                  </div>
                 </dl>
                 <h2 className="mt-4 font-semibold">{t("mtr.print.hopByHopAnalysis")}</h2>
               </div>
@@ -364,15 +373,15 @@ export default function MtrPage() {
       </div>
       {beamOpen && (
         <Suspense fallback={null}>
-        <BeamDialog
-          type="diagnostics"
-          payload={beamPayload}
-          onClose={() => setBeamOpen(false)}
-          onImport={(data) => {
-            s.importTrace(data);
-            setBeamOpen(false);
-          }}
-        />
+          <BeamDialog
+            type="diagnostics"
+            payload={beamPayload}
+            onClose={() => setBeamOpen(false)}
+            onImport={(data) => {
+              s.importTrace(data);
+              setBeamOpen(false);
+            }}
+          />
         </Suspense>
       )}
     </PageContainer>

@@ -39,20 +39,35 @@ export function AutomationPanel() {
           </div>
           <div className="font-medium text-on-surface">{running?.name}</div>
           <div className="text-on-surface-variant">{running?.description}</div>
-          {run.status === "failed" && <p role="alert" className="text-destructive">{run.error}</p>}
+          {run.status === "failed" && (
+            <p role="alert" className="text-destructive">
+              {run.error}
+            </p>
+          )}
           {run.status === "completed" && <p className="text-success">{t("terminal.auto.finished")}</p>}
           <ol className="flex flex-col gap-1">
             {running?.steps.map((s, i) => (
               <li
                 key={s.id}
-                data-state={i < run.activeStepIndex ? "done" : i === run.activeStepIndex && run.status === "running" ? "current" : "pending"}
+                data-state={
+                  i < run.activeStepIndex ? "done" : i === run.activeStepIndex && run.status === "running" ? "current" : "pending"
+                }
                 className="rounded border border-border p-1.5 data-[state=current]:border-primary data-[state=done]:opacity-60"
               >
-                {t("terminal.auto.step", { n: i + 1 })} {s.type} ({s.value}) {s.send && <span className="font-mono">{t("terminal.auto.send")} {s.send}</span>}
+                {t("terminal.auto.step", { n: i + 1 })} {s.type} ({s.value}){" "}
+                {s.send && (
+                  <span className="font-mono">
+                    {t("terminal.auto.send")} {s.send}
+                  </span>
+                )}
               </li>
             ))}
           </ol>
-          <Button size="sm" variant={run.status === "running" ? "destructive" : "secondary"} onClick={() => AutomationStore.getState().abortScript()}>
+          <Button
+            size="sm"
+            variant={run.status === "running" ? "destructive" : "secondary"}
+            onClick={() => AutomationStore.getState().abortScript()}
+          >
             {run.status === "running" ? t("terminal.auto.abort") : t("terminal.auto.close")}
           </Button>
         </div>
@@ -69,9 +84,15 @@ export function AutomationPanel() {
             const system = s.id.startsWith("template-");
             return (
               <div key={s.id} className="rounded-lg border border-border p-2 text-xs">
-                <button type="button" className="flex w-full flex-col gap-1 text-left" aria-expanded={open === s.id} onClick={() => setOpen(open === s.id ? null : s.id)}>
+                <button
+                  type="button"
+                  className="flex w-full flex-col gap-1 text-left"
+                  aria-expanded={open === s.id}
+                  onClick={() => setOpen(open === s.id ? null : s.id)}
+                >
                   <span className="flex items-center gap-2 font-medium text-on-surface">
-                    {s.name} <Badge variant={system ? "secondary" : "info"}>{system ? t("terminal.auto.system") : t("terminal.auto.custom")}</Badge>
+                    {s.name}{" "}
+                    <Badge variant={system ? "secondary" : "info"}>{system ? t("terminal.auto.system") : t("terminal.auto.custom")}</Badge>
                   </span>
                   <span className="text-on-surface-variant">{s.description}</span>
                 </button>
@@ -81,7 +102,8 @@ export function AutomationPanel() {
                     <ol className="flex flex-col gap-0.5 font-mono">
                       {s.steps.map((st, i) => (
                         <li key={st.id}>
-                          {i + 1}. {st.type === "expect" ? t("terminal.auto.waitPrompt") : t("terminal.auto.waitDelay")} ({st.value}) "{st.send}"
+                          {i + 1}. {st.type === "expect" ? t("terminal.auto.waitPrompt") : t("terminal.auto.waitDelay")} ({st.value}) "
+                          {st.send}"
                         </li>
                       ))}
                     </ol>

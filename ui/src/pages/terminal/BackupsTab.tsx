@@ -101,13 +101,26 @@ export function BackupsTab() {
               key={b.id}
               className={`flex flex-col gap-1 rounded-lg border p-2 text-xs ${selected.includes(b.id) ? "border-primary bg-primary/10" : "border-border"}`}
             >
-              <button type="button" className="text-left" aria-pressed={selected.includes(b.id)} onClick={() => setSelected((s) => toggleSelection(s, b.id))}>
+              <button
+                type="button"
+                className="text-left"
+                aria-pressed={selected.includes(b.id)}
+                onClick={() => setSelected((s) => toggleSelection(s, b.id))}
+              >
                 <div className="font-medium text-on-surface">{localTime(b.createdAt)}</div>
                 <div className="font-mono text-on-surface-variant">ID: {b.id}</div>
                 <div className="text-on-surface-variant">{(b.configText.length / 1024).toFixed(1)} KB</div>
               </button>
               <div className="flex gap-1">
-                <Button variant="ghost" size="sm" onClick={() => void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText).catch((e) => setError(errorText(e)))}>
+                <Button
+                  variant="ghost"
+                  size="sm"
+                  onClick={() =>
+                    void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText).catch((e) =>
+                      setError(errorText(e)),
+                    )
+                  }
+                >
                   <Download /> {t("terminal.backups.download")}
                 </Button>
                 <Button variant="ghost" size="sm" onClick={() => void remove(b.id)}>
@@ -152,7 +165,8 @@ function DiffView({ first, second }: { first: Backup; second: Backup }) {
         <Badge variant="destructive">−{result.removed}</Badge>
       </div>
       <div className="text-xs text-on-surface-variant">
-        {t("terminal.backups.baseline", { date: localTime(a.createdAt) })} · {t("terminal.backups.compare", { date: localTime(b.createdAt) })}
+        {t("terminal.backups.baseline", { date: localTime(a.createdAt) })} ·{" "}
+        {t("terminal.backups.compare", { date: localTime(b.createdAt) })}
       </div>
       <table className="w-full font-mono text-xs">
         <tbody>

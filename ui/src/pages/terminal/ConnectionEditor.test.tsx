@@ -8,8 +8,15 @@ initI18n();
 afterEach(() => delete window.__VEXTORIN__);
 
 const CONN = {
-  id: "c1", name: "core", protocol: "ssh", host: "10.0.0.1", port: 22,
-  username: "admin", authKind: "password", hasSecret: true, updatedAt: 1,
+  id: "c1",
+  name: "core",
+  protocol: "ssh",
+  host: "10.0.0.1",
+  port: 22,
+  username: "admin",
+  authKind: "password",
+  hasSecret: true,
+  updatedAt: 1,
 };
 
 describe("ConnectionEditor", () => {

@@ -105,10 +105,22 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
               {authKind === "key" && (
                 <>
                   <Field label={keep ? t("terminal.editor.keyKeep") : t("terminal.editor.key")}>
-                    <Textarea mono rows={4} placeholder="-----BEGIN OPENSSH PRIVATE KEY-----" value={secret} onChange={(e) => setSecret(e.target.value)} />
+                    <Textarea
+                      mono
+                      rows={4}
+                      placeholder="-----BEGIN OPENSSH PRIVATE KEY-----"
+                      value={secret}
+                      onChange={(e) => setSecret(e.target.value)}
+                    />
                   </Field>
                   <Field label={keep ? t("terminal.editor.passphraseKeep") : t("terminal.editor.passphrase")}>
-                    <Input type="password" autoComplete="off" placeholder={t("terminal.editor.passphraseHint")} value={passphrase} onChange={(e) => setPassphrase(e.target.value)} />
+                    <Input
+                      type="password"
+                      autoComplete="off"
+                      placeholder={t("terminal.editor.passphraseHint")}
+                      value={passphrase}
+                      onChange={(e) => setPassphrase(e.target.value)}
+                    />
                   </Field>
                 </>
               )}
@@ -117,7 +129,11 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
           {protocol === "telnet" && <p className="text-xs text-warning">{t("terminal.editor.telnetWarning")}</p>}
         </>
       )}
-      {error && <p role="alert" className="text-sm text-destructive">{error}</p>}
+      {error && (
+        <p role="alert" className="text-sm text-destructive">
+          {error}
+        </p>
+      )}
       <div className="flex justify-end gap-2">
         <Button variant="ghost" size="sm" onClick={onClose}>
           {t("terminal.cancel")}

@@ -82,7 +82,12 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
           <Pencil />
         </IconButton>
         {confirm ? (
-          <Button size="sm" variant="destructive" title={t("terminal.list.deleteTitle", { name: c.name })} onClick={() => void VaultStore.getState().deleteConnection(c.id)}>
+          <Button
+            size="sm"
+            variant="destructive"
+            title={t("terminal.list.deleteTitle", { name: c.name })}
+            onClick={() => void VaultStore.getState().deleteConnection(c.id)}
+          >
             {t("terminal.list.deleteConfirm")}
           </Button>
         ) : (

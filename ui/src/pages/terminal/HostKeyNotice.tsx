@@ -17,7 +17,10 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
 
   if (forgotten && !change) {
     return (
-      <div role="status" className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-surface-container-low px-3 py-2 text-sm">
+      <div
+        role="status"
+        className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-surface-container-low px-3 py-2 text-sm"
+      >
         <span className="flex-1">{t("terminal.hostKey.forgotten")}</span>
         {connectionId && (
           <Button size="sm" variant="secondary" onClick={() => PaneStore.getState().connect(paneId, connectionId)}>

@@ -95,7 +95,13 @@ export function KeygenDialog({ onClose }: { onClose: () => void }) {
             ))}
           </Select>
           <Field label={t("terminal.keygen.passphrase")}>
-            <Input type="password" autoComplete="off" placeholder={t("terminal.keygen.passphraseHint")} value={passphrase} onChange={(e) => setPassphrase(e.target.value)} />
+            <Input
+              type="password"
+              autoComplete="off"
+              placeholder={t("terminal.keygen.passphraseHint")}
+              value={passphrase}
+              onChange={(e) => setPassphrase(e.target.value)}
+            />
           </Field>
           <p className="text-xs text-on-surface-variant">{t("terminal.keygen.note")}</p>
           <Button size="sm" disabled={!target} onClick={() => void importKey()}>
@@ -103,7 +109,11 @@ export function KeygenDialog({ onClose }: { onClose: () => void }) {
           </Button>
         </>
       )}
-      {message && <p role={message.ok ? "status" : "alert"} className={message.ok ? "text-sm text-success" : "text-sm text-destructive"}>{message.text}</p>}
+      {message && (
+        <p role={message.ok ? "status" : "alert"} className={message.ok ? "text-sm text-success" : "text-sm text-destructive"}>
+          {message.text}
+        </p>
+      )}
       <div className="flex justify-end">
         <Button size="sm" variant="ghost" onClick={onClose}>
           {t("terminal.close")}

@@ -33,7 +33,11 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           {label ? ` — ${label}` : ""}
         </span>
         {pane.serial && <Badge variant="info">SERIAL</Badge>}
-        {mirroring && pane.connected && <Badge variant="warning" className="animate-pulse">MIRRORING</Badge>}
+        {mirroring && pane.connected && (
+          <Badge variant="warning" className="animate-pulse">
+            MIRRORING
+          </Badge>
+        )}
         <span className="ml-auto truncate font-mono text-on-surface-variant">
           {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
         </span>

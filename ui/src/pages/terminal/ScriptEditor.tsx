@@ -28,14 +28,30 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
   return (
     <div className="flex flex-col gap-3 text-xs">
       <h2 className="text-sm font-semibold text-text-heading">{script ? t("terminal.auto.editTitle") : t("terminal.auto.newTitle")}</h2>
-      <Input aria-label={t("terminal.auto.name")} required placeholder="Script Name (e.g. Cisco Syslog Conf)" value={name} onChange={(e) => setName(e.target.value)} />
-      <Input aria-label={t("terminal.auto.description")} placeholder="Brief description" value={description} onChange={(e) => setDescription(e.target.value)} />
+      <Input
+        aria-label={t("terminal.auto.name")}
+        required
+        placeholder="Script Name (e.g. Cisco Syslog Conf)"
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <Input
+        aria-label={t("terminal.auto.description")}
+        placeholder="Brief description"
+        value={description}
+        onChange={(e) => setDescription(e.target.value)}
+      />
       {steps.map((s, i) => (
         <div key={s.id} className="flex flex-col gap-2 rounded-lg border border-border p-2">
           <div className="flex items-center justify-between">
             <span className="font-medium">{t("terminal.auto.step", { n: i + 1 })}</span>
             {steps.length > 1 && (
-              <Button size="icon-sm" variant="ghost" aria-label={t("terminal.delete")} onClick={() => setSteps((l) => l.filter((_, j) => j !== i))}>
+              <Button
+                size="icon-sm"
+                variant="ghost"
+                aria-label={t("terminal.delete")}
+                onClick={() => setSteps((l) => l.filter((_, j) => j !== i))}
+              >
                 <X />
               </Button>
             )}
@@ -47,7 +63,13 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
             </Select>
           </Field>
           <Field label={s.type === "expect" ? t("terminal.auto.regex") : t("terminal.auto.delay")}>
-            <Input mono required placeholder={s.type === "expect" ? "[>#]$" : "300"} value={s.value} onChange={(e) => patch(i, { value: e.target.value })} />
+            <Input
+              mono
+              required
+              placeholder={s.type === "expect" ? "[>#]$" : "300"}
+              value={s.value}
+              onChange={(e) => patch(i, { value: e.target.value })}
+            />
           </Field>
           <Field label={t("terminal.auto.sendCommand")}>
             <Input mono placeholder="show running-config" value={s.send} onChange={(e) => patch(i, { send: e.target.value })} />

@@ -59,13 +59,24 @@ export function SerialPortFields({
             ))}
           </Select>
         </Field>
-        <Button variant="secondary" size="icon" title={t("terminal.serial.refresh")} aria-label={t("terminal.serial.refresh")} onClick={() => void refresh()} loading={loading}>
+        <Button
+          variant="secondary"
+          size="icon"
+          title={t("terminal.serial.refresh")}
+          aria-label={t("terminal.serial.refresh")}
+          onClick={() => void refresh()}
+          loading={loading}
+        >
           <RefreshCw />
         </Button>
       </div>
       {!isDesktopShell() && <p className="text-xs text-on-surface-variant">{t("terminal.serial.desktopOnly")}</p>}
       {empty && <p className="text-xs text-on-surface-variant">{t("terminal.serial.none")}</p>}
-      {error && <p role="alert" className="text-xs text-destructive">{error}</p>}
+      {error && (
+        <p role="alert" className="text-xs text-destructive">
+          {error}
+        </p>
+      )}
       <Field label={t("terminal.serial.baud")}>
         <Select value={String(baud)} onChange={(e) => onBaud(Number(e.target.value))}>
           {BAUD_RATES.map((b) => (

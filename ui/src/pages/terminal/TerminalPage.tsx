@@ -42,10 +42,15 @@ function UnlockedView() {
 
   return (
     <div className="flex h-full min-h-0">
-      {!listHidden && <ConnectionList onNew={() => setEditor("new")} onEdit={setEditor} onKeygen={() => setKeygen(true)} onBeam={() => setBeam(true)} />}
+      {!listHidden && (
+        <ConnectionList onNew={() => setEditor("new")} onEdit={setEditor} onKeygen={() => setKeygen(true)} onBeam={() => setBeam(true)} />
+      )}
       <div className="flex min-w-0 flex-1 flex-col gap-2 p-3">
         {importError && (
-          <div role="alert" className="flex items-center gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+          <div
+            role="alert"
+            className="flex items-center gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive"
+          >
             <span className="flex-1">{t("terminal.importRejected", { error: importError })}</span>
             <Button size="sm" variant="ghost" title={t("terminal.dismiss")} onClick={() => setImportError(null)}>
               ×
@@ -67,9 +72,7 @@ function UnlockedView() {
       </div>
       {editor && <ConnectionEditor editing={editor === "new" ? null : editor} onClose={() => setEditor(null)} />}
       {keygen && <KeygenDialog onClose={() => setKeygen(false)} />}
-      {beam && (
-        <BeamDialog type="connections" payload={JSON.stringify(connections)} onClose={() => setBeam(false)} onImport={onImport} />
-      )}
+      {beam && <BeamDialog type="connections" payload={JSON.stringify(connections)} onClose={() => setBeam(false)} onImport={onImport} />}
     </div>
   );
 }

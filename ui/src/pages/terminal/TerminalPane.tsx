@@ -91,9 +91,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       // a pane hidden behind a maximised one keeps its size
       if (closed || el.offsetWidth === 0) return;
       safeFit();
-      terminalResize({ paneId, cols: term.cols, rows: term.rows }).catch((e) =>
-        console.warn("terminal resize:", errorText(e)),
-      );
+      terminalResize({ paneId, cols: term.cols, rows: term.rows }).catch((e) => console.warn("terminal resize:", errorText(e)));
     };
 
     const subscribe = async () => {

@@ -64,7 +64,13 @@ export function TerminalTab() {
         </IconButton>
         <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
         {LAYOUTS.map(([value, title, Icon]) => (
-          <IconButton key={value} variant={layout === value ? "secondary" : "ghost"} label={title} aria-pressed={layout === value} onClick={() => store().setLayout(value)}>
+          <IconButton
+            key={value}
+            variant={layout === value ? "secondary" : "ghost"}
+            label={title}
+            aria-pressed={layout === value}
+            onClick={() => store().setLayout(value)}
+          >
             <Icon />
           </IconButton>
         ))}
@@ -74,7 +80,13 @@ export function TerminalTab() {
           </Button>
         )}
         {active.connectionId && !active.serial && (
-          <Button size="sm" variant={automation ? "secondary" : "ghost"} title={t("terminal.bar.automationTitle")} aria-pressed={automation} onClick={() => setAutomation(!automation)}>
+          <Button
+            size="sm"
+            variant={automation ? "secondary" : "ghost"}
+            title={t("terminal.bar.automationTitle")}
+            aria-pressed={automation}
+            onClick={() => setAutomation(!automation)}
+          >
             <Bot /> {t("terminal.bar.automation")}
           </Button>
         )}
@@ -90,7 +102,10 @@ export function TerminalTab() {
         )}
       </div>
       {idle.warning && (
-        <div role="alert" className="flex items-center gap-3 rounded-lg border border-warning/30 bg-warning/10 px-3 py-2 text-sm text-warning">
+        <div
+          role="alert"
+          className="flex items-center gap-3 rounded-lg border border-warning/30 bg-warning/10 px-3 py-2 text-sm text-warning"
+        >
           <span className="flex-1">{t("terminal.idle.warning", { seconds: idle.secondsLeft })}</span>
           <Button size="sm" variant="secondary" onClick={idle.reset}>
             {t("terminal.idle.stay")}

@@ -40,9 +40,7 @@ export function VaultGate() {
               {creating ? t("terminal.vault.createTitle") : t("terminal.vault.unlockTitle")}
             </h2>
           </div>
-          <p className="text-sm text-on-surface-variant">
-            {creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}
-          </p>
+          <p className="text-sm text-on-surface-variant">{creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}</p>
           <Field label={t("terminal.vault.master")} hint={tooShort ? t("terminal.vault.tooShort") : undefined}>
             <Input type="password" autoFocus value={master} onChange={(e) => setMaster(e.target.value)} autoComplete="off" />
           </Field>

@@ -108,9 +108,7 @@ describe("HostKeyNotice", () => {
     await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
     await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
     await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
-    expect(fake.calls).toEqual([
-      { cmd: "terminal_forget_hostkey", args: { host: "10.0.0.1:22", fingerprint: "SHA256:old" } },
-    ]);
+    expect(fake.calls).toEqual([{ cmd: "terminal_forget_hostkey", args: { host: "10.0.0.1:22", fingerprint: "SHA256:old" } }]);
     expect(await screen.findByText(/The stored key was forgotten/)).toBeInTheDocument();
     expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ hostKeyChange: null, sessionError: null });
     await userEvent.click(screen.getByRole("button", { name: "Connect again" }));

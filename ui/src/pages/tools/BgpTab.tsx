@@ -5,8 +5,14 @@ import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } 
 import { CardTitle, Cell } from "./Cell";
 import { endpoints } from "./endpoints";
 
-interface Neighbour { asn: number; type?: string }
-interface Origin { asn: number; holder?: string }
+interface Neighbour {
+  asn: number;
+  type?: string;
+}
+interface Origin {
+  asn: number;
+  holder?: string;
+}
 type Result =
   | { kind: "asn"; neighbours: Neighbour[]; prefixes: string[] }
   | { kind: "prefix"; state?: string; visibility?: string; block?: string; origins: Origin[] };
@@ -47,7 +53,9 @@ export function BgpTab() {
         setResult({
           kind: "asn",
           neighbours: list<Neighbour>(nb.neighbours),
-          prefixes: list<{ prefix?: unknown }>(pf.prefixes).map((p) => text(p?.prefix)).filter((p): p is string => !!p),
+          prefixes: list<{ prefix?: unknown }>(pf.prefixes)
+            .map((p) => text(p?.prefix))
+            .filter((p): p is string => !!p),
         });
       } else {
         const [rs, po] = await Promise.all([ripe("routing-status", q), ripe("prefix-overview", q)]);
@@ -136,12 +144,12 @@ export function BgpTab() {
           <CardTitle>{t("tools.bgp.routingStatus")}</CardTitle>
           <div className="grid grid-cols-2 gap-4 md:grid-cols-3">
             <Cell label={t("tools.bgp.state")}>
-              <span className={result.state === "announced" ? "text-success" : undefined}>
-                {result.state ?? t("tools.bgp.unknown")}
-              </span>
+              <span className={result.state === "announced" ? "text-success" : undefined}>{result.state ?? t("tools.bgp.unknown")}</span>
             </Cell>
             <Cell label={t("tools.bgp.visibility")}>{result.visibility ?? t("tools.bgp.unknown")}</Cell>
-            <Cell label={t("tools.bgp.block")} copy={result.block}>{result.block ?? "—"}</Cell>
+            <Cell label={t("tools.bgp.block")} copy={result.block}>
+              {result.block ?? "—"}
+            </Cell>
           </div>
           <div>
             <span className="eyebrow">{t("tools.bgp.origins")}</span>

@@ -2,17 +2,7 @@ import type { ReactNode } from "react";
 import { CopyButton, classNames } from "../../kit";
 
 /** A labelled value, copyable when `copy` is given. */
-export function Cell({
-  label,
-  children,
-  copy,
-  className,
-}: {
-  label: ReactNode;
-  children: ReactNode;
-  copy?: string;
-  className?: string;
-}) {
+export function Cell({ label, children, copy, className }: { label: ReactNode; children: ReactNode; copy?: string; className?: string }) {
   return (
     <div className={classNames("flex flex-col gap-1", className)}>
       <span className="eyebrow">{label}</span>

@@ -67,7 +67,9 @@ export function EncodeTab() {
         <div className="flex flex-col gap-1.5">
           <span className="eyebrow">{t("tools.encode.output")}</span>
           {result.error ? (
-            <p role="alert" className="text-sm text-destructive">{t(`tools.encode.errors.${result.error}`)}</p>
+            <p role="alert" className="text-sm text-destructive">
+              {t(`tools.encode.errors.${result.error}`)}
+            </p>
           ) : (
             <div className="flex items-start gap-1">
               <pre

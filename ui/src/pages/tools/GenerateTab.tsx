@@ -42,7 +42,13 @@ function useGenerated(make: () => string, deps: unknown[], nonce: number): strin
   return value;
 }
 
-function GenCard({ title, value, badge, children, testId }: {
+function GenCard({
+  title,
+  value,
+  badge,
+  children,
+  testId,
+}: {
   title: string;
   value: string;
   badge?: ReactNode;
@@ -56,7 +62,9 @@ function GenCard({ title, value, badge, children, testId }: {
         {badge}
       </div>
       <div className="flex items-start gap-1 rounded-[var(--radius)] bg-surface-container p-3">
-        <span className="flex-1 font-mono text-sm break-all" data-testid={testId}>{value || "—"}</span>
+        <span className="flex-1 font-mono text-sm break-all" data-testid={testId}>
+          {value || "—"}
+        </span>
         {value && <CopyButton value={value} />}
       </div>
       {children}
@@ -83,7 +91,15 @@ function Slider({
   return (
     <label className="flex items-center gap-3 text-sm">
       <span className="eyebrow">{label}</span>
-      <input type="range" min={min} max={max} value={value} aria-label={label} onChange={(e) => onChange(Number(e.target.value))} className="flex-1" />
+      <input
+        type="range"
+        min={min}
+        max={max}
+        value={value}
+        aria-label={label}
+        onChange={(e) => onChange(Number(e.target.value))}
+        className="flex-1"
+      />
       <span className={classNames("font-mono", valueClassName)}>{value}</span>
     </label>
   );
@@ -152,7 +168,14 @@ export function GenerateTab() {
           testId="gen-password"
           badge={password && <Badge variant={STRENGTH_BADGE[strength]}>{t(`tools.gen.${strength}`)}</Badge>}
         >
-          <Slider label={t("tools.gen.length")} min={6} max={64} value={pw.length} onChange={(n) => setPwField("length", n)} valueClassName="w-8" />
+          <Slider
+            label={t("tools.gen.length")}
+            min={6}
+            max={64}
+            value={pw.length}
+            onChange={(n) => setPwField("length", n)}
+            valueClassName="w-8"
+          />
           <div className="flex flex-wrap gap-3">
             <Toggle label="A–Z" checked={pw.upper} onChange={(v) => setPwField("upper", v)} />
             <Toggle label="a–z" checked={pw.lower} onChange={(v) => setPwField("lower", v)} />
@@ -190,11 +213,7 @@ export function GenerateTab() {
           title={t("tools.gen.mac")}
           value={macValue?.mac ?? ""}
           testId="gen-mac"
-          badge={
-            macValue && (
-              <Badge variant="secondary">{macValue.fixedOui ? t("tools.gen.fixedOui") : t("tools.gen.localAdmin")}</Badge>
-            )
-          }
+          badge={macValue && <Badge variant="secondary">{macValue.fixedOui ? t("tools.gen.fixedOui") : t("tools.gen.localAdmin")}</Badge>}
         >
           <Field label={t("tools.gen.ouiPrefix")}>
             <Input mono value={ouiPrefix} placeholder={t("tools.gen.ouiPlaceholder")} onChange={(e) => setOuiPrefix(e.target.value)} />

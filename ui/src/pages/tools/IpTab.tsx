@@ -78,7 +78,9 @@ export function IpTab() {
       {info && (
         <Card className="flex flex-col gap-4 p-5">
           <div className="flex flex-wrap items-center gap-2">
-            <h2 className="text-base font-semibold text-text-heading" data-testid="ip-category">{info.category}</h2>
+            <h2 className="text-base font-semibold text-text-heading" data-testid="ip-category">
+              {info.category}
+            </h2>
             <Badge variant={info.isGlobal ? "success" : "secondary"}>{info.scope}</Badge>
             <Badge variant="outline">{info.version === 4 ? "IPv4" : "IPv6"}</Badge>
           </div>
@@ -89,7 +91,9 @@ export function IpTab() {
             {info.legacyClass && <Cell label={t("tools.ip.legacyClass")}>{info.legacyClass}</Cell>}
             {n !== null && (
               <>
-                <Cell label={t("tools.ip.integer")} copy={String(n)}>{n.toLocaleString("en-US")}</Cell>
+                <Cell label={t("tools.ip.integer")} copy={String(n)}>
+                  {n.toLocaleString("en-US")}
+                </Cell>
                 <Cell label={t("tools.ip.hex")} copy={`0x${n.toString(16).toUpperCase().padStart(8, "0")}`}>
                   0x{n.toString(16).toUpperCase().padStart(8, "0")}
                 </Cell>

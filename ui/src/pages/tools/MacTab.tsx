@@ -1,13 +1,7 @@
 import { useMemo, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card, EmptyState, Field, Input } from "../../kit";
-import {
-  BUILTIN_OUI_COUNT,
-  ouiRegistrySize,
-  ouiRegistryVersion,
-  parseMac,
-  subscribeOuiRegistry,
-} from "../../features/oui/registry";
+import { BUILTIN_OUI_COUNT, ouiRegistrySize, ouiRegistryVersion, parseMac, subscribeOuiRegistry } from "../../features/oui/registry";
 import { Cell } from "./Cell";
 
 export function MacTab() {
@@ -21,10 +15,7 @@ export function MacTab() {
   return (
     <div className="flex flex-col gap-4">
       <Card className="p-5">
-        <Field
-          label={t("tools.mac.input")}
-          hint={full ? t("tools.mac.ieee", { count: size }) : t("tools.mac.bundled", { count: size })}
-        >
+        <Field label={t("tools.mac.input")} hint={full ? t("tools.mac.ieee", { count: size }) : t("tools.mac.bundled", { count: size })}>
           <Input mono value={text} onChange={(e) => setText(e.target.value)} placeholder="00:00:0C:12:34:56" spellCheck={false} />
         </Field>
       </Card>
@@ -40,14 +31,14 @@ export function MacTab() {
               {info.vendor ?? t("tools.mac.unknownVendor")}
             </h2>
             {!info.vendor && (
-              <p className="text-sm text-on-surface-variant">
-                {full ? t("tools.mac.noVendorFull") : t("tools.mac.noVendorBundled")}
-              </p>
+              <p className="text-sm text-on-surface-variant">{full ? t("tools.mac.noVendorFull") : t("tools.mac.noVendorBundled")}</p>
             )}
             <p className="mt-1 font-mono text-sm text-on-surface-variant">{info.normalized}</p>
           </div>
           <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
-            <Cell label={t("tools.mac.oui")} copy={info.oui}>{info.oui}</Cell>
+            <Cell label={t("tools.mac.oui")} copy={info.oui}>
+              {info.oui}
+            </Cell>
             <Cell label={t("tools.mac.type")}>
               <Badge variant="secondary">{info.full ? t("tools.mac.fullMac") : t("tools.mac.ouiOnly")}</Badge>
             </Cell>

@@ -37,8 +37,7 @@ export function QrTab() {
     };
   }, [payload, empty]);
 
-  const exportBytes = async (width: number) =>
-    dataUrlBytes(await renderQr(payload, { width, ...EXPORT_COLOURS }));
+  const exportBytes = async (width: number) => dataUrlBytes(await renderQr(payload, { width, ...EXPORT_COLOURS }));
 
   const onCopy = async () => {
     setError(null);
@@ -82,10 +81,22 @@ export function QrTab() {
           onChange={setMode}
         />
         {mode === "text" && (
-          <Textarea rows={6} aria-label={t("tools.qr.text")} value={text} placeholder={t("tools.qr.placeholder")} onChange={(e) => setText(e.target.value)} />
+          <Textarea
+            rows={6}
+            aria-label={t("tools.qr.text")}
+            value={text}
+            placeholder={t("tools.qr.placeholder")}
+            onChange={(e) => setText(e.target.value)}
+          />
         )}
         {mode === "url" && (
-          <Textarea rows={3} aria-label={t("tools.qr.url")} value={url} placeholder="https://example.com" onChange={(e) => setUrl(e.target.value)} />
+          <Textarea
+            rows={3}
+            aria-label={t("tools.qr.url")}
+            value={url}
+            placeholder="https://example.com"
+            onChange={(e) => setUrl(e.target.value)}
+          />
         )}
         {mode === "wifi" && (
           <div className="grid gap-3">
@@ -105,7 +116,9 @@ export function QrTab() {
           </div>
         )}
         {payload.length > 500 && (
-          <p role="status" className="text-sm text-warning">{t("tools.qr.long", { count: payload.length })}</p>
+          <p role="status" className="text-sm text-warning">
+            {t("tools.qr.long", { count: payload.length })}
+          </p>
         )}
       </Card>
       <Card className="flex w-72 flex-col items-center gap-3 p-5">
@@ -131,7 +144,11 @@ export function QrTab() {
             {t("tools.qr.save")}
           </Button>
         </div>
-        {error && <p role="alert" className="text-sm text-destructive">{error}</p>}
+        {error && (
+          <p role="alert" className="text-sm text-destructive">
+            {error}
+          </p>
+        )}
       </Card>
     </div>
   );

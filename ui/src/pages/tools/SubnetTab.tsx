@@ -12,7 +12,12 @@ function Bits({ bits, prefix }: { bits: string; prefix: number }) {
   return (
     <span className="font-mono text-sm tracking-wider">
       {[...bits].map((ch, i) => {
-        if (ch === ".") return <span key={i} className="text-muted-foreground">.</span>;
+        if (ch === ".")
+          return (
+            <span key={i} className="text-muted-foreground">
+              .
+            </span>
+          );
         const on = seen++ < prefix;
         return (
           <span key={i} className={on ? "font-semibold text-primary" : "text-on-surface-variant"}>
@@ -92,13 +97,21 @@ export function SubnetTab() {
               <Cell label={t("tools.subnet.network")} copy={`${result.v4.network}/${prefix}`}>
                 {result.v4.network}/{prefix}
               </Cell>
-              <Cell label={t("tools.subnet.netmask")} copy={result.v4.netmask}>{result.v4.netmask}</Cell>
-              <Cell label={t("tools.subnet.wildcard")} copy={result.v4.wildcard}>{result.v4.wildcard}</Cell>
+              <Cell label={t("tools.subnet.netmask")} copy={result.v4.netmask}>
+                {result.v4.netmask}
+              </Cell>
+              <Cell label={t("tools.subnet.wildcard")} copy={result.v4.wildcard}>
+                {result.v4.wildcard}
+              </Cell>
               <Cell label={t("tools.subnet.broadcast")} copy={result.v4.broadcast}>
                 <span className={prefix >= 31 ? "line-through opacity-60" : undefined}>{result.v4.broadcast}</span>
               </Cell>
-              <Cell label={t("tools.subnet.firstHost")} copy={result.v4.firstHost}>{result.v4.firstHost}</Cell>
-              <Cell label={t("tools.subnet.lastHost")} copy={result.v4.lastHost}>{result.v4.lastHost}</Cell>
+              <Cell label={t("tools.subnet.firstHost")} copy={result.v4.firstHost}>
+                {result.v4.firstHost}
+              </Cell>
+              <Cell label={t("tools.subnet.lastHost")} copy={result.v4.lastHost}>
+                {result.v4.lastHost}
+              </Cell>
             </div>
           </Card>
           <Card className="p-5">
@@ -116,9 +129,19 @@ export function SubnetTab() {
           <Card className="p-5 lg:col-span-2">
             <CardTitle>{t("tools.subnet.binary")}</CardTitle>
             <div className="grid gap-2">
-              <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.network")}</span><Bits bits={result.v4.binaryNetwork} prefix={prefix} /></div>
-              <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.mask")}</span><Bits bits={result.v4.binaryNetmask} prefix={prefix} /></div>
-              <div className="flex gap-3"><span className="eyebrow w-20">{t("tools.subnet.input2")}</span><Bits bits={binaryOf(address)} prefix={0} /><span className="font-mono text-xs text-on-surface-variant">{address.trim()}</span></div>
+              <div className="flex gap-3">
+                <span className="eyebrow w-20">{t("tools.subnet.network")}</span>
+                <Bits bits={result.v4.binaryNetwork} prefix={prefix} />
+              </div>
+              <div className="flex gap-3">
+                <span className="eyebrow w-20">{t("tools.subnet.mask")}</span>
+                <Bits bits={result.v4.binaryNetmask} prefix={prefix} />
+              </div>
+              <div className="flex gap-3">
+                <span className="eyebrow w-20">{t("tools.subnet.input2")}</span>
+                <Bits bits={binaryOf(address)} prefix={0} />
+                <span className="font-mono text-xs text-on-surface-variant">{address.trim()}</span>
+              </div>
             </div>
           </Card>
         </div>
@@ -128,10 +151,18 @@ export function SubnetTab() {
         <Card className="p-5">
           <CardTitle>{t("tools.subnet.v6Title")}</CardTitle>
           <div className="grid gap-4 lg:grid-cols-2">
-            <Cell label={t("tools.subnet.network")} copy={`${result.v6.network}/${prefix}`}>{result.v6.network}/{prefix}</Cell>
-            <Cell label={t("tools.subnet.expanded")} copy={result.v6.networkExpanded}>{result.v6.networkExpanded}</Cell>
-            <Cell label={t("tools.subnet.firstAddress")} copy={result.v6.firstAddress}>{result.v6.firstAddress}</Cell>
-            <Cell label={t("tools.subnet.lastAddress")} copy={result.v6.lastAddress}>{result.v6.lastAddress}</Cell>
+            <Cell label={t("tools.subnet.network")} copy={`${result.v6.network}/${prefix}`}>
+              {result.v6.network}/{prefix}
+            </Cell>
+            <Cell label={t("tools.subnet.expanded")} copy={result.v6.networkExpanded}>
+              {result.v6.networkExpanded}
+            </Cell>
+            <Cell label={t("tools.subnet.firstAddress")} copy={result.v6.firstAddress}>
+              {result.v6.firstAddress}
+            </Cell>
+            <Cell label={t("tools.subnet.lastAddress")} copy={result.v6.lastAddress}>
+              {result.v6.lastAddress}
+            </Cell>
             <Cell label={t("tools.subnet.v6Total")}>{formatBigCount(result.v6.totalAddresses)}</Cell>
           </div>
         </Card>

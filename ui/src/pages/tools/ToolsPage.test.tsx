@@ -139,7 +139,12 @@ describe("BGP / ASN tab", () => {
     vi.stubGlobal("fetch", async (url: string) => {
       urls.push(url);
       const data = url.includes("asn-neighbours")
-        ? { neighbours: [{ asn: 174, type: "left" }, { asn: 64500, type: "right" }] }
+        ? {
+            neighbours: [
+              { asn: 174, type: "left" },
+              { asn: 64500, type: "right" },
+            ],
+          }
         : url.includes("announced-prefixes")
           ? { prefixes: [{ prefix: "1.1.1.0/24" }] }
           : url.includes("routing-status")
@@ -212,15 +217,15 @@ describe("text tabs", () => {
     expect(screen.getByTestId("encode-output")).toHaveTextContent("YWJj");
     expect(screen.getByTestId("hash-MD5")).toHaveTextContent("900150983cd24fb0d6963f7d28e17f72");
     await waitFor(() =>
-      expect(screen.getByTestId("hash-SHA-256")).toHaveTextContent(
-        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-      ),
+      expect(screen.getByTestId("hash-SHA-256")).toHaveTextContent("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"),
     );
     await userEvent.click(within(panel).getByRole("radio", { name: "decode" }));
     replaceText(within(panel).getByLabelText("Input"), "YWJj");
     expect(screen.getByTestId("encode-output")).toHaveTextContent(/^abc$/);
     replaceText(within(panel).getByLabelText("Input"), "YWJjZ");
-    expect(within(panel).getByRole("alert")).toHaveTextContent("This Base64 text has an impossible length: one character too many or too few.");
+    expect(within(panel).getByRole("alert")).toHaveTextContent(
+      "This Base64 text has an impossible length: one character too many or too few.",
+    );
     replaceText(within(panel).getByLabelText("Input"), "//79");
     expect(within(panel).getByRole("alert")).toHaveTextContent("The decoded bytes are not UTF-8 text, so they cannot be shown.");
   });

@@ -13,7 +13,11 @@ function attempt<T>(fn: () => T, fallback = ""): { value?: T; error?: string } {
   }
 }
 
-const Err = ({ text }: { text: string }) => <p role="alert" className="text-sm text-destructive">{text}</p>;
+const Err = ({ text }: { text: string }) => (
+  <p role="alert" className="text-sm text-destructive">
+    {text}
+  </p>
+);
 
 function Planner() {
   const { t } = useTranslation();
@@ -35,7 +39,11 @@ function Planner() {
           <Input mono value={hosts} onChange={(e) => setHosts(e.target.value)} spellCheck={false} />
         </Field>
       </div>
-      {out?.error && <div className="mt-4"><Err text={out.error} /></div>}
+      {out?.error && (
+        <div className="mt-4">
+          <Err text={out.error} />
+        </div>
+      )}
       {plan && (
         <div className="mt-4 flex flex-col gap-3">
           <div className="flex flex-wrap gap-2">
@@ -63,11 +71,18 @@ function Planner() {
                   const cidr = `${a.subnet.network}/${a.prefix}`;
                   return (
                     <tr key={a.label} className="border-t border-border/40">
-                      <td className="py-1.5 pr-3 font-sans">{a.label} ({a.hostsRequested})</td>
-                      <td className="py-1.5 pr-3">
-                        <span className="inline-flex items-center gap-1">{cidr}<CopyButton value={cidr} /></span>
+                      <td className="py-1.5 pr-3 font-sans">
+                        {a.label} ({a.hostsRequested})
                       </td>
-                      <td className="py-1.5 pr-3">{a.subnet.firstHost} – {a.subnet.lastHost}</td>
+                      <td className="py-1.5 pr-3">
+                        <span className="inline-flex items-center gap-1">
+                          {cidr}
+                          <CopyButton value={cidr} />
+                        </span>
+                      </td>
+                      <td className="py-1.5 pr-3">
+                        {a.subnet.firstHost} – {a.subnet.lastHost}
+                      </td>
                       <td className="py-1.5 pr-3">{a.subnet.usableHosts.toLocaleString("en-US")}</td>
                       <td className="py-1.5">{a.subnet.broadcast}</td>
                     </tr>
@@ -104,13 +119,20 @@ function Aggregate() {
       <Field label={t("tools.vlsm.aggInput")}>
         <Textarea mono rows={5} value={text} onChange={(e) => setText(e.target.value)} spellCheck={false} />
       </Field>
-      {out?.error && <div className="mt-3"><Err text={out.error} /></div>}
+      {out?.error && (
+        <div className="mt-3">
+          <Err text={out.error} />
+        </div>
+      )}
       {out?.value && (
         <div className="mt-3">
           <Badge variant="info">{t("tools.vlsm.aggregated", { count: out.value.length })}</Badge>
           <ul className="mt-2 flex flex-col gap-1 font-mono text-sm">
             {out.value.map((c) => (
-              <li key={c} className="flex items-center gap-1">{c}<CopyButton value={c} /></li>
+              <li key={c} className="flex items-center gap-1">
+                {c}
+                <CopyButton value={c} />
+              </li>
             ))}
           </ul>
         </div>
@@ -145,9 +167,7 @@ function Contains() {
             <Badge variant={out.value.inside ? "success" : "warning"} className="self-start">
               {out.value.inside ? t("tools.vlsm.inside") : t("tools.vlsm.outside")}
             </Badge>
-            <p className="text-sm">
-              {t(out.value.inside ? "tools.vlsm.within" : "tools.vlsm.notWithin", { address: a, network: n })}
-            </p>
+            <p className="text-sm">{t(out.value.inside ? "tools.vlsm.within" : "tools.vlsm.notWithin", { address: a, network: n })}</p>
             <p className="font-mono text-xs text-on-surface-variant">
               {t("tools.vlsm.detail", { network: out.value.network, broadcast: out.value.broadcast })}
             </p>

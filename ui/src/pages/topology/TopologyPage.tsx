@@ -124,11 +124,7 @@ export default function TopologyPage() {
 
   const s = "topology.sourceHints.";
   const source = (key: string, count: number): ReactNode => (
-    <SourceCard
-      label={t(`${s}${key}.label`)}
-      ok={count > 0}
-      text={count > 0 ? t(`${s}${key}.okText`, { count }) : t(`${s}${key}.hint`)}
-    />
+    <SourceCard label={t(`${s}${key}.label`)} ok={count > 0} text={count > 0 ? t(`${s}${key}.okText`, { count }) : t(`${s}${key}.hint`)} />
   );
 
   return (
@@ -153,12 +149,7 @@ export default function TopologyPage() {
           {desktop ? (
             <div className="flex items-end gap-3">
               <Field className="flex-1" label={t("topology.lanScan.cidrLabel")}>
-                <Input
-                  mono
-                  value={cidr}
-                  onChange={(e) => setCidr(e.target.value)}
-                  onKeyDown={(e) => e.key === "Enter" && void scan()}
-                />
+                <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} onKeyDown={(e) => e.key === "Enter" && void scan()} />
               </Field>
               <Button loading={scanning} onClick={() => void scan()}>
                 {t("topology.lanScan.scanButton")}

@@ -44,21 +44,22 @@ const FOOTER_LEGEND: ReadonlyArray<[string, string, string]> = [
 ];
 
 /** The map as a standalone SVG document; `colour` gives a theme variable's current value. */
-export function exportTopologySvg(
-  map: Topology & { width: number; height: number },
-  colour: (name: string) => string,
-): string {
+export function exportTopologySvg(map: Topology & { width: number; height: number }, colour: (name: string) => string): string {
   const W = map.width;
   const H = map.height;
   const c = (name: string) => hslTripletToRgb(colour(name));
   const byId = new Map(map.nodes.map((n) => [n.id, n]));
   const out: string[] = [];
-  out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H + HEADER + FOOTER}" viewBox="0 0 ${W} ${H + HEADER + FOOTER}">`);
+  out.push(
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H + HEADER + FOOTER}" viewBox="0 0 ${W} ${H + HEADER + FOOTER}">`,
+  );
   out.push(`<rect x="0" y="0" width="${W}" height="${H + HEADER + FOOTER}" fill="#ffffff"/>`);
   out.push(`<rect x="0" y="${HEADER}" width="${W}" height="${H}" fill="#F5F1ED"/>`);
   out.push(`<rect x="0" y="0" width="${W}" height="${HEADER}" fill="#7458FD"/>`);
   out.push(`<text x="20" y="33" fill="#ffffff" font-size="17" font-weight="600" font-family="${SANS}">Network Topology</text>`);
-  out.push(`<text x="${W - 20}" y="33" text-anchor="end" fill="#ffffff" fill-opacity="0.65" font-size="12" font-family="${SANS}">Vextorin</text>`);
+  out.push(
+    `<text x="${W - 20}" y="33" text-anchor="end" fill="#ffffff" fill-opacity="0.65" font-size="12" font-family="${SANS}">Vextorin</text>`,
+  );
   out.push(`<g transform="translate(0 ${HEADER})">`);
   for (const e of map.edges) {
     const a = byId.get(e.from);
@@ -67,9 +68,7 @@ export function exportTopologySvg(
     const { d, mx, my } = edgePath(a, b);
     const stroke = e.warn ? c("warning") : c("primary");
     const dash = e.soft ? ` stroke-dasharray="4 4"` : "";
-    out.push(
-      `<path d="${d}" fill="none" stroke="${stroke}" stroke-width="${e.warn ? 2 : 1.5}" opacity="${e.soft ? 0.5 : 0.8}"${dash}/>`,
-    );
+    out.push(`<path d="${d}" fill="none" stroke="${stroke}" stroke-width="${e.warn ? 2 : 1.5}" opacity="${e.soft ? 0.5 : 0.8}"${dash}/>`);
     if (e.label) {
       const fill = e.warn ? c("warning") : c("muted-foreground");
       out.push(

@@ -85,11 +85,28 @@ describe("buildTopology", () => {
       target: { label: "example.com", ip: "203.0.113.5" },
       neighbors: [
         {
-          protocol: "LLDP", deviceId: "sw1", portId: "ge-0/0/1", platform: null, software: null, vlan: null,
-          capabilities: [], mgmtAddress: "192.0.2.3", portDescription: null, sourceMac: "00:11:22:33:44:55", ttl: null,
+          protocol: "LLDP",
+          deviceId: "sw1",
+          portId: "ge-0/0/1",
+          platform: null,
+          software: null,
+          vlan: null,
+          capabilities: [],
+          mgmtAddress: "192.0.2.3",
+          portDescription: null,
+          sourceMac: "00:11:22:33:44:55",
+          ttl: null,
         },
       ],
-      lanHosts: [lan("192.0.2.10"), lan("192.0.2.1"), lan("203.0.113.5"), lan("192.0.2.3"), lan("198.51.100.1"), lan("192.0.2.50", "nas"), lan("192.0.2.50")],
+      lanHosts: [
+        lan("192.0.2.10"),
+        lan("192.0.2.1"),
+        lan("203.0.113.5"),
+        lan("192.0.2.3"),
+        lan("198.51.100.1"),
+        lan("192.0.2.50", "nas"),
+        lan("192.0.2.50"),
+      ],
     });
     const hosts = g.nodes.filter((n) => n.kind === "host");
     expect(hosts.map((n) => [n.id, n.label, n.sublabel, n.layer])).toEqual([

@@ -16,7 +16,8 @@ export default {
         activeDescription:
           "Discovery-Pakete werden gesendet. Die Daten sind mit AES-GCM verschlüsselt; teilen Sie dem Empfänger den Passcode unten auf einem anderen Weg mit, damit er sie entschlüsseln kann.",
         stopSharing: "Freigabe beenden",
-        noAnnounce: "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie einen Remote-Beam.",
+        noAnnounce:
+          "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie einen Remote-Beam.",
         idleTitle: "Offline-Broadcast im Subnetz",
         idleDescriptionConnections:
           "Teilt Verbindungsprofile aus dem Tresor lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",
@@ -38,11 +39,9 @@ export default {
       local: {
         scanningLabel: "Subnetz wird durchsucht...",
         stopScan: "Suche beenden",
-        passcodePrompt:
-          "Geben Sie den AES-GCM-Passcode vom Bildschirm des Absenders ein, um diese Daten zu entschlüsseln.",
+        passcodePrompt: "Geben Sie den AES-GCM-Passcode vom Bildschirm des Absenders ein, um diese Daten zu entschlüsseln.",
         backToList: "Zurück zur Liste",
-        noBeamsDetected:
-          "Keine aktiven Vextorin-Broadcasts in der Nähe gefunden. Prüfen Sie, ob der Absender lokal teilt.",
+        noBeamsDetected: "Keine aktiven Vextorin-Broadcasts in der Nähe gefunden. Prüfen Sie, ob der Absender lokal teilt.",
         idleTitle: "Nahes Subnetz durchsuchen",
         idleDescription: "Lauscht auf UDP-Port 8282 nach aktiven lokalen Vextorin-Broadcasts in Ihrem LAN.",
         scanButton: "Nach Beams in der Nähe suchen",

@@ -16,7 +16,8 @@ export default {
         activeDescription:
           "Broadcasting discovery packets. The payload is AES-GCM encrypted; share the passcode below with the receiver out-of-band so they can decrypt it.",
         stopSharing: "Stop Sharing",
-        noAnnounce: "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share. Connect to the receiver's network, or use a remote beam.",
+        noAnnounce:
+          "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share. Connect to the receiver's network, or use a remote beam.",
         idleTitle: "Offline Subnet Broadcast",
         idleDescriptionConnections:
           "Shares vault connection profiles locally over TCP/UDP. The payload is AES-GCM encrypted with a one-time passcode you read out to the receiver.",

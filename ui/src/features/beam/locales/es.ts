@@ -16,7 +16,8 @@ export default {
         activeDescription:
           "Enviando paquetes de descubrimiento. Los datos están cifrados con AES-GCM; comunica el código de abajo al receptor por otro canal para que pueda descifrarlos.",
         stopSharing: "Dejar de compartir",
-        noAnnounce: "En esta red no se puede enviar ningún anuncio (no tiene ruta para difusión), así que ningún receptor encontraría el envío. Conéctate a la red del receptor o usa un beam remoto.",
+        noAnnounce:
+          "En esta red no se puede enviar ningún anuncio (no tiene ruta para difusión), así que ningún receptor encontraría el envío. Conéctate a la red del receptor o usa un beam remoto.",
         idleTitle: "Difusión sin conexión en la subred",
         idleDescriptionConnections:
           "Comparte los perfiles de conexión de la bóveda en local por TCP/UDP. Los datos se cifran con AES-GCM con un código de un solo uso que le lees al receptor.",
@@ -40,8 +41,7 @@ export default {
         stopScan: "Detener exploración",
         passcodePrompt: "Introduce el código AES-GCM que aparece en la pantalla del emisor para descifrar estos datos.",
         backToList: "Volver a la lista",
-        noBeamsDetected:
-          "No se han detectado difusiones de Vextorin activas cerca. Comprueba que el emisor esté compartiendo en local.",
+        noBeamsDetected: "No se han detectado difusiones de Vextorin activas cerca. Comprueba que el emisor esté compartiendo en local.",
         idleTitle: "Explorar la subred cercana",
         idleDescription: "Escucha en el puerto UDP 8282 las difusiones locales de Vextorin activas en tu LAN.",
         scanButton: "Buscar beams cercanos",

@@ -16,7 +16,8 @@ export default {
         activeDescription:
           "Diffusion des paquets de découverte. Les données sont chiffrées en AES-GCM ; communiquez le code ci-dessous au destinataire par un autre canal pour qu'il puisse les déchiffrer.",
         stopSharing: "Arrêter le partage",
-        noAnnounce: "Aucune annonce ne peut être envoyée sur ce réseau (il n'a pas de route pour la diffusion), donc aucun destinataire ne trouverait le partage. Connectez-vous au réseau du destinataire ou utilisez un beam distant.",
+        noAnnounce:
+          "Aucune annonce ne peut être envoyée sur ce réseau (il n'a pas de route pour la diffusion), donc aucun destinataire ne trouverait le partage. Connectez-vous au réseau du destinataire ou utilisez un beam distant.",
         idleTitle: "Diffusion hors ligne sur le sous-réseau",
         idleDescriptionConnections:
           "Partage les profils de connexion du coffre en local via TCP/UDP. Les données sont chiffrées en AES-GCM avec un code à usage unique que vous lisez au destinataire.",
@@ -40,8 +41,7 @@ export default {
         stopScan: "Arrêter l'analyse",
         passcodePrompt: "Saisissez le code AES-GCM affiché sur l'écran de l'expéditeur pour déchiffrer ces données.",
         backToList: "Retour à la liste",
-        noBeamsDetected:
-          "Aucune diffusion Vextorin active détectée à proximité. Vérifiez que l'expéditeur partage en local.",
+        noBeamsDetected: "Aucune diffusion Vextorin active détectée à proximité. Vérifiez que l'expéditeur partage en local.",
         idleTitle: "Analyser le sous-réseau proche",
         idleDescription: "Écoute sur le port UDP 8282 les diffusions Vextorin locales actives sur votre LAN.",
         scanButton: "Rechercher des beams à proximité",

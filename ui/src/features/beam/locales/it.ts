@@ -16,7 +16,8 @@ export default {
         activeDescription:
           "Invio dei pacchetti di rilevamento. I dati sono cifrati con AES-GCM; comunica il codice qui sotto al destinatario su un altro canale perché possa decifrarli.",
         stopSharing: "Interrompi condivisione",
-        noAnnounce: "Su questa rete non si può inviare alcun annuncio (manca una route per il broadcast), quindi nessun destinatario troverebbe la condivisione. Collegati alla rete del destinatario o usa un beam remoto.",
+        noAnnounce:
+          "Su questa rete non si può inviare alcun annuncio (manca una route per il broadcast), quindi nessun destinatario troverebbe la condivisione. Collegati alla rete del destinatario o usa un beam remoto.",
         idleTitle: "Trasmissione offline sulla sottorete",
         idleDescriptionConnections:
           "Condivide i profili di connessione della cassaforte in locale via TCP/UDP. I dati sono cifrati con AES-GCM con un codice monouso che leggi al destinatario.",

@@ -17,10 +17,8 @@ export default {
         stopSharing: "停止共享",
         noAnnounce: "此网络无法发送通告（没有广播路由），因此接收方无法找到此共享。请连接到接收方所在的网络，或使用远程传送。",
         idleTitle: "离线子网广播",
-        idleDescriptionConnections:
-          "通过 TCP/UDP 在本地共享保险库中的连接配置。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
-        idleDescriptionDiagnostics:
-          "通过 TCP/UDP 在本地共享路径分析图表。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
+        idleDescriptionConnections: "通过 TCP/UDP 在本地共享保险库中的连接配置。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
+        idleDescriptionDiagnostics: "通过 TCP/UDP 在本地共享路径分析图表。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
         startButton: "开始本地广播",
       },
       remote: {

@@ -32,30 +32,25 @@ describe("catalogueFor", () => {
 
   it("adds the retransmission finding from the speed result", () => {
     const speed = { downMbps: 10, upMbps: 5, latencyMs: 9, retransPct: 4, server: null, serverCountry: null };
-    expect(catalogueFor(r({}), null, speed, "mac").map((c) => c.fixes.map((f) => f.id))).toEqual([
-      ["restart-switch-port", "advisory"],
-    ]);
+    expect(catalogueFor(r({}), null, speed, "mac").map((c) => c.fixes.map((f) => f.id))).toEqual([["restart-switch-port", "advisory"]]);
   });
 });
 
 describe("local fixes", () => {
-  it.each(["linux", "mac", "windows"] as const)(
-    "without an interface on %s, the interface-bound fixes name none and cannot run",
-    (p) => {
-      for (const report of [r({ interface: null, pmtu: 1400 }), r({ interface: "  ", pmtu: 1400 })]) {
-        const fixes = (["offline", "dns-fail", "restricted-mtu"] as const).flatMap((f) => fixesFor(f, report, p));
-        const byId = Object.fromEntries(fixes.map((f) => [f.id, f]));
-        for (const id of ["renew-dhcp", "reset-interface", "set-dns-resolver", "set-mtu"]) {
-          expect(byId[id]).toMatchObject({ unavailable: "noInterface" });
-          expect(byId[id].params).toBeUndefined();
-          expect(byId[id].preview).toBeUndefined();
-        }
-        // flushing is not bound to an interface
-        expect(byId["flush-dns"].unavailable).toBeUndefined();
-        expect(JSON.stringify(fixes)).not.toMatch(/\ben0\b|Wi-Fi"/);
+  it.each(["linux", "mac", "windows"] as const)("without an interface on %s, the interface-bound fixes name none and cannot run", (p) => {
+    for (const report of [r({ interface: null, pmtu: 1400 }), r({ interface: "  ", pmtu: 1400 })]) {
+      const fixes = (["offline", "dns-fail", "restricted-mtu"] as const).flatMap((f) => fixesFor(f, report, p));
+      const byId = Object.fromEntries(fixes.map((f) => [f.id, f]));
+      for (const id of ["renew-dhcp", "reset-interface", "set-dns-resolver", "set-mtu"]) {
+        expect(byId[id]).toMatchObject({ unavailable: "noInterface" });
+        expect(byId[id].params).toBeUndefined();
+        expect(byId[id].preview).toBeUndefined();
       }
-    },
-  );
+      // flushing is not bound to an interface
+      expect(byId["flush-dns"].unavailable).toBeUndefined();
+      expect(JSON.stringify(fixes)).not.toMatch(/\ben0\b|Wi-Fi"/);
+    }
+  });
 
   it("on Windows flushing needs no elevation and the reported interface is named", () => {
     const [flush, setDns] = fixesFor("dns-fail", r({ interface: "Ethernet" }), "windows");

@@ -39,9 +39,7 @@ describe("applyFix", () => {
   it("sends the request and logs the outcome", async () => {
     const bridge = installFakeBridge(() => ({ fixId: "set-mtu", success: true, exitCode: 0, stdout: "done", stderr: "" }));
     const result = await FixHistoryStore.applyFix(mtu);
-    expect(bridge.calls).toEqual([
-      { cmd: "apply_fix", args: { req: { fixId: "set-mtu", interface: "en0", mtu: 1400, resolvers: null } } },
-    ]);
+    expect(bridge.calls).toEqual([{ cmd: "apply_fix", args: { req: { fixId: "set-mtu", interface: "en0", mtu: 1400, resolvers: null } } }]);
     expect(result.success).toBe(true);
     expect(loadFixHistory()[0]).toMatchObject({ success: true, exitCode: 0, output: "done" });
   });

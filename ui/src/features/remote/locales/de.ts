@@ -19,7 +19,8 @@ export default {
     worker: {
       close: "Schließen",
       idleTitle: "Prüfung für die IT starten",
-      idleText: "Fügen Sie den Link oder Code ein, den Ihr IT-Team Ihnen geschickt hat. Wir führen die Prüfungen aus und senden die Ergebnisse direkt zurück.",
+      idleText:
+        "Fügen Sie den Link oder Code ein, den Ihr IT-Team Ihnen geschickt hat. Wir führen die Prüfungen aus und senden die Ergebnisse direkt zurück.",
       linkLabel: "Prüflink oder Code",
       continue: "Weiter",
       loading: "Prüfung wird abgerufen…",

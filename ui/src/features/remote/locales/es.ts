@@ -19,7 +19,8 @@ export default {
     worker: {
       close: "Cerrar",
       idleTitle: "Ejecutar una prueba para TI",
-      idleText: "Pega el enlace o el código que te envió tu equipo de TI. Ejecutaremos las pruebas y les enviaremos los resultados directamente.",
+      idleText:
+        "Pega el enlace o el código que te envió tu equipo de TI. Ejecutaremos las pruebas y les enviaremos los resultados directamente.",
       linkLabel: "Enlace o código de la prueba",
       continue: "Continuar",
       loading: "Obteniendo tu prueba…",

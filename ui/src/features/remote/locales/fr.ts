@@ -19,7 +19,8 @@ export default {
     worker: {
       close: "Fermer",
       idleTitle: "Lancer un test pour le support",
-      idleText: "Collez le lien ou le code envoyé par votre équipe informatique. Nous lançons les tests et lui renvoyons directement les résultats.",
+      idleText:
+        "Collez le lien ou le code envoyé par votre équipe informatique. Nous lançons les tests et lui renvoyons directement les résultats.",
       linkLabel: "Lien ou code du test",
       continue: "Continuer",
       loading: "Récupération de votre test…",

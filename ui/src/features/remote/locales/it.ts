@@ -19,7 +19,8 @@ export default {
     worker: {
       close: "Chiudi",
       idleTitle: "Esegui un controllo per l'IT",
-      idleText: "Incolla il link o il codice che ti ha inviato il tuo team IT. Eseguiremo i controlli e invieremo i risultati direttamente a loro.",
+      idleText:
+        "Incolla il link o il codice che ti ha inviato il tuo team IT. Eseguiremo i controlli e invieremo i risultati direttamente a loro.",
       linkLabel: "Link o codice del controllo",
       continue: "Continua",
       loading: "Recupero del controllo…",

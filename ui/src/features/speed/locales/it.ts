@@ -1,24 +1,25 @@
 export default {
-  "speedtest": {
-    "eyebrow": "Throughput",
-    "title": "Test di velocità",
-    "description": "Misura il throughput in download e upload, la latenza e le ritrasmissioni verso il server Measurement Lab più vicino.",
-    "download": "Download",
-    "upload": "Upload",
-    "start": "Avvia test di velocità",
-    "cancel": "Annulla",
-    "again": "Ripeti il test",
-    "phase": {
-      "discovering": "Ricerca del server più vicino…",
-      "download": "Misurazione del download…",
-      "upload": "Misurazione dell’upload…"
+  speedtest: {
+    eyebrow: "Throughput",
+    title: "Test di velocità",
+    description: "Misura il throughput in download e upload, la latenza e le ritrasmissioni verso il server Measurement Lab più vicino.",
+    download: "Download",
+    upload: "Upload",
+    start: "Avvia test di velocità",
+    cancel: "Annulla",
+    again: "Ripeti il test",
+    phase: {
+      discovering: "Ricerca del server più vicino…",
+      download: "Misurazione del download…",
+      upload: "Misurazione dell’upload…",
     },
-    "failed": "Test di velocità non riuscito",
-    "latency": "Latenza",
-    "retransmission": "Ritrasmissione",
-    "compareTitle": "rispetto alla mediana M-Lab · {{days}} giorni · {{updated}}",
-    "region": "Regione di confronto",
-    "disclosure": "Il test usa Measurement Lab, una piattaforma di ricerca di pubblica utilità. I risultati — incluso l’indirizzo IP da cui ti connetti — vengono pubblicati nel dataset aperto di M-Lab.",
-    "serverSuffix": " Server: {{server}}."
-  }
+    failed: "Test di velocità non riuscito",
+    latency: "Latenza",
+    retransmission: "Ritrasmissione",
+    compareTitle: "rispetto alla mediana M-Lab · {{days}} giorni · {{updated}}",
+    region: "Regione di confronto",
+    disclosure:
+      "Il test usa Measurement Lab, una piattaforma di ricerca di pubblica utilità. I risultati — incluso l’indirizzo IP da cui ti connetti — vengono pubblicati nel dataset aperto di M-Lab.",
+    serverSuffix: " Server: {{server}}.",
+  },
 };

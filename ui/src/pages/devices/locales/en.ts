@@ -49,8 +49,7 @@ export default {
     },
     syslog: {
       portLabel: "Listen port",
-      portHint:
-        "Default 514 needs admin/root — use a high port like 5140 to run unprivileged. RFC 3164 & 5424 plus raw lines.",
+      portHint: "Default 514 needs admin/root — use a high port like 5140 to run unprivileged. RFC 3164 & 5424 plus raw lines.",
       startButton: "Start receiver",
       stopButton: "Stop",
       listening: "Listening on UDP :{{port}}",

@@ -13,8 +13,7 @@ export default {
       walkButton: "Walk",
       enterIpError: "SNMP एजेंट का IP पता दर्ज करें।",
       noValuesTitle: "कोई मान नहीं मिला",
-      noValuesDescription:
-        "एजेंट ने उत्तर दिया पर इस OID के लिए कोई ऑब्जेक्ट नहीं लौटाया। OID जाँचें और देखें कि कम्युनिटी स्ट्रिंग को पढ़ने की अनुमति है।",
+      noValuesDescription: "एजेंट ने उत्तर दिया पर इस OID के लिए कोई ऑब्जेक्ट नहीं लौटाया। OID जाँचें और देखें कि कम्युनिटी स्ट्रिंग को पढ़ने की अनुमति है।",
       colOid: "OID",
       colName: "नाम",
       colType: "प्रकार",
@@ -23,8 +22,7 @@ export default {
       varsCount_other: "{{count}} वेरिएबल",
       fromHost: "{{host}} से",
       idleTitle: "SNMP एजेंट से पूछें",
-      idleDescription:
-        "SNMPv2c एजेंट वाले स्विच, राउटर या प्रिंटर को चुनें। कोई सबट्री (System, Interfaces) Walk करें या विशिष्ट स्केलर OID को Get करें।",
+      idleDescription: "SNMPv2c एजेंट वाले स्विच, राउटर या प्रिंटर को चुनें। कोई सबट्री (System, Interfaces) Walk करें या विशिष्ट स्केलर OID को Get करें।",
     },
     tftp: {
       dirLabel: "सर्व की जाने वाली डायरेक्टरी",
@@ -49,8 +47,7 @@ export default {
     },
     syslog: {
       portLabel: "सुनने का पोर्ट",
-      portHint:
-        "डिफ़ॉल्ट 514 के लिए admin/root चाहिए — बिना विशेषाधिकार चलाने के लिए 5140 जैसा ऊँचा पोर्ट लें। RFC 3164 और 5424 तथा कच्ची पंक्तियाँ।",
+      portHint: "डिफ़ॉल्ट 514 के लिए admin/root चाहिए — बिना विशेषाधिकार चलाने के लिए 5140 जैसा ऊँचा पोर्ट लें। RFC 3164 और 5424 तथा कच्ची पंक्तियाँ।",
       startButton: "रिसीवर शुरू करें",
       stopButton: "रोकें",
       listening: "UDP :{{port}} पर सुन रहे हैं",

@@ -111,20 +111,17 @@ export default {
       queryHint: "Resolves via RDAP over HTTPS, falling back to classic port-43 WHOIS for domains.",
       lookupButton: "Lookup",
       idleTitle: "Look up registration data",
-      idleDescription:
-        "Query WHOIS / RDAP for a domain or IP to see its registrar, nameservers, and the owning network.",
+      idleDescription: "Query WHOIS / RDAP for a domain or IP to see its registrar, nameservers, and the owning network.",
     },
     wol: {
       macLabel: "Target MAC address",
       macHint: "Any common format — 00:1A:2B:3C:4D:5E, 00-1a-…, or 001a.2b3c.4d5e.",
       broadcastLabel: "Broadcast address (optional)",
-      broadcastHint:
-        "Defaults to 255.255.255.255. Set a subnet broadcast (e.g. 192.168.1.255) to target a specific VLAN.",
+      broadcastHint: "Defaults to 255.255.255.255. Set a subnet broadcast (e.g. 192.168.1.255) to target a specific VLAN.",
       sendButton: "Send magic packet",
       sentMessage: "Magic packet sent to {{mac}} via {{broadcast}}:9.",
       idleTitle: "Wake a sleeping host",
-      idleDescription:
-        "Broadcast a Wake-on-LAN magic packet over UDP/9. The target must have WoL enabled and be on this broadcast domain.",
+      idleDescription: "Broadcast a Wake-on-LAN magic packet over UDP/9. The target must have WoL enabled and be on this broadcast domain.",
     },
   },
 };

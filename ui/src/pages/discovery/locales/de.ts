@@ -21,8 +21,7 @@ export default {
     },
     emptyState: {
       listeningTitle: "Warte auf Nachbarn…",
-      listeningDescription:
-        "Warte auf die nächste CDP- oder LLDP-Ankündigung. Switches senden üblicherweise alle 30–60 Sekunden.",
+      listeningDescription: "Warte auf die nächste CDP- oder LLDP-Ankündigung. Switches senden üblicherweise alle 30–60 Sekunden.",
       idleTitle: "Finden Sie Ihren Switch-Port",
       idleDescription:
         "Drücken Sie Start, um CDP/LLDP-Frames mitzuschneiden und Switch, Port und VLAN zu sehen, an denen Sie angeschlossen sind.",

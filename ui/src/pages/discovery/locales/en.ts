@@ -21,11 +21,9 @@ export default {
     },
     emptyState: {
       listeningTitle: "Listening for neighbors…",
-      listeningDescription:
-        "Waiting for the next CDP or LLDP announcement. Switches typically broadcast every 30–60 seconds.",
+      listeningDescription: "Waiting for the next CDP or LLDP announcement. Switches typically broadcast every 30–60 seconds.",
       idleTitle: "Discover your switch port",
-      idleDescription:
-        "Press Start to capture CDP/LLDP frames and reveal the switch, port and VLAN you're plugged into.",
+      idleDescription: "Press Start to capture CDP/LLDP frames and reveal the switch, port and VLAN you're plugged into.",
     },
     neighborCard: {
       holdtime: "holdtime {{ttl}}s",
@@ -49,8 +47,7 @@ export default {
       clearAll: "Clear All",
       clearTitle: "Clear all logged audits",
       noLoggedTitle: "No logged ports",
-      noLoggedDescription:
-        'Discovered switches will show a "Log Port" button. Click it to log details for that physical outlet.',
+      noLoggedDescription: 'Discovered switches will show a "Log Port" button. Click it to log details for that physical outlet.',
       unknownSwitch: "Unknown Switch",
       portLabel: "Port:",
       vlanLabel: "VLAN:",

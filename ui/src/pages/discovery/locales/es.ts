@@ -21,11 +21,9 @@ export default {
     },
     emptyState: {
       listeningTitle: "Escuchando vecinos…",
-      listeningDescription:
-        "Esperando el próximo anuncio CDP o LLDP. Los switches suelen emitir cada 30–60 segundos.",
+      listeningDescription: "Esperando el próximo anuncio CDP o LLDP. Los switches suelen emitir cada 30–60 segundos.",
       idleTitle: "Descubra su puerto del switch",
-      idleDescription:
-        "Pulse Empezar para capturar tramas CDP/LLDP y ver el switch, el puerto y la VLAN a los que está conectado.",
+      idleDescription: "Pulse Empezar para capturar tramas CDP/LLDP y ver el switch, el puerto y la VLAN a los que está conectado.",
     },
     neighborCard: {
       holdtime: "tiempo de retención {{ttl}} s",

@@ -21,11 +21,9 @@ export default {
     },
     emptyState: {
       listeningTitle: "In ascolto dei vicini…",
-      listeningDescription:
-        "In attesa del prossimo annuncio CDP o LLDP. Di solito gli switch trasmettono ogni 30–60 secondi.",
+      listeningDescription: "In attesa del prossimo annuncio CDP o LLDP. Di solito gli switch trasmettono ogni 30–60 secondi.",
       idleTitle: "Scopri la tua porta dello switch",
-      idleDescription:
-        "Premi Avvia per catturare i frame CDP/LLDP e scoprire lo switch, la porta e la VLAN a cui sei collegato.",
+      idleDescription: "Premi Avvia per catturare i frame CDP/LLDP e scoprire lo switch, la porta e la VLAN a cui sei collegato.",
     },
     neighborCard: {
       holdtime: "holdtime {{ttl}} s",

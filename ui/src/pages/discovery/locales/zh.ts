@@ -9,12 +9,10 @@ export default {
     listeningStatus: "正在 {{iface}} 上监听 — 交换机每 30–60 秒通告一次",
     listeningStatusNoIface: "正在监听 — 交换机每 30–60 秒通告一次",
     wifiHint: "您正在 WiFi 上抓包 — CDP/LLDP 只出现在有线交换机端口上。请在顶部栏切换到有线网卡以查看邻居。",
-    noNeighborHint:
-      "一分钟后仍没有邻居。很多交换机没有启用 CDP/LLDP，或者您可能选错了接口 — 请检查顶部栏中的抓包接口。",
+    noNeighborHint: "一分钟后仍没有邻居。很多交换机没有启用 CDP/LLDP，或者您可能选错了接口 — 请检查顶部栏中的抓包接口。",
     error: {
       title: "抓包失败",
-      privilegeMessage:
-        "抓包由小型辅助程序 vextorin-capture 执行，它需要 cap_net_raw 能力。请用下方按钮授予一次；系统会要求输入密码。",
+      privilegeMessage: "抓包由小型辅助程序 vextorin-capture 执行，它需要 cap_net_raw 能力。请用下方按钮授予一次；系统会要求输入密码。",
       grantAccess: "授予抓包权限",
       grantingAccess: "正在授权...",
     },

@@ -116,8 +116,7 @@ export default {
       mtuFull: "Full 1500 B Ethernet MTU reaches the public anchor without fragmentation.",
       http: "HTTP Timing (HTTPS)",
       dnsCached: "DNS (cached)",
-      dnsCachedHint:
-        "Measures OS-cached resolution; the name is usually already resolved by this point, so this reads near 0 ms.",
+      dnsCachedHint: "Measures OS-cached resolution; the name is usually already resolved by this point, so this reads near 0 ms.",
       tcpConnect: "TCP Connect",
       tlsHandshake: "TLS Handshake",
       ttfb: "TTFB",
@@ -233,8 +232,7 @@ export default {
       exit: "exit {{code}}",
       tryAgain: "Try again",
       recheck: "Re-run Health Check",
-      deviceNeedsVault:
-        "This fix runs against a saved device. Unlock the credential vault and add a connection in the Terminal first.",
+      deviceNeedsVault: "This fix runs against a saved device. Unlock the credential vault and add a connection in the Terminal first.",
       deviceCaution: "Runs commands on a live network device.",
       setUp: "Set up fix",
       device: "Device",

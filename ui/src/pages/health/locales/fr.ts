@@ -20,7 +20,8 @@ export default {
       healthyText: "La connectivité, le DNS et la latence sont tous en bon état.",
       healthyNotesTitle_one: "Votre réseau fonctionne, avec {{count}} point à noter",
       healthyNotesTitle_other: "Votre réseau fonctionne, avec {{count}} points à noter",
-      healthyNotesText: "La connectivité, le DNS et la latence sont en bon état ; les remarques ci-dessous méritent tout de même un coup d’œil.",
+      healthyNotesText:
+        "La connectivité, le DNS et la latence sont en bon état ; les remarques ci-dessous méritent tout de même un coup d’œil.",
       issuesTitle_one: "{{count}} problème à vérifier",
       issuesTitle_other: "{{count}} problèmes à vérifier",
       issuesText: "Consultez les recommandations du diagnostic automatique ci-dessous pour corriger les problèmes locaux ou du FAI.",

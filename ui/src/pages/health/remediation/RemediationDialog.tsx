@@ -78,9 +78,7 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
                   <span className="text-xs text-on-surface-variant">{t("health.fix.exit", { code: result.exitCode })}</span>
                 )}
               </div>
-              {output && (
-                <pre className="max-h-40 overflow-auto rounded-lg bg-surface-container-high p-2 font-mono text-xs">{output}</pre>
-              )}
+              {output && <pre className="max-h-40 overflow-auto rounded-lg bg-surface-container-high p-2 font-mono text-xs">{output}</pre>}
               {result.success ? (
                 <Button size="sm" variant="outline" className="self-start" onClick={() => void HealthStore.getState().run()}>
                   {t("health.fix.recheck")}

@@ -58,8 +58,7 @@ export default {
       mdnsEmpty: "Keine mDNS-Dienste haben geantwortet.",
       ssdpEmpty: "Keine SSDP-Geräte haben geantwortet.",
       idleTitle: "LAN-Dienste entdecken",
-      idleDescription:
-        "Senden Sie mDNS- und SSDP-Anfragen und listen Sie die Dienste und Geräte auf, die in diesem Netz antworten.",
+      idleDescription: "Senden Sie mDNS- und SSDP-Anfragen und listen Sie die Dienste und Geräte auf, die in diesem Netz antworten.",
     },
     wifi: {
       apsCount_one: "{{count}} Zugangspunkt",
@@ -78,8 +77,7 @@ export default {
       hiddenSsid: "(verborgen)",
       signalBarsLabel: "{{bars}} von 4 Balken",
       idleTitle: "Nach WLAN-Netzen suchen",
-      idleDescription:
-        "Zeigt SSID, BSSID (mit Hersteller), Kanal, Band, Signalstärke und Sicherheit der Zugangspunkte in der Nähe.",
+      idleDescription: "Zeigt SSID, BSSID (mit Hersteller), Kanal, Band, Signalstärke und Sicherheit der Zugangspunkte in der Nähe.",
     },
     channelPlanner: {
       description: "Scannt WLAN-Zugangspunkte in der Nähe und empfiehlt für jedes Band den am wenigsten belegten Kanal.",

@@ -74,8 +74,7 @@ export default {
       hiddenSsid: "(hidden)",
       signalBarsLabel: "{{bars}} of 4 bars",
       idleTitle: "Scan for WiFi networks",
-      idleDescription:
-        "See the SSID, BSSID (with vendor), channel, band, signal strength, and security of nearby access points.",
+      idleDescription: "See the SSID, BSSID (with vendor), channel, band, signal strength, and security of nearby access points.",
     },
     channelPlanner: {
       description: "Scans nearby WiFi access points and recommends the least congested channel for each band.",

@@ -16,8 +16,7 @@ export default {
       sweepingTitle: "Barriendo la subred…",
       sweepingDescription: "Sondeando cada host por TCP y leyendo la tabla ARP. Un /24 tarda unos segundos.",
       noHostsTitle: "No se encontraron hosts activos",
-      noHostsDescription:
-        "Ningún host de este bloque respondió a un sondeo, apareció en la tabla ARP ni resolvió un nombre de host.",
+      noHostsDescription: "Ningún host de este bloque respondió a un sondeo, apareció en la tabla ARP ni resolvió un nombre de host.",
       hostsAlive_one: "activo en {{cidr}}",
       hostsAlive_other: "activos en {{cidr}}",
       hostsBadge_one: "{{count}} host",
@@ -35,8 +34,7 @@ export default {
       description: "Difunde un DHCPDISCOVER y lista cada servidor que ofrece una concesión.",
       rogueHint: "Dos o más respuestas pueden indicar un servidor DHCP no autorizado en la LAN.",
       probeButton: "Sondear",
-      rogueWarning:
-        "Se detectaron varios servidores DHCP ({{count}}). Si esperas solo uno, los demás podrían ser no autorizados.",
+      rogueWarning: "Se detectaron varios servidores DHCP ({{count}}). Si esperas solo uno, los demás podrían ser no autorizados.",
       noOffersTitle: "No se recibieron ofertas DHCP",
       noOffersDescription:
         "Ningún servidor respondió a tiempo. El sondeo puede necesitar el puerto de cliente BOOTP (admin), o la LAN puede bloquear la difusión.",
@@ -67,8 +65,7 @@ export default {
       locationHint: "Algunos sistemas operativos requieren permiso de ubicación para rellenar la lista de puntos de acceso.",
       scanButton: "Escanear",
       noApsTitle: "No se encontraron puntos de acceso",
-      noApsDescription:
-        "El escaneo no devolvió nada. Se necesita un adaptador Wi-Fi y, en algunos sistemas, permiso de ubicación.",
+      noApsDescription: "El escaneo no devolvió nada. Se necesita un adaptador Wi-Fi y, en algunos sistemas, permiso de ubicación.",
       tableSSID: "SSID",
       tableBssid: "BSSID / fabricante",
       tableChannel: "Canal",

@@ -16,8 +16,7 @@ export default {
       sweepingTitle: "Balayage du sous-réseau…",
       sweepingDescription: "Sonde TCP de chaque hôte et lecture de la table ARP. Un /24 prend quelques secondes.",
       noHostsTitle: "Aucun hôte actif trouvé",
-      noHostsDescription:
-        "Aucun hôte de ce bloc n'a répondu à une sonde, n'apparaît dans la table ARP ni n'a de nom d'hôte résolu.",
+      noHostsDescription: "Aucun hôte de ce bloc n'a répondu à une sonde, n'apparaît dans la table ARP ni n'a de nom d'hôte résolu.",
       hostsAlive_one: "actif dans {{cidr}}",
       hostsAlive_other: "actifs dans {{cidr}}",
       hostsBadge_one: "{{count}} hôte",
@@ -35,8 +34,7 @@ export default {
       description: "Diffuse un DHCPDISCOVER et liste chaque serveur qui propose un bail.",
       rogueHint: "Deux répondeurs ou plus peuvent signaler un serveur DHCP pirate sur le réseau local.",
       probeButton: "Sonder",
-      rogueWarning:
-        "Plusieurs serveurs DHCP détectés ({{count}}). Si vous n'en attendez qu'un, les autres sont peut-être pirates.",
+      rogueWarning: "Plusieurs serveurs DHCP détectés ({{count}}). Si vous n'en attendez qu'un, les autres sont peut-être pirates.",
       noOffersTitle: "Aucune offre DHCP reçue",
       noOffersDescription:
         "Aucun serveur n'a répondu dans le délai. La sonde peut nécessiter le port client BOOTP (admin), ou le réseau bloque peut-être la diffusion.",
@@ -58,8 +56,7 @@ export default {
       mdnsEmpty: "Aucun service mDNS n'a répondu.",
       ssdpEmpty: "Aucun appareil SSDP n'a répondu.",
       idleTitle: "Découvrir les services du réseau local",
-      idleDescription:
-        "Envoyez des requêtes mDNS et SSDP et listez les services et appareils qui répondent sur ce réseau.",
+      idleDescription: "Envoyez des requêtes mDNS et SSDP et listez les services et appareils qui répondent sur ce réseau.",
     },
     wifi: {
       apsCount_one: "{{count}} point d'accès",
@@ -83,8 +80,7 @@ export default {
     },
     channelPlanner: {
       description: "Analyse les points d'accès Wi-Fi proches et recommande le canal le moins encombré de chaque bande.",
-      locationHint:
-        "Utilise la même analyse Wi-Fi que l'onglet Wi-Fi. L'autorisation de localisation peut être requise sur macOS.",
+      locationHint: "Utilise la même analyse Wi-Fi que l'onglet Wi-Fi. L'autorisation de localisation peut être requise sur macOS.",
       analyseButton: "Analyser",
       apsBadge_one: "{{count}} point d'accès analysé",
       apsBadge_other: "{{count}} points d'accès analysés",

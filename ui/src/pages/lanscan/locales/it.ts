@@ -16,8 +16,7 @@ export default {
       sweepingTitle: "Scansione della sottorete…",
       sweepingDescription: "Sonda TCP di ogni host e lettura della tabella ARP. Un /24 richiede pochi secondi.",
       noHostsTitle: "Nessun host attivo trovato",
-      noHostsDescription:
-        "In questo blocco nessun host ha risposto a una sonda, è comparso nella tabella ARP o ha un nome host risolto.",
+      noHostsDescription: "In questo blocco nessun host ha risposto a una sonda, è comparso nella tabella ARP o ha un nome host risolto.",
       hostsAlive_one: "attivo in {{cidr}}",
       hostsAlive_other: "attivi in {{cidr}}",
       hostsBadge_one: "{{count}} host",
@@ -35,8 +34,7 @@ export default {
       description: "Invia in broadcast un DHCPDISCOVER ed elenca ogni server che offre un lease.",
       rogueHint: "Due o più risponditori possono indicare un server DHCP non autorizzato nella LAN.",
       probeButton: "Sonda",
-      rogueWarning:
-        "Rilevati più server DHCP ({{count}}). Se ne attendi uno solo, gli altri potrebbero essere non autorizzati.",
+      rogueWarning: "Rilevati più server DHCP ({{count}}). Se ne attendi uno solo, gli altri potrebbero essere non autorizzati.",
       noOffersTitle: "Nessuna offerta DHCP ricevuta",
       noOffersDescription:
         "Nessun server ha risposto nel tempo previsto. La sonda potrebbe richiedere la porta client BOOTP (admin), oppure la LAN blocca il broadcast.",
@@ -77,13 +75,11 @@ export default {
       hiddenSsid: "(nascosta)",
       signalBarsLabel: "{{bars}} tacche su 4",
       idleTitle: "Cerca reti Wi-Fi",
-      idleDescription:
-        "Mostra SSID, BSSID (con produttore), canale, banda, intensità del segnale e sicurezza dei punti di accesso vicini.",
+      idleDescription: "Mostra SSID, BSSID (con produttore), canale, banda, intensità del segnale e sicurezza dei punti di accesso vicini.",
     },
     channelPlanner: {
       description: "Scansiona i punti di accesso Wi-Fi vicini e consiglia il canale meno congestionato per ogni banda.",
-      locationHint:
-        "Usa la stessa scansione Wi-Fi della scheda Wi-Fi. Su macOS può essere richiesto il permesso di localizzazione.",
+      locationHint: "Usa la stessa scansione Wi-Fi della scheda Wi-Fi. Su macOS può essere richiesto il permesso di localizzazione.",
       analyseButton: "Analizza",
       apsBadge_one: "{{count}} AP scansionato",
       apsBadge_other: "{{count}} AP scansionati",

@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "Zielhost oder IP", protocolLabel: "Protokoll", maxTtlLabel: "Max. TTL", maxTtlInvalid: "Geben Sie eine ganze Zahl von 1 bis {{max}} ein." },
+    form: {
+      targetLabel: "Zielhost oder IP",
+      protocolLabel: "Protokoll",
+      maxTtlLabel: "Max. TTL",
+      maxTtlInvalid: "Geben Sie eine ganze Zahl von 1 bis {{max}} ein.",
+    },
     buttons: { beam: "Beam", history: "Verlauf", stop: "Stopp", start: "Start" },
     status: { viewingHistory: "Verlauf wird angezeigt", tracing: "Verfolgung läuft", stopped: "Gestoppt", round: "Runde {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "Ausgabe der Pfadanalyse" },
     firewall: {
       unixTitle: "Alle Hops ohne Antwort — Proben oder Antworten werden möglicherweise blockiert",
-      unixDescription: "Kein Router hat geantwortet. Eine Firewall auf diesem Rechner oder unterwegs verwirft vielleicht die Proben oder die ICMP-Antworten; versuchen Sie UDP- oder TCP-Proben, die manche Netze durchlassen.",
+      unixDescription:
+        "Kein Router hat geantwortet. Eine Firewall auf diesem Rechner oder unterwegs verwirft vielleicht die Proben oder die ICMP-Antworten; versuchen Sie UDP- oder TCP-Proben, die manche Netze durchlassen.",
       windowsTitle: "Alle Hops ohne Antwort — die Windows-Firewall blockiert vermutlich ICMP",
       windowsDescription:
         "Windows verwirft eingehende ICMP-Pakete „TTL abgelaufen“ standardmäßig, auch mit Administratorrechten. Klicken Sie unten, um eine Firewall-Regel hinzuzufügen, die sie erlaubt.",
@@ -48,11 +54,13 @@ export default {
     error: {
       traceFailed: "Trace fehlgeschlagen",
       needsPrivilegePrefix: "Die Pfadanalyse benötigt Raw-Socket-Zugriff.",
-      privilegeUnix: "Raw-Sockets brauchen die Capability CAP_NET_RAW, die Vextorin nicht hat. Versuchen Sie unten eine Trace ohne Privilegien oder UDP- bzw. TCP-Proben.",
+      privilegeUnix:
+        "Raw-Sockets brauchen die Capability CAP_NET_RAW, die Vextorin nicht hat. Versuchen Sie unten eine Trace ohne Privilegien oder UDP- bzw. TCP-Proben.",
       privilegeWindows:
         "Schließen Sie Vextorin, klicken Sie mit der rechten Maustaste darauf und wählen Sie „Als Administrator ausführen“, oder versuchen Sie unten eine Trace ohne Privilegien.",
       tryUnprivileged: "Ohne Privilegien versuchen",
-      icmpRefused: "Dieses System verweigert ICMP ohne Privilegien: Die Linux-Einstellung net.ipv4.ping_group_range schließt Ihre Gruppe nicht ein. UDP- und TCP-Proben brauchen keine Privilegien.",
+      icmpRefused:
+        "Dieses System verweigert ICMP ohne Privilegien: Die Linux-Einstellung net.ipv4.ping_group_range schließt Ihre Gruppe nicht ein. UDP- und TCP-Proben brauchen keine Privilegien.",
       tryUdp: "Mit UDP tracen",
       tryTcp: "Mit TCP tracen",
     },

@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "Target host or IP", protocolLabel: "Protocol", maxTtlLabel: "Max TTL", maxTtlInvalid: "Enter a whole number from 1 to {{max}}." },
+    form: {
+      targetLabel: "Target host or IP",
+      protocolLabel: "Protocol",
+      maxTtlLabel: "Max TTL",
+      maxTtlInvalid: "Enter a whole number from 1 to {{max}}.",
+    },
     buttons: { beam: "Beam", history: "History", stop: "Stop", start: "Start" },
     status: { viewingHistory: "Viewing History", tracing: "Tracing", stopped: "Stopped", round: "Round {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "Path Analysis Output" },
     firewall: {
       unixTitle: "All hops timed out — probes or their replies may be blocked",
-      unixDescription: "No router answered. A firewall on this machine or along the path may drop the probes or the ICMP replies; try UDP or TCP probing, which some networks let through.",
+      unixDescription:
+        "No router answered. A firewall on this machine or along the path may drop the probes or the ICMP replies; try UDP or TCP probing, which some networks let through.",
       windowsTitle: "All hops timed out — Windows Firewall is likely blocking ICMP",
       windowsDescription:
         "Windows drops inbound ICMP TTL-exceeded packets by default, even when running as administrator. Click below to add a firewall rule that allows them.",
@@ -48,18 +54,19 @@ export default {
     error: {
       traceFailed: "Trace failed",
       needsPrivilegePrefix: "Path Analysis needs raw-socket access.",
-      privilegeUnix: "Raw sockets need the CAP_NET_RAW capability, which Vextorin does not have. Try an unprivileged trace, or UDP or TCP probing, below.",
-      privilegeWindows:
-        "Close Vextorin, right-click it and choose \"Run as administrator\", or try an unprivileged trace below.",
+      privilegeUnix:
+        "Raw sockets need the CAP_NET_RAW capability, which Vextorin does not have. Try an unprivileged trace, or UDP or TCP probing, below.",
+      privilegeWindows: 'Close Vextorin, right-click it and choose "Run as administrator", or try an unprivileged trace below.',
       tryUnprivileged: "Try unprivileged",
-      icmpRefused: "This system refuses unprivileged ICMP: the Linux setting net.ipv4.ping_group_range does not include your group. UDP and TCP probing need no privilege.",
+      icmpRefused:
+        "This system refuses unprivileged ICMP: the Linux setting net.ipv4.ping_group_range does not include your group. UDP and TCP probing need no privilege.",
       tryUdp: "Trace with UDP",
       tryTcp: "Trace with TCP",
     },
     history: {
       title: "Trace History",
       noSavedTitle: "No saved traces",
-      noSavedHint: "Use \"Save Trace\" on a running or finished trace to archive it locally.",
+      noSavedHint: 'Use "Save Trace" on a running or finished trace to archive it locally.',
       ipLabel: "IP:",
       roundsCount_one: "{{count}} round",
       roundsCount_other: "{{count}} rounds",

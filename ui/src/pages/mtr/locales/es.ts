@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "Host o IP de destino", protocolLabel: "Protocolo", maxTtlLabel: "TTL máx.", maxTtlInvalid: "Introduce un número entero de 1 a {{max}}." },
+    form: {
+      targetLabel: "Host o IP de destino",
+      protocolLabel: "Protocolo",
+      maxTtlLabel: "TTL máx.",
+      maxTtlInvalid: "Introduce un número entero de 1 a {{max}}.",
+    },
     buttons: { beam: "Beam", history: "Historial", stop: "Detener", start: "Iniciar" },
     status: { viewingHistory: "Viendo historial", tracing: "Trazando", stopped: "Detenido", round: "Ronda {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "Salida del análisis de ruta" },
     firewall: {
       unixTitle: "Todos los saltos agotaron el tiempo — puede que se bloqueen las sondas o sus respuestas",
-      unixDescription: "Ningún router respondió. Un firewall en este equipo o en el camino puede descartar las sondas o las respuestas ICMP; prueba con sondas UDP o TCP, que algunas redes dejan pasar.",
+      unixDescription:
+        "Ningún router respondió. Un firewall en este equipo o en el camino puede descartar las sondas o las respuestas ICMP; prueba con sondas UDP o TCP, que algunas redes dejan pasar.",
       windowsTitle: "Todos los saltos agotaron el tiempo — probablemente el Firewall de Windows bloquea ICMP",
       windowsDescription:
         "Windows descarta por defecto los paquetes ICMP de «TTL excedido» entrantes, incluso como administrador. Haz clic abajo para añadir una regla de firewall que los permita.",
@@ -48,11 +54,13 @@ export default {
     error: {
       traceFailed: "La traza falló",
       needsPrivilegePrefix: "El análisis de ruta necesita acceso a sockets sin procesar.",
-      privilegeUnix: "Los sockets sin procesar necesitan la capacidad CAP_NET_RAW, que Vextorin no tiene. Prueba abajo una traza sin privilegios, o sondas UDP o TCP.",
+      privilegeUnix:
+        "Los sockets sin procesar necesitan la capacidad CAP_NET_RAW, que Vextorin no tiene. Prueba abajo una traza sin privilegios, o sondas UDP o TCP.",
       privilegeWindows:
         "Cierra Vextorin, haz clic derecho sobre él y elige «Ejecutar como administrador», o prueba abajo una traza sin privilegios.",
       tryUnprivileged: "Probar sin privilegios",
-      icmpRefused: "Este sistema rechaza ICMP sin privilegios: el ajuste de Linux net.ipv4.ping_group_range no incluye tu grupo. Las sondas UDP y TCP no necesitan privilegios.",
+      icmpRefused:
+        "Este sistema rechaza ICMP sin privilegios: el ajuste de Linux net.ipv4.ping_group_range no incluye tu grupo. Las sondas UDP y TCP no necesitan privilegios.",
       tryUdp: "Trazar con UDP",
       tryTcp: "Trazar con TCP",
     },

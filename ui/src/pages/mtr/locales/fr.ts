@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "Hôte ou IP cible", protocolLabel: "Protocole", maxTtlLabel: "TTL max.", maxTtlInvalid: "Saisissez un nombre entier de 1 à {{max}}." },
+    form: {
+      targetLabel: "Hôte ou IP cible",
+      protocolLabel: "Protocole",
+      maxTtlLabel: "TTL max.",
+      maxTtlInvalid: "Saisissez un nombre entier de 1 à {{max}}.",
+    },
     buttons: { beam: "Beam", history: "Historique", stop: "Arrêter", start: "Démarrer" },
     status: { viewingHistory: "Historique affiché", tracing: "Traçage en cours", stopped: "Arrêté", round: "Tour {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "Sortie de l’analyse de chemin" },
     firewall: {
       unixTitle: "Tous les sauts ont expiré — les sondes ou leurs réponses sont peut-être bloquées",
-      unixDescription: "Aucun routeur n’a répondu. Un pare-feu sur cette machine ou sur le chemin rejette peut-être les sondes ou les réponses ICMP ; essayez des sondes UDP ou TCP, que certains réseaux laissent passer.",
+      unixDescription:
+        "Aucun routeur n’a répondu. Un pare-feu sur cette machine ou sur le chemin rejette peut-être les sondes ou les réponses ICMP ; essayez des sondes UDP ou TCP, que certains réseaux laissent passer.",
       windowsTitle: "Tous les sauts ont expiré — le pare-feu Windows bloque probablement ICMP",
       windowsDescription:
         "Windows rejette par défaut les paquets ICMP « TTL dépassé » entrants, même en administrateur. Cliquez ci-dessous pour ajouter une règle de pare-feu qui les autorise.",
@@ -48,11 +54,13 @@ export default {
     error: {
       traceFailed: "Échec de la trace",
       needsPrivilegePrefix: "L’analyse de chemin nécessite un accès aux sockets bruts.",
-      privilegeUnix: "Les sockets bruts exigent la capacité CAP_NET_RAW, que Vextorin n’a pas. Essayez ci-dessous une trace non privilégiée, ou des sondes UDP ou TCP.",
+      privilegeUnix:
+        "Les sockets bruts exigent la capacité CAP_NET_RAW, que Vextorin n’a pas. Essayez ci-dessous une trace non privilégiée, ou des sondes UDP ou TCP.",
       privilegeWindows:
         "Fermez Vextorin, faites un clic droit dessus et choisissez « Exécuter en tant qu’administrateur », ou essayez une trace non privilégiée ci-dessous.",
       tryUnprivileged: "Essayer sans privilèges",
-      icmpRefused: "Ce système refuse l’ICMP non privilégié : le réglage Linux net.ipv4.ping_group_range n’inclut pas votre groupe. Les sondes UDP et TCP ne demandent aucun privilège.",
+      icmpRefused:
+        "Ce système refuse l’ICMP non privilégié : le réglage Linux net.ipv4.ping_group_range n’inclut pas votre groupe. Les sondes UDP et TCP ne demandent aucun privilège.",
       tryUdp: "Tracer en UDP",
       tryTcp: "Tracer en TCP",
     },

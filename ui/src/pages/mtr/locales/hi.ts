@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "लक्ष्य होस्ट या IP", protocolLabel: "प्रोटोकॉल", maxTtlLabel: "अधिकतम TTL", maxTtlInvalid: "1 से {{max}} तक कोई पूर्ण संख्या डालें।" },
+    form: {
+      targetLabel: "लक्ष्य होस्ट या IP",
+      protocolLabel: "प्रोटोकॉल",
+      maxTtlLabel: "अधिकतम TTL",
+      maxTtlInvalid: "1 से {{max}} तक कोई पूर्ण संख्या डालें।",
+    },
     buttons: { beam: "Beam", history: "इतिहास", stop: "रोकें", start: "शुरू करें" },
     status: { viewingHistory: "इतिहास देखा जा रहा है", tracing: "ट्रेस हो रहा है", stopped: "रुका हुआ", round: "राउंड {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "पथ विश्लेषण आउटपुट" },
     firewall: {
       unixTitle: "सभी हॉप का समय समाप्त — प्रोब या उनके जवाब रोके जा रहे हो सकते हैं",
-      unixDescription: "किसी राउटर ने जवाब नहीं दिया। इस मशीन पर या रास्ते में कोई फ़ायरवॉल प्रोब या ICMP जवाब गिरा रहा हो सकता है; UDP या TCP प्रोब आज़माएँ, जिन्हें कुछ नेटवर्क जाने देते हैं।",
+      unixDescription:
+        "किसी राउटर ने जवाब नहीं दिया। इस मशीन पर या रास्ते में कोई फ़ायरवॉल प्रोब या ICMP जवाब गिरा रहा हो सकता है; UDP या TCP प्रोब आज़माएँ, जिन्हें कुछ नेटवर्क जाने देते हैं।",
       windowsTitle: "सभी हॉप का समय समाप्त — शायद Windows Firewall ICMP रोक रहा है",
       windowsDescription:
         "Windows डिफ़ॉल्ट रूप से आने वाले ICMP TTL-exceeded पैकेट छोड़ देता है, एडमिनिस्ट्रेटर के रूप में चलाने पर भी। उन्हें अनुमति देने वाला फ़ायरवॉल नियम जोड़ने के लिए नीचे क्लिक करें।",
@@ -49,17 +55,17 @@ export default {
       traceFailed: "ट्रेस विफल",
       needsPrivilegePrefix: "पथ विश्लेषण को रॉ-सॉकेट एक्सेस चाहिए।",
       privilegeUnix: "रॉ सॉकेट के लिए CAP_NET_RAW क्षमता चाहिए, जो Vextorin के पास नहीं है। नीचे बिना अधिकार वाला ट्रेस, या UDP या TCP प्रोब आज़माएँ।",
-      privilegeWindows:
-        "Vextorin बंद करें, उस पर राइट-क्लिक करके \"Run as administrator\" चुनें, या नीचे बिना अधिकार वाला ट्रेस आज़माएँ।",
+      privilegeWindows: 'Vextorin बंद करें, उस पर राइट-क्लिक करके "Run as administrator" चुनें, या नीचे बिना अधिकार वाला ट्रेस आज़माएँ।',
       tryUnprivileged: "बिना अधिकार के आज़माएँ",
-      icmpRefused: "यह सिस्टम बिना अधिकार के ICMP की अनुमति नहीं देता: Linux सेटिंग net.ipv4.ping_group_range में आपका समूह शामिल नहीं है। UDP और TCP प्रोब के लिए किसी अधिकार की ज़रूरत नहीं।",
+      icmpRefused:
+        "यह सिस्टम बिना अधिकार के ICMP की अनुमति नहीं देता: Linux सेटिंग net.ipv4.ping_group_range में आपका समूह शामिल नहीं है। UDP और TCP प्रोब के लिए किसी अधिकार की ज़रूरत नहीं।",
       tryUdp: "UDP से ट्रेस करें",
       tryTcp: "TCP से ट्रेस करें",
     },
     history: {
       title: "ट्रेस इतिहास",
       noSavedTitle: "कोई सहेजा गया ट्रेस नहीं",
-      noSavedHint: "चल रहे या पूरे हुए ट्रेस को स्थानीय रूप से सहेजने के लिए \"ट्रेस सहेजें\" का उपयोग करें।",
+      noSavedHint: 'चल रहे या पूरे हुए ट्रेस को स्थानीय रूप से सहेजने के लिए "ट्रेस सहेजें" का उपयोग करें।',
       ipLabel: "IP:",
       roundsCount_one: "{{count}} राउंड",
       roundsCount_other: "{{count}} राउंड",

@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "Host o IP di destinazione", protocolLabel: "Protocollo", maxTtlLabel: "TTL max", maxTtlInvalid: "Inserisci un numero intero da 1 a {{max}}." },
+    form: {
+      targetLabel: "Host o IP di destinazione",
+      protocolLabel: "Protocollo",
+      maxTtlLabel: "TTL max",
+      maxTtlInvalid: "Inserisci un numero intero da 1 a {{max}}.",
+    },
     buttons: { beam: "Beam", history: "Cronologia", stop: "Ferma", start: "Avvia" },
     status: { viewingHistory: "Cronologia in visualizzazione", tracing: "Tracciamento in corso", stopped: "Fermato", round: "Giro {{n}}" },
     toolbar: {
@@ -37,7 +42,8 @@ export default {
     hopTerminal: { title: "Output dell’analisi del percorso" },
     firewall: {
       unixTitle: "Tutti gli hop sono scaduti — le sonde o le risposte potrebbero essere bloccate",
-      unixDescription: "Nessun router ha risposto. Un firewall su questo computer o lungo il percorso potrebbe scartare le sonde o le risposte ICMP; prova con sonde UDP o TCP, che alcune reti lasciano passare.",
+      unixDescription:
+        "Nessun router ha risposto. Un firewall su questo computer o lungo il percorso potrebbe scartare le sonde o le risposte ICMP; prova con sonde UDP o TCP, che alcune reti lasciano passare.",
       windowsTitle: "Tutti gli hop sono scaduti — probabilmente Windows Firewall blocca ICMP",
       windowsDescription:
         "Windows scarta per impostazione predefinita i pacchetti ICMP «TTL superato» in ingresso, anche come amministratore. Fai clic qui sotto per aggiungere una regola del firewall che li consente.",
@@ -48,11 +54,13 @@ export default {
     error: {
       traceFailed: "Traccia non riuscita",
       needsPrivilegePrefix: "L’analisi del percorso richiede l’accesso ai raw socket.",
-      privilegeUnix: "I raw socket richiedono la capability CAP_NET_RAW, che Vextorin non ha. Prova qui sotto una traccia senza privilegi, oppure sonde UDP o TCP.",
+      privilegeUnix:
+        "I raw socket richiedono la capability CAP_NET_RAW, che Vextorin non ha. Prova qui sotto una traccia senza privilegi, oppure sonde UDP o TCP.",
       privilegeWindows:
         "Chiudi Vextorin, fai clic destro sull’app e scegli «Esegui come amministratore», oppure prova qui sotto una traccia senza privilegi.",
       tryUnprivileged: "Prova senza privilegi",
-      icmpRefused: "Questo sistema rifiuta l’ICMP senza privilegi: l’impostazione Linux net.ipv4.ping_group_range non include il tuo gruppo. Le sonde UDP e TCP non richiedono privilegi.",
+      icmpRefused:
+        "Questo sistema rifiuta l’ICMP senza privilegi: l’impostazione Linux net.ipv4.ping_group_range non include il tuo gruppo. Le sonde UDP e TCP non richiedono privilegi.",
       tryUdp: "Traccia con UDP",
       tryTcp: "Traccia con TCP",
     },

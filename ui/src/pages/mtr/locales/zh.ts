@@ -1,6 +1,11 @@
 export default {
   mtr: {
-    form: { targetLabel: "目标主机或 IP", protocolLabel: "协议", maxTtlLabel: "最大 TTL", maxTtlInvalid: "请输入 1 到 {{max}} 之间的整数。" },
+    form: {
+      targetLabel: "目标主机或 IP",
+      protocolLabel: "协议",
+      maxTtlLabel: "最大 TTL",
+      maxTtlInvalid: "请输入 1 到 {{max}} 之间的整数。",
+    },
     buttons: { beam: "Beam", history: "历史", stop: "停止", start: "开始" },
     status: { viewingHistory: "正在查看历史", tracing: "正在追踪", stopped: "已停止", round: "第 {{n}} 轮" },
     toolbar: {
@@ -39,8 +44,7 @@ export default {
       unixTitle: "所有跳均超时 — 探测包或其回复可能被拦截",
       unixDescription: "没有路由器应答。本机或路径上的防火墙可能丢弃了探测包或 ICMP 回复；请尝试 UDP 或 TCP 探测，有些网络会放行它们。",
       windowsTitle: "所有跳均超时 — Windows 防火墙可能阻止了 ICMP",
-      windowsDescription:
-        "即使以管理员身份运行，Windows 默认也会丢弃传入的 ICMP TTL 超时数据包。点击下方添加允许这些数据包的防火墙规则。",
+      windowsDescription: "即使以管理员身份运行，Windows 默认也会丢弃传入的 ICMP TTL 超时数据包。点击下方添加允许这些数据包的防火墙规则。",
       ruleAdded: "已添加防火墙规则 — 请重新运行追踪。",
       applying: "正在应用…",
       fixFirewall: "修复防火墙",

@@ -20,7 +20,8 @@ export default {
       "Die IEEE-OUI-Liste wird im Hintergrund automatisch aktualisiert. GeoLite2 (IP-Geolokalisierung) braucht eine MaxMind-mmdb-Datei, die Sie selbst ablegen.",
     ouiGeoipBadge: "OUI automatisch · GeoIP manuell",
     softwareUpdatesTitle: "Software-Updates",
-    softwareUpdatesDescription: "Updates kommen als signierte Versionen und werden vor der Installation geprüft — kein Store, kein Installer-Suchen.",
+    softwareUpdatesDescription:
+      "Updates kommen als signierte Versionen und werden vor der Installation geprüft — kein Store, kein Installer-Suchen.",
     updateModeLabel: "Update-Modus",
     updateModeDesc: "Geprüft wird, wenn Sie auf Jetzt prüfen klicken; die Signatur jeder Version wird vor der Installation verifiziert.",
     manualBadge: "Manuell",
@@ -34,7 +35,8 @@ export default {
     imported: "Importiert — mit dem Passwort dieses Tresors entsperren",
     vaultDesktopOnly: "In der Desktop-App verfügbar.",
     updatesDesktopOnly: "Updates sind in der Desktop-App verfügbar.",
-    updatesUnavailable: "Diese Ausgabe aktualisiert sich nicht selbst; installieren Sie neue Versionen über die Paketverwaltung des Systems.",
+    updatesUnavailable:
+      "Diese Ausgabe aktualisiert sich nicht selbst; installieren Sie neue Versionen über die Paketverwaltung des Systems.",
     checkForUpdates: "Nach Updates suchen",
     installing: "Wird installiert…",
     upToDate: "Sie sind auf dem neuesten Stand",

@@ -20,7 +20,8 @@ export default {
       "La lista OUI del IEEE se actualiza sola en segundo plano. GeoLite2 (geolocalización IP) necesita un archivo mmdb de MaxMind colocado a mano.",
     ouiGeoipBadge: "OUI automático · GeoIP manual",
     softwareUpdatesTitle: "Actualizaciones",
-    softwareUpdatesDescription: "Las actualizaciones llegan como versiones firmadas y verificadas antes de instalarse: sin tienda ni instaladores que buscar.",
+    softwareUpdatesDescription:
+      "Las actualizaciones llegan como versiones firmadas y verificadas antes de instalarse: sin tienda ni instaladores que buscar.",
     updateModeLabel: "Modo de actualización",
     updateModeDesc: "La comprobación se hace al pulsar Comprobar ahora; la firma de cada versión se verifica antes de instalar.",
     manualBadge: "Manual",

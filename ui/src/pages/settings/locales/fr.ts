@@ -20,9 +20,11 @@ export default {
       "La liste OUI de l'IEEE se met à jour automatiquement en arrière-plan. GeoLite2 (géolocalisation IP) nécessite un fichier mmdb MaxMind placé à la main.",
     ouiGeoipBadge: "OUI auto · GeoIP manuel",
     softwareUpdatesTitle: "Mises à jour",
-    softwareUpdatesDescription: "Les mises à jour arrivent sous forme de versions signées, vérifiées avant installation — sans boutique ni installeur à chercher.",
+    softwareUpdatesDescription:
+      "Les mises à jour arrivent sous forme de versions signées, vérifiées avant installation — sans boutique ni installeur à chercher.",
     updateModeLabel: "Mode de mise à jour",
-    updateModeDesc: "La vérification a lieu quand vous cliquez sur Vérifier ; la signature de chaque version est contrôlée avant l'installation.",
+    updateModeDesc:
+      "La vérification a lieu quand vous cliquez sur Vérifier ; la signature de chaque version est contrôlée avant l'installation.",
     manualBadge: "Manuel",
     checkNowLabel: "Vérifier maintenant",
     checkNowDesc: "Récupérer et installer la dernière version signée.",
@@ -34,7 +36,8 @@ export default {
     imported: "Importé — déverrouillez avec le mot de passe de ce coffre",
     vaultDesktopOnly: "Disponible dans l'application de bureau.",
     updatesDesktopOnly: "Les mises à jour sont disponibles dans l'application de bureau.",
-    updatesUnavailable: "Cette version ne se met pas à jour elle-même ; installez les nouvelles versions avec le gestionnaire de paquets du système.",
+    updatesUnavailable:
+      "Cette version ne se met pas à jour elle-même ; installez les nouvelles versions avec le gestionnaire de paquets du système.",
     checkForUpdates: "Rechercher des mises à jour",
     installing: "Installation…",
     upToDate: "Vous êtes à jour",

@@ -16,8 +16,7 @@ export default {
     importVaultLabel: "वॉल्ट आयात करें",
     importVaultDesc: "निर्यात की गई डेटाबेस फ़ाइल से पुनर्स्थापित करें।",
     lookupDbLabel: "लुकअप डेटाबेस",
-    lookupDbDesc:
-      "IEEE OUI सूची पृष्ठभूमि में अपने-आप ताज़ा होती है। GeoLite2 (IP भू-स्थान) के लिए MaxMind की mmdb फ़ाइल हाथ से रखनी होती है।",
+    lookupDbDesc: "IEEE OUI सूची पृष्ठभूमि में अपने-आप ताज़ा होती है। GeoLite2 (IP भू-स्थान) के लिए MaxMind की mmdb फ़ाइल हाथ से रखनी होती है।",
     ouiGeoipBadge: "OUI स्वचालित · GeoIP मैनुअल",
     softwareUpdatesTitle: "सॉफ़्टवेयर अपडेट",
     softwareUpdatesDescription: "अपडेट हस्ताक्षरित रिलीज़ के रूप में आते हैं और इंस्टॉल से पहले सत्यापित होते हैं — न कोई स्टोर, न इंस्टॉलर ढूँढना।",

@@ -20,9 +20,11 @@ export default {
       "L'elenco OUI dell'IEEE si aggiorna da solo in background. GeoLite2 (geolocalizzazione IP) richiede un file mmdb di MaxMind copiato a mano.",
     ouiGeoipBadge: "OUI automatico · GeoIP manuale",
     softwareUpdatesTitle: "Aggiornamenti software",
-    softwareUpdatesDescription: "Gli aggiornamenti arrivano come versioni firmate, verificate prima dell'installazione — niente store, nessun installer da cercare.",
+    softwareUpdatesDescription:
+      "Gli aggiornamenti arrivano come versioni firmate, verificate prima dell'installazione — niente store, nessun installer da cercare.",
     updateModeLabel: "Modalità di aggiornamento",
-    updateModeDesc: "Il controllo parte quando fai clic su Controlla ora; la firma di ogni versione viene verificata prima dell'installazione.",
+    updateModeDesc:
+      "Il controllo parte quando fai clic su Controlla ora; la firma di ogni versione viene verificata prima dell'installazione.",
     manualBadge: "Manuale",
     checkNowLabel: "Controlla ora",
     checkNowDesc: "Scarica e installa l'ultima versione firmata.",

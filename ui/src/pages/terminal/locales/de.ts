@@ -81,8 +81,7 @@ export default {
       passphraseKeep: "Schlüssel-Passphrase (leer = beibehalten)",
       passphraseHint: "Nur wenn der Schlüssel verschlüsselt ist",
       telnetWarning: "Telnet überträgt Zugangsdaten im Klartext. Nutzen Sie SSH, wo das Gerät es unterstützt.",
-      serialNote:
-        "Ad-hoc-Konsole im aktiven Fenster — wird nicht im Tresor gespeichert. 8 Datenbits, keine Parität, 1 Stoppbit.",
+      serialNote: "Ad-hoc-Konsole im aktiven Fenster — wird nicht im Tresor gespeichert. 8 Datenbits, keine Parität, 1 Stoppbit.",
       choosePort: "Wählen Sie zuerst einen seriellen Anschluss.",
       save: "Speichern",
     },
@@ -167,7 +166,8 @@ export default {
       stored: "Gespeicherter Schlüssel",
       offered: "Angebotener Schlüssel",
       forget: "Gespeicherten Schlüssel vergessen…",
-      confirm: "Den gespeicherten Schlüssel von {{host}} vergessen? Die nächste Verbindung vertraut dem Schlüssel, den der Server dann anbietet.",
+      confirm:
+        "Den gespeicherten Schlüssel von {{host}} vergessen? Die nächste Verbindung vertraut dem Schlüssel, den der Server dann anbietet.",
       confirmButton: "Schlüssel vergessen",
       forgotten: "Der gespeicherte Schlüssel wurde vergessen. Verbinden Sie sich erneut, um dem neuen Schlüssel zu vertrauen.",
       reconnect: "Erneut verbinden",

@@ -81,8 +81,7 @@ export default {
       passphraseKeep: "Frase de paso de la clave (vacío = conservar)",
       passphraseHint: "Solo si la clave está cifrada",
       telnetWarning: "Telnet envía las credenciales en texto claro. Usa SSH cuando el equipo lo admita.",
-      serialNote:
-        "Consola puntual abierta en el panel activo: no se guarda en la bóveda. 8 bits de datos, sin paridad, 1 bit de parada.",
+      serialNote: "Consola puntual abierta en el panel activo: no se guarda en la bóveda. 8 bits de datos, sin paridad, 1 bit de parada.",
       choosePort: "Elige primero un puerto serie.",
       save: "Guardar",
     },

@@ -153,8 +153,7 @@ export default {
       baseline: "Référence (A) : {{date}}",
       compare: "Comparée (B) : {{date}}",
       noneTitle: "Sélectionnez un ou deux instantanés",
-      noneBody:
-        "Sélectionnez 1 instantané pour voir son contenu, ou 2 instantanés pour les comparer ligne par ligne.",
+      noneBody: "Sélectionnez 1 instantané pour voir son contenu, ou 2 instantanés pour les comparer ligne par ligne.",
     },
     room: {
       hideList: "Masquer la liste des connexions",

@@ -167,7 +167,8 @@ export default {
       stored: "Chiave memorizzata",
       offered: "Chiave presentata",
       forget: "Dimentica la chiave memorizzata…",
-      confirm: "Dimenticare la chiave memorizzata di {{host}}? La prossima connessione si fiderà della chiave che il server presenterà allora.",
+      confirm:
+        "Dimenticare la chiave memorizzata di {{host}}? La prossima connessione si fiderà della chiave che il server presenterà allora.",
       confirmButton: "Dimentica chiave",
       forgotten: "La chiave memorizzata è stata dimenticata. Connettiti di nuovo per fidarti della nuova chiave.",
       reconnect: "Connetti di nuovo",

@@ -68,7 +68,7 @@ export function classifyAddress(text: string): AddressClass | null {
     for (const [range, category, scope, rfc, description] of IPV4_SPECIAL_RANGES) {
       const [net, p] = range.split("/");
       const mask = maskOf(Number(p));
-      if (((n & mask) >>> 0) === ipv4ToNumber(net)) {
+      if ((n & mask) >>> 0 === ipv4ToNumber(net)) {
         return { version: 4, category, scope, rfc, description, isGlobal: false, legacyClass: legacy };
       }
     }

@@ -63,12 +63,7 @@ export function passwordStrength(bits: number): Strength {
   return "excellent";
 }
 
-export function generatePassphrase(
-  words: number,
-  separator: string,
-  capitalize: boolean,
-  random: RandomBytes = cryptoBytes,
-): string {
+export function generatePassphrase(words: number, separator: string, capitalize: boolean, random: RandomBytes = cryptoBytes): string {
   const n = Math.max(1, Math.trunc(words));
   return Array.from({ length: n }, () => {
     const w = PASSPHRASE_WORDS[uniformIndex(PASSPHRASE_WORDS.length, random)];

@@ -121,12 +121,7 @@ describe("VLSM", () => {
       "Subnet 3 192.168.1.96/28",
       "Subnet 4 192.168.1.112/31",
     ]);
-    expect(plan.leftover.map((b) => b.cidr)).toEqual([
-      "192.168.1.114/31",
-      "192.168.1.116/30",
-      "192.168.1.120/29",
-      "192.168.1.128/25",
-    ]);
+    expect(plan.leftover.map((b) => b.cidr)).toEqual(["192.168.1.114/31", "192.168.1.116/30", "192.168.1.120/29", "192.168.1.128/25"]);
     expect([plan.usedAddresses, plan.totalAddresses]).toEqual([114, 256]);
   });
   it("keeps request order in the table when sizes tie or rise", () => {

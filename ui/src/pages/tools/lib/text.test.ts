@@ -91,7 +91,12 @@ describe("uniformIndex", () => {
     expect(uniformIndex(3, scripted([255, 255, 255, 255, 0, 0, 0, 5]))).toBe(2);
   });
   it.each([0, -1])("n = %i fails", (n) => expect(() => uniformIndex(n)).toThrow("max must be >= 1"));
-  it("n = 1 draws nothing", () => expect(uniformIndex(1, () => { throw new Error("drew"); })).toBe(0));
+  it("n = 1 draws nothing", () =>
+    expect(
+      uniformIndex(1, () => {
+        throw new Error("drew");
+      }),
+    ).toBe(0));
 });
 
 describe("password", () => {

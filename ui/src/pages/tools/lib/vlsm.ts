@@ -93,9 +93,7 @@ export function allocateVlsm(baseText: string, requests: HostRequest[]): VlsmPla
     const size = 2 ** (32 - prefix);
     const at = Math.ceil(cursor / size) * size;
     if (at + size > end) {
-      throw new Error(
-        `Cannot fit "${r.label}" (${r.hosts} hosts → /${prefix}) — ${baseText.trim()} is exhausted`,
-      );
+      throw new Error(`Cannot fit "${r.label}" (${r.hosts} hosts → /${prefix}) — ${baseText.trim()} is exhausted`);
     }
     placed.set(i, { label: r.label, hostsRequested: r.hosts, prefix, subnet: ipv4Subnet(numberToIpv4(at), prefix) });
     cursor = at + size;
@@ -127,7 +125,7 @@ export function aggregateCidrs(text: string): string[] {
     if (last && b.start >= last.start && b.start + size(b.prefix) <= last.start + size(last.prefix)) continue;
     kept.push(b);
   }
-  for (let merged = true; merged; ) {
+  for (let merged = true; merged;) {
     merged = false;
     for (let i = 0; i + 1 < kept.length; i++) {
       const a = kept[i];
@@ -156,7 +154,7 @@ export function containsAddress(address: string, networkText: string): Containme
   const net = (ipv4ToNumber(c.address) & mask) >>> 0;
   const subnet = ipv4Subnet(c.address, c.prefix);
   return {
-    inside: ((ipv4ToNumber(address) & mask) >>> 0) === net,
+    inside: (ipv4ToNumber(address) & mask) >>> 0 === net,
     network: numberToIpv4(net),
     broadcast: subnet.broadcast,
   };

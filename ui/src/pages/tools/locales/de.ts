@@ -135,7 +135,8 @@ export default {
       compare: "Vergleich (B) — Datei hierher ziehen",
       ignoreWs: "Leerraum ignorieren",
       emptyTitle: "Zwei Konfigurationen vergleichen",
-      emptyText: "Fügen Sie eine Basis- und eine neue Konfiguration ein, um die Unterschiede Zeile für Zeile zu sehen — ideal für Router- und Switch-Sicherungen.",
+      emptyText:
+        "Fügen Sie eine Basis- und eine neue Konfiguration ein, um die Unterschiede Zeile für Zeile zu sehen — ideal für Router- und Switch-Sicherungen.",
       sameTitle: "Keine Unterschiede",
       sameText: "Beide Eingaben sind identisch.",
     },

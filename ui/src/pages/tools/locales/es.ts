@@ -135,7 +135,8 @@ export default {
       compare: "Comparación (B) — arrastra un archivo",
       ignoreWs: "Ignorar espacios",
       emptyTitle: "Comparar dos configuraciones",
-      emptyText: "Pega una configuración de referencia y una candidata para ver las diferencias línea por línea — ideal para copias de seguridad de routers y switches.",
+      emptyText:
+        "Pega una configuración de referencia y una candidata para ver las diferencias línea por línea — ideal para copias de seguridad de routers y switches.",
       sameTitle: "Sin diferencias",
       sameText: "Las dos entradas son idénticas.",
     },

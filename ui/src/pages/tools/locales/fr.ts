@@ -43,7 +43,8 @@ export default {
       bundled_one: "{{count}} entrée OUI intégrée · le registre IEEE complet se charge en arrière-plan",
       bundled_other: "{{count}} entrées OUI intégrées · le registre IEEE complet se charge en arrière-plan",
       notValid: "Adresse MAC non valide",
-      notValidHint: "Saisissez 6 chiffres hexadécimaux (un OUI) ou une adresse MAC complète de 12 chiffres, avec n'importe quel séparateur courant.",
+      notValidHint:
+        "Saisissez 6 chiffres hexadécimaux (un OUI) ou une adresse MAC complète de 12 chiffres, avec n'importe quel séparateur courant.",
       unknownVendor: "Fabricant inconnu",
       noVendorFull: "Aucun fabricant enregistré pour cet OUI.",
       noVendorBundled: "Absent du jeu intégré — le registre IEEE complet pourra le résoudre une fois chargé.",
@@ -135,7 +136,8 @@ export default {
       compare: "Comparaison (B) — glisser-déposer un fichier",
       ignoreWs: "Ignorer les espaces",
       emptyTitle: "Comparer deux configurations",
-      emptyText: "Collez une configuration de référence et une candidate pour voir les différences ligne par ligne — idéal pour les sauvegardes de routeurs et commutateurs.",
+      emptyText:
+        "Collez une configuration de référence et une candidate pour voir les différences ligne par ligne — idéal pour les sauvegardes de routeurs et commutateurs.",
       sameTitle: "Aucune différence",
       sameText: "Les deux saisies sont identiques.",
     },

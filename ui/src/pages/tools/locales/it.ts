@@ -135,7 +135,8 @@ export default {
       compare: "Confronto (B) — trascina un file",
       ignoreWs: "Ignora spazi",
       emptyTitle: "Confronta due configurazioni",
-      emptyText: "Incolla una configurazione di riferimento e una candidata per vedere le differenze riga per riga — ideale per i backup di router e switch.",
+      emptyText:
+        "Incolla una configurazione di riferimento e una candidata per vedere le differenze riga per riga — ideale per i backup di router e switch.",
       sameTitle: "Nessuna differenza",
       sameText: "I due input sono identici.",
     },

@@ -4,14 +4,24 @@ export default {
     description: "Auto-map of what this network looks like from here — path, neighbors and LAN hosts.",
     refresh: "Refresh",
     sourceHints: {
-      path: { label: "Path", okText_one: "{{count}} hop traced", okText_other: "{{count}} hops traced", hint: "Run Path Analysis to draw the route." },
+      path: {
+        label: "Path",
+        okText_one: "{{count}} hop traced",
+        okText_other: "{{count}} hops traced",
+        hint: "Run Path Analysis to draw the route.",
+      },
       neighbors: {
         label: "Switch neighbors",
         okText_one: "{{count}} neighbor",
         okText_other: "{{count}} neighbors",
         hint: "Run Switch Discovery on this port.",
       },
-      lanHosts: { label: "LAN hosts", okText_one: "{{count}} host", okText_other: "{{count}} hosts", hint: "Scan the LAN below to add hosts." },
+      lanHosts: {
+        label: "LAN hosts",
+        okText_one: "{{count}} host",
+        okText_other: "{{count}} hosts",
+        hint: "Scan the LAN below to add hosts.",
+      },
     },
     lanScan: {
       cidrLabel: "LAN subnet (CIDR)",
