@@ -9,13 +9,13 @@ import type { LanguageCode } from "./languages";
 
 type Tree = { [key: string]: string | Tree };
 
-const FRAME: Record<LanguageCode, Tree> = { en, fr, de, it, es, hi, zh };
+const SHARED: Record<LanguageCode, Tree> = { en, fr, de, it, es, hi, zh };
 
 // Each page or feature keeps its own sections beside it, one file per
 // language (`locales/<code>.ts`, default export: an object of sections), so
 // pages can be written side by side without touching one shared file.
 const FRAGMENTS = import.meta.glob<{ default: Tree }>(
-  ["../pages/*/locales/*.ts", "../tools/*/locales/*.ts", "../features/*/locales/*.ts"],
+  ["../pages/*/locales/*.ts", "../features/*/locales/*.ts"],
   { eager: true },
 );
 
@@ -30,7 +30,7 @@ function merge(into: Tree, from: Tree, path: string): void {
 
 function build(): Record<LanguageCode, Tree> {
   const out = {} as Record<LanguageCode, Tree>;
-  for (const [code, tree] of Object.entries(FRAME) as [LanguageCode, Tree][]) {
+  for (const [code, tree] of Object.entries(SHARED) as [LanguageCode, Tree][]) {
     out[code] = structuredClone(tree);
   }
   for (const [file, mod] of Object.entries(FRAGMENTS)) {
