@@ -7,6 +7,7 @@
 
 #include "util/byte_reader.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

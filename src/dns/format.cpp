@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "dns/dns.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

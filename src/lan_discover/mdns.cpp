@@ -3,6 +3,7 @@
 #include "lan_discover/records.hpp"
 #include "util/byte_reader.hpp"
 #include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -5,6 +5,8 @@
 
 #include <locale.h>
 
+#include "util/utf8.hpp"
+
 namespace vx {
 
 namespace {

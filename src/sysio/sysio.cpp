@@ -14,6 +14,7 @@
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
 #include "util/elevate.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

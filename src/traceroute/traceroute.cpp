@@ -7,6 +7,7 @@
 #include "traceroute/hop_line.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

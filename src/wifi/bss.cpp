@@ -1,6 +1,7 @@
 // Rows from nl80211 scan records.
 #include <fmt/format.h>
 
+#include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {

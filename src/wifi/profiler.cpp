@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {
