@@ -11,6 +11,7 @@
 
 #include "discovery/capture_wire.hpp"
 #include "discovery/neighbor.hpp"
+#include "discovery/neighbor_json.hpp"
 #include "lib/catalogue.hpp"
 #include "lib/events.hpp"
 #include "lib/states.hpp"

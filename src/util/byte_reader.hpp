@@ -52,6 +52,12 @@ class ByteReader {
     std::memcpy(out, p_, k);
     return skip(k);
   }
+  // The next `k` bytes, borrowed.
+  bool view(std::size_t k, ByteView& out) {
+    if (n_ < k) return false;
+    out = ByteView(p_, k);
+    return skip(k);
+  }
   bool skip(std::size_t k) {
     if (n_ < k) return false;
     p_ += k;
