@@ -122,16 +122,4 @@ std::vector<IfAddrEntry> read_system_interfaces() {
   return out;
 }
 
-Json interface_json(const InterfaceInfo& i) {
-  Json j = Json::object();
-  j["name"] = i.name;
-  j["description"] = i.description ? Json(*i.description) : Json(nullptr);
-  j["ipv4"] = i.ipv4;
-  j["ipv6"] = i.ipv6;
-  j["mac"] = i.mac ? Json(*i.mac) : Json(nullptr);
-  j["is_up"] = i.is_up;
-  j["is_loopback"] = i.is_loopback;
-  return j;
-}
-
 }  // namespace vx

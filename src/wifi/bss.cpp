@@ -1,6 +1,8 @@
 // Rows from nl80211 scan records.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
