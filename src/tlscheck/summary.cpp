@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tlscheck/tlscheck.hpp"
+#include "util/byte_reader.hpp"
 
 namespace vx {
 
@@ -154,15 +155,20 @@ std::string serial_text(X509* cert) {
   int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &der);
   std::string out;
   if (n > 2) {
-    const unsigned char* p = der + 1;
-    std::size_t len = p[0], head = 2;
-    if (len & 0x80) {
-      std::size_t k = len & 0x7F;
+    // Tag, then the length in short or long form, then the content octets.
+    ByteReader r(der, static_cast<std::size_t>(n));
+    std::uint8_t tag = 0, first = 0, b = 0;
+    bool ok = r.u8(tag) && r.u8(first);
+    std::size_t len = first;
+    if (ok && (first & 0x80)) {
       len = 0;
-      for (std::size_t i = 0; i < k; ++i) len = len << 8 | p[1 + i];
-      head = 2 + k;
+      for (std::size_t k = first & 0x7F; ok && k > 0; --k) {
+        ok = r.u8(b);
+        len = len << 8 | b;
+      }
     }
-    if (head + len <= static_cast<std::size_t>(n)) out = hex_pairs(der + head, len, ":", false);
+    ByteView content;
+    if (ok && r.view(len, content)) out = hex_pairs(content.data(), content.size(), ":", false);
   }
   OPENSSL_free(der);
   return out;
