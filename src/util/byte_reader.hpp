@@ -42,6 +42,12 @@ class ByteReader {
     v = load_be16(p_);
     return skip(2);
   }
+  // Little-endian, as 802.11 elements carry their counts.
+  bool u16le(std::uint16_t& v) {
+    if (n_ < 2) return false;
+    v = static_cast<std::uint16_t>(p_[0] | p_[1] << 8);
+    return skip(2);
+  }
   bool u32(std::uint32_t& v) {
     if (n_ < 4) return false;
     v = std::uint32_t{load_be16(p_)} << 16 | load_be16(p_ + 2);
