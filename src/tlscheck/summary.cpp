@@ -107,7 +107,7 @@ std::string ip_text(const ASN1_OCTET_STRING* ip) {
   if (n == 4) return fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
   if (n == 16) {
     std::string out;
-    for (int i = 0; i < 16; i += 2) out += fmt::format("{}{:x}", i ? ":" : "", (p[i] << 8) | p[i + 1]);
+    for (int i = 0; i < 16; i += 2) out += fmt::format("{}{:x}", i ? ":" : "", load_be16(p + i));
     return out;
   }
   return der_bytes_list(p, static_cast<std::size_t>(n));

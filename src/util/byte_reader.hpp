@@ -18,8 +18,9 @@ inline std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) 
 inline std::uint16_t load_be16(std::string_view b, std::size_t at) {
   return load_be16(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
+inline std::uint32_t load_be32(const std::uint8_t* p) { return std::uint32_t{load_be16(p)} << 16 | load_be16(p + 2); }
 inline std::uint32_t load_be32(std::string_view b, std::size_t at) {
-  return std::uint32_t{load_be16(b, at)} << 16 | load_be16(b, at + 2);
+  return load_be32(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
 
 // A cursor over a span of bytes. Each read either takes its whole field and
@@ -50,7 +51,7 @@ class ByteReader {
   }
   bool u32(std::uint32_t& v) {
     if (n_ < 4) return false;
-    v = std::uint32_t{load_be16(p_)} << 16 | load_be16(p_ + 2);
+    v = load_be32(p_);
     return skip(4);
   }
   bool bytes(std::uint8_t* out, std::size_t k) {
