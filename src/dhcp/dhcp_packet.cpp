@@ -8,7 +8,9 @@ namespace vx {
 
 namespace {
 
-std::string dotted(std::uint32_t a) { return fmt::format("{}.{}.{}.{}", a >> 24, a >> 16 & 0xFF, a >> 8 & 0xFF, a & 0xFF); }
+std::string dotted(std::uint32_t a) {
+  return fmt::format("{}.{}.{}.{}", a >> 24, a >> 16 & 0xFF, a >> 8 & 0xFF, a & 0xFF);
+}
 
 constexpr std::uint8_t kCookie[4] = {0x63, 0x82, 0x53, 0x63};
 
