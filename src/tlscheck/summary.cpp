@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tlscheck/tlscheck.hpp"
+#include "tlscheck/summary.hpp"
 #include "util/byte_reader.hpp"
 
 namespace vx {
@@ -138,8 +138,8 @@ std::string general_name_text(const GENERAL_NAME* g) {
   }
 }
 
-Json subject_alt_names(X509* cert) {
-  Json out = Json::array();
+std::vector<std::string> subject_alt_names(X509* cert) {
+  std::vector<std::string> out;
   int crit = 0;
   // crit is -2 when the extension occurs more than once: then no names.
   auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, &crit, nullptr));
@@ -199,7 +199,7 @@ std::string distinguished_name_text(const X509_NAME* name) {
   return out;
 }
 
-Json certificate_summary(X509* cert, std::time_t now) {
+CertificateSummary certificate_summary(X509* cert, std::time_t now) {
   const ASN1_TIME* nb = X509_get0_notBefore(cert);
   const ASN1_TIME* na = X509_get0_notAfter(cert);
   std::time_t before = 0, after = 0;
@@ -210,20 +210,20 @@ Json certificate_summary(X509* cert, std::time_t now) {
   const ASN1_OBJECT* alg_obj = nullptr;
   X509_ALGOR_get0(&alg_obj, nullptr, nullptr, alg);
 
-  Json j = Json::object();
-  j["subject"] = distinguished_name_text(X509_get_subject_name(cert));
-  j["issuer"] = distinguished_name_text(X509_get_issuer_name(cert));
-  j["notBefore"] = time_text(nb);
-  j["notAfter"] = time_text(na);
-  j["daysRemaining"] = have_after ? static_cast<std::int64_t>((after - now) / 86400) : 0;
-  j["sans"] = subject_alt_names(cert);
-  j["serial"] = serial_text(cert);
-  j["sigAlg"] = alg_obj ? registry_name(alg_obj, true) : "";
-  j["version"] = version >= 0 && version <= 2 ? fmt::format("V{}", version + 1)
-                                              : fmt::format("X509Version({} / 0x{:x})", version, version);
-  j["expired"] = (have_before && now < before) || (have_after && now > after);
-  j["selfSigned"] = der_of(X509_get_subject_name(cert)) == der_of(X509_get_issuer_name(cert));
-  return j;
+  CertificateSummary s;
+  s.subject = distinguished_name_text(X509_get_subject_name(cert));
+  s.issuer = distinguished_name_text(X509_get_issuer_name(cert));
+  s.not_before = time_text(nb);
+  s.not_after = time_text(na);
+  s.days_remaining = have_after ? static_cast<std::int64_t>((after - now) / 86400) : 0;
+  s.sans = subject_alt_names(cert);
+  s.serial = serial_text(cert);
+  s.sig_alg = alg_obj ? registry_name(alg_obj, true) : "";
+  s.version = version >= 0 && version <= 2 ? fmt::format("V{}", version + 1)
+                                           : fmt::format("X509Version({} / 0x{:x})", version, version);
+  s.expired = (have_before && now < before) || (have_after && now > after);
+  s.self_signed = der_of(X509_get_subject_name(cert)) == der_of(X509_get_issuer_name(cert));
+  return s;
 }
 
 }  // namespace vx
