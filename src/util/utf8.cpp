@@ -70,4 +70,20 @@ std::optional<std::string> utf8_error(std::string_view s) {
   return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->valid, fault->at);
 }
 
+char32_t next_code_point(std::string_view s, std::size_t& at) {
+  unsigned char c = static_cast<unsigned char>(s[at]);
+  std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+  char32_t cp = len == 1 ? c : c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
+  at += len;
+  return cp;
+}
+
+std::size_t count_code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "util/utf8.hpp"
 
 using namespace vx;
@@ -27,4 +29,13 @@ TEST(Utf8, ErrorTextsAndRepair) {
     EXPECT_EQ(is_valid_utf8(row.bytes), *row.error == '\0') << row.bytes;
     EXPECT_EQ(sanitize_utf8(row.bytes), row.repaired) << row.bytes;
   }
+}
+
+TEST(Utf8, CodePointsOfValidText) {
+  const std::string s = "aé€😀";
+  std::vector<char32_t> got;
+  for (std::size_t i = 0; i < s.size();) got.push_back(next_code_point(s, i));
+  EXPECT_EQ(got, (std::vector<char32_t>{0x61, 0xE9, 0x20AC, 0x1F600}));
+  EXPECT_EQ(count_code_points(s), 4u);
+  EXPECT_EQ(count_code_points(""), 0u);
 }
