@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace vx::assets {
 

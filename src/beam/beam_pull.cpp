@@ -13,6 +13,7 @@
 #include "beam/beam_wire.hpp"
 #include "lib/error.hpp"
 #include "util/fd.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -23,8 +23,4 @@ std::string build_announcement(const std::string& name, std::uint16_t port);
 // A valid announcement, or nullopt for anything to ignore.
 std::optional<BeamAnnouncement> parse_announcement(std::span<const std::uint8_t> datagram);
 
-// Why `bytes` is not UTF-8 ("invalid utf-8 sequence of n bytes from index i"
-// or "incomplete utf-8 byte sequence from index i"); nullopt when it is.
-std::optional<std::string> utf8_error(std::string_view bytes);
-
 }  // namespace vx

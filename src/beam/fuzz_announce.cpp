@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "beam/beam_wire.hpp"
+#include "util/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (auto a = vx::parse_announcement({data, size})) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <random>
 
+#include "dhcp/dhcp_offer_json.hpp"
 #include "dhcp/dhcp_packet.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/discovery.hpp"
@@ -175,7 +176,7 @@ Json dhcp_probe(Invocation& inv) {
   auto ms = read_u64_arg(inv, "timeoutMs");
   auto offers = dhcp_discover_probe(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
   Json out = Json::array();
-  for (const auto& o : offers) out.push_back(o.to_json());
+  for (const auto& o : offers) out.push_back(dhcp_offer_json(o));
   return out;
 }
 

@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "util/byte_reader.hpp"
+
 namespace vx {
 
 namespace {
 
-std::string dotted(const std::uint8_t* p) { return fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]); }
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+std::string dotted(std::uint32_t a) {
+  return fmt::format("{}.{}.{}.{}", a >> 24, a >> 16 & 0xFF, a >> 8 & 0xFF, a & 0xFF);
 }
 
 constexpr std::uint8_t kCookie[4] = {0x63, 0x82, 0x53, 0x63};
@@ -35,62 +35,53 @@ std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const std::arra
 
 std::optional<DhcpOffer> parse_dhcp_offer(std::span<const std::uint8_t> d, std::uint32_t xid,
                                           const std::string& sender) {
-  if (d.size() < 8 || be32(d.data() + 4) != xid) return std::nullopt;
-  if (d.size() < 240 || d[0] != 2 || !std::equal(kCookie, kCookie + 4, d.data() + 236)) return std::nullopt;
+  ByteReader r(d);
+  std::uint8_t op = 0;
+  std::uint32_t got_xid = 0, yiaddr = 0;
+  std::uint8_t cookie[4] = {};
+  // op, htype, hlen, hops, xid, secs, flags, ciaddr, yiaddr, then siaddr to
+  // the end of the file field, then the magic cookie.
+  if (!r.u8(op) || !r.skip(3) || !r.u32(got_xid) || got_xid != xid) return std::nullopt;
+  if (!r.skip(8) || !r.u32(yiaddr) || !r.skip(216) || !r.bytes(cookie, 4) || op != 2 ||
+      !std::equal(kCookie, kCookie + 4, cookie))
+    return std::nullopt;
   DhcpOffer o;
   std::optional<std::uint8_t> type;
   std::optional<std::string> server_id;
-  std::size_t i = 240;
-  while (i < d.size()) {
-    std::uint8_t code = d[i];
-    if (code == 0) {
-      ++i;
-      continue;
-    }
-    if (code == 255 || i + 1 >= d.size()) break;
-    std::size_t len = d[i + 1];
-    if (i + 2 + len > d.size()) break;
-    const std::uint8_t* v = d.data() + i + 2;
+  std::uint8_t code = 0, len = 0;
+  ByteView v;
+  while (r.u8(code)) {
+    if (code == 0) continue;
+    if (code == 255 || !r.u8(len) || !r.view(len, v)) break;
+    ByteReader field(v);
+    std::uint32_t addr = 0;
     switch (code) {
       case 1:
-        if (len == 4) o.subnet = dotted(v);
+        if (len == 4 && field.u32(addr)) o.subnet = dotted(addr);
         break;
       case 3:
-        if (len >= 4) o.router = dotted(v);
+        if (field.u32(addr)) o.router = dotted(addr);
         break;
       case 6:
-        for (std::size_t k = 0; k + 4 <= len; k += 4) o.dns.push_back(dotted(v + k));
+        while (field.u32(addr)) o.dns.push_back(dotted(addr));
         break;
       case 51:
-        if (len == 4) o.lease_secs = be32(v);
+        if (len == 4 && field.u32(addr)) o.lease_secs = addr;
         break;
       case 53:
         if (len == 1) type = v[0];
         break;
       case 54:
-        if (len == 4) server_id = dotted(v);
+        if (len == 4 && field.u32(addr)) server_id = dotted(addr);
         break;
       default:
         break;
     }
-    i += 2 + len;
   }
   if (type != 2) return std::nullopt;
   o.server_ip = server_id ? *server_id : sender;
-  if (be32(d.data() + 16) != 0) o.offered_ip = dotted(d.data() + 16);
+  if (yiaddr != 0) o.offered_ip = dotted(yiaddr);
   return o;
-}
-
-Json DhcpOffer::to_json() const {
-  auto opt = [](const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); };
-  Json j;
-  j["serverIp"] = server_ip;
-  j["offeredIp"] = opt(offered_ip);
-  j["subnet"] = opt(subnet);
-  j["router"] = opt(router);
-  j["dns"] = dns;
-  j["leaseSecs"] = lease_secs ? Json(*lease_secs) : Json(nullptr);
-  return j;
 }
 
 }  // namespace vx

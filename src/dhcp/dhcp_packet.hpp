@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const std::array<std::uint8_t, 6>& mac);
@@ -18,7 +16,6 @@ struct DhcpOffer {
   std::optional<std::string> offered_ip, subnet, router;
   std::vector<std::string> dns;
   std::optional<std::uint32_t> lease_secs;
-  Json to_json() const;
 };
 
 // An offer answering `xid`, or nullopt for anything else (other xid, not a

@@ -11,10 +11,12 @@
 
 #include "discovery/capture_wire.hpp"
 #include "discovery/neighbor.hpp"
+#include "discovery/neighbor_json.hpp"
 #include "lib/catalogue.hpp"
 #include "lib/events.hpp"
 #include "lib/states.hpp"
 #include "platform/capture_program.hpp"
+#include "util/byte_reader.hpp"
 #include "util/child.hpp"
 #include "util/io.hpp"
 
@@ -54,8 +56,7 @@ class RecordStream {
  private:
   bool take(char& kind, std::string& payload) {
     if (buf_.size() < 5) return false;
-    auto b = reinterpret_cast<const unsigned char*>(buf_.data());
-    std::uint32_t len = std::uint32_t(b[1]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 8 | b[4];
+    std::uint32_t len = load_be32(buf_, 1);
     if (buf_.size() < 5 + std::size_t(len)) return false;
     kind = buf_[0];
     payload.assign(buf_, 5, len);

@@ -7,6 +7,7 @@
 
 #include "util/byte_reader.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 
@@ -30,63 +31,28 @@ std::string ipv6_text(const std::uint8_t* p) {
 
 // Management Address TLV: the address when it is IPv4 or IPv6, else nothing.
 std::optional<std::string> lldp_mgmt_address(ByteView v) {
-  if (v.size() < 2) return std::nullopt;
-  std::size_t len = v[0];
-  if (len == 0 || len >= v.size()) return std::nullopt;
-  if (v[1] == 1 && len == 5) return ipv4_text(v.data() + 2);
-  if (v[1] == 2 && len == 17) return ipv6_text(v.data() + 2);
+  ByteReader r(v);
+  std::uint8_t len = 0, subtype = 0;
+  ByteView addr;
+  if (!r.u8(len) || len == 0 || !r.u8(subtype) || !r.view(len - 1, addr)) return std::nullopt;
+  if (subtype == 1 && addr.size() == 4) return ipv4_text(addr.data());
+  if (subtype == 2 && addr.size() == 16) return ipv6_text(addr.data());
   return std::nullopt;
 }
 
 std::optional<std::string> cdp_first_ipv4(ByteView v) {
-  if (v.size() < 4) return std::nullopt;  // the TLV is shorter than 8 bytes
-  std::size_t pos = 4;
-  while (pos < v.size()) {
-    if (pos + 2 > v.size()) return std::nullopt;
-    std::size_t plen = v[pos + 1];
-    pos += 2 + plen;
-    if (pos + 2 > v.size()) return std::nullopt;
-    std::size_t alen = load_be16(v.data() + pos);
-    pos += 2;
-    if (pos + alen > v.size()) return std::nullopt;
-    if (alen == 4) return ipv4_text(v.data() + pos);
-    pos += alen;
+  ByteReader r(v);
+  if (!r.skip(4)) return std::nullopt;  // address count; the entries are read while bytes last
+  while (r.left() > 0) {
+    std::uint8_t protocol_type = 0, protocol_len = 0;
+    std::uint16_t addr_len = 0;
+    ByteView addr;
+    if (!r.u8(protocol_type) || !r.u8(protocol_len) || !r.skip(protocol_len) || !r.u16(addr_len) ||
+        !r.view(addr_len, addr))
+      return std::nullopt;
+    if (addr.size() == 4) return ipv4_text(addr.data());
   }
   return std::nullopt;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes one code point of valid UTF-8 at s[i]; returns its length.
-std::size_t decode_at(const std::string& s, std::size_t i, char32_t& cp) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return n;
-}
-
-std::string trim_unicode(const std::string& s) {
-  std::size_t start = 0, end = s.size();
-  while (start < end) {
-    char32_t cp;
-    std::size_t n = decode_at(s, start, cp);
-    if (!is_unicode_space(cp)) break;
-    start += n;
-  }
-  // Walk forward to find the last non-space code point.
-  std::size_t last_end = start;
-  for (std::size_t i = start; i < end;) {
-    char32_t cp;
-    std::size_t n = decode_at(s, i, cp);
-    if (!is_unicode_space(cp)) last_end = i + n;
-    i += n;
-  }
-  return s.substr(start, last_end - start);
 }
 
 }  // namespace
@@ -105,7 +71,7 @@ std::string format_mac(ByteView six) {
 std::optional<std::string> tlv_text(ByteView value) {
   std::string s = sanitize_utf8(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
   while (!s.empty() && s.back() == '\0') s.pop_back();
-  s = trim_unicode(s);
+  s = trim(s);
   if (s.empty()) return std::nullopt;
   return s;
 }
@@ -137,31 +103,32 @@ std::optional<Neighbor> decode_lldp(ByteView f) {
   Neighbor n;
   n.protocol = "LLDP";
   n.sourceMac = format_mac(f.subspan(6, 6));
-  if (f.size() < 16) return n;
   bool have_ip = false;
-  std::size_t pos = 14;
-  while (pos + 2 <= f.size()) {
-    unsigned type = f[pos] >> 1;
-    std::size_t len = static_cast<std::size_t>(f[pos] & 1) << 8 | f[pos + 1];
-    pos += 2;
-    if (pos + len > f.size()) break;
-    ByteView v = f.subspan(pos, len);
-    pos += len;
-    switch (type) {
+  ByteReader r(f.subspan(kEthHeader));
+  std::uint16_t head = 0;
+  ByteView v;
+  // Each TLV: 7 bits of type, 9 bits of length, then the value.
+  while (r.u16(head) && r.view(head & 0x1FF, v)) {
+    ByteReader field(v);
+    switch (head >> 9) {
       case 0: return n;
       case 1:
         if (!n.deviceId) n.deviceId = decode_lldp_id(v);
         break;
       case 2: n.portId = decode_lldp_id(v); break;
-      case 3:
-        if (len >= 2) n.ttl = load_be16(v.data());
+      case 3: {
+        std::uint16_t ttl = 0;
+        if (field.u16(ttl)) n.ttl = ttl;
         break;
+      }
       case 4: n.portDescription = tlv_text(v); break;
       case 5: n.deviceId = tlv_text(v); break;
       case 6: n.software = tlv_text(v); break;
-      case 7:
-        if (len >= 4) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Lldp);
+      case 7: {
+        std::uint16_t enabled = 0;
+        if (field.skip(2) && field.u16(enabled)) n.capabilities = capability_names(enabled, CapTable::Lldp);
         break;
+      }
       case 8:
         // Switches often send an IP and a non-IP address: keep the first IP.
         if (!have_ip) {
@@ -171,9 +138,13 @@ std::optional<Neighbor> decode_lldp(ByteView f) {
           }
         }
         break;
-      case 127:
-        if (len >= 6 && v[0] == 0x00 && v[1] == 0x80 && v[2] == 0xC2 && v[3] == 1) n.vlan = load_be16(v.data() + 4);
+      case 127: {
+        std::uint32_t oui_subtype = 0;
+        std::uint16_t vid = 0;
+        // IEEE 802.1 organisationally specific, subtype 1: port VLAN ID.
+        if (field.u32(oui_subtype) && oui_subtype == 0x0080C201 && field.u16(vid)) n.vlan = vid;
         break;
+      }
       default: break;
     }
   }
@@ -185,27 +156,32 @@ std::optional<Neighbor> decode_cdp(ByteView f) {
   Neighbor n;
   n.protocol = "CDP";
   n.sourceMac = format_mac(f.subspan(6, 6));
-  if (f.size() >= 26) n.ttl = f[23];
-  if (f.size() < 30) return n;
-  std::size_t pos = 26;
-  while (pos + 4 <= f.size()) {
-    unsigned type = load_be16(f.data() + pos);
-    std::size_t len = load_be16(f.data() + pos + 2);
-    if (len < 4 || pos + len > f.size()) break;
-    ByteView v = f.subspan(pos + 4, len - 4);
-    pos += len;
+  ByteReader r(f.subspan(kCdpHeader));
+  std::uint8_t version = 0, ttl = 0;
+  std::uint16_t checksum = 0;
+  if (!r.u8(version) || !r.u8(ttl) || !r.u16(checksum)) return n;
+  n.ttl = ttl;
+  std::uint16_t type = 0, len = 0;
+  ByteView v;
+  // Each TLV: type, length counting its own four header bytes, value.
+  while (r.u16(type) && r.u16(len) && len >= 4 && r.view(len - 4, v)) {
+    ByteReader field(v);
     switch (type) {
       case 1: n.deviceId = tlv_text(v); break;
       case 2: n.mgmtAddress = cdp_first_ipv4(v); break;
       case 3: n.portId = tlv_text(v); break;
-      case 4:
-        if (len >= 8) n.capabilities = capability_names(load_be16(v.data() + 2), CapTable::Cdp);
+      case 4: {
+        std::uint16_t caps = 0;
+        if (field.skip(2) && field.u16(caps)) n.capabilities = capability_names(caps, CapTable::Cdp);
         break;
+      }
       case 5: n.software = tlv_text(v); break;
       case 6: n.platform = tlv_text(v); break;
-      case 10:
-        if (len >= 6) n.vlan = load_be16(v.data());
+      case 10: {
+        std::uint16_t vlan = 0;
+        if (field.u16(vlan)) n.vlan = vlan;
         break;
+      }
       default: break;
     }
   }
@@ -220,38 +196,6 @@ std::optional<Neighbor> decode_frame(ByteView f) {
   if (f.size() >= kCdpHeader && std::memcmp(f.data(), cdp_dst, 6) == 0 && std::memcmp(f.data() + 14, snap, 8) == 0)
     return decode_cdp(f);
   return std::nullopt;
-}
-
-Json neighbor_json(const Neighbor& n) {
-  auto opt = [](const auto& v) -> Json { return v ? Json(*v) : Json(nullptr); };
-  Json j = Json::object();
-  j["protocol"] = n.protocol;
-  j["deviceId"] = opt(n.deviceId);
-  j["portId"] = opt(n.portId);
-  j["platform"] = opt(n.platform);
-  j["software"] = opt(n.software);
-  j["vlan"] = opt(n.vlan);
-  j["capabilities"] = n.capabilities;
-  j["mgmtAddress"] = opt(n.mgmtAddress);
-  j["portDescription"] = opt(n.portDescription);
-  j["sourceMac"] = n.sourceMac;
-  j["ttl"] = opt(n.ttl);
-  return j;
-}
-
-Json discovery_error_payload(const std::string& message, bool flag) {
-  bool need = flag;
-  if (!need) {
-    std::string lower = to_lower_ascii(message);
-    for (const char* k : {"permission", "denied", "not permitted", "operation not", "bpf"})
-      need = need || lower.find(k) != std::string::npos;
-    for (const char* k : {"(os error 1)", "(os error 2)", "(os error 13)"})
-      need = need || message.find(k) != std::string::npos;
-  }
-  Json j = Json::object();
-  j["message"] = message;
-  j["needsPrivilege"] = need;
-  return j;
 }
 
 }  // namespace vx

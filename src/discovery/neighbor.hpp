@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "util/byte_reader.hpp"
-#include "util/json.hpp"
 
 namespace vx {
 
@@ -37,9 +36,5 @@ std::optional<std::string> tlv_text(ByteView value);
 std::optional<std::string> decode_lldp_id(ByteView value);
 enum class CapTable { Lldp, Cdp };
 std::vector<std::string> capability_names(std::uint16_t mask, CapTable table);
-
-Json neighbor_json(const Neighbor& n);
-// {message, needsPrivilege}; `flag` is true for permission-kind OS errors.
-Json discovery_error_payload(const std::string& message, bool flag);
 
 }  // namespace vx

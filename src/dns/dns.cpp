@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "dns/answer_json.hpp"
 #include "lib/catalogue.hpp"
 #include "util/text.hpp"
 

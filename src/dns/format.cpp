@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "dns/dns.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 
@@ -35,6 +36,8 @@ std::uint32_t number(const ldns_rdf* rdf) {
 
 }  // namespace
 
+std::string dns_record_owner(const ldns_rr* rr) { return rdf_text(ldns_rr_owner(rr)); }
+
 std::string dns_record_value(const ldns_rr* rr) {
   std::size_t n = ldns_rr_rd_count(rr);
   auto rd = [&](std::size_t i) { return i < n ? ldns_rr_rdf(rr, i) : nullptr; };
@@ -65,22 +68,6 @@ std::string dns_record_value(const ldns_rr* rr) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + rdf_text(rd(i));
   return sanitize_utf8(out);
-}
-
-Json dns_answer_records(const ldns_rr_list* answer) {
-  Json out = Json::array();
-  for (std::size_t i = 0; answer && i < ldns_rr_list_rr_count(answer); ++i) {
-    const ldns_rr* rr = ldns_rr_list_rr(answer, i);
-    char* type = ldns_rr_type2str(ldns_rr_get_type(rr));
-    Json r = Json::object();
-    r["name"] = sanitize_utf8(rdf_text(ldns_rr_owner(rr)));
-    r["rtype"] = type ? type : "";
-    r["ttl"] = ldns_rr_ttl(rr);
-    r["value"] = dns_record_value(rr);
-    LDNS_FREE(type);
-    out.push_back(std::move(r));
-  }
-  return out;
 }
 
 }  // namespace vx

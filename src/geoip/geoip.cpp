@@ -14,6 +14,7 @@
 #include "lib/states.hpp"
 #include "util/io.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

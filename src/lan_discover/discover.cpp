@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lan_discover/records_json.hpp"
 #include "util/fd.hpp"
 
 namespace vx {
@@ -124,7 +125,7 @@ Json lan_discover(Invocation& inv) {
   auto ms = read_u64_arg(inv, "timeoutMs");
   auto rows = lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
   Json out = Json::array();
-  for (const auto& r : rows) out.push_back(r.to_json());
+  for (const auto& r : rows) out.push_back(lan_device_json(r));
   return out;
 }
 

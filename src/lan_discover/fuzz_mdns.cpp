@@ -2,10 +2,11 @@
 #include <cstdint>
 
 #include "lan_discover/records.hpp"
+#include "lan_discover/records_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::set<vx::LanDevice> rows;
   vx::parse_mdns_message({data, size}, rows);
-  for (const auto& r : rows) (void)r.to_json().dump();
+  for (const auto& r : rows) (void)vx::lan_device_json(r).dump();
   return 0;
 }

@@ -2,37 +2,36 @@
 
 #include "lan_discover/records.hpp"
 #include "util/byte_reader.hpp"
-#include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 
-Json LanDevice::to_json() const {
-  auto opt = [](const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); };
-  Json j;
-  j["source"] = source;
-  j["name"] = name;
-  j["address"] = opt(address);
-  j["details"] = opt(details);
-  return j;
+namespace {
+// A reader from `at` on; empty when `at` lies past the end.
+ByteReader reader_at(std::span<const std::uint8_t> msg, std::size_t at) {
+  return ByteReader(at <= msg.size() ? msg.subspan(at) : ByteView{});
 }
+}  // namespace
 
 std::optional<DecodedName> decode_dns_name(std::span<const std::uint8_t> msg, std::size_t offset) {
   std::string name;
   std::optional<std::size_t> end;
   std::size_t at = offset;
   for (int step = 0; step < 128; ++step) {
-    if (at >= msg.size()) return std::nullopt;
-    std::uint8_t b = msg[at];
+    ByteReader r = reader_at(msg, at);
+    std::uint8_t b = 0, low = 0;
+    ByteView label;
+    if (!r.u8(b)) return std::nullopt;
     if (b >= 192) {
-      if (at + 1 >= msg.size()) return std::nullopt;
+      if (!r.u8(low)) return std::nullopt;
       if (!end) end = at + 2;
-      at = std::size_t(b & 0x3F) * 256 + msg[at + 1];
+      at = std::size_t(b & 0x3F) * 256 + low;
     } else if (b == 0) {
       return DecodedName{std::move(name), end ? *end : at + 1};
     } else {
-      if (at + 1 + b > msg.size()) return std::nullopt;
+      if (!r.view(b, label)) return std::nullopt;
       if (!name.empty()) name.push_back('.');
-      name += sanitize_utf8(std::string(reinterpret_cast<const char*>(msg.data() + at + 1), b));
+      name += sanitize_utf8(std::string_view(reinterpret_cast<const char*>(label.data()), label.size()));
       at += 1 + b;
     }
   }
@@ -56,33 +55,38 @@ std::vector<std::uint8_t> build_mdns_query(const std::string& service) {
 }
 
 void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& rows) {
-  if (m.size() < 12) return;
-  std::size_t questions = load_be16(m, 4);
-  std::size_t records = std::size_t(load_be16(m, 6)) + load_be16(m, 8) + load_be16(m, 10);
+  ByteReader head(m);
+  std::uint16_t id = 0, flags = 0, questions = 0, answers = 0, authority = 0, additional = 0;
+  if (!head.u16(id) || !head.u16(flags) || !head.u16(questions) || !head.u16(answers) || !head.u16(authority) ||
+      !head.u16(additional))
+    return;
+  std::size_t records = std::size_t(answers) + authority + additional;
   std::size_t at = 12;
   for (std::size_t i = 0; i < questions; ++i) {
     auto q = decode_dns_name(m, at);
-    if (!q || q->end + 4 > m.size()) return;
+    if (!q || !reader_at(m, q->end).skip(4)) return;  // type and class
     at = q->end + 4;
   }
   for (std::size_t i = 0; i < records; ++i) {
     auto owner = decode_dns_name(m, at);
-    if (!owner || owner->end + 10 > m.size()) return;
-    std::size_t h = owner->end;
-    std::uint16_t type = load_be16(m, h);
-    std::size_t len = load_be16(m, h + 8);
-    std::size_t data = h + 10;
-    if (data + len > m.size()) return;
-    at = data + len;
+    if (!owner) return;
+    ByteReader r = reader_at(m, owner->end);
+    std::uint16_t type = 0, klass = 0, len = 0;
+    std::uint32_t ttl = 0;
+    ByteView data;
+    if (!r.u16(type) || !r.u16(klass) || !r.u32(ttl) || !r.u16(len) || !r.view(len, data)) return;
+    std::size_t data_at = owner->end + 10;  // names inside the data point into the whole message
+    at = data_at + len;
+    ByteReader fields(data);
     if (type == 1 && len == 4) {
-      rows.insert({"mDNS", owner->name, fmt::format("{}.{}.{}.{}", m[data], m[data + 1], m[data + 2], m[data + 3]), "A"});
+      rows.insert({"mDNS", owner->name, fmt::format("{}.{}.{}.{}", data[0], data[1], data[2], data[3]), "A"});
     } else if (type == 12) {
-      auto target = decode_dns_name(m, data);
+      auto target = decode_dns_name(m, data_at);
       if (target && !target->name.empty())
         rows.insert({"mDNS", target->name, std::nullopt, fmt::format("PTR · {}", owner->name)});
-    } else if (type == 33 && len >= 6) {
-      std::uint16_t port = load_be16(m, data + 4);
-      auto target = decode_dns_name(m, data + 6);
+    } else if (std::uint16_t priority = 0, weight = 0, port = 0;
+               type == 33 && fields.u16(priority) && fields.u16(weight) && fields.u16(port)) {
+      auto target = decode_dns_name(m, data_at + 6);
       std::optional<std::string> address;
       if (target && !target->name.empty()) address = fmt::format("{}:{}", target->name, port);
       rows.insert({"mDNS", owner->name, address, "SRV"});

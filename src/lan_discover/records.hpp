@@ -8,8 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 struct LanDevice {
@@ -18,7 +16,6 @@ struct LanDevice {
   auto key() const { return std::tie(source, name, address, details); }
   bool operator<(const LanDevice& o) const { return key() < o.key(); }
   bool operator==(const LanDevice& o) const { return key() == o.key(); }
-  Json to_json() const;
 };
 
 struct DecodedName {

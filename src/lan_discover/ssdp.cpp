@@ -2,6 +2,7 @@
 
 #include "lan_discover/records.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -5,6 +5,8 @@
 
 #include <locale.h>
 
+#include "util/utf8.hpp"
+
 namespace vx {
 
 namespace {
@@ -17,19 +19,13 @@ bool unicode_alnum(char32_t cp) {
 
 bool is_valid_event_name(std::string_view s) {
   if (!is_valid_utf8(s)) return false;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = next_code_point(s, i);
+    if (cp < 0x80) {
+      if (!(std::isalnum(static_cast<int>(cp)) || cp == '-' || cp == '/' || cp == ':' || cp == '_')) return false;
+    } else if (!unicode_alnum(cp)) {
+      return false;
     }
-    std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (!unicode_alnum(cp)) return false;
-    i += len;
   }
   return true;
 }

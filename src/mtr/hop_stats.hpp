@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "mtr/ip_addr.hpp"
-#include "util/json.hpp"
 
 namespace vx {
 
@@ -36,15 +35,13 @@ struct HopStats {
   double mean = 0, m2 = 0;
 
   void add(const HopSample& s);
-  Json row(std::uint8_t ttl) const;
 };
 
 class HopTable {
  public:
   explicit HopTable(IpAddr target) : target_(target) {}
   void fold(const RoundSamples& round);
-  // The "mtr://update" payload.
-  Json snapshot(const std::string& target_text, std::uint64_t round) const;
+  const IpAddr& target() const { return target_; }
   const std::map<std::uint8_t, HopStats>& rows() const { return rows_; }
 
  private:

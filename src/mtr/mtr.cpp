@@ -11,6 +11,8 @@
 #include "lib/catalogue.hpp"
 #include "lib/events.hpp"
 #include "lib/states.hpp"
+#include "mtr/error_json.hpp"
+#include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
@@ -61,7 +63,7 @@ void tracer_thread(AppHandle app, RunToken token, std::string target_text, IpAdd
     }
     table.fold(samples_of_round(round));
     ++rounds;
-    if (token.current()) emit_event_value(*app, "mtr://update", table.snapshot(target_text, rounds));
+    if (token.current()) emit_event_value(*app, "mtr://update", hop_table_json(table, target_text, rounds));
   }
   if (token.current()) emit_empty_event(*app, "mtr://stopped");
 }

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "util/text.hpp"
-
 namespace vx {
 
 ProbeProtocol protocol_from_text(const std::optional<std::string>& text) {
@@ -37,17 +35,6 @@ RoundSamples samples_of_round(const RoundResult& round) {
     }
   }
   return out;
-}
-
-Json mtr_error_payload(const std::string& message) {
-  static const char* const kPrivilegeHints[] = {"permission", "privilege", "denied", "not permitted", "operation not"};
-  std::string lower = to_lower_ascii(message);
-  bool needs = lower.find("(os error 1)") != std::string::npos || lower.find("(os error 13)") != std::string::npos;
-  for (const char* hint : kPrivilegeHints) needs = needs || lower.find(hint) != std::string::npos;
-  Json j = Json::object();
-  j["message"] = message;
-  j["needsPrivilege"] = needs;
-  return j;
 }
 
 }  // namespace vx

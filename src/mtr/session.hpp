@@ -1,13 +1,12 @@
 #pragma once
 // The pieces of an MTR session that need no sockets: options, the engine
-// configuration of each round, round samples and the error payload.
+// configuration of each round and round samples.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "mtr/hop_stats.hpp"
 #include "mtr/probe_engine.hpp"
-#include "util/json.hpp"
 
 namespace vx {
 
@@ -26,7 +25,5 @@ struct MtrOptions {
 ProbeProtocol protocol_from_text(const std::optional<std::string>& text);
 TraceConfig round_config(const IpAddr& target, const MtrOptions& o);
 RoundSamples samples_of_round(const RoundResult& round);
-// {message, needsPrivilege}
-Json mtr_error_payload(const std::string& message);
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include "ping/child_run.hpp"
 #include "util/child.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

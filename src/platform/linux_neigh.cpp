@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/linux_link.hpp"
+#include "util/byte_reader.hpp"
 
 namespace vx::platform {
 
@@ -34,7 +35,7 @@ std::map<std::uint32_t, std::string> ipv4_neighbour_table() {
     nl_addr* ll = rtnl_neigh_get_lladdr(n);
     if (!dst || nl_addr_get_len(dst) != 4 || !ll || nl_addr_get_len(ll) != 6) continue;
     auto* d = static_cast<const std::uint8_t*>(nl_addr_get_binary_addr(dst));
-    std::uint32_t ip = std::uint32_t(d[0]) << 24 | std::uint32_t(d[1]) << 16 | std::uint32_t(d[2]) << 8 | d[3];
+    std::uint32_t ip = load_be32(d);
     MacAddress mac;
     std::memcpy(mac.data(), nl_addr_get_binary_addr(ll), 6);
     table[ip] = format_mac(mac);  // one address on two links: the last read wins

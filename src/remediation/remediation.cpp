@@ -10,6 +10,7 @@
 #include "util/elevate.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 namespace {

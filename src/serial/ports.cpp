@@ -8,6 +8,7 @@
 
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
+#include "serial/ports_json.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -71,27 +72,6 @@ std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, 
     fs::path device = fs::canonical(entry / "device", e2);
     if (e2) continue;
     out.push_back(describe(entry.filename().string(), device, dev_root));
-  }
-  return out;
-}
-
-Json serial_port_entries(std::vector<SerialPortInfo> ports) {
-  std::stable_sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-  Json out = Json::array();
-  for (const auto& p : ports) {
-    std::string label = p.path;
-    if (p.kind == "usb") {
-      std::string m = trim(p.manufacturer), n = trim(p.product), detail;
-      if (!m.empty() && !n.empty()) detail = m + " " + n;
-      else if (!m.empty() || !n.empty()) detail = m + n;
-      else detail = fmt::format("USB {:04x}:{:04x}", p.vendor_id, p.product_id);
-      label = p.path + " — " + detail;
-    } else if (p.kind == "pci") {
-      label = p.path + " — PCI";
-    } else if (p.kind == "bluetooth") {
-      label = p.path + " — Bluetooth";
-    }
-    out.push_back(Json{{"path", p.path}, {"kind", p.kind}, {"label", label}});
   }
   return out;
 }

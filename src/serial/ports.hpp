@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 struct SerialPortInfo {
@@ -18,7 +16,5 @@ struct SerialPortInfo {
 // Ports under `sys_root`/class/tty that belong to a device, as /dev paths
 // under `dev_root`. Throws CommandError with the reason.
 std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, const std::string& dev_root);
-// The `SerialPortEntry` list: labelled, sorted by path bytes (stable).
-Json serial_port_entries(std::vector<SerialPortInfo> ports);
 
 }  // namespace vx

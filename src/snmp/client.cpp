@@ -208,7 +208,7 @@ netsnmp_pdu* request_for(int type, const std::vector<Oid>& oids) {
 
 }  // namespace
 
-std::variant<Json, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram) {
+std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram) {
   init_library();
   netsnmp_session s;
   snmp_sess_init(&s);
@@ -219,9 +219,11 @@ std::variant<Json, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> 
     return SnmpFailure{"error receiving message: unparseable reply"};
   auto answer = bindings_of(*pdu);
   if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
-  Json rows = Json::array();
-  for (const auto& b : std::get<std::vector<Bound>>(answer))
-    rows.push_back(b.kind == Binding::Value ? snmp_value_display(b.oid, b.value) : Json(binding_text(b.oid, b.kind)));
+  std::vector<SnmpReplyBinding> rows;
+  for (auto& b : std::get<std::vector<Bound>>(answer)) {
+    if (b.kind == Binding::Value) rows.push_back({b.oid, std::move(b.value)});
+    else rows.push_back({b.oid, binding_text(b.oid, b.kind)});
+  }
   return rows;
 }
 
@@ -268,7 +270,7 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
     for (std::size_t i = 1; i < taken.size(); ++i)
       if (taken[i]->oid == taken[i - 1]->oid)
         return SnmpFailure{fmt::format("multiple values obtained for {}: {}", oid_text(taken[i]->oid),
-                                       snmp_value_display(taken[i]->oid, taken[i]->value)["value"].get<std::string>())};
+                                       show_snmp_value(taken[i]->value).value)};
     for (auto* b : taken) {
       if (!oid_within(b->oid, root) || result.size() >= limit) {
         more = false;

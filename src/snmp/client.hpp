@@ -46,9 +46,15 @@ class SnmpSession {
   void* handle_;
 };
 
-// One reply datagram read the way a session reads a response: its bindings
-// as the rows the commands show (a binding without a value as its text), or
-// the failure text. For the fuzz target.
-std::variant<Json, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram);
+// One binding of a reply: its value, or the text of the exception it
+// carries ("<oid> = noSuchObject").
+struct SnmpReplyBinding {
+  Oid oid;
+  std::variant<SnmpValue, std::string> value;
+};
+
+// One reply datagram read the way a session reads a response: its bindings,
+// or the failure text. For the fuzz target.
+std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "snmp/client.hpp"
+#include "snmp/value_json.hpp"
 
 namespace vx {
 

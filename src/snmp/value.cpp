@@ -64,9 +64,7 @@ std::string timeticks_display(std::uint32_t t) {
   return fmt::format("{}h {}m {}s ({})", hours, minutes, seconds, t);
 }
 
-Json snmp_value_display(const Oid& oid, const SnmpValue& v) {
-  std::string dotted = oid_text(oid);
-  auto name = oid_name(dotted);
+SnmpShown show_snmp_value(const SnmpValue& v) {
   const char* type = "";
   std::string value;
   switch (v.kind) {
@@ -85,12 +83,7 @@ Json snmp_value_display(const Oid& oid, const SnmpValue& v) {
     case SnmpKind::Opaque: type = "Opaque", value = octet_string_display(v.bytes); break;
     case SnmpKind::Counter64: type = "Counter64", value = std::to_string(v.number); break;
   }
-  Json row = Json::object();
-  row["oid"] = dotted;
-  row["name"] = name.empty() ? Json(nullptr) : Json(std::string(name));
-  row["type"] = type;
-  row["value"] = value;  // dumped with invalid UTF-8 replaced
-  return row;
+  return {type, value};
 }
 
 }  // namespace vx

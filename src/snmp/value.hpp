@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "snmp/oid.hpp"
-#include "util/json.hpp"
 
 namespace vx {
 
@@ -29,7 +28,11 @@ std::string opaque_i64_bytes(std::int64_t v);
 // `inner_type` 0x76 (Counter64) or 0x7b (Unsigned64).
 std::string opaque_u64_bytes(std::uint8_t inner_type, std::uint64_t v);
 std::string timeticks_display(std::uint32_t ticks);
-// One result row: {"oid", "name", "type", "value"}.
-Json snmp_value_display(const Oid& oid, const SnmpValue& value);
+// A value's type name ("Counter32") and the text the result rows show.
+struct SnmpShown {
+  const char* type;
+  std::string value;
+};
+SnmpShown show_snmp_value(const SnmpValue& value);
 
 }  // namespace vx

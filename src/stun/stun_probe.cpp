@@ -215,29 +215,4 @@ std::string nat_verdict(const std::vector<ServerResult>& rows) {
   return "cone";
 }
 
-Json server_row(const ServerResult& r) {
-  Json j = Json::object();
-  j["label"] = r.label;
-  j["host"] = r.host;
-  j["reachable"] = r.reachable();
-  const auto& s = r.samples;
-  if (s.empty()) {
-    j["rttAvgMs"] = nullptr;
-    j["rttBestMs"] = nullptr;
-    j["rttWorstMs"] = nullptr;
-    j["jitterMs"] = nullptr;
-    j["lossPct"] = 100.0;
-    j["mappedAddr"] = nullptr;
-    return j;
-  }
-  double n = static_cast<double>(s.size());
-  j["rttAvgMs"] = std::accumulate(s.begin(), s.end(), 0.0) / n;
-  j["rttBestMs"] = *std::min_element(s.begin(), s.end());
-  j["rttWorstMs"] = *std::max_element(s.begin(), s.end());
-  j["jitterMs"] = s.size() >= 2 ? Json(stun_jitter(s) / (n - 1)) : Json(nullptr);
-  j["lossPct"] = (static_cast<double>(r.count) - n) / static_cast<double>(r.count) * 100.0;
-  j["mappedAddr"] = r.mapped ? Json(r.mapped->text()) : Json(nullptr);
-  return j;
-}
-
 }  // namespace vx::stun

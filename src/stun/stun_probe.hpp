@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "stun/stun_wire.hpp"
-#include "util/json.hpp"
 
 namespace vx::stun {
 
@@ -26,7 +25,6 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& servers,
 
 // "cone", "symmetric", "blocked" or "unknown".
 std::string nat_verdict(const std::vector<ServerResult>& rows);
-Json server_row(const ServerResult& r);
 // Sum of |s[i] - s[i-1]|; callers pass at least two samples.
 double stun_jitter(const std::vector<double>& samples);
 // Text before the last ':' (the whole text without one).

@@ -10,26 +10,20 @@
 namespace vx::stun {
 namespace {
 
-std::optional<MappedAddress> read_address(std::string_view v, bool xored, const TxId& id) {
-  if (v.size() < 4) return std::nullopt;
+std::optional<MappedAddress> read_address(ByteView v, bool xored, const TxId& id) {
+  ByteReader r(v);
   MappedAddress a;
-  std::uint8_t fam = static_cast<std::uint8_t>(v[1]);
-  a.port = load_be16(v, 2);
+  std::uint8_t reserved = 0, fam = 0;
+  if (!r.u8(reserved) || !r.u8(fam) || !r.u16(a.port)) return std::nullopt;
   if (xored) a.port ^= static_cast<std::uint16_t>(kMagicCookie >> 16);
-  std::uint8_t mask[16] = {0x21, 0x12, 0xA4, 0x42};
-  std::memcpy(mask + 4, id.data(), id.size());
-  std::size_t n;
-  if (fam == 0x01 && v.size() >= 8) {
-    a.family = AF_INET;
-    n = 4;
-  } else if (fam == 0x02 && v.size() >= 20) {
-    a.family = AF_INET6;
-    n = 16;
-  } else {
-    return std::nullopt;
+  std::size_t n = fam == 0x01 ? 4 : fam == 0x02 ? 16 : 0;
+  if (n == 0 || !r.bytes(a.ip.data(), n)) return std::nullopt;
+  a.family = n == 4 ? AF_INET : AF_INET6;
+  if (xored) {
+    std::uint8_t mask[16] = {0x21, 0x12, 0xA4, 0x42};
+    std::memcpy(mask + 4, id.data(), id.size());
+    for (std::size_t i = 0; i < n; ++i) a.ip[i] ^= mask[i];
   }
-  for (std::size_t i = 0; i < n; ++i)
-    a.ip[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(v[4 + i]) ^ (xored ? mask[i] : 0));
   return a;
 }
 
@@ -49,9 +43,12 @@ Request binding_request(const TxId& id) {
 }
 
 std::optional<TxId> transaction_id(std::string_view d) {
-  if (d.size() < 20 || load_be32(d, 4) != kMagicCookie) return std::nullopt;
+  ByteReader r(d);
+  std::uint16_t type = 0, len = 0;
+  std::uint32_t cookie = 0;
   TxId id;
-  std::memcpy(id.data(), d.data() + 8, id.size());
+  if (!r.u16(type) || !r.u16(len) || !r.u32(cookie) || cookie != kMagicCookie || !r.bytes(id.data(), id.size()))
+    return std::nullopt;
   return id;
 }
 
@@ -63,22 +60,24 @@ Verdict classify(std::string_view d, const TxId& id) {
 }
 
 std::optional<MappedAddress> mapped_address(std::string_view d, const TxId& id) {
-  if (d.size() < 20) return std::nullopt;
-  std::size_t end = std::min<std::size_t>(d.size(), 20 + std::size_t{load_be16(d, 2)});
+  ByteReader r(d);
+  std::uint16_t msg_type = 0, msg_len = 0;
+  if (!r.u16(msg_type) || !r.u16(msg_len) || !r.skip(16)) return std::nullopt;
+  // Attributes start inside the declared length; a value may run on to the
+  // end of the datagram.
+  std::size_t end = std::min<std::size_t>(d.size(), 20 + std::size_t{msg_len});
   if (end < 24) return std::nullopt;
+  auto at = [&] { return d.size() - r.left(); };
   std::optional<MappedAddress> found;
-  std::size_t at = 20;
-  while (at + 4 <= end) {
-    std::uint16_t type = load_be16(d, at);
-    std::size_t len = load_be16(d, at + 2);
-    if (at + 4 + len > d.size()) break;
-    std::string_view value = d.substr(at + 4, len);
+  std::uint16_t type = 0, len = 0;
+  ByteView value;
+  while (at() + 4 <= end && r.u16(type) && r.u16(len) && r.view(len, value)) {
     if (type == 0x0020) {
       if (auto a = read_address(value, true, id)) return a;
     } else if (type == 0x0001 && !found) {
       found = read_address(value, false, id);
     }
-    at += 4 + ((len + 3) & ~std::size_t{3});
+    if (!r.skip((4 - len % 4) % 4)) break;  // values are padded to four bytes
   }
   return found;
 }

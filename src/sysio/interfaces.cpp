@@ -11,11 +11,13 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "util/byte_reader.hpp"
+
 namespace vx {
 
 std::string format_ipv6(const std::array<std::uint8_t, 16>& a) {
   std::uint16_t g[8];
-  for (int i = 0; i < 8; ++i) g[i] = static_cast<std::uint16_t>(a[2 * i] << 8 | a[2 * i + 1]);
+  for (int i = 0; i < 8; ++i) g[i] = load_be16(a.data() + 2 * i);
   bool mapped = g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0 && g[4] == 0 && g[5] == 0xffff;
   if (mapped) return fmt::format("::ffff:{}.{}.{}.{}", a[12], a[13], a[14], a[15]);
   // The longest run of two or more zero groups, the leftmost on a tie.
@@ -120,18 +122,6 @@ std::vector<IfAddrEntry> read_system_interfaces() {
   }
   ::freeifaddrs(list);
   return out;
-}
-
-Json interface_json(const InterfaceInfo& i) {
-  Json j = Json::object();
-  j["name"] = i.name;
-  j["description"] = i.description ? Json(*i.description) : Json(nullptr);
-  j["ipv4"] = i.ipv4;
-  j["ipv6"] = i.ipv6;
-  j["mac"] = i.mac ? Json(*i.mac) : Json(nullptr);
-  j["is_up"] = i.is_up;
-  j["is_loopback"] = i.is_loopback;
-  return j;
 }
 
 }  // namespace vx

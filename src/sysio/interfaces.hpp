@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 // One entry of the system list (getifaddrs): a name with at most one address.
@@ -41,7 +39,5 @@ std::vector<IfAddrEntry> read_system_interfaces();
 // RFC 5952 text, except IPv4-mapped addresses as "::ffff:a.b.c.d".
 std::string format_ipv6(const std::array<std::uint8_t, 16>& a);
 std::string format_mac(const std::array<std::uint8_t, 6>& hw);
-
-Json interface_json(const InterfaceInfo& i);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 // Commands the front end needs from the machine: the interface list, file
 // saving, clipboard, printing, the location permission (not needed on this
 // platform) and the capture-permission fix.
+#include "sysio/interface_json.hpp"
 #include "sysio/sysio.hpp"
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
 #include "util/elevate.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 struct SyslogMessage {
@@ -18,9 +16,6 @@ struct SyslogMessage {
 };
 
 SyslogMessage parse_syslog_datagram(std::string_view bytes);
-
-// The "syslog://message" payload, keys in the order the front end reads.
-Json syslog_message_json(const SyslogMessage& m);
 
 // Removes the leading structured-data elements ("[id k=\"v\"]...") of an
 // RFC 5424 rest, quoted values and escapes honoured. Nullopt when the text

@@ -17,6 +17,7 @@
 #include "lib/events.hpp"
 #include "lib/runtime.hpp"
 #include "lib/states.hpp"
+#include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"

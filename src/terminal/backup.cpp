@@ -11,6 +11,7 @@
 #include "lib/error.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/ssh_client.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

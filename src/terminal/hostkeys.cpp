@@ -17,6 +17,7 @@
 #include "util/atomic_save.hpp"
 #include "util/io.hpp"
 #include "util/os_error.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -4,6 +4,7 @@
 
 #include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
+#include "util/byte_reader.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -77,8 +78,7 @@ ssh_key decode_private_key(const std::string& text, const std::optional<SecretTe
       base64_decode(std::string_view(text).substr(b + begin.size(), e - b - begin.size()), raw)) {
     const std::string magic("openssh-key-v1\0", 15);
     if (raw.size() >= 19 && raw.compare(0, 15, magic) == 0) {
-      auto len = (std::uint32_t(std::uint8_t(raw[15])) << 24) | (std::uint32_t(std::uint8_t(raw[16])) << 16) |
-                 (std::uint32_t(std::uint8_t(raw[17])) << 8) | std::uint32_t(std::uint8_t(raw[18]));
+      auto len = load_be32(raw, 15);
       if (len <= raw.size() - 19 && raw.compare(19, len, "none") != 0)
         error = pass ? "the key is encrypted and the passphrase does not open it" : "the key is encrypted";
     }

@@ -1,8 +1,8 @@
 #include "tftp/packet.hpp"
 
 #include "util/byte_reader.hpp"
-#include "util/json.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

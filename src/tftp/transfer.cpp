@@ -10,6 +10,7 @@
 
 #include "lib/events.hpp"
 #include "tftp/packet.hpp"
+#include "util/byte_reader.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
 
@@ -293,7 +294,7 @@ namespace {
 // DATA without copying its payload; false for any other datagram.
 bool data_view(std::string_view d, std::uint16_t& block, std::string_view& payload) {
   if (d.size() < 4 || d[0] != 0 || d[1] != 3) return false;
-  block = static_cast<std::uint16_t>((static_cast<unsigned char>(d[2]) << 8) | static_cast<unsigned char>(d[3]));
+  block = load_be16(d, 2);
   payload = d.substr(4);
   return true;
 }

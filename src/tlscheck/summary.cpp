@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "tlscheck/tlscheck.hpp"
+#include "tlscheck/summary.hpp"
+#include "util/byte_reader.hpp"
 
 namespace vx {
 
@@ -106,7 +107,7 @@ std::string ip_text(const ASN1_OCTET_STRING* ip) {
   if (n == 4) return fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
   if (n == 16) {
     std::string out;
-    for (int i = 0; i < 16; i += 2) out += fmt::format("{}{:x}", i ? ":" : "", (p[i] << 8) | p[i + 1]);
+    for (int i = 0; i < 16; i += 2) out += fmt::format("{}{:x}", i ? ":" : "", load_be16(p + i));
     return out;
   }
   return der_bytes_list(p, static_cast<std::size_t>(n));
@@ -137,8 +138,8 @@ std::string general_name_text(const GENERAL_NAME* g) {
   }
 }
 
-Json subject_alt_names(X509* cert) {
-  Json out = Json::array();
+std::vector<std::string> subject_alt_names(X509* cert) {
+  std::vector<std::string> out;
   int crit = 0;
   // crit is -2 when the extension occurs more than once: then no names.
   auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, &crit, nullptr));
@@ -154,15 +155,20 @@ std::string serial_text(X509* cert) {
   int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &der);
   std::string out;
   if (n > 2) {
-    const unsigned char* p = der + 1;
-    std::size_t len = p[0], head = 2;
-    if (len & 0x80) {
-      std::size_t k = len & 0x7F;
+    // Tag, then the length in short or long form, then the content octets.
+    ByteReader r(der, static_cast<std::size_t>(n));
+    std::uint8_t tag = 0, first = 0, b = 0;
+    bool ok = r.u8(tag) && r.u8(first);
+    std::size_t len = first;
+    if (ok && (first & 0x80)) {
       len = 0;
-      for (std::size_t i = 0; i < k; ++i) len = len << 8 | p[1 + i];
-      head = 2 + k;
+      for (std::size_t k = first & 0x7F; ok && k > 0; --k) {
+        ok = r.u8(b);
+        len = len << 8 | b;
+      }
     }
-    if (head + len <= static_cast<std::size_t>(n)) out = hex_pairs(der + head, len, ":", false);
+    ByteView content;
+    if (ok && r.view(len, content)) out = hex_pairs(content.data(), content.size(), ":", false);
   }
   OPENSSL_free(der);
   return out;
@@ -193,7 +199,7 @@ std::string distinguished_name_text(const X509_NAME* name) {
   return out;
 }
 
-Json certificate_summary(X509* cert, std::time_t now) {
+CertificateSummary certificate_summary(X509* cert, std::time_t now) {
   const ASN1_TIME* nb = X509_get0_notBefore(cert);
   const ASN1_TIME* na = X509_get0_notAfter(cert);
   std::time_t before = 0, after = 0;
@@ -204,20 +210,20 @@ Json certificate_summary(X509* cert, std::time_t now) {
   const ASN1_OBJECT* alg_obj = nullptr;
   X509_ALGOR_get0(&alg_obj, nullptr, nullptr, alg);
 
-  Json j = Json::object();
-  j["subject"] = distinguished_name_text(X509_get_subject_name(cert));
-  j["issuer"] = distinguished_name_text(X509_get_issuer_name(cert));
-  j["notBefore"] = time_text(nb);
-  j["notAfter"] = time_text(na);
-  j["daysRemaining"] = have_after ? static_cast<std::int64_t>((after - now) / 86400) : 0;
-  j["sans"] = subject_alt_names(cert);
-  j["serial"] = serial_text(cert);
-  j["sigAlg"] = alg_obj ? registry_name(alg_obj, true) : "";
-  j["version"] = version >= 0 && version <= 2 ? fmt::format("V{}", version + 1)
-                                              : fmt::format("X509Version({} / 0x{:x})", version, version);
-  j["expired"] = (have_before && now < before) || (have_after && now > after);
-  j["selfSigned"] = der_of(X509_get_subject_name(cert)) == der_of(X509_get_issuer_name(cert));
-  return j;
+  CertificateSummary s;
+  s.subject = distinguished_name_text(X509_get_subject_name(cert));
+  s.issuer = distinguished_name_text(X509_get_issuer_name(cert));
+  s.not_before = time_text(nb);
+  s.not_after = time_text(na);
+  s.days_remaining = have_after ? static_cast<std::int64_t>((after - now) / 86400) : 0;
+  s.sans = subject_alt_names(cert);
+  s.serial = serial_text(cert);
+  s.sig_alg = alg_obj ? registry_name(alg_obj, true) : "";
+  s.version = version >= 0 && version <= 2 ? fmt::format("V{}", version + 1)
+                                           : fmt::format("X509Version({} / 0x{:x})", version, version);
+  s.expired = (have_before && now < before) || (have_after && now > after);
+  s.self_signed = der_of(X509_get_subject_name(cert)) == der_of(X509_get_issuer_name(cert));
+  return s;
 }
 
 }  // namespace vx

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "lib/catalogue.hpp"
+#include "tlscheck/summary_json.hpp"
 #include "util/fd.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -87,7 +88,7 @@ Json inspect_tls_certificate(const std::string& host, std::uint16_t port) {
   Cert cert(SSL_get1_peer_certificate(ssl.get()));
   if (!cert) throw CommandError("Server presented no certificate");
   SSL_shutdown(ssl.get());
-  return certificate_summary(cert.get(), std::time(nullptr));
+  return certificate_summary_json(certificate_summary(cert.get(), std::time(nullptr)));
 }
 
 void register_tlscheck_commands(Catalogue& c) { c.task("tls_inspect", tls_inspect); }

@@ -67,13 +67,4 @@ std::optional<TracerouteHop> parse_hop_line(const std::string& line) {
   return rec;
 }
 
-Json hop_to_json(const TracerouteHop& hop) {
-  Json j = Json::object();
-  j["hop"] = hop.hop;
-  j["hostname"] = hop.hostname;
-  j["ip"] = hop.ip;
-  j["latencies"] = hop.latencies;
-  return j;
-}
-
 }  // namespace vx

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 struct TracerouteHop {
@@ -20,7 +18,5 @@ struct TracerouteHop {
 
 // Parses a Linux or BSD traceroute hop line; nullopt for headers and notes.
 std::optional<TracerouteHop> parse_hop_line(const std::string& line);
-
-Json hop_to_json(const TracerouteHop& hop);
 
 }  // namespace vx

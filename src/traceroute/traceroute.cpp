@@ -4,9 +4,11 @@
 #include "lib/events.hpp"
 #include "lib/states.hpp"
 #include "ping/child_run.hpp"
+#include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

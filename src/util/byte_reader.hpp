@@ -18,8 +18,9 @@ inline std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) 
 inline std::uint16_t load_be16(std::string_view b, std::size_t at) {
   return load_be16(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
+inline std::uint32_t load_be32(const std::uint8_t* p) { return std::uint32_t{load_be16(p)} << 16 | load_be16(p + 2); }
 inline std::uint32_t load_be32(std::string_view b, std::size_t at) {
-  return std::uint32_t{load_be16(b, at)} << 16 | load_be16(b, at + 2);
+  return load_be32(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
 
 // A cursor over a span of bytes. Each read either takes its whole field and
@@ -42,14 +43,26 @@ class ByteReader {
     v = load_be16(p_);
     return skip(2);
   }
+  // Little-endian, as 802.11 elements carry their counts.
+  bool u16le(std::uint16_t& v) {
+    if (n_ < 2) return false;
+    v = static_cast<std::uint16_t>(p_[0] | p_[1] << 8);
+    return skip(2);
+  }
   bool u32(std::uint32_t& v) {
     if (n_ < 4) return false;
-    v = std::uint32_t{load_be16(p_)} << 16 | load_be16(p_ + 2);
+    v = load_be32(p_);
     return skip(4);
   }
   bool bytes(std::uint8_t* out, std::size_t k) {
     if (n_ < k) return false;
     std::memcpy(out, p_, k);
+    return skip(k);
+  }
+  // The next `k` bytes, borrowed.
+  bool view(std::size_t k, ByteView& out) {
+    if (n_ < k) return false;
+    out = ByteView(p_, k);
     return skip(k);
   }
   bool skip(std::size_t k) {

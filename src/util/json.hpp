@@ -29,8 +29,4 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // deeper than kMaxJsonDepth.
 std::optional<ParsedJson> parse_json(std::string_view text, std::string* error = nullptr);
 
-// Text with invalid UTF-8 sequences replaced by U+FFFD.
-std::string sanitize_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace vx

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "lib/error.hpp"
-#include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

@@ -5,6 +5,7 @@
 
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
+#include "util/utf8.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMinMasterChars = 12;
-
-std::size_t count_scalar_values(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 void store_unlocked(VaultState& state, std::shared_ptr<UnlockedVault> v) {
   std::shared_ptr<UnlockedVault> old;
@@ -64,7 +58,7 @@ Json vault_init(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
   SecretText master(command_arg_string(inv, "master"));
-  if (count_scalar_values(master.str()) < kMinMasterChars)
+  if (count_code_points(master.str()) < kMinMasterChars)
     throw CommandError("Master password must be at least 12 characters");
   Db db = open_for_keys(*app);
   if (read_meta_value(db, "salt")) throw CommandError("Vault already exists — unlock it instead");

@@ -68,7 +68,8 @@ std::optional<double> connect_time_ms(const std::string& host, std::uint16_t por
   return std::nullopt;
 }
 
-Json probe_reachability(const std::vector<Endpoint>& targets, std::chrono::milliseconds limit) {
+std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint>& targets,
+                                                     std::chrono::milliseconds limit) {
   std::counting_semaphore<kConcurrent> permits(kConcurrent);
   std::vector<std::optional<double>> times(targets.size());
   std::vector<std::thread> workers;
@@ -90,20 +91,7 @@ Json probe_reachability(const std::vector<Endpoint>& targets, std::chrono::milli
   }
   for (auto& w : workers) w.join();
 
-  Json rows = Json::array();
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const auto& t = targets[i];
-    Json r = Json::object();
-    r["id"] = t.id;
-    r["label"] = t.label;
-    r["host"] = t.host;
-    r["port"] = t.port;
-    r["proto"] = t.proto;
-    r["reachable"] = times[i].has_value();
-    r["rttMs"] = times[i] ? Json(*times[i]) : Json(nullptr);
-    rows.push_back(std::move(r));
-  }
-  return rows;
+  return times;
 }
 
 }  // namespace vx::vcheck

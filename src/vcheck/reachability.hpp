@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx::vcheck {
 
 struct Endpoint {
@@ -23,8 +21,8 @@ constexpr std::size_t kConcurrent = 32;
 // when none was made within `limit`.
 std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
 
-// Rows in input order; at most kConcurrent connects at a time.
-Json probe_reachability(const std::vector<Endpoint>& targets,
-                        std::chrono::milliseconds limit = std::chrono::seconds(3));
+// Connect times in input order; at most kConcurrent connects at a time.
+std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint>& targets,
+                                                      std::chrono::milliseconds limit = std::chrono::seconds(3));
 
 }  // namespace vx::vcheck

@@ -6,6 +6,7 @@
 #include "health/link_facts.hpp"
 #include "lib/catalogue.hpp"
 #include "vcheck/reachability.hpp"
+#include "vcheck/reachability_json.hpp"
 
 namespace vx {
 namespace {
@@ -54,7 +55,7 @@ void register_vcheck_commands(Catalogue& c) {
     if (targets.empty()) return Json::array();
     if (targets.size() > vcheck::kMaxTargets)
       throw CommandError(fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
-    return vcheck::probe_reachability(targets);
+    return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
   });
   c.task("vc_link_quality", [](Invocation&) { return link_quality(); });
 }

@@ -11,6 +11,7 @@
 #include "util/json.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 #include "whois/whois.hpp"
 
 namespace vx {

@@ -12,6 +12,7 @@
 #include "util/io.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace vx {
 

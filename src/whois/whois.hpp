@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 class Catalogue;

@@ -1,57 +1,60 @@
 // Rows from nl80211 scan records.
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "util/byte_reader.hpp"
+#include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {
 
 namespace {
 
-// Information element `id`, or nullopt (vendor elements need `oui_type`).
-std::optional<std::string> element(const std::string& ies, unsigned id, const char* vendor_prefix = nullptr) {
-  std::size_t pos = 0;
-  while (pos + 2 <= ies.size()) {
-    unsigned eid = static_cast<unsigned char>(ies[pos]);
-    std::size_t len = static_cast<unsigned char>(ies[pos + 1]);
-    if (pos + 2 + len > ies.size()) break;
-    std::string body = ies.substr(pos + 2, len);
-    pos += 2 + len;
-    if (eid != id) continue;
-    if (vendor_prefix && body.compare(0, 4, vendor_prefix, 4) != 0) continue;
-    return body;
+// The body of the first information element that `match(id, body)` accepts.
+template <class Match>
+std::optional<std::string_view> find_element(std::string_view ies, Match match) {
+  ByteReader r(ies);
+  std::uint8_t id = 0, len = 0;
+  ByteView body;
+  while (r.u8(id) && r.u8(len) && r.view(len, body)) {
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (match(id, text)) return text;
   }
   return std::nullopt;
+}
+
+// Information element `id`, or nullopt (vendor elements need `oui_type`).
+std::optional<std::string> element(const std::string& ies, unsigned id, const char* vendor_prefix = nullptr) {
+  auto found = find_element(ies, [&](unsigned eid, std::string_view body) {
+    return eid == id && (!vendor_prefix || body.compare(0, 4, vendor_prefix, 4) == 0);
+  });
+  if (!found) return std::nullopt;
+  return std::string(*found);
 }
 
 // The key management suites of an RSN element.
 std::vector<unsigned> rsn_akms(const std::string& rsn) {
   std::vector<unsigned> out;
   // version(2) group cipher(4) pairwise count(2) + 4n, akm count(2) + 4m
-  if (rsn.size() < 8) return out;
-  std::size_t pairwise = static_cast<unsigned char>(rsn[6]) | static_cast<unsigned char>(rsn[7]) << 8;
-  std::size_t pos = 8 + 4 * pairwise;
-  if (pos + 2 > rsn.size()) return out;
-  std::size_t count = static_cast<unsigned char>(rsn[pos]) | static_cast<unsigned char>(rsn[pos + 1]) << 8;
-  pos += 2;
-  for (std::size_t i = 0; i < count && pos + 4 <= rsn.size(); ++i, pos += 4)
-    if (rsn.compare(pos, 3, "\x00\x0f\xac", 3) == 0) out.push_back(static_cast<unsigned char>(rsn[pos + 3]));
+  ByteReader r(rsn);
+  std::uint16_t version = 0, pairwise = 0, count = 0;
+  if (!r.u16le(version) || !r.skip(4) || !r.u16le(pairwise) || !r.skip(4 * std::size_t{pairwise}) || !r.u16le(count))
+    return out;
+  std::uint8_t suite[4] = {};
+  for (std::size_t i = 0; i < count && r.bytes(suite, 4); ++i)
+    if (suite[0] == 0x00 && suite[1] == 0x0f && suite[2] == 0xac) out.push_back(suite[3]);
   return out;
 }
 
 // Extension element `ext_id` (element 255), without its extension id byte.
 std::optional<std::string> ext_element(const std::string& ies, unsigned ext_id) {
-  std::size_t pos = 0;
-  while (pos + 2 <= ies.size()) {
-    unsigned eid = static_cast<unsigned char>(ies[pos]);
-    std::size_t len = static_cast<unsigned char>(ies[pos + 1]);
-    if (pos + 2 + len > ies.size()) break;
-    if (eid == 255 && len >= 1 && static_cast<unsigned char>(ies[pos + 2]) == ext_id) return ies.substr(pos + 3, len - 1);
-    pos += 2 + len;
-  }
-  return std::nullopt;
+  auto found = find_element(ies, [&](unsigned eid, std::string_view body) {
+    return eid == 255 && !body.empty() && static_cast<unsigned char>(body[0]) == ext_id;
+  });
+  if (!found) return std::nullopt;
+  return std::string(found->substr(1));
 }
-
-unsigned byte(const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // 80, 160 or 80+80 from the width field and the two centre segments that
 // the VHT and 6 GHz operation fields share.
@@ -66,31 +69,45 @@ std::string wide_width(unsigned ccfs0, unsigned ccfs1) {
 std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_t freq_mhz) {
   if (ies.empty()) return std::nullopt;
   // 6 GHz: the HE operation element's 6 GHz information decides.
-  if (auto he = ext_element(ies, 36); he && he->size() >= 6 && freq_mhz >= 5925) {
-    unsigned params = byte(*he, 0) | byte(*he, 1) << 8 | byte(*he, 2) << 16;
-    std::size_t pos = 6 + (params & (1u << 14) ? 3 : 0) + (params & (1u << 15) ? 1 : 0);
-    if ((params & (1u << 17)) && pos + 5 <= he->size()) {
-      switch (byte(*he, pos + 1) & 3) {
-        case 0: return "20";
-        case 1: return "40";
-        case 2: return "80";
-        default: return wide_width(byte(*he, pos + 2), byte(*he, pos + 3)) == "80+80" ? "80+80" : "160";
+  if (auto he = ext_element(ies, 36); he && freq_mhz >= 5925) {
+    // Parameters (3), BSS colour (1), basic MCS set (2), then the optional
+    // VHT information (3), co-hosted BSS indicator (1) and 6 GHz information (5).
+    ByteReader r(*he);
+    std::uint8_t p[3] = {};
+    std::uint8_t primary = 0, control = 0, ccfs0 = 0, ccfs1 = 0;
+    if (r.bytes(p, 3) && r.skip(3)) {
+      unsigned params = p[0] | p[1] << 8 | p[2] << 16;
+      if ((params & (1u << 17)) && r.skip(params & (1u << 14) ? 3 : 0) && r.skip(params & (1u << 15) ? 1 : 0) &&
+          r.u8(primary) && r.u8(control) && r.u8(ccfs0) && r.u8(ccfs1) && r.skip(1)) {
+        switch (control & 3) {
+          case 0: return "20";
+          case 1: return "40";
+          case 2: return "80";
+          default: return wide_width(ccfs0, ccfs1) == "80+80" ? "80+80" : "160";
+        }
       }
     }
   }
   // 5 GHz: VHT operation, unless it leaves the width to HT (width field 0).
-  if (auto vht = element(ies, 192); vht && vht->size() >= 3 && freq_mhz >= 5000) {
-    switch (byte(*vht, 0)) {
-      case 1: return wide_width(byte(*vht, 1), byte(*vht, 2));
-      case 2: return "160";
-      case 3: return "80+80";
-      default: break;
+  if (auto vht = element(ies, 192); vht && freq_mhz >= 5000) {
+    ByteReader r(*vht);
+    std::uint8_t width = 0, seg0 = 0, seg1 = 0;
+    if (r.u8(width) && r.u8(seg0) && r.u8(seg1)) {
+      switch (width) {
+        case 1: return wide_width(seg0, seg1);
+        case 2: return "160";
+        case 3: return "80+80";
+        default: break;
+      }
     }
   }
-  if (auto ht = element(ies, 61); ht && ht->size() >= 2) {
-    unsigned info = byte(*ht, 1);
-    bool secondary = (info & 3) == 1 || (info & 3) == 3;
-    return (info & 4) && secondary ? "40" : "20";
+  if (auto ht = element(ies, 61)) {
+    ByteReader r(*ht);
+    std::uint8_t primary = 0, info = 0;
+    if (r.u8(primary) && r.u8(info)) {
+      bool secondary = (info & 3) == 1 || (info & 3) == 3;
+      return (info & 4) && secondary ? "40" : "20";
+    }
   }
   return "20";  // no HT: a legacy 20 MHz network
 }

@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wifi/network_json.hpp"
 #include "wifi/wifi.hpp"
 
 // Scan messages carry elements an access point wrote: anything may be in them.

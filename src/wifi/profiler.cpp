@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {
@@ -22,7 +23,6 @@ std::optional<std::int32_t> parse_i32(const std::string& s) {
   if (ec != std::errc() || ptr != last || s.empty()) return std::nullopt;
   return v;
 }
-
 
 void field_line(WifiNetwork& n, const std::string& t) {
   auto rest = [&](const char* label) { return trim(t.substr(std::string(label).size())); };
@@ -105,18 +105,6 @@ std::vector<WifiNetwork> parse_profiler_report(const std::string& report) {
   }
   flush();
   return out;
-}
-
-Json wifi_network_json(const WifiNetwork& n) {
-  auto opt = [](const auto& v) -> Json { return v ? Json(*v) : Json(nullptr); };
-  Json j = Json::object();
-  j["ssid"] = n.ssid;
-  j["bssid"] = opt(n.bssid);
-  j["channel"] = opt(n.channel);
-  j["signal"] = opt(n.signal);
-  j["security"] = opt(n.security);
-  j["band"] = opt(n.band);
-  return j;
 }
 
 }  // namespace vx

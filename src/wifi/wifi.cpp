@@ -1,6 +1,7 @@
 #include "wifi/wifi.hpp"
 
 #include "lib/catalogue.hpp"
+#include "wifi/network_json.hpp"
 
 namespace vx {
 

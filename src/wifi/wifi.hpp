@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx {
 
 class Catalogue;
@@ -23,7 +21,6 @@ struct WifiNetwork {
   std::optional<std::string> band;
 };
 
-Json wifi_network_json(const WifiNetwork& n);
 // "2.4 GHz", "5 GHz", "6 GHz" or nothing, from a channel text.
 std::optional<std::string> band_of_channel(const std::string& channel);
 // The networks of a "system_profiler SPAirPortDataType" report, in order.

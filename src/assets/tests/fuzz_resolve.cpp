@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "assets/resolve.hpp"
-#include "util/json.hpp"
+#include "util/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -106,24 +106,6 @@ TEST(BeamWire, AnnouncementValidation) {
   for (const auto& r : rows) EXPECT_EQ(ann(r.text).has_value(), r.reported) << r.text;
 }
 
-TEST(BeamWire, Utf8ErrorTexts) {
-  struct {
-    std::string bytes;
-    const char* want;  // "" when valid
-  } rows[] = {
-      {"plain é 😀", ""},
-      {"ab\xff", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"a\xc3", "incomplete utf-8 byte sequence from index 1"},
-      {"a\xe2\x82", "incomplete utf-8 byte sequence from index 1"},
-      {"a\xe2\x82x", "invalid utf-8 sequence of 2 bytes from index 1"},
-      {"\xf0\x9f\x98x", "invalid utf-8 sequence of 3 bytes from index 0"},
-      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xc0\xaf", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-  };
-  for (const auto& r : rows) EXPECT_EQ(utf8_error(r.bytes).value_or(""), r.want) << r.bytes;
-}
-
 TEST(BeamPull, SizesAndTexts) {
   {
     Sender s(std::string(kBeamMaxPayload, 'a'));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dhcp/dhcp.hpp"
+#include "dhcp/dhcp_offer_json.hpp"
 #include "lib/testkit.hpp"
 
 using namespace vx;
@@ -39,9 +40,9 @@ TEST(DhcpPacket, OfferFields) {
                                    8, 8, 8, 1, 1, 1, 1, 51, 4, 0, 0, 0x0E, 0x10, 0, 0, 255}),
                                 kXid, "10.9.9.9");
   ASSERT_TRUE(o);
-  EXPECT_EQ(o->to_json(), Json::parse(R"({"serverIp":"10.1.0.1","offeredIp":"10.1.0.50","subnet":"255.255.255.0",
+  EXPECT_EQ(dhcp_offer_json(*o), Json::parse(R"({"serverIp":"10.1.0.1","offeredIp":"10.1.0.50","subnet":"255.255.255.0",
     "router":"10.1.0.1","dns":["8.8.8.8","1.1.1.1"],"leaseSecs":3600})"));
-  EXPECT_EQ(o->to_json().begin().key(), "serverIp");
+  EXPECT_EQ(dhcp_offer_json(*o).begin().key(), "serverIp");
 }
 
 TEST(DhcpPacket, OptionEdges) {
@@ -65,12 +66,12 @@ TEST(DhcpPacket, OptionEdges) {
       EXPECT_FALSE(o);
     } else {
       ASSERT_TRUE(o) << r.want;
-      EXPECT_EQ(o->to_json(), Json::parse(r.want));
+      EXPECT_EQ(dhcp_offer_json(*o), Json::parse(r.want));
     }
   }
   auto zero = reply(kOffer);
   zero[16] = zero[17] = zero[18] = zero[19] = 0;
-  EXPECT_TRUE(parse_dhcp_offer(zero, kXid, "s")->to_json()["offeredIp"].is_null());
+  EXPECT_TRUE(dhcp_offer_json(*parse_dhcp_offer(zero, kXid, "s"))["offeredIp"].is_null());
   EXPECT_FALSE(parse_dhcp_offer(reply(kOffer, 1), kXid, "s"));
   EXPECT_FALSE(parse_dhcp_offer(reply(kOffer, 2, kXid + 1), kXid, "s"));
   auto cookie = reply(kOffer);

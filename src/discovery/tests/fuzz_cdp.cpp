@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "discovery/neighbor.hpp"
+#include "discovery/neighbor_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> f = {0x01, 0x00, 0x0c, 0xcc, 0xcc, 0xcc, 2, 0, 0, 0, 0, 1, 0, 0,

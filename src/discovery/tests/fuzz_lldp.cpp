@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "discovery/neighbor.hpp"
+#include "discovery/neighbor_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Any bytes after an LLDP header: the decoder must stay inside them.

@@ -2,6 +2,7 @@
 
 #include "discovery/discovery.hpp"
 #include "discovery/neighbor.hpp"
+#include "discovery/neighbor_json.hpp"
 #include "frames.hpp"
 
 using namespace vx;

@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dns/answer_json.hpp"
 #include "dns/dns.hpp"
 
 // A reply from the wire: decoded by the codec, then every answer formatted.

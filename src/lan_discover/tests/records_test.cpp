@@ -2,6 +2,7 @@
 
 #include "lan_discover/discover.hpp"
 #include "lan_discover/records.hpp"
+#include "lan_discover/records_json.hpp"
 
 using namespace vx;
 using Bytes = std::vector<std::uint8_t>;
@@ -43,7 +44,7 @@ std::vector<Json> parse(const Bytes& m) {
   std::set<LanDevice> rows;
   parse_mdns_message(m, rows);
   std::vector<Json> out;
-  for (const auto& r : rows) out.push_back(r.to_json());
+  for (const auto& r : rows) out.push_back(lan_device_json(r));
   return out;
 }
 
@@ -139,7 +140,7 @@ TEST(SsdpMessage, HeaderRules) {
       EXPECT_FALSE(got) << t;
     } else {
       ASSERT_TRUE(got) << t;
-      EXPECT_EQ(got->to_json(), Json::parse(r.want)) << t;
+      EXPECT_EQ(lan_device_json(*got), Json::parse(r.want)) << t;
     }
   }
   std::string bad = "HTTP/1.1 200 OK\r\nSERVER: \xff\xfe\r\n";

@@ -9,10 +9,6 @@ using namespace vx;
 TEST(Json, DumpReplacesInvalidUtf8) {
   Json j = std::string("ok\xFF\xC3(");
   EXPECT_EQ(dump_json(j), "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(\"");
-  EXPECT_EQ(sanitize_utf8("a\xE2\x82"), "a\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_TRUE(is_valid_utf8("\xE2\x82\xAC"));
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
 }
 
 TEST(Json, ParseKeepsOrderAndFindsDuplicates) {

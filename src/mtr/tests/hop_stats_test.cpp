@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mtr/hop_stats.hpp"
+#include "mtr/hop_stats_json.hpp"
 
 using namespace vx;
 
@@ -14,7 +15,7 @@ HopSample reply(std::uint8_t ttl, double rtt, const char* from) { return {rtt, t
 HopSample silent(std::uint8_t ttl) { return {std::nullopt, ttl, std::nullopt}; }
 
 Json row_of(const HopTable& t, std::uint8_t ttl) {
-  Json snap = t.snapshot("x", 1);
+  Json snap = hop_table_json(t, "x", 1);
   for (const auto& r : snap["hops"])
     if (r["ttl"].get<int>() == ttl) return r;
   return nullptr;
@@ -22,7 +23,7 @@ Json row_of(const HopTable& t, std::uint8_t ttl) {
 
 std::vector<int> ttls(const HopTable& t) {
   std::vector<int> out;
-  Json snap = t.snapshot("x", 1);
+  Json snap = hop_table_json(t, "x", 1);
   for (const auto& r : snap["hops"]) out.push_back(r["ttl"].get<int>());
   return out;
 }
@@ -65,7 +66,7 @@ TEST(HopStats, RowFigures) {
 TEST(HopStats, KeyOrderAndSnapshot) {
   HopTable t(ip("2001:db8::9"));
   t.fold({{reply(1, 1.5, "2001:db8:0:0::1")}, 1});
-  EXPECT_EQ(dump_json(t.snapshot("host.example", 3)),
+  EXPECT_EQ(dump_json(hop_table_json(t, "host.example", 3)),
             R"({"target":"host.example","targetIp":"2001:db8::9","round":3,"hops":[{"ttl":1,"hosts":["2001:db8::1"],)"
             R"("sent":1,"recv":1,"lossPct":0.0,"lastMs":1.5,"avgMs":1.5,"bestMs":1.5,"worstMs":1.5,"stddevMs":0.0,)"
             R"("jitterMs":null,"spark":[1.5]}]})");

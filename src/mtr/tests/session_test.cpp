@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include "mtr/error_json.hpp"
 #include "mtr/icmp_decode.hpp"
 #include "mtr/session.hpp"
 

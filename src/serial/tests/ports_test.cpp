@@ -6,6 +6,7 @@
 #include "lib/error.hpp"
 #include "lib/testkit.hpp"
 #include "serial/ports.hpp"
+#include "serial/ports_json.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

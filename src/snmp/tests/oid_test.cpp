@@ -6,6 +6,7 @@
 #include "snmp/client.hpp"
 #include "snmp/oid.hpp"
 #include "snmp/value.hpp"
+#include "snmp/value_json.hpp"
 
 using namespace vx;
 
@@ -108,7 +109,7 @@ TEST(SnmpReply, SeedDatagrams) {
     EXPECT_FALSE(bytes.empty()) << name;
     auto r = decode_snmp_reply(bytes);
     if (auto* f = std::get_if<SnmpFailure>(&r)) return "!" + f->text;
-    return dump_json(std::get<Json>(r));
+    return dump_json(snmp_reply_rows(std::get<std::vector<SnmpReplyBinding>>(r)));
   };
   auto system = Json::parse(decode("system"));
   ASSERT_EQ(system.size(), 4u);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include "stun/server_result_json.hpp"
 #include "stun/stun_probe.hpp"
 #include "stun/stun_wire.hpp"
 

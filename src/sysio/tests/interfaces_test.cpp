@@ -2,6 +2,7 @@
 
 #include <net/if.h>
 
+#include "sysio/interface_json.hpp"
 #include "sysio/interfaces.hpp"
 
 using namespace vx;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
 #include "util/json.hpp"
 

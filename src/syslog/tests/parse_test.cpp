@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
 
 using namespace vx;

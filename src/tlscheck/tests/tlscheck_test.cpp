@@ -11,6 +11,7 @@
 
 #include "lib/testkit.hpp"
 #include "lib/testkit_host.hpp"
+#include "tlscheck/summary_json.hpp"
 #include "tlscheck/tlscheck.hpp"
 
 using namespace vx;
@@ -69,7 +70,7 @@ X509* make_cert(const CertSpec& s, EVP_PKEY* key, EVP_PKEY* signer, std::time_t 
 Json summary(const CertSpec& s) {
   EVP_PKEY* k = new_key();
   X509* c = make_cert(s, k, k);
-  Json j = certificate_summary(c, kNow);
+  Json j = certificate_summary_json(certificate_summary(c, kNow));
   X509_free(c);
   EVP_PKEY_free(k);
   return j;
@@ -119,9 +120,9 @@ TEST(CertificateSummary, SelfSignedIsANameComparison) {
   CertSpec issued;
   issued.issuer = {{"CN", "Test CA"}};
   X509* b = make_cert(issued, leaf, ca);
-  EXPECT_EQ(certificate_summary(a, kNow)["selfSigned"], true);
-  EXPECT_EQ(certificate_summary(b, kNow)["selfSigned"], false);
-  EXPECT_EQ(certificate_summary(b, kNow)["issuer"], "CN=Test CA");
+  EXPECT_TRUE(certificate_summary(a, kNow).self_signed);
+  EXPECT_FALSE(certificate_summary(b, kNow).self_signed);
+  EXPECT_EQ(certificate_summary(b, kNow).issuer, "CN=Test CA");
   X509_free(a);
   X509_free(b);
   EVP_PKEY_free(ca);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lib/testkit.hpp"
+#include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
 
 namespace vx {

@@ -21,6 +21,20 @@ TEST(ByteReader, ReadsBigEndianFieldsInOrder) {
   EXPECT_EQ(r.left(), 0u);
 }
 
+TEST(ByteReader, LittleEndianCountsAndBorrowedViews) {
+  const std::uint8_t data[] = {0x02, 0x01, 0xAA, 0xBB, 0xCC};
+  ByteReader r(data, sizeof data);
+  std::uint16_t count = 0;
+  ByteView body;
+  ASSERT_TRUE(r.u16le(count) && r.view(2, body));
+  EXPECT_EQ(count, 0x0102);
+  EXPECT_EQ(body.data(), data + 2);
+  EXPECT_EQ(body.size(), 2u);
+  EXPECT_FALSE(r.view(2, body));
+  EXPECT_EQ(body.data(), data + 2);  // untouched by the failed read
+  EXPECT_EQ(r.left(), 1u);
+}
+
 // Every read one byte short fails, leaves its output alone and consumes
 // nothing, so the next read still sees the same bytes.
 TEST(ByteReader, ShortDataFailsWithoutMoving) {

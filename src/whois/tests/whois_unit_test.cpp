@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/json.hpp"
 #include "whois/whois.hpp"
 
 using namespace vx;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "lib/testkit.hpp"
+#include "wifi/network_json.hpp"
 #include "wifi/wifi.hpp"
 
 using namespace vx;

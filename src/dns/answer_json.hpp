@@ -1,0 +1,11 @@
+#pragma once
+// Answer records as the rows of a lookup's result.
+#include "dns/dns.hpp"
+#include "util/json.hpp"
+
+namespace vx {
+
+// One DnsRecord per answer record, in order.
+Json dns_answer_records(const ldns_rr_list* answer);
+
+}  // namespace vx
