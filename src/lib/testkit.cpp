@@ -1,6 +1,7 @@
 #include "lib/testkit.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -112,6 +113,17 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+std::vector<int> child_processes() {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream f(task.path() / "children");
+    int pid = 0;
+    while (f >> pid) out.push_back(pid);
+  }
+  return out;
 }
 
 }  // namespace vx::testkit

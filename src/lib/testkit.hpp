@@ -69,4 +69,8 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 // of a fixed sleep followed by a check.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The processes this one has started and not yet reaped (zombies included),
+// from every thread. Empty once every child has ended and been waited for.
+std::vector<int> child_processes();
+
 }  // namespace vx::testkit

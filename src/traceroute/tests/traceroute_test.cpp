@@ -39,6 +39,18 @@ class FakeTraceroute : public ::testing::Test {
     fs::remove_all(dir);
   }
   void fake(const std::string& body) { testkit::write_script(dir + "/traceroute", "#!/bin/sh\n" + body); }
+  // After a stop: the stopped run says nothing more. A run that prints one
+  // hop and ends is started next; its end must be the only one, after its hop.
+  void expect_next_run_ends_alone(testkit::Harness& h) {
+    fake("echo ' 9  next  1.0 ms'\n");
+    ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
+    ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
+    EXPECT_EQ(h.sink->count("traceroute://stopped"), 1u);
+    auto all = h.sink->events();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2].payload["hostname"], "next");
+    EXPECT_EQ(all.back().name, "traceroute://stopped");
+  }
   std::string dir, old_path;
 };
 
@@ -107,8 +119,7 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   int pid = std::stoi(read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(h.sink->count("traceroute://stopped"), 0u);
+  expect_next_run_ends_alone(h);
 }
 
 TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
@@ -120,9 +131,7 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_traceroute").ok);
     while (!answered) std::this_thread::sleep_for(1ms);
   }
-  // Room for a child of a start that lost the race to come up; it must end.
-  std::this_thread::sleep_for(300ms);
-  std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
-  int pid;
-  while (pids >> pid) EXPECT_TRUE(testkit::eventually([&] { return process_gone(pid); })) << pid;
+  // A child of a start that lost the race must end and be reaped too.
+  EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
+      << testkit::child_processes().size();
 }
