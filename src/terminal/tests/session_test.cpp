@@ -193,14 +193,14 @@ TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   ::write(first->peer, "stale", 5);
   second->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
-  EXPECT_EQ(data_of().find("stale"), std::string::npos);
   Json st = status();
   EXPECT_EQ(st["connectionId"], "c2");
   EXPECT_EQ(st["alive"], true);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"to-second"})").ok);
   ASSERT_TRUE(wait_data("to-second"));
+  // Checked once the second session has answered.
+  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
+  EXPECT_EQ(data_of().find("stale"), std::string::npos);
   EXPECT_EQ(first->input(), "");
 }
 
