@@ -166,11 +166,10 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
   ASSERT_TRUE(wait_data("héllo\n"));
-  for (int i = 0; i < 500 && s->input() != "héllo\n[120x40]"; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(s->input(), "héllo\n[120x40]");
+  EXPECT_TRUE(testkit::eventually([&] { return s->input() == "héllo\n[120x40]"; })) << s->input();
   // The replay buffer takes the bytes just after the event went out.
-  Json st = status();
-  for (int i = 0; i < 200 && st["buffer"] == ""; ++i) std::this_thread::sleep_for(5ms), st = status();
+  Json st;
+  testkit::eventually([&] { return (st = status())["buffer"] != ""; });
   EXPECT_EQ(st["alive"], true);
   EXPECT_EQ(st["buffer"], base64_encode("héllo\n"));
 

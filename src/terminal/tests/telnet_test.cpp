@@ -126,9 +126,11 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"admin\r\n"})").ok);
   EXPECT_EQ(peer.recv(7), "admin\r\n");  // and nothing for the resize, nor the stored secret
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(shown(), "login: ab" + b({255}) + "c<tail>shown!");
-  EXPECT_EQ(peer.recv(1, 200ms), "");
+  std::string want = "login: ab" + b({255}) + "c<tail>shown!";
+  EXPECT_TRUE(testkit::eventually([&] { return shown() == want; })) << shown();
+  // The stream is ordered: the next bytes after a later write are that write.
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"!"})").ok);
+  EXPECT_EQ(peer.recv(1), "!");
   Json st = h->call("terminal_status", R"({"paneId":"p"})").value;
   EXPECT_EQ(st["alive"], true);
 
