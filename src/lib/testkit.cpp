@@ -115,6 +115,10 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   }
 }
 
+bool SteppedClock::wait_read() {
+  return eventually([this] { return reads_.load() > seen_; });
+}
+
 std::vector<int> child_processes() {
   std::vector<int> out;
   std::error_code ec;

@@ -1,7 +1,9 @@
 #pragma once
 // Test helpers: an application whose events are recorded, and a synchronous
 // way to call a command through the real dispatcher.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -68,6 +70,31 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 // state that settles by itself (a process reaped, a file written), in place
 // of a fixed sleep followed by a check.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A steady clock that moves only when the test moves it. Counts its reads,
+// so a test can tell the code has looked at it since.
+class SteppedClock {
+ public:
+  std::chrono::steady_clock::time_point now() {
+    auto t = start_ + std::chrono::nanoseconds(added_.load());
+    reads_++;
+    return t;
+  }
+  void advance(std::chrono::nanoseconds d) {
+    added_ += d.count();
+    seen_ = reads_.load();
+  }
+  std::size_t reads() const { return reads_.load(); }
+  // Waits until the code has read the clock (a first time, or again since
+  // the last advance); whether it did.
+  bool wait_read();
+
+ private:
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> added_{0};
+  std::atomic<std::size_t> reads_{0};
+  std::size_t seen_ = 0;
+};
 
 // The processes this one has started and not yet reaped (zombies included),
 // from every thread. Empty once every child has ended and been waited for.

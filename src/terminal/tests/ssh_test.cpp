@@ -12,6 +12,7 @@
 
 #include "lib/testkit.hpp"
 #include "lib/testkit_host.hpp"
+#include "connect_deadline.hpp"
 #include "sshd.hpp"
 #include "terminal/base64.hpp"
 
@@ -300,6 +301,6 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->events().size(), 1u);
 
-  EXPECT_EQ(connect(id), "Connection timed out after 15s");
+  testkit::expect_timeout_at_deadline(*h, id);
   ::close(s);
 }
