@@ -115,8 +115,8 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   }
 }
 
-bool SteppedClock::wait_read() {
-  return eventually([this] { return reads_.load() > seen_; });
+bool SteppedClock::wait_read(std::size_t n) {
+  return eventually([this, n] { return reads_.load() >= marked_ + n; });
 }
 
 std::vector<int> child_processes() {

@@ -72,7 +72,7 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A steady clock that moves only when the test moves it. Counts its reads,
-// so a test can tell the code has looked at it since.
+// so a test can tell the code has looked at it since a given moment.
 class SteppedClock {
  public:
   std::chrono::steady_clock::time_point now() {
@@ -80,20 +80,21 @@ class SteppedClock {
     reads_++;
     return t;
   }
+  // Moves the clock and marks the moment.
   void advance(std::chrono::nanoseconds d) {
     added_ += d.count();
-    seen_ = reads_.load();
+    mark();
   }
-  std::size_t reads() const { return reads_.load(); }
-  // Waits until the code has read the clock (a first time, or again since
-  // the last advance); whether it did.
-  bool wait_read();
+  void mark() { marked_ = reads_.load(); }
+  // Waits until the code has read the clock `n` times since the last mark
+  // (or since it was made); whether it did.
+  bool wait_read(std::size_t n = 1);
 
  private:
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> added_{0};
   std::atomic<std::size_t> reads_{0};
-  std::size_t seen_ = 0;
+  std::size_t marked_ = 0;
 };
 
 // The processes this one has started and not yet reaped (zombies included),

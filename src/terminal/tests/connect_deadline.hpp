@@ -11,17 +11,26 @@
 
 namespace vx::testkit {
 
+// A SteppedClock in place of the connect clock, for one scope.
+class SteppedConnectClock {
+ public:
+  SteppedConnectClock() : real_(std::exchange(connect_clock(), [c = clock_] { return c->now(); })) {}
+  ~SteppedConnectClock() { connect_clock() = real_; }
+  SteppedConnectClock(const SteppedConnectClock&) = delete;
+  SteppedConnectClock& operator=(const SteppedConnectClock&) = delete;
+  SteppedClock* operator->() { return clock_.get(); }
+
+ private:
+  std::shared_ptr<SteppedClock> clock_ = std::make_shared<SteppedClock>();
+  ConnectClock real_;
+};
+
 // Connects pane "p" to `connection_id`, a peer that never completes the
 // connection: nothing happens just before the deadline, the timeout once it
 // has passed.
 inline void expect_timeout_at_deadline(Harness& h, const std::string& connection_id) {
   using namespace std::chrono_literals;
-  auto clock = std::make_shared<SteppedClock>();
-  struct Swap {
-    ConnectClock real;
-    ~Swap() { connect_clock() = real; }
-  } swap{std::exchange(connect_clock(), [clock] { return clock->now(); })};
-
+  SteppedConnectClock clock;
   h.sink->clear();
   ASSERT_TRUE(h.call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", connection_id}}).ok);
   ASSERT_TRUE(clock->wait_read());  // the deadline is set

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "connect_deadline.hpp"
 #include "lib/testkit.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/kinds.hpp"
@@ -154,12 +155,16 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+  testkit::SteppedConnectClock clock;
   auto s = connect("c1");
   // Connecting: record present but not alive; input is dropped.
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
-  std::this_thread::sleep_for(50ms);
+  // The connect wait looks at its queue, then at the clock: two looks at the
+  // clock from now on mean the input above has been taken and dropped.
+  clock->mark();
+  ASSERT_TRUE(clock->wait_read(2));
   s->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}}));
