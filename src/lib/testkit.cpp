@@ -115,6 +115,19 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   }
 }
 
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
+                                               const Json& output, const std::string& stopped) {
+  Answer a = h.call(start, payload);
+  if (!a.ok) return ::testing::AssertionFailure() << start << ": " << a.error;
+  if (!h.sink->wait_for_count(stopped, 1, std::chrono::seconds(10)))
+    return ::testing::AssertionFailure() << "no " << stopped;
+  auto all = h.sink->events();
+  if (h.sink->count(stopped) != 1) return ::testing::AssertionFailure() << h.sink->count(stopped) << " x " << stopped;
+  if (all.size() < 2 || all.back().name != stopped || all[all.size() - 2].payload != output)
+    return ::testing::AssertionFailure() << "the end does not follow " << output.dump();
+  return ::testing::AssertionSuccess();
+}
+
 bool SteppedClock::wait_read(std::size_t n) {
   return eventually([this, n] { return reads_.load() >= marked_ + n; });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers: an application whose events are recorded, and a synchronous
 // way to call a command through the real dispatcher.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -70,6 +72,12 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 // state that settles by itself (a process reaped, a file written), in place
 // of a fixed sleep followed by a check.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// After a stop: the stopped run says nothing more. Starts a run that emits
+// one event (`output`) and ends by itself, then checks that its `stopped`
+// event is the only one there is, right after that output.
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
+                                               const Json& output, const std::string& stopped);
 
 // A steady clock that moves only when the test moves it. Counts its reads,
 // so a test can tell the code has looked at it since a given moment.

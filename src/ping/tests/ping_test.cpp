@@ -45,18 +45,6 @@ class FakePing : public ::testing::Test {
     fs::remove_all(dir);
   }
   void fake(const std::string& body) { testkit::write_script(dir + "/ping", "#!/bin/sh\n" + body); }
-  // After a stop: the stopped run says nothing more. A run that prints one
-  // line and ends is started next; its end must be the only one, after its line.
-  void expect_next_run_ends_alone(testkit::Harness& h) {
-    fake("echo next\n");
-    ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
-    ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
-    EXPECT_EQ(h.sink->count("ping://stopped"), 1u);
-    auto all = h.sink->events();
-    ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(all[all.size() - 2].payload, "next");
-    EXPECT_EQ(all.back().name, "ping://stopped");
-  }
   std::string dir, old_path;
 };
 
@@ -164,7 +152,9 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   EXPECT_FALSE(process_gone(pid));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(pid));  // killed and reaped inside the stop
-  expect_next_run_ends_alone(h);
+  fake("echo next\n");
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
+                                           "ping://stopped"));
 }
 
 TEST_F(FakePing, SecondStartReplacesFirstSilently) {
@@ -186,7 +176,9 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(second));
-  expect_next_run_ends_alone(h);
+  fake("echo next\n");
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
+                                           "ping://stopped"));
 }
 
 TEST_F(FakePing, StopRightAfterStartEndsStopped) {

@@ -39,18 +39,6 @@ class FakeTraceroute : public ::testing::Test {
     fs::remove_all(dir);
   }
   void fake(const std::string& body) { testkit::write_script(dir + "/traceroute", "#!/bin/sh\n" + body); }
-  // After a stop: the stopped run says nothing more. A run that prints one
-  // hop and ends is started next; its end must be the only one, after its hop.
-  void expect_next_run_ends_alone(testkit::Harness& h) {
-    fake("echo ' 9  next  1.0 ms'\n");
-    ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
-    ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
-    EXPECT_EQ(h.sink->count("traceroute://stopped"), 1u);
-    auto all = h.sink->events();
-    ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(all[all.size() - 2].payload["hostname"], "next");
-    EXPECT_EQ(all.back().name, "traceroute://stopped");
-  }
   std::string dir, old_path;
 };
 
@@ -119,7 +107,10 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   int pid = std::stoi(read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
-  expect_next_run_ends_alone(h);
+  fake("echo ' 9  next  1.0 ms'\n");
+  Json hop{{"hop", 9}, {"hostname", "next"}, {"ip", "next"}, {"latencies", {"1.0 ms"}}};
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_traceroute", R"({"options":{"host":"h"}})", hop,
+                                           "traceroute://stopped"));
 }
 
 TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
