@@ -25,8 +25,8 @@ inline constexpr std::size_t kFlushAbove = 32767;
 inline constexpr std::chrono::milliseconds kFlushTick{16};
 inline constexpr std::chrono::seconds kConnectDeadline{15};
 
-// The clock a connection's deadline is measured on: the steady clock unless a
-// test moves time itself.
+// The clock the connect and backup deadlines are measured on: the steady
+// clock unless a test moves time itself.
 using ConnectClock = std::function<std::chrono::steady_clock::time_point()>;
 ConnectClock& connect_clock();
 

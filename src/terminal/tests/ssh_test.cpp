@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "lib/testkit.hpp"
@@ -275,9 +276,23 @@ TEST_F(SshTest, BackupRunCollectsOutputInOrder) {
 
 TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
   std::string id = password_conn();
-  // Past the 30 s the call is given, the answer would be the caller's own timeout.
-  Answer a = backup(id, "echo partial; sleep 60");
-  EXPECT_EQ(a.error, "Connection timed out after 15s");
+  testkit::SteppedConnectClock clock;
+  std::string started = "/tmp/vx-backup-started-" + std::to_string(::getpid());
+  auto answer = std::make_shared<std::promise<Answer>>();
+  h->call_async("run_ssh_backup",
+                dump_json(Json{{"connectionId", id}, {"command", "echo partial; touch " + started + "; sleep 60"}}),
+                [answer](Answer a) { answer->set_value(std::move(a)); });
+  auto got = answer->get_future();
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(started); }));
+  fs::remove(started);
+  // Just before the deadline the partial output is no answer yet; past it the
+  // answer is the timeout, never that partial text.
+  clock->advance(15s - 1ms);
+  ASSERT_TRUE(clock->wait_read(50));
+  EXPECT_EQ(got.wait_for(0s), std::future_status::timeout);
+  clock->advance(1ms);
+  ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(got.get().error, "Connection timed out after 15s");
 }
 
 TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
