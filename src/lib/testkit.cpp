@@ -1,6 +1,7 @@
 #include "lib/testkit.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -112,6 +113,34 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
+                                               const Json& output, const std::string& stopped) {
+  Answer a = h.call(start, payload);
+  if (!a.ok) return ::testing::AssertionFailure() << start << ": " << a.error;
+  if (!h.sink->wait_for_count(stopped, 1, std::chrono::seconds(10)))
+    return ::testing::AssertionFailure() << "no " << stopped;
+  auto all = h.sink->events();
+  if (h.sink->count(stopped) != 1) return ::testing::AssertionFailure() << h.sink->count(stopped) << " x " << stopped;
+  if (all.size() < 2 || all.back().name != stopped || all[all.size() - 2].payload != output)
+    return ::testing::AssertionFailure() << "the end does not follow " << output.dump();
+  return ::testing::AssertionSuccess();
+}
+
+bool SteppedClock::wait_read(std::size_t n) {
+  return eventually([this, n] { return reads_.load() >= marked_ + n; });
+}
+
+std::vector<int> child_processes() {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream f(task.path() / "children");
+    int pid = 0;
+    while (f >> pid) out.push_back(pid);
+  }
+  return out;
 }
 
 }  // namespace vx::testkit

@@ -1,7 +1,11 @@
 #pragma once
 // Test helpers: an application whose events are recorded, and a synchronous
 // way to call a command through the real dispatcher.
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -68,5 +72,41 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 // state that settles by itself (a process reaped, a file written), in place
 // of a fixed sleep followed by a check.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// After a stop: the stopped run says nothing more. Starts a run that emits
+// one event (`output`) and ends by itself, then checks that its `stopped`
+// event is the only one there is, right after that output.
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
+                                               const Json& output, const std::string& stopped);
+
+// A steady clock that moves only when the test moves it. Counts its reads,
+// so a test can tell the code has looked at it since a given moment.
+class SteppedClock {
+ public:
+  std::chrono::steady_clock::time_point now() {
+    auto t = start_ + std::chrono::nanoseconds(added_.load());
+    reads_++;
+    return t;
+  }
+  // Moves the clock and marks the moment.
+  void advance(std::chrono::nanoseconds d) {
+    added_ += d.count();
+    mark();
+  }
+  void mark() { marked_ = reads_.load(); }
+  // Waits until the code has read the clock `n` times since the last mark
+  // (or since it was made); whether it did.
+  bool wait_read(std::size_t n = 1);
+
+ private:
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> added_{0};
+  std::atomic<std::size_t> reads_{0};
+  std::size_t marked_ = 0;
+};
+
+// The processes this one has started and not yet reaped (zombies included),
+// from every thread. Empty once every child has ended and been waited for.
+std::vector<int> child_processes();
 
 }  // namespace vx::testkit

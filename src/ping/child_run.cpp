@@ -28,6 +28,11 @@ void kill_slot_child(ChildSlot& slot) {
   if (old) old->kill_and_reap();
 }
 
+void stop_child_run(StreamControl& stream, ChildSlot& slot) {
+  stop_stream(stream);
+  kill_slot_child(slot);
+}
+
 void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line) {
   LineReader reader(fd);
   while (auto line = reader.next()) {

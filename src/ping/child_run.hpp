@@ -28,6 +28,10 @@ RunToken begin_run(StreamControl& stream);
 // Takes the child out of the slot, kills and reaps it.
 void kill_slot_child(ChildSlot& slot);
 
+// The stop command of a streamed child: no more output is handed on, and
+// the child is killed.
+void stop_child_run(StreamControl& stream, ChildSlot& slot);
+
 // Handles one line: returns false to stop reading.
 using LineHandler = std::function<void(const std::string& line)>;
 

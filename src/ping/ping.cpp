@@ -60,8 +60,7 @@ Json start_ping(Invocation& inv) {
 
 Json stop_ping(Invocation& inv) {
   auto& manager = inv.state<PingManager>("manager");
-  stop_stream(manager.stream);
-  kill_slot_child(*manager.child);
+  stop_child_run(manager.stream, *manager.child);
   return nullptr;
 }
 

@@ -17,6 +17,14 @@ int on_valid(nl_msg* msg, void* arg) {
   return NL_SKIP;
 }
 
+int on_event(nl_msg* msg, void* arg) {
+  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
+  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
+  if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) == 0)
+    (*static_cast<const Nl80211::EventHandler*>(arg))(gh->cmd, tb);
+  return NL_SKIP;
+}
+
 }  // namespace
 
 void Nl80211::Free::operator()(nl_sock* s) const { nl_socket_free(s); }
@@ -39,6 +47,23 @@ int Nl80211::dump(std::uint8_t cmd, std::uint32_t ifindex, const Handler& handle
   nlmsg_free(msg);
   if (rc < 0) return rc;
   rc = nl_recvmsgs_default(sock_.get());
+  return rc < 0 ? rc : 0;
+}
+
+int Nl80211::subscribe(const char* group) {
+  int id = genl_ctrl_resolve_grp(sock_.get(), "nl80211", group);
+  if (id < 0) return id;
+  if (int rc = nl_socket_add_membership(sock_.get(), id); rc < 0) return rc;
+  // Events come unasked, out of any sequence.
+  nl_socket_disable_seq_check(sock_.get());
+  return nl_socket_set_nonblocking(sock_.get());
+}
+
+int Nl80211::fd() const { return nl_socket_get_fd(sock_.get()); }
+
+int Nl80211::read_events(const EventHandler& handler) {
+  nl_socket_modify_cb(sock_.get(), NL_CB_VALID, NL_CB_CUSTOM, on_event, const_cast<EventHandler*>(&handler));
+  int rc = nl_recvmsgs_default(sock_.get());
   return rc < 0 ? rc : 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -19,9 +18,7 @@
 #include "lib/states.hpp"
 #include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
-#include "util/fd.hpp"
-#include "util/os_error.hpp"
-#include "util/udp.hpp"
+#include "stream/udp_listener.hpp"
 
 namespace vx {
 
@@ -78,7 +75,7 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
   emit_empty_event(*app, "syslog://stopped");
 }
 
-void receiver_loop(std::shared_ptr<UniqueFd> sock, StopReceiver stop, AppHandle app) {
+void receiver_loop(UdpListener l, AppHandle app) {
   auto backlog = std::make_shared<Backlog>();
   Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   std::vector<char> buf(kBatch * kSlot);
@@ -90,13 +87,12 @@ void receiver_loop(std::shared_ptr<UniqueFd> sock, StopReceiver stop, AppHandle 
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
   for (;;) {
-    pollfd fds[2] = {{sock->get(), POLLIN, 0}, {stop->poll_fd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
-    if (stop->fired()) break;
-    if (n <= 0) continue;
+    UdpWake w = wait_datagram(l);
+    if (w.stopped) break;
+    if (w.polled <= 0) continue;
     // Drain what is queued, a batch at a time, checking the stop between.
-    while (!stop->fired()) {
-      int got = ::recvmmsg(sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+    while (!l.stop->fired()) {
+      int got = ::recvmmsg(l.sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
       {
         std::lock_guard lk(backlog->mu);
@@ -124,15 +120,11 @@ Json syslog_start(Invocation& inv) {
   std::uint16_t port = command_arg_u16(inv, "port");
 
   // A large queue rides out bursts while events are being written.
-  UniqueFd fd = bind_udp_any(port, 8 << 20);
-  if (!fd) throw CommandError(udp_bind_failure_text(port, errno));
-  std::uint16_t bound = local_port(fd.get(), port);
-  auto sock = std::make_shared<UniqueFd>(std::move(fd));
-  auto [sender, receiver] = make_stop_signal();
-  if (receiver->poll_fd() < 0) throw CommandError::os(errno);
-  replace_stop(state.mutex, state.stop, sender);
-  Runtime::get().spawn_long([sock, receiver = receiver, app] { receiver_loop(sock, receiver, app); });
-  return bound;
+  UdpListener l = open_udp_listener(port, 8 << 20);
+  if (!l.sock) throw CommandError(l.error);
+  replace_stop(state.mutex, state.stop, l.sender);
+  Runtime::get().spawn_long([l, app] { receiver_loop(l, app); });
+  return l.port;
 }
 
 Json syslog_stop(Invocation& inv) {

@@ -10,6 +10,7 @@
 #include "lib/catalogue.hpp"
 #include "lib/error.hpp"
 #include "terminal/hostkeys.hpp"
+#include "terminal/session.hpp"
 #include "terminal/ssh_client.hpp"
 #include "util/utf8.hpp"
 
@@ -37,7 +38,8 @@ struct BackupJob {
 
 // Runs on its own thread so the deadline can answer while the library waits.
 void run_backup(VaultConnection conn, std::filesystem::path store, std::string command,
-                const std::shared_ptr<BackupJob>& job, std::chrono::steady_clock::time_point deadline) {
+                const std::shared_ptr<BackupJob>& job, const ConnectClock& clock,
+                std::chrono::steady_clock::time_point deadline) {
   auto finish = [&](std::optional<std::string> err, std::string out = {}) {
     std::lock_guard lk(job->mu);
     job->error = std::move(err);
@@ -82,12 +84,12 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
       return finish(fmt::format("Command output exceeds {} MiB", kMaxBackupOutput >> 20));
     // Rounded up: a remainder below a millisecond must not end the wait early
     // and let a partial text through as a success.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock());
     if (left.count() <= 0) break;
     pollfd p{ssh_get_fd(ssh.get()), POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100)));
   }
-  if (!got.ended && std::chrono::steady_clock::now() >= deadline)
+  if (!got.ended && clock() >= deadline)
     return finish("Connection timed out after 15s");  // never a partial text
   finish(std::nullopt, sanitize_utf8(got.out));
 }
@@ -99,15 +101,20 @@ Json run_ssh_backup(Invocation& inv) {
   std::string command = command_arg_string(inv, "command", Nul::Refused);
   VaultConnection conn = load_connection_secret(vault, connection_id);
   auto job = std::make_shared<BackupJob>();
-  auto deadline = std::chrono::steady_clock::now() + kBackupDeadline;
-  // One deadline for both sides, so the worker never ends just before the waiter.
-  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, deadline]() mutable {
-    run_backup(std::move(conn), std::move(store), std::move(command), job, deadline);
+  const ConnectClock clock = connect_clock();
+  auto deadline = clock() + kBackupDeadline;
+  // One deadline on one clock for both sides, so the worker never ends just
+  // before the waiter.
+  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, clock, deadline]() mutable {
+    run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
   }).detach();
   std::unique_lock lk(job->mu);
-  if (!job->cv.wait_until(lk, deadline, [&] { return job->done; })) {
-    job->abandoned = true;
-    throw CommandError("Connection timed out after 15s");
+  while (!job->done) {
+    if (clock() >= deadline) {
+      job->abandoned = true;
+      throw CommandError("Connection timed out after 15s");
+    }
+    job->cv.wait_for(lk, std::chrono::milliseconds(10));
   }
   if (job->error) throw CommandError(*job->error);
   return std::move(job->result);

@@ -88,6 +88,11 @@ void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
   emit_event_value(*em.app, name, payload);
 }
 
+ConnectClock& connect_clock() {
+  static ConnectClock clock = [] { return std::chrono::steady_clock::now(); };
+  return clock;
+}
+
 void emit_terminal_timeout(const PaneEmitter& em) { emit_terminal_error(em, "Connection timed out after 15s"); }
 
 void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
@@ -156,7 +161,8 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     job->done = true;
     job->cv.notify_all();
   }).detach();
-  auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
+  const ConnectClock clock = connect_clock();
+  auto deadline = clock() + kConnectDeadline;
   for (;;) {
     bool ended = false;
     while (auto m = rx.try_pop(ended)) {
@@ -170,7 +176,7 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
       error = *job->error;
       return ConnectOutcome::Failed;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return ConnectOutcome::TimedOut;
+    if (clock() >= deadline) return ConnectOutcome::TimedOut;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,11 @@ inline constexpr std::size_t kReplayLimit = 262144;
 inline constexpr std::size_t kFlushAbove = 32767;
 inline constexpr std::chrono::milliseconds kFlushTick{16};
 inline constexpr std::chrono::seconds kConnectDeadline{15};
+
+// The clock the connect and backup deadlines are measured on: the steady
+// clock unless a test moves time itself.
+using ConnectClock = std::function<std::chrono::steady_clock::time_point()>;
+ConnectClock& connect_clock();
 
 struct InputMsg {
   enum Kind { Data, Resize, Close } kind = Data;

@@ -15,9 +15,8 @@
 #include "lib/states.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
-#include "util/fd.hpp"
+#include "stream/udp_listener.hpp"
 #include "util/os_error.hpp"
-#include "util/udp.hpp"
 
 namespace vx {
 
@@ -26,10 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Server {
-  std::shared_ptr<UniqueFd> sock;
+  UdpListener listener;
   std::shared_ptr<ServedDir> dir;
   bool writable = false;
-  StopReceiver stop;
   AppHandle app;
   std::shared_ptr<TftpState> state;
   std::shared_ptr<TftpTransfers> transfers;
@@ -68,7 +66,7 @@ bool fatal_receive_error(int err) { return err == EBADF || err == ENOTSOCK || er
 void listener_died(const Server& srv, int err) {
   {
     std::lock_guard lk(srv.state->mutex);
-    if (srv.state->stop && srv.state->stop->channel == srv.stop) srv.state->stop.reset();
+    if (srv.state->stop && srv.state->stop->channel == srv.listener.stop) srv.state->stop.reset();
   }
   srv.transfers->stop_all();
   emit_string_event(*srv.app, "tftp://stopped", fmt::format("TFTP server stopped: {}", os_error_text(err)));
@@ -77,18 +75,17 @@ void listener_died(const Server& srv, int err) {
 void tftp_server_loop(Server srv) {
   char buf[1024];
   for (;;) {
-    pollfd fds[2] = {{srv.sock->get(), POLLIN, 0}, {srv.stop->poll_fd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
-    if (srv.stop->fired()) return;  // the socket closes with the last owner
-    if (n < 0) {
-      if (errno == EINTR || errno == ENOMEM) continue;
-      return listener_died(srv, errno);
+    UdpWake w = wait_datagram(srv.listener);
+    if (w.stopped) return;  // the socket closes with the last owner
+    if (w.polled < 0) {
+      if (w.err == EINTR || w.err == ENOMEM) continue;
+      return listener_died(srv, w.err);
     }
-    if (fds[0].revents & POLLNVAL) return listener_died(srv, EBADF);
-    if (n == 0) continue;
+    if (w.revents & POLLNVAL) return listener_died(srv, EBADF);
+    if (w.polled == 0) continue;
     TftpPeer peer;
     peer.len = sizeof peer.addr;
-    ssize_t got = ::recvfrom(srv.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+    ssize_t got = ::recvfrom(srv.listener.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
                              reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
     if (got < 0) {
       if (fatal_receive_error(errno)) return listener_died(srv, errno);
@@ -120,17 +117,14 @@ Json tftp_start(Invocation& inv) {
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   served->remove_stale_uploads();
 
-  UniqueFd fd = bind_udp_any(port);
-  if (!fd) throw CommandError(udp_bind_failure_text(port, errno));
-  std::uint16_t bound = local_port(fd.get(), port);
-  auto sock = std::make_shared<UniqueFd>(std::move(fd));
-  auto [sender, receiver] = make_stop_signal();
-  if (receiver->poll_fd() < 0) throw CommandError::os(errno);
+  UdpListener l = open_udp_listener(port);
+  if (!l.sock) throw CommandError(l.error);
+  StopReceiver receiver = l.stop;
   auto transfers = std::make_shared<TftpTransfers>(tftp_limits().max_transfers);
   // Stopping or replacing the server ends its transfers too.
   receiver->on_stop([transfers] { transfers->stop_all(); });
-  replace_stop(state->mutex, state->stop, sender);
-  Server srv{sock, served, writable, receiver, app, state, transfers};
+  replace_stop(state->mutex, state->stop, l.sender);
+  Server srv{l, served, writable, app, state, transfers};
   try {
     Runtime::get().spawn_long([srv] { tftp_server_loop(srv); });
   } catch (const std::system_error& e) {
@@ -141,7 +135,7 @@ Json tftp_start(Invocation& inv) {
     receiver->send();
     throw CommandError::os(e.code().value());
   }
-  return bound;
+  return l.port;
 }
 
 Json tftp_stop(Invocation& inv) {

@@ -51,8 +51,7 @@ Json start_traceroute(Invocation& inv) {
 
 Json stop_traceroute(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>("manager");
-  stop_stream(manager.stream);
-  kill_slot_child(*manager.child);
+  stop_child_run(manager.stream, *manager.child);
   return nullptr;
 }
 

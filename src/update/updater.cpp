@@ -11,12 +11,16 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "update/minisign.hpp"
+#include "util/atomic_save.hpp"
 #include "util/child.hpp"
 #include "util/elevate.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -292,8 +296,31 @@ void Updater::install_package(const fs::path& deb) {
   if (!r.success()) throw UpdateError("Installing the package failed: " + trim(sanitize_utf8(r.err)));
 }
 
+namespace {
+
+// Writes a copy of `src` (with its mode) as the uncommitted new content of `dst`.
+int copy_beside(const fs::path& src, const fs::path& dst, std::unique_ptr<AtomicFile>& out) {
+  UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!in || ::fstat(in.get(), &st) != 0) return errno;
+  SaveOptions opts;
+  opts.mode = st.st_mode & 07777;
+  opts.exact_mode = true;
+  if (int err = AtomicFile::open(dst.string(), opts, out)) return err;
+  std::string buf(1 << 16, '\0');
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (int err = out->write(std::string_view(buf.data(), static_cast<std::size_t>(n)))) return err;
+  }
+}
+
+}  // namespace
+
 // Unpacks the package's files and moves them over this copy's own files.
-// Each file is first copied beside its target, so every rename stays on one
+// Each file is first written beside its target, so every rename stays on one
 // file system; the program itself is renamed last. A failure before the
 // renames leaves the old version as it was.
 void Updater::install_user_copy(const fs::path& deb) {
@@ -317,9 +344,18 @@ void Updater::install_user_copy(const fs::path& deb) {
     remove_quietly(stage);
     throw UpdateError("The release does not contain " + program_rel.string());
   }
-  std::vector<std::pair<fs::path, fs::path>> staged;  // (temporary, target)
+  // Regular files go through an atomic save; a link is made beside its
+  // target and renamed in the same way.
+  struct Staged {
+    fs::path dst;
+    std::unique_ptr<AtomicFile> file;
+    fs::path link;
+  };
+  std::vector<Staged> staged;
   auto unstage = [&] {
-    for (auto& [tmp, dst] : staged) remove_quietly(tmp);
+    for (auto& s : staged)
+      if (!s.file) remove_quietly(s.link);
+    staged.clear();
     remove_quietly(stage);
   };
   try {
@@ -329,27 +365,38 @@ void Updater::install_user_copy(const fs::path& deb) {
     // The program last.
     std::stable_partition(files.begin(), files.end(), [&](const fs::path& p) { return p != program_rel; });
     for (const auto& rel : files) {
-      fs::path dst = target_.prefix / rel;
-      fs::create_directories(dst.parent_path());
-      fs::path tmp = dst.parent_path() / ("." + dst.filename().string() + ".vx-new");
-      remove_quietly(tmp);
-      if (fs::is_symlink(root / rel)) fs::copy_symlink(root / rel, tmp);
-      else fs::copy_file(root / rel, tmp, fs::copy_options::overwrite_existing);
-      staged.emplace_back(tmp, dst);
+      fs::path src = root / rel;
+      Staged s{target_.prefix / rel, nullptr, {}};
+      fs::create_directories(s.dst.parent_path());
+      if (fs::is_symlink(src)) {
+        s.link = s.dst.parent_path() / ("." + s.dst.filename().string() + ".vx-new");
+        remove_quietly(s.link);
+        fs::copy_symlink(src, s.link);
+      } else if (int err = copy_beside(src, s.dst, s.file)) {
+        throw fs::filesystem_error("copy", src, std::error_code(err, std::generic_category()));
+      }
+      staged.push_back(std::move(s));
     }
   } catch (const fs::filesystem_error& e) {
     unstage();
     throw UpdateError(std::string("Preparing the new files failed: ") + e.code().message() + " (" +
                       e.path1().string() + ")");
   }
-  for (std::size_t i = 0; i < staged.size(); ++i) {
-    fs::rename(staged[i].first, staged[i].second, ec);
-    if (ec) {
-      for (std::size_t k = i; k < staged.size(); ++k) remove_quietly(staged[k].first);
-      remove_quietly(stage);
-      throw UpdateError(fmt::format("Replacing {} failed: {}", staged[i].second.string(), ec.message()));
+  for (auto& s : staged) {
+    int err = 0;
+    if (s.file) {
+      err = s.file->commit();
+    } else {
+      fs::rename(s.link, s.dst, ec);
+      err = ec.value();
+    }
+    if (err) {
+      std::string dst = s.dst.string();
+      unstage();
+      throw UpdateError(fmt::format("Replacing {} failed: {}", dst, std::generic_category().message(err)));
     }
   }
+  staged.clear();
   remove_quietly(stage);
 }
 

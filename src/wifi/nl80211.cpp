@@ -26,10 +26,6 @@ namespace vx {
 
 namespace {
 
-struct SockFree {
-  void operator()(nl_sock* s) const { nl_socket_free(s); }
-};
-using Sock = std::unique_ptr<nl_sock, SockFree>;
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const std::string& what, int nl_err) {
@@ -65,29 +61,18 @@ std::optional<BssRecord> bss_of(nlattr** tb) {
   return r;
 }
 
-// Interfaces whose scan has not finished yet.
-int on_scan_event(nl_msg* msg, void* arg) {
-  auto* pending = static_cast<std::set<std::uint32_t>*>(arg);
-  auto* gh = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(msg)));
-  if (gh->cmd != NL80211_CMD_NEW_SCAN_RESULTS && gh->cmd != NL80211_CMD_SCAN_ABORTED) return NL_SKIP;
-  nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr);
-  if (tb[NL80211_ATTR_IFINDEX]) pending->erase(nla_get_u32(tb[NL80211_ATTR_IFINDEX]));
-  return NL_SKIP;
-}
-
 // Starts a scan on every interface where that is allowed and waits, within
 // `wait`, until each started scan has finished. Interfaces where no scan can
 // be started keep the results the system already has.
 void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::milliseconds wait) {
-  Sock events(nl_socket_alloc());
-  if (!events || genl_connect(events.get()) < 0) return;
-  int group = genl_ctrl_resolve_grp(events.get(), "nl80211", "scan");
-  if (group < 0 || nl_socket_add_membership(events.get(), group) < 0) return;
-  nl_socket_disable_seq_check(events.get());
-  nl_socket_set_nonblocking(events.get());
+  platform::Nl80211 events;
+  if (events.open() < 0 || events.subscribe("scan") < 0) return;
+  // Interfaces whose scan has not finished yet.
   std::set<std::uint32_t> pending;
-  nl_socket_modify_cb(events.get(), NL_CB_VALID, NL_CB_CUSTOM, on_scan_event, &pending);
+  auto on_event = [&](std::uint8_t cmd, nlattr** tb) {
+    if (cmd != NL80211_CMD_NEW_SCAN_RESULTS && cmd != NL80211_CMD_SCAN_ABORTED) return;
+    if (tb[NL80211_ATTR_IFINDEX]) pending.erase(nla_get_u32(tb[NL80211_ATTR_IFINDEX]));
+  };
 
   std::vector<std::string> names;
   for (const auto& w : interfaces)
@@ -109,11 +94,11 @@ void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::m
   while (!pending.empty()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    pollfd p{nl_socket_get_fd(events.get()), POLLIN, 0};
+    pollfd p{events.fd(), POLLIN, 0};
     int rc = ::poll(&p, 1, static_cast<int>(left));
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) break;
-    int r = nl_recvmsgs_default(events.get());
+    int r = events.read_events(on_event);
     if (r < 0 && r != -NLE_AGAIN) break;
   }
 }

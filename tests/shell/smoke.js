@@ -2,6 +2,10 @@
 // what it saw as one object. Uses only the page bridge, like the front end.
 const out = { bridge: typeof window.__VEXTORIN__, origin: location.origin };
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// Polls `pred` until it holds or `ms` have passed.
+const until = async (pred, ms) => {
+  for (let t = 0; t < ms && !pred(); t += 50) await wait(50);
+};
 // Listening before anything else: the second launch comes a second after
 // the load, and on a busy machine that can be before the wait below ends.
 const links = [];
@@ -39,7 +43,7 @@ s.textContent = "window.__inlineRan = true;";
 document.head.appendChild(s);
 out.inlineRan = window.__inlineRan;
 try { await fetch("http://127.0.0.1:9/"); out.fetchBlocked = false; } catch (e) { out.fetchBlocked = true; }
-await wait(200);
+await until(() => violations.includes("connect-src") && violations.some((v) => v.startsWith("script-src")), 5000);
 out.violations = violations;
 
 // A second launch hands its URL to this instance.

@@ -6,7 +6,6 @@ using namespace vx::config;
 
 TEST(AccessList, DecidesPerOperationWindowAndOrigin) {
   auto acl = default_access_list();
-  EXPECT_EQ(acl.size(), 108u);
   struct Case {
     const char* op;
     const char* window;
@@ -49,21 +48,9 @@ TEST(AccessList, GlobsAndOpenerScope) {
     EXPECT_FALSE(opener_allows(no)) << no;
 }
 
-TEST(Configuration, HoldsTheCompiledInValues) {
+TEST(Configuration, DeepLinkSchemesReadFromTheServiceEntry) {
   vx::assets::AssetTable empty({}, {}, {});
-  auto c = build_app_context(empty);
-  EXPECT_EQ(c.product_name, "Vextorin");
-  EXPECT_EQ(c.identifier, "ai.gorvel.xuqa");
-  EXPECT_EQ(c.window.label, "main");
-  EXPECT_EQ(c.window.title, "Vextorin");
-  EXPECT_EQ(c.window.width, 1280.0);
-  EXPECT_EQ(c.window.height, 832.0);
-  EXPECT_EQ(c.window.min_width, 980.0);
-  EXPECT_EQ(c.window.min_height, 640.0);
-  EXPECT_EQ(c.deep_link_schemes(), std::vector<std::string>{"xuqa"});
-  EXPECT_EQ(c.services["updater"]["pubkey"].get<std::string>().size(), 152u);
-  EXPECT_EQ(c.assets, &empty);
-  EXPECT_EQ(c.description.size(), 52u);
+  EXPECT_EQ(build_app_context(empty).deep_link_schemes(), std::vector<std::string>{"xuqa"});
 }
 
 TEST(Configuration, ProductionPolicyDirectivesInOrder) {

@@ -31,10 +31,11 @@ class Capture : public ::testing::Test {
     std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
     host = std::make_unique<testkit::CmdHost>(ns->exec_prefix(), std::vector<std::string>{"PATH=" + path});
   }
-  void send(const std::vector<frames::Buf>& fs) {
+  // Sends on vA (seen on vB), or on `from`.
+  void send(const std::vector<frames::Buf>& fs, const std::string& from = "vA") {
     std::string line =
         "/usr/bin/python3 -c 'import socket,sys,binascii; s=socket.socket(socket.AF_PACKET,socket.SOCK_RAW); "
-        "s.bind((\"vA\",0)); [s.send(binascii.unhexlify(h)) for h in sys.argv[1:]]'";
+        "s.bind((\"" + from + "\",0)); [s.send(binascii.unhexlify(h)) for h in sys.argv[1:]]'";
     for (const auto& f : fs) line += " " + hex(f);
     ns->must(line);
   }
@@ -61,10 +62,14 @@ TEST_F(Capture, NeighboursFromBothProtocolsThenStopped) {
 
   ASSERT_TRUE(host->call("stop_discovery").ok);
   ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
-  std::this_thread::sleep_for(300ms);
-  send({frames::sample_lldp()});
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(ev.count("discovery://neighbor"), 2u);
+  send({frames::sample_lldp()});  // nobody listens
+  // A new run and its first frame mark the end of the stopped window.
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 2, 10s));
+  send({frames::sample_cdp()});
+  ASSERT_TRUE(ev.wait_for_count("discovery://neighbor", 3, 10s));
+  got = ev.events("discovery://neighbor");
+  EXPECT_EQ(got[2].payload["protocol"], "CDP");
   EXPECT_EQ(ev.count("discovery://error"), 0u);
   EXPECT_EQ(ev.count("discovery://stopped"), 1u);
 }
@@ -77,11 +82,18 @@ TEST_F(Capture, SecondStartSupersedesTheFirst) {
   ASSERT_TRUE(ev.wait_for_count("discovery://listening", 2, 10s));
   EXPECT_EQ(ev.events("discovery://listening")[1].payload, "vA");
   send({frames::sample_lldp()});  // seen only on vB, the superseded run
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(ev.count("discovery://neighbor"), 0u);
+  // Sent from vB, seen by the current run: it comes after anything the
+  // superseded run could have reported.
+  send({frames::sample_cdp()}, "vB");
+  ASSERT_TRUE(ev.wait_for_count("discovery://neighbor", 1, 10s));
+  auto got = ev.events("discovery://neighbor");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].payload["protocol"], "CDP");
   ASSERT_TRUE(host->call("stop_discovery").ok);
   ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
-  std::this_thread::sleep_for(700ms);
+  // Only the current run says stopped: checked once a later run listens.
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 3, 10s));
   EXPECT_EQ(ev.count("discovery://stopped"), 1u);
 }
 
@@ -95,8 +107,11 @@ TEST_F(Capture, UnknownInterfaceListsWhatWasSeen) {
   EXPECT_NE(msg.find("; vA (mac=true)"), std::string::npos) << msg;
   EXPECT_NE(msg.find("; vB (mac=true)"), std::string::npos) << msg;
   EXPECT_EQ(e["needsPrivilege"], false);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(ev.count("discovery://listening") + ev.count("discovery://stopped"), 0u);
+  // The failed run says nothing more: checked once a later run listens.
+  ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
+  ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
+  EXPECT_EQ(ev.events("discovery://listening")[0].payload, "vB");
+  EXPECT_EQ(ev.count("discovery://stopped"), 0u);
 }
 
 TEST_F(Capture, RealLldpSender) {
@@ -135,7 +150,9 @@ TEST_F(Capture, WithoutCapturePrivilege) {
   ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s));
   EXPECT_EQ(dump_json(user.events().events("discovery://error")[0].payload),
             R"j({"message":"Operation not permitted (os error 1)","needsPrivilege":true})j");
-  std::this_thread::sleep_for(300ms);
+  // Nothing follows the error: checked once a second start has failed too.
+  ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vA"}}).ok);
+  ASSERT_TRUE(user.events().wait_for_count("discovery://error", 2, 10s));
   EXPECT_EQ(user.events().count("discovery://listening") + user.events().count("discovery://stopped"), 0u);
 }
 

@@ -68,11 +68,12 @@ class Dns : public ::testing::Test {
     int err = 0;
     nsd = Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {}, &err)
               .release();
-    for (int i = 0; i < 100; ++i) {
-      if (fs::exists(dir + "/nsd.pid")) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    std::this_thread::sleep_for(300ms);
+    // Ready once its zones are loaded and its server is up.
+    testkit::eventually([] {
+      std::ifstream log(dir + "/nsd.log");
+      std::string all((std::istreambuf_iterator<char>(log)), {});
+      return all.find("nsd started") != std::string::npos;
+    });
     host = new testkit::CmdHost(ns->exec_prefix());
   }
   static void TearDownTestSuite() {

@@ -123,11 +123,13 @@ TEST_F(HealthNet, FullReport) {
 
 TEST_F(HealthNet, DroppedFirstAnchorConcurrentRunAndWrongCertificateName) {
   i->must("nft add table inet vxh && nft add chain inet vxh in '{ type filter hook input priority 0; }'"
-          " && nft add rule inet vxh in ip daddr 10.77.1.1 tcp dport 443 drop");
+          " && nft add rule inet vxh in ip daddr 10.77.1.1 tcp dport 443 counter drop");
   // alias.test resolves to the web host, whose certificate names probe.test only.
   testkit::CmdHost host(c->exec_prefix(), env("alias.test"));
   auto first = host.send("health_check");
-  std::this_thread::sleep_for(200ms);
+  // The first run is under way once its connection to the anchor is dropped.
+  ASSERT_TRUE(testkit::eventually(
+      [&] { return i->run("nft list chain inet vxh in | grep -q 'counter packets [1-9]'").exit_code() == 0; }, 20s));
   auto second = host.call("health_check");
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.error, "A health check is already running.");

@@ -166,7 +166,7 @@ TEST(Dispatcher, QuickAnswersInsideTheCallTaskLater) {
     answers++;
   };
   EXPECT_TRUE(h.dispatcher->invoke_handler(std::move(t)));
-  for (int i = 0; i < 200 && answers == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testkit::eventually([&] { return answers > 0; }));
   EXPECT_EQ(answers, 1);
 
   CommandCall unknown;

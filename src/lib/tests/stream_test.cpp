@@ -5,8 +5,12 @@
 
 #include "stream/stop_signal.hpp"
 #include "stream/stream_control.hpp"
+#include "stream/udp_listener.hpp"
+#include "util/udp.hpp"
 
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 using namespace vx;
 
@@ -86,4 +90,27 @@ TEST(StopSignal, ReplaceStopsThePreviousAndTakeEmptiesTheSlot) {
   EXPECT_TRUE(b_rx->fired());
   EXPECT_FALSE(slot.has_value());
   take_stop(mu, slot);  // empty: nothing to do
+}
+
+TEST(UdpListener, WakesForADatagramThenForTheStop) {
+  UdpListener l = open_udp_listener(0);
+  ASSERT_TRUE(l.sock) << l.error;
+  ASSERT_NE(l.port, 0);
+  UniqueFd out(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(l.port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::sendto(out.get(), "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+  UdpWake w = wait_datagram(l);
+  EXPECT_FALSE(w.stopped);
+  EXPECT_EQ(w.polled, 1);
+  EXPECT_TRUE(w.revents & POLLIN);
+  l.sender.send();
+  EXPECT_TRUE(wait_datagram(l).stopped);  // the datagram still waits: the stop wins
+
+  // The port held: a second listener gets the bind failure text.
+  UdpListener taken = open_udp_listener(l.port);
+  EXPECT_FALSE(taken.sock);
+  EXPECT_EQ(taken.error, udp_bind_failure_text(l.port, EADDRINUSE));
 }

@@ -16,6 +16,17 @@ namespace {
 
 const char* kLoopUdp = R"({"target":" 127.0.0.1 ","options":{"protocol":"udp","unprivileged":true,"maxTtl":3}})";
 
+// Lets two rounds of a session in another application go by: the time a
+// session left running in `h` would have needed to report, however loaded
+// the machine is.
+void two_rounds_elsewhere() {
+  testkit::Harness other(register_mtr_commands);
+  ASSERT_TRUE(other.call("start_mtr", kLoopUdp).ok);
+  ASSERT_TRUE(other.sink->wait_for_count("mtr://update", 2, 10s));
+  ASSERT_TRUE(other.call("stop_mtr").ok);
+  ASSERT_TRUE(other.sink->wait_for_count("mtr://stopped", 1, 10s));
+}
+
 }  // namespace
 
 TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
@@ -33,7 +44,7 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
   std::size_t before = h.sink->count("mtr://update");
   ASSERT_TRUE(h.call("stop_mtr").ok);
   ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
-  std::this_thread::sleep_for(500ms);
+  two_rounds_elsewhere();
   EXPECT_EQ(h.sink->count("mtr://stopped"), 1u);
   EXPECT_LE(h.sink->count("mtr://update"), before + 1);
   auto all = h.sink->events();
@@ -45,10 +56,19 @@ TEST(MtrSession, SecondStartReplacesFirstSilently) {
   ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"protocol":"udp","unprivileged":true}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
   ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.2","options":{"protocol":"udp","unprivileged":true}})").ok);
-  std::this_thread::sleep_for(1200ms);  // the first session's round in flight ends unseen
-  h.sink->clear();
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
-  for (const auto& e : h.sink->events("mtr://update")) EXPECT_EQ(e.payload["target"], "127.0.0.2");
+  auto from_second = [](const std::vector<testkit::RecordedEvent>& ev) {
+    std::size_t n = 0;
+    for (const auto& e : ev) n += e.name == "mtr://update" && e.payload["target"] == "127.0.0.2";
+    return n;
+  };
+  // Two rounds of the second: the first's round in flight has ended by then.
+  ASSERT_TRUE(h.sink->wait_until([&](const auto& ev) { return from_second(ev) >= 2; }, 10s));
+  // Once the second has spoken, the first is silent.
+  bool second_spoke = false;
+  for (const auto& e : h.sink->events("mtr://update")) {
+    if (e.payload["target"] == "127.0.0.2") second_spoke = true;
+    else EXPECT_FALSE(second_spoke) << e.payload;
+  }
   EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
   ASSERT_TRUE(h.call("stop_mtr").ok);
   ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
@@ -72,7 +92,9 @@ TEST(MtrSession, RefusalsAndErrors) {
   ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 2, 3s));
   Json err = h.sink->events("mtr://error")[1].payload;
   EXPECT_NE(err["message"].get<std::string>().find("vx-no-such0"), std::string::npos) << err;
-  std::this_thread::sleep_for(200ms);
+  // Nothing follows an error: checked once a third start has failed too.
+  ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":255}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 3, 3s));
   EXPECT_EQ(h.sink->count("mtr://update"), 0u);
   EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
 }
@@ -100,12 +122,10 @@ TEST(MtrSession, StopRightAfterStartEndsStopped) {
     while (!answered) std::this_thread::sleep_for(1ms);
   }
   ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
-  std::this_thread::sleep_for(1500ms);
   // Every session was stopped by the user (each may say so while it is
-  // current), and none of them goes on probing.
+  // current), and none of them goes on probing: a leftover would have
+  // reported after the last "stopped".
+  two_rounds_elsewhere();
   EXPECT_LE(h.sink->count("mtr://stopped"), 5u);
   EXPECT_EQ(h.sink->events().back().name, "mtr://stopped");
-  std::size_t updates = h.sink->count("mtr://update");
-  std::this_thread::sleep_for(1000ms);
-  EXPECT_EQ(h.sink->count("mtr://update"), updates);
 }

@@ -82,13 +82,19 @@ TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_TRUE(a.value.is_null());
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(h.sink->count("ping://stopped"), 1u);
   auto lines = data_lines(*h.sink);
   ASSERT_FALSE(lines.empty());
   bool saw_reply = false;
   for (const auto& l : lines) saw_reply |= l.find("127.0.0.1") != std::string::npos;
   EXPECT_TRUE(saw_reply);
+  // Stopped once: a second run's end is the next one.
+  h.sink->clear();
+  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"127.0.0.1","count":1,"packetSize":16}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
+  auto after = h.sink->events();
+  EXPECT_EQ(h.sink->count("ping://stopped"), 1u);
+  EXPECT_GE(after.size(), 2u);
+  EXPECT_EQ(after.front().name, "ping://data");
 }
 
 // A child that prints and exits at once, read by a slow consumer: its end
@@ -146,8 +152,9 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   EXPECT_FALSE(process_gone(pid));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(pid));  // killed and reaped inside the stop
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(h.sink->count("ping://stopped"), 0u);
+  fake("echo next\n");
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
+                                           "ping://stopped"));
 }
 
 TEST_F(FakePing, SecondStartReplacesFirstSilently) {
@@ -169,8 +176,9 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(second));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(h.sink->count("ping://stopped"), 0u);
+  fake("echo next\n");
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
+                                           "ping://stopped"));
 }
 
 TEST_F(FakePing, StopRightAfterStartEndsStopped) {
@@ -182,11 +190,9 @@ TEST_F(FakePing, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_ping").ok);
     while (!answered) std::this_thread::sleep_for(1ms);
   }
-  // Room for a child of a start that lost the race to come up; it must end.
-  std::this_thread::sleep_for(300ms);
-  std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
-  int pid;
-  while (pids >> pid) EXPECT_TRUE(testkit::eventually([&] { return process_gone(pid); })) << pid;
+  // A child of a start that lost the race must end and be reaped too.
+  EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
+      << testkit::child_processes().size();
 }
 
 TEST_F(FakePing, PingCheckOutcomes) {

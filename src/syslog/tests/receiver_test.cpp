@@ -135,7 +135,10 @@ TEST_F(SyslogReceiver, StopAndReplace) {
   EXPECT_TRUE(h.call("syslog_stop").ok);
   EXPECT_TRUE(h.call("syslog_stop").ok);
   ASSERT_TRUE(h.sink->wait_for_count("syslog://stopped", 2, 5s));
-  std::this_thread::sleep_for(200ms);
+  // The second stop had nothing to stop: checked once a new receiver serves.
+  int third = start();
+  testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(third));
+  EXPECT_EQ(nth_message(2)["message"], "y");
   EXPECT_EQ(h.sink->count("syslog://stopped"), 2u);
 }
 

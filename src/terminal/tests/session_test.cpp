@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "connect_deadline.hpp"
 #include "lib/testkit.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/kinds.hpp"
@@ -154,23 +155,26 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+  testkit::SteppedConnectClock clock;
   auto s = connect("c1");
   // Connecting: record present but not alive; input is dropped.
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
-  std::this_thread::sleep_for(50ms);
+  // The connect wait looks at its queue, then at the clock: two looks at the
+  // clock from now on mean the input above has been taken and dropped.
+  clock->mark();
+  ASSERT_TRUE(clock->wait_read(2));
   s->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
   ASSERT_TRUE(wait_data("héllo\n"));
-  for (int i = 0; i < 500 && s->input() != "héllo\n[120x40]"; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(s->input(), "héllo\n[120x40]");
+  EXPECT_TRUE(testkit::eventually([&] { return s->input() == "héllo\n[120x40]"; })) << s->input();
   // The replay buffer takes the bytes just after the event went out.
-  Json st = status();
-  for (int i = 0; i < 200 && st["buffer"] == ""; ++i) std::this_thread::sleep_for(5ms), st = status();
+  Json st;
+  testkit::eventually([&] { return (st = status())["buffer"] != ""; });
   EXPECT_EQ(st["alive"], true);
   EXPECT_EQ(st["buffer"], base64_encode("héllo\n"));
 
@@ -193,14 +197,14 @@ TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   ::write(first->peer, "stale", 5);
   second->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
-  EXPECT_EQ(data_of().find("stale"), std::string::npos);
   Json st = status();
   EXPECT_EQ(st["connectionId"], "c2");
   EXPECT_EQ(st["alive"], true);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"to-second"})").ok);
   ASSERT_TRUE(wait_data("to-second"));
+  // Checked once the second session has answered.
+  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
+  EXPECT_EQ(data_of().find("stale"), std::string::npos);
   EXPECT_EQ(first->input(), "");
 }
 

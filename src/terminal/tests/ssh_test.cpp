@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "lib/testkit.hpp"
 #include "lib/testkit_host.hpp"
+#include "connect_deadline.hpp"
 #include "sshd.hpp"
 #include "terminal/base64.hpp"
 
@@ -274,10 +276,23 @@ TEST_F(SshTest, BackupRunCollectsOutputInOrder) {
 
 TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
   std::string id = password_conn();
-  auto start = std::chrono::steady_clock::now();
-  Answer a = backup(id, "echo partial; sleep 60");
-  EXPECT_EQ(a.error, "Connection timed out after 15s");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 18s);
+  testkit::SteppedConnectClock clock;
+  std::string started = "/tmp/vx-backup-started-" + std::to_string(::getpid());
+  auto answer = std::make_shared<std::promise<Answer>>();
+  h->call_async("run_ssh_backup",
+                dump_json(Json{{"connectionId", id}, {"command", "echo partial; touch " + started + "; sleep 60"}}),
+                [answer](Answer a) { answer->set_value(std::move(a)); });
+  auto got = answer->get_future();
+  ASSERT_TRUE(testkit::eventually([&] { return fs::exists(started); }));
+  fs::remove(started);
+  // Just before the deadline the partial output is no answer yet; past it the
+  // answer is the timeout, never that partial text.
+  clock->advance(15s - 1ms);
+  ASSERT_TRUE(clock->wait_read(50));
+  EXPECT_EQ(got.wait_for(0s), std::future_status::timeout);
+  clock->advance(1ms);
+  ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(got.get().error, "Connection timed out after 15s");
 }
 
 TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
@@ -301,8 +316,6 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->events().size(), 1u);
 
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connect(id), "Connection timed out after 15s");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 18s);
+  testkit::expect_timeout_at_deadline(*h, id);
   ::close(s);
 }

@@ -1,5 +1,5 @@
 // Telnet panes against a small loopback server, and the connect deadline
-// against a namespace that drops every connection attempt.
+// against one that never takes the connection.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "connect_deadline.hpp"
 #include "terminal/base64.hpp"
 
 namespace vx {
@@ -126,9 +126,11 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"admin\r\n"})").ok);
   EXPECT_EQ(peer.recv(7), "admin\r\n");  // and nothing for the resize, nor the stored secret
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(shown(), "login: ab" + b({255}) + "c<tail>shown!");
-  EXPECT_EQ(peer.recv(1, 200ms), "");
+  std::string want = "login: ab" + b({255}) + "c<tail>shown!";
+  EXPECT_TRUE(testkit::eventually([&] { return shown() == want; })) << shown();
+  // The stream is ordered: the next bytes after a later write are that write.
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"!"})").ok);
+  EXPECT_EQ(peer.recv(1), "!");
   Json st = h->call("terminal_status", R"({"paneId":"p"})").value;
   EXPECT_EQ(st["alive"], true);
 
@@ -154,28 +156,16 @@ TEST_F(TelnetTest, RefusedConnection) {
   EXPECT_EQ(err[0].payload["message"], "Connection failed: Connection refused (os error 111)");
 }
 
-TEST(TelnetDeadline, SilentHostTimesOut) {
-  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
-  testkit::NetNs ns("vx-telnet");
-  ns.must("ip link set lo up");
-  // Every connection attempt vanishes.
-  ns.must("nft add table inet t && nft add chain inet t in '{ type filter hook input priority 0; }' && "
-          "nft add rule inet t in tcp dport 2323 drop");
-  std::string data = testkit::make_temp_dir("vx-telnet-ns");
-  testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
-  ASSERT_TRUE(host.call("vault_init", {{"master", "twelve chars!"}}).ok);
-  Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"}, {"port", 2323}, {"username", ""},
-         {"authKind", "none"}};
-  std::string id = host.call("save_connection", {{"connection", c}}).value;
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(host.call("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
-  ASSERT_TRUE(host.events().wait_for_count("terminal://closed", 1, 25s));
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GT(elapsed, 14s);
-  EXPECT_LT(elapsed, 18s);
-  auto err = host.events().events("terminal://error");
-  ASSERT_EQ(err.size(), 1u);
-  EXPECT_EQ(err[0].payload, (Json{{"paneId", "p"}, {"message", "Connection timed out after 15s"}}));
-  host.close_and_wait();
-  fs::remove_all(data);
+TEST_F(TelnetTest, SilentHostTimesOutAtTheDeadline) {
+  // A listener whose queue is full: the kernel drops every further attempt.
+  Peer full;
+  ::listen(full.listener, 0);
+  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(full.port);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  testkit::expect_timeout_at_deadline(*h, save(full.port));
+  ::close(filler);
 }

@@ -108,8 +108,10 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   int pid = std::stoi(read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(h.sink->count("traceroute://stopped"), 0u);
+  fake("echo ' 9  next  1.0 ms'\n");
+  Json hop{{"hop", 9}, {"hostname", "next"}, {"ip", "next"}, {"latencies", {"1.0 ms"}}};
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_traceroute", R"({"options":{"host":"h"}})", hop,
+                                           "traceroute://stopped"));
 }
 
 TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
@@ -121,9 +123,7 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_traceroute").ok);
     while (!answered) std::this_thread::sleep_for(1ms);
   }
-  // Room for a child of a start that lost the race to come up; it must end.
-  std::this_thread::sleep_for(300ms);
-  std::istringstream pids(fs::exists(dir + "/pids") ? read_file(dir + "/pids") : "");
-  int pid;
-  while (pids >> pid) EXPECT_TRUE(testkit::eventually([&] { return process_gone(pid); })) << pid;
+  // A child of a start that lost the race must end and be reaped too.
+  EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
+      << testkit::child_processes().size();
 }

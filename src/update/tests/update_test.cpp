@@ -158,7 +158,7 @@ TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
               (fs::status(home + "/prefix/bin/vextorin").permissions() & fs::perms::owner_exec) != fs::perms::none);
   // Nothing staged is left beside the files.
   for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
-    EXPECT_EQ(e.path().filename().string().find(".vx-new"), std::string::npos) << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
 }
 
 TEST_F(SelfUpdate, PlainSignatureIsAcceptedToo) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "lib/testkit.hpp"
+#include "util/fd.hpp"
+#include "vcheck/reachability.hpp"
 
 using namespace vx;
 
@@ -31,4 +35,17 @@ TEST(Reachability, LimitsAndArgumentsBeforeAnyProbe) {
   bad[0].erase("proto");
   a = h.call_json("vc_reachability", {{"targets", bad}});
   EXPECT_NE(a.error.find("proto"), std::string::npos) << a.error;
+}
+
+TEST(Reachability, RefusalEndsTheProbeWithoutWaitingForTheDeadline) {
+  // A bound port nobody listens on: loopback answers with a reset.
+  UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
+  // A deadline that never comes within the test: only the refusal can end it.
+  EXPECT_EQ(vcheck::connect_time_ms("127.0.0.1", ntohs(a.sin_port), std::chrono::hours(1)), std::nullopt);
 }

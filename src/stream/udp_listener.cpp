@@ -1,0 +1,41 @@
+#include "stream/udp_listener.hpp"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "util/os_error.hpp"
+#include "util/udp.hpp"
+
+namespace vx {
+
+UdpListener open_udp_listener(std::uint16_t port, int rcvbuf) {
+  UdpListener l;
+  UniqueFd fd = bind_udp_any(port, rcvbuf);
+  if (!fd) {
+    l.error = udp_bind_failure_text(port, errno);
+    return l;
+  }
+  l.port = local_port(fd.get(), port);
+  auto [sender, receiver] = make_stop_signal();
+  if (receiver->poll_fd() < 0) {
+    l.error = os_error_text(errno);
+    return l;
+  }
+  l.sock = std::make_shared<UniqueFd>(std::move(fd));
+  l.sender = std::move(sender);
+  l.stop = std::move(receiver);
+  return l;
+}
+
+UdpWake wait_datagram(const UdpListener& l) {
+  pollfd fds[2] = {{l.sock->get(), POLLIN, 0}, {l.stop->poll_fd(), POLLIN, 0}};
+  UdpWake w;
+  w.polled = ::poll(fds, 2, -1);
+  w.err = w.polled < 0 ? errno : 0;
+  w.revents = fds[0].revents;
+  w.stopped = l.stop->fired();
+  return w;
+}
+
+}  // namespace vx
