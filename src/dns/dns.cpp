@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "core/catalogue.hpp"
 #include "dns/answer_json.hpp"
-#include "lib/catalogue.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "lib/call.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/events.hpp"
-#include "lib/states.hpp"
+#include "core/call.hpp"
+#include "core/catalogue.hpp"
+#include "core/events.hpp"
+#include "core/states.hpp"
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"

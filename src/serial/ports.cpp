@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
 #include "serial/ports_json.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -1,19 +1,19 @@
 // Commands the front end needs from the machine: the interface list, file
 // saving, clipboard, printing, the location permission (not needed on this
 // platform) and the capture-permission fix.
-#include "sysio/interface_json.hpp"
 #include "sysio/sysio.hpp"
+#include "sysio/interface_json.hpp"
 
 #include <chrono>
 #include <filesystem>
 
 #include <unistd.h>
 
-#include "lib/error.hpp"
 #include "platform/capture_program.hpp"
 #include "sysio/atomic_file.hpp"
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
+#include "util/command_error.hpp"
 #include "util/elevate.hpp"
 #include "util/utf8.hpp"
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "lib/events.hpp"
-#include "lib/runtime.hpp"
-#include "lib/states.hpp"
+#include "core/events.hpp"
+#include "core/runtime.hpp"
+#include "core/states.hpp"
+#include "stream/udp_listener.hpp"
 #include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
-#include "stream/udp_listener.hpp"
 
 namespace vx {
 

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/session.hpp"
 #include "terminal/ssh_client.hpp"
+#include "util/command_error.hpp"
 #include "util/utf8.hpp"
 
 namespace vx {

@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "lib/events.hpp"
-#include "lib/runtime.hpp"
-#include "lib/states.hpp"
+#include "core/events.hpp"
+#include "core/runtime.hpp"
+#include "core/states.hpp"
+#include "stream/udp_listener.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
-#include "stream/udp_listener.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "lib/events.hpp"
+#include "core/events.hpp"
 #include "tftp/packet.hpp"
 #include "util/byte_reader.hpp"
 #include "util/fd.hpp"

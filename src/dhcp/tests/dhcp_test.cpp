@@ -2,7 +2,7 @@
 
 #include "dhcp/dhcp.hpp"
 #include "dhcp/dhcp_offer_json.hpp"
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 

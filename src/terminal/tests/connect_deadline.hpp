@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/testkit.hpp"
 #include "terminal/session.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx::testkit {
 

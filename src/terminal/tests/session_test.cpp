@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "connect_deadline.hpp"
-#include "lib/testkit.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/kinds.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
 #include "connect_deadline.hpp"
 #include "terminal/base64.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "tlscheck/summary_json.hpp"
 #include "tlscheck/tlscheck.hpp"
 

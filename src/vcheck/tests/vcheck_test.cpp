@@ -2,7 +2,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "util/fd.hpp"
 #include "vcheck/reachability.hpp"
 
