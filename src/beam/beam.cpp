@@ -8,9 +8,9 @@
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/runtime.hpp"
-#include "lib/states.hpp"
+#include "core/catalogue.hpp"
+#include "core/runtime.hpp"
+#include "core/states.hpp"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
-#include "lib/events.hpp"
+#include "core/events.hpp"
 #include "util/json.hpp"
 
 namespace vx {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "stream/stop_signal.hpp"
 
 namespace vx {

@@ -11,7 +11,7 @@
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
-#include "lib/error.hpp"
+#include "util/command_error.hpp"
 #include "util/fd.hpp"
 
 namespace vx {

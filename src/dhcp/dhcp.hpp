@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "dhcp/dhcp_packet.hpp"
-#include "lib/catalogue.hpp"
 
 namespace vx {
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/catalogue.hpp"
+#include "core/events.hpp"
+#include "core/states.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/neighbor.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/events.hpp"
-#include "lib/states.hpp"
 #include "platform/capture_program.hpp"
 #include "util/child.hpp"
 #include "util/io.hpp"

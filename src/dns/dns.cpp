@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <optional>
 
-#include "lib/catalogue.hpp"
-#include "lib/states.hpp"
+#include "core/catalogue.hpp"
+#include "core/states.hpp"
 #include "util/io.hpp"
 #include "util/text.hpp"
 

@@ -15,8 +15,8 @@
 #include "health/settings.hpp"
 #include "health/tcp_connect.hpp"
 #include "health/web_probe.hpp"
-#include "lib/error.hpp"
 #include "platform/linux_link.hpp"
+#include "util/command_error.hpp"
 
 namespace vx::health {
 namespace {

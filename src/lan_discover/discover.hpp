@@ -2,8 +2,8 @@
 #include <chrono>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "lan_discover/records.hpp"
-#include "lib/catalogue.hpp"
 
 namespace vx {
 

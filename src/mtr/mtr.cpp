@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "lib/call.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/events.hpp"
-#include "lib/states.hpp"
+#include "core/call.hpp"
+#include "core/catalogue.hpp"
+#include "core/events.hpp"
+#include "core/states.hpp"
 #include "mtr/session.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"

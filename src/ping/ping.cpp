@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "lib/events.hpp"
-#include "lib/states.hpp"
-#include "ping/child_run.hpp"
+#include "core/events.hpp"
+#include "core/states.hpp"
+#include "stream/child_run.hpp"
 #include "util/child.hpp"
 #include "util/text.hpp"
 

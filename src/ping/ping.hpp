@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

@@ -1,5 +1,5 @@
-#include "lib/error.hpp"
 #include "platform/desktop.hpp"
+#include "util/command_error.hpp"
 
 namespace vx {
 namespace {

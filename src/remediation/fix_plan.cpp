@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/error.hpp"
 #include "util/child.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx::remediation {

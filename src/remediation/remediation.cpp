@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "remediation/fix_plan.hpp"
 #include "util/child.hpp"
 #include "util/elevate.hpp"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "lib/error.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/runtime.hpp"
-#include "serial/port.hpp"
 #include "terminal/session.hpp"
+#include "core/catalogue.hpp"
+#include "core/runtime.hpp"
+#include "serial/port.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {

@@ -2,8 +2,8 @@
 // task threads and run on the GTK thread; the task waits for the answer.
 #include <future>
 
-#include "lib/error.hpp"
 #include "shell.hpp"
+#include "util/command_error.hpp"
 
 namespace vx::shell {
 

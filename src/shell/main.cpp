@@ -7,8 +7,8 @@
 #include <pthread.h>
 
 #include "assets/asset_table.hpp"
-#include "lib/events.hpp"
-#include "lib/std_fds.hpp"
+#include "core/events.hpp"
+#include "core/std_fds.hpp"
 #include "shell.hpp"
 
 namespace vx::shell {

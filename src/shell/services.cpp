@@ -7,10 +7,10 @@
 #include <set>
 #include <thread>
 
-#include "lib/error.hpp"
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
 #include "update/updater.hpp"
+#include "util/command_error.hpp"
 
 namespace vx::shell {
 

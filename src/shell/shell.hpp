@@ -12,9 +12,9 @@
 #include <webkit2/webkit2.h>
 
 #include "config/config.hpp"
-#include "lib/app.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/dispatcher.hpp"
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
+#include "core/dispatcher.hpp"
 
 namespace vx::shell {
 

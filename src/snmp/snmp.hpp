@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

@@ -1,5 +1,5 @@
 // vc_stun_probe: Binding Requests to each server, timings, loss, NAT verdict.
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "stun/stun_probe.hpp"
 
 namespace vx {

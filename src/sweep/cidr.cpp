@@ -1,9 +1,9 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 
-#include "lib/error.hpp"
 #include "scan/ports.hpp"
 #include "sweep/sweep_parts.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "platform/linux_link.hpp"
 #include "sweep/sweep_parts.hpp"
 #include "util/json.hpp"

@@ -8,11 +8,11 @@
 
 #include <unistd.h>
 
-#include "lib/error.hpp"
 #include "platform/capture_program.hpp"
 #include "sysio/atomic_file.hpp"
 #include "sysio/interfaces.hpp"
 #include "util/child.hpp"
+#include "util/command_error.hpp"
 #include "util/elevate.hpp"
 
 namespace vx {

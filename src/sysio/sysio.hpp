@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "lib/events.hpp"
-#include "lib/runtime.hpp"
-#include "lib/states.hpp"
+#include "core/events.hpp"
+#include "core/runtime.hpp"
+#include "core/states.hpp"
 #include "syslog/parse.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

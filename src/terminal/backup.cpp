@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/ssh_client.hpp"
+#include "util/command_error.hpp"
 
 namespace vx {
 

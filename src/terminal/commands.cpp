@@ -2,12 +2,12 @@
 // terminal_disconnect, terminal_forget_hostkey.
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
-#include "lib/runtime.hpp"
+#include "core/catalogue.hpp"
+#include "core/runtime.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/kinds.hpp"
+#include "util/command_error.hpp"
 
 namespace vx {
 

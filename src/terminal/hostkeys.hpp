@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "terminal/session.hpp"
 
 namespace vx {

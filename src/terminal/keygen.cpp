@@ -14,9 +14,9 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
 #include "terminal/base64.hpp"
+#include "util/command_error.hpp"
 #include "util/text.hpp"
 #include "vault/crypto.hpp"
 

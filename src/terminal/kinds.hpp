@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "terminal/session.hpp"
 #include "vault/vault.hpp"
 

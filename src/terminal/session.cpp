@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "lib/events.hpp"
+#include "core/events.hpp"
 #include "terminal/base64.hpp"
 
 namespace vx {

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/app.hpp"
-#include "lib/states.hpp"
+#include "core/app.hpp"
+#include "core/states.hpp"
 #include "util/json.hpp"
 
 namespace vx {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "lib/events.hpp"
-#include "lib/runtime.hpp"
-#include "lib/states.hpp"
+#include "core/events.hpp"
+#include "core/runtime.hpp"
+#include "core/states.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
 #include "util/fd.hpp"

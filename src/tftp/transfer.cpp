@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "lib/events.hpp"
+#include "core/events.hpp"
 #include "tftp/packet.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"

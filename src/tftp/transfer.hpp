@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "tftp/files.hpp"
 
 namespace vx {

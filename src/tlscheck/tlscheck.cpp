@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "util/fd.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
+#include "util/command_error.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {

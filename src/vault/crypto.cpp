@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/error.hpp"
+#include "util/command_error.hpp"
 #include "util/json.hpp"
 
 namespace vx {

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/error.hpp"
 #include "util/atomic_save.hpp"
+#include "util/command_error.hpp"
 #include "util/json.hpp"
 
 namespace vx {

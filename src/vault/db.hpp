@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "vault/crypto.hpp"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

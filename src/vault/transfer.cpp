@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
-#include "lib/error.hpp"
+#include "core/catalogue.hpp"
 #include "util/atomic_save.hpp"
+#include "util/command_error.hpp"
 #include "util/fd.hpp"
 #include "vault/vault.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/states.hpp"
+#include "core/states.hpp"
 #include "vault/crypto.hpp"
 #include "vault/db.hpp"
 

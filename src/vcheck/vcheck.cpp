@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "core/catalogue.hpp"
 #include "health/link_facts.hpp"
-#include "lib/catalogue.hpp"
 #include "vcheck/reachability.hpp"
 
 namespace vx {

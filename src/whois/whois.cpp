@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 #include "util/io.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"

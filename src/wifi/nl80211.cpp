@@ -16,10 +16,10 @@
 #include <memory>
 #include <set>
 
+#include "platform/nl80211.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/discovery.hpp"
-#include "lib/error.hpp"
-#include "platform/nl80211.hpp"
+#include "util/command_error.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include "wifi/wifi.hpp"
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

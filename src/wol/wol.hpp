@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/catalogue.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

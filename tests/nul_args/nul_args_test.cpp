@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx {
 void register_all_commands(Catalogue& c);

@@ -16,10 +16,10 @@
 
 #include <unistd.h>
 
-#include "lib/app.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/std_fds.hpp"
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
+#include "core/dispatcher.hpp"
+#include "core/std_fds.hpp"
 #include "util/json.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono;

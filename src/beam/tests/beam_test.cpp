@@ -7,7 +7,7 @@
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

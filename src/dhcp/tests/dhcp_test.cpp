@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dhcp/dhcp.hpp"
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 

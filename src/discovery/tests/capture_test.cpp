@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "frames.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

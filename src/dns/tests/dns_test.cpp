@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "dns/dns.hpp"
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

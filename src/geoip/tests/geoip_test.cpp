@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/states.hpp"
 #include "geoip/geoip.hpp"
-#include "lib/states.hpp"
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

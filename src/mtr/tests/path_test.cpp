@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

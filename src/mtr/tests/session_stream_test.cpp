@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx {
 void register_mtr_commands(Catalogue& c);

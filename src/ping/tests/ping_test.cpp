@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "ping/child_run.hpp"
 #include "ping/ping.hpp"
+#include "stream/child_run.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "lib/testkit.hpp"
 #include "remediation/fix_plan.hpp"
+#include "testkit/testkit.hpp"
 #include "util/child.hpp"
 
 using namespace vx;

@@ -3,9 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "lib/testkit.hpp"
 #include "scan/ports.hpp"
 #include "scan/scan.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/error.hpp"
-#include "lib/testkit.hpp"
 #include "serial/ports.hpp"
+#include "testkit/testkit.hpp"
+#include "util/command_error.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

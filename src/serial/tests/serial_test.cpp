@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
 #include "terminal/base64.hpp"
+#include "testkit/testkit.hpp"
 #include "util/child.hpp"
 
 namespace vx {

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "fake_agent.hpp"
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
 #include "snmp/client.hpp"
 #include "snmp/snmp.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/testkit_host.hpp"
 #include "stun/stun_wire.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

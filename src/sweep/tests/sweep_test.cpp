@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/error.hpp"
 #include "sweep/sweep_parts.hpp"
+#include "util/command_error.hpp"
 
 using namespace vx;
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/error.hpp"
-#include "lib/testkit.hpp"
 #include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
+#include "testkit/testkit.hpp"
+#include "util/command_error.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // interfaces: several addresses, one down, one without a hardware address.
 #include <gtest/gtest.h>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 

@@ -10,8 +10,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "lib/testkit.hpp"
 #include "sysio/sysio.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

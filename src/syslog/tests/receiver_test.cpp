@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
 #include "syslog/receiver.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/testkit.hpp"
 #include "terminal/hostkeys.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;

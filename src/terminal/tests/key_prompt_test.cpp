@@ -10,8 +10,8 @@
 
 #include <filesystem>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 namespace fs = std::filesystem;
 

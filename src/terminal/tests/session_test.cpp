@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/kinds.hpp"
+#include "testkit/testkit.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
 #include "sshd.hpp"
 #include "terminal/base64.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 namespace vx::testkit {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
 #include "terminal/base64.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);

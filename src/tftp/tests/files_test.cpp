@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "tftp/files.hpp"
 
 using namespace vx;

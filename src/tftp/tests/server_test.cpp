@@ -14,11 +14,11 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "core/states.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/server.hpp"
-#include "lib/states.hpp"
 #include "tftp/transfer.hpp"
 
 using namespace vx;

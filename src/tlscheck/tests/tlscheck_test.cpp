@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "tlscheck/tlscheck.hpp"
 
 using namespace vx;

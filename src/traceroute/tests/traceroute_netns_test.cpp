@@ -2,8 +2,8 @@
 // whose resolver is its own loopback: no lookup can leave it.
 #include <gtest/gtest.h>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "traceroute/hop_line.hpp"
 
 namespace vx {

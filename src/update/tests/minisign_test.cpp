@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
 

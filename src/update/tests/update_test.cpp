@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
 
 using namespace vx;

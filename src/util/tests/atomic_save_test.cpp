@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "util/atomic_save.hpp"
 
 using namespace vx;

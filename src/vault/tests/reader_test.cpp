@@ -1,6 +1,6 @@
 // An independent reader (Python with Debian's argon2 and cryptography
 // modules) opens a vault this program wrote.
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 #include "vault_fixture.hpp"
 
 using namespace vx;

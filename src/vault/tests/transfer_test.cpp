@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "lib/error.hpp"
 #include "util/atomic_save.hpp"
+#include "util/command_error.hpp"
 #include "vault_fixture.hpp"
 
 using namespace vx;

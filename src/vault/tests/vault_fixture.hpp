@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {

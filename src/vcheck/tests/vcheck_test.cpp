@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/testkit.hpp"
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "whois/whois.hpp"
 
 using namespace vx;

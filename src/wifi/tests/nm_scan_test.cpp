@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 #include "wifi/wifi.hpp"
 
 using namespace vx;

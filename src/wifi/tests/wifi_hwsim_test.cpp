@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 #include "util/text.hpp"
 
 using namespace vx;

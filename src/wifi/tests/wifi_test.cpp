@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "wifi/wifi.hpp"
 
 using namespace vx;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "wol/wol.hpp"
 
 using namespace vx;

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "lib/events.hpp"
-#include "lib/states.hpp"
-#include "lib/testkit.hpp"
+#include "core/events.hpp"
+#include "core/states.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 

@@ -26,10 +26,10 @@
 #include "assets/bridge_scripts.hpp"
 #include "assets/resolve.hpp"
 #include "config/config.hpp"
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
+#include "core/dispatcher.hpp"
 #include "http.hpp"
-#include "lib/app.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/dispatcher.hpp"
 #include "util/json.hpp"
 
 using asio::ip::tcp;

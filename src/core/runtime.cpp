@@ -1,9 +1,9 @@
-#include "lib/runtime.hpp"
+#include "core/runtime.hpp"
 
 #include <algorithm>
 #include <thread>
 
-#include "lib/worker_pool.hpp"
+#include "core/worker_pool.hpp"
 
 namespace vx {
 

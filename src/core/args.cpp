@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/call.hpp"
+#include "core/call.hpp"
 
 namespace vx {
 

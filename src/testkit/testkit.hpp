@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.hpp"
-#include "lib/catalogue.hpp"
-#include "lib/dispatcher.hpp"
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
+#include "core/dispatcher.hpp"
 #include "util/json.hpp"
 
 namespace vx::testkit {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/call.hpp"
-#include "lib/testkit.hpp"
+#include "core/call.hpp"
+#include "testkit/testkit.hpp"
 #include "util/child.hpp"
 
 namespace vx::testkit {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app.hpp"
-#include "lib/registry.hpp"
+#include "core/app.hpp"
+#include "core/registry.hpp"
 #include "platform/desktop.hpp"
 #include "util/json.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "core/app.hpp"
 #include "util/json.hpp"
 
 namespace vx {

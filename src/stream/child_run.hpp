@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.hpp"
-#include "lib/states.hpp"
+#include "core/app.hpp"
+#include "core/states.hpp"
 #include "stream/stream_control.hpp"
 
 namespace vx {

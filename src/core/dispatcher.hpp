@@ -1,7 +1,7 @@
 #pragma once
 // The one door from the front end to the back end.
-#include "lib/app.hpp"
-#include "lib/catalogue.hpp"
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 

@@ -1,11 +1,11 @@
-#include "ping/child_run.hpp"
+#include "stream/child_run.hpp"
 
 #include <chrono>
 #include <thread>
 
 #include <unistd.h>
 
-#include "lib/error.hpp"
+#include "util/command_error.hpp"
 #include "util/json.hpp"
 #include "util/lines.hpp"
 

@@ -1,11 +1,11 @@
-#include "lib/registry.hpp"
+#include "core/registry.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <cxxabi.h>
 
-#include "lib/states.hpp"
+#include "core/states.hpp"
 
 namespace vx {
 

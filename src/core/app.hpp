@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/registry.hpp"
+#include "core/registry.hpp"
 #include "platform/desktop.hpp"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "lib/testkit_host.hpp"
+#include "testkit/testkit_host.hpp"
 
 #include <cstdlib>
 

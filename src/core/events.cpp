@@ -1,4 +1,4 @@
-#include "lib/events.hpp"
+#include "core/events.hpp"
 
 #include <clocale>
 #include <cwctype>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/call.hpp"
-#include "lib/error.hpp"
+#include "core/call.hpp"
+#include "util/command_error.hpp"
 
 namespace vx {
 

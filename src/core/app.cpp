@@ -1,11 +1,11 @@
-#include "lib/app.hpp"
+#include "core/app.hpp"
 
 #include <cstdlib>
 
 #include <pwd.h>
 #include <unistd.h>
 
-#include "lib/states.hpp"
+#include "core/states.hpp"
 
 namespace vx {
 

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 #include "util/child.hpp"
 #include "util/lines.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/testkit.hpp"
+#include "testkit/testkit.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "lib/dispatcher.hpp"
+#include "core/dispatcher.hpp"
 
 #include <atomic>
 
 #include <fmt/format.h>
 
-#include "lib/runtime.hpp"
+#include "core/runtime.hpp"
 
 namespace vx {
 
