@@ -11,17 +11,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "stream/child_run.hpp"
 #include "stream/stop_signal.hpp"
 #include "stream/stream_control.hpp"
-#include "util/child.hpp"
 
 namespace vx {
-
-// A running child shared by its manager and the run's watcher.
-struct ChildSlot {
-  std::mutex mutex;
-  std::unique_ptr<Child> child;
-};
 
 struct MtrManager {
   StreamControl stream;

@@ -41,9 +41,9 @@ std::optional<ProbeInterface> probe_interface() {
   return out;
 }
 
-std::array<std::uint8_t, 6> probe_hardware_address() {
+MacAddress probe_hardware_address() {
   auto i = probe_interface();
-  return i ? i->mac : std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x01};
+  return i ? i->mac : MacAddress{0x02, 0, 0, 0, 0, 0x01};
 }
 
 namespace {

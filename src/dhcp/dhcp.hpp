@@ -13,12 +13,12 @@ namespace vx {
 
 struct ProbeInterface {
   std::string name;
-  std::array<std::uint8_t, 6> mac{};
+  MacAddress mac{};
 };
 // The first up, non-loopback interface with a hardware address.
 std::optional<ProbeInterface> probe_interface();
 // Its hardware address, else 02:00:00:00:00:01.
-std::array<std::uint8_t, 6> probe_hardware_address();
+MacAddress probe_hardware_address();
 // Broadcasts one DHCPDISCOVER and collects one offer per server until the
 // time-out. Throws CommandError.
 std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout);

@@ -16,7 +16,7 @@ constexpr std::uint8_t kCookie[4] = {0x63, 0x82, 0x53, 0x63};
 
 }  // namespace
 
-std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const std::array<std::uint8_t, 6>& mac) {
+std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const MacAddress& mac) {
   std::vector<std::uint8_t> p(254, 0);
   p[0] = 1;
   p[1] = 1;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "util/mac.hpp"
+
 namespace vx {
 
-std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const std::array<std::uint8_t, 6>& mac);
+std::vector<std::uint8_t> build_dhcp_discover(std::uint32_t xid, const MacAddress& mac);
 
 struct DhcpOffer {
   std::string server_ip;

@@ -158,7 +158,7 @@ InterfaceKeys interface_keys() {
         break;
       }
   }
-  if (iface->mac) k.mac = platform::format_mac(*iface->mac);
+  if (iface->mac) k.mac = format_mac(*iface->mac);
   if (!iface->gateway) return k;
   const auto& gw = *iface->gateway;
   std::string gw_text = !gw.ipv4.empty() ? gw.ipv4.front() : !gw.ipv6.empty() ? gw.ipv6.front() : "";
@@ -171,7 +171,7 @@ InterfaceKeys interface_keys() {
   }
   // On Linux the neighbour entry may only exist once traffic has gone out.
   auto gw_mac = gw.mac ? gw.mac : platform::neighbour_mac(iface->ifindex, gw_text);
-  if (gw_mac) k.gateway_mac = platform::format_mac(*gw_mac);
+  if (gw_mac) k.gateway_mac = format_mac(*gw_mac);
   return k;
 }
 

@@ -82,12 +82,6 @@ std::optional<DefaultRoute> default_route(nl_cache* routes, int family, int only
 
 }  // namespace
 
-std::string format_mac(const MacAddress& m) {
-  char buf[18];
-  std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-  return buf;
-}
-
 std::optional<DefaultInterface> default_interface(std::string* error) {
   auto fail = [&](const char* text) -> std::optional<DefaultInterface> {
     if (error) *error = text;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vx::platform {
+#include "util/mac.hpp"
 
-using MacAddress = std::array<std::uint8_t, 6>;
+namespace vx::platform {
 
 struct GatewayInfo {
   std::optional<MacAddress> mac;
@@ -70,8 +70,6 @@ struct WifiLink {
 // (or nl80211 is missing).
 std::optional<WifiLink> joined_wifi();
 
-// "a4:5e:60:12:34:56".
-std::string format_mac(const MacAddress& mac);
 // Channel text from a centre frequency (MHz) and a width (MHz, 0 = unknown).
 std::optional<std::string> channel_text(std::uint32_t freq_mhz, std::uint32_t width_mhz);
 

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hpp"
-#include "core/states.hpp"
 #include "stream/stream_control.hpp"
+#include "util/child.hpp"
 
 namespace vx {
+
+// A running child shared by its manager and the run's watcher.
+struct ChildSlot {
+  std::mutex mutex;
+  std::unique_ptr<Child> child;
+};
 
 // Prepared at dispatch time so that a stop arriving before the task runs
 // still ends the run.

@@ -48,15 +48,11 @@ std::string format_ipv6(const std::array<std::uint8_t, 16>& a) {
   return out;
 }
 
-std::string format_mac(const std::array<std::uint8_t, 6>& hw) {
-  return fmt::format("{:02x}:{:02x}:{:02x}:{:02x}:{:02x}:{:02x}", hw[0], hw[1], hw[2], hw[3], hw[4], hw[5]);
-}
-
 std::vector<InterfaceInfo> build_interface_list(const std::vector<IfAddrEntry>& entries) {
   struct Record {
     std::string name;
     std::vector<const IfAddrEntry*> addrs;
-    std::optional<std::array<std::uint8_t, 6>> hw;
+    std::optional<MacAddress> hw;
     std::uint32_t flags = 0;
   };
   std::vector<Record> records;
@@ -114,7 +110,7 @@ std::vector<IfAddrEntry> read_system_interfaces() {
       // link has none (loopback, tunnels).
       e.kind = IfAddrEntry::Kind::Link;
       const auto* ll = reinterpret_cast<const sockaddr_ll*>(sa);
-      std::array<std::uint8_t, 6> hw{};
+      MacAddress hw{};
       if (ll->sll_halen == 6) std::memcpy(hw.data(), ll->sll_addr, 6);
       e.hw = hw;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/mac.hpp"
+
 namespace vx {
 
 // One entry of the system list (getifaddrs): a name with at most one address.
@@ -15,7 +17,7 @@ struct IfAddrEntry {
   std::string name;
   Kind kind = Kind::Other;
   std::array<std::uint8_t, 16> addr{};  // V4: first 4 bytes; V6: 16 bytes
-  std::optional<std::array<std::uint8_t, 6>> hw;  // Link entries: the hardware address (zeros when none)
+  std::optional<MacAddress> hw;  // Link entries: the hardware address (zeros when none)
   std::uint32_t flags = 0;
 };
 
@@ -38,6 +40,5 @@ std::vector<IfAddrEntry> read_system_interfaces();
 
 // RFC 5952 text, except IPv4-mapped addresses as "::ffff:a.b.c.d".
 std::string format_ipv6(const std::array<std::uint8_t, 16>& a);
-std::string format_mac(const std::array<std::uint8_t, 6>& hw);
 
 }  // namespace vx

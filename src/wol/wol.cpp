@@ -25,12 +25,12 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::optional<std::array<std::uint8_t, 6>> parse_wol_mac(std::string_view text) {
+std::optional<MacAddress> parse_wol_mac(std::string_view text) {
   std::string digits;
   for (char c : text)
     if (c != ':' && c != '-' && c != '.' && c != ' ') digits.push_back(c);
   if (digits.size() != 12) return std::nullopt;
-  std::array<std::uint8_t, 6> mac{};
+  MacAddress mac{};
   for (std::size_t i = 0; i < 6; ++i) {
     int hi = hex_value(digits[2 * i]), lo = hex_value(digits[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<std::array<std::uint8_t, 6>> parse_wol_mac(std::string_view text) 
   return mac;
 }
 
-std::vector<std::uint8_t> magic_packet(const std::array<std::uint8_t, 6>& mac) {
+std::vector<std::uint8_t> magic_packet(const MacAddress& mac) {
   std::vector<std::uint8_t> p(6, 0xFF);
   for (int i = 0; i < 16; ++i) p.insert(p.end(), mac.begin(), mac.end());
   return p;
