@@ -7,7 +7,7 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$(cd "${1:-$HERE/../../build}" && pwd)"
-BIN="$BUILD/src/core/vx_fuzz_call_json"
+BIN="$BUILD/src/util/vx_fuzz_call_json"
 [ -x "$BIN" ] || { echo "build it first: cmake --build $BUILD --target vx_fuzz_call_json"; exit 1; }
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
