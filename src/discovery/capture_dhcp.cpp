@@ -22,6 +22,7 @@
 #include "discovery/capture_io.hpp"
 #include "discovery/capture_wire.hpp"
 #include "util/byte_reader.hpp"
+#include "util/checksum.hpp"
 
 namespace vx::capture {
 
@@ -29,13 +30,6 @@ namespace {
 
 constexpr std::size_t kMaxDiscover = 576;
 constexpr long kMaxWaitMs = 60'000;
-
-std::uint16_t checksum(const std::uint8_t* p, std::size_t n, std::uint32_t sum = 0) {
-  for (std::size_t i = 0; i + 1 < n; i += 2) sum += std::uint32_t(p[i]) << 8 | p[i + 1];
-  if (n % 2) sum += std::uint32_t(p[n - 1]) << 8;
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
-}
 
 bool is_discover(const std::vector<std::uint8_t>& d) {
   static const std::uint8_t cookie[4] = {0x63, 0x82, 0x53, 0x63};
@@ -53,7 +47,7 @@ std::vector<std::uint8_t> udp_broadcast(const std::vector<std::uint8_t>& bootp) 
   p[8] = 64;
   p[9] = IPPROTO_UDP;
   std::memset(p.data() + 16, 0xFF, 4);
-  auto ip_sum = checksum(p.data(), 20);
+  auto ip_sum = inet_checksum(p.data(), 20);
   p[10] = static_cast<std::uint8_t>(ip_sum >> 8), p[11] = static_cast<std::uint8_t>(ip_sum);
   std::uint8_t* u = p.data() + 20;
   u[1] = 68, u[3] = 67;
@@ -61,7 +55,7 @@ std::vector<std::uint8_t> udp_broadcast(const std::vector<std::uint8_t>& bootp) 
   std::memcpy(u + 8, bootp.data(), bootp.size());
   // Pseudo header: source 0, destination 255.255.255.255, protocol, length.
   std::uint32_t pseudo = 0xFFFF + 0xFFFF + IPPROTO_UDP + static_cast<std::uint32_t>(udp_len);
-  auto udp_sum = checksum(u, udp_len, pseudo);
+  auto udp_sum = inet_checksum(u, udp_len, pseudo);
   if (udp_sum == 0) udp_sum = 0xFFFF;
   u[6] = static_cast<std::uint8_t>(udp_sum >> 8), u[7] = static_cast<std::uint8_t>(udp_sum);
   return p;

@@ -101,11 +101,4 @@ std::optional<TcpSegment> decode_tcp(const std::uint8_t* data, std::size_t len, 
   return s;
 }
 
-std::uint16_t inet_checksum(const std::uint8_t* data, std::size_t len, std::uint32_t sum) {
-  for (std::size_t i = 0; i + 1 < len; i += 2) sum += static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]);
-  if (len & 1) sum += static_cast<std::uint32_t>(data[len - 1] << 8);
-  while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
-}
-
 }  // namespace vx

@@ -38,7 +38,5 @@ struct TcpSegment {
 // A TCP segment as a raw TCP socket delivers it (IPv4: with its IP header).
 std::optional<TcpSegment> decode_tcp(const std::uint8_t* data, std::size_t len, bool with_ip_header);
 
-// The Internet checksum of `len` bytes, folded, starting from `sum`.
-std::uint16_t inet_checksum(const std::uint8_t* data, std::size_t len, std::uint32_t sum = 0);
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "mtr/icmp_decode.hpp"
 #include "mtr/probe_socket.hpp"
 #include "mtr/probers.hpp"
+#include "util/checksum.hpp"
 
 namespace vx {
 

@@ -144,12 +144,3 @@ TEST(IcmpDecode, TcpAnswerFromTarget) {
   udp4[9] = 17;
   EXPECT_FALSE(decode_tcp(udp4.data(), udp4.size(), true));
 }
-
-TEST(IcmpDecode, Checksum) {
-  std::vector<std::uint8_t> echo = {8, 0, 0, 0, 0x12, 0x34, 0, 1};
-  std::uint16_t c = inet_checksum(echo.data(), echo.size());
-  echo[2] = static_cast<std::uint8_t>(c >> 8);
-  echo[3] = static_cast<std::uint8_t>(c);
-  EXPECT_EQ(inet_checksum(echo.data(), echo.size()), 0);
-  EXPECT_EQ(c, 0xe5ca);
-}
