@@ -55,25 +55,21 @@ struct BeamState {
   std::optional<StopSender> listen_stop;
 };
 
-struct TftpState {
+// A UDP server's stop handle; starting the server again replaces (and stops) it.
+struct ListenerSlot {
   std::mutex mutex;
   std::optional<StopSender> stop;
 };
+struct TftpState : ListenerSlot {};
+struct SyslogState : ListenerSlot {};
 
-struct SyslogState {
-  std::mutex mutex;
-  std::optional<StopSender> stop;
-};
-
-struct PingManager {
+// A streamed child program's run: its output stream and the running child.
+struct StreamedChild {
   StreamControl stream;
   std::shared_ptr<ChildSlot> child = std::make_shared<ChildSlot>();
 };
-
-struct TracerouteManager {
-  StreamControl stream;
-  std::shared_ptr<ChildSlot> child = std::make_shared<ChildSlot>();
-};
+struct PingManager : StreamedChild {};
+struct TracerouteManager : StreamedChild {};
 
 class StateRegistry;
 // Registers the ten objects, each empty, in the order above.
