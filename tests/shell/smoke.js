@@ -10,9 +10,18 @@ const until = async (pred, ms) => {
 // the load, and on a busy machine that can be before the wait below ends.
 const links = [];
 window.__VEXTORIN__.listen("deep-link://new-url", (p) => links.push(p));
-// What the page itself did under the policy while it loaded and settled.
-await wait(1000);
-out.pageViolations = (window.__vxViolations || []).slice();
+// What the page itself did under the policy while it loaded: once the front
+// end is drawn, one inline script of ours is refused; its report comes after
+// any the page caused before it, so the list up to it is the page's.
+await until(() => document.querySelector("nav, main, [role=dialog]"), 15000);
+const seen = window.__vxViolations || [];
+const before = seen.length;
+const marker = document.createElement("script");
+marker.textContent = "window.__markerRan = true;";
+document.head.appendChild(marker);
+await until(() => seen.slice(before).some((v) => v.startsWith("script-src")), 15000);
+const mine = seen.findIndex((v, i) => i >= before && v.startsWith("script-src"));
+out.pageViolations = mine < 0 ? ["the page's own inline script report never came"] : seen.filter((_, i) => i !== mine);
 out.title = document.title;
 out.inner = [window.innerWidth, window.innerHeight];
 try { out.shellSize = await window.__VEXTORIN__.invoke("shell:window:inner_size", {}); } catch (e) { out.shellSizeError = String(e); }
@@ -51,9 +60,12 @@ for (let i = 0; i < 150 && links.length === 0; i++) await wait(100);
 out.deepLinks = links;
 
 // The window stays on the asset scheme: other navigations are refused.
+// A round trip to the window after each one: its policy decision was made
+// before the window read the later message (a navigation would have ended
+// this script instead).
 for (const target of ["file:///etc/passwd", "http://127.0.0.1:9/", "data:text/html,<p>x</p>"]) {
   location.assign(target);
-  await wait(400);
+  try { await window.__VEXTORIN__.invoke("shell:window:inner_size", {}); } catch (e) { out.navRoundTripError = String(e); }
 }
 out.stayed = location.href.startsWith("vextorin://app/");
 
@@ -62,10 +74,13 @@ out.stayed = location.href.startsWith("vextorin://app/");
 const byText = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
 for (const b of document.querySelectorAll("[role=dialog] button")) if (/close|cancel/i.test(b.textContent + b.title + b.ariaLabel)) b.click();
 byText("Advanced")?.click();
-await wait(500);
+const selectorQuery = "select[aria-label='Active network interface']";
+await until(() => document.querySelector(selectorQuery), 10000);
 if (!document.documentElement.classList.contains("dark")) document.querySelector("button[aria-label='Toggle theme']")?.click();
-await wait(800);
-const select = document.querySelector("select[aria-label='Active network interface']");
+await until(() => getComputedStyle(document.documentElement).colorScheme === "dark", 10000);
+// Two frames: the toolkit-drawn control is painted in the new colours.
+await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const select = document.querySelector(selectorQuery);
 out.colorScheme = getComputedStyle(document.documentElement).colorScheme;
 if (select) {
   const r = select.getBoundingClientRect();
