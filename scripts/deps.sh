@@ -14,7 +14,7 @@ APP_PKGS=(
   desktop-file-utils xdg-utils nodejs npm
 )
 TEST_PKGS=(
-  clang libclang-rt-14-dev nftables socat procps psmisc
+  clang clang-format libclang-rt-14-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl

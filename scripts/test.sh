@@ -40,6 +40,13 @@ run_suite() {  # name, build dir, cmake args..., then -- ctest args
 }
 
 mkdir -p build-ci
+echo "=== format: C and C++ sources"
+if bash scripts/format.sh --check >build-ci/format.log 2>&1; then
+  passed=$((passed+1))
+else
+  head -n 60 build-ci/format.log; echo "Not formatted: run scripts/format.sh"
+  failed=$((failed+1)); status=1
+fi
 run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release
 run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
