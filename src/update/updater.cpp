@@ -369,7 +369,7 @@ void Updater::install_user_copy(const fs::path& deb) {
       Staged s{target_.prefix / rel, nullptr, {}};
       fs::create_directories(s.dst.parent_path());
       if (fs::is_symlink(src)) {
-        s.link = s.dst.parent_path() / ("." + s.dst.filename().string() + ".vx-new");
+        s.link = s.dst.parent_path() / fmt::format(".{}.vx-new", s.dst.filename().string());
         remove_quietly(s.link);
         fs::copy_symlink(src, s.link);
       } else if (int err = copy_beside(src, s.dst, s.file)) {
