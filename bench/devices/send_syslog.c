@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     }
     int n = 0;
     for (; n < N && sent + n < due && sent + n < count; ++n) {
-      int len = snprintf(text[n], sizeof text[n], "<134>Oct 11 22:14:15 bench app: message %ld of the run", sent + n);
+      int len = snprintf(text[n], sizeof text[n], "<134>Oct 11 22:14:15 bench app: message %ld of the run",
+                         sent + n);
       iov[n].iov_base = text[n];
       iov[n].iov_len = len;
       memset(&msgs[n], 0, sizeof msgs[n]);

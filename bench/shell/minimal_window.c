@@ -24,12 +24,13 @@ static void serve(WebKitURISchemeRequest* req, gpointer data) {
     file = g_build_filename(dist, "index.html", NULL);
     g_file_get_contents(file, &body, &len, NULL);
   }
-  const char* mime = g_str_has_suffix(file, ".js") ? "text/javascript"
-                     : g_str_has_suffix(file, ".css") ? "text/css"
+  const char* mime = g_str_has_suffix(file, ".js")      ? "text/javascript"
+                     : g_str_has_suffix(file, ".css")   ? "text/css"
                      : g_str_has_suffix(file, ".woff2") ? "font/woff2"
-                     : g_str_has_suffix(file, ".svg") ? "image/svg+xml"
-                     : "text/html";
-  GInputStream* s = g_memory_input_stream_new_from_data(body ? body : g_strdup(""), body ? (gssize)len : 0, g_free);
+                     : g_str_has_suffix(file, ".svg")   ? "image/svg+xml"
+                                                        : "text/html";
+  GInputStream* s =
+      g_memory_input_stream_new_from_data(body ? body : g_strdup(""), body ? (gssize)len : 0, g_free);
   webkit_uri_scheme_request_finish(req, s, body ? (gint64)len : 0, mime);
   g_object_unref(s);
   g_free(file);
@@ -56,8 +57,8 @@ static void on_message(WebKitUserContentManager* m, WebKitJavascriptResult* r, g
 static void on_load(WebKitWebView* view, WebKitLoadEvent ev, gpointer data) {
   (void)data;
   if (ev == WEBKIT_LOAD_FINISHED)
-    webkit_web_view_evaluate_javascript(view, "window.webkit.messageHandlers.bench.postMessage(1)", -1, NULL, NULL,
-                                        NULL, NULL, NULL);
+    webkit_web_view_evaluate_javascript(view, "window.webkit.messageHandlers.bench.postMessage(1)", -1, NULL,
+                                        NULL, NULL, NULL, NULL);
 }
 
 static void activate(GtkApplication* app, gpointer data) {

@@ -11,7 +11,8 @@ std::string with_transport(const char* transport) {
   "use strict";
   if (window.__VEXTORIN__) return;
   const listeners = new Map();
-)JS") + transport + R"JS(
+)JS") + transport +
+         R"JS(
   const bridge = {
     invoke(cmd, args) {
       return send(String(cmd), args === undefined || args === null ? {} : args);

@@ -101,7 +101,8 @@ std::string extend_script_src(std::string_view policy, const std::vector<std::st
   return out;
 }
 
-AssetResponse resolve_asset(const AssetTable& table, std::string_view path, std::string_view production_policy) {
+AssetResponse resolve_asset(const AssetTable& table, std::string_view path,
+                            std::string_view production_policy) {
   std::string normalized = normalize_request_path(path);
   for (const auto& key : candidate_keys(normalized)) {
     auto body = table.get(key);

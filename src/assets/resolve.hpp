@@ -11,7 +11,7 @@ namespace vx::assets {
 
 struct AssetResponse {
   int status = 200;
-  std::string key;   // the entry served ("/index.html")
+  std::string key;  // the entry served ("/index.html")
   std::string mime;
   std::string body;
   std::optional<std::string> csp;  // HTML pages only
@@ -33,6 +33,7 @@ std::string extend_script_src(std::string_view policy, const std::vector<std::st
 
 // Resolves a request path; HTML pages carry `production_policy` with the
 // table's script hashes. Status 500 when not even index.html exists.
-AssetResponse resolve_asset(const AssetTable& table, std::string_view path, std::string_view production_policy);
+AssetResponse resolve_asset(const AssetTable& table, std::string_view path,
+                            std::string_view production_policy);
 
 }  // namespace vx::assets

@@ -68,9 +68,10 @@ Json beam_start_share(Invocation& inv) {
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
   replace_stop(state.share_mutex, state.share_stop, sender);
-  Runtime::get().spawn_long([fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
-    beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
-  });
+  Runtime::get().spawn_long(
+      [fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
+        beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
+      });
   return port;
 }
 
@@ -101,7 +102,9 @@ Json beam_listen_nearby(Invocation& inv) {
     if (err != EADDRINUSE) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (fd < 0) throw CommandError(fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
+  if (fd < 0)
+    throw CommandError(
+        fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;

@@ -52,7 +52,8 @@ bool write_all(int fd, const std::string& data, Clock::time_point deadline) {
 
 }  // namespace
 
-void beam_share_loop(int listener, std::string payload, std::string name, std::uint16_t port, StopReceiver stop) {
+void beam_share_loop(int listener, std::string payload, std::string name, std::uint16_t port,
+                     StopReceiver stop) {
   int announce = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in any{};
   any.sin_family = AF_INET;

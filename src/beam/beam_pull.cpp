@@ -31,7 +31,9 @@ int wait_ms(Clock::time_point until) {
 std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::milliseconds limit) {
   const std::string where = fmt::format("{}:{}", ip, port);
   const auto deadline = Clock::now() + limit;
-  auto timed_out = [&] { return CommandError(fmt::format("timed out reading payload from sender at {}", where)); };
+  auto timed_out = [&] {
+    return CommandError(fmt::format("timed out reading payload from sender at {}", where));
+  };
   auto connect_failed = [&](const std::string& why) {
     return CommandError(fmt::format("failed to connect to sender at {}: {}", where, why));
   };
@@ -85,13 +87,16 @@ std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::mi
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) throw CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(errno)));
+    if (errno != EAGAIN)
+      throw CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(errno)));
     pollfd p{s.get(), POLLIN, 0};
     if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
   }
   if (data.size() > kBeamMaxPayload)
-    throw CommandError(fmt::format("payload from sender exceeds maximum allowed size of {} bytes", kBeamMaxPayload));
-  if (auto why = utf8_error(data)) throw CommandError(fmt::format("invalid UTF-8 payload received: {}", *why));
+    throw CommandError(
+        fmt::format("payload from sender exceeds maximum allowed size of {} bytes", kBeamMaxPayload));
+  if (auto why = utf8_error(data))
+    throw CommandError(fmt::format("invalid UTF-8 payload received: {}", *why));
   return data;
 }
 

@@ -11,8 +11,8 @@
 namespace vx::config {
 
 struct Grant {
-  bool local_only = true;             // only the application's own pages
-  std::vector<std::string> windows;   // glob patterns over window labels
+  bool local_only = true;            // only the application's own pages
+  std::vector<std::string> windows;  // glob patterns over window labels
 };
 
 // Operation name ("window:inner_size") -> its grants.

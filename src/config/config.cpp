@@ -15,25 +15,29 @@ constexpr const char* kOutsideSources =
     "wss://*.mlab-staging.measurement-lab.org https://www.vextorin.app https://api.vextorin.app "
     "https://api.ipify.org https://stat.ripe.net wss://relay.vextorin.app";
 
-constexpr const char* kUpdateEndpoint = "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
+constexpr const char* kUpdateEndpoint =
+    "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
 // Release-signing public key (minisign public key file, base64).
 constexpr const char* kUpdatePubkey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9TVlFSTmU1RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9T"
+    "VlFSTmU1RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=";
 
 }  // namespace
 
 std::string production_csp() {
-  return std::string("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                     "img-src 'self' data:; font-src 'self'; worker-src 'self' blob:; media-src 'self' blob:; "
-                     "connect-src 'self' ") +
+  return std::string(
+             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+             "img-src 'self' data:; font-src 'self'; worker-src 'self' blob:; media-src 'self' blob:; "
+             "connect-src 'self' ") +
          kAssetOrigin + " " + kOutsideSources +
          "; object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'";
 }
 
 std::string development_csp() {
-  return std::string("default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
-                     "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-                     "worker-src 'self' blob:; media-src 'self' blob:; connect-src 'self' ") +
+  return std::string(
+             "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+             "worker-src 'self' blob:; media-src 'self' blob:; connect-src 'self' ") +
          kAssetOrigin + " ws://localhost:* ws://127.0.0.1:* http://localhost:* http://127.0.0.1:* " +
          kOutsideSources + "; object-src 'none'";
 }
@@ -67,12 +71,14 @@ EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   c.product_name = "Vextorin";
   c.version = VX_VERSION;
   c.identifier = "ai.gorvel.xuqa";
-  c.window = WindowConfig{"main", "index.html", c.product_name, 1280.0, 832.0, 980.0, 640.0, true, true, true};
+  c.window =
+      WindowConfig{"main", "index.html", c.product_name, 1280.0, 832.0, 980.0, 640.0, true, true, true};
   c.csp_production = production_csp();
   c.csp_development = development_csp();
   c.dev_url = "http://localhost:1420/";
   c.frontend_dist = "../dist";
-  c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
+  c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+             "icons/icon.ico"};
   Json schemes = Json::array({kDeepLinkScheme});
   Json desktop = {{"schemes", schemes}};
   c.services["deep-link"] = Json{{"desktop", desktop}};

@@ -58,15 +58,24 @@ std::string key_pointer(std::string_view key) { return "/" + std::string(key); }
 
 std::string unexpected_json(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", float_text(v.get<double>()));
-    case Json::value_t::string: return fmt::format("string {}", dump_json(v));
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", float_text(v.get<double>()));
+    case Json::value_t::string:
+      return fmt::format("string {}", dump_json(v));
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -79,8 +88,9 @@ void Invocation::fail(std::string_view key, std::string_view reason) const {
 }
 
 void Invocation::missing_state(std::string_view key, const std::string& type) const {
-  throw ArgError(fmt::format("state not managed for field `{}` on command `{}`: no state of type `{}` is registered",
-                             key, call_.name, type));
+  throw ArgError(
+      fmt::format("state not managed for field `{}` on command `{}`: no state of type `{}` is registered",
+                  key, call_.name, type));
 }
 
 const Json* command_arg_lookup(const Invocation& inv, std::string_view key, bool required) {
@@ -224,11 +234,11 @@ const Json* RecordReader::field(std::string_view name, bool required) {
   return v;
 }
 
-#define VX_FIELD(expr)                   \
-  try {                                  \
-    return expr;                         \
-  } catch (const Reason& r) {            \
-    inv_.fail(key_, r.text);             \
+#define VX_FIELD(expr)        \
+  try {                       \
+    return expr;              \
+  } catch (const Reason& r) { \
+    inv_.fail(key_, r.text);  \
   }
 
 std::string RecordReader::string(std::string_view f, Nul nul) {

@@ -101,7 +101,8 @@ std::uint32_t command_arg_u32(const Invocation& inv, std::string_view key);
 std::optional<std::uint32_t> command_arg_optional_u32(const Invocation& inv, std::string_view key);
 std::uint64_t read_u64_arg(const Invocation& inv, std::string_view key);
 std::vector<std::uint16_t> read_ports_arg(const Invocation& inv, std::string_view key);
-std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key, Nul nul = Nul::Allowed);
+std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key,
+                                                 Nul nul = Nul::Allowed);
 std::vector<std::uint8_t> command_arg_bytes(const Invocation& inv, std::string_view key);
 // A record argument (unknown members ignored, null = absent for optionals,
 // an array of the field values in declaration order accepted too).
@@ -121,7 +122,8 @@ class RecordReader {
   std::uint32_t u32(std::string_view field);
   std::optional<std::uint32_t> optional_u32(std::string_view field);
   std::optional<std::uint8_t> optional_u8(std::string_view field);
-  std::optional<std::vector<std::string>> optional_string_list(std::string_view field, Nul nul = Nul::Allowed);
+  std::optional<std::vector<std::string>> optional_string_list(std::string_view field,
+                                                               Nul nul = Nul::Allowed);
 
  private:
   const Json* field(std::string_view name, bool required);

@@ -22,7 +22,8 @@ bool is_valid_event_name(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp = next_code_point(s, i);
     if (cp < 0x80) {
-      if (!(std::isalnum(static_cast<int>(cp)) || cp == '-' || cp == '/' || cp == ':' || cp == '_')) return false;
+      if (!(std::isalnum(static_cast<int>(cp)) || cp == '-' || cp == '/' || cp == ':' || cp == '_'))
+        return false;
     } else if (!unicode_alnum(cp)) {
       return false;
     }

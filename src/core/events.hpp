@@ -16,11 +16,13 @@ inline constexpr const char* kInvalidEventName =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 // Each returns true when delivered; `error` gets the reason otherwise.
-bool emit_event_value(const App& app, std::string_view name, const Json& payload, std::string* error = nullptr);
+bool emit_event_value(const App& app, std::string_view name, const Json& payload,
+                      std::string* error = nullptr);
 // Several events of one name, each payload already JSON text, in order.
 bool emit_event_batch(const App& app, std::string_view name, const std::vector<std::string>& payloads,
                       std::string* error = nullptr);
-bool emit_string_event(const App& app, std::string_view name, std::string_view text, std::string* error = nullptr);
+bool emit_string_event(const App& app, std::string_view name, std::string_view text,
+                       std::string* error = nullptr);
 bool emit_empty_event(const App& app, std::string_view name, std::string* error = nullptr);
 
 }  // namespace vx

@@ -16,7 +16,8 @@ class StateRegistry {
   template <class T>
   bool try_manage(std::shared_ptr<T> obj) {
     std::lock_guard lk(mu_);
-    return objects_.emplace(std::type_index(typeid(T)), std::static_pointer_cast<void>(std::move(obj))).second;
+    return objects_.emplace(std::type_index(typeid(T)), std::static_pointer_cast<void>(std::move(obj)))
+        .second;
   }
   // Fatal on a second object of the same type.
   template <class T>

@@ -23,9 +23,9 @@ inline void reopen_closed_std_fds() {
 }  // namespace vx
 
 // Places the call in the program's .preinit_array (one use per program).
-#define VX_REOPEN_STD_FDS_AT_START                                                             \
-  extern "C" {                                                                                 \
+#define VX_REOPEN_STD_FDS_AT_START                                                                \
+  extern "C" {                                                                                    \
   __attribute__((section(".preinit_array"), used)) void (*const vx_preinit_std_fds)(void) = +[] { \
-    vx::reopen_closed_std_fds();                                                               \
-  };                                                                                           \
+    vx::reopen_closed_std_fds();                                                                  \
+  };                                                                                              \
   }

@@ -25,8 +25,10 @@ void WorkerPool::work_loop(std::shared_ptr<State> s) {
     while (s->queue.empty() && !s->closing) {
       ++s->waiting;
       bool woke = true;
-      if (s->threads > s->warm) woke = s->work.wait_for(lk, s->linger, [&] { return !s->queue.empty() || s->closing; });
-      else s->work.wait(lk, [&] { return !s->queue.empty() || s->closing; });
+      if (s->threads > s->warm)
+        woke = s->work.wait_for(lk, s->linger, [&] { return !s->queue.empty() || s->closing; });
+      else
+        s->work.wait(lk, [&] { return !s->queue.empty() || s->closing; });
       --s->waiting;
       // Others may have left meanwhile; the warm ones stay.
       if (!woke && s->threads > s->warm) {

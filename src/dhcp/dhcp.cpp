@@ -31,7 +31,8 @@ std::optional<ProbeInterface> probe_interface() {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET) continue;
     if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
     auto* ll = reinterpret_cast<sockaddr_ll*>(i->ifa_addr);
-    if (ll->sll_halen != 6 || std::all_of(ll->sll_addr, ll->sll_addr + 6, [](auto b) { return b == 0; })) continue;
+    if (ll->sll_halen != 6 || std::all_of(ll->sll_addr, ll->sll_addr + 6, [](auto b) { return b == 0; }))
+      continue;
     out.emplace();
     out->name = i->ifa_name;
     std::copy(ll->sll_addr, ll->sll_addr + 6, out->mac.begin());
@@ -49,13 +50,14 @@ MacAddress probe_hardware_address() {
 namespace {
 
 const char* const kPermissionFix =
-    "The DHCP probe needs packet capture access: choose \"Grant packet capture access\" on the Switch Discovery "
+    "The DHCP probe needs packet capture access: choose \"Grant packet capture access\" on the Switch "
+    "Discovery "
     "page, then probe again.";
 
 struct HelperProbe {
   bool used = false;  // false: no helper, or it lacks its capability
   std::vector<DhcpOffer> offers;
-  int denied = 0;     // the helper's errno when it lacks its capability
+  int denied = 0;  // the helper's errno when it lacks its capability
 };
 
 // DISCOVER out and replies in through the capture program, which holds the
@@ -66,32 +68,31 @@ HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<
   std::vector<std::string> seen;
   std::optional<std::string> failure;
   std::string input(discover.begin(), discover.end());
-  run_capture_program(
-      {"dhcp", iface.name, std::to_string(timeout.count())}, input, timeout + std::chrono::seconds(3),
-      [&](char kind, const std::string& payload) {
-        if (kind == capture_wire::kListening) {
-          out.used = true;
-        } else if (kind == capture_wire::kError) {
-          std::string text;
-          int e = capture_error(payload, &text);
-          if (!out.used && capture_privilege_errno(e)) {
-            out.denied = e;  // lacks its capability
-          } else {
-            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
-            out.used = true;
-          }
-          return false;
-        } else if (kind == capture_wire::kDatagram && payload.size() > 4) {
-          auto* p = reinterpret_cast<const std::uint8_t*>(payload.data());
-          std::string sender = fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
-          auto offer = parse_dhcp_offer({p + 4, payload.size() - 4}, xid, sender);
-          if (offer && std::find(seen.begin(), seen.end(), offer->server_ip) == seen.end()) {
-            seen.push_back(offer->server_ip);
-            out.offers.push_back(std::move(*offer));
-          }
-        }
-        return true;
-      });
+  run_capture_program({"dhcp", iface.name, std::to_string(timeout.count())}, input,
+                      timeout + std::chrono::seconds(3), [&](char kind, const std::string& payload) {
+                        if (kind == capture_wire::kListening) {
+                          out.used = true;
+                        } else if (kind == capture_wire::kError) {
+                          std::string text;
+                          int e = capture_error(payload, &text);
+                          if (!out.used && capture_privilege_errno(e)) {
+                            out.denied = e;  // lacks its capability
+                          } else {
+                            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
+                            out.used = true;
+                          }
+                          return false;
+                        } else if (kind == capture_wire::kDatagram && payload.size() > 4) {
+                          auto* p = reinterpret_cast<const std::uint8_t*>(payload.data());
+                          std::string sender = fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
+                          auto offer = parse_dhcp_offer({p + 4, payload.size() - 4}, xid, sender);
+                          if (offer && std::find(seen.begin(), seen.end(), offer->server_ip) == seen.end()) {
+                            seen.push_back(offer->server_ip);
+                            out.offers.push_back(std::move(*offer));
+                          }
+                        }
+                        return true;
+                      });
   // Not installed or not startable: used stays false, the direct socket is next.
   if (failure) throw CommandError(*failure);
   return out;
@@ -124,8 +125,8 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     int e = errno;
     if (e == EACCES || e == EPERM)
-      throw CommandError(fmt::format("Could not listen for DHCP offers: {}. {}", os_error_text(denied ? denied : e),
-                                     kPermissionFix));
+      throw CommandError(fmt::format("Could not listen for DHCP offers: {}. {}",
+                                     os_error_text(denied ? denied : e), kPermissionFix));
     throw CommandError(fmt::format("Could not bind UDP port 68: {}", os_error_text(e)));
   }
   if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)

@@ -64,10 +64,14 @@ std::vector<std::uint8_t> udp_broadcast(const std::vector<std::uint8_t>& bootp) 
 // Kernel filter: unfragmented UDP to port 68 (offsets from the IP header).
 bool attach_filter(int fd) {
   static sock_filter code[] = {
-      {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},          {BPF_JMP | BPF_JEQ | BPF_K, 0, 6, IPPROTO_UDP},
-      {BPF_LD | BPF_H | BPF_ABS, 0, 0, 6},          {BPF_JMP | BPF_JSET | BPF_K, 4, 0, 0x1FFF},
-      {BPF_LDX | BPF_B | BPF_MSH, 0, 0, 0},         {BPF_LD | BPF_H | BPF_IND, 0, 0, 2},
-      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 68},        {BPF_RET | BPF_K, 0, 0, 0xFFFF},
+      {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 6, IPPROTO_UDP},
+      {BPF_LD | BPF_H | BPF_ABS, 0, 0, 6},
+      {BPF_JMP | BPF_JSET | BPF_K, 4, 0, 0x1FFF},
+      {BPF_LDX | BPF_B | BPF_MSH, 0, 0, 0},
+      {BPF_LD | BPF_H | BPF_IND, 0, 0, 2},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 68},
+      {BPF_RET | BPF_K, 0, 0, 0xFFFF},
       {BPF_RET | BPF_K, 0, 0, 0},
   };
   sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
@@ -89,13 +93,14 @@ bool bootp_reply(const std::uint8_t* p, std::size_t n, const std::uint8_t* xid, 
   ByteReader udp(p + ihl, total - ihl);
   std::uint16_t sport = 0, dport = 0, udp_len = 0, udp_sum = 0;
   ByteView bootp;
-  if (!udp.u16(sport) || !udp.u16(dport) || !udp.u16(udp_len) || !udp.u16(udp_sum) || dport != 68 || udp_len < 8 ||
-      !udp.view(udp_len - 8, bootp))
+  if (!udp.u16(sport) || !udp.u16(dport) || !udp.u16(udp_len) || !udp.u16(udp_sum) || dport != 68 ||
+      udp_len < 8 || !udp.view(udp_len - 8, bootp))
     return false;
   ByteReader reply(bootp);
   std::uint8_t op = 0;
   std::uint8_t got_xid[4] = {};
-  if (!reply.u8(op) || !reply.skip(3) || !reply.bytes(got_xid, 4) || op != 2 || std::memcmp(got_xid, xid, 4) != 0)
+  if (!reply.u8(op) || !reply.skip(3) || !reply.bytes(got_xid, 4) || op != 2 ||
+      std::memcmp(got_xid, xid, 4) != 0)
     return false;
   out.assign(reinterpret_cast<const char*>(source.data()), source.size());
   out.append(reinterpret_cast<const char*>(bootp.data()), bootp.size());
@@ -133,7 +138,8 @@ int run_dhcp(int argc, char** argv) {
   local.sll_family = AF_PACKET;
   local.sll_protocol = htons(ETH_P_IP);
   local.sll_ifindex = static_cast<int>(ifindex);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return fail(errno, std::strerror(errno));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+    return fail(errno, std::strerror(errno));
 
   auto frame = udp_broadcast(discover);
   sockaddr_ll to = local;

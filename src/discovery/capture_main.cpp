@@ -30,10 +30,14 @@ using vx::capture::record;
 // pcap reports its own codes; the errno behind them where there is one.
 int errno_of_pcap(int code) {
   switch (code) {
-    case PCAP_ERROR_PERM_DENIED: return EPERM;
-    case PCAP_ERROR_NO_SUCH_DEVICE: return ENODEV;
-    case PCAP_ERROR_IFACE_NOT_UP: return ENETDOWN;
-    default: return 0;
+    case PCAP_ERROR_PERM_DENIED:
+      return EPERM;
+    case PCAP_ERROR_NO_SUCH_DEVICE:
+      return ENODEV;
+    case PCAP_ERROR_IFACE_NOT_UP:
+      return ENETDOWN;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "dhcp") == 0) return vx::capture::run_dhcp(argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "scan") == 0) return vx::capture::run_scan(argc - 2, argv + 2);
   vx::capture::keep_only_caps({CAP_NET_RAW});
-  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') return fail(EINVAL, "usage: vextorin-capture <interface> | dhcp <interface> <ms> | scan <interface>");
+  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')
+    return fail(EINVAL, "usage: vextorin-capture <interface> | dhcp <interface> <ms> | scan <interface>");
   const char* ifname = argv[1];
   if (std::strlen(ifname) >= IFNAMSIZ) return fail(ENODEV, std::strerror(ENODEV));
 
@@ -85,14 +90,16 @@ int main(int argc, char** argv) {
   pcap_setdirection(p, PCAP_D_IN);  // what others advertise, not what leaves this host
   // Only the two protocols reach us; the kernel drops the rest.
   bpf_program prog{};
-  if (pcap_compile(p, &prog, "ether proto 0x88cc or ether dst 01:00:0c:cc:cc:cc", 1, PCAP_NETMASK_UNKNOWN) == 0) {
+  if (pcap_compile(p, &prog, "ether proto 0x88cc or ether dst 01:00:0c:cc:cc:cc", 1, PCAP_NETMASK_UNKNOWN) ==
+      0) {
     pcap_setfilter(p, &prog);
     pcap_freecode(&prog);
   }
   int group_fd = join_groups(static_cast<int>(if_nametoindex(ifname)));
   (void)group_fd;
 
-  if (!record(vx::capture_wire::kListening, ifname, static_cast<std::uint32_t>(std::strlen(ifname)))) return 0;
+  if (!record(vx::capture_wire::kListening, ifname, static_cast<std::uint32_t>(std::strlen(ifname))))
+    return 0;
   for (;;) {
     pcap_pkthdr* hdr = nullptr;
     const u_char* data = nullptr;
@@ -102,7 +109,8 @@ int main(int argc, char** argv) {
       std::string text = pcap_geterr(p);
       return fail(errno ? errno : 0, text.empty() ? "capture ended" : text);
     }
-    std::uint32_t len = hdr->caplen > vx::capture_wire::kMaxPayload ? vx::capture_wire::kMaxPayload : hdr->caplen;
+    std::uint32_t len =
+        hdr->caplen > vx::capture_wire::kMaxPayload ? vx::capture_wire::kMaxPayload : hdr->caplen;
     if (!record(vx::capture_wire::kFrame, data, len)) return 0;  // the application went away
   }
 }

@@ -22,13 +22,20 @@ namespace {
 
 int errno_of_nl(int nl_err) {
   switch (-nl_err) {
-    case NLE_PERM: return EPERM;
-    case NLE_BUSY: return EBUSY;
-    case NLE_NODEV: return ENODEV;
-    case NLE_OPNOTSUPP: return EOPNOTSUPP;
-    case NLE_AGAIN: return EAGAIN;
-    case NLE_OBJ_NOTFOUND: return ENOENT;
-    default: return 0;
+    case NLE_PERM:
+      return EPERM;
+    case NLE_BUSY:
+      return EBUSY;
+    case NLE_NODEV:
+      return ENODEV;
+    case NLE_OPNOTSUPP:
+      return EOPNOTSUPP;
+    case NLE_AGAIN:
+      return EAGAIN;
+    case NLE_OBJ_NOTFOUND:
+      return ENOENT;
+    default:
+      return 0;
   }
 }
 

@@ -24,7 +24,6 @@ namespace vx {
 
 namespace {
 
-
 void emit_error(const App& app, const RunToken& tok, const std::string& message, bool flag) {
   if (tok.current()) emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
 }
@@ -83,7 +82,8 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
   }
   std::string program = capture_program_path();
   if (program.empty()) {
-    emit_error(*app, tok, "The capture program vextorin-capture was not found next to the application", false);
+    emit_error(*app, tok, "The capture program vextorin-capture was not found next to the application",
+               false);
     return;
   }
   int err = 0;
@@ -103,8 +103,10 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
     int r = in.next(kind, payload, 500);
     if (r == 0) continue;
     if (r < 0 || kind == capture_wire::kError) {
-      if (r < 0) emit_error(*app, tok, "The capture program ended before listening", false);
-      else report_capture_error(*app, tok, payload);
+      if (r < 0)
+        emit_error(*app, tok, "The capture program ended before listening", false);
+      else
+        report_capture_error(*app, tok, payload);
       ::close(fd);
       child->kill_and_reap();
       return;

@@ -13,10 +13,10 @@ namespace vx {
 
 namespace {
 
-constexpr std::array<const char*, 8> kLldpCaps = {"Other", "Repeater", "Bridge", "WLAN AP",
+constexpr std::array<const char*, 8> kLldpCaps = {"Other",  "Repeater",  "Bridge", "WLAN AP",
                                                   "Router", "Telephone", "DOCSIS", "Station"};
-constexpr std::array<const char*, 8> kCdpCaps = {"Router", "Transparent Bridge", "Source-Route Bridge",
-                                                 "Switch", "Host", "IGMP", "Repeater", "Phone"};
+constexpr std::array<const char*, 8> kCdpCaps = {
+    "Router", "Transparent Bridge", "Source-Route Bridge", "Switch", "Host", "IGMP", "Repeater", "Phone"};
 
 std::string ipv4_text(const std::uint8_t* p) {
   return std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." +
@@ -111,19 +111,28 @@ std::optional<Neighbor> decode_lldp(ByteView f) {
   while (r.u16(head) && r.view(head & 0x1FF, v)) {
     ByteReader field(v);
     switch (head >> 9) {
-      case 0: return n;
+      case 0:
+        return n;
       case 1:
         if (!n.deviceId) n.deviceId = decode_lldp_id(v);
         break;
-      case 2: n.portId = decode_lldp_id(v); break;
+      case 2:
+        n.portId = decode_lldp_id(v);
+        break;
       case 3: {
         std::uint16_t ttl = 0;
         if (field.u16(ttl)) n.ttl = ttl;
         break;
       }
-      case 4: n.portDescription = tlv_text(v); break;
-      case 5: n.deviceId = tlv_text(v); break;
-      case 6: n.software = tlv_text(v); break;
+      case 4:
+        n.portDescription = tlv_text(v);
+        break;
+      case 5:
+        n.deviceId = tlv_text(v);
+        break;
+      case 6:
+        n.software = tlv_text(v);
+        break;
       case 7: {
         std::uint16_t enabled = 0;
         if (field.skip(2) && field.u16(enabled)) n.capabilities = capability_names(enabled, CapTable::Lldp);
@@ -145,7 +154,8 @@ std::optional<Neighbor> decode_lldp(ByteView f) {
         if (field.u32(oui_subtype) && oui_subtype == 0x0080C201 && field.u16(vid)) n.vlan = vid;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return n;
@@ -167,22 +177,33 @@ std::optional<Neighbor> decode_cdp(ByteView f) {
   while (r.u16(type) && r.u16(len) && len >= 4 && r.view(len - 4, v)) {
     ByteReader field(v);
     switch (type) {
-      case 1: n.deviceId = tlv_text(v); break;
-      case 2: n.mgmtAddress = cdp_first_ipv4(v); break;
-      case 3: n.portId = tlv_text(v); break;
+      case 1:
+        n.deviceId = tlv_text(v);
+        break;
+      case 2:
+        n.mgmtAddress = cdp_first_ipv4(v);
+        break;
+      case 3:
+        n.portId = tlv_text(v);
+        break;
       case 4: {
         std::uint16_t caps = 0;
         if (field.skip(2) && field.u16(caps)) n.capabilities = capability_names(caps, CapTable::Cdp);
         break;
       }
-      case 5: n.software = tlv_text(v); break;
-      case 6: n.platform = tlv_text(v); break;
+      case 5:
+        n.software = tlv_text(v);
+        break;
+      case 6:
+        n.platform = tlv_text(v);
+        break;
       case 10: {
         std::uint16_t vlan = 0;
         if (field.u16(vlan)) n.vlan = vlan;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return n;
@@ -193,7 +214,8 @@ std::optional<Neighbor> decode_frame(ByteView f) {
   if (f[12] == 0x88 && f[13] == 0xCC) return decode_lldp(f);
   static const std::uint8_t cdp_dst[6] = {0x01, 0x00, 0x0c, 0xcc, 0xcc, 0xcc};
   static const std::uint8_t snap[8] = {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x0C, 0x20, 0x00};
-  if (f.size() >= kCdpHeader && std::memcmp(f.data(), cdp_dst, 6) == 0 && std::memcmp(f.data() + 14, snap, 8) == 0)
+  if (f.size() >= kCdpHeader && std::memcmp(f.data(), cdp_dst, 6) == 0 &&
+      std::memcmp(f.data() + 14, snap, 8) == 0)
     return decode_cdp(f);
   return std::nullopt;
 }

@@ -215,12 +215,19 @@ SystemDns& system_dns() {
 
 std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::string& type) {
   switch (ldns_pkt_get_rcode(pkt)) {
-    case LDNS_RCODE_NOERROR: return fmt::format("no records found for {} {}", name, type);
-    case LDNS_RCODE_NXDOMAIN: return fmt::format("no records found for {} {} (NXDOMAIN)", name, type);
-    case LDNS_RCODE_SERVFAIL: return "the name server failed to answer (SERVFAIL)";
-    case LDNS_RCODE_REFUSED: return "the name server refused the query (REFUSED)";
-    case LDNS_RCODE_FORMERR: return "the name server could not read the query (FORMERR)";
-    default: return fmt::format("the name server answered with error code {}", static_cast<int>(ldns_pkt_get_rcode(pkt)));
+    case LDNS_RCODE_NOERROR:
+      return fmt::format("no records found for {} {}", name, type);
+    case LDNS_RCODE_NXDOMAIN:
+      return fmt::format("no records found for {} {} (NXDOMAIN)", name, type);
+    case LDNS_RCODE_SERVFAIL:
+      return "the name server failed to answer (SERVFAIL)";
+    case LDNS_RCODE_REFUSED:
+      return "the name server refused the query (REFUSED)";
+    case LDNS_RCODE_FORMERR:
+      return "the name server could not read the query (FORMERR)";
+    default:
+      return fmt::format("the name server answered with error code {}",
+                         static_cast<int>(ldns_pkt_get_rcode(pkt)));
   }
 }
 
@@ -234,7 +241,8 @@ RrList ask(ldns_resolver* r, const std::string& name, ldns_rr_type type, const s
   Pkt pkt(p);
   if (s != LDNS_STATUS_OK || !pkt) throw CommandError(ldns_text(s));
   RrList answer(ldns_pkt_get_section_clone(pkt.get(), LDNS_SECTION_ANSWER));
-  if (!answer || ldns_rr_list_rr_count(answer.get()) == 0) throw CommandError(rcode_text(pkt.get(), name, type_text));
+  if (!answer || ldns_rr_list_rr_count(answer.get()) == 0)
+    throw CommandError(rcode_text(pkt.get(), name, type_text));
   return answer;
 }
 

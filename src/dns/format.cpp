@@ -27,10 +27,14 @@ std::string character_string(const ldns_rdf* rdf) {
 
 std::uint32_t number(const ldns_rdf* rdf) {
   switch (ldns_rdf_size(rdf)) {
-    case 1: return ldns_rdf2native_int8(rdf);
-    case 2: return ldns_rdf2native_int16(rdf);
-    case 4: return ldns_rdf2native_int32(rdf);
-    default: return 0;
+    case 1:
+      return ldns_rdf2native_int8(rdf);
+    case 2:
+      return ldns_rdf2native_int16(rdf);
+    case 4:
+      return ldns_rdf2native_int32(rdf);
+    default:
+      return 0;
   }
 }
 
@@ -47,8 +51,8 @@ std::string dns_record_value(const ldns_rr* rr) {
       break;
     case LDNS_RR_TYPE_SOA:
       if (n >= 7)
-        return fmt::format("{} {} {} {} {} {} {}", rdf_text(rd(0)), rdf_text(rd(1)), number(rd(2)), number(rd(3)),
-                           number(rd(4)), number(rd(5)), number(rd(6)));
+        return fmt::format("{} {} {} {} {} {} {}", rdf_text(rd(0)), rdf_text(rd(1)), number(rd(2)),
+                           number(rd(3)), number(rd(4)), number(rd(5)), number(rd(6)));
       break;
     case LDNS_RR_TYPE_TXT: {
       std::string out;
@@ -63,7 +67,8 @@ std::string dns_record_value(const ldns_rr* rr) {
         return sanitize_utf8(fmt::format("{} {} \"{}\"", flags, character_string(rd(1)), value));
       }
       break;
-    default: break;
+    default:
+      break;
   }
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + rdf_text(rd(i));

@@ -73,7 +73,8 @@ std::optional<AnchorResult> probe_anchors(const std::vector<Anchor>& anchors,
                                           std::promise<std::optional<std::string>> anchor_channel) {
   std::vector<std::future<std::optional<double>>> first;
   for (const auto& a : anchors)
-    first.push_back(start_probe<std::optional<double>>([addr = a.address] { return tcp_connect_ms(addr, 443, 2s); }));
+    first.push_back(
+        start_probe<std::optional<double>>([addr = a.address] { return tcp_connect_ms(addr, 443, 2s); }));
   std::vector<std::optional<double>> values;
   for (auto& f : first) values.push_back(take(f));
 
@@ -184,7 +185,8 @@ struct RunningGuard {
 
 Json health_check_run() {
   bool expected = false;
-  if (!g_running.compare_exchange_strong(expected, true)) throw CommandError("A health check is already running.");
+  if (!g_running.compare_exchange_strong(expected, true))
+    throw CommandError("A health check is already running.");
   RunningGuard guard;
   Settings settings = current_settings();
 
@@ -195,7 +197,9 @@ Json health_check_run() {
         return probe_anchors(a, std::move(*tx));
       });
   auto pmtu = start_probe<std::optional<std::uint32_t>>(
-      [rx = std::make_shared<decltype(anchor_rx)>(std::move(anchor_rx))]() { return path_mtu_thread(std::move(*rx)); });
+      [rx = std::make_shared<decltype(anchor_rx)>(std::move(anchor_rx))]() {
+        return path_mtu_thread(std::move(*rx));
+      });
   auto facts = start_probe<LinkFacts>([] { return link_facts_probe(); });
   auto dns = start_probe<DnsResult>([h = settings.probe_host] { return dns_timing_probe(h); });
   auto web = start_probe<WebTimings>([h = settings.probe_host] { return web_timing_probe(h); });

@@ -61,8 +61,9 @@ std::optional<std::uint32_t> probe_path_mtu(const std::string& host) {
   // A leading "-" would be read as an option by ping.
   if (host.empty() || host.front() == '-') return std::nullopt;
   return path_mtu_search([&](std::uint32_t payload) {
-    auto r = run_capture({"ping", "-4", "-n", "-M", "do", "-s", std::to_string(payload), "-c", "1", "-W", "1", host},
-                         std::chrono::seconds(3));
+    auto r = run_capture(
+        {"ping", "-4", "-n", "-M", "do", "-s", std::to_string(payload), "-c", "1", "-W", "1", host},
+        std::chrono::seconds(3));
     return r.success();
   });
 }

@@ -7,8 +7,8 @@
 namespace vx::health {
 
 namespace {
-const char* const kDefaultAnchors[6] = {"1.1.1.1", "8.8.8.8", "9.9.9.9",
-                                        "2606:4700:4700::1111", "2001:4860:4860::8888", "2620:fe::fe"};
+const char* const kDefaultAnchors[6] = {
+    "1.1.1.1", "8.8.8.8", "9.9.9.9", "2606:4700:4700::1111", "2001:4860:4860::8888", "2620:fe::fe"};
 const char* kFamilies[6] = {"ipv4", "ipv4", "ipv4", "ipv6", "ipv6", "ipv6"};
 
 std::vector<std::string> split_commas(const std::string& s) {

@@ -48,7 +48,8 @@ std::optional<double> tcp_connect_ms(const std::string& host, std::uint16_t port
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res) return std::nullopt;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res)
+    return std::nullopt;
   std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(res, ::freeaddrinfo);
   auto start = Clock::now();
   int fd = connect_until(res->ai_addr, res->ai_addrlen, start + timeout);

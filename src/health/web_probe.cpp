@@ -16,8 +16,12 @@
 namespace vx::health {
 namespace {
 
-struct CtxDel { void operator()(SSL_CTX* c) const { SSL_CTX_free(c); } };
-struct SslDel { void operator()(SSL* s) const { SSL_free(s); } };
+struct CtxDel {
+  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+struct SslDel {
+  void operator()(SSL* s) const { SSL_free(s); }
+};
 
 void set_io_timeouts(int fd) {
   timeval tv{2, 0};
@@ -35,7 +39,8 @@ void tls_exchange(int fd, const std::string& host, WebTimings& t) {
   std::unique_ptr<SSL, SslDel> ssl(SSL_new(ctx.get()));
   if (!ssl || SSL_set_fd(ssl.get(), fd) != 1) return;
   // Without set1_host OpenSSL checks the chain but not the name.
-  if (SSL_set_tlsext_host_name(ssl.get(), host.c_str()) != 1 || SSL_set1_host(ssl.get(), host.c_str()) != 1) return;
+  if (SSL_set_tlsext_host_name(ssl.get(), host.c_str()) != 1 || SSL_set1_host(ssl.get(), host.c_str()) != 1)
+    return;
   auto start = Clock::now();
   if (SSL_connect(ssl.get()) != 1) {
     ERR_clear_error();
@@ -43,7 +48,8 @@ void tls_exchange(int fd, const std::string& host, WebTimings& t) {
   }
   t.tls_ms = elapsed_ms(start);
 
-  std::string req = fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nUser-Agent: Network-XUQA\r\nConnection: close\r\n\r\n", host);
+  std::string req = fmt::format(
+      "GET / HTTP/1.1\r\nHost: {}\r\nUser-Agent: Network-XUQA\r\nConnection: close\r\n\r\n", host);
   auto sent_at = Clock::now();
   std::size_t off = 0;
   while (off < req.size()) {

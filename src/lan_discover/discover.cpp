@@ -82,7 +82,8 @@ std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
     int on = 1;
     ::setsockopt(ssdp.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     auto to = v4("239.255.255.250", 1900);
-    if (::sendto(ssdp.get(), kSsdpSearch, std::strlen(kSsdpSearch), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    if (::sendto(ssdp.get(), kSsdpSearch, std::strlen(kSsdpSearch), 0, reinterpret_cast<sockaddr*>(&to),
+                 sizeof to) < 0)
       ssdp.reset();
   }
   if (mdns.get() < 0 && ssdp.get() < 0)

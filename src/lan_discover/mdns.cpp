@@ -57,8 +57,8 @@ std::vector<std::uint8_t> build_mdns_query(const std::string& service) {
 void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& rows) {
   ByteReader head(m);
   std::uint16_t id = 0, flags = 0, questions = 0, answers = 0, authority = 0, additional = 0;
-  if (!head.u16(id) || !head.u16(flags) || !head.u16(questions) || !head.u16(answers) || !head.u16(authority) ||
-      !head.u16(additional))
+  if (!head.u16(id) || !head.u16(flags) || !head.u16(questions) || !head.u16(answers) ||
+      !head.u16(authority) || !head.u16(additional))
     return;
   std::size_t records = std::size_t(answers) + authority + additional;
   std::size_t at = 12;

@@ -37,17 +37,22 @@ std::optional<LanDevice> parse_ssdp_message(std::span<const std::uint8_t> msg, c
     lines.push_back(std::move(line));
     start = nl + 1;
   }
-  if (lines.empty() || !(lines[0].rfind("HTTP/1.1", 0) == 0 || lines[0].rfind("NOTIFY", 0) == 0)) return std::nullopt;
+  if (lines.empty() || !(lines[0].rfind("HTTP/1.1", 0) == 0 || lines[0].rfind("NOTIFY", 0) == 0))
+    return std::nullopt;
   std::optional<std::string> st, usn, server, location;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto colon = lines[i].find(':');
     if (colon == std::string::npos) continue;
     std::string name = upper_ascii(trim(std::string_view(lines[i]).substr(0, colon)));
     std::string value = trim(std::string_view(lines[i]).substr(colon + 1));
-    if (name == "ST" || name == "NT") st = value;
-    else if (name == "USN") usn = value;
-    else if (name == "SERVER") server = value;
-    else if (name == "LOCATION") location = value;
+    if (name == "ST" || name == "NT")
+      st = value;
+    else if (name == "USN")
+      usn = value;
+    else if (name == "SERVER")
+      server = value;
+    else if (name == "LOCATION")
+      location = value;
   }
   if (!st && !usn && !server && !location) return std::nullopt;
   LanDevice d;

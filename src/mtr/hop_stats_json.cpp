@@ -19,7 +19,8 @@ Json hop_row_json(const HopStats& s, std::uint8_t ttl) {
   j["hosts"] = s.hosts;
   j["sent"] = s.sent;
   j["recv"] = s.recv;
-  j["lossPct"] = s.sent == 0 ? 0.0 : static_cast<double>(s.sent - s.recv) / static_cast<double>(s.sent) * 100.0;
+  j["lossPct"] =
+      s.sent == 0 ? 0.0 : static_cast<double>(s.sent - s.recv) / static_cast<double>(s.sent) * 100.0;
   j["lastMs"] = number_or_null(s.last);
   j["avgMs"] = s.n == 0 ? Json(nullptr) : number_or_null(s.mean);
   j["bestMs"] = number_or_null(s.best);

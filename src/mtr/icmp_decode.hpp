@@ -38,5 +38,4 @@ struct TcpSegment {
 // A TCP segment as a raw TCP socket delivers it (IPv4: with its IP header).
 std::optional<TcpSegment> decode_tcp(const std::uint8_t* data, std::size_t len, bool with_ip_header);
 
-
 }  // namespace vx

@@ -87,7 +87,8 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
   };
 
   for (;;) {
-    while (next < probes.size() && inflight < cfg.max_inflight && !(target_ttl && probes[next].ttl > *target_ttl)) {
+    while (next < probes.size() && inflight < cfg.max_inflight &&
+           !(target_ttl && probes[next].ttl > *target_ttl)) {
       if (!prober->send(probes[next], next, error)) {
         probes[next].state = ProbeState::Failed;
         return false;

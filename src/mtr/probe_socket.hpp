@@ -21,7 +21,7 @@ bool enable_error_queue(int fd, int family, std::string& error);
 
 // One ICMP report taken from a socket's error queue.
 struct QueuedError {
-  bool from_icmp = false;     // an ICMP/ICMPv6 message from a remote node
+  bool from_icmp = false;  // an ICMP/ICMPv6 message from a remote node
   std::optional<IpAddr> offender;
 };
 // Reads one entry of the error queue; nullopt when it is empty.

@@ -67,8 +67,12 @@ class RawProber : public Prober {
     std::vector<std::uint8_t> pkt;
     int fd = icmp_.get();
     switch (cfg_.protocol) {
-      case ProbeProtocol::Icmp: pkt = echo(probe.sequence); break;
-      case ProbeProtocol::Udp: pkt = udp(probe.sequence), fd = send_.get(); break;
+      case ProbeProtocol::Icmp:
+        pkt = echo(probe.sequence);
+        break;
+      case ProbeProtocol::Udp:
+        pkt = udp(probe.sequence), fd = send_.get();
+        break;
       case ProbeProtocol::Tcp:
         isn_[index] = static_cast<std::uint32_t>(random16()) << 16 | random16();
         pkt = syn(probe.sequence, isn_[index]), fd = send_.get();
@@ -101,8 +105,10 @@ class RawProber : public Prober {
         if (n < 0) break;
         auto responder = IpAddr::from_sockaddr(reinterpret_cast<sockaddr*>(&from));
         if (!responder) continue;
-        if (p.fd == icmp_.get()) on_icmp(buf, static_cast<std::size_t>(n), *responder, on_reply);
-        else on_tcp(buf, static_cast<std::size_t>(n), *responder, on_reply);
+        if (p.fd == icmp_.get())
+          on_icmp(buf, static_cast<std::size_t>(n), *responder, on_reply);
+        else
+          on_tcp(buf, static_cast<std::size_t>(n), *responder, on_reply);
       }
     }
   }
@@ -116,7 +122,8 @@ class RawProber : public Prober {
     auto m = v4_ ? decode_icmp4(d, n, true) : decode_icmp6(d, n);
     if (!m) return;
     if (m->kind == IcmpMessage::Kind::EchoReply) {
-      if (cfg_.protocol == ProbeProtocol::Icmp && m->id == ident_ && from == cfg_.target) on_reply(index_of(m->seq), from);
+      if (cfg_.protocol == ProbeProtocol::Icmp && m->id == ident_ && from == cfg_.target)
+        on_reply(index_of(m->seq), from);
       return;
     }
     if (!(m->inner_dst == cfg_.target)) return;
@@ -143,7 +150,8 @@ class RawProber : public Prober {
     if (!s || !(from == cfg_.target) || s->source_port != cfg_.dest_port) return;
     constexpr std::uint8_t kSyn = 0x02, kRst = 0x04, kAck = 0x10;
     bool syn_ack = (s->flags & (kSyn | kAck)) == (kSyn | kAck);
-    if ((syn_ack || (s->flags & kRst)) && s->ack == isn_of(s->dest_port) + 1) on_reply(index_of(s->dest_port), from);
+    if ((syn_ack || (s->flags & kRst)) && s->ack == isn_of(s->dest_port) + 1)
+      on_reply(index_of(s->dest_port), from);
   }
 
   std::vector<std::uint8_t> echo(std::uint16_t seq) const {

@@ -16,7 +16,9 @@ TraceConfig round_config(const IpAddr& target, const MtrOptions& o) {
   c.protocol = protocol_from_text(o.protocol);
   c.mode = o.unprivileged.value_or(false) ? PrivilegeMode::Unprivileged : PrivilegeMode::Privileged;
   c.interface_name = o.interfaceName.value_or("");
-  c.dest_port = c.protocol == ProbeProtocol::Udp ? kUdpProbePort : c.protocol == ProbeProtocol::Tcp ? kTcpProbePort : 0;
+  c.dest_port = c.protocol == ProbeProtocol::Udp   ? kUdpProbePort
+                : c.protocol == ProbeProtocol::Tcp ? kTcpProbePort
+                                                   : 0;
   unsigned max_ttl = o.maxTtl ? *o.maxTtl : 30;
   c.max_ttl = max_ttl < 1 ? 1 : max_ttl;
   return c;
@@ -30,7 +32,8 @@ RoundSamples samples_of_round(const RoundResult& round) {
       out.samples.push_back({std::nullopt, p.ttl, std::nullopt});
     } else if (p.state == ProbeState::Complete) {
       HopSample s{std::nullopt, p.ttl, p.responder};
-      if (p.received >= p.sent) s.rtt_ms = std::chrono::duration<double, std::milli>(p.received - p.sent).count();
+      if (p.received >= p.sent)
+        s.rtt_ms = std::chrono::duration<double, std::milli>(p.received - p.sent).count();
       out.samples.push_back(s);
     }
   }

@@ -68,8 +68,10 @@ class SocketProber : public Prober {
       if (index >= socks_.size()) continue;
       bool finished = cfg_.protocol == ProbeProtocol::Tcp;
       if (auto queued = read_error_queue(p.fd)) {
-        if (queued->from_icmp && queued->offender) on_reply(index, *queued->offender);
-        else finished = true;  // a local error: this probe is lost
+        if (queued->from_icmp && queued->offender)
+          on_reply(index, *queued->offender);
+        else
+          finished = true;  // a local error: this probe is lost
       } else if (cfg_.protocol == ProbeProtocol::Tcp) {
         int err = 0;
         socklen_t elen = sizeof err;
@@ -117,9 +119,11 @@ class SocketProber : public Prober {
       if (responder && *responder == cfg_.target) on_reply(index, *responder);
       return;
     }
-    auto m = v4_ ? decode_icmp4(buf, static_cast<std::size_t>(n), false) : decode_icmp6(buf, static_cast<std::size_t>(n));
+    auto m = v4_ ? decode_icmp4(buf, static_cast<std::size_t>(n), false)
+                 : decode_icmp6(buf, static_cast<std::size_t>(n));
     std::uint16_t want = static_cast<std::uint16_t>(cfg_.initial_sequence + index);
-    if (m && responder && m->kind == IcmpMessage::Kind::EchoReply && m->seq == want) on_reply(index, *responder);
+    if (m && responder && m->kind == IcmpMessage::Kind::EchoReply && m->seq == want)
+      on_reply(index, *responder);
   }
 
   TraceConfig cfg_;
@@ -129,6 +133,8 @@ class SocketProber : public Prober {
 
 }  // namespace
 
-std::unique_ptr<Prober> make_socket_prober(const TraceConfig& cfg) { return std::make_unique<SocketProber>(cfg); }
+std::unique_ptr<Prober> make_socket_prober(const TraceConfig& cfg) {
+  return std::make_unique<SocketProber>(cfg);
+}
 
 }  // namespace vx

@@ -101,7 +101,8 @@ std::optional<double> parse_ping_time(const std::string& output) {
   if (pos == std::string::npos) pos = lower.find("time<");
   if (pos == std::string::npos) return std::nullopt;
   std::size_t start = pos + 5, end = start;
-  while (end < lower.size() && (std::isdigit(static_cast<unsigned char>(lower[end])) || lower[end] == '.')) ++end;
+  while (end < lower.size() && (std::isdigit(static_cast<unsigned char>(lower[end])) || lower[end] == '.'))
+    ++end;
   std::string num = lower.substr(start, end - start);
   if (num.empty()) return std::nullopt;
   char* stop = nullptr;

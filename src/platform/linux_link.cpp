@@ -23,9 +23,15 @@
 namespace vx::platform {
 namespace {
 
-struct SockDel { void operator()(nl_sock* s) const { nl_socket_free(s); } };
-struct CacheDel { void operator()(nl_cache* c) const { nl_cache_free(c); } };
-struct ObjPut { void operator()(nl_object* o) const { nl_object_put(o); } };
+struct SockDel {
+  void operator()(nl_sock* s) const { nl_socket_free(s); }
+};
+struct CacheDel {
+  void operator()(nl_cache* c) const { nl_cache_free(c); }
+};
+struct ObjPut {
+  void operator()(nl_object* o) const { nl_object_put(o); }
+};
 using Sock = std::unique_ptr<nl_sock, SockDel>;
 using Cache = std::unique_ptr<nl_cache, CacheDel>;
 
@@ -90,7 +96,8 @@ std::optional<DefaultInterface> default_interface(std::string* error) {
   Sock sock = route_socket();
   if (!sock) return fail("Cannot open a netlink socket");
   nl_cache* raw = nullptr;
-  if (rtnl_route_alloc_cache(sock.get(), AF_UNSPEC, 0, &raw) < 0) return fail("Cannot read the routing table");
+  if (rtnl_route_alloc_cache(sock.get(), AF_UNSPEC, 0, &raw) < 0)
+    return fail("Cannot read the routing table");
   Cache routes(raw);
   auto route = default_route(routes.get(), AF_INET);
   if (!route) route = default_route(routes.get(), AF_INET6);
@@ -99,7 +106,8 @@ std::optional<DefaultInterface> default_interface(std::string* error) {
   DefaultInterface out;
   out.ifindex = route->ifindex;
   rtnl_link* link = nullptr;
-  if (rtnl_link_get_kernel(sock.get(), route->ifindex, nullptr, &link) < 0) return fail("Default interface vanished");
+  if (rtnl_link_get_kernel(sock.get(), route->ifindex, nullptr, &link) < 0)
+    return fail("Default interface vanished");
   out.device = rtnl_link_get_name(link) ? rtnl_link_get_name(link) : "";
   out.mac = mac_of(rtnl_link_get_addr(link));
   rtnl_link_put(link);
@@ -157,10 +165,14 @@ LinkCounters link_counters(const std::string& device) {
   rtnl_link* link = nullptr;
   if (rtnl_link_get_kernel(sock.get(), 0, device.c_str(), &link) < 0) return out;
   switch (rtnl_link_get_operstate(link)) {
-    case IF_OPER_UP: out.status = "active"; break;
+    case IF_OPER_UP:
+      out.status = "active";
+      break;
     case IF_OPER_DOWN:
     case IF_OPER_LOWERLAYERDOWN:
-    case IF_OPER_NOTPRESENT: out.status = "inactive"; break;
+    case IF_OPER_NOTPRESENT:
+      out.status = "inactive";
+      break;
     default: {
       char buf[32];
       out.status = rtnl_link_operstate2str(rtnl_link_get_operstate(link), buf, sizeof buf);
@@ -185,7 +197,8 @@ LinkMedia link_media(const std::string& device) {
   ifr.ifr_data = reinterpret_cast<char*>(&cmd);
   if (::ioctl(fd, SIOCETHTOOL, &ifr) == 0) {
     std::uint32_t speed = ethtool_cmd_speed(&cmd);
-    if (speed != 0 && speed != static_cast<std::uint32_t>(SPEED_UNKNOWN)) out.speed = std::to_string(speed) + "Mb/s";
+    if (speed != 0 && speed != static_cast<std::uint32_t>(SPEED_UNKNOWN))
+      out.speed = std::to_string(speed) + "Mb/s";
     if (cmd.duplex == DUPLEX_FULL) out.duplex = "full-duplex";
     if (cmd.duplex == DUPLEX_HALF) out.duplex = "half-duplex";
   }

@@ -107,10 +107,11 @@ FixPlan plan_renew_dhcp(const std::string& dev) {
     // positional arguments, never into the script text.
     return {{"sh", "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
   }
-  throw CommandError(fmt::format(
-      "No DHCP client manages {}: neither NetworkManager nor systemd-networkd is in charge of it, and dhclient is "
-      "not installed.",
-      dev));
+  throw CommandError(
+      fmt::format("No DHCP client manages {}: neither NetworkManager nor systemd-networkd is in charge of "
+                  "it, and dhclient is "
+                  "not installed.",
+                  dev));
 }
 
 FixPlan plan_flush_dns() {

@@ -23,12 +23,14 @@ Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan)
   // pkexec runs programs with a reset PATH, so hand it a full path; and a
   // missing program is said before anyone is asked for a password.
   std::string program = find_program(plan.argv.front());
-  if (program.empty()) throw CommandError(fmt::format("{} is not installed on this system.", plan.argv.front()));
+  if (program.empty())
+    throw CommandError(fmt::format("{} is not installed on this system.", plan.argv.front()));
   argv.push_back(program);
   argv.insert(argv.end(), plan.argv.begin() + 1, plan.argv.end());
   auto r = run_capture(argv, kPromptLimit, plan.input.empty() ? nullptr : &plan.input);
   if (r.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
-  if (r.spawn_error) throw CommandError(fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)));
+  if (r.spawn_error)
+    throw CommandError(fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)));
   Json out = Json::object();
   out["fixId"] = fix_id;
   out["success"] = r.success();

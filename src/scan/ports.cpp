@@ -40,7 +40,8 @@ std::vector<std::uint16_t> parse_ports_spec(std::string_view spec) {
       auto lo = parse_u32_decimal(trim(std::string_view(piece).substr(0, dash)));
       auto hi = parse_u32_decimal(trim(std::string_view(piece).substr(dash + 1)));
       if (!lo || !hi) throw CommandError(fmt::format("Invalid port range: {}", piece));
-      if (!in_port_range(*lo) || !in_port_range(*hi)) throw CommandError(fmt::format("Ports must be 1–65535: {}", piece));
+      if (!in_port_range(*lo) || !in_port_range(*hi))
+        throw CommandError(fmt::format("Ports must be 1–65535: {}", piece));
       if (*lo > *hi) throw CommandError(fmt::format("Range start > end: {}", piece));
       for (std::uint32_t p = *lo; p <= *hi; ++p) ports.insert(static_cast<std::uint16_t>(p));
     } else {
@@ -52,58 +53,104 @@ std::vector<std::uint16_t> parse_ports_spec(std::string_view spec) {
   }
   if (ports.empty()) throw CommandError("No valid ports specified");
   if (ports.size() > kMaxScanPorts)
-    throw CommandError(fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
+    throw CommandError(
+        fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
   return {ports.begin(), ports.end()};
 }
 
 const char* service_name(std::uint16_t port) {
   switch (port) {
-    case 20: return "ftp-data";
-    case 21: return "ftp";
-    case 22: return "ssh";
-    case 23: return "telnet";
-    case 25: return "smtp";
-    case 53: return "dns";
+    case 20:
+      return "ftp-data";
+    case 21:
+      return "ftp";
+    case 22:
+      return "ssh";
+    case 23:
+      return "telnet";
+    case 25:
+      return "smtp";
+    case 53:
+      return "dns";
     case 67:
-    case 68: return "dhcp";
-    case 69: return "tftp";
-    case 80: return "http";
-    case 110: return "pop3";
-    case 123: return "ntp";
-    case 135: return "msrpc";
-    case 137: return "netbios-ns";
-    case 139: return "netbios-ssn";
-    case 143: return "imap";
-    case 161: return "snmp";
-    case 162: return "snmp-trap";
-    case 179: return "bgp";
-    case 389: return "ldap";
-    case 443: return "https";
-    case 445: return "smb";
-    case 465: return "smtps";
-    case 514: return "syslog";
-    case 515: return "lpd";
-    case 587: return "submission";
-    case 636: return "ldaps";
-    case 993: return "imaps";
-    case 995: return "pop3s";
-    case 1433: return "mssql";
-    case 1521: return "oracle";
-    case 1723: return "pptp";
-    case 2049: return "nfs";
-    case 3128: return "http-proxy";
-    case 3306: return "mysql";
-    case 3389: return "rdp";
-    case 5060: return "sip";
-    case 5432: return "postgres";
-    case 5900: return "vnc";
-    case 5985: return "winrm";
-    case 6379: return "redis";
-    case 8080: return "http-alt";
-    case 8443: return "https-alt";
-    case 9100: return "jetdirect";
-    case 27017: return "mongodb";
-    default: return nullptr;
+    case 68:
+      return "dhcp";
+    case 69:
+      return "tftp";
+    case 80:
+      return "http";
+    case 110:
+      return "pop3";
+    case 123:
+      return "ntp";
+    case 135:
+      return "msrpc";
+    case 137:
+      return "netbios-ns";
+    case 139:
+      return "netbios-ssn";
+    case 143:
+      return "imap";
+    case 161:
+      return "snmp";
+    case 162:
+      return "snmp-trap";
+    case 179:
+      return "bgp";
+    case 389:
+      return "ldap";
+    case 443:
+      return "https";
+    case 445:
+      return "smb";
+    case 465:
+      return "smtps";
+    case 514:
+      return "syslog";
+    case 515:
+      return "lpd";
+    case 587:
+      return "submission";
+    case 636:
+      return "ldaps";
+    case 993:
+      return "imaps";
+    case 995:
+      return "pop3s";
+    case 1433:
+      return "mssql";
+    case 1521:
+      return "oracle";
+    case 1723:
+      return "pptp";
+    case 2049:
+      return "nfs";
+    case 3128:
+      return "http-proxy";
+    case 3306:
+      return "mysql";
+    case 3389:
+      return "rdp";
+    case 5060:
+      return "sip";
+    case 5432:
+      return "postgres";
+    case 5900:
+      return "vnc";
+    case 5985:
+      return "winrm";
+    case 6379:
+      return "redis";
+    case 8080:
+      return "http-alt";
+    case 8443:
+      return "https-alt";
+    case 9100:
+      return "jetdirect";
+    case 27017:
+      return "mongodb";
+    default:
+      return nullptr;
   }
 }
 

@@ -64,7 +64,8 @@ Json port_scan(Invocation& inv) {
   if (target.empty()) throw CommandError("Enter a target host or IP");
   if (ports.empty()) throw CommandError("No ports to scan");
   if (ports.size() > kMaxScanPorts)
-    throw CommandError(fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
+    throw CommandError(
+        fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
   SockAddr base = resolve_scan_target(target);
   auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
 

@@ -19,7 +19,8 @@ namespace {
 bool apply_settings(int fd, std::uint32_t baud) {
   struct termios2 t {};
   if (::ioctl(fd, TCGETS2, &t) != 0) return false;
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                      IXOFF | IXANY);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
@@ -30,8 +31,8 @@ bool apply_settings(int fd, std::uint32_t baud) {
   if (::ioctl(fd, TCSETS2, &t) != 0) return false;
   struct termios2 back {};
   if (::ioctl(fd, TCGETS2, &back) != 0) return false;
-  return (back.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)) == CS8 && (back.c_iflag & (IXON | IXOFF)) == 0 &&
-         (back.c_lflag & ICANON) == 0 && back.c_ospeed == baud;
+  return (back.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)) == CS8 &&
+         (back.c_iflag & (IXON | IXOFF)) == 0 && (back.c_lflag & ICANON) == 0 && back.c_ospeed == baud;
 }
 
 }  // namespace

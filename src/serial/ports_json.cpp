@@ -15,9 +15,12 @@ Json serial_port_entries(std::vector<SerialPortInfo> ports) {
     std::string label = p.path;
     if (p.kind == "usb") {
       std::string m = trim(p.manufacturer), n = trim(p.product), detail;
-      if (!m.empty() && !n.empty()) detail = m + " " + n;
-      else if (!m.empty() || !n.empty()) detail = m + n;
-      else detail = fmt::format("USB {:04x}:{:04x}", p.vendor_id, p.product_id);
+      if (!m.empty() && !n.empty())
+        detail = m + " " + n;
+      else if (!m.empty() || !n.empty())
+        detail = m + n;
+      else
+        detail = fmt::format("USB {:04x}:{:04x}", p.vendor_id, p.product_id);
       label = p.path + " — " + detail;
     } else if (p.kind == "pci") {
       label = p.path + " — PCI";

@@ -1,6 +1,6 @@
 // Serial panes: the serial kind of session and terminal_connect_serial.
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "terminal/session.hpp"
 #include "core/catalogue.hpp"
 #include "core/runtime.hpp"
 #include "serial/port.hpp"
+#include "terminal/session.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -165,14 +165,16 @@ Json terminal_connect_serial(Invocation& inv) {
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
   // No session record and no replay buffer for serial panes.
   Runtime::get().spawn_long([session, rx, em]() mutable {
-    run_network_session(std::move(session), std::move(*rx), std::move(em), std::make_shared<std::atomic<bool>>(false),
-                        nullptr);
+    run_network_session(std::move(session), std::move(*rx), std::move(em),
+                        std::make_shared<std::atomic<bool>>(false), nullptr);
   });
   return nullptr;
 }
 
 }  // namespace
 
-void register_serial_session_commands(Catalogue& c) { c.quick("terminal_connect_serial", terminal_connect_serial); }
+void register_serial_session_commands(Catalogue& c) {
+  c.quick("terminal_connect_serial", terminal_connect_serial);
+}
 
 }  // namespace vx

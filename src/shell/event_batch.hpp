@@ -18,7 +18,8 @@ inline constexpr const char* kEventsDropped = "window://events-dropped";
 
 class EventBatch {
  public:
-  EventBatch(std::size_t max_events, std::size_t max_bytes) : max_events_(max_events), max_bytes_(max_bytes) {}
+  EventBatch(std::size_t max_events, std::size_t max_bytes)
+      : max_events_(max_events), max_bytes_(max_bytes) {}
 
   // Queues one event (payload is JSON text). True when the caller must
   // schedule a flush: nothing was queued or in the page before.

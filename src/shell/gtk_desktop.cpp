@@ -31,12 +31,14 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
-DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed, const std::vector<FileFilter>& filters) {
+DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed,
+                        const std::vector<FileFilter>& filters) {
   if (is_gtk_thread()) throw CommandError("channel closed");  // would wait on itself
   auto job = std::make_shared<DialogJob>();
   auto fut = job->answer.get_future();
   post_to_gtk_thread([job, action, proposed, filters] {
-    GtkFileChooserNative* dlg = gtk_file_chooser_native_new(nullptr, shell().window, action, nullptr, nullptr);
+    GtkFileChooserNative* dlg =
+        gtk_file_chooser_native_new(nullptr, shell().window, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -45,8 +47,7 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed
     add_filters(chooser, filters);
     auto* holder = new std::shared_ptr<DialogJob>(job);
     g_signal_connect_data(
-        dlg, "response",
-        G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+        dlg, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
           auto& j = *static_cast<std::shared_ptr<DialogJob>*>(p);
           DialogAnswer a;
           if (response == GTK_RESPONSE_ACCEPT) {
@@ -82,7 +83,8 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed
 
 class GtkDesktop final : public DesktopServices {
  public:
-  std::optional<std::string> save_dialog(const std::string& proposed, const std::vector<FileFilter>& filters) override {
+  std::optional<std::string> save_dialog(const std::string& proposed,
+                                         const std::vector<FileFilter>& filters) override {
     return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, proposed, filters);
   }
   std::optional<std::string> open_dialog(const std::vector<FileFilter>& filters) override {

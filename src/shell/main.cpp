@@ -1,8 +1,8 @@
 // vextorin: the desktop window.
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <pthread.h>
 

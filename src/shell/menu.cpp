@@ -13,7 +13,8 @@ namespace {
 
 void show_about() {
   Shell& s = shell();
-  GInputStream* in = g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
+  GInputStream* in =
+      g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
   GdkPixbuf* logo = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
   g_object_unref(in);
   GtkWidget* d = gtk_about_dialog_new();

@@ -36,8 +36,7 @@ void save_dialog(const Json& args, ServiceDone done) {
   if (!name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), name.c_str());
   auto* holder = new ServiceDone(std::move(done));
   g_signal_connect_data(
-      dlg, "response",
-      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+      dlg, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
         auto& finish = *static_cast<ServiceDone*>(p);
         Json path = nullptr;
         if (response == GTK_RESPONSE_ACCEPT) {
@@ -64,11 +63,14 @@ void save_dialog(const Json& args, ServiceDone done) {
 
 void write_file(const Json& args, const ServiceDone& done) {
   std::string path = arg_string(args, "path");
-  if (!chosen_paths().count(path)) return done(false, "Writing is allowed only to a file chosen in the save dialog");
-  if (!args.contains("data") || !args["data"].is_array()) return done(false, "data must be an array of bytes");
+  if (!chosen_paths().count(path))
+    return done(false, "Writing is allowed only to a file chosen in the save dialog");
+  if (!args.contains("data") || !args["data"].is_array())
+    return done(false, "data must be an array of bytes");
   std::string bytes;
   for (const auto& b : args["data"]) {
-    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return done(false, "data must be an array of bytes");
+    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
+      return done(false, "data must be an array of bytes");
     bytes.push_back(static_cast<char>(b.get<std::uint64_t>()));
   }
   // Large pictures are written off the GTK thread.
@@ -83,8 +85,9 @@ update::Updater& updater() {
     Shell& s = shell();
     std::string error;
     auto data = app_data_dir(*s.app, &error);
-    return new update::Updater(update::Settings::from_config(s.config.services.value("updater", Json::object())),
-                               s.config.version, data, update::detect_install_target(s.exe));
+    return new update::Updater(
+        update::Settings::from_config(s.config.services.value("updater", Json::object())), s.config.version,
+        data, update::detect_install_target(s.exe));
   }();
   return *u;
 }
@@ -156,8 +159,9 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
   }
   if (op == "dialog:save") return save_dialog(args, std::move(done));
   if (op == "fs:write_file") return write_file(args, done);
-  if (op == "fs:exists") return ok(chosen_paths().count(arg_string(args, "path")) > 0 &&
-                                   g_file_test(arg_string(args, "path").c_str(), G_FILE_TEST_EXISTS));
+  if (op == "fs:exists")
+    return ok(chosen_paths().count(arg_string(args, "path")) > 0 &&
+              g_file_test(arg_string(args, "path").c_str(), G_FILE_TEST_EXISTS));
   if (op == "updater:check")
     return run_update_job(
         [] {

@@ -51,12 +51,12 @@ void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
     g_free(json);
     g_object_unref(v);
   } else {
-    write_file(out_dir() + "/result.json", std::string("{\"scriptError\":") +
-                                               dump_json(Json(err ? err->message : "unknown")) + "}");
+    write_file(out_dir() + "/result.json",
+               std::string("{\"scriptError\":") + dump_json(Json(err ? err->message : "unknown")) + "}");
   }
   if (err) g_error_free(err);
-  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                               nullptr, on_snapshot, nullptr);
+  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot, nullptr);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ extern const std::size_t kWindowIconSize;
 namespace {
 
 GdkPixbuf* window_icon() {
-  GInputStream* in = g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
+  GInputStream* in =
+      g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
   GdkPixbuf* pix = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
   g_object_unref(in);
   return pix;
@@ -39,10 +40,11 @@ void serve_asset(WebKitURISchemeRequest* req, gpointer) {
   const Shell& s = shell();
   auto r = assets::resolve_asset(*s.config.assets, path ? path : "/", s.config.csp_production);
   auto* body = new std::string(std::move(r.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* resp =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(resp, r.status, nullptr);
   webkit_uri_scheme_response_set_content_type(resp, r.mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -97,9 +99,8 @@ WebKitWebContext* make_web_context() {
       std::filesystem::rename(old, data, ec);
     }
   }
-  WebKitWebsiteDataManager* mgr =
-      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
-                                      (dir / "webkit-cache").c_str(), nullptr);
+  WebKitWebsiteDataManager* mgr = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", (dir / "webkit-cache").c_str(), nullptr);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
   g_object_unref(mgr);
   return ctx;
@@ -121,9 +122,9 @@ void create_main_window() {
   }
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  WebKitUserScript* bridge = webkit_user_script_new(
-      assets::window_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bridge =
+      webkit_user_script_new(assets::window_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, bridge);
   webkit_user_script_unref(bridge);
 #ifdef VX_SMOKE_HOOK
@@ -151,7 +152,8 @@ void create_main_window() {
   gtk_widget_show_all(bar);
   int bar_height = 0;
   gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
-  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width), static_cast<int>(w.height) + bar_height);
+  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width),
+                              static_cast<int>(w.height) + bar_height);
   GdkGeometry geo{};
   geo.min_width = static_cast<int>(w.min_width);
   geo.min_height = static_cast<int>(w.min_height) + bar_height;
@@ -226,11 +228,12 @@ void flush_events() {
   GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
   // One script call per main-loop turn; the events travel as an argument,
   // nothing is spliced into script text.
-  webkit_web_view_call_async_javascript_function(
-      s.view,
-      "const E = window.__VEXTORIN__;"
-      "if (E) { const a = JSON.parse(batch); for (let i = 0; i + 1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
-      -1, args, nullptr, nullptr, nullptr, on_batch_done, GSIZE_TO_POINTER(number));
+  webkit_web_view_call_async_javascript_function(s.view,
+                                                 "const E = window.__VEXTORIN__;"
+                                                 "if (E) { const a = JSON.parse(batch); for (let i = 0; i + "
+                                                 "1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
+                                                 -1, args, nullptr, nullptr, nullptr, on_batch_done,
+                                                 GSIZE_TO_POINTER(number));
   g_variant_unref(args);
   overdue_timer = g_timeout_add_seconds(kBatchPatienceSeconds, on_batch_overdue, GSIZE_TO_POINTER(number));
 }

@@ -51,28 +51,47 @@ enum class Binding { Value, Unspecified, NoSuchObject, NoSuchInstance, EndOfMibV
 
 const char* binding_name(Binding b) {
   switch (b) {
-    case Binding::Unspecified: return "unspecified";
-    case Binding::NoSuchObject: return "noSuchObject";
-    case Binding::NoSuchInstance: return "noSuchInstance";
-    case Binding::EndOfMibView: return "endOfMibView";
-    default: return "value";
+    case Binding::Unspecified:
+      return "unspecified";
+    case Binding::NoSuchObject:
+      return "noSuchObject";
+    case Binding::NoSuchInstance:
+      return "noSuchInstance";
+    case Binding::EndOfMibView:
+      return "endOfMibView";
+    default:
+      return "value";
   }
 }
 
 Binding read_binding(const netsnmp_variable_list* v, SnmpValue& out) {
   auto bytes = [&] { return std::string(reinterpret_cast<const char*>(v->val.string), v->val_len); };
   switch (v->type) {
-    case ASN_INTEGER: out.kind = SnmpKind::Integer, out.integer = static_cast<std::int32_t>(*v->val.integer); break;
-    case ASN_OCTET_STR: out.kind = SnmpKind::OctetString, out.bytes = bytes(); break;
-    case ASN_OBJECT_ID: out.kind = SnmpKind::ObjectId, out.oid = to_oid(v->val.objid, v->val_len / sizeof(oid)); break;
+    case ASN_INTEGER:
+      out.kind = SnmpKind::Integer, out.integer = static_cast<std::int32_t>(*v->val.integer);
+      break;
+    case ASN_OCTET_STR:
+      out.kind = SnmpKind::OctetString, out.bytes = bytes();
+      break;
+    case ASN_OBJECT_ID:
+      out.kind = SnmpKind::ObjectId, out.oid = to_oid(v->val.objid, v->val_len / sizeof(oid));
+      break;
     case ASN_IPADDRESS:
       if (v->val_len != 4) return Binding::Undecodable;
       out.kind = SnmpKind::IpAddress, out.bytes = bytes();
       break;
-    case ASN_COUNTER: out.kind = SnmpKind::Counter32, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
-    case ASN_GAUGE: out.kind = SnmpKind::Gauge32, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
-    case ASN_TIMETICKS: out.kind = SnmpKind::TimeTicks, out.number = static_cast<std::uint32_t>(*v->val.integer); break;
-    case ASN_OPAQUE: out.kind = SnmpKind::Opaque, out.bytes = bytes(); break;
+    case ASN_COUNTER:
+      out.kind = SnmpKind::Counter32, out.number = static_cast<std::uint32_t>(*v->val.integer);
+      break;
+    case ASN_GAUGE:
+      out.kind = SnmpKind::Gauge32, out.number = static_cast<std::uint32_t>(*v->val.integer);
+      break;
+    case ASN_TIMETICKS:
+      out.kind = SnmpKind::TimeTicks, out.number = static_cast<std::uint32_t>(*v->val.integer);
+      break;
+    case ASN_OPAQUE:
+      out.kind = SnmpKind::Opaque, out.bytes = bytes();
+      break;
     // The library unwraps these from an Opaque; shown as the Opaque they came in.
     case ASN_OPAQUE_FLOAT:
       if (v->val_len != sizeof(float)) return Binding::Undecodable;
@@ -96,16 +115,23 @@ Binding read_binding(const netsnmp_variable_list* v, SnmpValue& out) {
       out.kind = SnmpKind::Counter64;
       out.number = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low;
       break;
-    case ASN_NULL: return Binding::Unspecified;
-    case SNMP_NOSUCHOBJECT: return Binding::NoSuchObject;
-    case SNMP_NOSUCHINSTANCE: return Binding::NoSuchInstance;
-    case SNMP_ENDOFMIBVIEW: return Binding::EndOfMibView;
-    default: return Binding::Undecodable;
+    case ASN_NULL:
+      return Binding::Unspecified;
+    case SNMP_NOSUCHOBJECT:
+      return Binding::NoSuchObject;
+    case SNMP_NOSUCHINSTANCE:
+      return Binding::NoSuchInstance;
+    case SNMP_ENDOFMIBVIEW:
+      return Binding::EndOfMibView;
+    default:
+      return Binding::Undecodable;
   }
   return Binding::Value;
 }
 
-std::string binding_text(const Oid& o, Binding b) { return fmt::format("{} = {}", oid_text(o), binding_name(b)); }
+std::string binding_text(const Oid& o, Binding b) {
+  return fmt::format("{} = {}", oid_text(o), binding_name(b));
+}
 
 struct Bound {
   Oid oid;
@@ -121,7 +147,7 @@ SnmpSettings& snmp_settings() {
 }
 
 std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const std::string& host,
-                                                                            const std::string& community) {
+                                                                          const std::string& community) {
   std::string ip = trim(host);
   unsigned char buf[sizeof(in6_addr)];
   bool v4 = ::inet_pton(AF_INET, ip.c_str(), buf) == 1;
@@ -146,7 +172,8 @@ std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const 
     int lib = 0, sys = 0;
     char* text = nullptr;
     snmp_error(&s, &lib, &sys, &text);
-    std::string why = sys ? "error creating socket: " + os_error_text(sys) : std::string(text ? text : "unknown error");
+    std::string why =
+        sys ? "error creating socket: " + os_error_text(sys) : std::string(text ? text : "unknown error");
     std::free(text);
     return SnmpFailure{"SNMP client init failed: " + why};
   }
@@ -183,15 +210,17 @@ std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& r) 
   const netsnmp_pdu* resp = &r;
   if (resp->errstat != SNMP_ERR_NOERROR)
     return SnmpFailure{fmt::format("invalid PDU in response: error status {} ({}) at index {}",
-                                   snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat, resp->errindex)};
+                                   snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat,
+                                   resp->errindex)};
   std::vector<Bound> out;
   for (auto* v = resp->variables; v; v = v->next_variable) {
     Bound b;
     b.oid = to_oid(v->name, v->name_length);
     b.kind = read_binding(v, b.value);
     if (b.kind == Binding::Undecodable)
-      return SnmpFailure{fmt::format("error decoding incoming message: unsupported value type 0x{:02x} for {}",
-                                     static_cast<unsigned>(v->type), oid_text(b.oid))};
+      return SnmpFailure{
+          fmt::format("error decoding incoming message: unsupported value type 0x{:02x} for {}",
+                      static_cast<unsigned>(v->type), oid_text(b.oid))};
     out.push_back(std::move(b));
   }
   return out;
@@ -208,7 +237,8 @@ netsnmp_pdu* request_for(int type, const std::vector<Oid>& oids) {
 
 }  // namespace
 
-std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram) {
+std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
+    std::span<const std::uint8_t> datagram) {
   init_library();
   netsnmp_session s;
   snmp_sess_init(&s);
@@ -221,8 +251,10 @@ std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(std::
   if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
   std::vector<SnmpReplyBinding> rows;
   for (auto& b : std::get<std::vector<Bound>>(answer)) {
-    if (b.kind == Binding::Value) rows.push_back({b.oid, std::move(b.value)});
-    else rows.push_back({b.oid, binding_text(b.oid, b.kind)});
+    if (b.kind == Binding::Value)
+      rows.push_back({b.oid, std::move(b.value)});
+    else
+      rows.push_back({b.oid, binding_text(b.oid, b.kind)});
   }
   return rows;
 }
@@ -235,7 +267,8 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::get(const std::vector<Oid>& o
     return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", oids.size(), bound.size())};
   SnmpResult result;
   for (auto& b : bound) {
-    if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+    if (b.kind != Binding::Value)
+      return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
     result[b.oid] = std::move(b.value);  // a repeated OID keeps the last value
   }
   return result;
@@ -261,9 +294,11 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
         end_of_view = true;
         continue;
       }
-      if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+      if (b.kind != Binding::Value)
+        return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
       if (!(from < b.oid))
-        return SnmpFailure{fmt::format("expected value after {}, obtained {}", oid_text(from), oid_text(b.oid))};
+        return SnmpFailure{
+            fmt::format("expected value after {}, obtained {}", oid_text(from), oid_text(b.oid))};
       taken.push_back(&b);
     }
     std::sort(taken.begin(), taken.end(), [](const Bound* a, const Bound* b) { return a->oid < b->oid; });
@@ -287,12 +322,14 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
   auto answer = exchange(handle_, request_for(SNMP_MSG_GET, {root}));
   if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
   auto& bound = std::get<std::vector<Bound>>(answer);
-  if (bound.size() != 1) return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", 1, bound.size())};
+  if (bound.size() != 1)
+    return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", 1, bound.size())};
   auto& b = bound.front();
   if (b.oid != root)
     return SnmpFailure{fmt::format("expected value for {}, obtained {}", oid_text(root), oid_text(b.oid))};
   if (b.kind == Binding::NoSuchObject || b.kind == Binding::NoSuchInstance) return result;
-  if (b.kind != Binding::Value) return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+  if (b.kind != Binding::Value)
+    return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
   result.emplace(b.oid, std::move(b.value));
   return result;
 }

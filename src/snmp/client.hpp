@@ -31,7 +31,7 @@ class SnmpSession {
  public:
   // Host is trimmed and must be an IP literal; errors are complete texts.
   static std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> open(const std::string& host,
-                                                                       const std::string& community);
+                                                                      const std::string& community);
   ~SnmpSession();
   SnmpSession(const SnmpSession&) = delete;
   SnmpSession& operator=(const SnmpSession&) = delete;
@@ -55,6 +55,7 @@ struct SnmpReplyBinding {
 
 // One reply datagram read the way a session reads a response: its bindings,
 // or the failure text. For the fuzz target.
-std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(std::span<const std::uint8_t> datagram);
+std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
+    std::span<const std::uint8_t> datagram);
 
 }  // namespace vx

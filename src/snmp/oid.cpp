@@ -12,15 +12,24 @@ namespace vx {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kOidNames = {{
-    {"1.3.6.1.2.1.1.1.0", "sysDescr"},      {"1.3.6.1.2.1.1.2.0", "sysObjectID"},
-    {"1.3.6.1.2.1.1.3.0", "sysUpTime"},     {"1.3.6.1.2.1.1.4.0", "sysContact"},
-    {"1.3.6.1.2.1.1.5.0", "sysName"},       {"1.3.6.1.2.1.1.6.0", "sysLocation"},
-    {"1.3.6.1.2.1.1.7.0", "sysServices"},   {"1.3.6.1.2.1.2.1.0", "ifNumber"},
-    {"1.3.6.1.2.1.2.2.1.1", "ifIndex"},     {"1.3.6.1.2.1.2.2.1.2", "ifDescr"},
-    {"1.3.6.1.2.1.2.2.1.3", "ifType"},      {"1.3.6.1.2.1.2.2.1.4", "ifMtu"},
-    {"1.3.6.1.2.1.2.2.1.5", "ifSpeed"},     {"1.3.6.1.2.1.2.2.1.6", "ifPhysAddress"},
-    {"1.3.6.1.2.1.2.2.1.7", "ifAdminStatus"}, {"1.3.6.1.2.1.2.2.1.8", "ifOperStatus"},
-    {"1.3.6.1.2.1.2.2.1.10", "ifInOctets"}, {"1.3.6.1.2.1.2.2.1.16", "ifOutOctets"},
+    {"1.3.6.1.2.1.1.1.0", "sysDescr"},
+    {"1.3.6.1.2.1.1.2.0", "sysObjectID"},
+    {"1.3.6.1.2.1.1.3.0", "sysUpTime"},
+    {"1.3.6.1.2.1.1.4.0", "sysContact"},
+    {"1.3.6.1.2.1.1.5.0", "sysName"},
+    {"1.3.6.1.2.1.1.6.0", "sysLocation"},
+    {"1.3.6.1.2.1.1.7.0", "sysServices"},
+    {"1.3.6.1.2.1.2.1.0", "ifNumber"},
+    {"1.3.6.1.2.1.2.2.1.1", "ifIndex"},
+    {"1.3.6.1.2.1.2.2.1.2", "ifDescr"},
+    {"1.3.6.1.2.1.2.2.1.3", "ifType"},
+    {"1.3.6.1.2.1.2.2.1.4", "ifMtu"},
+    {"1.3.6.1.2.1.2.2.1.5", "ifSpeed"},
+    {"1.3.6.1.2.1.2.2.1.6", "ifPhysAddress"},
+    {"1.3.6.1.2.1.2.2.1.7", "ifAdminStatus"},
+    {"1.3.6.1.2.1.2.2.1.8", "ifOperStatus"},
+    {"1.3.6.1.2.1.2.2.1.10", "ifInOctets"},
+    {"1.3.6.1.2.1.2.2.1.16", "ifOutOctets"},
 }};
 
 std::string_view exact_name(std::string_view dotted) {
@@ -45,7 +54,9 @@ bool parse_arc(std::string_view piece, std::uint32_t& out) {
 }  // namespace
 
 std::variant<Oid, OidError> parse_oid(std::string_view given) {
-  auto fail = [&](const std::string& reason) { return OidError{fmt::format("Invalid OID '{}': {}", given, reason)}; };
+  auto fail = [&](const std::string& reason) {
+    return OidError{fmt::format("Invalid OID '{}': {}", given, reason)};
+  };
   std::string trimmed = trim(given);
   std::string_view s = trimmed;
   while (!s.empty() && s.front() == '.') s.remove_prefix(1);

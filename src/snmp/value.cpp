@@ -8,10 +8,12 @@ namespace vx {
 
 std::string octet_string_display(std::string_view bytes) {
   bool printable = true;
-  for (unsigned char c : bytes) printable = printable && ((c >= 32 && c <= 126) || c == 9 || c == 10 || c == 13);
+  for (unsigned char c : bytes)
+    printable = printable && ((c >= 32 && c <= 126) || c == 9 || c == 10 || c == 13);
   if (printable) {
     std::string s(bytes);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+      s.pop_back();
     return s;
   }
   std::string out;
@@ -38,9 +40,13 @@ std::string big_endian(std::uint64_t v, int bytes) {
 
 }  // namespace
 
-std::string opaque_float_bytes(float v) { return wrapped('\x78', big_endian(std::bit_cast<std::uint32_t>(v), 4)); }
+std::string opaque_float_bytes(float v) {
+  return wrapped('\x78', big_endian(std::bit_cast<std::uint32_t>(v), 4));
+}
 
-std::string opaque_double_bytes(double v) { return wrapped('\x79', big_endian(std::bit_cast<std::uint64_t>(v), 8)); }
+std::string opaque_double_bytes(double v) {
+  return wrapped('\x79', big_endian(std::bit_cast<std::uint64_t>(v), 8));
+}
 
 // Shortest two's complement form, as BER wants it.
 std::string opaque_i64_bytes(std::int64_t v) {
@@ -59,7 +65,8 @@ std::string opaque_u64_bytes(std::uint8_t inner_type, std::uint64_t v) {
 
 std::string timeticks_display(std::uint32_t t) {
   std::uint32_t secs = t / 100;
-  std::uint32_t days = t / 8640000, hours = secs % 86400 / 3600, minutes = secs % 3600 / 60, seconds = secs % 60;
+  std::uint32_t days = t / 8640000, hours = secs % 86400 / 3600, minutes = secs % 3600 / 60,
+                seconds = secs % 60;
   if (t >= 8640000) return fmt::format("{}d {}h {}m {}s ({})", days, hours, minutes, seconds, t);
   return fmt::format("{}h {}m {}s ({})", hours, minutes, seconds, t);
 }
@@ -68,20 +75,36 @@ SnmpShown show_snmp_value(const SnmpValue& v) {
   const char* type = "";
   std::string value;
   switch (v.kind) {
-    case SnmpKind::Integer: type = "Integer", value = std::to_string(v.integer); break;
-    case SnmpKind::OctetString: type = "OctetString", value = octet_string_display(v.bytes); break;
-    case SnmpKind::ObjectId: type = "ObjectId", value = oid_text(v.oid); break;
+    case SnmpKind::Integer:
+      type = "Integer", value = std::to_string(v.integer);
+      break;
+    case SnmpKind::OctetString:
+      type = "OctetString", value = octet_string_display(v.bytes);
+      break;
+    case SnmpKind::ObjectId:
+      type = "ObjectId", value = oid_text(v.oid);
+      break;
     case SnmpKind::IpAddress: {
       type = "IpAddress";
       for (std::size_t i = 0; i < v.bytes.size(); ++i)
         value += (i ? "." : "") + std::to_string(static_cast<unsigned char>(v.bytes[i]));
       break;
     }
-    case SnmpKind::Counter32: type = "Counter32", value = std::to_string(v.number); break;
-    case SnmpKind::Gauge32: type = "Gauge32", value = std::to_string(v.number); break;
-    case SnmpKind::TimeTicks: type = "TimeTicks", value = timeticks_display(static_cast<std::uint32_t>(v.number)); break;
-    case SnmpKind::Opaque: type = "Opaque", value = octet_string_display(v.bytes); break;
-    case SnmpKind::Counter64: type = "Counter64", value = std::to_string(v.number); break;
+    case SnmpKind::Counter32:
+      type = "Counter32", value = std::to_string(v.number);
+      break;
+    case SnmpKind::Gauge32:
+      type = "Gauge32", value = std::to_string(v.number);
+      break;
+    case SnmpKind::TimeTicks:
+      type = "TimeTicks", value = timeticks_display(static_cast<std::uint32_t>(v.number));
+      break;
+    case SnmpKind::Opaque:
+      type = "Opaque", value = octet_string_display(v.bytes);
+      break;
+    case SnmpKind::Counter64:
+      type = "Counter64", value = std::to_string(v.number);
+      break;
   }
   return {type, value};
 }

@@ -8,7 +8,17 @@
 
 namespace vx {
 
-enum class SnmpKind { Integer, OctetString, ObjectId, IpAddress, Counter32, Gauge32, TimeTicks, Opaque, Counter64 };
+enum class SnmpKind {
+  Integer,
+  OctetString,
+  ObjectId,
+  IpAddress,
+  Counter32,
+  Gauge32,
+  TimeTicks,
+  Opaque,
+  Counter64
+};
 
 struct SnmpValue {
   SnmpKind kind = SnmpKind::Integer;

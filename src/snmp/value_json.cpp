@@ -17,8 +17,10 @@ Json snmp_value_display(const Oid& oid, const SnmpValue& v) {
 Json snmp_reply_rows(const std::vector<SnmpReplyBinding>& bindings) {
   Json rows = Json::array();
   for (const auto& b : bindings) {
-    if (auto* v = std::get_if<SnmpValue>(&b.value)) rows.push_back(snmp_value_display(b.oid, *v));
-    else rows.push_back(Json(std::get<std::string>(b.value)));
+    if (auto* v = std::get_if<SnmpValue>(&b.value))
+      rows.push_back(snmp_value_display(b.oid, *v));
+    else
+      rows.push_back(Json(std::get<std::string>(b.value)));
   }
   return rows;
 }

@@ -121,7 +121,9 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
       stream_output_lines(err, token, h);
       drain->reader_done();
     }).detach();
-  std::thread([slot, token, drain, end = spec.on_natural_end] { watch_child(slot, token, end, drain); }).detach();
+  std::thread([slot, token, drain, end = spec.on_natural_end] {
+    watch_child(slot, token, end, drain);
+  }).detach();
 }
 
 bool looks_like_option(const std::string& host) { return !host.empty() && host[0] == '-'; }

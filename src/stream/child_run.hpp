@@ -69,7 +69,7 @@ struct ChildRunSpec {
   std::vector<std::string> argv;
   std::string start_error_prefix;  // "Failed to start ping: "
   LineHandler on_stdout;
-  LineHandler on_stderr;           // empty: stderr is not piped to a reader
+  LineHandler on_stderr;  // empty: stderr is not piped to a reader
   std::function<void()> on_natural_end;
 };
 

@@ -24,9 +24,9 @@ UdpListener open_udp_listener(std::uint16_t port, int rcvbuf = 0);
 
 struct UdpWake {
   bool stopped = false;
-  int polled = 0;      // poll()'s result
-  int err = 0;         // its errno when negative
-  short revents = 0;   // the socket's events
+  int polled = 0;     // poll()'s result
+  int err = 0;        // its errno when negative
+  short revents = 0;  // the socket's events
 };
 
 // Waits until the socket is readable or the stop has fired.

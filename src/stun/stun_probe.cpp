@@ -186,8 +186,8 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
       }
       auto req = binding_request(s.tx);
       s.sent = Clock::now();
-      s.pending = ::sendto(s.sock, req.data(), req.size(), 0, reinterpret_cast<sockaddr*>(&s.addr), s.addr_len) ==
-                  static_cast<ssize_t>(req.size());
+      s.pending = ::sendto(s.sock, req.data(), req.size(), 0, reinterpret_cast<sockaddr*>(&s.addr),
+                           s.addr_len) == static_cast<ssize_t>(req.size());
       if (!s.pending) attempt_failed(s);
     }
     if (!any) break;
@@ -205,7 +205,8 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
 }
 
 std::string nat_verdict(const std::vector<ServerResult>& rows) {
-  if (std::none_of(rows.begin(), rows.end(), [](const ServerResult& r) { return r.reachable(); })) return "blocked";
+  if (std::none_of(rows.begin(), rows.end(), [](const ServerResult& r) { return r.reachable(); }))
+    return "blocked";
   std::vector<MappedAddress> seen;
   for (const auto& r : rows)
     if (r.mapped) seen.push_back(*r.mapped);

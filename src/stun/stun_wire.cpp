@@ -47,7 +47,8 @@ std::optional<TxId> transaction_id(std::string_view d) {
   std::uint16_t type = 0, len = 0;
   std::uint32_t cookie = 0;
   TxId id;
-  if (!r.u16(type) || !r.u16(len) || !r.u32(cookie) || cookie != kMagicCookie || !r.bytes(id.data(), id.size()))
+  if (!r.u16(type) || !r.u16(len) || !r.u32(cookie) || cookie != kMagicCookie ||
+      !r.bytes(id.data(), id.size()))
     return std::nullopt;
   return id;
 }

@@ -25,9 +25,9 @@ struct MappedAddress {
 Request binding_request(const TxId& id);
 
 enum class Verdict {
-  NotStun,      // too short or no magic cookie: cannot be matched to a request
-  OtherTxId,    // a STUN message for some other (earlier) request
-  NotSuccess,   // our request, but not a Binding Success Response
+  NotStun,     // too short or no magic cookie: cannot be matched to a request
+  OtherTxId,   // a STUN message for some other (earlier) request
+  NotSuccess,  // our request, but not a Binding Success Response
   Success,
 };
 // Classifies a datagram against the request `id`.

@@ -15,7 +15,8 @@ std::string ipv4_text(std::uint32_t ip) {
 std::vector<std::uint32_t> sweep_hosts(std::string_view cidr_text) {
   std::string cidr = trim(cidr_text);
   auto slash = cidr.find('/');
-  if (slash == std::string::npos) throw CommandError("CIDR must be in a.b.c.d/prefix form, e.g. 192.168.1.0/24");
+  if (slash == std::string::npos)
+    throw CommandError("CIDR must be in a.b.c.d/prefix form, e.g. 192.168.1.0/24");
   std::string addr_text = trim(std::string_view(cidr).substr(0, slash));
   std::string prefix_text = trim(std::string_view(cidr).substr(slash + 1));
   in_addr addr{};
@@ -27,8 +28,8 @@ std::vector<std::uint32_t> sweep_hosts(std::string_view cidr_text) {
   std::uint32_t p = *prefix;
   std::uint64_t count = p <= 30 ? (std::uint64_t(1) << (32 - p)) - 2 : p == 31 ? 2 : 1;
   if (count > kMaxSweepHosts)
-    throw CommandError(fmt::format("CIDR /{} expands to {} hosts (limit {}). Use a /{} or smaller block.", p, count,
-                                   kMaxSweepHosts, 22));
+    throw CommandError(fmt::format("CIDR /{} expands to {} hosts (limit {}). Use a /{} or smaller block.", p,
+                                   count, kMaxSweepHosts, 22));
   std::uint32_t mask = p == 0 ? 0 : ~std::uint32_t(0) << (32 - p);
   std::uint32_t first = (ntohl(addr.s_addr) & mask) + (p <= 30 ? 1 : 0);
   std::vector<std::uint32_t> hosts;
@@ -39,9 +40,10 @@ std::vector<std::uint32_t> sweep_hosts(std::string_view cidr_text) {
 void check_sweep_size(std::size_t hosts, std::size_t ports) {
   std::uint64_t probes = std::uint64_t(hosts) * ports;
   if (probes > kMaxSweepProbes)
-    throw CommandError(fmt::format("A sweep of {} hosts and {} ports is {} probes (limit {}). Use a smaller block or "
-                                   "fewer ports.",
-                                   hosts, ports, probes, kMaxSweepProbes));
+    throw CommandError(
+        fmt::format("A sweep of {} hosts and {} ports is {} probes (limit {}). Use a smaller block or "
+                    "fewer ports.",
+                    hosts, ports, probes, kMaxSweepProbes));
 }
 
 }  // namespace vx

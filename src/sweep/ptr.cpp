@@ -39,8 +39,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string ptr_name(std::uint32_t ip) {
-  return std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." + std::to_string((ip >> 16) & 0xFF) +
-         "." + std::to_string(ip >> 24) + ".in-addr.arpa.";
+  return std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." +
+         std::to_string((ip >> 16) & 0xFF) + "." + std::to_string(ip >> 24) + ".in-addr.arpa.";
 }
 
 std::vector<std::uint8_t> ptr_query(std::uint32_t ip, std::uint16_t id) {
@@ -60,7 +60,8 @@ std::vector<std::uint8_t> ptr_query(std::uint32_t ip, std::uint16_t id) {
 
 // The first answer's data as text, trailing dots removed; nullopt when the
 // reply is not ours or carries no answer.
-std::optional<std::optional<std::string>> read_reply(const std::uint8_t* buf, std::size_t n, std::uint16_t id) {
+std::optional<std::optional<std::string>> read_reply(const std::uint8_t* buf, std::size_t n,
+                                                     std::uint16_t id) {
   ldns_pkt* pkt = nullptr;
   if (ldns_wire2pkt(&pkt, buf, n) != LDNS_STATUS_OK) return std::nullopt;
   std::optional<std::optional<std::string>> out;
@@ -93,7 +94,8 @@ struct Query {
 
 std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr>& servers,
                                                       const std::vector<std::uint32_t>& hosts,
-                                                      std::size_t in_flight, std::chrono::milliseconds limit) {
+                                                      std::size_t in_flight,
+                                                      std::chrono::milliseconds limit) {
   std::vector<std::optional<std::string>> names(hosts.size());
   if (servers.empty()) return names;
   std::mt19937 rng{std::random_device{}()};
@@ -108,7 +110,8 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
       q.fd = ::socket(to.ss.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       if (q.fd >= 0 && ::connect(q.fd, reinterpret_cast<const sockaddr*>(&to.ss), to.len) == 0) {
         auto wire = ptr_query(hosts[q.host], q.id);
-        if (!wire.empty() && ::send(q.fd, wire.data(), wire.size(), 0) == static_cast<ssize_t>(wire.size())) return true;
+        if (!wire.empty() && ::send(q.fd, wire.data(), wire.size(), 0) == static_cast<ssize_t>(wire.size()))
+          return true;
       }
       if (q.fd >= 0) ::close(q.fd);
       q.fd = -1;

@@ -43,7 +43,8 @@ Json subnet_sweep(Invocation& inv) {
   std::vector<std::optional<std::string>> names(hosts.size());
   std::thread ptr;
   if (auto servers = system_name_servers())
-    ptr = std::thread([&, servers = *servers] { names = reverse_names(servers, hosts, kPtrInFlight, kPtrLimit); });
+    ptr = std::thread(
+        [&, servers = *servers] { names = reverse_names(servers, hosts, kPtrInFlight, kPtrLimit); });
 
   std::vector<std::vector<SockAddr>> chains;
   chains.reserve(hosts.size());

@@ -17,7 +17,7 @@ struct IfAddrEntry {
   std::string name;
   Kind kind = Kind::Other;
   std::array<std::uint8_t, 16> addr{};  // V4: first 4 bytes; V6: 16 bytes
-  std::optional<MacAddress> hw;  // Link entries: the hardware address (zeros when none)
+  std::optional<MacAddress> hw;         // Link entries: the hardware address (zeros when none)
   std::uint32_t flags = 0;
 };
 

@@ -21,7 +21,6 @@ namespace vx {
 
 namespace {
 
-
 Json list_interfaces(Invocation&) {
   Json out = Json::array();
   for (const auto& i : build_interface_list(read_system_interfaces())) out.push_back(interface_json(i));
@@ -94,7 +93,8 @@ std::string find_setcap() {
 // scan; each run of the program keeps only the one its work needs.
 Json fix_bpf_permissions(Invocation&) {
   std::string capture = capture_program_path();
-  if (capture.empty()) throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
+  if (capture.empty())
+    throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
   std::vector<std::string> argv{"pkexec", find_setcap(), "cap_net_raw,cap_net_admin+ep", capture};
   // As long as the user takes at the prompt.
   auto res = run_capture(argv, std::chrono::hours(24));

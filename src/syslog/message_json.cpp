@@ -7,9 +7,9 @@ namespace vx {
 namespace {
 
 constexpr std::array<const char*, 24> kFacilityNames = {
-    "kern",   "user",   "mail",   "daemon", "auth",   "syslog", "lpr",    "news",
-    "uucp",   "cron",   "authpriv", "ftp",  "ntp",    "audit",  "alert",  "clock",
-    "local0", "local1", "local2", "local3", "local4", "local5", "local6", "local7"};
+    "kern",   "user",   "mail",     "daemon", "auth",   "syslog", "lpr",    "news",
+    "uucp",   "cron",   "authpriv", "ftp",    "ntp",    "audit",  "alert",  "clock",
+    "local0", "local1", "local2",   "local3", "local4", "local5", "local6", "local7"};
 constexpr std::array<const char*, 8> kSeverityNames = {"emerg",   "alert",  "crit", "err",
                                                        "warning", "notice", "info", "debug"};
 

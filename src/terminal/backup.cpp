@@ -50,7 +50,8 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
   SshConn ssh;
   if (auto err = ssh.open(conn, nullptr, store, kBackupDeadline)) return finish(err);
   std::string ignored;
-  if (ssh_authenticate(ssh.get(), conn, false, ignored) != AuthResult::Ok) return finish("Authentication failed");
+  if (ssh_authenticate(ssh.get(), conn, false, ignored) != AuthResult::Ok)
+    return finish("Authentication failed");
   conn.secret.reset();
   conn.key_passphrase.reset();
   ssh_channel ch = ssh_channel_new(ssh.get());
@@ -71,8 +72,12 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
     if (c->out.size() < kMaxBackupOutput + 1) c->out.append(static_cast<const char*>(data), len);
     return static_cast<int>(len);
   };
-  cb.channel_eof_function = [](ssh_session, ssh_channel, void* u) { static_cast<Collected*>(u)->ended = true; };
-  cb.channel_close_function = [](ssh_session, ssh_channel, void* u) { static_cast<Collected*>(u)->ended = true; };
+  cb.channel_eof_function = [](ssh_session, ssh_channel, void* u) {
+    static_cast<Collected*>(u)->ended = true;
+  };
+  cb.channel_close_function = [](ssh_session, ssh_channel, void* u) {
+    static_cast<Collected*>(u)->ended = true;
+  };
   ssh_set_channel_callbacks(ch, &cb);
   if (ssh_channel_request_exec(ch, command.c_str()) != SSH_OK && !ssh_is_connected(ssh.get()))
     return finish(fmt::format("Failed to execute command: {}", ssh_get_error(ssh.get())));
@@ -105,7 +110,8 @@ Json run_ssh_backup(Invocation& inv) {
   auto deadline = clock() + kBackupDeadline;
   // One deadline on one clock for both sides, so the worker never ends just
   // before the waiter.
-  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, clock, deadline]() mutable {
+  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, clock,
+               deadline]() mutable {
     run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
   }).detach();
   std::unique_lock lk(job->mu);

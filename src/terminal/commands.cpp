@@ -121,7 +121,8 @@ Json terminal_disconnect(Invocation& inv) {
 }  // namespace
 
 SessionFactory& network_session_factory() {
-  static SessionFactory f = [](VaultConnection conn, const AppHandle& app) -> std::shared_ptr<NetworkSession> {
+  static SessionFactory f = [](VaultConnection conn,
+                               const AppHandle& app) -> std::shared_ptr<NetworkSession> {
     if (conn.protocol == "telnet") return make_telnet_session(std::move(conn), app);
     return make_ssh_session(std::move(conn), app);
   };

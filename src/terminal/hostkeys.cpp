@@ -34,7 +34,8 @@ using Pins = std::map<std::string, std::string>;
 
 // nullopt: the store is unreadable.
 std::optional<Pins> read_store(const fs::path& path) {
-  remove_stale_temporaries(path.has_parent_path() ? path.parent_path().string() : ".", {path.filename().string()});
+  remove_stale_temporaries(path.has_parent_path() ? path.parent_path().string() : ".",
+                           {path.filename().string()});
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Pins{};
@@ -95,7 +96,9 @@ fs::path known_hosts_path(const App& app) {
   return dir.empty() ? fs::path("known_hosts.json") : dir / "known_hosts.json";
 }
 
-std::string host_label(const std::string& host, std::uint16_t port) { return host + ":" + std::to_string(port); }
+std::string host_label(const std::string& host, std::uint16_t port) {
+  return host + ":" + std::to_string(port);
+}
 
 std::string fingerprint_text(std::string_view blob) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -111,11 +114,16 @@ bool host_key_trusted(HostKeyTrust t) {
 
 const char* host_key_status(HostKeyTrust t) {
   switch (t) {
-    case HostKeyTrust::Known: return "";
-    case HostKeyTrust::New: return "new";
-    case HostKeyTrust::PinFailed: return "pin-failed";
-    case HostKeyTrust::Changed: return "changed";
-    case HostKeyTrust::StoreReset: return "store-reset";
+    case HostKeyTrust::Known:
+      return "";
+    case HostKeyTrust::New:
+      return "new";
+    case HostKeyTrust::PinFailed:
+      return "pin-failed";
+    case HostKeyTrust::Changed:
+      return "changed";
+    case HostKeyTrust::StoreReset:
+      return "store-reset";
   }
   return "";
 }
@@ -149,7 +157,8 @@ std::string forget_host_key(const fs::path& store, const std::string& label, con
   auto it = pins->find(label);
   if (it == pins->end()) return "";
   // Only the key the user was shown; a pin changed meanwhile stays.
-  if (it->second != fingerprint) return fmt::format("The stored key for {} is no longer {}", label, fingerprint);
+  if (it->second != fingerprint)
+    return fmt::format("The stored key for {} is no longer {}", label, fingerprint);
   pins->erase(it);
   return write_store(store, *pins);
 }

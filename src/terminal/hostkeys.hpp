@@ -32,8 +32,9 @@ const char* host_key_status(HostKeyTrust t);
 // Accepts a known or newly pinned key; refuses a changed key or an
 // unreadable store. Events go through `em` when given. For a changed key
 // the stored fingerprint goes to `stored` when given.
-HostKeyTrust check_host_key(const PaneEmitter* em, const std::filesystem::path& store, const std::string& label,
-                    const std::string& fingerprint, std::string* stored = nullptr);
+HostKeyTrust check_host_key(const PaneEmitter* em, const std::filesystem::path& store,
+                            const std::string& label, const std::string& fingerprint,
+                            std::string* stored = nullptr);
 
 // Forgets the pin of `label` when it is still `fingerprint`, so the next
 // connection pins what the server offers then. "" or the error text.

@@ -55,7 +55,7 @@ struct Wire {
 };
 
 struct KeyParts {
-  std::string public_blob;  // string type, then the public fields
+  std::string public_blob;     // string type, then the public fields
   std::string private_fields;  // type and fields of the private section, no comment
 };
 
@@ -66,7 +66,8 @@ struct Bn {
 
 KeyParts ed25519_parts() {
   unsigned char seed[32];
-  if (::getentropy(seed, sizeof seed) != 0) throw CommandError(fmt::format("failed to generate key: {}", os_error_text(errno)));
+  if (::getentropy(seed, sizeof seed) != 0)
+    throw CommandError(fmt::format("failed to generate key: {}", os_error_text(errno)));
   Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed), EVP_PKEY_free);
   unsigned char pub[32];
   std::size_t pub_len = sizeof pub;
@@ -152,9 +153,12 @@ Json generate_ssh_key(Invocation& inv) {
   std::string key_type = command_arg_string(inv, "keyType");
   std::string lower = to_lower_ascii(key_type);
   KeyParts parts;
-  if (lower == "ed25519") parts = ed25519_parts();
-  else if (lower == "rsa") parts = rsa_parts();
-  else throw CommandError(fmt::format("Unsupported key type: {}", key_type));
+  if (lower == "ed25519")
+    parts = ed25519_parts();
+  else if (lower == "rsa")
+    parts = rsa_parts();
+  else
+    throw CommandError(fmt::format("Unsupported key type: {}", key_type));
   std::string type_name = lower == "rsa" ? "ssh-rsa" : "ssh-ed25519";
   std::string priv = openssh_private_text(parts);
   secure_zero(parts.private_fields);

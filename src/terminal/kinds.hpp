@@ -10,7 +10,8 @@
 
 namespace vx {
 
-using SessionFactory = std::function<std::shared_ptr<NetworkSession>(VaultConnection conn, const AppHandle& app)>;
+using SessionFactory =
+    std::function<std::shared_ptr<NetworkSession>(VaultConnection conn, const AppHandle& app)>;
 
 // The factory terminal_connect uses: telnet for protocol "telnet" exactly,
 // SSH for anything else. Replaceable (tests plug in a fake kind).

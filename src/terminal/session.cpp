@@ -93,7 +93,9 @@ ConnectClock& connect_clock() {
   return clock;
 }
 
-void emit_terminal_timeout(const PaneEmitter& em) { emit_terminal_error(em, "Connection timed out after 15s"); }
+void emit_terminal_timeout(const PaneEmitter& em) {
+  emit_terminal_error(em, "Connection timed out after 15s");
+}
 
 void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
   if (!em.current()) return;
@@ -226,8 +228,8 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       if (!session->tick()) break;
       next_tick = now + kFlushTick;
     }
-    int wait_ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count());
+    int wait_ms =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count());
     pollfd fds[2] = {{session->poll_fd(), POLLIN, 0}, {rx.fd(), POLLIN, 0}};
     int n = ::poll(fds, 2, std::max(wait_ms, 0) + 1);
     readable = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));

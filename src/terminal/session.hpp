@@ -129,7 +129,8 @@ std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_
 // Pending output of a live session, flushed as "terminal://data".
 class OutputBatcher {
  public:
-  OutputBatcher(const PaneEmitter& em, std::shared_ptr<ReplayBuffer> replay) : em_(em), replay_(std::move(replay)) {}
+  OutputBatcher(const PaneEmitter& em, std::shared_ptr<ReplayBuffer> replay)
+      : em_(em), replay_(std::move(replay)) {}
   void add(std::string_view bytes) {
     pending_.append(bytes);
     if (pending_.size() > kFlushAbove) flush();

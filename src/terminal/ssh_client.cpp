@@ -38,7 +38,8 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   if (ssh_connect(s_) != SSH_OK) return fmt::format("Connection failed: {}", ssh_get_error(s_));
 
   ssh_key key = nullptr;
-  if (ssh_get_server_publickey(s_, &key) != SSH_OK) return fmt::format("Connection failed: {}", ssh_get_error(s_));
+  if (ssh_get_server_publickey(s_, &key) != SSH_OK)
+    return fmt::format("Connection failed: {}", ssh_get_error(s_));
   char* b64 = nullptr;
   int rc = ssh_pki_export_pubkey_base64(key, &b64);
   ssh_key_free(key);
@@ -51,8 +52,9 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   HostKeyTrust trust = check_host_key(em, store, label, fp, &stored);
   if (!host_key_trusted(trust)) {
     if (trust == HostKeyTrust::Changed)
-      return fmt::format("Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted",
-                         label, stored, fp);
+      return fmt::format(
+          "Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted", label,
+          stored, fp);
     return fmt::format("Connection failed: Unknown server key for {} (not trusted)", label);
   }
   return std::nullopt;
@@ -64,7 +66,8 @@ namespace {
 int refuse_passphrase_prompt(const char*, char*, std::size_t, int, int, void*) { return -1; }
 }  // namespace
 
-ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase, std::string& error) {
+ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase,
+                           std::string& error) {
   ssh_key key = nullptr;
   const char* pass = passphrase && !passphrase->str().empty() ? passphrase->str().c_str() : nullptr;
   if (ssh_pki_import_privkey_base64(text.c_str(), pass, refuse_passphrase_prompt, nullptr, &key) == SSH_OK)
@@ -88,8 +91,10 @@ ssh_key decode_private_key(const std::string& text, const std::optional<SecretTe
 }
 
 std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error) {
-  if (looks_encrypted && passphrase_given) return "Could not decrypt the private key — check the key passphrase.";
-  if (looks_encrypted) return "This private key is passphrase-protected — add its passphrase to the connection.";
+  if (looks_encrypted && passphrase_given)
+    return "Could not decrypt the private key — check the key passphrase.";
+  if (looks_encrypted)
+    return "This private key is passphrase-protected — add its passphrase to the connection.";
   return fmt::format("Could not read the private key: {}", error);
 }
 
@@ -98,7 +103,7 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
     SecretText pw(conn.secret ? conn.secret->str() : std::string());
     if (conn.secret) conn.secret->wipe();
     return ssh_userauth_password(s, nullptr, pw.str().c_str()) == SSH_AUTH_SUCCESS ? AuthResult::Ok
-                                                                                    : AuthResult::Failed;
+                                                                                   : AuthResult::Failed;
   }
   if (conn.auth_kind == "none" && allow_none)
     return ssh_userauth_none(s, nullptr) == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
@@ -107,8 +112,8 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
     std::string error;
     ssh_key key = decode_private_key(text, conn.key_passphrase, error);
     if (!key) {
-      bool encrypted =
-          text.find("ENCRYPTED") != std::string::npos || to_lower_ascii(error).find("encrypt") != std::string::npos;
+      bool encrypted = text.find("ENCRYPTED") != std::string::npos ||
+                       to_lower_ascii(error).find("encrypt") != std::string::npos;
       bool given = conn.key_passphrase && !conn.key_passphrase->str().empty();
       message = private_key_error_message(encrypted, given, error);
       secure_zero(text);

@@ -40,6 +40,7 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
 std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error);
 
 // Decodes an OpenSSH or PEM private key; null with `error` set on failure.
-ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase, std::string& error);
+ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase,
+                           std::string& error);
 
 }  // namespace vx

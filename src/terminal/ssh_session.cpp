@@ -20,7 +20,8 @@ constexpr int kMaxMissedKeepalives = 3;
 
 class SshSession : public NetworkSession {
  public:
-  SshSession(VaultConnection conn, std::filesystem::path store) : conn_(std::move(conn)), store_(std::move(store)) {}
+  SshSession(VaultConnection conn, std::filesystem::path store)
+      : conn_(std::move(conn)), store_(std::move(store)) {}
   ~SshSession() override {
     if (channel_) {
       ssh_channel_close(channel_);
@@ -49,11 +50,14 @@ class SshSession : public NetworkSession {
     // Data and standard error arrive through one callback, in arrival order.
     ssh_callbacks_init(&cb_);
     cb_.userdata = this;
-    cb_.channel_data_function = [](ssh_session, ssh_channel, void* data, uint32_t len, int, void* self) -> int {
+    cb_.channel_data_function = [](ssh_session, ssh_channel, void* data, uint32_t len, int,
+                                   void* self) -> int {
       static_cast<SshSession*>(self)->incoming_.append(static_cast<const char*>(data), len);
       return static_cast<int>(len);
     };
-    cb_.channel_eof_function = [](ssh_session, ssh_channel, void* self) { static_cast<SshSession*>(self)->ended_ = true; };
+    cb_.channel_eof_function = [](ssh_session, ssh_channel, void* self) {
+      static_cast<SshSession*>(self)->ended_ = true;
+    };
     cb_.channel_close_function = [](ssh_session, ssh_channel, void* self) {
       static_cast<SshSession*>(self)->ended_ = true;
     };
@@ -82,7 +86,9 @@ class SshSession : public NetworkSession {
     ssh_channel_write(channel_, bytes.data(), static_cast<uint32_t>(bytes.size()));  // failures ignored
   }
 
-  void resize(std::uint16_t cols, std::uint16_t rows) override { ssh_channel_change_pty_size(channel_, cols, rows); }
+  void resize(std::uint16_t cols, std::uint16_t rows) override {
+    ssh_channel_change_pty_size(channel_, cols, rows);
+  }
 
   bool tick() override {
     auto now = std::chrono::steady_clock::now();

@@ -29,8 +29,10 @@ TelnetFiltered telnet_filter(std::string& pending) {
         break;
       }
       unsigned char opt = at(i + 2);
-      if (cmd == kWill) r.replies += {static_cast<char>(kIac), static_cast<char>(kDont), static_cast<char>(opt)};
-      if (cmd == kDo) r.replies += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(opt)};
+      if (cmd == kWill)
+        r.replies += {static_cast<char>(kIac), static_cast<char>(kDont), static_cast<char>(opt)};
+      if (cmd == kDo)
+        r.replies += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(opt)};
       i += 3;
     } else if (cmd == kSb) {
       std::size_t j = i + 2;

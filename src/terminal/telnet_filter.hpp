@@ -5,7 +5,8 @@
 
 namespace vx {
 
-inline constexpr unsigned char kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
+inline constexpr unsigned char kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250,
+                               kSe = 240;
 // Bytes an unfinished subnegotiation may hold before it is thrown away.
 inline constexpr std::size_t kMaxSubnegotiation = 1024;
 

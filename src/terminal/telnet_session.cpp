@@ -83,7 +83,8 @@ class TelnetSession : public NetworkSession {
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* res = nullptr;
     int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &res);
-    if (rc != 0) return fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc));
+    if (rc != 0)
+      return fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc));
     int err = 0;
     for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) fd_ = connect_with_deadline(ai, err);
     ::freeaddrinfo(res);

@@ -43,7 +43,8 @@ bool RecordingSink::wait_until(const std::function<bool(const std::vector<Record
   return cv_.wait_for(lk, timeout, [&] { return pred(events_); });
 }
 
-bool RecordingSink::wait_for_count(const std::string& name, std::size_t n, std::chrono::milliseconds timeout) const {
+bool RecordingSink::wait_for_count(const std::string& name, std::size_t n,
+                                   std::chrono::milliseconds timeout) const {
   return wait_until(
       [&](const std::vector<RecordedEvent>& evs) {
         std::size_t c = 0;
@@ -65,7 +66,8 @@ Harness::Harness(std::function<void(Catalogue&)> register_fn) {
   dispatcher = std::make_unique<Dispatcher>(app, catalogue);
 }
 
-void Harness::call_async(const std::string& name, const std::string& payload, std::function<void(Answer)> on_answer) {
+void Harness::call_async(const std::string& name, const std::string& payload,
+                         std::function<void(Answer)> on_answer) {
   CommandCall c;
   c.name = name;
   std::string err;
@@ -100,8 +102,8 @@ void write_script(const std::string& path, const std::string& body) {
 }
 
 std::string make_temp_dir(const std::string& prefix) {
-  std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/" +
-                     prefix + "-XXXXXX";
+  std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
+                     "/" + prefix + "-XXXXXX";
   char* p = ::mkdtemp(tmpl.data());
   return p ? std::string(p) : std::string();
 }
@@ -115,14 +117,16 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   }
 }
 
-::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
-                                               const Json& output, const std::string& stopped) {
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start,
+                                               const std::string& payload, const Json& output,
+                                               const std::string& stopped) {
   Answer a = h.call(start, payload);
   if (!a.ok) return ::testing::AssertionFailure() << start << ": " << a.error;
   if (!h.sink->wait_for_count(stopped, 1, std::chrono::seconds(10)))
     return ::testing::AssertionFailure() << "no " << stopped;
   auto all = h.sink->events();
-  if (h.sink->count(stopped) != 1) return ::testing::AssertionFailure() << h.sink->count(stopped) << " x " << stopped;
+  if (h.sink->count(stopped) != 1)
+    return ::testing::AssertionFailure() << h.sink->count(stopped) << " x " << stopped;
   if (all.size() < 2 || all.back().name != stopped || all[all.size() - 2].payload != output)
     return ::testing::AssertionFailure() << "the end does not follow " << output.dump();
   return ::testing::AssertionSuccess();

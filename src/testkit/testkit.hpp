@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,13 +71,15 @@ std::string make_temp_dir(const std::string& prefix = "vx-test");
 // Polls `pred` until it holds or `limit` has passed; whether it held. For a
 // state that settles by itself (a process reaped, a file written), in place
 // of a fixed sleep followed by a check.
-bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool eventually(const std::function<bool()>& pred,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // After a stop: the stopped run says nothing more. Starts a run that emits
 // one event (`output`) and ends by itself, then checks that its `stopped`
 // event is the only one there is, right after that output.
-::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start, const std::string& payload,
-                                               const Json& output, const std::string& stopped);
+::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start,
+                                               const std::string& payload, const Json& output,
+                                               const std::string& stopped);
 
 // A steady clock that moves only when the test moves it. Counts its reads,
 // so a test can tell the code has looked at it since a given moment.

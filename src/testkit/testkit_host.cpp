@@ -34,9 +34,7 @@ NetNs::NetNs(const std::string& base) {
   testkit::must("ip netns add " + name_ + " && ip netns exec " + name_ + " ip link set lo up");
 }
 
-NetNs::~NetNs() {
-  sh("ip netns pids " + name_ + " | xargs -r kill -9; ip netns del " + name_);
-}
+NetNs::~NetNs() { sh("ip netns pids " + name_ + " | xargs -r kill -9; ip netns del " + name_); }
 
 CaptureResult NetNs::run(const std::string& line, std::chrono::milliseconds limit) const {
   return run_capture({"ip", "netns", "exec", name_, "sh", "-c", line}, limit);
@@ -47,9 +45,7 @@ void NetNs::must(const std::string& line) const {
   ASSERT_TRUE(r.success()) << "in " << name_ << ": " << line << "\n" << r.out << r.err;
 }
 
-std::string cmdhost_path() {
-  return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-cmdhost";
-}
+std::string cmdhost_path() { return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-cmdhost"; }
 
 CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) {
   std::vector<std::string> argv = std::move(prefix);

@@ -32,7 +32,8 @@ class NetNs {
   NetNs& operator=(const NetNs&) = delete;
   const std::string& name() const { return name_; }
   // Runs a shell line inside the namespace.
-  CaptureResult run(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+  CaptureResult run(const std::string& line,
+                    std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   void must(const std::string& line) const;
   // Prefix for Child::spawn / CmdHost: {"ip", "netns", "exec", name}.
   std::vector<std::string> exec_prefix() const { return {"ip", "netns", "exec", name_}; }

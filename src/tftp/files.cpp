@@ -66,7 +66,7 @@ int ServedDir::open_file(const std::string& relative, int& fd, std::uint64_t& si
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
   if (f.get() < 0) return errno;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;

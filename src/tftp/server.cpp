@@ -59,7 +59,9 @@ void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
 }
 
 // Failures of the listening socket that will not pass by themselves.
-bool fatal_receive_error(int err) { return err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT; }
+bool fatal_receive_error(int err) {
+  return err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT;
+}
 
 // The listener cannot go on: the front end learns it, the state no longer
 // says running, and its transfers end.
@@ -92,7 +94,8 @@ void tftp_server_loop(Server srv) {
       continue;
     }
     try {
-      handle(srv, peer, std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
+      handle(srv, peer,
+             std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
     } catch (...) {
       // Out of memory for one request: drop it, keep listening.
     }
@@ -106,13 +109,14 @@ Json tftp_start(Invocation& inv) {
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
 
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) != 0)
     throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   if (!S_ISDIR(st.st_mode)) throw CommandError(fmt::format("'{}' is not a directory", dir));
   std::error_code ec;
   auto canonical = fs::canonical(dir, ec);
-  if (ec) throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
+  if (ec)
+    throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   served->remove_stale_uploads();

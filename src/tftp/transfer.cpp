@@ -85,7 +85,7 @@ Wait receive_until(const UniqueFd& s, const TftpSlot& slot, Clock::time_point de
 
 const char* end_text(const TftpSlot& slot) {
   return slot.end() == TftpSlot::End::Dropped ? "dropped: no answer from the client while the server was busy"
-                                               : "server stopped";
+                                              : "server stopped";
 }
 
 // Removes the transfer from its server's count when it ends.
@@ -206,11 +206,13 @@ void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view 
   UniqueFd s(transfer_socket(peer));
   if (s.get() < 0) return;
   auto bytes = build_tftp_error(code, message);
-  ::sendto(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+  ::sendto(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr),
+           peer.len);
 }
 
-void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction, const std::string& peer,
-                        std::uint64_t bytes, const char* status, const std::string* error) {
+void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction,
+                        const std::string& peer, std::uint64_t bytes, const char* status,
+                        const std::string* error) {
   Json j = Json::object();
   j["filename"] = filename;
   j["direction"] = direction;
@@ -340,8 +342,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     std::string_view payload;
     if (!data_view(datagram, block, payload)) {
       auto pkt = parse_tftp_packet(datagram);
-      if (auto* err = std::get_if<TftpErrorPacket>(&pkt))
-        return fail("client aborted: " + err->message);
+      if (auto* err = std::get_if<TftpErrorPacket>(&pkt)) return fail("client aborted: " + err->message);
       continue;
     }
     if (block != static_cast<std::uint16_t>(last + 1)) {

@@ -96,7 +96,8 @@ void tftp_write_transfer(const TftpTransferInput& in);
 std::string tftp_peer_text(const TftpPeer& peer);
 // One ERROR datagram from a fresh socket; failures ignored.
 void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message);
-void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction, const std::string& peer,
-                        std::uint64_t bytes, const char* status, const std::string* error);
+void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction,
+                        const std::string& peer, std::uint64_t bytes, const char* status,
+                        const std::string* error);
 
 }  // namespace vx

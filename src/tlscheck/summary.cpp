@@ -40,24 +40,40 @@ std::string registry_name(const ASN1_OBJECT* obj, bool long_name) {
 
 std::string attribute_type(const ASN1_OBJECT* obj) {
   switch (OBJ_obj2nid(obj)) {
-    case NID_commonName: return "CN";
-    case NID_countryName: return "C";
-    case NID_localityName: return "L";
-    case NID_stateOrProvinceName: return "ST";
-    case NID_organizationName: return "O";
-    case NID_organizationalUnitName: return "OU";
-    case NID_domainComponent: return "DC";
-    case NID_pkcs9_emailAddress: return "Email";
-    default: return registry_name(obj, false);
+    case NID_commonName:
+      return "CN";
+    case NID_countryName:
+      return "C";
+    case NID_localityName:
+      return "L";
+    case NID_stateOrProvinceName:
+      return "ST";
+    case NID_organizationName:
+      return "O";
+    case NID_organizationalUnitName:
+      return "OU";
+    case NID_domainComponent:
+      return "DC";
+    case NID_pkcs9_emailAddress:
+      return "Email";
+    default:
+      return registry_name(obj, false);
   }
 }
 
 bool is_string_type(int type) {
   switch (type) {
-    case V_ASN1_UTF8STRING: case V_ASN1_PRINTABLESTRING: case V_ASN1_IA5STRING: case V_ASN1_T61STRING:
-    case V_ASN1_BMPSTRING: case V_ASN1_UNIVERSALSTRING: case V_ASN1_VISIBLESTRING: case V_ASN1_NUMERICSTRING:
+    case V_ASN1_UTF8STRING:
+    case V_ASN1_PRINTABLESTRING:
+    case V_ASN1_IA5STRING:
+    case V_ASN1_T61STRING:
+    case V_ASN1_BMPSTRING:
+    case V_ASN1_UNIVERSALSTRING:
+    case V_ASN1_VISIBLESTRING:
+    case V_ASN1_NUMERICSTRING:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -119,10 +135,14 @@ std::string general_name_text(const GENERAL_NAME* g) {
                        static_cast<std::size_t>(ASN1_STRING_length(s)));
   };
   switch (g->type) {
-    case GEN_DNS: return ia5(g->d.dNSName);
-    case GEN_EMAIL: return ia5(g->d.rfc822Name);
-    case GEN_URI: return ia5(g->d.uniformResourceIdentifier);
-    case GEN_IPADD: return ip_text(g->d.iPAddress);
+    case GEN_DNS:
+      return ia5(g->d.dNSName);
+    case GEN_EMAIL:
+      return ia5(g->d.rfc822Name);
+    case GEN_URI:
+      return ia5(g->d.uniformResourceIdentifier);
+    case GEN_IPADD:
+      return ip_text(g->d.iPAddress);
     case GEN_OTHERNAME: {
       unsigned char* der = nullptr;
       int n = i2d_ASN1_TYPE(g->d.otherName->value, &der);
@@ -130,11 +150,16 @@ std::string general_name_text(const GENERAL_NAME* g) {
       OPENSSL_free(der);
       return fmt::format("OtherName({}, {})", dotted(g->d.otherName->type_id), bytes);
     }
-    case GEN_X400: return "X400Address(<unparsed>)";
-    case GEN_DIRNAME: return fmt::format("DirectoryName({})", distinguished_name_text(g->d.directoryName));
-    case GEN_EDIPARTY: return "EDIPartyName(<unparsed>)";
-    case GEN_RID: return fmt::format("RegisteredID({})", dotted(g->d.registeredID));
-    default: return fmt::format("Invalid(tag={}, data=)", g->type);
+    case GEN_X400:
+      return "X400Address(<unparsed>)";
+    case GEN_DIRNAME:
+      return fmt::format("DirectoryName({})", distinguished_name_text(g->d.directoryName));
+    case GEN_EDIPARTY:
+      return "EDIPartyName(<unparsed>)";
+    case GEN_RID:
+      return fmt::format("RegisteredID({})", dotted(g->d.registeredID));
+    default:
+      return fmt::format("Invalid(tag={}, data=)", g->type);
   }
 }
 
@@ -144,7 +169,8 @@ std::vector<std::string> subject_alt_names(X509* cert) {
   // crit is -2 when the extension occurs more than once: then no names.
   auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, &crit, nullptr));
   if (!names) return out;
-  for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) out.push_back(general_name_text(sk_GENERAL_NAME_value(names, i)));
+  for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i)
+    out.push_back(general_name_text(sk_GENERAL_NAME_value(names, i)));
   GENERAL_NAMES_free(names);
   return out;
 }

@@ -44,7 +44,6 @@ std::string tls_error_text(int ssl_err) {
   return fmt::format("TLS error {}", ssl_err);
 }
 
-
 // Accepts any chain and name, any protocol version and the weakest
 // parameters: old devices must still show their certificates. Used here only.
 SslCtx inspection_context() {

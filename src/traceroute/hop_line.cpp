@@ -59,9 +59,12 @@ std::optional<TracerouteHop> parse_hop_line(const std::string& line) {
       hostname = t;
     }
   }
-  if (hostname.empty() && ip.empty()) hostname = ip = "*";
-  else if (ip.empty()) ip = hostname;
-  else if (hostname.empty()) hostname = ip;
+  if (hostname.empty() && ip.empty())
+    hostname = ip = "*";
+  else if (ip.empty())
+    ip = hostname;
+  else if (hostname.empty())
+    hostname = ip;
   rec.hostname = hostname;
   rec.ip = ip;
   return rec;

@@ -15,11 +15,14 @@ bool decode_base64(std::string text, std::string& out) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   if (text.empty() || text.size() % 4 != 0) return false;
   std::vector<unsigned char> buf(text.size() / 4 * 3);
-  int n = EVP_DecodeBlock(buf.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int n = EVP_DecodeBlock(buf.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
   if (n < 0) return false;
   std::size_t pad = 0;
-  if (text.ends_with("==")) pad = 2;
-  else if (text.ends_with("=")) pad = 1;
+  if (text.ends_with("=="))
+    pad = 2;
+  else if (text.ends_with("="))
+    pad = 1;
   out.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n) - pad);
   return true;
 }
@@ -46,8 +49,10 @@ bool fail(std::string* error, const char* text) {
 using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsigned char* msg, std::size_t len) {
-  PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()), EVP_PKEY_free);
+bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsigned char* msg,
+                    std::size_t len) {
+  PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()),
+               EVP_PKEY_free);
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!pkey || !ctx) return false;
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
@@ -56,13 +61,16 @@ bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsign
 
 // Checks the key, then the signature over `message` (the content or its
 // hash), then the signature over signature + trusted comment.
-bool verify_message(const PublicKey& key, const Signature& sig, const std::string& message, std::string* error) {
+bool verify_message(const PublicKey& key, const Signature& sig, const std::string& message,
+                    std::string* error) {
   if (sig.key_id != key.key_id) return fail(error, "the signature was made with another key");
-  if (!ed25519_verify(key, sig.sig.data(), reinterpret_cast<const unsigned char*>(message.data()), message.size()))
+  if (!ed25519_verify(key, sig.sig.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                      message.size()))
     return fail(error, "the signature does not match the file");
   std::string global(reinterpret_cast<const char*>(sig.sig.data()), sig.sig.size());
   global += sig.trusted_comment;
-  if (!ed25519_verify(key, sig.global_sig.data(), reinterpret_cast<const unsigned char*>(global.data()), global.size()))
+  if (!ed25519_verify(key, sig.global_sig.data(), reinterpret_cast<const unsigned char*>(global.data()),
+                      global.size()))
     return fail(error, "the signature's trusted comment does not verify");
   return true;
 }
@@ -103,12 +111,14 @@ std::optional<Signature> parse_signature(const std::string& text, std::string* e
   const std::string tc = "trusted comment: ";
   std::string raw, global;
   if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(tc) ||
-      !decode_base64(lines[1], raw) || raw.size() != 74 || !decode_base64(lines[3], global) || global.size() != 64) {
+      !decode_base64(lines[1], raw) || raw.size() != 74 || !decode_base64(lines[3], global) ||
+      global.size() != 64) {
     fail(error, "not a minisign signature");
     return std::nullopt;
   }
   Signature s;
-  if (raw.compare(0, 2, "ED") == 0) s.prehashed = true;
+  if (raw.compare(0, 2, "ED") == 0)
+    s.prehashed = true;
   else if (raw.compare(0, 2, "Ed") != 0) {
     fail(error, "unknown signature algorithm");
     return std::nullopt;
@@ -129,7 +139,8 @@ bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string&
   return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len), error);
 }
 
-bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file, std::string* error) {
+bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
+                 std::string* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail(error, "the downloaded file cannot be read");
   if (!sig.prehashed) {
@@ -137,7 +148,8 @@ bool verify_file(const PublicKey& key, const Signature& sig, const std::filesyst
     return verify_message(key, sig, data, error);
   }
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) return fail(error, "hashing failed");
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
+    return fail(error, "hashing failed");
   std::vector<char> buf(1 << 16);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));

@@ -33,7 +33,8 @@ std::optional<Signature> parse_signature(const std::string& text, std::string* e
 
 // True when both signatures verify for the file's content under the key.
 // `error` says why not (wrong key, bad signature, unreadable file).
-bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file, std::string* error);
+bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
+                 std::string* error);
 bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data, std::string* error);
 
 }  // namespace vx::update

@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include <curl/curl.h>
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +69,8 @@ size_t on_body(char* data, size_t size, size_t n, void* p) {
 long https_get(const std::string& url, const Settings& settings, Sink& sink, const char* what) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (url.rfind("https://", 0) != 0) throw UpdateError(fmt::format("The {} address is not an https URL", what));
+  if (url.rfind("https://", 0) != 0)
+    throw UpdateError(fmt::format("The {} address is not an https URL", what));
   CURL* curl = curl_easy_init();
   if (!curl) throw UpdateError("Could not create an HTTPS client");
   char errbuf[CURL_ERROR_SIZE] = {};
@@ -97,9 +98,13 @@ long https_get(const std::string& url, const Settings& settings, Sink& sink, con
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) return -1;
-  if (sink.write_failed) throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(errno)));
-  if (rc != CURLE_OK) throw UpdateError(fmt::format("The {} could not be fetched: {}", what, errbuf[0] ? errbuf : curl_easy_strerror(rc)));
-  if (status < 200 || status > 299) throw UpdateError(fmt::format("The {} could not be fetched: HTTP {}", what, status));
+  if (sink.write_failed)
+    throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(errno)));
+  if (rc != CURLE_OK)
+    throw UpdateError(
+        fmt::format("The {} could not be fetched: {}", what, errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+  if (status < 200 || status > 299)
+    throw UpdateError(fmt::format("The {} could not be fetched: HTTP {}", what, status));
   return status;
 }
 
@@ -125,7 +130,8 @@ Settings Settings::from_config(const Json& updater) {
   Settings s;
   if (updater.contains("endpoints") && updater["endpoints"].is_array() && !updater["endpoints"].empty())
     s.endpoint = updater["endpoints"][0].get<std::string>();
-  if (updater.contains("pubkey") && updater["pubkey"].is_string()) s.pubkey = updater["pubkey"].get<std::string>();
+  if (updater.contains("pubkey") && updater["pubkey"].is_string())
+    s.pubkey = updater["pubkey"].get<std::string>();
   s.endpoint = env_or("VX_UPDATE_ENDPOINT", s.endpoint);
   s.pubkey = env_or("VX_UPDATE_PUBKEY", s.pubkey);
   s.ca_file = env_or("VX_UPDATE_CA_FILE", "");
@@ -186,7 +192,9 @@ InstallTarget detect_install_target(const fs::path& exe) {
 }
 
 Updater::Updater(Settings settings, std::string running_version, fs::path data_dir, InstallTarget target)
-    : settings_(std::move(settings)), running_(std::move(running_version)), data_dir_(std::move(data_dir)),
+    : settings_(std::move(settings)),
+      running_(std::move(running_version)),
+      data_dir_(std::move(data_dir)),
       target_(std::move(target)) {}
 
 Json Updater::descriptor(const Release& r) const {
@@ -247,7 +255,8 @@ fs::path Updater::download(const Release& r) {
     remove_quietly(part);
     return UpdateError(why + "; the update was not installed");
   };
-  if (status < 0) throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
+  if (status < 0)
+    throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
   if (!flushed) throw refuse("Writing the release download failed");
   if (sink.received != r.size)
     throw refuse(fmt::format("The release download ended after {} of {} bytes", sink.received, r.size));
@@ -270,11 +279,14 @@ void Updater::download_and_install() {
   if (!r) r = check();
   if (!r) throw UpdateError(fmt::format("No newer release than {} is available", running_));
   if (compare_versions(r->version, running_) <= 0)
-    throw UpdateError(fmt::format("Release {} is not newer than the running version {}", r->version, running_));
+    throw UpdateError(
+        fmt::format("Release {} is not newer than the running version {}", r->version, running_));
   fs::path deb = download(*r);
   try {
-    if (target_.kind == InstallTarget::Kind::Package) install_package(deb);
-    else install_user_copy(deb);
+    if (target_.kind == InstallTarget::Kind::Package)
+      install_package(deb);
+    else
+      install_user_copy(deb);
   } catch (...) {
     remove_quietly(deb);
     throw;
@@ -284,9 +296,9 @@ void Updater::download_and_install() {
 
 void Updater::install_package(const fs::path& deb) {
   std::string apt = ::access("/usr/bin/apt-get", X_OK) == 0 ? "/usr/bin/apt-get" : "";
-  std::vector<std::string> argv = apt.empty()
-                                      ? std::vector<std::string>{"pkexec", "/usr/bin/dpkg", "-i", deb.string()}
-                                      : std::vector<std::string>{"pkexec", apt, "install", "-y", "-q", deb.string()};
+  std::vector<std::string> argv =
+      apt.empty() ? std::vector<std::string>{"pkexec", "/usr/bin/dpkg", "-i", deb.string()}
+                  : std::vector<std::string>{"pkexec", apt, "install", "-y", "-q", deb.string()};
   auto r = run_capture(argv, std::chrono::minutes(30));
   if (r.spawn_error == ENOENT) throw UpdateError(kPkexecMissing);
   if (r.spawn_error) throw UpdateError("Starting pkexec failed: " + os_error_text(r.spawn_error));
@@ -326,9 +338,10 @@ int copy_beside(const fs::path& src, const fs::path& dst, std::unique_ptr<Atomic
 void Updater::install_user_copy(const fs::path& deb) {
   fs::path bin = target_.exe.parent_path();
   if (::access(bin.c_str(), W_OK) != 0)
-    throw UpdateError(fmt::format("This copy of Vextorin in {} cannot be changed by this user; update it where it "
-                                  "was installed",
-                                  bin.string()));
+    throw UpdateError(
+        fmt::format("This copy of Vextorin in {} cannot be changed by this user; update it where it "
+                    "was installed",
+                    bin.string()));
   fs::path stage = data_dir_ / "updates" / "unpacked";
   remove_quietly(stage);
   auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5));

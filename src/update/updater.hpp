@@ -62,7 +62,8 @@ InstallTarget detect_install_target(const std::filesystem::path& exe);
 
 class Updater {
  public:
-  Updater(Settings settings, std::string running_version, std::filesystem::path data_dir, InstallTarget target);
+  Updater(Settings settings, std::string running_version, std::filesystem::path data_dir,
+          InstallTarget target);
   // The newer release, or none when the running version is current.
   std::optional<Release> check();
   // Downloads, verifies and installs the release found by the last check

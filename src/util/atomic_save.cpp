@@ -1,12 +1,12 @@
 #include "util/atomic_save.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <cerrno>
 #include <ctime>
@@ -74,7 +74,8 @@ bool temp_owner(std::string_view entry, const std::string& prefix, pid_t& pid) {
 bool any_temp_owner(std::string_view entry, pid_t& pid) {
   std::string_view suffix = kSuffix;
   // "." name "." pid "." 16 hex ".tmp": at least 1 + 1 + 1 + 1 + 1 + 16 + 4.
-  if (entry.size() < 25 || entry[0] != '.' || entry.substr(entry.size() - suffix.size()) != suffix) return false;
+  if (entry.size() < 25 || entry[0] != '.' || entry.substr(entry.size() - suffix.size()) != suffix)
+    return false;
   std::string_view rest = entry.substr(0, entry.size() - suffix.size() - 16 - 1);  // up to the pid
   auto dot = rest.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
@@ -104,7 +105,9 @@ bool legacy_temp(std::string_view entry, const std::string& name) {
 
 }  // namespace
 
-std::string save_error_text(int err) { return err == kNotRegularFile ? "not a regular file" : os_error_text(err); }
+std::string save_error_text(int err) {
+  return err == kNotRegularFile ? "not a regular file" : os_error_text(err);
+}
 
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -146,8 +149,8 @@ void remove_stale_temporaries(const std::string& dir, const std::vector<std::str
   ::close(fd);
 }
 
-int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out,
-                     bool adopt_dir) {
+int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts,
+                     std::unique_ptr<AtomicFile>& out, bool adopt_dir) {
   struct Adopted {
     int fd;
     ~Adopted() {
@@ -226,7 +229,8 @@ int AtomicFile::commit() {
   if (::fsync(fd_) != 0) return errno;
   if (opts_.regular_only) {
     struct stat st {};
-    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return kNotRegularFile;
+    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+      return kNotRegularFile;
   }
   if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return errno;
   committed_ = true;

@@ -69,7 +69,8 @@ class AtomicFile {
 };
 
 // Writes `bytes` as the whole new content of `path`; 0 or an errno.
-[[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts = {});
+[[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes,
+                                       const SaveOptions& opts = {});
 
 // Removes temporaries of `names` (targets in `dir`; none: of any target)
 // whose writer has died.

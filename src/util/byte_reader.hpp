@@ -14,11 +14,15 @@ using ByteView = std::span<const std::uint8_t>;
 
 // Big-endian values at `at`; the caller has checked that they are there.
 inline std::uint16_t load_be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-inline std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) { return load_be16(b.data() + at); }
+inline std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) {
+  return load_be16(b.data() + at);
+}
 inline std::uint16_t load_be16(std::string_view b, std::size_t at) {
   return load_be16(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
-inline std::uint32_t load_be32(const std::uint8_t* p) { return std::uint32_t{load_be16(p)} << 16 | load_be16(p + 2); }
+inline std::uint32_t load_be32(const std::uint8_t* p) {
+  return std::uint32_t{load_be16(p)} << 16 | load_be16(p + 2);
+}
 inline std::uint32_t load_be32(std::string_view b, std::size_t at) {
   return load_be32(reinterpret_cast<const std::uint8_t*>(b.data()) + at);
 }
@@ -29,7 +33,8 @@ class ByteReader {
  public:
   ByteReader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
   explicit ByteReader(std::span<const std::uint8_t> b) : ByteReader(b.data(), b.size()) {}
-  explicit ByteReader(std::string_view b) : ByteReader(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()) {}
+  explicit ByteReader(std::string_view b)
+      : ByteReader(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()) {}
 
   std::size_t left() const { return n_; }
 

@@ -288,7 +288,8 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
   if (in >= 0) ::fcntl(in, F_SETFL, O_NONBLOCK);
   if (in >= 0 && input->empty()) close_fd(in);
   while (out >= 0 || err >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       res.timed_out = true;
       break;
@@ -314,8 +315,10 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
       if (r > 0) {
         (fds[i].fd == out ? res.out : res.err).append(buf, static_cast<std::size_t>(r));
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        if (fds[i].fd == out) close_fd(out);
-        else close_fd(err);
+        if (fds[i].fd == out)
+          close_fd(out);
+        else
+          close_fd(err);
       }
     }
   }

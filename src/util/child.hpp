@@ -67,9 +67,9 @@ class Child {
 std::optional<int> exit_code_of(int wait_status);
 
 struct CaptureResult {
-  int spawn_error = 0;   // errno when the program could not be started
+  int spawn_error = 0;  // errno when the program could not be started
   bool timed_out = false;
-  int status = -1;       // wait status when it ended
+  int status = -1;  // wait status when it ended
   std::string out;
   std::string err;
   std::optional<int> exit_code() const { return exit_code_of(status); }

@@ -14,9 +14,12 @@ namespace {
 std::string escape_pointer_token(const std::string& key) {
   std::string out;
   for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -65,7 +68,7 @@ class Builder {
     Json* node;
     bool is_object;
     std::unordered_map<std::string, std::size_t> members;  // name -> position
-    std::size_t index = 0;                                  // arrays: elements so far
+    std::size_t index = 0;                                 // arrays: elements so far
     std::string pending_key;
   };
 

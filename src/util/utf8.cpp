@@ -23,7 +23,10 @@ std::optional<Utf8Fault> first_fault(std::string_view s) {
       ++i;
       continue;
     }
-    std::size_t width = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    std::size_t width = (b >= 0xC2 && b <= 0xDF)   ? 2
+                        : (b >= 0xE0 && b <= 0xEF) ? 3
+                        : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                   : 0;
     if (width == 0) return Utf8Fault{i, 1, false};
     // The second byte's allowed range excludes overlong forms, surrogates
     // and values past U+10FFFF.

@@ -18,7 +18,9 @@ UnlockedVault& require_unlocked(VaultState& state) {
 }
 
 std::int64_t now_seconds() {
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto s =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return s < 0 ? 0 : s;
 }
 
@@ -33,9 +35,10 @@ Json list_connections(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   std::lock_guard lk(state.mutex);
   auto& v = require_unlocked(state);
-  Stmt st(v.db,
-          "SELECT id, name, protocol, host, port, username, auth_kind, secret_ct, updated_at FROM connections "
-          "ORDER BY name COLLATE NOCASE");
+  Stmt st(
+      v.db,
+      "SELECT id, name, protocol, host, port, username, auth_kind, secret_ct, updated_at FROM connections "
+      "ORDER BY name COLLATE NOCASE");
   Json out = Json::array();
   while (st.step()) {
     out.push_back(Json{{"id", st.col_text(0)},
@@ -75,13 +78,15 @@ Json save_connection(Invocation& inv) {
   };
   auto sealed_secret = seal_optional_secret(v.key, opt(secret_guard));
   auto sealed_pass = seal_optional_secret(v.key, opt(pass_guard));
-  Stmt st(v.db,
-          "INSERT INTO connections (id, name, protocol, host, port, username, auth_kind, secret_nonce, secret_ct, "
-          "key_pass_nonce, key_pass_ct, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
-          "ON CONFLICT(id) DO UPDATE SET name = ?2, protocol = ?3, host = ?4, port = ?5, username = ?6, "
-          "auth_kind = ?7, secret_nonce = COALESCE(?8, secret_nonce), secret_ct = COALESCE(?9, secret_ct), "
-          "key_pass_nonce = COALESCE(?10, key_pass_nonce), key_pass_ct = COALESCE(?11, key_pass_ct), "
-          "updated_at = ?12");
+  Stmt st(
+      v.db,
+      "INSERT INTO connections (id, name, protocol, host, port, username, auth_kind, secret_nonce, "
+      "secret_ct, "
+      "key_pass_nonce, key_pass_ct, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
+      "ON CONFLICT(id) DO UPDATE SET name = ?2, protocol = ?3, host = ?4, port = ?5, username = ?6, "
+      "auth_kind = ?7, secret_nonce = COALESCE(?8, secret_nonce), secret_ct = COALESCE(?9, secret_ct), "
+      "key_pass_nonce = COALESCE(?10, key_pass_nonce), key_pass_ct = COALESCE(?11, key_pass_ct), "
+      "updated_at = ?12");
   auto part = [](const std::optional<Sealed>& s, bool nonce) -> std::optional<Bytes> {
     if (!s) return std::nullopt;
     return nonce ? s->nonce : s->ciphertext;
@@ -153,7 +158,8 @@ VaultConnection load_connection_secret(VaultState& state, const std::string& con
   std::lock_guard lk(state.mutex);
   auto& v = require_unlocked(state);
   Stmt st(v.db,
-          "SELECT protocol, host, port, username, auth_kind, secret_nonce, secret_ct, key_pass_nonce, key_pass_ct "
+          "SELECT protocol, host, port, username, auth_kind, secret_nonce, secret_ct, key_pass_nonce, "
+          "key_pass_ct "
           "FROM connections WHERE id = ?1");
   st.text(1, connection_id);
   if (!st.step()) throw CommandError("Connection not found");

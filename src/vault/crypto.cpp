@@ -52,9 +52,12 @@ VaultKey derive_vault_key(std::string_view password, const Bytes& salt, std::uin
   ctx.flags = ARGON2_DEFAULT_FLAGS;
   // Parameter errors first, so they read as such; the rest is a failed run.
   int rc = ARGON2_OK;
-  if (m_cost_kib < ARGON2_MIN_MEMORY || m_cost_kib < 8 * lanes) rc = ARGON2_MEMORY_TOO_LITTLE;
-  else if (t_cost < ARGON2_MIN_TIME) rc = ARGON2_TIME_TOO_SMALL;
-  else if (lanes < ARGON2_MIN_LANES) rc = ARGON2_LANES_TOO_FEW;
+  if (m_cost_kib < ARGON2_MIN_MEMORY || m_cost_kib < 8 * lanes)
+    rc = ARGON2_MEMORY_TOO_LITTLE;
+  else if (t_cost < ARGON2_MIN_TIME)
+    rc = ARGON2_TIME_TOO_SMALL;
+  else if (lanes < ARGON2_MIN_LANES)
+    rc = ARGON2_LANES_TOO_FEW;
   if (rc != ARGON2_OK) {
     secure_zero(key.data(), key.size());
     throw CommandError(fmt::format("bad KDF parameters: {}", argon2_error_message(rc)));
@@ -83,14 +86,15 @@ Sealed vault_encrypt(const VaultKey& key, std::string_view plaintext) {
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   s.ciphertext.resize(plaintext.size() + kTagLen);
   int len = 0, fin = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
-            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), s.nonce.data()) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), s.ciphertext.data(), &len,
-                              reinterpret_cast<const unsigned char*>(plaintext.data()),
-                              static_cast<int>(plaintext.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx.get(), s.ciphertext.data() + len, &fin) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, s.ciphertext.data() + len + fin) == 1;
+  bool ok =
+      ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), s.nonce.data()) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), s.ciphertext.data(), &len,
+                        reinterpret_cast<const unsigned char*>(plaintext.data()),
+                        static_cast<int>(plaintext.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx.get(), s.ciphertext.data() + len, &fin) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, s.ciphertext.data() + len + fin) == 1;
   if (!ok) throw CommandError("encryption failed");
   return s;
 }

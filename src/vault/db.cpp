@@ -37,8 +37,8 @@ Stmt& Stmt::text(int i, std::string_view v) {
 
 Stmt& Stmt::blob(int i, const Bytes& v) {
   // A zero-length blob, not NULL, for an empty value
-  check(sqlite3_bind_blob(s_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()),
-                          SQLITE_TRANSIENT));
+  check(sqlite3_bind_blob(s_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
+                          static_cast<int>(v.size()), SQLITE_TRANSIENT));
   return *this;
 }
 
@@ -113,9 +113,11 @@ void set_owner_only_permissions(const fs::path& path) { ::chmod(path.c_str(), 06
 void vault_open_schema(const Db& db) {
   static const char* kSchema =
       "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB);"
-      "CREATE TABLE IF NOT EXISTS connections (id TEXT PRIMARY KEY, name TEXT NOT NULL, protocol TEXT NOT NULL, "
+      "CREATE TABLE IF NOT EXISTS connections (id TEXT PRIMARY KEY, name TEXT NOT NULL, protocol TEXT NOT "
+      "NULL, "
       "host TEXT NOT NULL, port INTEGER NOT NULL, username TEXT NOT NULL, auth_kind TEXT NOT NULL, "
-      "secret_nonce BLOB, secret_ct BLOB, key_pass_nonce BLOB, key_pass_ct BLOB, updated_at INTEGER NOT NULL);"
+      "secret_nonce BLOB, secret_ct BLOB, key_pass_nonce BLOB, key_pass_ct BLOB, updated_at INTEGER NOT "
+      "NULL);"
       "CREATE TABLE IF NOT EXISTS backups (id TEXT PRIMARY KEY, connection_id TEXT NOT NULL, "
       "config_text TEXT NOT NULL, created_at INTEGER NOT NULL);";
   if (sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) throw CommandError(db.error());
@@ -129,8 +131,7 @@ std::optional<Bytes> read_meta_value(const Db& db, std::string_view key) {
   st.text(1, key);
   if (!st.step()) return std::nullopt;
   int type = st.col_type(0);
-  if (type != SQLITE_BLOB)
-    throw CommandError(fmt::format("meta value `{}` is not stored as a blob", key));
+  if (type != SQLITE_BLOB) throw CommandError(fmt::format("meta value `{}` is not stored as a blob", key));
   return st.col_blob(0);
 }
 

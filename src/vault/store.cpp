@@ -63,7 +63,8 @@ Json vault_init(Invocation& inv) {
   Db db = open_for_keys(*app);
   if (read_meta_value(db, "salt")) throw CommandError("Vault already exists — unlock it instead");
   Bytes salt = random_bytes(16);
-  VaultKey key = derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
+  VaultKey key =
+      derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
   try {
     Sealed verifier = vault_encrypt(key, kVerifierText);
     write_meta_value(db, "salt", salt);

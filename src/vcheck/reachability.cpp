@@ -24,7 +24,8 @@ struct Resolved {
 
 // The system resolver cannot be given a time limit, so it runs on a thread
 // of its own that may outlive the wait; what it finds late is dropped.
-std::shared_ptr<Resolved> resolve_until(const std::string& host, std::uint16_t port, Clock::time_point deadline) {
+std::shared_ptr<Resolved> resolve_until(const std::string& host, std::uint16_t port,
+                                        Clock::time_point deadline) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
@@ -51,7 +52,8 @@ std::shared_ptr<Resolved> resolve_until(const std::string& host, std::uint16_t p
 
 }  // namespace
 
-std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
+std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port,
+                                      std::chrono::milliseconds limit) {
   auto start = Clock::now();
   auto deadline = start + limit;
   auto resolved = resolve_until(host, port, deadline);
@@ -69,7 +71,7 @@ std::optional<double> connect_time_ms(const std::string& host, std::uint16_t por
 }
 
 std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint>& targets,
-                                                     std::chrono::milliseconds limit) {
+                                                      std::chrono::milliseconds limit) {
   std::counting_semaphore<kConcurrent> permits(kConcurrent);
   std::vector<std::optional<double>> times(targets.size());
   std::vector<std::thread> workers;

@@ -19,10 +19,11 @@ constexpr std::size_t kConcurrent = 32;
 
 // Time to an established connection (resolution included), or nullopt
 // when none was made within `limit`.
-std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
+std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port,
+                                      std::chrono::milliseconds limit);
 
 // Connect times in input order; at most kConcurrent connects at a time.
-std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint>& targets,
-                                                      std::chrono::milliseconds limit = std::chrono::seconds(3));
+std::vector<std::optional<double>> probe_reachability(
+    const std::vector<Endpoint>& targets, std::chrono::milliseconds limit = std::chrono::seconds(3));
 
 }  // namespace vx::vcheck

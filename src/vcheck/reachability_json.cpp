@@ -2,7 +2,8 @@
 
 namespace vx::vcheck {
 
-Json reachability_rows(const std::vector<Endpoint>& targets, const std::vector<std::optional<double>>& times) {
+Json reachability_rows(const std::vector<Endpoint>& targets,
+                       const std::vector<std::optional<double>>& times) {
   Json rows = Json::array();
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const auto& t = targets[i];

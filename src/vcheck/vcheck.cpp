@@ -54,7 +54,8 @@ void register_vcheck_commands(Catalogue& c) {
     }
     if (targets.empty()) return Json::array();
     if (targets.size() > vcheck::kMaxTargets)
-      throw CommandError(fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
+      throw CommandError(
+          fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
     return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
   });
   c.task("vc_link_quality", [](Invocation&) { return link_quality(); });

@@ -39,7 +39,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   std::string line(data, size * n);
   auto colon = line.find(':');
-  if (colon != std::string::npos && to_lower_ascii(trim(line.substr(0, colon))) == "location" && ex->location.empty())
+  if (colon != std::string::npos && to_lower_ascii(trim(line.substr(0, colon))) == "location" &&
+      ex->location.empty())
     ex->location = trim(line.substr(colon + 1));
   return size * n;
 }
@@ -63,8 +64,10 @@ WhoisSettings WhoisSettings::current() {
 
 std::optional<RedirectTarget> redirect_target(const std::string& location) {
   std::string rest = location;
-  if (rest.rfind("https://", 0) == 0) rest = rest.substr(8);
-  else if (rest.rfind("http://", 0) == 0) rest = rest.substr(7);
+  if (rest.rfind("https://", 0) == 0)
+    rest = rest.substr(8);
+  else if (rest.rfind("http://", 0) == 0)
+    rest = rest.substr(7);
   auto slash = rest.find('/');
   RedirectTarget t;
   t.host = slash == std::string::npos ? rest : rest.substr(0, slash);
@@ -76,10 +79,12 @@ std::optional<RedirectTarget> redirect_target(const std::string& location) {
 std::string encode_path_segment(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                c == '_' || c == '~' || c == ':';
-    if (keep) out += static_cast<char>(c);
-    else out += fmt::format("%{:02X}", c);
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~' || c == ':';
+    if (keep)
+      out += static_cast<char>(c);
+    else
+      out += fmt::format("%{:02X}", c);
   }
   return out;
 }

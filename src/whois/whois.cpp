@@ -18,7 +18,6 @@ namespace vx {
 
 namespace {
 
-
 bool has_control(const std::string& s) {
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7F) return true;
@@ -41,7 +40,8 @@ Json whois_rdap_task(const std::string& query) {
   if (ip) throw CommandError("RDAP lookup failed: " + rdap.text);
 
   Fetch iana = whois_tcp_query(s.iana_whois, query);
-  if (!iana.ok) throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
+  if (!iana.ok)
+    throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
   std::string referral = whois_referral(iana.text);
   if (!referral.empty()) {
     Fetch reg = whois_tcp_query(referral, query);

@@ -39,7 +39,8 @@ std::vector<unsigned> rsn_akms(const std::string& rsn) {
   // version(2) group cipher(4) pairwise count(2) + 4n, akm count(2) + 4m
   ByteReader r(rsn);
   std::uint16_t version = 0, pairwise = 0, count = 0;
-  if (!r.u16le(version) || !r.skip(4) || !r.u16le(pairwise) || !r.skip(4 * std::size_t{pairwise}) || !r.u16le(count))
+  if (!r.u16le(version) || !r.skip(4) || !r.u16le(pairwise) || !r.skip(4 * std::size_t{pairwise}) ||
+      !r.u16le(count))
     return out;
   std::uint8_t suite[4] = {};
   for (std::size_t i = 0; i < count && r.bytes(suite, 4); ++i)
@@ -77,13 +78,18 @@ std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_
     std::uint8_t primary = 0, control = 0, ccfs0 = 0, ccfs1 = 0;
     if (r.bytes(p, 3) && r.skip(3)) {
       unsigned params = p[0] | p[1] << 8 | p[2] << 16;
-      if ((params & (1u << 17)) && r.skip(params & (1u << 14) ? 3 : 0) && r.skip(params & (1u << 15) ? 1 : 0) &&
-          r.u8(primary) && r.u8(control) && r.u8(ccfs0) && r.u8(ccfs1) && r.skip(1)) {
+      if ((params & (1u << 17)) && r.skip(params & (1u << 14) ? 3 : 0) &&
+          r.skip(params & (1u << 15) ? 1 : 0) && r.u8(primary) && r.u8(control) && r.u8(ccfs0) &&
+          r.u8(ccfs1) && r.skip(1)) {
         switch (control & 3) {
-          case 0: return "20";
-          case 1: return "40";
-          case 2: return "80";
-          default: return wide_width(ccfs0, ccfs1) == "80+80" ? "80+80" : "160";
+          case 0:
+            return "20";
+          case 1:
+            return "40";
+          case 2:
+            return "80";
+          default:
+            return wide_width(ccfs0, ccfs1) == "80+80" ? "80+80" : "160";
         }
       }
     }
@@ -94,10 +100,14 @@ std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_
     std::uint8_t width = 0, seg0 = 0, seg1 = 0;
     if (r.u8(width) && r.u8(seg0) && r.u8(seg1)) {
       switch (width) {
-        case 1: return wide_width(seg0, seg1);
-        case 2: return "160";
-        case 3: return "80+80";
-        default: break;
+        case 1:
+          return wide_width(seg0, seg1);
+        case 2:
+          return "160";
+        case 3:
+          return "80+80";
+        default:
+          break;
       }
     }
   }
@@ -137,8 +147,8 @@ std::string security_of(const std::string& ies, std::uint16_t capability) {
 WifiNetwork network_from_bss(const BssRecord& b) {
   WifiNetwork n;
   n.ssid = sanitize_utf8(element(b.ies, 0).value_or(""));
-  n.bssid = fmt::format("{:02x}:{:02x}:{:02x}:{:02x}:{:02x}:{:02x}", b.bssid[0], b.bssid[1], b.bssid[2], b.bssid[3],
-                        b.bssid[4], b.bssid[5]);
+  n.bssid = fmt::format("{:02x}:{:02x}:{:02x}:{:02x}:{:02x}:{:02x}", b.bssid[0], b.bssid[1], b.bssid[2],
+                        b.bssid[3], b.bssid[4], b.bssid[5]);
   std::string ch = channel_text(b.freq_mhz);
   if (!ch.empty()) {
     // "149 (5GHz)" becomes "149 (5GHz, 80MHz)", the form the report shows.

@@ -1,7 +1,7 @@
 #pragma once
 // Wi-Fi networks as the rows of the scan answer.
-#include "wifi/wifi.hpp"
 #include "util/json.hpp"
+#include "wifi/wifi.hpp"
 
 namespace vx {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <set>
 
-#include "platform/nl80211.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/discovery.hpp"
+#include "platform/nl80211.hpp"
 #include "util/command_error.hpp"
 #include "wifi/wifi.hpp"
 
@@ -56,7 +56,7 @@ std::optional<BssRecord> bss_of(nlattr** tb) {
   }
   // Probe responses carry the fuller set; beacons when that is all there is.
   nlattr* ies = bss[NL80211_BSS_INFORMATION_ELEMENTS] ? bss[NL80211_BSS_INFORMATION_ELEMENTS]
-                                                       : bss[NL80211_BSS_BEACON_IES];
+                                                      : bss[NL80211_BSS_BEACON_IES];
   if (ies) r.ies.assign(static_cast<const char*>(nla_data(ies)), static_cast<std::size_t>(nla_len(ies)));
   return r;
 }
@@ -111,7 +111,8 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
   std::vector<std::uint32_t> aligned((len + 3) / 4);
   std::memcpy(aligned.data(), data, len);
   auto* h = reinterpret_cast<nlmsghdr*>(aligned.data());
-  if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < static_cast<int>(GENL_HDRLEN)) return std::nullopt;
+  if (!nlmsg_ok(h, static_cast<int>(len)) || nlmsg_datalen(h) < static_cast<int>(GENL_HDRLEN))
+    return std::nullopt;
   auto* gh = static_cast<genlmsghdr*>(nlmsg_data(h));
   nlattr* tb[NL80211_ATTR_MAX + 1] = {};
   if (nla_parse(tb, NL80211_ATTR_MAX, genlmsg_attrdata(gh, 0), genlmsg_attrlen(gh, 0), nullptr) < 0)
@@ -121,8 +122,10 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
 
 std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
   platform::Nl80211 nl;
-  if (int rc = nl.open(); rc == -NLE_NOMEM) fail("could not allocate a netlink socket", rc);
-  else if (rc < 0) fail("could not open a generic netlink socket", rc);
+  if (int rc = nl.open(); rc == -NLE_NOMEM)
+    fail("could not allocate a netlink socket", rc);
+  else if (rc < 0)
+    fail("could not open a generic netlink socket", rc);
   // No wireless driver loaded: no networks, like a machine without Wi-Fi.
   if (!nl.available()) return {};
 

@@ -19,8 +19,9 @@ struct Unref {
   void operator()(GDBusConnection* c) const { g_object_unref(c); }
 };
 
-std::unique_ptr<GVariant, Unref> call(GDBusConnection* bus, const char* service, const char* path, const char* iface,
-                                      const char* method, GVariant* args, const GVariantType* reply) {
+std::unique_ptr<GVariant, Unref> call(GDBusConnection* bus, const char* service, const char* path,
+                                      const char* iface, const char* method, GVariant* args,
+                                      const GVariantType* reply) {
   GError* err = nullptr;
   GVariant* r = g_dbus_connection_call_sync(bus, service, path, iface, method, args, reply,
                                             G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallLimitMs, nullptr, &err);
@@ -54,8 +55,8 @@ std::vector<std::string> request_scan_networkmanager(const std::vector<std::stri
     g_variant_get(device.get(), "(&o)", &path);
     // Refused while a scan runs or right after one: the results are fresh
     // then anyway, and there is nothing to wait for.
-    auto done = call(bus.get(), kService, path, "org.freedesktop.NetworkManager.Device.Wireless", "RequestScan",
-                     g_variant_new("(a{sv})", nullptr), nullptr);
+    auto done = call(bus.get(), kService, path, "org.freedesktop.NetworkManager.Device.Wireless",
+                     "RequestScan", g_variant_new("(a{sv})", nullptr), nullptr);
     if (done) accepted.push_back(name);
   }
   return accepted;

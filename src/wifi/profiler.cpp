@@ -10,9 +10,9 @@ namespace vx {
 
 namespace {
 
-constexpr std::array<const char*, 9> kFieldLabels = {"PHY Mode:", "Channel:",        "Country Code:",
-                                                     "Network Type:", "Security:",   "Signal / Noise:",
-                                                     "Transmit Rate:", "MCS Index:", "BSSID:"};
+constexpr std::array<const char*, 9> kFieldLabels = {
+    "PHY Mode:",       "Channel:",       "Country Code:", "Network Type:", "Security:",
+    "Signal / Noise:", "Transmit Rate:", "MCS Index:",    "BSSID:"};
 
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 

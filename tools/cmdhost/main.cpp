@@ -88,9 +88,12 @@ int main() {
     }
     const vx::Json& msg = parsed->value;
     const char* why = nullptr;
-    if (!msg.is_object()) why = "a call must be a JSON object";
-    else if (!msg.contains("id")) why = "a call needs an \"id\"";
-    else if (!msg.contains("cmd") || !msg["cmd"].is_string()) why = "a call needs \"cmd\" as a string";
+    if (!msg.is_object())
+      why = "a call must be a JSON object";
+    else if (!msg.contains("id"))
+      why = "a call needs an \"id\"";
+    else if (!msg.contains("cmd") || !msg["cmd"].is_string())
+      why = "a call needs \"cmd\" as a string";
     else if (msg.contains("args") && !msg["args"].is_object() && !msg["args"].is_null())
       why = "\"args\" must be an object";
     if (why) {
@@ -108,8 +111,10 @@ int main() {
       ++in_flight;
     }
     call.responder = [id](vx::Answer a) {
-      if (a.ok) write_line("{\"id\":" + id + ",\"ok\":" + vx::dump_json(a.value) + "}");
-      else write_line("{\"id\":" + id + ",\"err\":" + vx::dump_json(vx::Json(a.error)) + "}");
+      if (a.ok)
+        write_line("{\"id\":" + id + ",\"ok\":" + vx::dump_json(a.value) + "}");
+      else
+        write_line("{\"id\":" + id + ",\"err\":" + vx::dump_json(vx::Json(a.error)) + "}");
       std::lock_guard lk(flight_mu);
       if (--in_flight == 0) flight_cv.notify_all();
     };
@@ -117,8 +122,8 @@ int main() {
   }
 
   // End of input: stop what streams or serves, then let the calls finish.
-  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop", "syslog_stop",
-                           "beam_stop_share", "beam_stop_listening"}) {
+  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop",
+                           "syslog_stop", "beam_stop_share", "beam_stop_listening"}) {
     if (const auto* row = catalogue.find(stop)) {
       vx::CommandCall c;
       c.name = stop;

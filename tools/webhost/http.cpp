@@ -15,7 +15,8 @@ std::optional<Request> parse_head(std::string_view head) {
   if (sp1 == std::string_view::npos || sp2 == sp1) return std::nullopt;
   r.method = std::string(line.substr(0, sp1));
   r.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
-  if (line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0 || r.target.empty() || r.target[0] != '/') return std::nullopt;
+  if (line.substr(sp2 + 1).rfind("HTTP/1.", 0) != 0 || r.target.empty() || r.target[0] != '/')
+    return std::nullopt;
   while (eol != std::string_view::npos) {
     std::size_t start = eol + 2;
     eol = head.find("\r\n", start);
@@ -71,13 +72,15 @@ std::string response_head(int status, std::string_view content_type, std::size_t
                               content_type, length);
   h += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n";
   for (const auto& [k, v] : extra) h += k + ": " + v + "\r\n";
-  if (!extra.count("Content-Security-Policy")) h += fmt::format("Content-Security-Policy: {}\r\n", kNoFraming);
+  if (!extra.count("Content-Security-Policy"))
+    h += fmt::format("Content-Security-Policy: {}\r\n", kNoFraming);
   return h + "\r\n";
 }
 
 bool origin_allowed(std::string_view origin, unsigned short port) {
   if (origin.empty()) return true;
-  return origin == fmt::format("http://127.0.0.1:{}", port) || origin == fmt::format("http://localhost:{}", port);
+  return origin == fmt::format("http://127.0.0.1:{}", port) ||
+         origin == fmt::format("http://localhost:{}", port);
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {

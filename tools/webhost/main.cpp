@@ -19,8 +19,8 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
-#include <asio.hpp>
 #include <fmt/format.h>
+#include <asio.hpp>
 
 #include "assets/asset_table.hpp"
 #include "assets/bridge_scripts.hpp"
@@ -65,8 +65,10 @@ class SseSink : public EventSink {
     {
       std::lock_guard lk(mu_);
       for (auto it = clients_.begin(); it != clients_.end();) {
-        if ((*it)->alive) now.push_back(*it++);
-        else it = clients_.erase(it);
+        if ((*it)->alive)
+          now.push_back(*it++);
+        else
+          it = clients_.erase(it);
       }
     }
     for (auto& c : now) {
@@ -110,7 +112,8 @@ std::string invoke(Host& h, const std::string& body) {
   auto fail = [](const std::string& text) { return "{\"err\":" + dump_json(Json(text)) + "}"; };
   if (!parsed) return fail("not JSON: " + err);
   const Json& msg = parsed->value;
-  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return fail("a call needs \"cmd\" as a string");
+  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string())
+    return fail("a call needs \"cmd\" as a string");
   CommandCall call;
   call.name = msg["cmd"].get<std::string>();
   call.payload = msg.contains("args") && msg["args"].is_object() ? msg["args"] : Json::object();
@@ -146,7 +149,8 @@ void serve(Host& h, tcp::socket socket) {
     return reply(socket, 421, "text/plain", "wrong host");
 
   // A page of another origin may not call or listen, even holding the token.
-  if (!webhost::origin_allowed(req->header("origin"), h.port)) return reply(socket, 403, "text/plain", "foreign origin");
+  if (!webhost::origin_allowed(req->header("origin"), h.port))
+    return reply(socket, 403, "text/plain", "foreign origin");
 
   std::string path = req->target.substr(0, req->target.find('?'));
   if (req->method == "POST" && path == "/__vx/invoke") {
@@ -169,18 +173,20 @@ void serve(Host& h, tcp::socket socket) {
     body.resize(length);
     return reply(socket, 200, "application/json", invoke(h, body));
   }
-  if (req->method != "GET" && req->method != "HEAD") return reply(socket, 405, "text/plain", "method not allowed");
+  if (req->method != "GET" && req->method != "HEAD")
+    return reply(socket, 405, "text/plain", "method not allowed");
   if (path == "/__vx/events") {
     if (!webhost::constant_time_equal(webhost::query_param(req->target, "token"), h.token))
       return reply(socket, 403, "text/plain", "forbidden");
     auto client = std::make_shared<SseClient>(std::move(socket));
     {
       std::lock_guard lk(client->mu);
-      asio::write(client->socket,
-                  asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                                           "Cache-Control: no-store\r\nConnection: keep-alive\r\n"
-                                           "Content-Security-Policy: frame-ancestors 'none'\r\n\r\n: open\n\n")),
-                  ec);
+      asio::write(
+          client->socket,
+          asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                   "Cache-Control: no-store\r\nConnection: keep-alive\r\n"
+                                   "Content-Security-Policy: frame-ancestors 'none'\r\n\r\n: open\n\n")),
+          ec);
     }
     if (ec) return;
     h.sink->add(client);
@@ -194,11 +200,13 @@ void serve(Host& h, tcp::socket socket) {
     client->alive = false;
     return;
   }
-  if (path == "/__vx/bridge.js") return reply(socket, 200, "text/javascript", assets::browser_bridge_script());
+  if (path == "/__vx/bridge.js")
+    return reply(socket, 200, "text/javascript", assets::browser_bridge_script());
   auto r = assets::resolve_asset(*h.config.assets, req->target, h.config.csp_production);
   std::map<std::string, std::string> extra;
   if (r.csp) extra["Content-Security-Policy"] = *r.csp + "; " + std::string(webhost::kNoFraming);
-  if (req->method == "HEAD") return send_all(socket, webhost::response_head(r.status, r.mime, r.body.size(), extra), "");
+  if (req->method == "HEAD")
+    return send_all(socket, webhost::response_head(r.status, r.mime, r.body.size(), extra), "");
   reply(socket, r.status, r.mime, r.body, extra);
 }
 

@@ -72,7 +72,9 @@ std::string literal(const std::string& s) {
 }
 
 bool is_script(const std::string& key) {
-  auto ends = [&](std::string_view s) { return key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0; };
+  auto ends = [&](std::string_view s) {
+    return key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0;
+  };
   return ends(".js") || ends(".mjs");
 }
 
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
       << "const AssetTable& embedded_assets() {\n"
       << "  // " << files.size() << " files, " << blob.size() << " bytes compressed, " << raw_total
       << " uncompressed.\n"
-      << "  static const AssetTable table(kEntries,\n    std::vector<std::string>{\n" << hashes.str()
+      << "  static const AssetTable table(kEntries,\n    std::vector<std::string>{\n"
+      << hashes.str()
       << "    },\n    {{\"/index.html\", {}}});\n  return table;\n}\n}  // namespace vx::assets\n";
   ok = ok && write_if_changed(out / "assets_table.cpp", cpp.str());
   if (!ok) {

@@ -45,7 +45,8 @@ struct Fixture {
     std::size_t i = 0;
     for (auto& [k, v] : files) {
       if (k == "/index.html" && !with_index) continue;
-      entries.push_back({keys[i], reinterpret_cast<const unsigned char*>(blobs[i].data()), blobs[i].size(), v.size()});
+      entries.push_back(
+          {keys[i], reinterpret_cast<const unsigned char*>(blobs[i].data()), blobs[i].size(), v.size()});
       ++i;
     }
     table = std::make_unique<AssetTable>(entries, std::vector<std::string>{"'sha256-AAA='", "'sha256-BBB='"},
@@ -54,7 +55,8 @@ struct Fixture {
   }
 };
 
-const char* kPolicy = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; form-action 'none'";
+const char* kPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; form-action 'none'";
 
 }  // namespace
 
@@ -109,9 +111,10 @@ TEST(AssetResolve, HtmlCarriesThePolicyWithScriptHashes) {
   Fixture f;
   auto page = resolve_asset(*f.table, "/", kPolicy);
   ASSERT_TRUE(page.csp);
-  EXPECT_EQ(*page.csp,
-            "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self' 'unsafe-inline'; "
-            "form-action 'none'");
+  EXPECT_EQ(
+      *page.csp,
+      "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self' 'unsafe-inline'; "
+      "form-action 'none'");
   EXPECT_EQ(page.body, "<!doctype html><p>app</p>");
   auto about = resolve_asset(*f.table, "/about.html", kPolicy);
   ASSERT_TRUE(about.csp);

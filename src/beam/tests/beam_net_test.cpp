@@ -13,7 +13,8 @@ struct BeamLink {
   BeamLink() {
     std::string tag = std::to_string(::getpid() % 100000);
     std::string va = "ba" + tag, vb = "bb" + tag;
-    testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " + b.name());
+    testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " +
+                  b.name());
     a.must("ip link set lo up && ip addr add 10.44.0.1/24 dev " + va + " && ip link set " + va +
            " up && ip route add default dev " + va);
     b.must("ip link set lo up && ip addr add 10.44.0.2/24 dev " + vb + " && ip link set " + vb +
@@ -86,7 +87,8 @@ TEST(BeamNet, ShareRefusedWhereNoAnnouncementCanBeSent) {
   std::string tag = std::to_string(::getpid() % 100000);
   std::string va = "br" + tag, vb = "bs" + tag;
   testkit::NetNs peer("vx-beams");
-  testkit::must("ip link add " + va + " netns " + ns.name() + " type veth peer name " + vb + " netns " + peer.name());
+  testkit::must("ip link add " + va + " netns " + ns.name() + " type veth peer name " + vb + " netns " +
+                peer.name());
   ns.must("ip link set lo up && ip addr add 10.45.0.1/24 dev " + va + " && ip link set " + va + " up");
   testkit::CmdHost host(ns.exec_prefix());
   auto s = host.call("beam_start_share", Json{{"payload", "p"}, {"name", "Desk"}});
@@ -103,7 +105,9 @@ TEST(BeamNet, ListenerPortHeldElsewhere) {
   int err = 0;
   auto holder = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
   ASSERT_TRUE(holder) << err;
-  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -lun | grep -q ':8282 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -lun | grep -q ':8282 ' && exit 0; sleep 0.1; done; exit 1")
+                .exit_code(),
+            0);
   testkit::CmdHost host(ns.exec_prefix());
   auto r = host.call("beam_listen_nearby");
   holder->kill_and_reap();

@@ -69,7 +69,8 @@ std::string pull_error(const std::string& ip, std::uint16_t port, std::chrono::m
 }  // namespace
 
 TEST(BeamWire, AnnouncementRoundTripAndForm) {
-  EXPECT_EQ(build_announcement("Desk \"A\"\\\n\x01é", 8282), "{\"name\":\"Desk \\\"A\\\"\\\\\\n\\u0001é\",\"port\":8282}");
+  EXPECT_EQ(build_announcement("Desk \"A\"\\\n\x01é", 8282),
+            "{\"name\":\"Desk \\\"A\\\"\\\\\\n\\u0001é\",\"port\":8282}");
   auto a = ann(build_announcement("Desk é", 40000));
   ASSERT_TRUE(a);
   EXPECT_EQ(a->name, "Desk é");
@@ -113,7 +114,8 @@ TEST(BeamPull, SizesAndTexts) {
   }
   {
     Sender s(std::string(kBeamMaxPayload + 1, 'a'));
-    EXPECT_EQ(pull_error("127.0.0.1", s.port), "payload from sender exceeds maximum allowed size of 4194304 bytes");
+    EXPECT_EQ(pull_error("127.0.0.1", s.port),
+              "payload from sender exceeds maximum allowed size of 4194304 bytes");
   }
   {
     Sender s("");
@@ -121,15 +123,18 @@ TEST(BeamPull, SizesAndTexts) {
   }
   {
     Sender s("caf\xc3");
-    EXPECT_EQ(pull_error("127.0.0.1", s.port), "invalid UTF-8 payload received: incomplete utf-8 byte sequence from index 3");
+    EXPECT_EQ(pull_error("127.0.0.1", s.port),
+              "invalid UTF-8 payload received: incomplete utf-8 byte sequence from index 3");
   }
   {
     Sender s("x\xfe");
-    EXPECT_EQ(pull_error("127.0.0.1", s.port), "invalid UTF-8 payload received: invalid utf-8 sequence of 1 bytes from index 1");
+    EXPECT_EQ(pull_error("127.0.0.1", s.port),
+              "invalid UTF-8 payload received: invalid utf-8 sequence of 1 bytes from index 1");
   }
   {
     Sender s("half", 800ms);
-    EXPECT_EQ(pull_error("127.0.0.1", s.port, 300ms), "timed out reading payload from sender at 127.0.0.1:" + std::to_string(s.port));
+    EXPECT_EQ(pull_error("127.0.0.1", s.port, 300ms),
+              "timed out reading payload from sender at 127.0.0.1:" + std::to_string(s.port));
   }
   std::uint16_t closed;
   {
@@ -138,7 +143,8 @@ TEST(BeamPull, SizesAndTexts) {
     (void)beam_pull("127.0.0.1", s.port);
   }
   EXPECT_EQ(pull_error("127.0.0.1", closed),
-            "failed to connect to sender at 127.0.0.1:" + std::to_string(closed) + ": Connection refused (os error 111)");
+            "failed to connect to sender at 127.0.0.1:" + std::to_string(closed) +
+                ": Connection refused (os error 111)");
 }
 
 TEST(BeamCommands, RefusedNamesAndIdleStops) {
@@ -148,7 +154,8 @@ TEST(BeamCommands, RefusedNamesAndIdleStops) {
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(a.error, "Share name must be 1 to 255 bytes long");
   }
-  EXPECT_NE(h.call("beam_start_share", R"({"payload":"p"})").error.find("missing required key name"), std::string::npos);
+  EXPECT_NE(h.call("beam_start_share", R"({"payload":"p"})").error.find("missing required key name"),
+            std::string::npos);
   for (const char* cmd : {"beam_stop_share", "beam_stop_listening"}) {
     auto a = h.call(cmd);
     ASSERT_TRUE(a.ok) << a.error;

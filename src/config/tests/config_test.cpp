@@ -17,9 +17,9 @@ TEST(AccessList, DecidesPerOperationWindowAndOrigin) {
       {"opener:open_url", "main", true, true},
       {"fs:write_file", "main", true, true},
       {"updater:check", "main", true, true},
-      {"window:inner_size", "other", true, false},   // only the window "main"
+      {"window:inner_size", "other", true, false},  // only the window "main"
       {"window:inner_size", "main2", true, false},
-      {"window:inner_size", "main", false, false},   // remote pages get nothing
+      {"window:inner_size", "main", false, false},    // remote pages get nothing
       {"window:set_title", "main", true, false},      // window changes
       {"clipboard:write_text", "main", true, false},  // clipboard goes through copy_text
       {"fs:read_file", "main", true, false},
@@ -44,7 +44,8 @@ TEST(AccessList, GlobsAndOpenerScope) {
   EXPECT_TRUE(glob_match("*", ""));
   for (const char* ok : {"https://example.test/x", "http://a", "mailto:a@b.test", "tel:+1234"})
     EXPECT_TRUE(opener_allows(ok)) << ok;
-  for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "HTTPS://x", "xuqa://check", ""})
+  for (const char* no :
+       {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "HTTPS://x", "xuqa://check", ""})
     EXPECT_FALSE(opener_allows(no)) << no;
 }
 
@@ -55,10 +56,18 @@ TEST(Configuration, DeepLinkSchemesReadFromTheServiceEntry) {
 
 TEST(Configuration, ProductionPolicyDirectivesInOrder) {
   std::string p = production_csp();
-  const char* order[] = {"default-src 'self'", "script-src 'self';", "style-src 'self' 'unsafe-inline'",
-                         "img-src 'self' data:;", "font-src 'self';", "worker-src 'self' blob:",
-                         "media-src 'self' blob:", "connect-src 'self' vextorin://app https://",
-                         "object-src 'none'", "frame-src 'none'", "base-uri 'self'", "form-action 'none'"};
+  const char* order[] = {"default-src 'self'",
+                         "script-src 'self';",
+                         "style-src 'self' 'unsafe-inline'",
+                         "img-src 'self' data:;",
+                         "font-src 'self';",
+                         "worker-src 'self' blob:",
+                         "media-src 'self' blob:",
+                         "connect-src 'self' vextorin://app https://",
+                         "object-src 'none'",
+                         "frame-src 'none'",
+                         "base-uri 'self'",
+                         "form-action 'none'"};
   std::size_t at = 0;
   for (const char* d : order) {
     auto found = p.find(d, at);

@@ -91,12 +91,11 @@ TEST(Dispatcher, ArgumentConventions) {
       {"wake_on_lan", R"({"mac":"m","broadcast":5})", false,
        "invalid args `broadcast` for command `wake_on_lan`: invalid type: integer `5`, expected a string"},
       {"save_connection",
-       R"({"connection":{"name":"n","protocol":"ssh","port":22,"username":"u","authKind":"password"}})", false,
-       "invalid args `connection` for command `save_connection`: missing field `host`"},
+       R"({"connection":{"name":"n","protocol":"ssh","port":22,"username":"u","authKind":"password"}})",
+       false, "invalid args `connection` for command `save_connection`: missing field `host`"},
       {"save_connection",
        R"({"connection":{"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k","x":1}})",
-       true,
-       R"({"id":null,"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"})"},
+       true, R"({"id":null,"name":"n","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"})"},
       {"save_connection",
        R"({"connection":{"id":null,"name":"n","name":"m","protocol":"ssh","host":"h","port":22,"username":"u","authKind":"k"}})",
        false, "invalid args `connection` for command `save_connection`: duplicate field `name`"},
@@ -110,7 +109,8 @@ TEST(Dispatcher, ArgumentConventions) {
       {"port_scan", R"({"target":"t","ports":[1,65536],"timeoutMs":1})", false,
        "invalid args `ports` for command `port_scan`: invalid value: integer `65536`, expected u16"},
       {"port_scan", R"({"target":"t","ports":[],"timeoutMs":1e3})", false,
-       "invalid args `timeoutMs` for command `port_scan`: invalid type: floating point `1000.0`, expected u64"},
+       "invalid args `timeoutMs` for command `port_scan`: invalid type: floating point `1000.0`, expected "
+       "u64"},
       {"save_binary_file", R"({"data":[0,255,256]})", false,
        "invalid args `data` for command `save_binary_file`: invalid value: integer `256`, expected u8"},
       {"parse_ports_spec", R"({"spec":"1"})", false, "Permission denied (os error 13)"},
@@ -125,8 +125,10 @@ TEST(Dispatcher, ArgumentConventions) {
     SCOPED_TRACE(std::string(r.name) + " " + r.payload);
     Answer a = h.call(r.name, r.payload);
     EXPECT_EQ(a.ok, r.ok) << a.error;
-    if (r.ok) EXPECT_EQ(dump_json(a.value), r.expect);
-    else EXPECT_EQ(a.error, r.expect);
+    if (r.ok)
+      EXPECT_EQ(dump_json(a.value), r.expect);
+    else
+      EXPECT_EQ(a.error, r.expect);
   }
 }
 
@@ -144,7 +146,8 @@ TEST(Dispatcher, RawBytesPayload) {
   EXPECT_TRUE(call_bytes("stop_ping").ok);
   Answer a = call_bytes("copy_text");
   EXPECT_EQ(a.error,
-            "invalid args `text` for command `copy_text`: command copy_text expected a value for key text but the IPC "
+            "invalid args `text` for command `copy_text`: command copy_text expected a value for key text "
+            "but the IPC "
             "call used a bytes payload");
 }
 

@@ -17,8 +17,11 @@ struct DhcpLan {
   std::vector<std::unique_ptr<Child>> daemons;
   std::string dir = testkit::make_temp_dir("vx-dhcp");
 
-  DhcpLan() { client.must("ip link set lo up && ip link add br0 type bridge && ip addr add 10.66.0.9/24 dev br0 && "
-                          "ip link set br0 up && ip route add default dev br0"); }
+  DhcpLan() {
+    client.must(
+        "ip link set lo up && ip link add br0 type bridge && ip addr add 10.66.0.9/24 dev br0 && "
+        "ip link set br0 up && ip route add default dev br0");
+  }
   ~DhcpLan() {
     for (auto& d : daemons) d->kill_and_reap();
     fs::remove_all(dir);
@@ -27,23 +30,27 @@ struct DhcpLan {
     auto ns = std::make_unique<testkit::NetNs>("vx-dhcps" + std::to_string(n));
     std::string tag = std::to_string(::getpid() % 100000) + "x" + std::to_string(n);
     std::string c = "dc" + tag, s = "ds" + tag;
-    testkit::must("ip link add " + c + " netns " + client.name() + " type veth peer name " + s + " netns " + ns->name());
+    testkit::must("ip link add " + c + " netns " + client.name() + " type veth peer name " + s + " netns " +
+                  ns->name());
     client.must("ip link set " + c + " master br0 && ip link set " + c + " up");
     std::string ip = "10.66.0." + std::to_string(n);
     ns->must("ip link set lo up && ip addr add " + ip + "/24 dev " + s + " && ip link set " + s + " up");
     std::vector<std::string> argv = ns->exec_prefix();
     std::string base = "10.66.0." + std::to_string(100 + 20 * n);
-    for (std::string a : std::initializer_list<std::string>{"dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
-                          "--bind-interfaces", "--interface=" + s, "--dhcp-authoritative", "--no-ping",
-                          "--pid-file=" + dir + "/pid" + std::to_string(n),
-                          "--dhcp-leasefile=" + dir + "/leases" + std::to_string(n),
-                          "--dhcp-range=" + base + ",10.66.0." + std::to_string(110 + 20 * n) + ",255.255.255.0,600",
-                          "--dhcp-option=option:router," + ip, "--dhcp-option=option:dns-server,10.66.0.53,10.66.0.54"})
+    for (std::string a : std::initializer_list<std::string>{
+             "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
+             "--bind-interfaces", "--interface=" + s, "--dhcp-authoritative", "--no-ping",
+             "--pid-file=" + dir + "/pid" + std::to_string(n),
+             "--dhcp-leasefile=" + dir + "/leases" + std::to_string(n),
+             "--dhcp-range=" + base + ",10.66.0." + std::to_string(110 + 20 * n) + ",255.255.255.0,600",
+             "--dhcp-option=option:router," + ip, "--dhcp-option=option:dns-server,10.66.0.53,10.66.0.54"})
       argv.push_back(a);
     int err = 0;
     daemons.push_back(Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err));
     ASSERT_TRUE(daemons.back()) << err;
-    ASSERT_EQ(ns->run("for i in $(seq 50); do ss -lun | grep -q ':67 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+    ASSERT_EQ(ns->run("for i in $(seq 50); do ss -lun | grep -q ':67 ' && exit 0; sleep 0.1; done; exit 1")
+                  .exit_code(),
+              0);
     servers.push_back(std::move(ns));
   }
 };
@@ -88,14 +95,16 @@ TEST(DhcpProbeNet, NoPermissionNamesTheFix) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-dhcpu");
   std::vector<std::string> prefix = ns.exec_prefix();
-  for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all", "--bounding-set=-all"})
+  for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                        "--bounding-set=-all"})
     prefix.push_back(a);
   testkit::CmdHost host(prefix, {"XDG_DATA_HOME=/tmp"});
   auto a = host.call("dhcp_probe", Json{{"timeoutMs", 500}});
   ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error, "Could not listen for DHCP offers: Permission denied (os error 13). The DHCP probe needs packet "
-                     "capture access: choose \"Grant packet capture access\" on the Switch Discovery page, then probe "
-                     "again.");
+  EXPECT_EQ(a.error,
+            "Could not listen for DHCP offers: Permission denied (os error 13). The DHCP probe needs packet "
+            "capture access: choose \"Grant packet capture access\" on the Switch Discovery page, then probe "
+            "again.");
 }
 
 // An ordinary user probes through the capture program once it holds what
@@ -113,13 +122,13 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
   fs::path built = fs::path(testkit::cmdhost_path()).parent_path();
   for (const char* name : {"vextorin-cmdhost", "vextorin-capture"})
     fs::copy_file(built / name, fs::path(bin) / name);
-  fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                           fs::perms::others_exec);
+  fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
   auto as_nobody = [&](const std::string& program) {
     std::vector<std::string> prefix = lan.client.exec_prefix();
     // The appended path of the built host becomes $0 and is ignored.
-    prefix.insert(prefix.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                                 "sh", "-c", "exec " + program});
+    prefix.insert(prefix.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 "--inh-caps=-all", "sh", "-c", "exec " + program});
     return prefix;
   };
 
@@ -127,8 +136,12 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
     testkit::CmdHost plain(as_nobody(testkit::cmdhost_path()), {"XDG_DATA_HOME=/tmp"});
     auto a = plain.call("dhcp_probe", Json{{"timeoutMs", 500}});
     ASSERT_FALSE(a.ok);
-    EXPECT_EQ(a.error.rfind("Could not listen for DHCP offers: Operation not permitted (os error 1). The DHCP probe "
-                            "needs packet capture access: choose \"Grant packet capture access\"", 0), 0u) << a.error;
+    EXPECT_EQ(a.error.rfind(
+                  "Could not listen for DHCP offers: Operation not permitted (os error 1). The DHCP probe "
+                  "needs packet capture access: choose \"Grant packet capture access\"",
+                  0),
+              0u)
+        << a.error;
   }
 
   testkit::must("setcap cap_net_admin,cap_net_raw+ep " + bin + "/vextorin-capture");

@@ -35,7 +35,8 @@ class Capture : public ::testing::Test {
   void send(const std::vector<frames::Buf>& fs, const std::string& from = "vA") {
     std::string line =
         "/usr/bin/python3 -c 'import socket,sys,binascii; s=socket.socket(socket.AF_PACKET,socket.SOCK_RAW); "
-        "s.bind((\"" + from + "\",0)); [s.send(binascii.unhexlify(h)) for h in sys.argv[1:]]'";
+        "s.bind((\"" +
+        from + "\",0)); [s.send(binascii.unhexlify(h)) for h in sys.argv[1:]]'";
     for (const auto& f : fs) line += " " + hex(f);
     ns->must(line);
   }
@@ -143,7 +144,8 @@ TEST_F(Capture, RealLldpSender) {
 
 TEST_F(Capture, WithoutCapturePrivilege) {
   std::vector<std::string> prefix = ns->exec_prefix();
-  for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}) prefix.push_back(a);
+  for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"})
+    prefix.push_back(a);
   std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
   testkit::CmdHost user(prefix, {"PATH=" + path, "XDG_DATA_HOME=/tmp"});
   ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
@@ -204,8 +206,9 @@ TEST_F(Capture, ModesKeepOnlyCapNetRaw) {
         testkit::sh("grep -E '^Cap(Prm|Eff|Inh|Amb)' /proc/" + std::to_string(child->pid()) + "/status").out;
     child->kill_and_reap();
     ::close(fd);
-    EXPECT_EQ(status, "CapInh:\t0000000000000000\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"
-                      "CapAmb:\t0000000000000000\n")
+    EXPECT_EQ(status,
+              "CapInh:\t0000000000000000\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"
+              "CapAmb:\t0000000000000000\n")
         << args[0];
   }
 }

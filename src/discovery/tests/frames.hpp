@@ -19,7 +19,8 @@ inline Buf cat(std::initializer_list<Buf> parts) {
 }
 
 inline Buf lldp_tlv(unsigned type, const Buf& v) {
-  Buf out = {static_cast<std::uint8_t>(type << 1 | (v.size() >> 8)), static_cast<std::uint8_t>(v.size() & 0xFF)};
+  Buf out = {static_cast<std::uint8_t>(type << 1 | (v.size() >> 8)),
+             static_cast<std::uint8_t>(v.size() & 0xFF)};
   out.insert(out.end(), v.begin(), v.end());
   return out;
 }
@@ -55,19 +56,19 @@ inline Buf cdp_frame(const Buf& tlvs, std::uint8_t ttl = 180) {
 
 // A switch port as it typically advertises itself.
 inline Buf sample_lldp() {
-  return lldp_frame(cat({lldp_tlv(1, {4, 0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}),
-                         lldp_tlv(2, cat({{5}, bytes("Gi1/0/12")})), lldp_tlv(3, {0, 120}),
-                         lldp_tlv(4, bytes("uplink to desk")), lldp_tlv(5, bytes("core-sw1 ")),
-                         lldp_tlv(6, bytes("SwitchOS 9.3")), lldp_tlv(7, {0x00, 0x14, 0x00, 0x14}),
-                         lldp_tlv(8, {5, 1, 10, 0, 0, 2, 2, 0, 0, 0, 1, 0}),
-                         lldp_tlv(127, {0x00, 0x80, 0xC2, 1, 0x00, 0x0A}), lldp_tlv(0, {})}));
+  return lldp_frame(
+      cat({lldp_tlv(1, {4, 0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}), lldp_tlv(2, cat({{5}, bytes("Gi1/0/12")})),
+           lldp_tlv(3, {0, 120}), lldp_tlv(4, bytes("uplink to desk")), lldp_tlv(5, bytes("core-sw1 ")),
+           lldp_tlv(6, bytes("SwitchOS 9.3")), lldp_tlv(7, {0x00, 0x14, 0x00, 0x14}),
+           lldp_tlv(8, {5, 1, 10, 0, 0, 2, 2, 0, 0, 0, 1, 0}),
+           lldp_tlv(127, {0x00, 0x80, 0xC2, 1, 0x00, 0x0A}), lldp_tlv(0, {})}));
 }
 
 inline Buf sample_cdp() {
-  return cdp_frame(cat({cdp_tlv(1, bytes("edge-sw2")),
-                        cdp_tlv(2, {0, 0, 0, 1, 1, 1, 0xCC, 0, 4, 192, 0, 2, 7}),
-                        cdp_tlv(3, bytes("GigabitEthernet0/3")), cdp_tlv(4, {0, 0, 0, 0x28}),
-                        cdp_tlv(5, bytes("NetOS 15.2")), cdp_tlv(6, bytes("ES-2400")), cdp_tlv(10, {0, 20})}));
+  return cdp_frame(
+      cat({cdp_tlv(1, bytes("edge-sw2")), cdp_tlv(2, {0, 0, 0, 1, 1, 1, 0xCC, 0, 4, 192, 0, 2, 7}),
+           cdp_tlv(3, bytes("GigabitEthernet0/3")), cdp_tlv(4, {0, 0, 0, 0x28}),
+           cdp_tlv(5, bytes("NetOS 15.2")), cdp_tlv(6, bytes("ES-2400")), cdp_tlv(10, {0, 20})}));
 }
 
 }  // namespace vx::frames

@@ -54,7 +54,8 @@ class Dns : public ::testing::Test {
     std::ofstream(dir + "/nsd.conf") << "server:\n  ip-address: 127.0.0.1\n  port: 53\n  username: \"\"\n"
                                      << "  chroot: \"\"\n  zonesdir: \"" << dir << "\"\n  pidfile: \"" << dir
                                      << "/nsd.pid\"\n  database: \"\"\n  zonelistfile: \"" << dir
-                                     << "/zone.list\"\n  xfrdfile: \"" << dir << "/xfrd.state\"\n  logfile: \"" << dir
+                                     << "/zone.list\"\n  xfrdfile: \"" << dir
+                                     << "/xfrd.state\"\n  logfile: \"" << dir
                                      << "/nsd.log\"\n  server-count: 1\n"
                                      << "remote-control:\n  control-enable: no\n"
                                      << "zone:\n  name: example.test\n  zonefile: example.test.zone\n"
@@ -132,7 +133,8 @@ TEST_F(Dns, EveryFormattedType) {
 TEST_F(Dns, RecordShapeAndResolverLabels) {
   Answer a = lookup(" www.example.test ", "A", " 127.0.0.1 ");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(dump_json(a.value["records"]), R"([{"name":"www.example.test.","rtype":"A","ttl":300,"value":"192.0.2.10"}])");
+  EXPECT_EQ(dump_json(a.value["records"]),
+            R"([{"name":"www.example.test.","rtype":"A","ttl":300,"value":"192.0.2.10"}])");
   EXPECT_TRUE(a.value["queryMs"].is_number_float());
   EXPECT_EQ(a.value["resolver"], "127.0.0.1:53 (UDP)");
 
@@ -154,7 +156,8 @@ TEST_F(Dns, RecordShapeAndResolverLabels) {
 TEST_F(Dns, SystemFilesReloadWhenChanged) {
   EXPECT_EQ(values(lookup("printer.lan", "A")), Json{"198.51.100.7"});
   EXPECT_EQ(values(lookup("www", "A")), Json{"192.0.2.10"});
-  std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.9 printer.lan\n198.51.100.8 scanner.lan\n";
+  std::ofstream(etc + "/hosts")
+      << "127.0.0.1 localhost\n198.51.100.9 printer.lan\n198.51.100.8 scanner.lan\n";
   std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch other.test\n";
   EXPECT_EQ(values(lookup("printer.lan", "A")), Json{"198.51.100.9"});
   EXPECT_EQ(values(lookup("SCANNER.lan", "A")), Json{"198.51.100.8"});
@@ -180,7 +183,8 @@ TEST_F(Dns, Errors) {
       {"www.example.test", "srv", nullptr, "Unsupported record type: SRV"},
       {"www.example.test", " A", nullptr, "Unsupported record type:  A"},
   };
-  for (const auto& r : rows) EXPECT_EQ(lookup(r.host, r.record, r.server).error, r.want) << r.host << r.record;
+  for (const auto& r : rows)
+    EXPECT_EQ(lookup(r.host, r.record, r.server).error, r.want) << r.host << r.record;
   // Failures of the lookup itself carry the resolver's text.
   Answer none = lookup("missing.example.test", "A", "127.0.0.1");
   EXPECT_FALSE(none.ok);

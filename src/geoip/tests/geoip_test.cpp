@@ -18,8 +18,8 @@ namespace {
 
 // Writes a database with the Perl writer; `version` 4 or 6.
 void make_db(const fs::path& out, int version, const std::vector<std::string>& rows) {
-  std::string line = "perl " + std::string(VX_TEST_SOURCE_DIR) + "/src/geoip/tests/make_mmdb.pl " + out.string() +
-                     " " + std::to_string(version);
+  std::string line = "perl " + std::string(VX_TEST_SOURCE_DIR) + "/src/geoip/tests/make_mmdb.pl " +
+                     out.string() + " " + std::to_string(version);
   for (const auto& r : rows) line += " '" + r + "'";
   testkit::must(line);
 }
@@ -56,8 +56,9 @@ const std::vector<std::string> kRows = {
 TEST_F(Geo, NoDatabaseIsAnAnswer) {
   Answer a = lookup("8.8.8.8");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(dump_json(a.value),
-            R"({"hasDatabase":false,"country":null,"countryCode":null,"city":null,"latitude":null,"longitude":null})");
+  EXPECT_EQ(
+      dump_json(a.value),
+      R"({"hasDatabase":false,"country":null,"countryCode":null,"city":null,"latitude":null,"longitude":null})");
   EXPECT_EQ(lookup("8.8.8").error, "Invalid IP address");
 }
 

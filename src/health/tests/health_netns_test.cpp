@@ -18,12 +18,14 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-const char* const kKeys[] = {"online", "latencyMs", "publicAnchor", "publicAnchorFamily", "dnsOk", "dnsMs",
-                             "interface", "localIp", "mac", "gateway", "gatewayMac", "gatewayLatencyMs",
-                             "wifiSsid", "wifiRssi", "wifiNoise", "wifiChannel", "wifiPhy", "wifiRate",
-                             "wifiSignalPct", "wifiRssiEstimated", "linkSpeed", "linkDuplex", "linkStatus",
-                             "inputErrors", "outputErrors", "collisions", "pmtu", "httpDnsMs", "httpConnectMs",
-                             "httpTlsMs", "httpTtfbMs"};
+const char* const kKeys[] = {"online",        "latencyMs",  "publicAnchor",  "publicAnchorFamily",
+                             "dnsOk",         "dnsMs",      "interface",     "localIp",
+                             "mac",           "gateway",    "gatewayMac",    "gatewayLatencyMs",
+                             "wifiSsid",      "wifiRssi",   "wifiNoise",     "wifiChannel",
+                             "wifiPhy",       "wifiRate",   "wifiSignalPct", "wifiRssiEstimated",
+                             "linkSpeed",     "linkDuplex", "linkStatus",    "inputErrors",
+                             "outputErrors",  "collisions", "pmtu",          "httpDnsMs",
+                             "httpConnectMs", "httpTlsMs",  "httpTtfbMs"};
 
 void expect_key_order(const Json& r) {
   std::vector<std::string> got, want(std::begin(kKeys), std::end(kKeys));
@@ -43,25 +45,32 @@ class HealthNet : public ::testing::Test {
     c->must("ip link add c0 mtu 1400 type veth peer name i0 mtu 1400 netns " + i->name() +
             " && ip addr add 10.77.0.2/24 dev c0 && ip link set c0 up && ip route add default via 10.77.0.1");
     i->must(
-        "ip addr add 10.77.0.1/24 dev i0 && ip link set i0 up && for a in 10.77.1.1 10.77.1.2 10.77.1.3 10.77.2.1; "
+        "ip addr add 10.77.0.1/24 dev i0 && ip link set i0 up && for a in 10.77.1.1 10.77.1.2 10.77.1.3 "
+        "10.77.2.1; "
         "do ip addr add $a/32 dev lo; done");
     // Test CA and a server certificate for probe.test.
     std::string d = *dir;
-    testkit::must("cd " + d +
-                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=vx-test-ca"
-                  " 2>/dev/null && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj /CN=probe.test"
-                  " 2>/dev/null && printf 'subjectAltName=DNS:probe.test\\n' > ext && openssl x509 -req -in srv.csr"
-                  " -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext 2>/dev/null");
-    i->must("for a in 10.77.1.1 10.77.1.2 10.77.1.3; do nohup socat -u TCP-LISTEN:443,bind=$a,fork,reuseaddr "
-            "OPEN:/dev/null >/dev/null 2>&1 & done; nohup socat -u TCP-LISTEN:80,bind=10.77.0.1,fork,reuseaddr "
-            "OPEN:/dev/null >/dev/null 2>&1 &"
-            " nohup openssl s_server -quiet -www -accept 10.77.2.1:443 -cert " + d + "/srv.pem -key " + d +
-            "/srv.key >/dev/null 2>&1 &"
-            " nohup dnsmasq -k -C /dev/null --no-resolv --no-hosts --bind-interfaces --listen-address=10.77.0.1"
-            " --address=/probe.test/10.77.2.1 --address=/alias.test/10.77.2.1 --pid-file= --user=root"
-            " >/dev/null 2>&1 &"
-            " for n in $(seq 100); do ss -ltn | grep -q 10.77.2.1:443 && ss -lun | grep -q 10.77.0.1:53 && exit 0;"
-            " sleep 0.05; done; exit 1");
+    testkit::must(
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "
+        "/CN=vx-test-ca"
+        " 2>/dev/null && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj "
+        "/CN=probe.test"
+        " 2>/dev/null && printf 'subjectAltName=DNS:probe.test\\n' > ext && openssl x509 -req -in srv.csr"
+        " -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext 2>/dev/null");
+    i->must(
+        "for a in 10.77.1.1 10.77.1.2 10.77.1.3; do nohup socat -u TCP-LISTEN:443,bind=$a,fork,reuseaddr "
+        "OPEN:/dev/null >/dev/null 2>&1 & done; nohup socat -u TCP-LISTEN:80,bind=10.77.0.1,fork,reuseaddr "
+        "OPEN:/dev/null >/dev/null 2>&1 &"
+        " nohup openssl s_server -quiet -www -accept 10.77.2.1:443 -cert " +
+        d + "/srv.pem -key " + d +
+        "/srv.key >/dev/null 2>&1 &"
+        " nohup dnsmasq -k -C /dev/null --no-resolv --no-hosts --bind-interfaces --listen-address=10.77.0.1"
+        " --address=/probe.test/10.77.2.1 --address=/alias.test/10.77.2.1 --pid-file= --user=root"
+        " >/dev/null 2>&1 &"
+        " for n in $(seq 100); do ss -ltn | grep -q 10.77.2.1:443 && ss -lun | grep -q 10.77.0.1:53 && exit "
+        "0;"
+        " sleep 0.05; done; exit 1");
     etc = new std::string("/etc/netns/" + c->name());
     fs::create_directories(*etc);
     std::ofstream(*etc + "/resolv.conf") << "nameserver 10.77.0.1\noptions timeout:1 attempts:1\n";
@@ -122,14 +131,16 @@ TEST_F(HealthNet, FullReport) {
 }
 
 TEST_F(HealthNet, DroppedFirstAnchorConcurrentRunAndWrongCertificateName) {
-  i->must("nft add table inet vxh && nft add chain inet vxh in '{ type filter hook input priority 0; }'"
-          " && nft add rule inet vxh in ip daddr 10.77.1.1 tcp dport 443 counter drop");
+  i->must(
+      "nft add table inet vxh && nft add chain inet vxh in '{ type filter hook input priority 0; }'"
+      " && nft add rule inet vxh in ip daddr 10.77.1.1 tcp dport 443 counter drop");
   // alias.test resolves to the web host, whose certificate names probe.test only.
   testkit::CmdHost host(c->exec_prefix(), env("alias.test"));
   auto first = host.send("health_check");
   // The first run is under way once its connection to the anchor is dropped.
   ASSERT_TRUE(testkit::eventually(
-      [&] { return i->run("nft list chain inet vxh in | grep -q 'counter packets [1-9]'").exit_code() == 0; }, 20s));
+      [&] { return i->run("nft list chain inet vxh in | grep -q 'counter packets [1-9]'").exit_code() == 0; },
+      20s));
   auto second = host.call("health_check");
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.error, "A health check is already running.");

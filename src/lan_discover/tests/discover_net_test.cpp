@@ -39,7 +39,8 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
   testkit::NetNs client("vx-ldc"), peer("vx-ldp");
   std::string tag = std::to_string(::getpid() % 100000);
   std::string vc = "lc" + tag, vp = "lp" + tag;
-  testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " + peer.name());
+  testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " +
+                peer.name());
   client.must("ip link set lo up && ip addr add 10.55.0.1/24 dev " + vc + " && ip link set " + vc +
               " up && ip route add default dev " + vc);
   peer.must("ip link set lo up && ip addr add 10.55.0.2/24 dev " + vp + " && ip link set " + vp +
@@ -48,9 +49,12 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
   std::string dir = testkit::make_temp_dir("vx-avahi");
   fs::create_directories(dir + "/run/avahi-daemon");
   fs::create_directories(dir + "/services");
-  write(dir + "/avahi.conf", "[server]\nhost-name=vxhost\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
-                             "allow-interfaces=" + vp + "\nenable-dbus=no\n[publish]\npublish-workstation=no\n"
-                             "[reflector]\n[rlimits]\n");
+  write(dir + "/avahi.conf",
+        "[server]\nhost-name=vxhost\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
+        "allow-interfaces=" +
+            vp +
+            "\nenable-dbus=no\n[publish]\npublish-workstation=no\n"
+            "[reflector]\n[rlimits]\n");
   write(dir + "/services/web.service",
         "<?xml version=\"1.0\" standalone='no'?>\n<!DOCTYPE service-group SYSTEM \"avahi-service.dtd\">\n"
         "<service-group><name>vxprinter</name><service><type>_http._tcp</type><port>8631</port></service>"
@@ -58,19 +62,25 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
   std::vector<std::string> argv = peer.exec_prefix();
   for (std::string a : std::initializer_list<std::string>{
            "unshare", "-m", "sh", "-c",
-           "mount --bind " + dir + "/run /run && mount --bind " + dir + "/services /etc/avahi/services && exec avahi-daemon -f " +
-               dir + "/avahi.conf --no-drop-root --no-chroot --no-rlimits --no-proc-title >" + dir + "/avahi.log 2>&1"})
+           "mount --bind " + dir + "/run /run && mount --bind " + dir +
+               "/services /etc/avahi/services && exec avahi-daemon -f " + dir +
+               "/avahi.conf --no-drop-root --no-chroot --no-rlimits --no-proc-title >" + dir +
+               "/avahi.log 2>&1"})
     argv.push_back(a);
   int err = 0;
   auto avahi = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
   ASSERT_TRUE(avahi) << err;
   argv = peer.exec_prefix();
-  argv.insert(argv.end(), {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/ssdp_responder.py", "40"});
+  argv.insert(
+      argv.end(),
+      {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/ssdp_responder.py", "40"});
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
   auto ssdp = Child::spawn(argv, quiet, &err);
   ASSERT_TRUE(ssdp) << err;
   ASSERT_TRUE(wait_for_text(dir + "/avahi.log", "successfully established", 10s)) << dir;
-  ASSERT_EQ(peer.run("for i in $(seq 50); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(peer.run("for i in $(seq 50); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
+                .exit_code(),
+            0);
 
   testkit::CmdHost host(client.exec_prefix());
   auto t0 = steady_clock::now();
@@ -98,8 +108,8 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
     if (r["name"].get<std::string>().rfind("uuid:dev-", 0) == 0) ++burst;
   EXPECT_EQ(burst, 40) << "answers of a busy LAN were lost";
 
-  EXPECT_TRUE(has(rows, row("mDNS", "vxprinter._http._tcp.local", nullptr, "PTR · _http._tcp.local"))) << rows.dump(1)
-                                                                                                       << log;
+  EXPECT_TRUE(has(rows, row("mDNS", "vxprinter._http._tcp.local", nullptr, "PTR · _http._tcp.local")))
+      << rows.dump(1) << log;
   EXPECT_TRUE(has(rows, row("mDNS", "_http._tcp.local", nullptr, "PTR · _services._dns-sd._udp.local")));
 
   // SSDP rows first, then mDNS, each by name.

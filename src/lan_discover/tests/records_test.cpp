@@ -31,8 +31,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 
 // A resource record: owner bytes, type, class IN, TTL 120, data.
 Bytes rr(const Bytes& owner, std::uint16_t type, const Bytes& data) {
-  return cat({owner, {std::uint8_t(type >> 8), std::uint8_t(type), 0, 1, 0, 0, 0, 120, std::uint8_t(data.size() >> 8),
-                      std::uint8_t(data.size())},
+  return cat({owner,
+              {std::uint8_t(type >> 8), std::uint8_t(type), 0, 1, 0, 0, 0, 120,
+               std::uint8_t(data.size() >> 8), std::uint8_t(data.size())},
               data});
 }
 
@@ -55,8 +56,10 @@ Json row(const char* src, const char* n, Json addr, Json det) {
 }  // namespace
 
 TEST(MdnsQuery, Layout) {
-  EXPECT_EQ(build_mdns_query("_http._tcp.local"), cat({{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, name("_http._tcp.local"), {0, 12, 0, 1}}));
-  EXPECT_EQ(build_mdns_query("a..b."), cat({{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, name("a.b"), {0, 12, 0, 1}}));
+  EXPECT_EQ(build_mdns_query("_http._tcp.local"),
+            cat({{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, name("_http._tcp.local"), {0, 12, 0, 1}}));
+  EXPECT_EQ(build_mdns_query("a..b."),
+            cat({{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, name("a.b"), {0, 12, 0, 1}}));
   EXPECT_EQ(std::string(kSsdpSearch).size(), 120u);
 }
 
@@ -86,7 +89,9 @@ TEST(DnsName, PointersLoopsAndBounds) {
 
 TEST(MdnsMessage, RecordKinds) {
   Bytes owner = name("_http._tcp.local");
-  Bytes m = cat({header(1, 5, 0, 1), name("_http._tcp.local"), {0, 12, 0, 1},
+  Bytes m = cat({header(1, 5, 0, 1),
+                 name("_http._tcp.local"),
+                 {0, 12, 0, 1},
                  rr(owner, 12, name("printer._http._tcp.local")),
                  rr(name("printer._http._tcp.local"), 33, cat({{0, 0, 0, 0, 0x1F, 0x90}, name("box.local")})),
                  rr(name("bad-srv.local"), 33, {0, 0, 0, 0, 0, 80, 9}),
@@ -107,7 +112,8 @@ TEST(MdnsMessage, MalformedStopsButKeepsEarlierRows) {
   Bytes good = rr(name("box.local"), 1, {10, 0, 0, 7});
   Bytes cut = rr(name("late.local"), 1, {10, 0, 0, 8});
   cut.resize(cut.size() - 2);
-  EXPECT_EQ(parse(cat({header(0, 2), good, cut})), std::vector<Json>{row("mDNS", "box.local", "10.0.0.7", "A")});
+  EXPECT_EQ(parse(cat({header(0, 2), good, cut})),
+            std::vector<Json>{row("mDNS", "box.local", "10.0.0.7", "A")});
   // a question that runs out ignores the whole datagram
   EXPECT_TRUE(parse(cat({header(1, 1), name("q.local"), {0, 12}, good})).empty());
   EXPECT_TRUE(parse(Bytes(11, 0)).empty());
@@ -120,14 +126,17 @@ TEST(SsdpMessage, HeaderRules) {
     const char* text;
     const char* want;  // JSON row or "" for none
   } rows[] = {
-      {"HTTP/1.1 200 OK\r\nSERVER: Box/1\r\nST: upnp:rootdevice\r\nUSN: uuid:1\r\nLOCATION: http://h/d.xml\r\n\r\n",
+      {"HTTP/1.1 200 OK\r\nSERVER: Box/1\r\nST: upnp:rootdevice\r\nUSN: uuid:1\r\nLOCATION: "
+       "http://h/d.xml\r\n\r\n",
        R"({"source":"SSDP","name":"Box/1","address":"http://h/d.xml","details":"ST upnp:rootdevice · USN uuid:1"})"},
-      {"HTTP/1.1 200 OK\nUSN: uuid:2\n", R"({"source":"SSDP","name":"uuid:2","address":"10.0.0.9","details":"USN uuid:2"})"},
+      {"HTTP/1.1 200 OK\nUSN: uuid:2\n",
+       R"({"source":"SSDP","name":"uuid:2","address":"10.0.0.9","details":"USN uuid:2"})"},
       {"NOTIFY * HTTP/1.1\r\nNT: urn:x\r\nnts: ssdp:alive\r\n",
        R"({"source":"SSDP","name":"urn:x","address":"10.0.0.9","details":"ST urn:x"})"},
       {"HTTP/1.1 200 OK\r\nlocation:  http://a \r\nLocation: http://b\r\n",
        R"({"source":"SSDP","name":"10.0.0.9","address":"http://b","details":null})"},
-      {"HTTP/1.1 200 OK\r\nST: a\r\nNT: b\r\n", R"({"source":"SSDP","name":"b","address":"10.0.0.9","details":"ST b"})"},
+      {"HTTP/1.1 200 OK\r\nST: a\r\nNT: b\r\n",
+       R"({"source":"SSDP","name":"b","address":"10.0.0.9","details":"ST b"})"},
       {"HTTP/1.0 200 OK\r\nSERVER: x\r\n", ""},
       {"http/1.1 200 OK\r\nSERVER: x\r\n", ""},
       {"HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=10\r\nno colon here\r\n", ""},

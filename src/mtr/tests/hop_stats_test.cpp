@@ -34,17 +34,37 @@ TEST(HopStats, RowFigures) {
   struct Case {
     const char* name;
     std::vector<std::optional<double>> rtts;  // nullopt: no reply
-    Json want;                                 // the row's keys that matter
+    Json want;                                // the row's keys that matter
   } cases[] = {
-      {"never answered", {std::nullopt, std::nullopt},
-       {{"hosts", Json::array()}, {"sent", 2}, {"recv", 0}, {"lossPct", 100.0}, {"lastMs", nullptr},
-        {"avgMs", nullptr}, {"bestMs", nullptr}, {"worstMs", nullptr}, {"stddevMs", nullptr},
-        {"jitterMs", nullptr}, {"spark", Json::array()}}},
-      {"one reply", {4.0},
-       {{"sent", 1}, {"recv", 1}, {"lossPct", 0.0}, {"avgMs", 4.0}, {"stddevMs", 0.0}, {"jitterMs", nullptr},
+      {"never answered",
+       {std::nullopt, std::nullopt},
+       {{"hosts", Json::array()},
+        {"sent", 2},
+        {"recv", 0},
+        {"lossPct", 100.0},
+        {"lastMs", nullptr},
+        {"avgMs", nullptr},
+        {"bestMs", nullptr},
+        {"worstMs", nullptr},
+        {"stddevMs", nullptr},
+        {"jitterMs", nullptr},
+        {"spark", Json::array()}}},
+      {"one reply",
+       {4.0},
+       {{"sent", 1},
+        {"recv", 1},
+        {"lossPct", 0.0},
+        {"avgMs", 4.0},
+        {"stddevMs", 0.0},
+        {"jitterMs", nullptr},
         {"spark", {4.0}}}},
-      {"10 20 15", {10.0, 20.0, 15.0},
-       {{"avgMs", 15.0}, {"bestMs", 10.0}, {"worstMs", 20.0}, {"lastMs", 15.0}, {"jitterMs", 7.5},
+      {"10 20 15",
+       {10.0, 20.0, 15.0},
+       {{"avgMs", 15.0},
+        {"bestMs", 10.0},
+        {"worstMs", 20.0},
+        {"lastMs", 15.0},
+        {"jitterMs", 7.5},
         {"stddevMs", std::sqrt(50.0 / 3.0)}}},
       {"half lost", {1.0, std::nullopt, 3.0, std::nullopt}, {{"sent", 4}, {"recv", 2}, {"lossPct", 50.0}}},
   };
@@ -66,10 +86,11 @@ TEST(HopStats, RowFigures) {
 TEST(HopStats, KeyOrderAndSnapshot) {
   HopTable t(ip("2001:db8::9"));
   t.fold({{reply(1, 1.5, "2001:db8:0:0::1")}, 1});
-  EXPECT_EQ(dump_json(hop_table_json(t, "host.example", 3)),
-            R"({"target":"host.example","targetIp":"2001:db8::9","round":3,"hops":[{"ttl":1,"hosts":["2001:db8::1"],)"
-            R"("sent":1,"recv":1,"lossPct":0.0,"lastMs":1.5,"avgMs":1.5,"bestMs":1.5,"worstMs":1.5,"stddevMs":0.0,)"
-            R"("jitterMs":null,"spark":[1.5]}]})");
+  EXPECT_EQ(
+      dump_json(hop_table_json(t, "host.example", 3)),
+      R"({"target":"host.example","targetIp":"2001:db8::9","round":3,"hops":[{"ttl":1,"hosts":["2001:db8::1"],)"
+      R"("sent":1,"recv":1,"lossPct":0.0,"lastMs":1.5,"avgMs":1.5,"bestMs":1.5,"worstMs":1.5,"stddevMs":0.0,)"
+      R"("jitterMs":null,"spark":[1.5]}]})");
 }
 
 TEST(HopStats, RingOf256SparkOf60MeanOfAll) {
@@ -116,7 +137,8 @@ TEST(HopStats, TargetLimitIsSticky) {
   EXPECT_EQ(ttls(t).back(), 8);  // replies above the target are dropped
 
   std::vector<HopSample> second;
-  for (std::uint8_t ttl = 1; ttl <= 10; ++ttl) second.push_back(ttl <= 4 ? reply(ttl, 1, "10.0.0.1") : silent(ttl));
+  for (std::uint8_t ttl = 1; ttl <= 10; ++ttl)
+    second.push_back(ttl <= 4 ? reply(ttl, 1, "10.0.0.1") : silent(ttl));
   t.fold({second, 5});
   EXPECT_EQ(ttls(t).back(), 8);  // the target's TTL still bounds the rows
   EXPECT_EQ(row_of(t, 8)["sent"], 2);

@@ -29,15 +29,17 @@ struct Path {
       cmd("ip -n " + ns + " -6 addr add fd51:" + n + "::" + h + "/64 dev " + dev + " nodad");
       cmd("ip -n " + ns + " link set " + dev + " up");
     };
-    auto route = [&](const std::string& ns, const std::string& dst4, const std::string& dst6, int net, int host) {
+    auto route = [&](const std::string& ns, const std::string& dst4, const std::string& dst6, int net,
+                     int host) {
       std::string n = std::to_string(net), h = std::to_string(host);
       cmd("ip -n " + ns + " route add " + dst4 + " via 10.51." + n + "." + h);
       cmd("ip -n " + ns + " -6 route add " + dst6 + " via fd51:" + n + "::" + h);
     };
     // No duplicate address detection: link-local addresses usable at once.
     for (auto* ns : {&client, &r1, &r2, &target}) {
-      std::string extra = ns == &client ? "" : " net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1"
-                                               " net.ipv4.icmp_ratelimit=0 net.ipv6.icmp.ratelimit=0";
+      std::string extra = ns == &client ? ""
+                                        : " net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1"
+                                          " net.ipv4.icmp_ratelimit=0 net.ipv6.icmp.ratelimit=0";
       if (ns == &client && ping_group_open) extra = " net.ipv4.ping_group_range='0 2147483647'";
       ns->must("sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0" + extra);
     }
@@ -56,10 +58,11 @@ struct Path {
     route(t, "default", "default", 3, 1);
     testkit::must(ip);
     // Every other time-exceeded that r2 itself sends is dropped: loss at hop 2 only.
-    r2.must("nft add table inet loss && "
-            "nft add chain inet loss out '{ type filter hook output priority 0; }' && "
-            "nft add rule inet loss out icmp type time-exceeded numgen inc mod 2 == 0 drop && "
-            "nft add rule inet loss out icmpv6 type time-exceeded numgen inc mod 2 == 0 drop");
+    r2.must(
+        "nft add table inet loss && "
+        "nft add chain inet loss out '{ type filter hook output priority 0; }' && "
+        "nft add rule inet loss out icmp type time-exceeded numgen inc mod 2 == 0 drop && "
+        "nft add rule inet loss out icmpv6 type time-exceeded numgen inc mod 2 == 0 drop");
     // Resolve every neighbour first so the rounds measure the path, not its warm-up.
     client.must("ping -c1 -W3 10.51.3.2 >/dev/null && ping -6 -c1 -W3 fd51:3::2 >/dev/null");
   }
@@ -67,7 +70,8 @@ struct Path {
   // The command host inside the client; unprivileged runs lose CAP_NET_RAW.
   std::unique_ptr<testkit::CmdHost> host(bool drop_net_raw) {
     auto prefix = client.exec_prefix();
-    if (drop_net_raw) prefix.insert(prefix.end(), {"setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw", "--"});
+    if (drop_net_raw)
+      prefix.insert(prefix.end(), {"setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw", "--"});
     return std::make_unique<testkit::CmdHost>(prefix);
   }
 };
@@ -79,7 +83,8 @@ struct Case {
 };
 
 std::string case_name(const ::testing::TestParamInfo<Case>& i) {
-  return std::string(i.param.protocol) + (i.param.unprivileged ? "_unpriv" : "_raw") + (i.param.v6 ? "_v6" : "_v4");
+  return std::string(i.param.protocol) + (i.param.unprivileged ? "_unpriv" : "_raw") +
+         (i.param.v6 ? "_v6" : "_v4");
 }
 
 class MtrPath : public ::testing::TestWithParam<Case> {
@@ -178,16 +183,18 @@ TEST(MtrResolve, FamiliesAndFailures) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
   testkit::NetNs ns("vx-mtr-dns");
   std::string etc = "/etc/netns/" + ns.name();
-  testkit::must("mkdir -p " + etc + " && printf '127.0.0.1 dual.vx.test v4.vx.test\\n::1 dual.vx.test\\n' > " + etc +
-                "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc + "/resolv.conf");
+  testkit::must(
+      "mkdir -p " + etc + " && printf '127.0.0.1 dual.vx.test v4.vx.test\\n::1 dual.vx.test\\n' > " + etc +
+      "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc + "/resolv.conf");
   struct Cleanup {
     std::string dir;
     ~Cleanup() { testkit::sh("rm -rf " + dir); }
   } cleanup{etc};
   testkit::CmdHost host(ns.exec_prefix());
   auto start = [&](const char* target, bool v6) {
-    return host.call("start_mtr", {{"target", target},
-                                   {"options", {{"protocol", "udp"}, {"unprivileged", true}, {"preferIpv6", v6}}}});
+    return host.call(
+        "start_mtr",
+        {{"target", target}, {"options", {{"protocol", "udp"}, {"unprivileged", true}, {"preferIpv6", v6}}}});
   };
   EXPECT_EQ(start("dual.vx.test", false).value, "127.0.0.1");
   EXPECT_EQ(start("dual.vx.test", true).value, "::1");

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* kLoopUdp = R"({"target":" 127.0.0.1 ","options":{"protocol":"udp","unprivileged":true,"maxTtl":3}})";
+const char* kLoopUdp =
+    R"({"target":" 127.0.0.1 ","options":{"protocol":"udp","unprivileged":true,"maxTtl":3}})";
 
 // Lets two rounds of a session in another application go by: the time a
 // session left running in `h` would have needed to report, however loaded
@@ -53,9 +54,11 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
 
 TEST(MtrSession, SecondStartReplacesFirstSilently) {
   testkit::Harness h(register_mtr_commands);
-  ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"protocol":"udp","unprivileged":true}})").ok);
+  ASSERT_TRUE(
+      h.call("start_mtr", R"({"target":"127.0.0.1","options":{"protocol":"udp","unprivileged":true}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
-  ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.2","options":{"protocol":"udp","unprivileged":true}})").ok);
+  ASSERT_TRUE(
+      h.call("start_mtr", R"({"target":"127.0.0.2","options":{"protocol":"udp","unprivileged":true}})").ok);
   auto from_second = [](const std::vector<testkit::RecordedEvent>& ev) {
     std::size_t n = 0;
     for (const auto& e : ev) n += e.name == "mtr://update" && e.payload["target"] == "127.0.0.2";
@@ -66,8 +69,10 @@ TEST(MtrSession, SecondStartReplacesFirstSilently) {
   // Once the second has spoken, the first is silent.
   bool second_spoke = false;
   for (const auto& e : h.sink->events("mtr://update")) {
-    if (e.payload["target"] == "127.0.0.2") second_spoke = true;
-    else EXPECT_FALSE(second_spoke) << e.payload;
+    if (e.payload["target"] == "127.0.0.2")
+      second_spoke = true;
+    else
+      EXPECT_FALSE(second_spoke) << e.payload;
   }
   EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
   ASSERT_TRUE(h.call("stop_mtr").ok);
@@ -87,7 +92,9 @@ TEST(MtrSession, RefusalsAndErrors) {
   EXPECT_EQ(dump_json(h.sink->events("mtr://error")[0].payload),
             R"({"message":"max_ttl 255 > 254","needsPrivilege":false})");
 
-  a = h.call("start_mtr", R"({"target":"127.0.0.1","options":{"unprivileged":true,"protocol":"udp","interfaceName":"vx-no-such0"}})");
+  a = h.call(
+      "start_mtr",
+      R"({"target":"127.0.0.1","options":{"unprivileged":true,"protocol":"udp","interfaceName":"vx-no-such0"}})");
   ASSERT_TRUE(a.ok);
   ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 2, 3s));
   Json err = h.sink->events("mtr://error")[1].payload;
@@ -101,7 +108,8 @@ TEST(MtrSession, RefusalsAndErrors) {
 
 TEST(MtrSession, Ipv6LiteralUsedAsIs) {
   testkit::Harness h(register_mtr_commands);
-  Answer a = h.call("start_mtr", R"({"target":"::1","options":{"protocol":"tcp","unprivileged":true,"maxTtl":0}})");
+  Answer a =
+      h.call("start_mtr", R"({"target":"::1","options":{"protocol":"tcp","unprivileged":true,"maxTtl":0}})");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, "::1");
   ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));

@@ -66,7 +66,8 @@ TEST(MtrRound, LargestTtlRules) {
     return p;
   };
   using S = ProbeState;
-  std::vector<Probe> some = {probe(1, S::Complete), probe(2, S::Complete), probe(3, S::Awaited), probe(4, S::Awaited)};
+  std::vector<Probe> some = {probe(1, S::Complete), probe(2, S::Complete), probe(3, S::Awaited),
+                             probe(4, S::Awaited)};
   EXPECT_EQ(round_largest_ttl(some, 3), 3);
   EXPECT_EQ(round_largest_ttl(some, std::nullopt), 3);
   std::vector<Probe> top = {probe(1, S::Awaited), probe(2, S::Complete), probe(3, S::NotSent)};
@@ -106,10 +107,10 @@ TEST(MtrRound, SamplesFromProbes) {
 
 TEST(IcmpDecode, RepliesErrorsAndShortData) {
   // IPv4 header (ICMP) + time exceeded quoting a UDP probe 33435 -> 33434 to 10.0.0.9.
-  std::vector<std::uint8_t> te = {0x45, 0, 0, 56, 0, 0, 0, 0, 64, 1, 0, 0, 10, 0, 0, 2, 10, 0, 0, 1,
-                                  11, 0, 0, 0, 0, 0, 0, 0,
-                                  0x45, 0, 0, 84, 0, 0, 0, 0, 1, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 9,
-                                  0x82, 0x9b, 0x82, 0x9a, 0, 64, 0, 0};
+  std::vector<std::uint8_t> te = {0x45, 0, 0,  56, 0, 0, 0,    0,    64,   1,    0, 0,  10, 0,
+                                  0,    2, 10, 0,  0, 1, 11,   0,    0,    0,    0, 0,  0,  0,
+                                  0x45, 0, 0,  84, 0, 0, 0,    0,    1,    17,   0, 0,  10, 0,
+                                  0,    1, 10, 0,  0, 9, 0x82, 0x9b, 0x82, 0x9a, 0, 64, 0,  0};
   auto m = decode_icmp4(te.data(), te.size(), true);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->kind, IcmpMessage::Kind::TimeExceeded);
@@ -117,7 +118,8 @@ TEST(IcmpDecode, RepliesErrorsAndShortData) {
   EXPECT_EQ(m->inner_dst, IpAddr::parse("10.0.0.9"));
   EXPECT_EQ(m->id, 33435);
   EXPECT_EQ(m->seq, 33434);
-  for (std::size_t cut = 0; cut < te.size() - 4; ++cut) EXPECT_FALSE(decode_icmp4(te.data(), cut, true)) << cut;
+  for (std::size_t cut = 0; cut < te.size() - 4; ++cut)
+    EXPECT_FALSE(decode_icmp4(te.data(), cut, true)) << cut;
 
   std::vector<std::uint8_t> echo6 = {129, 0, 0, 0, 0x12, 0x34, 0x82, 0x9a};
   auto e = decode_icmp6(echo6.data(), echo6.size());
@@ -130,9 +132,9 @@ TEST(IcmpDecode, RepliesErrorsAndShortData) {
 }
 
 TEST(IcmpDecode, TcpAnswerFromTarget) {
-  std::vector<std::uint8_t> syn_ack = {0x45, 0, 0, 40, 0, 0, 0, 0, 64, 6, 0, 0, 10, 0, 0, 9, 10, 0, 0, 1,
-                                       0, 80, 0x82, 0x9a, 0, 0, 0, 7, 0x12, 0x34, 0x56, 0x79, 0x50, 0x12, 0xfa, 0xf0,
-                                       0, 0, 0, 0};
+  std::vector<std::uint8_t> syn_ack = {
+      0x45, 0,  0,    40,   0, 0, 0, 0, 64,   6,    0,    0,    10,   0,    0,    9,    10, 0, 0, 1,
+      0,    80, 0x82, 0x9a, 0, 0, 0, 7, 0x12, 0x34, 0x56, 0x79, 0x50, 0x12, 0xfa, 0xf0, 0,  0, 0, 0};
   auto s = decode_tcp(syn_ack.data(), syn_ack.size(), true);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->source_port, 80);

@@ -127,9 +127,11 @@ TEST(ChildRun, EndComesAfterTheLastLine) {
 }
 
 TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
-  fake("printf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\necho err >&2\n");
+  fake("printf '%s\\n' \"$@\" > \"" + dir +
+       "/argv\"\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\necho err >&2\n");
   testkit::Harness h(register_ping_commands);
-  Answer a = h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
+  Answer a =
+      h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
   ASSERT_TRUE(wait_for_file(dir + "/argv", 5s));
@@ -147,14 +149,15 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   int pid = std::stoi(read_file(dir + "/pid"));
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"   "}})").error, "Host is required");
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"-f"}})").error, "Host must not begin with \"-\"");
-  EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"a","count":1.5}})").error,
-            "invalid args `options` for command `start_ping`: invalid type: floating point `1.5`, expected u32");
+  EXPECT_EQ(
+      h.call("start_ping", R"({"options":{"host":"a","count":1.5}})").error,
+      "invalid args `options` for command `start_ping`: invalid type: floating point `1.5`, expected u32");
   EXPECT_FALSE(process_gone(pid));
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(pid));  // killed and reaped inside the stop
   fake("echo next\n");
-  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
-                                           "ping://stopped"));
+  EXPECT_TRUE(
+      testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));
 }
 
 TEST_F(FakePing, SecondStartReplacesFirstSilently) {
@@ -177,8 +180,8 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   ASSERT_TRUE(h.call("stop_ping").ok);
   EXPECT_TRUE(process_gone(second));
   fake("echo next\n");
-  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next",
-                                           "ping://stopped"));
+  EXPECT_TRUE(
+      testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));
 }
 
 TEST_F(FakePing, StopRightAfterStartEndsStopped) {

@@ -35,9 +35,13 @@ class FakePkexec : public ::testing::Test {
     ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
     testkit::write_script(dir + "/pkexec",
                           "#!/bin/sh\n"
-                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir + "/argv\"\n"
-                          "cat > \"" + dir + "/stdin\"\n"
-                          "echo 'Not authorized' >&2\necho ' partial '\nexit 126\n");
+                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                              dir +
+                              "/argv\"\n"
+                              "cat > \"" +
+                              dir +
+                              "/stdin\"\n"
+                              "echo 'Not authorized' >&2\necho ' partial '\nexit 126\n");
     // systemd-resolved runs here, so flushing has something to flush.
     testkit::write_script(dir + "/resolvectl", "#!/bin/sh\nexit 0\n");
   }
@@ -57,13 +61,16 @@ TEST_F(FakePkexec, ValidationRefusesBeforeAnythingRuns) {
     const char* req;
     const char* error;
   } rows[] = {
-      {R"({"fixId":"set-mtu","interface":"eth0","mtu":575})", "MTU 575 is outside the safe range (576–9000)."},
-      {R"({"fixId":"set-mtu","interface":"eth0","mtu":9001})", "MTU 9001 is outside the safe range (576–9000)."},
+      {R"({"fixId":"set-mtu","interface":"eth0","mtu":575})",
+       "MTU 575 is outside the safe range (576–9000)."},
+      {R"({"fixId":"set-mtu","interface":"eth0","mtu":9001})",
+       "MTU 9001 is outside the safe range (576–9000)."},
       {R"({"fixId":"set-mtu"})", "No network interface was provided for this fix."},
       {R"({"fixId":"set-mtu","interface":"eth0"})", "No MTU value was provided for this fix."},
       {R"({"fixId":"renew-dhcp","interface":"   "})", "No network interface was provided for this fix."},
       {R"({"fixId":"renew-dhcp","interface":null})", "No network interface was provided for this fix."},
-      {R"({"fixId":"reset-interface","interface":"eth0;reboot"})", "Refusing unsafe interface name: eth0;reboot"},
+      {R"({"fixId":"reset-interface","interface":"eth0;reboot"})",
+       "Refusing unsafe interface name: eth0;reboot"},
       {R"({"fixId":"reset-interface","interface":"eth0 mtu 9000"})",
        "Refusing unsafe interface name: eth0 mtu 9000"},
       {R"({"fixId":"renew-dhcp","interface":"--help"})", "Refusing unsafe interface name: --help"},
@@ -72,8 +79,7 @@ TEST_F(FakePkexec, ValidationRefusesBeforeAnythingRuns) {
       {R"({"fixId":"set-dns-resolver","interface":"eth0","resolvers":["dns.example"]})",
        "Not a valid IP address: dns.example"},
       {R"({"fixId":"wifi-off"})", "Fix 'wifi-off' is not available on this build."},
-      {R"({"fixId":"set-mtu","interface":"eth0","mtu":-1})",
-       "invalid args `req` for command `apply_fix`: "},
+      {R"({"fixId":"set-mtu","interface":"eth0","mtu":-1})", "invalid args `req` for command `apply_fix`: "},
   };
   for (const auto& r : rows) {
     auto a = h.call("apply_fix", std::string(R"({"req":)") + r.req + "}");
@@ -92,12 +98,14 @@ TEST_F(FakePkexec, ValidationRefusesBeforeAnythingRuns) {
 TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   auto a = h.call("apply_fix", R"({"req":{"fixId":"set-mtu","interface":"  eth0 ","mtu":1400}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(dump_json(a.value),
-            R"({"fixId":"set-mtu","success":false,"exitCode":126,"stdout":"partial","stderr":"Not authorized"})");
+  EXPECT_EQ(
+      dump_json(a.value),
+      R"({"fixId":"set-mtu","success":false,"exitCode":126,"stdout":"partial","stderr":"Not authorized"})");
   EXPECT_EQ(argv(), find_program("ip") + "\nlink\nset\ndev\neth0\nmtu\n1400\n");
 
-  a = h.call("apply_fix",
-             R"({"req":{"fixId":"set-dns-resolver","interface":"eth0","resolvers":[" 9.9.9.9 ","149.112.112.112"]}})");
+  a = h.call(
+      "apply_fix",
+      R"({"req":{"fixId":"set-dns-resolver","interface":"eth0","resolvers":[" 9.9.9.9 ","149.112.112.112"]}})");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n9.9.9.9\n149.112.112.112\n");
   a = h.call("apply_fix", R"({"req":{"fixId":"set-dns-resolver","interface":"eth0"}})");
@@ -116,7 +124,8 @@ TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
   ::setenv("PATH", dir.c_str(), 1);
   fs::remove(dir + "/pkexec");
   auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
-  EXPECT_EQ(a.error, "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
+  EXPECT_EQ(a.error,
+            "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
   EXPECT_EQ(h.call("check_icmp_firewall").value, true);
   auto f = h.call("fix_icmp_firewall");
   EXPECT_TRUE(f.ok && f.value.is_null());
@@ -133,7 +142,8 @@ class FakeManagers : public ::testing::Test {
     old_path = std::getenv("PATH");
     ::setenv("PATH", dir.c_str(), 1);
     fs::create_symlink(find_program_in(old_path, "sh"), dir + "/sh");
-    testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nexec \"$@\"\n");
+    testkit::write_script(dir + "/pkexec",
+                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nexec \"$@\"\n");
   }
   void TearDown() override {
     ::setenv("PATH", old_path.c_str(), 1);
@@ -197,9 +207,10 @@ TEST_F(FakeManagers, RenewDhcpGoesToTheManagerInCharge) {
   // Nothing in charge: said before any prompt.
   for (const char* p : {"dhclient", "log", "argv"}) fs::remove(dir + "/" + p);
   auto a = h.call("apply_fix", R"({"req":{"fixId":"renew-dhcp","interface":"eth0"}})");
-  EXPECT_EQ(a.error,
-            "No DHCP client manages eth0: neither NetworkManager nor systemd-networkd is in charge of it, and "
-            "dhclient is not installed.");
+  EXPECT_EQ(
+      a.error,
+      "No DHCP client manages eth0: neither NetworkManager nor systemd-networkd is in charge of it, and "
+      "dhclient is not installed.");
   EXPECT_FALSE(fs::exists(dir + "/argv"));
 }
 
@@ -239,7 +250,8 @@ TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
   fake("resolvectl", "exit 1");
   fs::remove(dir + "/argv");
   a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
-  EXPECT_EQ(a.error, "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
+  EXPECT_EQ(a.error,
+            "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
   EXPECT_FALSE(fs::exists(dir + "/argv"));
 }
 

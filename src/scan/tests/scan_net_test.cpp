@@ -11,24 +11,30 @@ TEST(PortScanNet, OpenClosedAndDropped) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-scan");
   ns.must("ip link set lo up");
-  ns.must("nft add table inet t && nft add chain inet t in '{ type filter hook input priority 0; }' && "
-          "nft add rule inet t in tcp dport 7003 drop");
+  ns.must(
+      "nft add table inet t && nft add chain inet t in '{ type filter hook input priority 0; }' && "
+      "nft add rule inet t in tcp dport 7003 drop");
   std::vector<std::unique_ptr<Child>> peers;
   for (int port : {7001, 7002, 7003}) {
     std::vector<std::string> argv = ns.exec_prefix();
-    argv.insert(argv.end(), {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",fork,reuseaddr", "EXEC:/bin/true"});
+    argv.insert(argv.end(),
+                {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",fork,reuseaddr", "EXEC:/bin/true"});
     int err = 0;
     peers.push_back(Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err));
     ASSERT_TRUE(peers.back()) << err;
   }
-  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q 7003 && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(
+      ns.run("for i in $(seq 50); do ss -ltn | grep -q 7003 && exit 0; sleep 0.1; done; exit 1").exit_code(),
+      0);
 
   testkit::CmdHost host(ns.exec_prefix());
   auto t0 = steady_clock::now();
-  auto a = host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", {7003, 7001, 7004, 7002}}, {"timeoutMs", 300}});
+  auto a = host.call("port_scan",
+                     Json{{"target", "127.0.0.1"}, {"ports", {7003, 7001, 7004, 7002}}, {"timeoutMs", 300}});
   auto took = steady_clock::now() - t0;
   ASSERT_TRUE(a.ok) << a.error;
-  Json want = Json::parse(R"([{"port":7001,"open":true,"service":null},{"port":7002,"open":true,"service":null},
+  Json want =
+      Json::parse(R"([{"port":7001,"open":true,"service":null},{"port":7002,"open":true,"service":null},
     {"port":7003,"open":true,"service":null},{"port":7004,"open":false,"service":null}])");
   // 7003 listens but its SYNs are dropped: it times out as not open.
   want[2]["open"] = false;

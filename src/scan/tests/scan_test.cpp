@@ -128,8 +128,10 @@ TEST(PortScan, LoopbackListenersOpenOthersClosedSortedStable) {
       EXPECT_LE(last, p);
       last = p;
       if (row["open"].get<bool>()) opened[p]++;
-      if (p == 22) EXPECT_EQ(row["service"], "ssh");
-      else EXPECT_TRUE(row["service"].is_null() || row["service"].is_string());
+      if (p == 22)
+        EXPECT_EQ(row["service"], "ssh");
+      else
+        EXPECT_TRUE(row["service"].is_null() || row["service"].is_string());
     }
     EXPECT_EQ(opened[a.port], 1) << target;
     EXPECT_EQ(opened[b.port], 2) << target;

@@ -24,7 +24,8 @@ struct FakeSys {
   void tty(const std::string& name, const std::string& device_dir) {
     fs::create_directories(root / "class/tty" / name);
     fs::create_directories(root / device_dir);
-    if (!device_dir.empty()) fs::create_directory_symlink(root / device_dir, root / "class/tty" / name / "device");
+    if (!device_dir.empty())
+      fs::create_directory_symlink(root / device_dir, root / "class/tty" / name / "device");
   }
   fs::path root;
 };
@@ -74,7 +75,8 @@ TEST(SerialPorts, ByteOrderAndStableTies) {
   Json got = serial_port_entries(ports);
   std::vector<std::string> order;
   for (auto& e : got) order.push_back(e["label"]);
-  EXPECT_EQ(order, (std::vector<std::string>{"/dev/cu", "/dev/cu.B — PCI", "/dev/cu.B — Bluetooth", "/dev/cu.a"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"/dev/cu", "/dev/cu.B — PCI", "/dev/cu.B — Bluetooth", "/dev/cu.a"}));
 }
 
 TEST(SerialPorts, MissingTreeIsAnError) {

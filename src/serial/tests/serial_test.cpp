@@ -1,6 +1,6 @@
 // Serial panes over a socat pty pair: one end is "the device".
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -31,8 +31,8 @@ class SerialTest : public ::testing::Test {
     SpawnOptions o;
     o.out = Stdio::Null;
     o.err = Stdio::Null;
-    socat = Child::spawn({"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o,
-                         &err);
+    socat = Child::spawn(
+        {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o, &err);
     ASSERT_TRUE(socat) << err;
     for (int i = 0; i < 200 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
       std::this_thread::sleep_for(10ms);
@@ -128,15 +128,20 @@ TEST_F(SerialTest, DeviceGoneEndsQuietly) {
   socat->kill_and_reap();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
-  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
+            "Session is no longer accepting input");
 }
 
 TEST_F(SerialTest, OnlyTerminalDevices) {
   std::string file = dir + "/plain";
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   struct {
     std::string path, want;
-  } cases[] = {{file, "Not a serial device"}, {"/dev/null", "Not a serial device"},
+  } cases[] = {{file, "Not a serial device"},
+               {"/dev/null", "Not a serial device"},
                {dir + "/missing", "No such file or directory (os error 2)"}};
   for (auto& c : cases) {
     h->sink->clear();

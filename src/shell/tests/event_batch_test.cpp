@@ -75,7 +75,8 @@ TEST(EventBatch, BoundedWithDropCounts) {
     EXPECT_EQ(ev[r.kept], (P{"syslog://message", "\"last\""})) << r.what;
     EXPECT_EQ(ev[r.kept + 1], (P{"syslog://stopped", "null"})) << r.what;
     EXPECT_EQ(ev[r.kept + 2].first, "window://events-dropped");
-    EXPECT_EQ(Json::parse(ev[r.kept + 2].second), (Json{{"syslog://message", 200'000 - r.kept - 1}})) << r.what;
+    EXPECT_EQ(Json::parse(ev[r.kept + 2].second), (Json{{"syslog://message", 200'000 - r.kept - 1}}))
+        << r.what;
     // The counts are sent once.
     EXPECT_FALSE(q.delivered());
   }

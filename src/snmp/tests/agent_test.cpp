@@ -49,7 +49,8 @@ class SnmpAgent : public ::testing::Test {
     SpawnOptions opts;
     opts.env = {"SNMP_PERSISTENT_DIR=" + dir, "MIBS=", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     int err = 0;
-    snmpd = Child::spawn({"snmpd", "-f", "-C", "-c", dir + "/snmpd.conf", "-Lf", dir + "/log", "-r"}, opts, &err);
+    snmpd =
+        Child::spawn({"snmpd", "-f", "-C", "-c", dir + "/snmpd.conf", "-Lf", dir + "/log", "-r"}, opts, &err);
     ASSERT_TRUE(snmpd) << err;
     for (int i = 0; i < 100; ++i) {
       if (testkit::sh("snmpget -v2c -c vxtest -t 0.2 -r 0 127.0.0.1 1.3.6.1.2.1.1.5.0").success()) return;
@@ -57,10 +58,12 @@ class SnmpAgent : public ::testing::Test {
     }
     FAIL() << "snmpd did not answer";
   }
-  Answer get(const Json& oids, const std::string& host = "127.0.0.1", const std::string& community = "vxtest") {
+  Answer get(const Json& oids, const std::string& host = "127.0.0.1",
+             const std::string& community = "vxtest") {
     return h.call_json("snmp_get", Json{{"host", host}, {"community", community}, {"oids", oids}});
   }
-  Answer walk(const std::string& oid, const std::string& host = "127.0.0.1", const std::string& community = "vxtest") {
+  Answer walk(const std::string& oid, const std::string& host = "127.0.0.1",
+              const std::string& community = "vxtest") {
     return h.call_json("snmp_walk", Json{{"host", host}, {"community", community}, {"oid", oid}});
   }
   testkit::Harness h{register_snmp_commands};
@@ -82,7 +85,9 @@ TEST_F(SnmpAgent, GetOrdersByOidAndMergesRepeats) {
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_EQ(a.value.size(), 2u);
   EXPECT_EQ(a.value[0]["name"], "sysDescr");
-  EXPECT_EQ(a.value[1], (Json{{"oid", "1.3.6.1.2.1.1.5.0"}, {"name", "sysName"}, {"type", "OctetString"},
+  EXPECT_EQ(a.value[1], (Json{{"oid", "1.3.6.1.2.1.1.5.0"},
+                              {"name", "sysName"},
+                              {"type", "OctetString"},
                               {"value", "test-switch"}}));
 
   a = get({"1.3.6.1.2.1.1.5.0"}, "::1");
@@ -121,7 +126,9 @@ TEST_F(SnmpAgent, WalkMatchesBulkwalk) {
     EXPECT_FALSE(want.empty());
   }
   auto sys = walk("1.3.6.1.2.1.1");
-  EXPECT_EQ(sys.value[5], (Json{{"oid", "1.3.6.1.2.1.1.6.0"}, {"name", "sysLocation"}, {"type", "OctetString"},
+  EXPECT_EQ(sys.value[5], (Json{{"oid", "1.3.6.1.2.1.1.6.0"},
+                                {"name", "sysLocation"},
+                                {"type", "OctetString"},
                                 {"value", "lab rack 4"}}));
   EXPECT_EQ(sys.value[2]["type"], "TimeTicks");
 }
@@ -153,17 +160,24 @@ TEST_F(SnmpAgent, ArgumentChecks) {
     std::string error;
   } cases[] = {
       {"snmp_get", {{"host", "127.0.0.1"}, {"community", "c"}, {"oids", Json::array()}}, "No OIDs supplied"},
-      {"snmp_get", {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3.6.x"}}},
+      {"snmp_get",
+       {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3.6.x"}}},
        "Invalid OID '1.3.6.x': invalid sub-identifier at index 3"},
-      {"snmp_get", {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3"}}},
+      {"snmp_get",
+       {{"host", "core-switch"}, {"community", "c"}, {"oids", {"1.3"}}},
        "'core-switch' is not a valid IP address"},
-      {"snmp_walk", {{"host", "127.0.0.1:161"}, {"community", "c"}, {"oid", "1.3"}},
+      {"snmp_walk",
+       {{"host", "127.0.0.1:161"}, {"community", "c"}, {"oid", "1.3"}},
        "'127.0.0.1:161' is not a valid IP address"},
-      {"snmp_walk", {{"host", "127.0.0.1"}, {"community", "c"}, {"oid", "..."}},
-       "Invalid OID '...': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the second "
+      {"snmp_walk",
+       {{"host", "127.0.0.1"}, {"community", "c"}, {"oid", "..."}},
+       "Invalid OID '...': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the "
+       "second "
        "below 40 unless the first is 2)"},
-      {"snmp_get", {{"host", "127.0.0.1"}, {"community", "c"}, {"oids", {"1.3", "5.1"}}},
-       "Invalid OID '5.1': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the second "
+      {"snmp_get",
+       {{"host", "127.0.0.1"}, {"community", "c"}, {"oids", {"1.3", "5.1"}}},
+       "Invalid OID '5.1': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, the "
+       "second "
        "below 40 unless the first is 2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.call_json(c.cmd, c.args).error, c.error) << c.args;
@@ -174,37 +188,38 @@ TEST_F(SnmpAgent, MisbehavingAgent) {
   snmp_settings().timeout_us = 500'000;
   enum Mode { NonIncreasing, EmptyBulk, Endless, DropFirst, Duplicates } mode = NonIncreasing;
   int seen = 0;
-  FakeAgent agent("127.0.0.2", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
-    ++seen;
-    const Oid& from = r.oids.at(0);
-    switch (mode) {
-      case NonIncreasing:
-        return std::vector<FakeBinding>{{from, FakeAgent::integer(1)}};
-      case EmptyBulk:
-        if (r.pdu_type == 0xA5) return std::vector<FakeBinding>{};
-        return std::vector<FakeBinding>{{from, FakeAgent::no_such_object()}};
-      case Endless: {
-        // Every row leads to another one inside the subtree.
-        std::vector<FakeBinding> out;
-        std::uint32_t next = from.size() > kSystem.size() ? from.back() + 1 : 1;
-        for (int i = 0; i < 20; ++i) {
-          Oid o = kSystem;
-          o.push_back(next + static_cast<std::uint32_t>(i));
-          out.push_back({o, FakeAgent::integer(i - 5)});
+  FakeAgent agent(
+      "127.0.0.2", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
+        ++seen;
+        const Oid& from = r.oids.at(0);
+        switch (mode) {
+          case NonIncreasing:
+            return std::vector<FakeBinding>{{from, FakeAgent::integer(1)}};
+          case EmptyBulk:
+            if (r.pdu_type == 0xA5) return std::vector<FakeBinding>{};
+            return std::vector<FakeBinding>{{from, FakeAgent::no_such_object()}};
+          case Endless: {
+            // Every row leads to another one inside the subtree.
+            std::vector<FakeBinding> out;
+            std::uint32_t next = from.size() > kSystem.size() ? from.back() + 1 : 1;
+            for (int i = 0; i < 20; ++i) {
+              Oid o = kSystem;
+              o.push_back(next + static_cast<std::uint32_t>(i));
+              out.push_back({o, FakeAgent::integer(i - 5)});
+            }
+            return out;
+          }
+          case DropFirst:
+            if (seen == 1) return std::nullopt;
+            return std::vector<FakeBinding>{{from, FakeAgent::octets("fake")}};
+          case Duplicates: {
+            Oid o = kSystem;
+            o.push_back(3);
+            return std::vector<FakeBinding>{{o, FakeAgent::integer(1)}, {o, FakeAgent::integer(2)}};
+          }
         }
-        return out;
-      }
-      case DropFirst:
-        if (seen == 1) return std::nullopt;
-        return std::vector<FakeBinding>{{from, FakeAgent::octets("fake")}};
-      case Duplicates: {
-        Oid o = kSystem;
-        o.push_back(3);
-        return std::vector<FakeBinding>{{o, FakeAgent::integer(1)}, {o, FakeAgent::integer(2)}};
-      }
-    }
-    return std::nullopt;
-  });
+        return std::nullopt;
+      });
 
   auto a = walk("1.3.6.1.2.1.1", "127.0.0.2");
   EXPECT_EQ(a.error, "SNMP walk failed: expected value after 1.3.6.1.2.1.1, obtained 1.3.6.1.2.1.1");
@@ -267,22 +282,27 @@ TEST_F(SnmpAgent, OpaqueWrappedValuesShowTheirBytes) {
     std::string tlv;  // the Opaque as sent
     std::string shown;
   };
-  auto opaque = [](const std::string& inner) { return std::string{'\x44', static_cast<char>(inner.size())} + inner; };
+  auto opaque = [](const std::string& inner) {
+    return std::string{'\x44', static_cast<char>(inner.size())} + inner;
+  };
   std::vector<Row> rows = {
-      {opaque(std::string("\x9f\x78\x04\x3f\xc0\x00\x00", 7)), "9f:78:04:3f:c0:00:00"},                     // 1.5f
-      {opaque(std::string("\x9f\x79\x08\xc0\x09\x21\xfb\x54\x44\x2d\x18", 11)), "9f:79:08:c0:09:21:fb:54:44:2d:18"},  // -pi
-      {opaque(std::string("\x9f\x7a\x01\xfe", 4)), "9f:7a:01:fe"},                                            // I64 -2
-      {opaque(std::string("\x9f\x7a\x08\x80\x00\x00\x00\x00\x00\x00\x00", 11)), "9f:7a:08:80:00:00:00:00:00:00:00"},
+      {opaque(std::string("\x9f\x78\x04\x3f\xc0\x00\x00", 7)), "9f:78:04:3f:c0:00:00"},  // 1.5f
+      {opaque(std::string("\x9f\x79\x08\xc0\x09\x21\xfb\x54\x44\x2d\x18", 11)),
+       "9f:79:08:c0:09:21:fb:54:44:2d:18"},                         // -pi
+      {opaque(std::string("\x9f\x7a\x01\xfe", 4)), "9f:7a:01:fe"},  // I64 -2
+      {opaque(std::string("\x9f\x7a\x08\x80\x00\x00\x00\x00\x00\x00\x00", 11)),
+       "9f:7a:08:80:00:00:00:00:00:00:00"},
       {opaque(std::string("\x9f\x7b\x09\x00\xff\xff\xff\xff\xff\xff\xff\xff", 12)),
-       "9f:7b:09:00:ff:ff:ff:ff:ff:ff:ff:ff"},                                                                  // U64 max
-      {opaque(std::string("\x9f\x76\x02\x01\x00", 5)), "9f:76:02:01:00"},                                     // Counter64 256
-      {opaque(std::string("\x9f\x7b\x01\x00", 4)), "9f:7b:01:00"},                                            // U64 0
+       "9f:7b:09:00:ff:ff:ff:ff:ff:ff:ff:ff"},                             // U64 max
+      {opaque(std::string("\x9f\x76\x02\x01\x00", 5)), "9f:76:02:01:00"},  // Counter64 256
+      {opaque(std::string("\x9f\x7b\x01\x00", 4)), "9f:7b:01:00"},         // U64 0
       {opaque("plain"), "plain"},
   };
   std::atomic<std::size_t> at = 0;
-  FakeAgent agent("127.0.0.3", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
-    return std::vector<FakeBinding>{{r.oids.at(0), rows[at].tlv}};
-  });
+  FakeAgent agent("127.0.0.3", 161,
+                  [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
+                    return std::vector<FakeBinding>{{r.oids.at(0), rows[at].tlv}};
+                  });
   for (; at < rows.size(); ++at) {
     auto a = get({"1.3.6.1.4.1.9.1"}, "127.0.0.3");
     ASSERT_TRUE(a.ok) << a.error;

@@ -109,7 +109,8 @@ FakeAgent::FakeAgent(const std::string& ip, int port, Reply reply) : reply_(std:
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("fake agent bind");
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    throw std::runtime_error("fake agent bind");
   thread_ = std::thread([this] { run(); });
 }
 

@@ -68,7 +68,8 @@ TEST(SnmpValue, Rows) {
   auto row = [](SnmpValue v) { return snmp_value_display({1, 3, 6, 1, 2, 1, 1, 1, 0}, v); };
   SnmpValue s{SnmpKind::OctetString};
   s.bytes = "core-sw  \r\n";
-  EXPECT_EQ(dump_json(row(s)), R"({"oid":"1.3.6.1.2.1.1.1.0","name":"sysDescr","type":"OctetString","value":"core-sw"})");
+  EXPECT_EQ(dump_json(row(s)),
+            R"({"oid":"1.3.6.1.2.1.1.1.0","name":"sysDescr","type":"OctetString","value":"core-sw"})");
   struct {
     SnmpValue v;
     std::string type, value;
@@ -104,7 +105,8 @@ TEST(SnmpValue, Octets) {
 // datagram, its refusals as texts.
 TEST(SnmpReply, SeedDatagrams) {
   auto decode = [](const std::string& name) -> std::string {
-    std::ifstream f(std::string(VX_TEST_SOURCE_DIR) + "/src/snmp/tests/seeds/reply/" + name, std::ios::binary);
+    std::ifstream f(std::string(VX_TEST_SOURCE_DIR) + "/src/snmp/tests/seeds/reply/" + name,
+                    std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     EXPECT_FALSE(bytes.empty()) << name;
     auto r = decode_snmp_reply(bytes);

@@ -44,7 +44,17 @@ class OddResponder {
     if (with_address) {
       std::uint16_t port = ntohs(from.sin_port) ^ 0x2112;
       std::uint32_t ip = ntohl(from.sin_addr.s_addr) ^ stun::kMagicCookie;
-      char a[12] = {0, 0x20, 0, 8, 0, 1, char(port >> 8), char(port), char(ip >> 24), char(ip >> 16), char(ip >> 8),
+      char a[12] = {0,
+                    0x20,
+                    0,
+                    8,
+                    0,
+                    1,
+                    char(port >> 8),
+                    char(port),
+                    char(ip >> 24),
+                    char(ip >> 16),
+                    char(ip >> 8),
                     char(ip)};
       r.append(a, sizeof a);
     }
@@ -117,12 +127,15 @@ class StunNet : public ::testing::Test {
     r->must("ip link add r1 type veth peer name s1 netns " + s->name() +
             " && ip addr add 10.78.0.1/24 dev r0 && ip addr add 10.78.1.1/24 dev r1 && ip link set r0 up"
             " && ip link set r1 up && sysctl -qw net.ipv4.ip_forward=1"
-            " && nft add table ip vxnat && nft add chain ip vxnat post '{ type nat hook postrouting priority 100; }'"
+            " && nft add table ip vxnat && nft add chain ip vxnat post '{ type nat hook postrouting priority "
+            "100; }'"
             " && nft add rule ip vxnat post oifname r1 masquerade");
-    s->must("for a in 2 3 4; do ip addr add 10.78.1.$a/24 dev s1; done; ip link set s1 up"
-            " && nohup turnserver -n --stun-only --no-cli --no-tls --no-dtls --no-stdout-log -l /dev/null"
-            " -L 10.78.1.2 -L 10.78.1.3 -p 3478 >/dev/null 2>&1 &"
-            " for n in $(seq 100); do [ $(ss -lun | grep -c ':3478 ') -ge 2 ] && exit 0; sleep 0.05; done; exit 1");
+    s->must(
+        "for a in 2 3 4; do ip addr add 10.78.1.$a/24 dev s1; done; ip link set s1 up"
+        " && nohup turnserver -n --stun-only --no-cli --no-tls --no-dtls --no-stdout-log -l /dev/null"
+        " -L 10.78.1.2 -L 10.78.1.3 -p 3478 >/dev/null 2>&1 &"
+        " for n in $(seq 100); do [ $(ss -lun | grep -c ':3478 ') -ge 2 ] && exit 0; sleep 0.05; done; exit "
+        "1");
   }
   static void TearDownTestSuite() {
     delete c;

@@ -13,8 +13,14 @@ namespace {
 const TxId kId = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 std::string header(std::uint16_t type, std::size_t body_len, const TxId& id = kId) {
-  std::string h = {char(type >> 8), char(type & 0xff), char(body_len >> 8), char(body_len & 0xff),
-                   0x21, 0x12, char(0xA4), 0x42};
+  std::string h = {char(type >> 8),
+                   char(type & 0xff),
+                   char(body_len >> 8),
+                   char(body_len & 0xff),
+                   0x21,
+                   0x12,
+                   char(0xA4),
+                   0x42};
   h.append(reinterpret_cast<const char*>(id.data()), id.size());
   return h;
 }
@@ -26,12 +32,26 @@ std::string attr(std::uint16_t type, const std::string& value) {
 }
 // 203.0.113.5:4000 plain and XOR-ed.
 const std::string kPlain4 = {0, 1, char(0x0f), char(0xa0), char(203), 0, 113, 5};
-const std::string kXor4 = {0, 1, char(0x0f ^ 0x21), char(0xa0 ^ 0x12), char(203 ^ 0x21), char(0 ^ 0x12),
-                           char(113 ^ 0xA4), char(5 ^ 0x42)};
+const std::string kXor4 = {0,
+                           1,
+                           char(0x0f ^ 0x21),
+                           char(0xa0 ^ 0x12),
+                           char(203 ^ 0x21),
+                           char(0 ^ 0x12),
+                           char(113 ^ 0xA4),
+                           char(5 ^ 0x42)};
 // 198.51.100.7:5000 XOR-ed.
-const std::string kXorOther = {0, 1, char(0x13 ^ 0x21), char(0x88 ^ 0x12), char(198 ^ 0x21), char(51 ^ 0x12),
-                               char(100 ^ 0xA4), char(7 ^ 0x42)};
-std::string response(const std::string& body, const TxId& id = kId) { return header(0x0101, body.size(), id) + body; }
+const std::string kXorOther = {0,
+                               1,
+                               char(0x13 ^ 0x21),
+                               char(0x88 ^ 0x12),
+                               char(198 ^ 0x21),
+                               char(51 ^ 0x12),
+                               char(100 ^ 0xA4),
+                               char(7 ^ 0x42)};
+std::string response(const std::string& body, const TxId& id = kId) {
+  return header(0x0101, body.size(), id) + body;
+}
 }  // namespace
 
 TEST(StunWire, RequestLayout) {
@@ -62,7 +82,7 @@ TEST(StunWire, MappedAddressAttributes) {
       {attr(0x01, kPlain4) + attr(0x20, kXorOther), "198.51.100.7:5000"},
       {attr(0x20, kXorOther) + attr(0x01, kPlain4), "198.51.100.7:5000"},
       {attr(0x8022, "vendor") + attr(0x20, kXor4), "203.0.113.5:4000"},
-      {attr(0x20, kXor4.substr(0, 6)), std::nullopt},         // too short for IPv4
+      {attr(0x20, kXor4.substr(0, 6)), std::nullopt},                    // too short for IPv4
       {attr(0x20, std::string("\0\x03\0\0\0\0\0\0", 8)), std::nullopt},  // unknown family
       {attr(0x8022, "soft"), std::nullopt},
       {"", std::nullopt},
@@ -106,9 +126,10 @@ TEST(StunStats, RowsJitterLabelsAndVerdicts) {
   EXPECT_EQ(j["rttAvgMs"], 7.0);
   EXPECT_EQ(j["rttWorstMs"], 7.0);
   r.samples.clear();
-  EXPECT_EQ(vx::dump_json(server_row(r)),
-            R"({"label":"a","host":"a:1","reachable":false,"rttAvgMs":null,"rttBestMs":null,"rttWorstMs":null,)"
-            R"("jitterMs":null,"lossPct":100.0,"mappedAddr":null})");
+  EXPECT_EQ(
+      vx::dump_json(server_row(r)),
+      R"({"label":"a","host":"a:1","reachable":false,"rttAvgMs":null,"rttBestMs":null,"rttWorstMs":null,)"
+      R"("jitterMs":null,"lossPct":100.0,"mappedAddr":null})");
 
   MappedAddress m1{AF_INET, {203, 0, 113, 5}, 4000}, m2 = m1;
   m2.port = 4001;

@@ -33,12 +33,14 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   testkit::NetNs client("vx-swc"), peer("vx-swp");
   std::string tag = std::to_string(::getpid() % 100000);
   std::string vc = "sc" + tag, vp = "sp" + tag;
-  testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " + peer.name());
+  testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " +
+                peer.name());
   client.must("ip link set lo up && ip addr add 10.88.0.1/24 dev " + vc + " && ip link set " + vc + " up");
-  peer.must("ip link set lo up && ip link set " + vp + " up && for a in 2 3 10; do ip addr add 10.88.0.$a/24 dev " + vp +
-            "; done");
-  peer.must("nft add table ip t && nft add chain ip t in '{ type filter hook input priority 0; }' && "
-            "nft add rule ip t in ip daddr 10.88.0.3 meta l4proto tcp drop");
+  peer.must("ip link set lo up && ip link set " + vp +
+            " up && for a in 2 3 10; do ip addr add 10.88.0.$a/24 dev " + vp + "; done");
+  peer.must(
+      "nft add table ip t && nft add chain ip t in '{ type filter hook input priority 0; }' && "
+      "nft add rule ip t in ip daddr 10.88.0.3 meta l4proto tcp drop");
   std::string mac = trim(peer.run("cat /sys/class/net/" + vp + "/address").out);
 
   std::string dir = testkit::make_temp_dir("vx-sweep");
@@ -58,8 +60,11 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8080,fork,reuseaddr", "EXEC:/bin/true"});
   auto web = Child::spawn(argv, quiet, &err);
   ASSERT_TRUE(web) << err;
-  ASSERT_EQ(peer.run("for i in $(seq 50); do ss -ltn | grep -q ':8080 ' && ss -lun | grep -q ':53 ' && exit 0; "
-                     "sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(
+      peer.run("for i in $(seq 50); do ss -ltn | grep -q ':8080 ' && ss -lun | grep -q ':53 ' && exit 0; "
+               "sleep 0.1; done; exit 1")
+          .exit_code(),
+      0);
 
   testkit::CmdHost host(client.exec_prefix());
   auto a = host.call("subnet_sweep", Json{{"cidr", " 10.88.0.99/24 "}, {"ports", {8080, 22, 8080}}}, 60s);
@@ -69,7 +74,8 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   ASSERT_TRUE(a.ok) << a.error;
   Json want = Json::array();
   want.push_back(Json{{"ip", "10.88.0.2"}, {"hostname", "web.vx.test"}, {"mac", mac}, {"openPorts", {8080}}});
-  want.push_back(Json{{"ip", "10.88.0.3"}, {"hostname", "silent.vx.test"}, {"mac", mac}, {"openPorts", Json::array()}});
+  want.push_back(
+      Json{{"ip", "10.88.0.3"}, {"hostname", "silent.vx.test"}, {"mac", mac}, {"openPorts", Json::array()}});
   want.push_back(Json{{"ip", "10.88.0.10"}, {"hostname", nullptr}, {"mac", mac}, {"openPorts", {8080}}});
   EXPECT_EQ(a.value, want) << a.value.dump(1);
 }
@@ -85,7 +91,9 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   std::vector<std::string> argv = ns.exec_prefix();
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8081,bind=127.0.0.1,fork,reuseaddr", "EXEC:/bin/true"});
   auto web = Child::spawn(argv, quiet, &err);
-  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q ':8081 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q ':8081 ' && exit 0; sleep 0.1; done; exit 1")
+                .exit_code(),
+            0);
   testkit::CmdHost host(ns.exec_prefix());
   auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.1/32"}, {"ports", {8081}}});
   web->kill_and_reap();
@@ -99,10 +107,11 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
 TEST(SweepNet, NeighbourTableWithoutArpProgram) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-swn");
-  ns.must("ip link set lo up && ip link add na type veth peer name nb && ip addr add 10.89.0.1/28 dev na && "
-          "ip link set na up && ip link set nb up && "
-          "ip neigh add 10.89.0.7 lladdr 02:AA:bb:0c:dd:07 dev na nud permanent && "
-          "ip neigh add 10.89.0.9 lladdr 02:aa:bb:0c:dd:09 dev na nud noarp");
+  ns.must(
+      "ip link set lo up && ip link add na type veth peer name nb && ip addr add 10.89.0.1/28 dev na && "
+      "ip link set na up && ip link set nb up && "
+      "ip neigh add 10.89.0.7 lladdr 02:AA:bb:0c:dd:07 dev na nud permanent && "
+      "ip neigh add 10.89.0.9 lladdr 02:aa:bb:0c:dd:09 dev na nud noarp");
   NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
   std::string empty = testkit::make_temp_dir("vx-sweep-path");
   std::vector<std::string> prefix = ns.exec_prefix();
@@ -112,7 +121,8 @@ TEST(SweepNet, NeighbourTableWithoutArpProgram) {
   auto a = host.call("subnet_sweep", Json{{"cidr", "10.89.0.0/28"}, {"ports", {9}}}, 60s);
   fs::remove_all(empty);
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value, Json::parse(R"([{"ip":"10.89.0.7","hostname":null,"mac":"02:aa:bb:0c:dd:07","openPorts":[]},
+  EXPECT_EQ(a.value,
+            Json::parse(R"([{"ip":"10.89.0.7","hostname":null,"mac":"02:aa:bb:0c:dd:07","openPorts":[]},
                                      {"ip":"10.89.0.9","hostname":null,"mac":"02:aa:bb:0c:dd:09","openPorts":[]}])"))
       << a.value.dump();
 }
@@ -128,5 +138,6 @@ TEST(SweepNet, RefusesTooManyProbes) {
   auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.0/24"}, {"ports", ports}});
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(a.error,
-            "A sweep of 254 hosts and 300 ports is 76200 probes (limit 65536). Use a smaller block or fewer ports.");
+            "A sweep of 254 hosts and 300 ports is 76200 probes (limit 65536). Use a smaller block or fewer "
+            "ports.");
 }

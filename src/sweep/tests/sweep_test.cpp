@@ -69,9 +69,11 @@ TEST(SweepBlock, ProbeBound) {
   EXPECT_EQ(size_error(1024, 64), "");
   EXPECT_EQ(size_error(1, 65535), "");
   EXPECT_EQ(size_error(1022, 65535),
-            "A sweep of 1022 hosts and 65535 ports is 66976770 probes (limit 65536). Use a smaller block or fewer ports.");
+            "A sweep of 1022 hosts and 65535 ports is 66976770 probes (limit 65536). Use a smaller block or "
+            "fewer ports.");
   EXPECT_EQ(size_error(2, 65535),
-            "A sweep of 2 hosts and 65535 ports is 131070 probes (limit 65536). Use a smaller block or fewer ports.");
+            "A sweep of 2 hosts and 65535 ports is 131070 probes (limit 65536). Use a smaller block or fewer "
+            "ports.");
 }
 
 TEST(SweepArp, ListingForms) {

@@ -98,7 +98,8 @@ TEST_F(Sysio, SaveFailuresAnswerTexts) {
   EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error,
             "No such file or directory (os error 2)");
   desk->answer = dir;  // a directory
-  EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error, "Is a directory (os error 21)");
+  EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error,
+            "Is a directory (os error 21)");
 }
 
 TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {
@@ -141,12 +142,14 @@ class CaptureFix : public ::testing::Test {
 };
 
 TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
-  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir +
-                                             "/args\"\necho 'Error executing command as another user: Not authorized' >&2\n"
-                                             "exit 127\n");
+  testkit::write_script(dir + "/pkexec",
+                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir +
+                            "/args\"\necho 'Error executing command as another user: Not authorized' >&2\n"
+                            "exit 127\n");
   auto a = h.call("fix_bpf_permissions");
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.error, "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
+  EXPECT_EQ(a.error,
+            "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
   std::string args = read_file(dir + "/args");
   // setcap, the capability and the capture program: never the window process.
   EXPECT_NE(args.find("setcap\ncap_net_raw,cap_net_admin+ep\n"), std::string::npos) << args;

@@ -69,13 +69,14 @@ TEST(InterfaceList, MergesConvertsAndSorts) {
   EXPECT_EQ(list[4].mac, "00:00:00:00:00:00");
 
   auto j = interface_json(list[1]);
-  EXPECT_EQ(dump_json(j),
-            R"({"name":"ppp0","description":null,"ipv4":["10.0.0.1"],"ipv6":[],"mac":null,"is_up":true,"is_loopback":false})");
+  EXPECT_EQ(
+      dump_json(j),
+      R"({"name":"ppp0","description":null,"ipv4":["10.0.0.1"],"ipv6":[],"mac":null,"is_up":true,"is_loopback":false})");
 }
 
 TEST(InterfaceList, FlagsAddUpAndLaterHardwareWins) {
-  auto list = build_interface_list({link("x", 0, {1, 1, 1, 1, 1, 1}), v4("x", UP, {1, 2, 3, 4}),
-                                    link("x", 0, {2, 2, 2, 2, 2, 2})});
+  auto list = build_interface_list(
+      {link("x", 0, {1, 1, 1, 1, 1, 1}), v4("x", UP, {1, 2, 3, 4}), link("x", 0, {2, 2, 2, 2, 2, 2})});
   ASSERT_EQ(list.size(), 1u);
   EXPECT_TRUE(list[0].is_up);
   EXPECT_EQ(list[0].mac, "02:02:02:02:02:02");
@@ -83,7 +84,8 @@ TEST(InterfaceList, FlagsAddUpAndLaterHardwareWins) {
 
 TEST(InterfaceList, NamesSortByteWise) {
   std::vector<IfAddrEntry> sys;
-  for (const char* n : {"en2", "en10", "eth0", "Eth0", "en", "\xc3\xa9th0", "en0"}) sys.push_back(link(n, UP, {}));
+  for (const char* n : {"en2", "en10", "eth0", "Eth0", "en", "\xc3\xa9th0", "en0"})
+    sys.push_back(link(n, UP, {}));
   EXPECT_EQ(names(build_interface_list(sys)),
             (std::vector<std::string>{"Eth0", "en", "en0", "en10", "en2", "eth0", "\xc3\xa9th0"}));
   EXPECT_TRUE(build_interface_list({}).empty());

@@ -15,8 +15,9 @@ TEST(ListInterfacesNetns, MadeUpInterfaces) {
   ns.must("ip addr add 10.9.0.1/24 dev vxa && ip addr add 10.9.0.2/24 dev vxa");
   ns.must("ip -6 addr add fd00::1/64 dev vxa nodad");
   ns.must("ip link set vxa up");
-  bool tun = ns.run("ip tuntap add dev vxtun mode tun && ip link set vxtun up && ip addr add 10.8.0.1/32 dev vxtun")
-                 .success();
+  bool tun =
+      ns.run("ip tuntap add dev vxtun mode tun && ip link set vxtun up && ip addr add 10.8.0.1/32 dev vxtun")
+          .success();
 
   testkit::CmdHost host(ns.exec_prefix());
   auto a = host.call("list_interfaces");
@@ -49,5 +50,6 @@ TEST(ListInterfacesNetns, MadeUpInterfaces) {
   // Keys in their order, snake_case.
   std::vector<std::string> keys;
   for (auto it = vxa.begin(); it != vxa.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"name", "description", "ipv4", "ipv6", "mac", "is_up", "is_loopback"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"name", "description", "ipv4", "ipv6", "mac", "is_up", "is_loopback"}));
 }

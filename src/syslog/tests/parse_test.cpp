@@ -16,7 +16,8 @@ TEST(SyslogParse, Table) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"<13>Oct 11 22:14:15 sw1 su: 'su root' failed", 1, 5, "Oct 11 22:14:15", "sw1", "su: 'su root' failed"},
+      {"<13>Oct 11 22:14:15 sw1 su: 'su root' failed", 1, 5, "Oct 11 22:14:15", "sw1",
+       "su: 'su root' failed"},
       {"<13>Oct  5 22:14:15 sw1 boot done", 1, 5, "Oct 5 22:14:15", "sw1", "boot done"},
       {"<34>1 2003-10-11T22:14:15.003Z sw1 su - ID47 - 'su root' failed", 4, 2, "2003-10-11T22:14:15.003Z",
        "sw1", "su: 'su root' failed"},
@@ -60,8 +61,8 @@ TEST(SyslogParse, PayloadShape) {
   Json j = syslog_message_json(parse_syslog_datagram("<13>Oct 11 22:14:15 sw1 up"));
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"facility", "facilityName", "severity", "severityName", "timestamp",
-                                            "host", "message", "raw"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"facility", "facilityName", "severity", "severityName",
+                                            "timestamp", "host", "message", "raw"}));
   EXPECT_EQ(j["facilityName"], "user");
   EXPECT_EQ(j["severityName"], "notice");
   EXPECT_EQ(j["raw"], "<13>Oct 11 22:14:15 sw1 up");

@@ -45,8 +45,9 @@ TEST_F(SyslogReceiver, LoggerInBothFormats) {
   EXPECT_FALSE(a["timestamp"].is_null());
   EXPECT_TRUE(a["message"].get<std::string>().find("su: 'su root' failed") != std::string::npos) << a;
 
-  testkit::must(dest + "--rfc5424 -t app -p local4.crit --sd-id zoo@123 --sd-param tiger=\\\"hungry\\\" "
-                       "'link [Gi0/1] down'");
+  testkit::must(dest +
+                "--rfc5424 -t app -p local4.crit --sd-id zoo@123 --sd-param tiger=\\\"hungry\\\" "
+                "'link [Gi0/1] down'");
   Json b = nth_message(2);
   EXPECT_EQ(b["facility"], 20);
   EXPECT_EQ(b["severity"], 2);
@@ -146,7 +147,8 @@ TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
   int port = start();
   auto a = h.call_json("syslog_start", Json{{"port", port}});
   ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error, "Failed to bind UDP :" + std::to_string(port) + ": Address already in use (os error 98)");
+  EXPECT_EQ(a.error,
+            "Failed to bind UDP :" + std::to_string(port) + ": Address already in use (os error 98)");
   EXPECT_EQ(h.sink->count("syslog://stopped"), 0u);
   testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(nth_message(1)["message"], "y");

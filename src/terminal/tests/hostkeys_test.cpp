@@ -41,7 +41,8 @@ struct Store : ::testing::Test {
 TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}}));
-  EXPECT_EQ(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"), HostKeyTrust::New);  // same server, other name
+  EXPECT_EQ(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"),
+            HostKeyTrust::New);  // same server, other name
   EXPECT_EQ(slurp(store), "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
   struct stat st {};
   ::stat(store.c_str(), &st);
@@ -52,7 +53,10 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
   EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
   std::string before = slurp(store);
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:bbb"), HostKeyTrust::Changed);
-  EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "changed"}, {"got", "SHA256:bbb"}, {"expected", "SHA256:aaa"},
+  EXPECT_EQ(last(), (Json{{"host", "r1:22"},
+                          {"status", "changed"},
+                          {"got", "SHA256:bbb"},
+                          {"expected", "SHA256:aaa"},
                           {"paneId", "p"}}));
   EXPECT_EQ(slurp(store), before);
   // Backup runs pass no emitter: same decision, no event.

@@ -1,7 +1,7 @@
 // An encrypted key without its passphrase must never make the program ask
 // for one, whatever its standard input and terminal are.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kEncrypted = "This private key is passphrase-protected \u2014 add its passphrase to the connection.";
+const std::string kEncrypted =
+    "This private key is passphrase-protected \u2014 add its passphrase to the connection.";
 const std::string kWaiting = "a line meant for the next command\n";
 
 struct ProbeRun {
@@ -58,15 +59,18 @@ ProbeRun probe(const std::string& key, bool with_tty) {
     if (::poll(p, master >= 0 ? 2 : 1, -1) < 0) break;
     if (p[0].revents) {
       ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) done = true;
-      else r.out.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0)
+        done = true;
+      else
+        r.out.append(buf, static_cast<std::size_t>(n));
     }
     if (master >= 0 && (p[1].revents & POLLIN)) {
       ssize_t n = ::read(master, buf, sizeof buf);
       if (n > 0) {
         r.terminal.append(buf, static_cast<std::size_t>(n));
         // A prompt waits for an answer: give it one so the probe ends.
-        if (!answered && r.terminal.find("phrase") != std::string::npos) answered = ::write(master, "x\n", 2) == 2;
+        if (!answered && r.terminal.find("phrase") != std::string::npos)
+          answered = ::write(master, "x\n", 2) == 2;
       }
     }
   }

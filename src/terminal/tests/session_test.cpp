@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,14 +46,17 @@ class FakeSession : public NetworkSession {
     char buf[65536];
     for (;;) {
       ssize_t n = ::read(read_end, buf, sizeof buf);
-      if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-      else return n < 0;  // 0: writer closed
+      if (n > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+      else
+        return n < 0;  // 0: writer closed
     }
   }
   void write_input(const std::string& bytes) override {
     std::lock_guard lk(mu);
     written += bytes;
-    if (peer >= 0) [[maybe_unused]] auto n = ::write(peer, bytes.data(), bytes.size());
+    if (peer >= 0) [[maybe_unused]]
+      auto n = ::write(peer, bytes.data(), bytes.size());
   }
   void resize(std::uint16_t c, std::uint16_t r) override {
     std::lock_guard lk(mu);
@@ -101,7 +104,8 @@ class SessionTest : public ::testing::Test {
       return s;
     };
     ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
-    Json conn{{"name", "r1"}, {"protocol", "ssh"}, {"host", "h"}, {"port", 22}, {"username", "u"}, {"authKind", "none"}};
+    Json conn{{"name", "r1"}, {"protocol", "ssh"}, {"host", "h"},
+              {"port", 22},   {"username", "u"},   {"authKind", "none"}};
     conn["id"] = "c1";
     ASSERT_TRUE(h->call_json("save_connection", {{"connection", conn}}).ok);
     conn["id"] = "c2";
@@ -135,7 +139,8 @@ class SessionTest : public ::testing::Test {
   }
   std::string data_of() { return data_in(h->sink->events()); }
   bool wait_data(const std::string& want) {
-    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; }, 5s);
+    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; },
+                               5s);
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -181,9 +186,12 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(status()["connectionId"], nullptr);
-  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "No active session for pane 'p'");
-  EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error, "No active session for pane 'p'");
-  EXPECT_EQ(names(), (std::vector<std::string>{"terminal://connected", "terminal://data", "terminal://closed"}));
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
+            "No active session for pane 'p'");
+  EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
+            "No active session for pane 'p'");
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"terminal://connected", "terminal://data", "terminal://closed"}));
   // Nothing to close: no event, no error.
   EXPECT_TRUE(h->call("terminal_disconnect", R"({"paneId":"other"})").ok);
 }
@@ -216,7 +224,8 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   s->close_peer();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(data_of(), "bye");  // flushed before the end
-  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
+            "Session is no longer accepting input");
   EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
             "Session is no longer accepting resizes");
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
@@ -242,7 +251,8 @@ TEST_F(SessionTest, LockedVaultLeavesRunningSessionAlone) {
   auto s = connect("c1");
   s->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
-  EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"nope"})").error, "Connection not found");
+  EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"nope"})").error,
+            "Connection not found");
   ASSERT_TRUE(h->call("vault_lock").ok);
   EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"c1"})").error, "Vault is locked");
   EXPECT_EQ(status()["alive"], true);
@@ -276,7 +286,10 @@ TEST(OutputBatching, FlushesAboveThresholdAndBoundsReplay) {
     std::size_t first, second;
     std::size_t want;
     char want_head;
-  } cases[] = {{262144, 0, 262144, 'x'}, {262144, 1, 262144, 'x'}, {262143, 1, 262144, 'x'}, {10, 300000, 262144, 'y'}};
+  } cases[] = {{262144, 0, 262144, 'x'},
+               {262144, 1, 262144, 'x'},
+               {262143, 1, 262144, 'x'},
+               {10, 300000, 262144, 'y'}};
   for (auto c : cases) {
     ReplayBuffer b;
     std::string one(c.first, 'x');

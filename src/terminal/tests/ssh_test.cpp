@@ -1,6 +1,6 @@
 // Terminal sessions, backup runs and generated keys against a real sshd.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,9 +46,11 @@ class SshTest : public ::testing::Test {
   }
   std::string save(const std::string& auth, Json secret = nullptr, Json passphrase = nullptr,
                    std::uint16_t port = 0) {
-    Json c{{"name", "dev"}, {"protocol", "ssh"}, {"host", "127.0.0.1"}, {"port", port ? port : sshd.port},
+    Json c{{"name", "dev"},         {"protocol", "ssh"},
+           {"host", "127.0.0.1"},   {"port", port ? port : sshd.port},
            {"username", sshd.user}, {"authKind", auth}};
-    Answer a = h->call_json("save_connection", {{"connection", c}, {"secret", secret}, {"keyPassphrase", passphrase}});
+    Answer a = h->call_json("save_connection",
+                            {{"connection", c}, {"secret", secret}, {"keyPassphrase", passphrase}});
     EXPECT_TRUE(a.ok) << a.error;
     return a.value.get<std::string>();
   }
@@ -80,7 +82,8 @@ class SshTest : public ::testing::Test {
     return all;
   }
   bool wait_data(const std::string& want) {
-    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; }, 10s);
+    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; },
+                               10s);
   }
   fs::path store() const { return fs::path(root) / "ai.gorvel.xuqa" / "known_hosts.json"; }
   std::string label() const { return "127.0.0.1:" + std::to_string(sshd.port); }
@@ -113,7 +116,8 @@ TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // Standard error reaches the pane like standard output.
-  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"echo out-$((6*7)); echo err-$((7*7)) >&2\n"})").ok);
+  ASSERT_TRUE(
+      h->call("terminal_write", R"({"paneId":"p","data":"echo out-$((6*7)); echo err-$((7*7)) >&2\n"})").ok);
   ASSERT_TRUE(wait_data("out-42")) << data_in(h->sink->events());
   ASSERT_TRUE(wait_data("err-49"));
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":133,"rows":41})").ok);
@@ -164,7 +168,8 @@ TEST_F(SshTest, ForgettingTheShownKeyLetsTheNextConnectionPinTheNewOne) {
   sshd.change_host_key();
   ASSERT_NE(connect(id), "connected");
   // Only the key that was shown is forgotten.
-  Answer wrong = h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", sshd.host_fingerprint()}});
+  Answer wrong =
+      h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", sshd.host_fingerprint()}});
   EXPECT_FALSE(wrong.ok);
   EXPECT_EQ(pinned(), old);
   ASSERT_TRUE(h->call_json("terminal_forget_hostkey", {{"host", label()}, {"fingerprint", old}}).ok);
@@ -279,9 +284,10 @@ TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
   testkit::SteppedConnectClock clock;
   std::string started = "/tmp/vx-backup-started-" + std::to_string(::getpid());
   auto answer = std::make_shared<std::promise<Answer>>();
-  h->call_async("run_ssh_backup",
-                dump_json(Json{{"connectionId", id}, {"command", "echo partial; touch " + started + "; sleep 60"}}),
-                [answer](Answer a) { answer->set_value(std::move(a)); });
+  h->call_async(
+      "run_ssh_backup",
+      dump_json(Json{{"connectionId", id}, {"command", "echo partial; touch " + started + "; sleep 60"}}),
+      [answer](Answer a) { answer->set_value(std::move(a)); });
   auto got = answer->get_future();
   ASSERT_TRUE(testkit::eventually([&] { return fs::exists(started); }));
   fs::remove(started);

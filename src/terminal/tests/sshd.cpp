@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +99,13 @@ void TestSshd::authorize(const std::string& line) {
 
 void TestSshd::start() {
   if (port == 0) port = free_port();
-  std::ofstream(dir + "/sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << host_key
-                                      << "\nPidFile none\nAuthorizedKeysFile " << dir
-                                      << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
-                                         "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                         "PermitRootLogin no\nAllowUsers "
-                                      << user << "\nLogLevel ERROR\nMaxStartups 50\n";
+  std::ofstream(dir + "/sshd_config")
+      << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << host_key
+      << "\nPidFile none\nAuthorizedKeysFile " << dir
+      << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
+         "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+         "PermitRootLogin no\nAllowUsers "
+      << user << "\nLogLevel ERROR\nMaxStartups 50\n";
   int err = 0;
   SpawnOptions opts;
   opts.out = Stdio::Null;

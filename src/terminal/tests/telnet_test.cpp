@@ -1,7 +1,7 @@
 // Telnet panes against a small loopback server, and the connect deadline
 // against one that never takes the connection.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -88,8 +88,8 @@ class TelnetTest : public ::testing::Test {
     fs::remove_all(root);
   }
   std::string save(std::uint16_t port) {
-    Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"}, {"port", port}, {"username", "admin"},
-           {"authKind", "password"}};
+    Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"},
+           {"port", port}, {"username", "admin"},  {"authKind", "password"}};
     return h->call_json("save_connection", {{"connection", c}, {"secret", "not-sent"}}).value;
   }
   std::string shown() {
@@ -139,7 +139,8 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   peer.conn = -1;
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
-  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error, "Session is no longer accepting input");
+  EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
+            "Session is no longer accepting input");
 }
 
 TEST_F(TelnetTest, RefusedConnection) {

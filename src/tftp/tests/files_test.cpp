@@ -98,6 +98,7 @@ TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
 
   EXPECT_EQ(dir->save_file("missing/f.bin", "x"), ENOENT);
   int entries = 0;
-  for (auto& e : fs::directory_iterator(root / "served")) entries += e.path().filename().string().rfind(".", 0) == 0;
+  for (auto& e : fs::directory_iterator(root / "served"))
+    entries += e.path().filename().string().rfind(".", 0) == 0;
   EXPECT_EQ(entries, 0);
 }

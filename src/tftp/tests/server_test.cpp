@@ -1,8 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -99,7 +99,8 @@ class TftpServer : public ::testing::Test {
     tftp_limits() = TftpLimits{};
   }
   int start(bool writable = true, int port = 0) {
-    auto a = h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", port}, {"writable", writable}});
+    auto a =
+        h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", port}, {"writable", writable}});
     EXPECT_TRUE(a.ok) << a.error;
     return a.ok ? a.value.get<int>() : -1;
   }
@@ -141,8 +142,12 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
   auto ev = finished(4);
   ASSERT_EQ(ev.size(), 8u);
   auto start = event_of(ev, "fw.bin", "start");
-  EXPECT_EQ(start, (Json{{"filename", "fw.bin"}, {"direction", "read"}, {"peer", start["peer"]}, {"bytes", 70000},
-                         {"status", "start"}, {"error", nullptr}}));
+  EXPECT_EQ(start, (Json{{"filename", "fw.bin"},
+                         {"direction", "read"},
+                         {"peer", start["peer"]},
+                         {"bytes", 70000},
+                         {"status", "start"},
+                         {"error", nullptr}}));
   EXPECT_TRUE(start["peer"].get<std::string>().rfind("127.0.0.1:", 0) == 0);
   EXPECT_EQ(event_of(ev, "fw.bin", "done")["bytes"], 70000);
   auto up = event_of(ev, "sub/up.bin", "done");
@@ -252,8 +257,12 @@ TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
   ASSERT_EQ(ev.size(), 7u);  // stray datagrams give no event
   EXPECT_EQ(event_of(ev, "sub", "error")["error"], "read failed: Is a directory (os error 21)");
   auto denied = event_of(ev, "new.bin", "error");
-  EXPECT_EQ(denied, (Json{{"filename", "new.bin"}, {"direction", "write"}, {"peer", denied["peer"]}, {"bytes", 0},
-                         {"status", "error"}, {"error", "writes disabled on this server"}}));
+  EXPECT_EQ(denied, (Json{{"filename", "new.bin"},
+                          {"direction", "write"},
+                          {"peer", denied["peer"]},
+                          {"bytes", 0},
+                          {"status", "error"},
+                          {"error", "writes disabled on this server"}}));
 }
 
 TEST_F(TftpServer, UploadEdges) {
@@ -331,7 +340,8 @@ TEST_F(TftpServer, UploadSizeIsBounded) {
 
 TEST_F(TftpServer, StartStopAndReplace) {
   write(served / "f", "x");
-  auto a = h.call_json("tftp_start", Json{{"dir", (served / "f").string()}, {"port", 0}, {"writable", false}});
+  auto a =
+      h.call_json("tftp_start", Json{{"dir", (served / "f").string()}, {"port", 0}, {"writable", false}});
   EXPECT_EQ(a.error, "'" + (served / "f").string() + "' is not a directory");
   a = h.call_json("tftp_start", Json{{"dir", root + "/none"}, {"port", 0}, {"writable", false}});
   EXPECT_EQ(a.error, "Cannot access directory '" + root + "/none': No such file or directory (os error 2)");
@@ -339,7 +349,8 @@ TEST_F(TftpServer, StartStopAndReplace) {
 
   int first = start();
   a = h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", first}, {"writable", false}});
-  EXPECT_EQ(a.error, "Failed to bind UDP :" + std::to_string(first) + ": Address already in use (os error 98)");
+  EXPECT_EQ(a.error,
+            "Failed to bind UDP :" + std::to_string(first) + ": Address already in use (os error 98)");
   RawClient c;
   c.send(first, rrq("f"));
   ASSERT_TRUE(c.recv());  // the first server still serves
@@ -433,7 +444,8 @@ TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
     EXPECT_EQ(e->message, "write failed");
   }
   auto ev = finished(names.size());
-  for (const auto& name : names) EXPECT_EQ(event_of(ev, name, "error")["error"], "save failed: not a regular file");
+  for (const auto& name : names)
+    EXPECT_EQ(event_of(ev, name, "error")["error"], "save failed: not a regular file");
   EXPECT_TRUE(fs::is_symlink(served / "link.bin"));
   EXPECT_EQ(read(served / "target.bin"), "keep");
   EXPECT_TRUE(fs::is_fifo(served / "pipe"));
@@ -473,7 +485,8 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
     int type = 0;
     socklen_t tlen = sizeof type;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET &&
-        ntohs(a.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tlen) == 0 && type == SOCK_DGRAM)
+        ntohs(a.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tlen) == 0 &&
+        type == SOCK_DGRAM)
       listener = fd;
   }
   ASSERT_GE(listener, 0);
@@ -483,7 +496,8 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   RawClient c;
   c.send(port, rrq("x"));  // wakes the listener, which then finds no socket
   ASSERT_TRUE(h.sink->wait_for_count("tftp://stopped", 1, 10s));
-  EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload, "TFTP server stopped: Socket operation on non-socket (os error 88)");
+  EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload,
+            "TFTP server stopped: Socket operation on non-socket (os error 88)");
   auto state = h.app->states().find<TftpState>();
   ASSERT_TRUE(state);
   std::lock_guard lk(state->mutex);
@@ -532,7 +546,8 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
     }
     std::string got = root + "/got.bin";
     fs::remove(got);
-    testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) + " -m binary -c get ok.bin got.bin");
+    testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) +
+                  " -m binary -c get ok.bin got.bin");
     EXPECT_EQ(read(got), pattern(3000));
     EXPECT_LT(rss_kib("VmHWM:"), kBoundKib);
   }

@@ -37,8 +37,8 @@ X509_NAME* make_name(const std::vector<std::pair<std::string, std::string>>& par
   for (const auto& [k, v] : parts) {
     bool joined = !k.empty() && k[0] == '+';
     std::string field = joined ? k.substr(1) : k;
-    X509_NAME_add_entry_by_txt(n, field.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.c_str()),
-                               -1, -1, joined ? -1 : 0);
+    X509_NAME_add_entry_by_txt(n, field.c_str(), MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(v.c_str()), -1, -1, joined ? -1 : 0);
   }
   return n;
 }
@@ -161,8 +161,8 @@ class TlsServer : public ::testing::Test {
     X509_free(c);
     EVP_PKEY_free(k);
     port = free_port();
-    std::vector<std::string> argv = {"openssl", "s_server", "-quiet", "-accept", std::to_string(port),
-                                     "-cert", dir + "/c.pem", "-key", dir + "/k.pem"};
+    std::vector<std::string> argv = {"openssl", "s_server",     "-quiet", "-accept",     std::to_string(port),
+                                     "-cert",   dir + "/c.pem", "-key",   dir + "/k.pem"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     int err = 0;
     SpawnOptions o;
@@ -202,7 +202,10 @@ TEST_F(TlsServer, UntrustedCertificatesAreStillInspected) {
   } rows[] = {
       {"expired", {.from = -86400 * 30, .to = -86400 * 2}, true, true},
       {"not yet valid", {.from = 86400 * 2, .to = 86400 * 30}, true, true},
-      {"self-signed for another name", {.subject = {{"CN", "other.test"}}, .san = "DNS:other.test"}, false, true},
+      {"self-signed for another name",
+       {.subject = {{"CN", "other.test"}}, .san = "DNS:other.test"},
+       false,
+       true},
       {"issued by a private CA", {.issuer = {{"CN", "Private CA"}}}, false, false},
   };
   for (auto& r : rows) {
@@ -225,8 +228,8 @@ TEST_F(TlsServer, OldDeviceWithTls10AndSmallKey) {
 TEST_F(TlsServer, Failures) {
   port = free_port();
   Answer refused = inspect("127.0.0.1");
-  EXPECT_EQ(refused.error, "Could not connect to 127.0.0.1:" + std::to_string(port) +
-                               ": Connection refused (os error 111)");
+  EXPECT_EQ(refused.error,
+            "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
   EXPECT_EQ(inspect("   ").error, "Enter a host to inspect");
   // A plain-text service on the port.
   int err = 0;

@@ -13,7 +13,8 @@ TEST(Traceroute, RealTracerouteInNamespace) {
   testkit::NetNs ns("vx-tr");
   std::string etc = "/etc/netns/" + ns.name();
   testkit::must("mkdir -p " + etc + " && printf '127.0.0.1 localhost\\n' > " + etc +
-                "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc + "/resolv.conf");
+                "/hosts && printf 'nameserver 127.0.0.1\\noptions timeout:1 attempts:1\\n' > " + etc +
+                "/resolv.conf");
   struct Cleanup {
     std::string dir;
     ~Cleanup() { testkit::sh("rm -rf " + dir); }

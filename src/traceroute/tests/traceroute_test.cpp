@@ -63,7 +63,8 @@ TEST(HopLine, LinuxAndBsdLines) {
        TracerouteHop{1, "_gateway", "10.1.0.1", Lat{"0.412 ms", "0.377 ms", "0.361 ms"}}},
       {" 6  a.example (10.0.0.6)  9.1 ms b.example (10.0.0.7)  9.4 ms *",
        TracerouteHop{6, "b.example", "10.0.0.7", Lat{"9.1 ms", "9.4 ms", "*"}}},
-      {" 7  2001:db8::1 (2001:db8::1)  1.1 ms", TracerouteHop{7, "2001:db8::1", "2001:db8::1", Lat{"1.1 ms"}}},
+      {" 7  2001:db8::1 (2001:db8::1)  1.1 ms",
+       TracerouteHop{7, "2001:db8::1", "2001:db8::1", Lat{"1.1 ms"}}},
       {"+8  * 3.0 ms", TracerouteHop{8, "*", "*", Lat{"*", "3.0 ms"}}},
       {"traceroute to 10.0.0.9 (10.0.0.9), 30 hops max, 60 byte packets", std::nullopt},
       {"-1  10.0.0.1  1.0 ms", std::nullopt},
@@ -81,7 +82,8 @@ TEST(HopLine, JsonKeyOrder) {
 // A child that floods its error output must still run to its end: the error
 // output is not a pipe that nobody reads.
 TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
-  fake("printf '%s\\n' \"$@\" > \"" + dir + "/argv\"\n"
+  fake("printf '%s\\n' \"$@\" > \"" + dir +
+       "/argv\"\n"
        "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
        "echo 'traceroute to h (10.0.0.9), 30 hops max'\n"
        "printf ' 1  gw (10.0.0.1)  1.0 ms\\r\\n\\377 2 bad\\n 2  * * *'\n");
@@ -101,7 +103,8 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   fake("echo $$ > \"" + dir + "/pid\"\necho ' 1  r1  1.0 ms'\nexec sleep 30\n");
   testkit::Harness h(register_traceroute_commands);
   EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":"  "}})").error, "Host is required");
-  EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":" -n"}})").error, "Host must not begin with \"-\"");
+  EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":" -n"}})").error,
+            "Host must not begin with \"-\"");
   EXPECT_FALSE(fs::exists(dir + "/pid"));
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 5s));

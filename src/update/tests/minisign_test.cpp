@@ -35,9 +35,10 @@ class Signatures : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   Signature sign(const std::string& key_file, bool legacy, const std::string& version = "1.2.3") {
-    testkit::must("/usr/bin/python3 " + std::string(VX_TEST_SOURCE_DIR) + "/scripts/release_sign.py sign --key " +
-                  kFixtures + "/" + key_file + " --version " + version + " --url https://x.test/r.deb" +
-                  (legacy ? " --legacy" : "") + " --manifest " + dir + "/m.json " + file);
+    testkit::must("/usr/bin/python3 " + std::string(VX_TEST_SOURCE_DIR) +
+                  "/scripts/release_sign.py sign --key " + kFixtures + "/" + key_file + " --version " +
+                  version + " --url https://x.test/r.deb" + (legacy ? " --legacy" : "") + " --manifest " +
+                  dir + "/m.json " + file);
     std::string error;
     auto s = parse_signature(slurp(file + ".minisig"), &error);
     EXPECT_TRUE(s) << error;
@@ -93,7 +94,8 @@ TEST(MinisignText, MalformedKeysAndSignaturesAreRefused) {
   EXPECT_EQ(error, "not a minisign signature");
   // The embedded release key of this build reads.
   auto k = parse_embedded_public_key(
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9TVlFSTmU1"
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG"
+      "9TVlFSTmU1"
       "RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=",
       &error);
   EXPECT_TRUE(k) << error;

@@ -33,14 +33,16 @@ class SelfUpdate : public ::testing::Test {
     ns = new testkit::NetNs("vx-upd");
     dir = testkit::make_temp_dir("vx-upd");
     fs::create_directories(dir + "/www");
-    testkit::must("cd " + dir +
-                  " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key"
-                  " -out ca.pem -days 2"
-                  " -subj '/CN=Test Update CA' -addext basicConstraints=critical,CA:TRUE 2>/dev/null"
-                  " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout srv.key"
-                  " -out srv.csr -subj '/CN=updates.test' 2>/dev/null && printf 'subjectAltName=DNS:updates.test\\n' > ext.cnf"
-                  " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-                  " -extfile ext.cnf -out srv.pem 2>/dev/null");
+    testkit::must(
+        "cd " + dir +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key"
+        " -out ca.pem -days 2"
+        " -subj '/CN=Test Update CA' -addext basicConstraints=critical,CA:TRUE 2>/dev/null"
+        " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout srv.key"
+        " -out srv.csr -subj '/CN=updates.test' 2>/dev/null && printf 'subjectAltName=DNS:updates.test\\n' > "
+        "ext.cnf"
+        " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+        " -extfile ext.cnf -out srv.pem 2>/dev/null");
     etc = "/etc/netns/" + ns->name();
     fs::create_directories(etc);
     std::ofstream(etc + "/hosts") << "127.0.0.1 updates.test other.test\n";
@@ -50,8 +52,9 @@ class SelfUpdate : public ::testing::Test {
     opts.out = Stdio::Null;
     opts.err = Stdio::Null;
     server = Child::spawn({"ip", "netns", "exec", ns->name(), "sh", "-c",
-                           "cd " + dir + "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
-                                         "-key ../srv.key"},
+                           "cd " + dir +
+                               "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
+                               "-key ../srv.key"},
                           opts, &err)
                  .release();
     for (int i = 0; i < 200 && ns->run("ss -ltn | grep -q ':8443 '").exit_code() != 0; ++i)
@@ -65,9 +68,11 @@ class SelfUpdate : public ::testing::Test {
     make_release("98.0.0", "new", "test-only-release.key", "relabelled");
     patch_manifest("relabelled", [](Json& m) { m["version"] = "99.0.0"; });
     make_release("99.0.0", "new", "test-only-release.key", "truncated");
-    patch_manifest("truncated", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("truncated") + 1000; });
+    patch_manifest("truncated",
+                   [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("truncated") + 1000; });
     make_release("99.0.0", "new", "test-only-release.key", "oversized");
-    patch_manifest("oversized", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("oversized") - 1000; });
+    patch_manifest("oversized",
+                   [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("oversized") - 1000; });
   }
   static void TearDownTestSuite() {
     if (server) server->kill_and_reap();
@@ -76,7 +81,9 @@ class SelfUpdate : public ::testing::Test {
     if (!etc.empty()) fs::remove_all(etc);
     if (!dir.empty()) fs::remove_all(dir);
   }
-  static std::uint64_t size_of(const std::string& name) { return fs::file_size(dir + "/www/" + name + ".deb"); }
+  static std::uint64_t size_of(const std::string& name) {
+    return fs::file_size(dir + "/www/" + name + ".deb");
+  }
   template <class F>
   static void patch_manifest(const std::string& name, F f) {
     Json m = Json::parse(slurp(dir + "/www/" + name + ".json"));
@@ -95,21 +102,23 @@ class SelfUpdate : public ::testing::Test {
                                               "Description: test release\n";
     testkit::write_script(pkg + "/usr/bin/vextorin", "#!/bin/sh\necho relaunched " + tag + " \"$@\"\n");
     testkit::write_script(pkg + "/usr/bin/vextorin-capture", "#!/bin/sh\n# " + tag + "\n");
-    std::ofstream(pkg + "/usr/share/applications/ai.gorvel.xuqa.desktop") << "[Desktop Entry]\nName=" << tag << "\n";
+    std::ofstream(pkg + "/usr/share/applications/ai.gorvel.xuqa.desktop")
+        << "[Desktop Entry]\nName=" << tag << "\n";
     // Some padding so that the size cases have room.
     std::ofstream(pkg + "/usr/share/applications/pad") << std::string(8000, 'p');
     std::string deb = dir + "/www/" + name + ".deb";
     testkit::must("dpkg-deb --build --root-owner-group -Znone " + pkg + " " + deb + " >/dev/null");
-    testkit::must("/usr/bin/python3 " + kSrc + "/scripts/release_sign.py sign --key " + kFixtures + "/" + key +
-                  " --version " + version + " --url " + kBase + name + ".deb --manifest " + dir + "/www/" + name +
-                  ".json " + flags + " " + deb);
+    testkit::must("/usr/bin/python3 " + kSrc + "/scripts/release_sign.py sign --key " + kFixtures + "/" +
+                  key + " --version " + version + " --url " + kBase + name + ".deb --manifest " + dir +
+                  "/www/" + name + ".json " + flags + " " + deb);
   }
 
   void SetUp() override {
     if (!ns) GTEST_SKIP() << "needs root for network namespaces";
     home = testkit::make_temp_dir("vx-upd-home");
     fs::create_directories(home + "/prefix/bin");
-    fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/src/update/vx_update_host", home + "/prefix/bin/vextorin");
+    fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/src/update/vx_update_host",
+                  home + "/prefix/bin/vextorin");
     testkit::write_script(home + "/prefix/bin/vextorin-capture", "#!/bin/sh\n# old\n");
     before = snapshot();
   }
@@ -123,11 +132,13 @@ class SelfUpdate : public ::testing::Test {
     return out;
   }
   // Runs the installed copy inside the namespace; its whole output.
-  std::string run(const std::string& manifest, const std::string& action, const std::string& path_prefix = "") {
+  std::string run(const std::string& manifest, const std::string& action,
+                  const std::string& path_prefix = "") {
     std::string line = "ip netns exec " + ns->name() + " env VX_UPDATE_ENDPOINT=" + kBase + manifest +
-                       ".json VX_UPDATE_CA_FILE=" + dir + "/ca.pem VX_UPDATE_PUBKEY=$(base64 -w0 " + kFixtures +
-                       "/test-only-release.pub) " + (path_prefix.empty() ? "" : "PATH=" + path_prefix + ":$PATH ") +
-                       home + "/prefix/bin/vextorin " + home + "/data " + action + " 2>&1";
+                       ".json VX_UPDATE_CA_FILE=" + dir + "/ca.pem VX_UPDATE_PUBKEY=$(base64 -w0 " +
+                       kFixtures + "/test-only-release.pub) " +
+                       (path_prefix.empty() ? "" : "PATH=" + path_prefix + ":$PATH ") + home +
+                       "/prefix/bin/vextorin " + home + "/data " + action + " 2>&1";
     auto r = testkit::sh(line, 60s);
     return r.out;
   }
@@ -155,7 +166,8 @@ TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
   EXPECT_EQ(slurp(home + "/prefix/bin/vextorin-capture"), "#!/bin/sh\n# new\n");
   EXPECT_EQ(slurp(home + "/prefix/share/applications/ai.gorvel.xuqa.desktop"), "[Desktop Entry]\nName=new\n");
   EXPECT_TRUE(fs::status(home + "/prefix/bin/vextorin").permissions() != fs::perms::none &&
-              (fs::status(home + "/prefix/bin/vextorin").permissions() & fs::perms::owner_exec) != fs::perms::none);
+              (fs::status(home + "/prefix/bin/vextorin").permissions() & fs::perms::owner_exec) !=
+                  fs::perms::none);
   // Nothing staged is left beside the files.
   for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
     EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
@@ -171,12 +183,15 @@ TEST_F(SelfUpdate, RefusedReleasesChangeNothing) {
     std::string output;
   } cases[] = {
       {"otherkey",
-       "error: The release does not verify against the release key (the signature was made with another key); "
+       "error: The release does not verify against the release key (the signature was made with another "
+       "key); "
        "the update was not installed\n"},
       {"relabelled", "error: The signed release is not version 99.0.0; the update was not installed\n"},
-      {"truncated", "error: The release download ended after " + std::to_string(size_of("truncated")) + " of " +
-                        std::to_string(size_of("truncated") + 1000) + " bytes; the update was not installed\n"},
-      {"oversized", "error: The release download is larger than the " + std::to_string(size_of("oversized") - 1000) +
+      {"truncated", "error: The release download ended after " + std::to_string(size_of("truncated")) +
+                        " of " + std::to_string(size_of("truncated") + 1000) +
+                        " bytes; the update was not installed\n"},
+      {"oversized", "error: The release download is larger than the " +
+                        std::to_string(size_of("oversized") - 1000) +
                         " bytes the manifest names; the update was not installed\n"},
       {"older", "error: No newer release than " VX_VERSION " is available\n"},
   };
@@ -193,8 +208,8 @@ TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"", kBase}, {"VX_UPDATE_CA_FILE=" + dir + "/ca.pem", "https://other.test:8443/"}};
   for (const auto& [env, base] : cases) {
-    std::string line = "ip netns exec " + ns->name() + " env " + env + " VX_UPDATE_ENDPOINT=" + base + "newer.json " +
-                       home + "/prefix/bin/vextorin " + home + "/data check 2>&1";
+    std::string line = "ip netns exec " + ns->name() + " env " + env + " VX_UPDATE_ENDPOINT=" + base +
+                       "newer.json " + home + "/prefix/bin/vextorin " + home + "/data check 2>&1";
     std::string out = testkit::sh(line, 60s).out;
     EXPECT_TRUE(out.starts_with("error: The update manifest could not be fetched: ")) << base << ": " << out;
   }

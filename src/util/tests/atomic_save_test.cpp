@@ -89,7 +89,8 @@ TEST_F(AtomicSave, ModesAtCreationAndOnReplace) {
   ::umask(0);
   ASSERT_EQ(save_file_atomically((dir / "open-umask").string(), "x", {0600, true}), 0);
   EXPECT_EQ(mode_of(dir / "open-umask"), 0600u);
-  EXPECT_TRUE(others(dir, {"new-default", "new-secret", "kept", "secret-over-open", "not-kept", "open-umask"}).empty());
+  EXPECT_TRUE(others(dir, {"new-default", "new-secret", "kept", "secret-over-open", "not-kept", "open-umask"})
+                  .empty());
 }
 
 TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
@@ -174,7 +175,8 @@ TEST_F(AtomicSave, EarlierBuildsLeftoversGoToo) {
   remove_stale_temporaries(dir.string(), {"vault.db", "vault.db.bak", "known_hosts.json"});
   auto left = others(dir, {});
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "vault.db.tmp-ab", "vault.db.tmp-toolong1", "vault.dbx.tmp-Ab3xY9"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "vault.db.tmp-ab", "vault.db.tmp-toolong1",
+                                            "vault.dbx.tmp-Ab3xY9"}));
 }
 
 TEST_F(AtomicSave, LongNamesStillFit) {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,7 +46,8 @@ TEST(UniqueFd, ClosesOnDropAndMovesOwnership) {
 // More than a pipe holds, so the writer is cut short and interrupted while
 // the reader drains slowly.
 TEST(WriteAll, WritesEverythingAcrossShortWritesAndSignals) {
-  struct sigaction sa {}, old {};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = on_alarm;  // no SA_RESTART: blocked writes return EINTR
   ASSERT_EQ(::sigaction(SIGALRM, &sa, &old), 0);
   Pipe p;

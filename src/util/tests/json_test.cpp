@@ -24,7 +24,8 @@ TEST(Json, ParseKeepsOrderAndFindsDuplicates) {
 }
 
 TEST(Json, DuplicatePointersUnderDeepPaths) {
-  auto p = parse_json(R"({"a/b":[0,{"x":[1,[{"~k":1,"~k":2}]]}],"c":{"d":{"e":1,"e":2}},"c2":[[],[{"q":0,"q":1}]]})");
+  auto p = parse_json(
+      R"({"a/b":[0,{"x":[1,[{"~k":1,"~k":2}]]}],"c":{"d":{"e":1,"e":2}},"c2":[[],[{"q":0,"q":1}]]})");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->duplicate_keys, (std::set<std::string>{"/a~1b/1/x/1/0/~0k", "/c/d/e", "/c2/1/0/q"}));
 }

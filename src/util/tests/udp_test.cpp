@@ -12,8 +12,10 @@ TEST(UdpBind, FailureTextHintsOnlyBelow1024) {
     int err;
     const char* text;
   } cases[] = {
-      {514, EACCES, "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
-      {69, EACCES, "Failed to bind UDP :69: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
+      {514, EACCES,
+       "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
+      {69, EACCES,
+       "Failed to bind UDP :69: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
       {1024, EADDRINUSE, "Failed to bind UDP :1024: Address already in use (os error 98)"},
   };
   for (const auto& c : cases) EXPECT_EQ(udp_bind_failure_text(c.port, c.err), c.text) << c.port;

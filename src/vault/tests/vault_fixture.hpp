@@ -62,8 +62,8 @@ class VaultTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
   Json conn(const std::string& name, Json id = nullptr) {
-    Json c{{"name", name}, {"protocol", "ssh"}, {"host", "10.0.0.1"}, {"port", 22}, {"username", "admin"},
-           {"authKind", "password"}};
+    Json c{{"name", name}, {"protocol", "ssh"},   {"host", "10.0.0.1"},
+           {"port", 22},   {"username", "admin"}, {"authKind", "password"}};
     if (!id.is_null()) c["id"] = id;
     return c;
   }

@@ -18,7 +18,8 @@ TEST_F(VaultTest, CreateUnlockLockCycle) {
   EXPECT_TRUE(ok("vault_lock").is_null());
   EXPECT_TRUE(ok("vault_lock").is_null());
   EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}}));
-  EXPECT_EQ(err("vault_unlock", {{"master", "wrong password!"}}), "decryption failed (wrong master password?)");
+  EXPECT_EQ(err("vault_unlock", {{"master", "wrong password!"}}),
+            "decryption failed (wrong master password?)");
   EXPECT_EQ(ok("vault_status")["unlocked"], false);
   ok("vault_unlock", {{"master", "éééééééééééé"}});
   ok("vault_unlock", {{"master", "éééééééééééé"}});  // again: fresh connection, still unlocked
@@ -56,7 +57,8 @@ TEST_F(VaultTest, KeyDerivationSettingsFromFile) {
        "This vault uses an unsupported key derivation — was it created by a newer version?", ""},
       {"UPDATE meta SET value = CAST('ARGON2ID' AS BLOB) WHERE key = 'kdf_algo';",
        "This vault uses an unsupported key derivation — was it created by a newer version?", ""},
-      {"UPDATE meta SET value = CAST('4294967295' AS BLOB) WHERE key = 'kdf_m_cost';", "bad KDF parameters", ""},
+      {"UPDATE meta SET value = CAST('4294967295' AS BLOB) WHERE key = 'kdf_m_cost';", "bad KDF parameters",
+       ""},
       {"UPDATE meta SET value = CAST('100000' AS BLOB) WHERE key = 'kdf_t_cost';", "bad KDF parameters", ""},
       {"UPDATE meta SET value = CAST('0' AS BLOB) WHERE key = 'kdf_p_cost';", "bad KDF parameters", ""},
       {"DELETE FROM meta WHERE key = 'verifier_ct';", "Vault corrupt", ""},
@@ -73,9 +75,13 @@ TEST_F(VaultTest, KeyDerivationSettingsFromFile) {
       sqlite3* db = nullptr;
       sqlite3_open(vault().c_str(), &db);
       sqlite3_stmt* s = nullptr;
-      sqlite3_prepare_v2(db, "SELECT CAST(value AS TEXT) FROM meta WHERE key IN ('kdf_algo','kdf_m_cost','kdf_t_cost','kdf_p_cost') ORDER BY key", -1, &s, nullptr);
+      sqlite3_prepare_v2(db,
+                         "SELECT CAST(value AS TEXT) FROM meta WHERE key IN "
+                         "('kdf_algo','kdf_m_cost','kdf_t_cost','kdf_p_cost') ORDER BY key",
+                         -1, &s, nullptr);
       std::vector<std::string> got;
-      while (sqlite3_step(s) == SQLITE_ROW) got.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+      while (sqlite3_step(s) == SQLITE_ROW)
+        got.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
       sqlite3_finalize(s);
       sqlite3_close(db);
       EXPECT_EQ(got, (std::vector<std::string>{"argon2id", c.want_m_cost, "1", "2"}));
@@ -109,7 +115,8 @@ TEST_F(VaultTest, CommandsRefuseLockedVault) {
 
 TEST_F(VaultTest, ConnectionsKeepSecretsSealed) {
   init();
-  std::string a = ok("save_connection", {{"connection", conn("gamma")}, {"secret", "pw-1"}, {"keyPassphrase", "kp"}});
+  std::string a =
+      ok("save_connection", {{"connection", conn("gamma")}, {"secret", "pw-1"}, {"keyPassphrase", "kp"}});
   std::string b = ok("save_connection", {{"connection", conn("gamma")}});
   EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}")));
   EXPECT_NE(a, b);
@@ -162,7 +169,8 @@ TEST_F(VaultTest, ConnectionArgumentsAreChecked) {
             "invalid args `connection` for command `save_connection`: missing field `host`");
   Json big = conn("x");
   big["port"] = 70000;
-  EXPECT_NE(err("save_connection", {{"connection", big}}).find("invalid args `connection`"), std::string::npos);
+  EXPECT_NE(err("save_connection", {{"connection", big}}).find("invalid args `connection`"),
+            std::string::npos);
   EXPECT_EQ(ok("list_connections").size(), 0u);
 }
 
@@ -170,9 +178,10 @@ TEST_F(VaultTest, NulBytesNeverReachAPeer) {
   init();
   Json cut = conn("x");
   cut["host"] = std::string("10.0.0.1\0-oProxyCommand=x", 25);
-  EXPECT_EQ(err("save_connection", {{"connection", cut}}),
-            "invalid args `connection` for command `save_connection`: invalid value: a string with a NUL byte, "
-            "expected a string without NUL bytes");
+  EXPECT_EQ(
+      err("save_connection", {{"connection", cut}}),
+      "invalid args `connection` for command `save_connection`: invalid value: a string with a NUL byte, "
+      "expected a string without NUL bytes");
   // A vault made elsewhere may hold one all the same.
   std::string id = ok("save_connection", {{"connection", conn("x")}, {"secret", "pw"}});
   VaultState& st = *h->app->states().find<VaultState>();
@@ -193,7 +202,9 @@ TEST_F(VaultTest, BackupsNewestFirst) {
   ok("save_backup", {{"connectionId", "c2"}, {"configText", "other"}});
   Json list = ok("list_backups", {{"connectionId", "c1"}});
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], (Json{{"id", id}, {"connectionId", "c1"}, {"configText", "hostname r1\n"},
+  EXPECT_EQ(list[0], (Json{{"id", id},
+                           {"connectionId", "c1"},
+                           {"configText", "hostname r1\n"},
                            {"createdAt", list[0]["createdAt"]}}));
   EXPECT_GT(list[0]["createdAt"].get<std::int64_t>(), 1700000000);
   EXPECT_EQ(list[1]["id"], "old");

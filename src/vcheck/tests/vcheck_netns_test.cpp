@@ -21,11 +21,13 @@ class VcheckNet : public ::testing::Test {
     t = new testkit::NetNs("vx-vt");
     c->must("ip link add c0 type veth peer name t0 netns " + t->name() +
             " && ip addr add 10.79.0.2/24 dev c0 && ip link set c0 up");
-    t->must("ip addr add 10.79.0.1/24 dev t0 && ip link set t0 up"
-            " && nft add table inet vxv && nft add chain inet vxv in '{ type filter hook input priority 0; }'"
-            " && nft add rule inet vxv in tcp dport 82 drop"
-            " && nohup socat -u TCP-LISTEN:80,bind=10.79.0.1,fork,reuseaddr,backlog=256 OPEN:/dev/null >/dev/null 2>&1 &"
-            " for n in $(seq 100); do ss -ltn | grep -q 10.79.0.1:80 && exit 0; sleep 0.05; done; exit 1");
+    t->must(
+        "ip addr add 10.79.0.1/24 dev t0 && ip link set t0 up"
+        " && nft add table inet vxv && nft add chain inet vxv in '{ type filter hook input priority 0; }'"
+        " && nft add rule inet vxv in tcp dport 82 drop"
+        " && nohup socat -u TCP-LISTEN:80,bind=10.79.0.1,fork,reuseaddr,backlog=256 OPEN:/dev/null "
+        ">/dev/null 2>&1 &"
+        " for n in $(seq 100); do ss -ltn | grep -q 10.79.0.1:80 && exit 0; sleep 0.05; done; exit 1");
     etc = new std::string("/etc/netns/" + c->name());
     fs::create_directories(*etc);
     // Nothing answers DNS there, so names fail at once.
@@ -42,7 +44,8 @@ class VcheckNet : public ::testing::Test {
   void SetUp() override {
     if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
   }
-  static Json target(const std::string& id, const std::string& host, int port, const std::string& proto = "tcp") {
+  static Json target(const std::string& id, const std::string& host, int port,
+                     const std::string& proto = "tcp") {
     return {{"id", id}, {"label", "L" + id}, {"host", host}, {"port", port}, {"proto", proto}};
   }
   static inline testkit::NetNs *c = nullptr, *t = nullptr;
@@ -70,9 +73,10 @@ TEST_F(VcheckNet, RowsInInputOrderWithRefusedDroppedAndUnresolved) {
     EXPECT_EQ(row["reachable"], reachable[k]) << ids[k];
     EXPECT_EQ(row["rttMs"].is_number(), reachable[k]) << ids[k];
   }
-  EXPECT_EQ(dump_json(a.value[1]),
-            R"({"id":"open","label":"Lopen","host":"10.79.0.1","port":80,"proto":"udp","reachable":true,"rttMs":)" +
-                dump_json(a.value[1]["rttMs"]) + "}");
+  EXPECT_EQ(
+      dump_json(a.value[1]),
+      R"({"id":"open","label":"Lopen","host":"10.79.0.1","port":80,"proto":"udp","reachable":true,"rttMs":)" +
+          dump_json(a.value[1]["rttMs"]) + "}");
   EXPECT_GE(took, 2900ms);  // the dropped port is given up at the deadline
 
   a = host.call("vc_reachability", {{"targets", Json::array({target("refused", "10.79.0.1", 81)})}});

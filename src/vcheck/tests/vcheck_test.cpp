@@ -15,7 +15,8 @@ void register_vcheck_commands(Catalogue& c);
 namespace {
 Json targets(std::size_t n) {
   Json t = Json::array();
-  for (std::size_t i = 0; i < n; ++i) t.push_back({{"id", "t"}, {"label", "T"}, {"host", "h"}, {"port", 1}, {"proto", "tcp"}});
+  for (std::size_t i = 0; i < n; ++i)
+    t.push_back({{"id", "t"}, {"label", "T"}, {"host", "h"}, {"port", 1}, {"proto", "tcp"}});
   return t;
 }
 }  // namespace

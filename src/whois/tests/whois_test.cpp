@@ -42,8 +42,8 @@ class Whois : public ::testing::Test {
     ns->must("ip link set lo up");
     int err = 0;
     server = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/bin/python3",
-                           std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/canned_servers.py", dir + "/srv.pem",
-                           dir + "/srv.key", dir + "/ready", dir + "/log"},
+                           std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/canned_servers.py",
+                           dir + "/srv.pem", dir + "/srv.key", dir + "/ready", dir + "/log"},
                           {}, &err)
                  .release();
     for (int i = 0; i < 200 && !fs::exists(dir + "/ready"); ++i) std::this_thread::sleep_for(25ms);
@@ -75,8 +75,9 @@ TEST_F(Whois, RdapAnswersSortedWithTheFirstPathAsSource) {
   Answer a = lookup(" 10.0.0.1 ");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["source"], "RDAP · rdap.test/ip/10.0.0.1");
-  EXPECT_EQ(a.value["text"], "{\n  \"Beta\": null,\n  \"alpha\": {\n    \"c\": \"x\",\n    \"d\": [\n      3,\n      1\n"
-                             "    ]\n  },\n  \"zeta\": 1\n}");
+  EXPECT_EQ(a.value["text"],
+            "{\n  \"Beta\": null,\n  \"alpha\": {\n    \"c\": \"x\",\n    \"d\": [\n      3,\n      1\n"
+            "    ]\n  },\n  \"zeta\": 1\n}");
   EXPECT_NE(slurp(dir + "/log").find("GET rdap.test /ip/10.0.0.1 Vextorin"), std::string::npos);
   EXPECT_EQ(lookup("html.test").value["text"], "<html>oops</html>");
 }
@@ -141,12 +142,15 @@ TEST_F(Whois, QueriesCannotInject) {
 }
 
 TEST_F(Whois, BothFailing) {
-  testkit::CmdHost other(ns->exec_prefix(), {"VX_RDAP_HOST=wrong.test", "VX_WHOIS_IANA_HOST=whois.nowhere.test",
-                                             "VX_RDAP_CA_FILE=" + dir + "/ca.pem"});
+  testkit::CmdHost other(ns->exec_prefix(),
+                         {"VX_RDAP_HOST=wrong.test", "VX_WHOIS_IANA_HOST=whois.nowhere.test",
+                          "VX_RDAP_CA_FILE=" + dir + "/ca.pem"});
   Answer a = other.call("whois_lookup", Json{{"query", "example.test"}});
   EXPECT_EQ(a.error.rfind("RDAP failed (", 0), 0u) << a.error;
-  EXPECT_NE(a.error.find("); WHOIS fallback failed (connect whois.nowhere.test:43: Connection refused (os error 111))"),
-            std::string::npos)
+  EXPECT_NE(
+      a.error.find(
+          "); WHOIS fallback failed (connect whois.nowhere.test:43: Connection refused (os error 111))"),
+      std::string::npos)
       << a.error;
 }
 

@@ -36,7 +36,9 @@ TEST(Referral, FirstLowerCaseReferLine) {
 TEST(QueryEncoding, OnlyUnreservedCharactersStay) {
   EXPECT_EQ(encode_path_segment("a b?c/d#e\r\n%"), "a%20b%3Fc%2Fd%23e%0D%0A%25");
   EXPECT_EQ(encode_path_segment("2001:db8::1"), "2001:db8::1");
-  EXPECT_EQ(encode_path_segment("b\xC3\xBC" "cher.test"), "b%C3%BCcher.test");
+  EXPECT_EQ(encode_path_segment("b\xC3\xBC"
+                                "cher.test"),
+            "b%C3%BCcher.test");
 }
 
 TEST(RdapText, SortedPrettyJsonOrTheBodyAsItIs) {

@@ -32,8 +32,8 @@ struct FakeManager {
   bool refuse_scans = false;
 };
 
-void on_call(GDBusConnection*, const char*, const char* path, const char*, const char* method, GVariant* params,
-             GDBusMethodInvocation* inv, gpointer data) {
+void on_call(GDBusConnection*, const char*, const char* path, const char*, const char* method,
+             GVariant* params, GDBusMethodInvocation* inv, gpointer data) {
   auto* fake = static_cast<FakeManager*>(data);
   std::lock_guard<std::mutex> lock(fake->mu);
   if (std::string(method) == "GetDeviceByIpIface") {
@@ -42,7 +42,8 @@ void on_call(GDBusConnection*, const char*, const char* path, const char*, const
     if (std::string(name) != "wlan0")
       return g_dbus_method_invocation_return_dbus_error(inv, "org.freedesktop.NetworkManager.UnknownDevice",
                                                         "No device found for the requested iface.");
-    return g_dbus_method_invocation_return_value(inv, g_variant_new("(o)", "/org/freedesktop/NetworkManager/Devices/3"));
+    return g_dbus_method_invocation_return_value(
+        inv, g_variant_new("(o)", "/org/freedesktop/NetworkManager/Devices/3"));
   }
   gchar* text = g_variant_print(params, TRUE);
   fake->calls.push_back(std::string(method) + " " + path + " " + text);
@@ -58,8 +59,10 @@ void on_call(GDBusConnection*, const char*, const char* path, const char*, const
 TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
   if (find_program("dbus-daemon").empty()) GTEST_SKIP() << "dbus-daemon is not installed";
   std::string dir = testkit::make_temp_dir("vx-nmbus");
-  std::ofstream(dir + "/bus.conf") << "<busconfig><listen>unix:path=" << dir << "/bus</listen><auth>EXTERNAL</auth>"
-                                      "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+  std::ofstream(dir + "/bus.conf") << "<busconfig><listen>unix:path=" << dir
+                                   << "/bus</listen><auth>EXTERNAL</auth>"
+                                      "<policy context=\"default\"><allow send_destination=\"*\"/><allow "
+                                      "receive_sender=\"*\"/><allow own=\"*\"/>"
                                       "</policy></busconfig>\n";
   int err = 0;
   auto daemon = Child::spawn({"dbus-daemon", "--nofork", "--config-file=" + dir + "/bus.conf"},
@@ -84,14 +87,14 @@ TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
   ASSERT_TRUE(conn) << (gerr ? gerr->message : "");
   GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
   GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(conn, "/org/freedesktop/NetworkManager", info->interfaces[0], &vtable, &fake,
-                                    nullptr, nullptr);
-  g_dbus_connection_register_object(conn, "/org/freedesktop/NetworkManager/Devices/3", info->interfaces[1], &vtable,
+  g_dbus_connection_register_object(conn, "/org/freedesktop/NetworkManager", info->interfaces[0], &vtable,
                                     &fake, nullptr, nullptr);
-  GVariant* owned = g_dbus_connection_call_sync(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", "org.freedesktop.NetworkManager", 4u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  g_dbus_connection_register_object(conn, "/org/freedesktop/NetworkManager/Devices/3", info->interfaces[1],
+                                    &vtable, &fake, nullptr, nullptr);
+  GVariant* owned = g_dbus_connection_call_sync(
+      conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", "org.freedesktop.NetworkManager", 4u), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   ASSERT_TRUE(owned);
   g_variant_unref(owned);
   g_main_context_pop_thread_default(ctx);
@@ -102,7 +105,8 @@ TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
   EXPECT_EQ(request_scan_networkmanager({"eth9", "wlan0"}), std::vector<std::string>{"wlan0"});
   {
     std::lock_guard<std::mutex> lock(fake.mu);
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"RequestScan /org/freedesktop/NetworkManager/Devices/3 (@a{sv} {},)"});
+    EXPECT_EQ(fake.calls,
+              std::vector<std::string>{"RequestScan /org/freedesktop/NetworkManager/Devices/3 (@a{sv} {},)"});
     fake.refuse_scans = true;
   }
   // A refused request is no scan to wait for.

@@ -19,7 +19,8 @@ namespace {
 std::set<std::string> phys() {
   std::set<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/sys/class/ieee80211", ec)) out.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator("/sys/class/ieee80211", ec))
+    out.insert(e.path().filename().string());
   return out;
 }
 
@@ -28,7 +29,8 @@ std::set<std::string> phys() {
 TEST(WifiHwsim, ScanSeesTheSimulatedNetwork) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   if (!testkit::sh("modprobe -n mac80211_hwsim").success())
-    GTEST_SKIP() << "this kernel offers no mac80211_hwsim module, so there are no simulated radios to scan with";
+    GTEST_SKIP()
+        << "this kernel offers no mac80211_hwsim module, so there are no simulated radios to scan with";
   if (find_program("hostapd").empty() || find_program("iw").empty())
     GTEST_SKIP() << "hostapd and iw are not installed; this test needs both";
   auto before = phys();
@@ -50,8 +52,8 @@ TEST(WifiHwsim, ScanSeesTheSimulatedNetwork) {
     std::string sta_if = trim(sta.run("ls /sys/class/ieee80211/" + added[1] + "/device/net | head -1").out);
     ASSERT_FALSE(ap_if.empty());
     ASSERT_FALSE(sta_if.empty());
-    std::ofstream(dir + "/hostapd.conf") << "interface=" << ap_if
-                                         << "\ndriver=nl80211\nssid=vx-hwsim\nhw_mode=g\nchannel=6\nieee80211n=1\n";
+    std::ofstream(dir + "/hostapd.conf")
+        << "interface=" << ap_if << "\ndriver=nl80211\nssid=vx-hwsim\nhw_mode=g\nchannel=6\nieee80211n=1\n";
     std::vector<std::string> argv = ap.exec_prefix();
     argv.insert(argv.end(), {"hostapd", dir + "/hostapd.conf"});
     int err = 0;

@@ -24,13 +24,14 @@ Json rows(const std::vector<WifiNetwork>& ns) {
 TEST(ProfilerReport, NetworksInReportOrder) {
   // CR LF line ends; a joined network listed again among the others; a
   // section closed by the next interface's name.
-  EXPECT_EQ(dump_json(rows(parse_profiler_report(fixture("profiler_report.txt")))),
-            R"j([{"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":-61,"security":"WPA2 Personal","band":"5 GHz"},)j"
-            R"j({"ssid":"Cafe","bssid":null,"channel":"6 (2GHz, 20MHz)","signal":-80,"security":"None","band":"2.4 GHz"},)j"
-            R"j({"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":null,"security":"","band":"5 GHz"},)j"
-            R"j({"ssid":"Lab 6E","bssid":"aa:bb:cc:dd:ee:ff","channel":"37 (6GHz, 160MHz)","signal":null,"security":null,"band":"6 GHz"},)j"
-            R"j({"ssid":"Empty Block","bssid":null,"channel":null,"signal":null,"security":null,"band":null},)j"
-            R"j({"ssid":"Hidden After Close","bssid":null,"channel":null,"signal":null,"security":null,"band":null}])j");
+  EXPECT_EQ(
+      dump_json(rows(parse_profiler_report(fixture("profiler_report.txt")))),
+      R"j([{"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":-61,"security":"WPA2 Personal","band":"5 GHz"},)j"
+      R"j({"ssid":"Cafe","bssid":null,"channel":"6 (2GHz, 20MHz)","signal":-80,"security":"None","band":"2.4 GHz"},)j"
+      R"j({"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":null,"security":"","band":"5 GHz"},)j"
+      R"j({"ssid":"Lab 6E","bssid":"aa:bb:cc:dd:ee:ff","channel":"37 (6GHz, 160MHz)","signal":null,"security":null,"band":"6 GHz"},)j"
+      R"j({"ssid":"Empty Block","bssid":null,"channel":null,"signal":null,"security":null,"band":null},)j"
+      R"j({"ssid":"Hidden After Close","bssid":null,"channel":null,"signal":null,"security":null,"band":null}])j");
 }
 
 TEST(ProfilerReport, NoSectionNoNetworks) {
@@ -42,11 +43,12 @@ TEST(ProfilerReport, LinesAtHeaderDepth) {
   std::string r =
       "  Current Network Information:\n"
       "    Net A:\n"
-      "  Channel: 11\n"              // at header depth, no colon end: a field line
-      "  en1:\n"                     // ends the section
+      "  Channel: 11\n"  // at header depth, no colon end: a field line
+      "  en1:\n"         // ends the section
       "    Net B:\n";
-  EXPECT_EQ(dump_json(rows(parse_profiler_report(r))),
-            R"j([{"ssid":"Net A","bssid":null,"channel":"11","signal":null,"security":null,"band":"2.4 GHz"}])j");
+  EXPECT_EQ(
+      dump_json(rows(parse_profiler_report(r))),
+      R"j([{"ssid":"Net A","bssid":null,"channel":"11","signal":null,"security":null,"band":"2.4 GHz"}])j");
 }
 
 TEST(Band, ChannelTexts) {
@@ -54,9 +56,15 @@ TEST(Band, ChannelTexts) {
     const char* channel;
     std::optional<std::string> band;
   } rows[] = {
-      {"149 (5GHz, 80MHz)", "5 GHz"}, {"6 (2GHz, 20MHz)", "2.4 GHz"}, {"37 (6GHz, 160MHz)", "6 GHz"},
-      {"11", "2.4 GHz"},              {"36", "5 GHz"},                {"15", std::nullopt},
-      {"200", std::nullopt},          {"", std::nullopt},             {"1 (2.4)", "2.4 GHz"},
+      {"149 (5GHz, 80MHz)", "5 GHz"},
+      {"6 (2GHz, 20MHz)", "2.4 GHz"},
+      {"37 (6GHz, 160MHz)", "6 GHz"},
+      {"11", "2.4 GHz"},
+      {"36", "5 GHz"},
+      {"15", std::nullopt},
+      {"200", std::nullopt},
+      {"", std::nullopt},
+      {"1 (2.4)", "2.4 GHz"},
   };
   for (const auto& r : rows) EXPECT_EQ(band_of_channel(r.channel), r.band) << r.channel;
 }
@@ -69,7 +77,8 @@ TEST(Nl80211Rows, FromScanRecords) {
   for (const auto& f : freqs) EXPECT_EQ(channel_text(f.freq), f.text) << f.freq;
 
   std::string ssid = std::string("\x00\x04", 2) + "Lab1";
-  std::string rsn_psk = std::string("\x30\x14\x01\x00\x00\x0f\xac\x04\x01\x00\x00\x0f\xac\x04\x01\x00\x00\x0f\xac\x02\x00\x00", 22);
+  std::string rsn_psk = std::string(
+      "\x30\x14\x01\x00\x00\x0f\xac\x04\x01\x00\x00\x0f\xac\x04\x01\x00\x00\x0f\xac\x02\x00\x00", 22);
   std::string rsn_sae = rsn_psk;
   rsn_sae[19] = 8;
   std::string wpa = std::string("\xdd\x06\x00\x50\xf2\x01\x01\x00", 8);
@@ -81,19 +90,23 @@ TEST(Nl80211Rows, FromScanRecords) {
   EXPECT_EQ(security_of(std::string("\x30\x40", 2), 0), "None");  // truncated element
 
   BssRecord b{{0x02, 0, 0, 0xaa, 0xbb, 0x0c}, 5745, -6100, 0x11, true, ssid + rsn_psk};
-  EXPECT_EQ(dump_json(wifi_network_json(network_from_bss(b))),
-            R"j({"ssid":"Lab1","bssid":"02:00:00:aa:bb:0c","channel":"149 (5GHz, 20MHz)","signal":-61,"security":"WPA2 Personal","band":"5 GHz"})j");
+  EXPECT_EQ(
+      dump_json(wifi_network_json(network_from_bss(b))),
+      R"j({"ssid":"Lab1","bssid":"02:00:00:aa:bb:0c","channel":"149 (5GHz, 20MHz)","signal":-61,"security":"WPA2 Personal","band":"5 GHz"})j");
 }
 
 TEST(Nl80211Rows, ChannelWidthFromOperationElements) {
-  auto ht = [](unsigned info) { return std::string("\x3d\x16", 2) + char(36) + char(info) + std::string(20, '\0'); };
+  auto ht = [](unsigned info) {
+    return std::string("\x3d\x16", 2) + char(36) + char(info) + std::string(20, '\0');
+  };
   auto vht = [](unsigned w, unsigned c0, unsigned c1) {
     return std::string("\xc0\x05", 2) + char(w) + char(c0) + char(c1) + std::string("\xfc\xff", 2);
   };
   auto he6 = [](unsigned control, unsigned c0, unsigned c1, bool vht_info) {
     std::string params = vht_info ? std::string("\x00\x40\x02", 3) : std::string("\x00\x00\x02", 3);
-    std::string body = params + std::string("\x01\xfc\xff", 3) + (vht_info ? std::string("\x00\x00\x00", 3) : "") +
-                       char(37) + char(control) + char(c0) + char(c1) + char(6);
+    std::string body = params + std::string("\x01\xfc\xff", 3) +
+                       (vht_info ? std::string("\x00\x00\x00", 3) : "") + char(37) + char(control) +
+                       char(c0) + char(c1) + char(6);
     return std::string("\xff") + char(body.size() + 1) + char(36) + body;
   };
   struct {
@@ -102,23 +115,24 @@ TEST(Nl80211Rows, ChannelWidthFromOperationElements) {
     std::optional<std::string> width;
   } rows[] = {
       {"", 5180, std::nullopt},
-      {std::string("\x00\x01x", 3), 2412, "20"},        // no HT: legacy
+      {std::string("\x00\x01x", 3), 2412, "20"},  // no HT: legacy
       {ht(0x00), 2437, "20"},
-      {ht(0x05), 2437, "40"},                             // secondary above, any width
-      {ht(0x07), 5180, "40"},                             // secondary below
-      {ht(0x01), 5180, "20"},                             // offset but 20 MHz only
+      {ht(0x05), 2437, "40"},  // secondary above, any width
+      {ht(0x07), 5180, "40"},  // secondary below
+      {ht(0x01), 5180, "20"},  // offset but 20 MHz only
       {ht(0x05) + vht(1, 42, 0), 5180, "80"},
-      {ht(0x05) + vht(1, 42, 50), 5180, "160"},           // CCFS1 8 apart
+      {ht(0x05) + vht(1, 42, 50), 5180, "160"},  // CCFS1 8 apart
       {ht(0x05) + vht(1, 42, 155), 5180, "80+80"},
-      {ht(0x05) + vht(2, 50, 0), 5180, "160"},            // old-style 160
-      {ht(0x05) + vht(0, 0, 0), 5745, "40"},              // VHT leaves it to HT
-      {ht(0x05) + vht(1, 42, 0), 2437, "40"},             // VHT on 2.4 GHz ignored
+      {ht(0x05) + vht(2, 50, 0), 5180, "160"},  // old-style 160
+      {ht(0x05) + vht(0, 0, 0), 5745, "40"},    // VHT leaves it to HT
+      {ht(0x05) + vht(1, 42, 0), 2437, "40"},   // VHT on 2.4 GHz ignored
       {he6(2, 39, 0, false), 6135, "80"},
-      {he6(3, 39, 47, true), 6135, "160"},                // after the VHT information
+      {he6(3, 39, 47, true), 6135, "160"},  // after the VHT information
       {he6(0, 37, 0, false), 6135, "20"},
-      {std::string("\x3d\x01\x24", 3), 2437, "20"},      // truncated HT element
+      {std::string("\x3d\x01\x24", 3), 2437, "20"},  // truncated HT element
   };
-  for (const auto& r : rows) EXPECT_EQ(channel_width_of(r.ies, r.freq), r.width) << r.freq << " " << r.ies.size();
+  for (const auto& r : rows)
+    EXPECT_EQ(channel_width_of(r.ies, r.freq), r.width) << r.freq << " " << r.ies.size();
 }
 
 namespace {
@@ -138,10 +152,14 @@ TEST(Nl80211Rows, ScanMessages) {
     const char* file;
     const char* row;
   } rows[] = {
-      {"joined_5ghz_vht80", R"j({"ssid":"Office","bssid":"a4:5e:60:12:34:56","channel":"36 (5GHz, 80MHz)","signal":-55,"security":"WPA2 Personal","band":"5 GHz"})j"},
-      {"open_2ghz_ht20", R"j({"ssid":"Cafe","bssid":"02:11:22:33:44:55","channel":"6 (2GHz, 20MHz)","signal":-72,"security":"None","band":"2.4 GHz"})j"},
-      {"sae_6ghz_he160_beacon", R"j({"ssid":"Lab 6E","bssid":"0e:aa:bb:cc:dd:ee","channel":"37 (6GHz, 160MHz)","signal":-67,"security":"WPA3 Personal","band":"6 GHz"})j"},
-      {"psk_5ghz_ht40", R"j({"ssid":"Upstairs","bssid":"02:00:00:00:01:49","channel":"149 (5GHz, 40MHz)","signal":-81,"security":"WPA2 Personal","band":"5 GHz"})j"},
+      {"joined_5ghz_vht80",
+       R"j({"ssid":"Office","bssid":"a4:5e:60:12:34:56","channel":"36 (5GHz, 80MHz)","signal":-55,"security":"WPA2 Personal","band":"5 GHz"})j"},
+      {"open_2ghz_ht20",
+       R"j({"ssid":"Cafe","bssid":"02:11:22:33:44:55","channel":"6 (2GHz, 20MHz)","signal":-72,"security":"None","band":"2.4 GHz"})j"},
+      {"sae_6ghz_he160_beacon",
+       R"j({"ssid":"Lab 6E","bssid":"0e:aa:bb:cc:dd:ee","channel":"37 (6GHz, 160MHz)","signal":-67,"security":"WPA3 Personal","band":"6 GHz"})j"},
+      {"psk_5ghz_ht40",
+       R"j({"ssid":"Upstairs","bssid":"02:00:00:00:01:49","channel":"149 (5GHz, 40MHz)","signal":-81,"security":"WPA2 Personal","band":"5 GHz"})j"},
   };
   for (const auto& r : rows) {
     auto m = message(r.file);
@@ -159,7 +177,8 @@ TEST(Nl80211Rows, ScanMessages) {
   auto short_bssid = m;
   // The first BSS attribute is the BSSID (length 10 with its header): claim 9.
   for (std::size_t i = 20; i + 4 < short_bssid.size(); i += 1)
-    if (short_bssid[i] == 10 && short_bssid[i + 1] == 0 && short_bssid[i + 2] == 1 && short_bssid[i + 3] == 0) {
+    if (short_bssid[i] == 10 && short_bssid[i + 1] == 0 && short_bssid[i + 2] == 1 &&
+        short_bssid[i + 3] == 0) {
       short_bssid[i] = 9;
       break;
     }

@@ -23,8 +23,10 @@ std::string read_file(const std::string& p) {
 TEST(WakeOnLanNet, ListenerReceivesMagicPacket) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs a("vx-wola"), b("vx-wolb");
-  std::string va = "wa" + std::to_string(::getpid() % 100000), vb = "wb" + std::to_string(::getpid() % 100000);
-  testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " + b.name());
+  std::string va = "wa" + std::to_string(::getpid() % 100000),
+              vb = "wb" + std::to_string(::getpid() % 100000);
+  testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " +
+                b.name());
   a.must("ip link set lo up && ip addr add 10.77.0.1/24 dev " + va + " && ip link set " + va +
          " up && ip route add default dev " + va);
   b.must("ip link set lo up && ip addr add 10.77.0.2/24 dev " + vb + " && ip link set " + vb + " up");
@@ -35,7 +37,9 @@ TEST(WakeOnLanNet, ListenerReceivesMagicPacket) {
   int err = 0;
   auto peer = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
   ASSERT_TRUE(peer) << err;
-  ASSERT_EQ(b.run("for i in $(seq 50); do ss -lun | grep -q ':9 ' && exit 0; sleep 0.1; done; exit 1").exit_code(), 0);
+  ASSERT_EQ(
+      b.run("for i in $(seq 50); do ss -lun | grep -q ':9 ' && exit 0; sleep 0.1; done; exit 1").exit_code(),
+      0);
 
   testkit::CmdHost host(a.exec_prefix());
   auto r = host.call("wake_on_lan", Json{{"mac", "00-1a-2b-3c-4d-5e"}});

@@ -7,9 +7,11 @@ using namespace vx;
 
 TEST(WakeOnLan, MacForms) {
   std::array<std::uint8_t, 6> want{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  for (const char* ok : {"00:1A:2B:3C:4D:5E", "00-1a-2b-3c-4d-5e", "001A.2B3C.4D5E", "00 1A 2B 3C 4D 5E", "001a2b3c4d5e"})
+  for (const char* ok :
+       {"00:1A:2B:3C:4D:5E", "00-1a-2b-3c-4d-5e", "001A.2B3C.4D5E", "00 1A 2B 3C 4D 5E", "001a2b3c4d5e"})
     EXPECT_EQ(parse_wol_mac(ok), want) << ok;
-  for (const char* bad : {"00:1A:2B:3C:4D", "00:1A:2B:3C:4D:5G", "00\t1A\t2B\t3C\t4D\t5E", "", "001a2b3c4d5e00"})
+  for (const char* bad :
+       {"00:1A:2B:3C:4D", "00:1A:2B:3C:4D:5G", "00\t1A\t2B\t3C\t4D\t5E", "", "001a2b3c4d5e00"})
     EXPECT_FALSE(parse_wol_mac(bad)) << bad;
 }
 
@@ -30,7 +32,8 @@ TEST(WakeOnLan, Refusals) {
     const char* want;
   } rows[] = {
       {R"({"mac":"00:1A:2B:3C:4D"})", "Enter a 12-digit MAC address (e.g. 00:1A:2B:3C:4D:5E)"},
-      {R"({"mac":"00:1A:2B:3C:4D:5E","broadcast":" 192.168.1.0/24 "})", "Invalid broadcast address: 192.168.1.0/24"},
+      {R"({"mac":"00:1A:2B:3C:4D:5E","broadcast":" 192.168.1.0/24 "})",
+       "Invalid broadcast address: 192.168.1.0/24"},
       {R"({"broadcast":null})", "command wake_on_lan missing required key mac"},
   };
   for (const auto& r : rows) {
