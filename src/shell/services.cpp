@@ -9,6 +9,7 @@
 
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
+#include "update/release_json.hpp"
 #include "update/updater.hpp"
 #include "util/command_error.hpp"
 
@@ -86,7 +87,7 @@ update::Updater& updater() {
     std::string error;
     auto data = app_data_dir(*s.app, &error);
     return new update::Updater(
-        update::Settings::from_config(s.config.services.value("updater", Json::object())), s.config.version,
+        update::settings_from_config(s.config.services.value("updater", Json::object())), s.config.version,
         data, update::detect_install_target(s.exe));
   }();
   return *u;
@@ -166,7 +167,7 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
     return run_update_job(
         [] {
           auto r = updater().check();
-          return r ? updater().descriptor(*r) : Json(nullptr);
+          return r ? update::release_descriptor(*r, updater().running_version()) : Json(nullptr);
         },
         std::move(done));
   if (op == "updater:download_and_install")

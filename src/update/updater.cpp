@@ -21,6 +21,7 @@
 #include "util/child.hpp"
 #include "util/elevate.hpp"
 #include "util/fd.hpp"
+#include "util/json.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -32,11 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1 << 20;
-
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
 
 struct Sink {
   std::string* text = nullptr;  // or
@@ -126,18 +122,6 @@ void remove_quietly(const fs::path& p) {
 
 }  // namespace
 
-Settings Settings::from_config(const Json& updater) {
-  Settings s;
-  if (updater.contains("endpoints") && updater["endpoints"].is_array() && !updater["endpoints"].empty())
-    s.endpoint = updater["endpoints"][0].get<std::string>();
-  if (updater.contains("pubkey") && updater["pubkey"].is_string())
-    s.pubkey = updater["pubkey"].get<std::string>();
-  s.endpoint = env_or("VX_UPDATE_ENDPOINT", s.endpoint);
-  s.pubkey = env_or("VX_UPDATE_PUBKEY", s.pubkey);
-  s.ca_file = env_or("VX_UPDATE_CA_FILE", "");
-  return s;
-}
-
 int compare_versions(const std::string& a, const std::string& b) {
   auto parse = [](const std::string& t) {
     unsigned long v[3];
@@ -196,10 +180,6 @@ Updater::Updater(Settings settings, std::string running_version, fs::path data_d
       running_(std::move(running_version)),
       data_dir_(std::move(data_dir)),
       target_(std::move(target)) {}
-
-Json Updater::descriptor(const Release& r) const {
-  return Json{{"version", r.version}, {"currentVersion", running_}, {"date", r.date}, {"body", r.notes}};
-}
 
 std::optional<Release> Updater::check() {
   if (settings_.endpoint.empty()) throw UpdateError("No update endpoint is configured");

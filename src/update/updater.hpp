@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
-
 namespace vx::update {
 
 // Every failure of a check or an installation, with the text shown to the user.
@@ -26,9 +24,6 @@ struct Settings {
   std::string endpoint;  // https URL of the manifest
   std::string pubkey;    // base64 of a minisign public key file
   std::string ca_file;   // extra trust anchors (tests); empty for the system's
-  // The configured values; tests point them elsewhere with VX_UPDATE_ENDPOINT,
-  // VX_UPDATE_PUBKEY and VX_UPDATE_CA_FILE.
-  static Settings from_config(const Json& updater);
 };
 
 // Releases above this size are refused whatever the manifest says.
@@ -69,8 +64,7 @@ class Updater {
   // Downloads, verifies and installs the release found by the last check
   // (checking first when there was none). Nothing changes on failure.
   void download_and_install();
-  // What the page receives for a release.
-  Json descriptor(const Release& r) const;
+  const std::string& running_version() const { return running_; }
 
  private:
   std::filesystem::path download(const Release& r);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "update/release_json.hpp"
 #include "update/updater.hpp"
 
 using namespace vx;
@@ -20,11 +21,12 @@ int main(int argc, char** argv) {
   auto target = update::detect_install_target(exe);
   std::string action = args[2];
   if (action == "install-package") target.kind = update::InstallTarget::Kind::Package;
-  update::Updater u(update::Settings::from_config(Json::object()), VX_VERSION, args[1], target);
+  update::Updater u(update::settings_from_config(Json::object()), VX_VERSION, args[1], target);
   try {
     if (action == "check") {
       auto r = u.check();
-      std::printf("%s\n", r ? dump_json(u.descriptor(*r)).c_str() : "null");
+      std::printf("%s\n",
+                  r ? dump_json(update::release_descriptor(*r, u.running_version())).c_str() : "null");
       return 0;
     }
     u.download_and_install();

@@ -38,7 +38,9 @@ TEST(Child, TimeoutKillsAndReaps) {
   int pid = 0;
   f >> pid;
   // Gone, not left to finish its sleep: killed and reaped before the return.
-  if (pid > 0) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  if (pid > 0) {
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  }
   std::filesystem::remove_all(dir);
 }
 
