@@ -44,4 +44,15 @@ export default tseslint.config(
       "import/no-cycle": ["error", { ignoreExternal: true }],
     },
   },
+  {
+    // The test helpers serve tests only.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/**/*.test.{ts,tsx}", "src/testing/**", "src/test-setup.ts"],
+    rules: {
+      "import/no-restricted-paths": [
+        "error",
+        { zones: [...zones, { target: "./src", from: "./src/testing", message: "only tests import the test helpers" }] },
+      ],
+    },
+  },
 );
