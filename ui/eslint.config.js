@@ -24,8 +24,8 @@ const zones = [
     message: "pages do not import each other: what several pages read belongs in features/",
   })),
   onlyFrom("features", ["features", "kit", "lib", "i18n", "testing"], "a feature imports only features/, kit/, lib/ and i18n/"),
-  onlyFrom("lib", ["lib", "kit", "i18n", "testing"], "lib/ imports only lib/ and kit/"),
-  onlyFrom("kit", ["kit", "i18n", "testing"], "kit/ imports only kit/"),
+  onlyFrom("lib", ["lib", "kit", "testing"], "lib/ imports only lib/ and kit/"),
+  onlyFrom("kit", ["kit", "testing"], "kit/ imports only kit/"),
   onlyFrom("i18n", ["i18n", "lib"], "i18n/ imports only lib/"),
   onlyFrom("testing", ["testing", "lib"], "the test helpers import only lib/"),
 ];
