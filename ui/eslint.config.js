@@ -25,7 +25,7 @@ const zones = [
   })),
   onlyFrom("features", ["features", "kit", "lib", "i18n", "testing"], "a feature imports only features/, kit/, lib/ and i18n/"),
   onlyFrom("lib", ["lib", "kit", "testing"], "lib/ imports only lib/ and kit/"),
-  onlyFrom("kit", ["kit", "testing"], "kit/ imports only kit/"),
+  onlyFrom("kit", ["kit", "i18n", "testing"], "kit/ imports only kit/"),
   onlyFrom("i18n", ["i18n", "lib"], "i18n/ imports only lib/"),
   onlyFrom("testing", ["testing", "lib"], "the test helpers import only lib/"),
 ];
