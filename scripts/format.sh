@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 mode=(-i)
 [ "${1:-}" = "--check" ] && mode=(--dry-run --Werror)
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.c' '*.h')
+  # Tracked files and new ones not yet added (ignored ones left out).
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' '*.h')
 else
   mapfile -t files < <(find src tools tests bench -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h')
 fi

@@ -26,7 +26,8 @@ Settings settings_from_config(const Json& updater) {
 }
 
 Json release_descriptor(const Release& r, const std::string& running_version) {
-  return Json{{"version", r.version}, {"currentVersion", running_version}, {"date", r.date}, {"body", r.notes}};
+  return Json{
+      {"version", r.version}, {"currentVersion", running_version}, {"date", r.date}, {"body", r.notes}};
 }
 
 }  // namespace vx::update
