@@ -13,8 +13,6 @@ namespace vx::shell {
 extern const unsigned char kWindowIcon[];
 extern const std::size_t kWindowIconSize;
 
-namespace {
-
 GdkPixbuf* window_icon() {
   GInputStream* in =
       g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
@@ -22,6 +20,8 @@ GdkPixbuf* window_icon() {
   g_object_unref(in);
   return pix;
 }
+
+namespace {
 
 const std::string kOwnPrefix = std::string(config::kAssetOrigin) + "/";
 
