@@ -88,12 +88,11 @@ WebKitWebContext* make_web_context() {
   auto dir = app_data_dir(*shell().app, &error);
   if (dir.empty()) return webkit_web_context_get_default();
   auto data = dir / "webkit";
-  // Earlier builds kept the page's storage where WebKit puts it by default.
+  // Earlier builds kept the page's storage where WebKit puts it by default:
+  // beside our data directory, under the program's name.
   std::error_code ec;
   if (!std::filesystem::exists(data, ec)) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : dir.parent_path();
-    auto old = base / g_get_prgname();
+    auto old = dir.parent_path() / g_get_prgname();
     if (std::filesystem::is_directory(old, ec)) {
       std::filesystem::create_directories(dir, ec);
       std::filesystem::rename(old, data, ec);
