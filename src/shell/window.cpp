@@ -84,8 +84,7 @@ void register_asset_scheme(WebKitWebContext* ctx) {
 }
 
 WebKitWebContext* make_web_context() {
-  std::string error;
-  auto dir = app_data_dir(*shell().app, &error);
+  auto dir = app_data_dir(*shell().app);
   if (dir.empty()) return webkit_web_context_get_default();
   auto data = dir / "webkit";
   // Earlier builds kept the page's storage where WebKit puts it by default:
