@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "util/command_error.hpp"
-#include "util/json.hpp"
 #include "util/lines.hpp"
 
 namespace vx {
