@@ -3,7 +3,6 @@
 // interface and its gateway (rtnetlink), link state and error counters,
 // speed and duplex (ethtool), and the joined Wi-Fi network (nl80211).
 // Every reader answers what it could read and never throws.
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -6,17 +6,11 @@
 
 namespace vx::shell {
 
-extern const unsigned char kWindowIcon[];
-extern const std::size_t kWindowIconSize;
-
 namespace {
 
 void show_about() {
   Shell& s = shell();
-  GInputStream* in =
-      g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
-  GdkPixbuf* logo = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
-  g_object_unref(in);
+  GdkPixbuf* logo = window_icon();
   GtkWidget* d = gtk_about_dialog_new();
   GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
   gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());

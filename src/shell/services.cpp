@@ -84,8 +84,7 @@ void write_file(const Json& args, const ServiceDone& done) {
 update::Updater& updater() {
   static update::Updater* u = [] {
     Shell& s = shell();
-    std::string error;
-    auto data = app_data_dir(*s.app, &error);
+    auto data = app_data_dir(*s.app);
     return new update::Updater(
         update::settings_from_config(s.config.services.value("updater", Json::object())), s.config.version,
         data, update::detect_install_target(s.exe));

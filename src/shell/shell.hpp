@@ -48,6 +48,8 @@ void register_asset_scheme(WebKitWebContext* ctx);
 // The web context whose local storage and caches live under the
 // application data directory.
 WebKitWebContext* make_web_context();
+// The program's icon (a new reference; null when it cannot be read).
+GdkPixbuf* window_icon();
 // Creates the window "main" and loads the front end.
 void create_main_window();
 // Queues an event for the page; the queued events reach it as one script

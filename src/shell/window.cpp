@@ -13,8 +13,6 @@ namespace vx::shell {
 extern const unsigned char kWindowIcon[];
 extern const std::size_t kWindowIconSize;
 
-namespace {
-
 GdkPixbuf* window_icon() {
   GInputStream* in =
       g_memory_input_stream_new_from_data(kWindowIcon, static_cast<gssize>(kWindowIconSize), nullptr);
@@ -22,6 +20,8 @@ GdkPixbuf* window_icon() {
   g_object_unref(in);
   return pix;
 }
+
+namespace {
 
 const std::string kOwnPrefix = std::string(config::kAssetOrigin) + "/";
 
@@ -84,16 +84,14 @@ void register_asset_scheme(WebKitWebContext* ctx) {
 }
 
 WebKitWebContext* make_web_context() {
-  std::string error;
-  auto dir = app_data_dir(*shell().app, &error);
+  auto dir = app_data_dir(*shell().app);
   if (dir.empty()) return webkit_web_context_get_default();
   auto data = dir / "webkit";
-  // Earlier builds kept the page's storage where WebKit puts it by default.
+  // Earlier builds kept the page's storage where WebKit puts it by default:
+  // beside our data directory, under the program's name.
   std::error_code ec;
   if (!std::filesystem::exists(data, ec)) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : dir.parent_path();
-    auto old = base / g_get_prgname();
+    auto old = dir.parent_path() / g_get_prgname();
     if (std::filesystem::is_directory(old, ec)) {
       std::filesystem::create_directories(dir, ec);
       std::filesystem::rename(old, data, ec);

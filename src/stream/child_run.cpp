@@ -1,12 +1,12 @@
 #include "stream/child_run.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include <unistd.h>
 
 #include "util/command_error.hpp"
-#include "util/json.hpp"
 #include "util/lines.hpp"
 
 namespace vx {
@@ -19,7 +19,8 @@ RunToken begin_run(StreamControl& stream) {
   return t;
 }
 
-void kill_slot_child(ChildSlot& slot) {
+void stop_child_run(StreamControl& stream, ChildSlot& slot) {
+  stop_stream(stream);
   std::unique_ptr<Child> old;
   {
     std::lock_guard lk(slot.mutex);
@@ -28,11 +29,9 @@ void kill_slot_child(ChildSlot& slot) {
   if (old) old->kill_and_reap();
 }
 
-void stop_child_run(StreamControl& stream, ChildSlot& slot) {
-  stop_stream(stream);
-  kill_slot_child(slot);
-}
+namespace {
 
+// Reads fd line by line on the calling thread while the run is live; closes fd.
 void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line) {
   LineReader reader(fd);
   while (auto line = reader.next()) {
@@ -42,16 +41,30 @@ void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_li
   ::close(fd);
 }
 
-void OutputDrain::reader_done() {
-  std::lock_guard lk(mu);
-  if (--left <= 0) cv.notify_all();
-}
+// Counts the output readers still reading, so the end of a run is reported
+// only after its last lines.
+struct OutputDrain {
+  explicit OutputDrain(int readers) : left(readers) {}
+  void reader_done() {
+    std::lock_guard lk(mu);
+    if (--left <= 0) cv.notify_all();
+  }
+  // True once every reader has finished, or false after `limit`.
+  bool wait(std::chrono::milliseconds limit) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, limit, [this] { return left <= 0; });
+  }
 
-bool OutputDrain::wait(std::chrono::milliseconds limit) {
-  std::unique_lock lk(mu);
-  return cv.wait_for(lk, limit, [this] { return left <= 0; });
-}
+ private:
+  std::mutex mu;
+  std::condition_variable cv;
+  int left;
+};
 
+// Polls the slot every 100 ms; when the child ends by itself, waits for its
+// output to be read (bounded, as a grandchild may keep a pipe open) and calls
+// `on_natural_end` if the run is still current. On a stop of a still-current
+// run, kills and reaps the child. A superseded watcher leaves the slot alone.
 void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end,
                  std::shared_ptr<OutputDrain> drain) {
   using namespace std::chrono_literals;
@@ -67,7 +80,7 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<
     }
     if (ended) {
       // The last lines may still be in the pipe: they come before the end.
-      if (drain) drain->wait(2s);
+      drain->wait(2s);
       if (token.current() && on_natural_end) on_natural_end();
       return;
     }
@@ -82,6 +95,8 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<
   }
   if (victim) victim->kill_and_reap();
 }
+
+}  // namespace
 
 void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec) {
   std::unique_ptr<Child> previous;

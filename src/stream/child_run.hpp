@@ -1,12 +1,9 @@
 #pragma once
 // A streamed child run (ping, traceroute): the child in its manager's slot,
 // one reader thread per output pipe, and a watcher that reports a natural end.
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,40 +27,12 @@ struct PreparedRun {
 // Starts a run for `stream` and returns its token.
 RunToken begin_run(StreamControl& stream);
 
-// Takes the child out of the slot, kills and reaps it.
-void kill_slot_child(ChildSlot& slot);
-
 // The stop command of a streamed child: no more output is handed on, and
 // the child is killed.
 void stop_child_run(StreamControl& stream, ChildSlot& slot);
 
-// Handles one line: returns false to stop reading.
+// Handles one line of a child's output.
 using LineHandler = std::function<void(const std::string& line)>;
-
-// Reads fd line by line on the calling thread while the run is live; closes fd.
-void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line);
-
-// Counts the output readers still reading, so the end of a run is reported
-// only after its last lines.
-struct OutputDrain {
-  explicit OutputDrain(int readers) : left(readers) {}
-  void reader_done();
-  // True once every reader has finished, or false after `limit`.
-  bool wait(std::chrono::milliseconds limit);
-
- private:
-  std::mutex mu;
-  std::condition_variable cv;
-  int left;
-};
-
-// Polls the slot every 100 ms; when the child ends by itself, waits for its
-// output to be read (`drain`, if given; bounded, as a grandchild may keep a
-// pipe open) and calls `on_natural_end` if the run is still current. On a stop
-// of a still-current run, kills and reaps the child. A superseded watcher
-// leaves the slot alone.
-void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end,
-                 std::shared_ptr<OutputDrain> drain = nullptr);
 
 struct ChildRunSpec {
   std::vector<std::string> argv;
