@@ -42,11 +42,6 @@ std::optional<ProbeInterface> probe_interface() {
   return out;
 }
 
-MacAddress probe_hardware_address() {
-  auto i = probe_interface();
-  return i ? i->mac : MacAddress{0x02, 0, 0, 0, 0, 0x01};
-}
-
 namespace {
 
 const char* const kPermissionFix =
@@ -132,7 +127,7 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     throw CommandError(fmt::format("Could not enable broadcast: {}", os_error_text(errno)));
 
-  auto packet = build_dhcp_discover(xid, probe_hardware_address());
+  auto packet = build_dhcp_discover(xid, iface ? iface->mac : MacAddress{0x02, 0, 0, 0, 0, 0x01});
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(67);

@@ -17,8 +17,6 @@ struct ProbeInterface {
 };
 // The first up, non-loopback interface with a hardware address.
 std::optional<ProbeInterface> probe_interface();
-// Its hardware address, else 02:00:00:00:00:01.
-MacAddress probe_hardware_address();
 // Broadcasts one DHCPDISCOVER and collects one offer per server until the
 // time-out. Throws CommandError.
 std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout);

@@ -23,6 +23,7 @@
 #include "discovery/capture_wire.hpp"
 #include "util/byte_reader.hpp"
 #include "util/checksum.hpp"
+#include "util/io.hpp"
 
 namespace vx::capture {
 
@@ -118,15 +119,9 @@ int run_dhcp(int argc, char** argv) {
   if (!*argv[1] || *end || wait_ms < 0 || wait_ms > kMaxWaitMs) return fail(EINVAL, "invalid wait");
   if (std::strlen(ifname) >= IFNAMSIZ) return fail(ENODEV, std::strerror(ENODEV));
 
-  std::vector<std::uint8_t> discover;
-  std::uint8_t buf[16384];
-  for (;;) {
-    ssize_t n = ::read(0, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    discover.insert(discover.end(), buf, buf + n);
-    if (discover.size() > kMaxDiscover) break;
-  }
+  std::string input;
+  (void)read_all(0, input, kMaxDiscover);  // what arrived is checked below, whatever ended the read
+  std::vector<std::uint8_t> discover(input.begin(), input.end());
   if (!is_discover(discover)) return fail(EINVAL, "standard input is not a DHCPDISCOVER");
 
   unsigned ifindex = if_nametoindex(ifname);
@@ -152,6 +147,7 @@ int run_dhcp(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   std::string reply;
+  std::uint8_t buf[16384];
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return 0;

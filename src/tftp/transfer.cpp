@@ -180,11 +180,6 @@ void TftpTransfers::stop_all() {
   for (auto& s : slots_) s->finish(TftpSlot::End::Stopped);
 }
 
-std::size_t TftpTransfers::running() const {
-  std::lock_guard lk(mu_);
-  return slots_.size();
-}
-
 TftpLimits& tftp_limits() {
   static TftpLimits limits;
   return limits;

@@ -71,10 +71,9 @@ class TftpTransfers {
   void release(const std::shared_ptr<TftpSlot>& slot);
   // Ends every transfer and admits no more (the server stopped).
   void stop_all();
-  std::size_t running() const;
 
  private:
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::size_t limit_;
   bool stopped_ = false;
   std::vector<std::shared_ptr<TftpSlot>> slots_;
