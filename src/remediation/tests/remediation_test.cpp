@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -225,7 +224,7 @@ TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
     auto daemon = Child::spawn({dir + "/nscd"}, o, &err);
     ASSERT_TRUE(daemon) << err;
     // Wait until it is up (its start is logged) before asking.
-    for (int i = 0; i < 500 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::eventually([&] { return !log().empty(); }, std::chrono::seconds(5));
     fs::remove(dir + "/log");
 
     auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -57,8 +56,7 @@ class SelfUpdate : public ::testing::Test {
                                "-key ../srv.key"},
                           opts, &err)
                  .release();
-    for (int i = 0; i < 200 && ns->run("ss -ltn | grep -q ':8443 '").exit_code() != 0; ++i)
-      std::this_thread::sleep_for(25ms);
+    testkit::eventually([&] { return ns->run("ss -ltn | grep -q ':8443 '").exit_code() == 0; });
     // The releases: a newer one, one signed by another key, an older one.
     make_release("99.0.0", "new", "test-only-release.key", "newer");
     make_release("99.0.0", "new", "test-only-other.key", "otherkey");
