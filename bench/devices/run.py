@@ -6,7 +6,7 @@
     it); the figure is the share received. A fresh receiver each round.
   - TFTP download of a 16 MiB file from our server and from in.tftpd, the
     same tftp-hpa client without options; seconds from client start to exit.
-  - TFTP upload: not measured here yet.
+  - TFTP upload: measured by tftp_upload.sh beside this file.
 Needs root (installs rsyslog and tftp-hpa when missing; no service started).
    python3 bench/devices/run.py [build-dir] [rounds] [count]"""
 import os

@@ -67,23 +67,20 @@ upload() { # port dir -> seconds
   echo "$t1 - $t0" | bc -l
 }
 
-ours=() theirs=()
+side() { # label port dir -> "label<TAB>seconds"
+  local t
+  t=$(upload "$2" "$3")
+  printf '%s\t%s\n' "$1" "$t"
+}
 for ((i = 0; i < rounds; i++)); do
   if ((i % 2 == 0)); then
-    ours+=("$(upload "$our_port" "$work/ours")")
-    theirs+=("$(upload "$peer_port" "$work/peer")")
+    side vextorin "$our_port" "$work/ours"
+    side in.tftpd "$peer_port" "$work/peer"
   else
-    theirs+=("$(upload "$peer_port" "$work/peer")")
-    ours+=("$(upload "$our_port" "$work/ours")")
+    side in.tftpd "$peer_port" "$work/peer"
+    side vextorin "$our_port" "$work/ours"
   fi
-done
-stats() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.2f %.2f", v[1], m}'; }
-read -r our_min our_med <<<"$(stats "${ours[@]}")"
-read -r peer_min peer_med <<<"$(stats "${theirs[@]}")"
-echo
-echo "TFTP upload, 64 MiB, $rounds alternating rounds (tftp-hpa client, no options)"
-printf '%-12s %10s %10s\n' server min/s median/s
-printf '%-12s %10s %10s\n' vextorin "$our_min" "$our_med"
-printf '%-12s %10s %10s\n' in.tftpd "$peer_min" "$peer_med"
-printf 'ratio of medians (vextorin / in.tftpd): %.3f\n' "$(echo "$our_med / $peer_med" | bc -l)"
+done >"$work/rounds.tsv"
+python3 "$here/../lib/rounds.py" "TFTP upload, 64 MiB, $rounds alternating rounds (tftp-hpa client, no options)" \
+  seconds vextorin in.tftpd <"$work/rounds.tsv"
 call 2 tftp_stop '{}' >/dev/null

@@ -108,6 +108,11 @@ std::string make_temp_dir(const std::string& prefix) {
   return p ? std::string(p) : std::string();
 }
 
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,8 @@ class Harness {
 void write_script(const std::string& path, const std::string& body);
 // A fresh temporary directory, removed by the caller.
 std::string make_temp_dir(const std::string& prefix = "vx-test");
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
 // Polls `pred` until it holds or `limit` has passed; whether it held. For a
 // state that settles by itself (a process reaped, a file written), in place
 // of a fixed sleep followed by a check.

@@ -41,7 +41,7 @@ try { await window.__VEXTORIN__.invoke("shell:clipboard:write_text", { text: "x"
 const lines = [];
 const stop = window.__VEXTORIN__.listen("ping://data", (p) => lines.push(p));
 try { await window.__VEXTORIN__.invoke("start_ping", { options: { host: "127.0.0.1", count: 1 } }); } catch (e) { out.pingError = String(e); }
-for (let i = 0; i < 100 && lines.length === 0; i++) await wait(50);
+await until(() => lines.length > 0, 5000);
 stop();
 out.pingLines = lines.length;
 
@@ -56,7 +56,7 @@ await until(() => violations.includes("connect-src") && violations.some((v) => v
 out.violations = violations;
 
 // A second launch hands its URL to this instance.
-for (let i = 0; i < 150 && links.length === 0; i++) await wait(100);
+await until(() => links.length > 0, 15000);
 out.deepLinks = links;
 
 // The window stays on the asset scheme: other navigations are refused.

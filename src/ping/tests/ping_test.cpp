@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -15,11 +14,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
 
@@ -135,7 +129,7 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
   ASSERT_TRUE(wait_for_file(dir + "/argv", 5s));
-  EXPECT_EQ(read_file(dir + "/argv"), "-c\n4\n-s\n56\nexample.test\n");
+  EXPECT_EQ(testkit::read_file(dir + "/argv"), "-c\n4\n-s\n56\nexample.test\n");
   auto lines = data_lines(*h.sink);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"", "err", "one", "two"}));
@@ -146,7 +140,7 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   testkit::Harness h(register_ping_commands);
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
   ASSERT_TRUE(wait_for_file(dir + "/pid", 5s));
-  int pid = std::stoi(read_file(dir + "/pid"));
+  int pid = std::stoi(testkit::read_file(dir + "/pid"));
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"   "}})").error, "Host is required");
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"-f"}})").error, "Host must not begin with \"-\"");
   EXPECT_EQ(
@@ -168,7 +162,7 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"b"}})").ok);
   int first = 0, second = 0;
   ASSERT_TRUE(testkit::eventually([&] {
-    std::istringstream pids(read_file(dir + "/pids"));
+    std::istringstream pids(testkit::read_file(dir + "/pids"));
     pids >> first >> second;
     return second > 0;
   }));

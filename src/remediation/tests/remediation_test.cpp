@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -19,11 +17,6 @@ void register_remediation_commands(Catalogue& c);
 }
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // A fake pkexec first on PATH: records its arguments and standard input,
 // then answers like a refused prompt.
@@ -49,7 +42,7 @@ class FakePkexec : public ::testing::Test {
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
-  std::string argv() { return read_file(dir + "/argv"); }
+  std::string argv() { return testkit::read_file(dir + "/argv"); }
   std::string dir, old_path;
   testkit::Harness h{register_remediation_commands};
 };
@@ -114,7 +107,7 @@ TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   a = h.call("apply_fix", R"({"req":["reset-interface","eth0",null,null]})");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(argv(), find_program("ip") + "\n-batch\n-\n");
-  EXPECT_EQ(read_file(dir + "/stdin"), "link set dev eth0 down\nlink set dev eth0 up\n");
+  EXPECT_EQ(testkit::read_file(dir + "/stdin"), "link set dev eth0 down\nlink set dev eth0 up\n");
 
   a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
   EXPECT_EQ(argv(), dir + "/resolvectl\nflush-caches\n");
@@ -163,7 +156,7 @@ class FakeManagers : public ::testing::Test {
     testkit::write_script(dir + "/" + name,
                           "#!/bin/sh\necho \"" + name + " $*\" >> \"" + dir + "/log\"\n" + body + "\n");
   }
-  std::string log() { return read_file(dir + "/log"); }
+  std::string log() { return testkit::read_file(dir + "/log"); }
   std::string dir, old_path;
   testkit::Harness h{register_remediation_commands};
 };
@@ -225,7 +218,7 @@ TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
     auto daemon = Child::spawn({dir + "/nscd"}, o, &err);
     ASSERT_TRUE(daemon) << err;
     // Wait until it is up (its start is logged) before asking.
-    for (int i = 0; i < 500 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::eventually([&] { return !log().empty(); }, std::chrono::seconds(5));
     fs::remove(dir + "/log");
 
     auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");

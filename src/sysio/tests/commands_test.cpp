@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
@@ -13,11 +12,6 @@ using namespace vx;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Dialogs answer what the test says; the clipboard and printing are recorded.
 class FakeDesktop : public DesktopServices {
@@ -65,10 +59,10 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   EXPECT_EQ(a.value, true);
   a = h.call("save_text_file", R"({"filename":"report.md","contents":"short"})");
   EXPECT_EQ(a.value, true);
-  EXPECT_EQ(read_file(path), "short");
+  EXPECT_EQ(testkit::read_file(path), "short");
   a = h.call("save_text_file", R"({"filename":"report","contents":""})");
   EXPECT_EQ(a.value, true);
-  EXPECT_EQ(read_file(path), "");
+  EXPECT_EQ(testkit::read_file(path), "");
   EXPECT_EQ(desk->proposed.back(), "report");
   // No temporary sibling is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -77,7 +71,7 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   desk->answer = png;
   a = h.call("save_binary_file", R"({"filename":"topology.png","data":[137,80,78,71]})");
   EXPECT_EQ(a.value, true);
-  EXPECT_EQ(read_file(png), "\x89PNG");
+  EXPECT_EQ(testkit::read_file(png), "\x89PNG");
 }
 
 TEST_F(Sysio, SaveFailuresAnswerTexts) {
@@ -150,7 +144,7 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.error,
             "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
-  std::string args = read_file(dir + "/args");
+  std::string args = testkit::read_file(dir + "/args");
   // setcap, the capability and the capture program: never the window process.
   EXPECT_NE(args.find("setcap\ncap_net_raw,cap_net_admin+ep\n"), std::string::npos) << args;
   EXPECT_NE(args.find(capture_program_path()), std::string::npos) << args;

@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
 struct Store : ::testing::Test {
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-hk");
@@ -43,7 +38,8 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
   EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}}));
   EXPECT_EQ(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"),
             HostKeyTrust::New);  // same server, other name
-  EXPECT_EQ(slurp(store), "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
+  EXPECT_EQ(testkit::read_file(store),
+            "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
   struct stat st {};
   ::stat(store.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -51,14 +47,14 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
   sink->clear();
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::Known);
   EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
-  std::string before = slurp(store);
+  std::string before = testkit::read_file(store);
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:bbb"), HostKeyTrust::Changed);
   EXPECT_EQ(last(), (Json{{"host", "r1:22"},
                           {"status", "changed"},
                           {"got", "SHA256:bbb"},
                           {"expected", "SHA256:aaa"},
                           {"paneId", "p"}}));
-  EXPECT_EQ(slurp(store), before);
+  EXPECT_EQ(testkit::read_file(store), before);
   // Backup runs pass no emitter: same decision, no event.
   sink->clear();
   EXPECT_EQ(check_host_key(nullptr, store, "r1:22", "SHA256:bbb"), HostKeyTrust::Changed);
@@ -72,7 +68,7 @@ TEST_F(Store, UnreadableStoreIsMovedAside) {
     EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::StoreReset);
     EXPECT_EQ(last()["status"], "store-reset");
     EXPECT_FALSE(fs::exists(store));
-    EXPECT_EQ(slurp(store.string() + ".corrupt"), bad);
+    EXPECT_EQ(testkit::read_file(store.string() + ".corrupt"), bad);
     EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
     EXPECT_EQ(last()["status"], "new");
     fs::remove(store);
@@ -104,21 +100,21 @@ TEST_F(Store, LeftoversOfEarlierWritesDoNotBlockPinning) {
   fs::create_directories(store.string() + ".tmp");
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
-  EXPECT_NE(slurp(store).find("SHA256:aaa"), std::string::npos);
+  EXPECT_NE(testkit::read_file(store).find("SHA256:aaa"), std::string::npos);
 }
 
 TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {
   ASSERT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   ASSERT_EQ(check_host_key(&em, store, "r2:22", "SHA256:bbb"), HostKeyTrust::New);
   EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:aaa"), "");
-  EXPECT_EQ(parse_json(slurp(store))->value, (Json{{"r2:22", "SHA256:bbb"}}));
+  EXPECT_EQ(parse_json(testkit::read_file(store))->value, (Json{{"r2:22", "SHA256:bbb"}}));
   // The stored key is not trusted again without the user's act: the next key is new.
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:ccc"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
 
   { std::ofstream(store) << "not json"; }
   EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:ccc"), "The store of trusted host keys is unreadable");
-  EXPECT_EQ(slurp(store), "not json");
+  EXPECT_EQ(testkit::read_file(store), "not json");
 }
 
 TEST(Fingerprint, MatchesOpenSshForm) {

@@ -88,7 +88,7 @@ class SshTest : public ::testing::Test {
   fs::path store() const { return fs::path(root) / "ai.gorvel.xuqa" / "known_hosts.json"; }
   std::string label() const { return "127.0.0.1:" + std::to_string(sshd.port); }
   std::string pinned() {
-    auto v = parse_json(testkit::TestSshd::read_file(store()));
+    auto v = parse_json(testkit::read_file(store()));
     return v && v->value.contains(label()) ? v->value[label()].get<std::string>() : "";
   }
   Answer backup(const std::string& id, const std::string& command) {
@@ -224,8 +224,8 @@ TEST_F(SshTest, LoginMethodsAndTheirMessages) {
     SCOPED_TRACE(c.name);
     if (!c.keygen.empty()) {
       std::string path = sshd.make_key("k" + std::to_string(n++), c.keygen);
-      c.secret = testkit::TestSshd::read_file(path);
-      if (c.authorize) sshd.authorize(testkit::TestSshd::read_file(path + ".pub"));
+      c.secret = testkit::read_file(path);
+      if (c.authorize) sshd.authorize(testkit::read_file(path + ".pub"));
     }
     std::string got = connect(save(c.auth, c.secret, c.passphrase));
     EXPECT_EQ(got.substr(0, c.want.size()), c.want) << got;
@@ -271,9 +271,9 @@ TEST_F(SshTest, BackupRunCollectsOutputInOrder) {
   EXPECT_EQ(backup(save("none"), "true").error, "Authentication failed");
   EXPECT_EQ(backup(save("password", "wrong"), "true").error, "Authentication failed");
   std::string key = sshd.make_key("enc", "-t ed25519 -N kp-secret");
-  sshd.authorize(testkit::TestSshd::read_file(key + ".pub"));
-  EXPECT_EQ(backup(save("key", testkit::TestSshd::read_file(key)), "true").error, "Authentication failed");
-  EXPECT_EQ(backup(save("key", testkit::TestSshd::read_file(key), "kp-secret"), "echo k").value, "k\n");
+  sshd.authorize(testkit::read_file(key + ".pub"));
+  EXPECT_EQ(backup(save("key", testkit::read_file(key)), "true").error, "Authentication failed");
+  EXPECT_EQ(backup(save("key", testkit::read_file(key), "kp-secret"), "echo k").value, "k\n");
   EXPECT_EQ(backup("nope", "true").error, "Connection not found");
   ASSERT_TRUE(h->call("vault_lock").ok);
   EXPECT_EQ(backup(id, "true").error, "Vault is locked");

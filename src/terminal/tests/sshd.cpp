@@ -48,11 +48,6 @@ bool port_open(std::uint16_t port) {
 
 }  // namespace
 
-std::string TestSshd::read_file(const std::string& path) {
-  std::ifstream f(path);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
 TestSshd::TestSshd() {
   dir = make_temp_dir("vx-sshd");
   ::chmod(dir.c_str(), 0755);

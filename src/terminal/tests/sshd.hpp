@@ -20,7 +20,6 @@ class TestSshd {
   void change_host_key();
   // The fingerprint as `ssh-keygen -lf -E sha256` prints it.
   std::string host_fingerprint() const;
-  static std::string read_file(const std::string& path);
 
   std::string dir, user, password = "Vx-test-pw-1", host_key;
   std::uint16_t port = 0;

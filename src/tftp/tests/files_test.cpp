@@ -17,10 +17,6 @@ std::string name_or_error(std::string_view requested) {
   return "!" + std::get<TftpRejected>(r).text;
 }
 void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-std::string read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 }  // namespace
 
 TEST(TftpFilename, Table) {
@@ -68,7 +64,7 @@ TEST_F(ServedDirTest, LinksCannotLeadOutside) {
   EXPECT_EQ(dir->read_file("sub/up/secret", out), EXDEV);
   EXPECT_EQ(dir->check_parent("sub/up/new"), EXDEV);
   EXPECT_EQ(dir->save_file("sub/up/secret", "x"), EXDEV);
-  EXPECT_EQ(read(root / "secret"), "outside");
+  EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   // A link that stays inside is followed.
   EXPECT_EQ(dir->read_file("inner/in.txt", out), 0);
   EXPECT_EQ(out, "inside");
@@ -81,9 +77,9 @@ TEST_F(ServedDirTest, LinksCannotLeadOutside) {
 
 TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
   EXPECT_EQ(dir->save_file("sub/in.txt", "new"), 0);
-  EXPECT_EQ(read(root / "served/sub/in.txt"), "new");
+  EXPECT_EQ(testkit::read_file(root / "served/sub/in.txt"), "new");
   EXPECT_EQ(dir->save_file("fresh.bin", "x"), 0);
-  EXPECT_EQ(read(root / "served/fresh.bin"), "x");
+  EXPECT_EQ(testkit::read_file(root / "served/fresh.bin"), "x");
 
   // A link, a FIFO or a directory at the name stays as it is; so does what
   // a link points at.
@@ -93,7 +89,7 @@ TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
     EXPECT_EQ(dir->save_file(name, "new"), kNotRegularFile);
   }
   EXPECT_TRUE(fs::is_symlink(root / "served/link"));
-  EXPECT_EQ(read(root / "secret"), "outside");
+  EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   EXPECT_TRUE(fs::is_fifo(root / "served/pipe"));
 
   EXPECT_EQ(dir->save_file("missing/f.bin", "x"), ENOENT);

@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-std::string read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 std::string pattern(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 512) & 0xff);
@@ -129,15 +125,15 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
   int port = start();
   std::string p = std::to_string(port), out = root + "/got";
   testkit::must("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c get fw.bin got");
-  EXPECT_EQ(read(out), pattern(70000));
+  EXPECT_EQ(testkit::read_file(out), pattern(70000));
   testkit::must("curl -sS -o " + root + "/got2 tftp://127.0.0.1:" + p + "/fw.bin");
-  EXPECT_EQ(read(root + "/got2"), pattern(70000));
+  EXPECT_EQ(testkit::read_file(root + "/got2"), pattern(70000));
 
   write(root + "/up.bin", pattern(1536));
   testkit::must("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c put up.bin sub/up.bin");
-  EXPECT_EQ(read(served / "sub/up.bin"), pattern(1536));
+  EXPECT_EQ(testkit::read_file(served / "sub/up.bin"), pattern(1536));
   testkit::must("curl -sS -T " + root + "/up.bin tftp://127.0.0.1:" + p + "/curl.bin");
-  EXPECT_EQ(read(served / "curl.bin"), pattern(1536));
+  EXPECT_EQ(testkit::read_file(served / "curl.bin"), pattern(1536));
 
   auto ev = finished(4);
   ASSERT_EQ(ev.size(), 8u);
@@ -281,7 +277,7 @@ TEST_F(TftpServer, UploadEdges) {
   EXPECT_EQ(std::get<TftpAck>(*c.recv()).block, 1);
   c.send(tid, build_tftp_data(2, body.substr(512)));
   EXPECT_EQ(std::get<TftpAck>(*c.recv()).block, 2);
-  EXPECT_EQ(read(served / "a.bin"), body);  // on disk before the last ACK
+  EXPECT_EQ(testkit::read_file(served / "a.bin"), body);  // on disk before the last ACK
 
   // Into a missing directory: no final ACK, ERROR 0 instead.
   c.send(port, wrq("newdir/file.bin"));
@@ -384,7 +380,7 @@ TEST_F(TftpServer, StopEndsRunningTransfers) {
   auto up = event_of(ev, "up.bin", "error");
   EXPECT_EQ(up["error"], "server stopped");
   EXPECT_EQ(up["bytes"], 512);
-  EXPECT_EQ(read(served / "up.bin"), "old");
+  EXPECT_EQ(testkit::read_file(served / "up.bin"), "old");
   int others = 0;
   for (auto& e : fs::directory_iterator(served)) others += e.path().filename().string()[0] == '.';
   EXPECT_EQ(others, 0);
@@ -447,7 +443,7 @@ TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
   for (const auto& name : names)
     EXPECT_EQ(event_of(ev, name, "error")["error"], "save failed: not a regular file");
   EXPECT_TRUE(fs::is_symlink(served / "link.bin"));
-  EXPECT_EQ(read(served / "target.bin"), "keep");
+  EXPECT_EQ(testkit::read_file(served / "target.bin"), "keep");
   EXPECT_TRUE(fs::is_fifo(served / "pipe"));
   if (device) EXPECT_TRUE(fs::is_character_file(served / "null"));
 }
@@ -471,7 +467,7 @@ TEST_F(TftpServer, StartRemovesUploadsCutShortByAKilledProcess) {
   ASSERT_EQ(count(), 2);
   start();
   EXPECT_EQ(count(), 1);
-  EXPECT_EQ(read(served / "fw.bin"), "old");
+  EXPECT_EQ(testkit::read_file(served / "fw.bin"), "old");
 }
 
 TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
@@ -548,7 +544,7 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
     fs::remove(got);
     testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) +
                   " -m binary -c get ok.bin got.bin");
-    EXPECT_EQ(read(got), pattern(3000));
+    EXPECT_EQ(testkit::read_file(got), pattern(3000));
     EXPECT_LT(rss_kib("VmHWM:"), kBoundKib);
   }
   EXPECT_TRUE(host.call("tftp_stop").ok);

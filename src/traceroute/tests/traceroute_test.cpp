@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "testkit/testkit.hpp"
@@ -20,11 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lat = std::vector<std::string>;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
 
@@ -91,7 +85,7 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h","x":1}})").ok);
   // Every line is handed on before the end is reported.
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
-  EXPECT_EQ(read_file(dir + "/argv"), "h\n");
+  EXPECT_EQ(testkit::read_file(dir + "/argv"), "h\n");
   auto ups = h.sink->events("traceroute://update");
   ASSERT_EQ(ups.size(), 2u);
   EXPECT_EQ(dump_json(ups[0].payload), R"({"hop":1,"hostname":"gw","ip":"10.0.0.1","latencies":["1.0 ms"]})");
@@ -108,7 +102,7 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   EXPECT_FALSE(fs::exists(dir + "/pid"));
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 5s));
-  int pid = std::stoi(read_file(dir + "/pid"));
+  int pid = std::stoi(testkit::read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
   fake("echo ' 9  next  1.0 ms'\n");

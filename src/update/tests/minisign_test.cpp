@@ -18,18 +18,13 @@ namespace {
 
 const std::string kFixtures = std::string(VX_TEST_SOURCE_DIR) + "/src/update/tests/fixtures";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 class Signatures : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-sig");
     file = dir + "/release.deb";
     std::ofstream(file, std::ios::binary) << std::string(100000, 'x') << "tail";
-    auto k = parse_public_key(slurp(kFixtures + "/test-only-release.pub"), nullptr);
+    auto k = parse_public_key(testkit::read_file(kFixtures + "/test-only-release.pub"), nullptr);
     ASSERT_TRUE(k);
     key = *k;
   }
@@ -40,7 +35,7 @@ class Signatures : public ::testing::Test {
                   version + " --url https://x.test/r.deb" + (legacy ? " --legacy" : "") + " --manifest " +
                   dir + "/m.json " + file);
     std::string error;
-    auto s = parse_signature(slurp(file + ".minisig"), &error);
+    auto s = parse_signature(testkit::read_file(file + ".minisig"), &error);
     EXPECT_TRUE(s) << error;
     return s ? *s : Signature{};
   }
@@ -56,7 +51,7 @@ TEST_F(Signatures, PrehashedAndPlainFormsVerify) {
     EXPECT_EQ(s.prehashed, !legacy);
     std::string error;
     EXPECT_TRUE(verify_file(key, s, file, &error)) << error;
-    EXPECT_TRUE(verify_bytes(key, s, slurp(file), &error)) << error;
+    EXPECT_TRUE(verify_bytes(key, s, testkit::read_file(file), &error)) << error;
     EXPECT_NE(s.trusted_comment.find("\tversion:1.2.3"), std::string::npos);
   }
 }
@@ -64,7 +59,7 @@ TEST_F(Signatures, PrehashedAndPlainFormsVerify) {
 TEST_F(Signatures, ChangedFileOtherKeyOrEditedCommentIsRefused) {
   for (bool legacy : {false, true}) {
     Signature s = sign("test-only-release.key", legacy);
-    std::string data = slurp(file), error;
+    std::string data = testkit::read_file(file), error;
     data[5] ^= 1;
     EXPECT_FALSE(verify_bytes(key, s, data, &error));
     EXPECT_EQ(error, "the signature does not match the file");

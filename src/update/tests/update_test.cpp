@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -20,11 +19,6 @@ namespace {
 const std::string kSrc = VX_TEST_SOURCE_DIR;
 const std::string kFixtures = kSrc + "/src/update/tests/fixtures";
 const std::string kBase = "https://updates.test:8443/";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 class SelfUpdate : public ::testing::Test {
  protected:
@@ -57,8 +51,7 @@ class SelfUpdate : public ::testing::Test {
                                "-key ../srv.key"},
                           opts, &err)
                  .release();
-    for (int i = 0; i < 200 && ns->run("ss -ltn | grep -q ':8443 '").exit_code() != 0; ++i)
-      std::this_thread::sleep_for(25ms);
+    testkit::eventually([&] { return ns->run("ss -ltn | grep -q ':8443 '").exit_code() == 0; });
     // The releases: a newer one, one signed by another key, an older one.
     make_release("99.0.0", "new", "test-only-release.key", "newer");
     make_release("99.0.0", "new", "test-only-other.key", "otherkey");
@@ -86,7 +79,7 @@ class SelfUpdate : public ::testing::Test {
   }
   template <class F>
   static void patch_manifest(const std::string& name, F f) {
-    Json m = Json::parse(slurp(dir + "/www/" + name + ".json"));
+    Json m = Json::parse(testkit::read_file(dir + "/www/" + name + ".json"));
     f(m);
     std::ofstream(dir + "/www/" + name + ".json") << m.dump();
   }
@@ -128,7 +121,7 @@ class SelfUpdate : public ::testing::Test {
   std::map<std::string, std::string> snapshot() {
     std::map<std::string, std::string> out;
     for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
-      if (e.is_regular_file()) out[fs::relative(e.path(), home).string()] = slurp(e.path());
+      if (e.is_regular_file()) out[fs::relative(e.path(), home).string()] = testkit::read_file(e.path());
     return out;
   }
   // Runs the installed copy inside the namespace; its whole output.
@@ -159,12 +152,14 @@ class SelfUpdate : public ::testing::Test {
 }  // namespace
 
 TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
-  EXPECT_EQ(run("newer", "check"), "{\"version\":\"99.0.0\",\"currentVersion\":\"" VX_VERSION "\",\"date\":" +
-                                       Json::parse(slurp(dir + "/www/newer.json"))["date"].dump() +
-                                       ",\"body\":\"\"}\n");
+  EXPECT_EQ(run("newer", "check"),
+            "{\"version\":\"99.0.0\",\"currentVersion\":\"" VX_VERSION "\",\"date\":" +
+                Json::parse(testkit::read_file(dir + "/www/newer.json"))["date"].dump() +
+                ",\"body\":\"\"}\n");
   EXPECT_EQ(run("newer", "install"), "installed\nrelaunched new " + home + "/data install\n");
-  EXPECT_EQ(slurp(home + "/prefix/bin/vextorin-capture"), "#!/bin/sh\n# new\n");
-  EXPECT_EQ(slurp(home + "/prefix/share/applications/ai.gorvel.xuqa.desktop"), "[Desktop Entry]\nName=new\n");
+  EXPECT_EQ(testkit::read_file(home + "/prefix/bin/vextorin-capture"), "#!/bin/sh\n# new\n");
+  EXPECT_EQ(testkit::read_file(home + "/prefix/share/applications/ai.gorvel.xuqa.desktop"),
+            "[Desktop Entry]\nName=new\n");
   EXPECT_TRUE(fs::status(home + "/prefix/bin/vextorin").permissions() != fs::perms::none &&
               (fs::status(home + "/prefix/bin/vextorin").permissions() & fs::perms::owner_exec) !=
                   fs::perms::none);
@@ -221,7 +216,7 @@ TEST_F(SelfUpdate, PackageInstallGoesThroughPkexecAndThePackageManager) {
   fs::create_directories(bin);
   testkit::write_script(bin + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + bin + "/args\n");
   EXPECT_EQ(run("newer", "install-package", bin), "installed\n");
-  std::string args = slurp(bin + "/args");
+  std::string args = testkit::read_file(bin + "/args");
   EXPECT_TRUE(args == "/usr/bin/apt-get\ninstall\n-y\n-q\n" + home + "/data/updates/vextorin-99.0.0.deb\n" ||
               args == "/usr/bin/dpkg\n-i\n" + home + "/data/updates/vextorin-99.0.0.deb\n")
       << args;

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
   ::lstat(p.c_str(), &st);
@@ -82,7 +78,7 @@ TEST_F(AtomicSave, ModesAtCreationAndOnReplace) {
       ::chmod(p.c_str(), c.existing);
     }
     ASSERT_EQ(save_file_atomically(p.string(), "new", c.opts), 0);
-    EXPECT_EQ(read(p), "new");
+    EXPECT_EQ(testkit::read_file(p), "new");
     EXPECT_EQ(mode_of(p), c.want);
   }
   // A umask that allows more changes nothing for a secret.
@@ -104,7 +100,7 @@ TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
   ASSERT_EQ(f->write("never committed"), 0);
   EXPECT_EQ(others(dir, {"sub", "kept"}).size(), 1u);  // the temporary, while written
   f.reset();
-  EXPECT_EQ(read(dir / "kept"), "old");
+  EXPECT_EQ(testkit::read_file(dir / "kept"), "old");
   EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());
 }
 
@@ -121,7 +117,7 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   }
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  EXPECT_EQ(read(dir / "target"), "inside");
+  EXPECT_EQ(testkit::read_file(dir / "target"), "inside");
   EXPECT_EQ(save_error_text(kNotRegularFile), "not a regular file");
 
   // A target that turns into something else while it is written.
@@ -139,10 +135,10 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   through.follow_link = true;
   ASSERT_EQ(save_file_atomically((dir / "link").string(), "via link", through), 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(read(dir / "target"), "via link");
+  EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
   ASSERT_EQ(save_file_atomically((dir / "link").string(), "replaced"), 0);
   EXPECT_FALSE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(read(dir / "target"), "via link");
+  EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
 }
 
 TEST_F(AtomicSave, TemporaryOfAKilledWriteGoesAtTheNextSave) {
@@ -155,11 +151,11 @@ TEST_F(AtomicSave, TemporaryOfAKilledWriteGoesAtTheNextSave) {
   std::unique_ptr<AtomicFile> live;
   ASSERT_EQ(AtomicFile::open((dir / "data.json").string(), {}, live), 0);
   ASSERT_EQ(save_file_atomically((dir / "data.json").string(), "new"), 0);
-  EXPECT_EQ(read(dir / "data.json"), "new");
+  EXPECT_EQ(testkit::read_file(dir / "data.json"), "new");
   EXPECT_EQ(others(dir, {"data.json"}).size(), 2u);  // other.json's and the live one
   ASSERT_EQ(live->write("newer"), 0);
   ASSERT_EQ(live->commit(), 0);
-  EXPECT_EQ(read(dir / "data.json"), "newer");
+  EXPECT_EQ(testkit::read_file(dir / "data.json"), "newer");
 
   // A sweep by name, as done when a store is opened.
   remove_stale_temporaries(dir.string(), {"other.json"});
@@ -182,5 +178,5 @@ TEST_F(AtomicSave, EarlierBuildsLeftoversGoToo) {
 TEST_F(AtomicSave, LongNamesStillFit) {
   std::string name(250, 'n');
   ASSERT_EQ(save_file_atomically((dir / name).string(), "x"), 0);
-  EXPECT_EQ(read(dir / name), "x");
+  EXPECT_EQ(testkit::read_file(dir / name), "x");
 }

@@ -68,7 +68,7 @@ TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
   auto daemon = Child::spawn({"dbus-daemon", "--nofork", "--config-file=" + dir + "/bus.conf"},
                              SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
   ASSERT_TRUE(daemon) << err;
-  for (int i = 0; i < 100 && !fs::exists(dir + "/bus"); ++i) std::this_thread::sleep_for(50ms);
+  testkit::eventually([&] { return fs::exists(dir + "/bus"); }, 5s);
   std::string address = "unix:path=" + dir + "/bus";
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
 
