@@ -2,8 +2,6 @@ import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
 
-export { rateSpeed } from "./rating";
-
 export interface SpeedResult {
   downMbps: number | null;
   upMbps: number | null;
