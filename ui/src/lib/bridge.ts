@@ -15,7 +15,7 @@ export function isDesktopShell(): boolean {
 }
 
 /** Hands a call to the shell unchecked; rejects when there is no shell. */
-export function rawInvoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const bridge = window.__VEXTORIN__;
   if (!bridge) return Promise.reject(new NotInDesktopShellError(cmd));
   try {
@@ -23,11 +23,6 @@ export function rawInvoke<T = unknown>(cmd: string, args: Record<string, unknown
   } catch (e) {
     return Promise.reject(e);
   }
-}
-
-export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  if (!isDesktopShell()) return Promise.reject(new NotInDesktopShellError(cmd));
-  return rawInvoke<T>(cmd, args);
 }
 
 // The page's own listener table: an unlisten takes effect at once even if the shell

@@ -4,8 +4,8 @@ import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { startPing, stopPing } from "./commands";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
-import { Button, Card, ErrorNote, Field, Input, OutputConsole } from "../../kit";
-import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount, wholeNumberIn } from "./parse";
+import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
+import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount } from "./parse";
 
 const INITIAL_HOST = "google.com";
 

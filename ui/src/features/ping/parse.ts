@@ -1,5 +1,3 @@
-export { wholeNumberIn } from "../../kit/numbers";
-
 /** Ping limits: the back end reads the count as an unsigned 32-bit number; an IPv4 payload fits 65,507 bytes. */
 export const MAX_PING_COUNT = 4294967295;
 export const MAX_PING_SIZE = 65507;

@@ -4,8 +4,7 @@ import { startCheckLinkIntake } from "./checkLinkIntake";
 import { RemoteCheckStore } from "./store";
 import { WorkerPanel } from "./WorkerPanel";
 
-function open(session: CheckSession | null): void {
-  if (!session) return;
+function open(session: CheckSession): void {
   const st = RemoteCheckStore.getState();
   // The same link may come twice (launch list and event, or two listeners): load it once.
   const shown = st.workerSession;

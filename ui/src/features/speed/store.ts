@@ -2,8 +2,6 @@ import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
 
-export { rateSpeed } from "./rating";
-
 export interface SpeedResult {
   downMbps: number | null;
   upMbps: number | null;
@@ -79,6 +77,8 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
     let failed = false;
     set({ phase: "discovering", error: null, liveDown: 0, liveUp: 0, result: emptyResult() });
     const patch = (p: Partial<SpeedResult>) => set({ result: { ...get().result, ...p } });
+    // A failure before any server was chosen means the locate service could not be reached.
+    const failureText = (err: unknown) => (get().phase === "discovering" && get().result.server === null ? LOCATE_FAILED : errorText(err));
 
     let locateTimer: ReturnType<typeof setTimeout> | null = setTimeout(() => {
       locateTimer = null;
@@ -95,18 +95,17 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       await speedClient()({
         error: (err) => {
           if (!current() || failed) return;
-          // A failure before any server was chosen means the locate service could not be reached.
-          const locating = get().phase === "discovering" && get().result.server === null;
+          const error = failureText(err);
           disarm();
           failed = true;
-          set({ phase: "done", error: locating ? LOCATE_FAILED : errorText(err) });
+          set({ phase: "done", error });
         },
         serverChosen: (server) => {
           // an empty answer of the locate service names no server: the failure follows at once
           if (!current() || !server) return;
           disarm();
-          const country = server?.location?.country;
-          patch({ server: serverName(server ?? {}), serverCountry: country ? country.toUpperCase() : null });
+          const country = server.location?.country;
+          patch({ server: serverName(server), serverCountry: country ? country.toUpperCase() : null });
         },
         downloadStart: () => {
           if (!current()) return;
@@ -142,8 +141,7 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       set(downMbps === null && upMbps === null ? { phase: "done", error: NO_MEASUREMENTS } : { phase: "done" });
     } catch (e) {
       // A rejection before any server was chosen is the locate request failing: say so at once.
-      const locating = get().phase === "discovering" && get().result.server === null;
-      if (current() && !failed) set({ phase: "done", error: locating ? LOCATE_FAILED : errorText(e) });
+      if (current() && !failed) set({ phase: "done", error: failureText(e) });
     } finally {
       disarm();
     }

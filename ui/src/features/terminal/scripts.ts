@@ -1,4 +1,5 @@
 // Automation scripts: built-in templates and the user's own, kept in local storage.
+import { readStored, writeStored } from "../../lib/storage";
 import templates from "./scriptTemplates.json";
 
 export interface ScriptStep {
@@ -27,12 +28,7 @@ export const TEMPLATES: AutomationScript[] = templates.map(({ stepPrefix, steps,
 }));
 
 export function loadStoredScripts(): AutomationScript[] {
-  let raw: string | null = null;
-  try {
-    raw = localStorage.getItem(SCRIPTS_KEY);
-  } catch {
-    raw = null;
-  }
+  const raw = readStored(SCRIPTS_KEY);
   if (raw === null) return structuredClone(TEMPLATES);
   try {
     const parsed: unknown = JSON.parse(raw);
@@ -44,11 +40,7 @@ export function loadStoredScripts(): AutomationScript[] {
 }
 
 export function storeScripts(scripts: AutomationScript[]): void {
-  try {
-    localStorage.setItem(SCRIPTS_KEY, JSON.stringify(scripts));
-  } catch {
-    // storage full or refused: the list still holds for this run
-  }
+  writeStored(SCRIPTS_KEY, JSON.stringify(scripts));
 }
 
 export function newScriptId(): string {

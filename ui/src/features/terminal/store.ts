@@ -1,5 +1,4 @@
 // What the rest of the application uses of the terminal.
 export { checkConnectionImport } from "./importCheck";
-export { VaultIdleLock, useVaultIdleLock } from "./idleLock";
-export { launchRemediation, RemediationStore, type RemediationRequest } from "./remediation";
-export { VaultStore, type ConnectionInput, type ConnectionSummary, type VaultStatus } from "./vaultStore";
+export { launchRemediation, RemediationStore } from "./remediation";
+export { VaultStore } from "./vaultStore";

@@ -3,7 +3,7 @@ import { Download, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
-import { Button, Card, EmptyState } from "../../kit";
+import { Button, Card, EmptyState, IconButton } from "../../kit";
 import { auditCsv } from "../../features/discovery/auditCsv";
 import { DiscoveryStore } from "../../features/discovery/store";
 
@@ -50,15 +50,9 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
               <div className="flex items-center gap-2">
                 <span className="font-semibold text-sm">{p.location}</span>
                 <span className="ml-auto text-muted-foreground">{time(p.timestamp)}</span>
-                <Button
-                  size="icon-sm"
-                  variant="ghost"
-                  title={t("discovery.portLogger.removeTitle")}
-                  aria-label={t("discovery.portLogger.removeTitle")}
-                  onClick={() => DiscoveryStore.getState().deleteLoggedPort(p.id)}
-                >
+                <IconButton label={t("discovery.portLogger.removeTitle")} onClick={() => DiscoveryStore.getState().deleteLoggedPort(p.id)}>
                   <Trash2 />
-                </Button>
+                </IconButton>
               </div>
               <div>{p.deviceId ?? t("discovery.portLogger.unknownSwitch")}</div>
               <div className="font-mono">

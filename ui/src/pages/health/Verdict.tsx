@@ -4,7 +4,7 @@ import { Badge, Button, Card } from "../../kit";
 import { SpeedTestStore } from "../../features/speed/store";
 import { useOpenTool, useTracePath } from "./nav";
 import { catalogueFor, hasApplicableFix } from "../../features/health/remediation/catalogue";
-import type { FindingKey, Severity } from "../../features/health/report";
+import type { FindingKey, HealthFinding, Severity } from "../../features/health/report";
 import { deriveFindings, HealthStore, isHealthy } from "../../features/health/store";
 
 export const severityVariant: Record<Severity, "destructive" | "warning" | "info"> = {
@@ -48,12 +48,11 @@ const ADVICE: Partial<Record<FindingKey, string>> = {
   "dns-fail": "health.advice.dnsFail",
 };
 
-function FindingList({ onFix }: { onFix: (k: FindingKey) => void }) {
+function FindingList({ findings, onFix }: { findings: HealthFinding[]; onFix: (k: FindingKey) => void }) {
   const { t } = useTranslation();
   const report = HealthStore((s) => s.report);
   const error = HealthStore((s) => s.error);
   const speed = SpeedTestStore((s) => s.result);
-  const findings = report && !error ? deriveFindings(report) : [];
   const catalogue = catalogueFor(report, error, speed);
   if (findings.length === 0) return null;
   return (
@@ -98,7 +97,7 @@ export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
             <p className="text-sm text-on-surface-variant">{t(notes ? "health.verdict.healthyNotesText" : "health.verdict.healthyText")}</p>
           </div>
         </div>
-        <FindingList onFix={onFix} />
+        <FindingList findings={findings} onFix={onFix} />
       </Card>
     );
   }
@@ -111,7 +110,7 @@ export function Verdict({ onFix }: { onFix: (k: FindingKey) => void }) {
           <p className="text-sm text-on-surface-variant">{t("health.verdict.issuesText")}</p>
         </div>
       </div>
-      <FindingList onFix={onFix} />
+      <FindingList findings={findings} onFix={onFix} />
     </Card>
   );
 }

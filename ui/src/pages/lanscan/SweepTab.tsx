@@ -3,10 +3,9 @@ import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { listInterfaces } from "../../lib/stores/interfaces";
-import { subnetSweep } from "../../features/sweep/commands";
+import { subnetSweep, type SweptHost } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
-import type { SweepHost } from "./types";
 import { useOuiVersion, vendorOf } from "./useVendor";
 
 export function SweepTab() {
@@ -14,7 +13,7 @@ export function SweepTab() {
   useOuiVersion();
   const [cidr, setCidr] = useState(DEFAULT_CIDR);
   const [ports, setPorts] = useState("");
-  const { result: hosts, error, busy, run } = useRun<SweepHost[]>(errorText);
+  const { result: hosts, error, busy, run } = useRun<SweptHost[]>(errorText);
 
   useEffect(() => {
     if (!isDesktopShell()) return;

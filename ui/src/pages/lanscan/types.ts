@@ -1,10 +1,3 @@
-export interface SweepHost {
-  ip: string;
-  hostname: string | null;
-  mac: string | null;
-  openPorts: number[];
-}
-
 export interface DhcpOffer {
   serverIp: string;
   offeredIp: string | null;

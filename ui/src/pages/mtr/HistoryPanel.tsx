@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { History, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, EmptyState } from "../../kit";
+import { Badge, Button, Card, EmptyState, IconButton } from "../../kit";
 import { PathStore } from "../../features/mtr/store";
 
 export function HistoryPanel({ onClose }: { onClose: () => void }) {
@@ -44,18 +44,15 @@ export function HistoryPanel({ onClose }: { onClose: () => void }) {
                     </div>
                     <div className="text-muted-foreground">{new Date(trace.timestamp).toLocaleString()}</div>
                   </div>
-                  <Button
-                    variant="ghost"
-                    size="icon-sm"
-                    title={t("mtr.history.deleteTitle")}
-                    aria-label={t("mtr.history.deleteTitle")}
+                  <IconButton
+                    label={t("mtr.history.deleteTitle")}
                     onClick={(e) => {
                       e.stopPropagation();
                       PathStore.getState().deleteHistoryItem(trace.id);
                     }}
                   >
                     <Trash2 aria-hidden="true" />
-                  </Button>
+                  </IconButton>
                 </div>
               </li>
             ))}

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
-import { saveBinaryFile, saveText } from "../../lib/files";
+import { downloadBlob, saveBinaryFile, saveText } from "../../lib/files";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth } from "../../kit";
@@ -13,15 +13,6 @@ import { exportTopologySvg, renderPng } from "./exportSvg";
 import { buildTopology, layoutTopology, pickTopologyInterface, type IfaceLike, type LanHost } from "./graph";
 import { KIND_STYLE, LEGEND, themeColour } from "./style";
 import { TopologyMap } from "./TopologyMap";
-
-function download(name: string, blob: Blob) {
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement("a");
-  a.href = url;
-  a.download = name;
-  a.click();
-  window.setTimeout(() => URL.revokeObjectURL(url), 10_000);
-}
 
 function cssVar(name: string): string {
   return getComputedStyle(document.documentElement).getPropertyValue(`--${name}`);
@@ -102,8 +93,7 @@ export default function TopologyPage() {
   const saveSvg = async () => {
     const svg = exportTopologySvg(map, cssVar);
     try {
-      if (isDesktopShell()) await saveText("topology.svg", svg, "image/svg+xml");
-      else download("topology.svg", new Blob([svg], { type: "image/svg+xml" }));
+      await saveText("topology.svg", svg, "image/svg+xml");
     } catch (e) {
       console.warn(errorText(e));
     }
@@ -116,7 +106,7 @@ export default function TopologyPage() {
     }
     try {
       if (isDesktopShell()) await saveBinaryFile({ filename: "topology.png", data: Array.from(png) });
-      else download("topology.png", new Blob([png as BlobPart], { type: "image/png" }));
+      else downloadBlob(new Blob([png as BlobPart], { type: "image/png" }), "topology.png");
     } catch (e) {
       console.warn(errorText(e));
     }
