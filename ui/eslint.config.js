@@ -51,7 +51,13 @@ export default tseslint.config(
     rules: {
       "import/no-restricted-paths": [
         "error",
-        { zones: [...zones, { target: "./src", from: "./src/testing", message: "only tests import the test helpers" }] },
+        {
+          zones: [
+            ...zones,
+            { target: "./src", from: "./src/testing", message: "only tests import the test helpers" },
+            { target: "./src/kit", from: "./src/i18n", message: "kit/ imports only kit/ (its tests set up the texts)" },
+          ],
+        },
       ],
     },
   },
