@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   // Only a regular file is read: no link, device or pipe named by the caller.
   int in = ::open(argv[1], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st {};
+  if (in < 0 && errno == ELOOP) return fail(kStepNotVerified, "the package is a link, not the verified file");
   if (in < 0 || ::fstat(in, &st) != 0) return fail(kStepCopyFailed, sys("opening the package"));
   if (!S_ISREG(st.st_mode)) return fail(kStepNotVerified, "the package is not a regular file");
   std::string error;
