@@ -47,8 +47,10 @@ else
   head -n 60 build-ci/format.log; echo "Not formatted: run scripts/format.sh"
   failed=$((failed+1)); status=1
 fi
-run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release
-run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
+# Test builds read the test hosts' endpoints and keys from the environment;
+# the start and package commands build without that.
+run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON
+run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"

@@ -2,6 +2,7 @@
 # Durations of the health check, reachability waves and a STUN series, all
 # inside namespaces of our own (client "c" routed to test host "i").
 # Usage (root): [ROUNDS=5] bash bench/health/run.sh [build-dir]
+# The build must be configured with -DVX_TEST_SETTINGS=ON (test hosts).
 # PROBE_HOST=10.76.0.1 takes name resolution out of the health-check figure.
 set -euo pipefail
 BUILD=${1:-build}

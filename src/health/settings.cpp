@@ -1,7 +1,6 @@
 #include "health/settings.hpp"
 
-#include <cstdlib>
-
+#include "util/test_settings.hpp"
 #include "util/text.hpp"
 
 namespace vx::health {
@@ -27,15 +26,15 @@ std::vector<std::string> split_commas(const std::string& s) {
 Settings current_settings() {
   Settings s;
   std::vector<std::string> addrs(std::begin(kDefaultAnchors), std::end(kDefaultAnchors));
-  if (const char* env = std::getenv("VX_HEALTH_ANCHORS")) {
+  if (auto given = test_setting(TestSetting::HealthAnchors)) {
     // Never fall back to the public table once a list is given.
-    addrs = split_commas(env);
+    addrs = split_commas(*given);
     if (addrs.size() > 6) addrs.resize(6);
   }
   for (std::size_t i = 0; i < addrs.size(); ++i)
     if (!addrs[i].empty()) s.anchors.push_back({addrs[i], kFamilies[i]});
   s.probe_host = "www.cloudflare.com";
-  if (const char* env = std::getenv("VX_HEALTH_PROBE_HOST"); env && *env) s.probe_host = env;
+  if (auto host = test_setting(TestSetting::HealthProbeHost); host && !host->empty()) s.probe_host = *host;
   return s;
 }
 

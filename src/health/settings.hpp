@@ -1,10 +1,8 @@
 #pragma once
-// Where the health check reaches out to. Defaults are public hosts; every
-// entry can be overridden from the environment so that tests (and sites
-// that block these hosts) can point the probes elsewhere:
-//   VX_HEALTH_ANCHORS     up to six comma-separated addresses; places one to
-//                         three are the IPv4 anchors, four to six the IPv6 ones
-//   VX_HEALTH_PROBE_HOST  host name of the DNS and HTTPS web probe
+// Where the health check reaches out to: public hosts. A test build may
+// point the probes at test hosts (util/test_settings.hpp): up to six anchor
+// addresses, places one to three the IPv4 anchors, four to six the IPv6
+// ones, and the host name of the DNS and HTTPS web probe.
 #include <string>
 #include <vector>
 

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 #include "util/child.hpp"
 #include "util/command_error.hpp"
+#include "util/test_settings.hpp"
 #include "util/text.hpp"
 
 namespace vx::remediation {
@@ -22,12 +22,12 @@ bool is_ip(const std::string& s) {
   return inet_pton(AF_INET, s.c_str(), buf) == 1 || inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
-// Used when the request names none; VX_FIX_DEFAULT_RESOLVERS (comma
-// separated) overrides the public pair.
+// Used when the request names none: the public pair, or in a test build the
+// resolvers the test names.
 std::vector<std::string> default_resolvers() {
   std::vector<std::string> out;
-  if (const char* env = std::getenv("VX_FIX_DEFAULT_RESOLVERS"); env && *env) {
-    std::string s = env;
+  if (auto given = test_setting(TestSetting::FixDefaultResolvers); given && !given->empty()) {
+    const std::string& s = *given;
     for (std::size_t start = 0;;) {
       auto comma = s.find(',', start);
       auto item = trim(s.substr(start, comma - start));

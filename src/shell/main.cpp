@@ -10,6 +10,7 @@
 #include "core/events.hpp"
 #include "core/std_fds.hpp"
 #include "shell.hpp"
+#include "update/updater.hpp"
 
 namespace vx::shell {
 
@@ -56,6 +57,8 @@ config::EmbeddedConfiguration build_configuration() {
 void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
 
 void on_startup(GApplication*, gpointer) {
+  // What an interrupted update left (a running one's files are kept).
+  update::remove_update_leftovers(app_data_dir(*shell().app));
   shell().web_context = make_web_context();
   register_asset_scheme(shell().web_context);
   install_app_menu();

@@ -140,26 +140,46 @@ bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string&
 }
 
 bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
-                 std::string* error) {
+                 std::string* error, std::string* sha256) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail(error, "the downloaded file cannot be read");
-  if (!sig.prehashed) {
-    std::string data((std::istreambuf_iterator<char>(in)), {});
-    return verify_message(key, sig, data, error);
-  }
-  MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
+  // One pass: the signed hash (or the whole text) and the SHA-256 come from
+  // the same bytes.
+  MdCtxPtr blake(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  MdCtxPtr sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!blake || !sha || (sig.prehashed && EVP_DigestInit_ex(blake.get(), EVP_blake2b512(), nullptr) != 1) ||
+      EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1)
     return fail(error, "hashing failed");
+  std::string data;
   std::vector<char> buf(1 << 16);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(in.gcount()));
+    auto n = static_cast<std::size_t>(in.gcount());
+    if (n == 0) continue;
+    EVP_DigestUpdate(sha.get(), buf.data(), n);
+    if (sig.prehashed)
+      EVP_DigestUpdate(blake.get(), buf.data(), n);
+    else
+      data.append(buf.data(), n);
   }
   if (in.bad()) return fail(error, "the downloaded file cannot be read");
   unsigned char md[64];
   unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1 || len != 64) return fail(error, "hashing failed");
-  return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len), error);
+  if (sig.prehashed) {
+    if (EVP_DigestFinal_ex(blake.get(), md, &len) != 1 || len != 64) return fail(error, "hashing failed");
+    data.assign(reinterpret_cast<char*>(md), len);
+  }
+  if (!verify_message(key, sig, data, error)) return false;
+  if (sha256) {
+    if (EVP_DigestFinal_ex(sha.get(), md, &len) != 1 || len != 32) return fail(error, "hashing failed");
+    static const char* hex = "0123456789abcdef";
+    sha256->clear();
+    for (unsigned i = 0; i < len; ++i) {
+      sha256->push_back(hex[md[i] >> 4]);
+      sha256->push_back(hex[md[i] & 15]);
+    }
+  }
+  return true;
 }
 
 }  // namespace vx::update

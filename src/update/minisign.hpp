@@ -32,9 +32,10 @@ std::optional<PublicKey> parse_embedded_public_key(const std::string& base64, st
 std::optional<Signature> parse_signature(const std::string& text, std::string* error);
 
 // True when both signatures verify for the file's content under the key.
-// `error` says why not (wrong key, bad signature, unreadable file).
+// `error` says why not (wrong key, bad signature, unreadable file). With
+// `sha256`, also the SHA-256 (lower-case hex) of the very bytes verified.
 bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
-                 std::string* error);
+                 std::string* error, std::string* sha256 = nullptr);
 bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data, std::string* error);
 
 }  // namespace vx::update

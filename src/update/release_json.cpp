@@ -1,14 +1,13 @@
 #include "update/release_json.hpp"
 
-#include <cstdlib>
+#include "util/test_settings.hpp"
 
 namespace vx::update {
 
 namespace {
 
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
+void override_from_test(TestSetting s, std::string& value) {
+  if (auto v = test_setting(s); v && !v->empty()) value = *v;
 }
 
 }  // namespace
@@ -19,9 +18,9 @@ Settings settings_from_config(const Json& updater) {
     s.endpoint = updater["endpoints"][0].get<std::string>();
   if (updater.contains("pubkey") && updater["pubkey"].is_string())
     s.pubkey = updater["pubkey"].get<std::string>();
-  s.endpoint = env_or("VX_UPDATE_ENDPOINT", s.endpoint);
-  s.pubkey = env_or("VX_UPDATE_PUBKEY", s.pubkey);
-  s.ca_file = env_or("VX_UPDATE_CA_FILE", "");
+  override_from_test(TestSetting::UpdateEndpoint, s.endpoint);
+  override_from_test(TestSetting::UpdatePubkey, s.pubkey);
+  override_from_test(TestSetting::UpdateCaFile, s.ca_file);
   return s;
 }
 

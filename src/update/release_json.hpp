@@ -8,8 +8,8 @@
 
 namespace vx::update {
 
-// The configured values; tests point them elsewhere with VX_UPDATE_ENDPOINT,
-// VX_UPDATE_PUBKEY and VX_UPDATE_CA_FILE.
+// The configured values; a test build may point them at a test server and
+// key (util/test_settings.hpp).
 Settings settings_from_config(const Json& updater);
 
 Json release_descriptor(const Release& r, const std::string& running_version);

@@ -5,19 +5,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/close_range.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "update/install_step.hpp"
 #include "update/minisign.hpp"
 #include "util/atomic_save.hpp"
 #include "util/child.hpp"
 #include "util/elevate.hpp"
 #include "util/fd.hpp"
+#include "util/io.hpp"
 #include "util/json.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
@@ -37,7 +41,7 @@ struct Sink {
   std::uint64_t limit = 0;
   std::uint64_t received = 0;
   bool over = false;
-  bool write_failed = false;
+  int write_error = 0;  // errno of a failed write
 };
 
 size_t on_body(char* data, size_t size, size_t n, void* p) {
@@ -51,7 +55,7 @@ size_t on_body(char* data, size_t size, size_t n, void* p) {
   if (s->text) {
     s->text->append(data, len);
   } else if (std::fwrite(data, 1, len, s->file) != len) {
-    s->write_failed = true;
+    s->write_error = errno ? errno : EIO;
     return 0;
   }
   return len;
@@ -91,8 +95,8 @@ long https_get(const std::string& url, const Settings& settings, Sink& sink, con
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) return -1;
-  if (sink.write_failed)
-    throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(errno)));
+  if (sink.write_error)
+    throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(sink.write_error)));
   if (rc != CURLE_OK)
     throw UpdateError(
         fmt::format("The {} could not be fetched: {}", what, errbuf[0] ? errbuf : curl_easy_strerror(rc)));
@@ -117,7 +121,56 @@ void remove_quietly(const fs::path& p) {
   fs::remove_all(p, ec);
 }
 
+// In the updates folder: the unpacked release of a per-user update, and the
+// list of the files it is replacing (one path a line), kept until it ends so
+// that what a killed update wrote beside them can be found again.
+constexpr const char* kUnpacked = "unpacked";
+constexpr const char* kStagedList = "staged";
+
+// The updates folder is locked while a process downloads or installs, so
+// that no other process installs at the same time or clears its files.
+UniqueFd lock_updates(const fs::path& dir) {
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return UniqueFd();
+  return fd;
+}
+
+std::string link_temporary(const fs::path& dst) {
+  return (dst.parent_path() / fmt::format(".{}.vx-new", dst.filename().string())).string();
+}
+
+bool is_download(const std::string& name) {
+  return name.starts_with("vextorin-") && (name.ends_with(".deb") || name.ends_with(".deb.part"));
+}
+
 }  // namespace
+
+void remove_update_leftovers(const fs::path& data_dir) {
+  if (data_dir.empty()) return;
+  fs::path dir = data_dir / "updates";
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+  UniqueFd lock = lock_updates(dir);
+  if (!lock) return;
+  fs::path list = dir / kStagedList;
+  UniqueFd in(::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  std::string staged;
+  if (in && read_all(in.get(), staged, 1 << 20) == 0) {
+    std::istringstream lines(staged);
+    for (std::string line; std::getline(lines, line);) {
+      fs::path target(line);
+      if (!target.is_absolute() || !target.has_filename()) continue;
+      remove_stale_temporaries(target.parent_path().string(), {target.filename().string()});
+      std::string link = link_temporary(target);
+      if (fs::is_symlink(fs::symlink_status(link, ec))) fs::remove(link, ec);
+    }
+  }
+  remove_quietly(dir / kUnpacked);
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (is_download(it->path().filename().string())) fs::remove(it->path(), ec);
+  // Last, so that a cleanup cut short is done again next time.
+  fs::remove(list, ec);
+}
 
 int compare_versions(const std::string& a, const std::string& b) {
   auto parse = [](const std::string& t) {
@@ -196,7 +249,7 @@ std::optional<Release> Updater::check() {
   return r;
 }
 
-fs::path Updater::download(const Release& r) {
+fs::path Updater::download(const Release& r, std::string& sha256) {
   if (r.size == 0 || r.size > kMaxReleaseBytes)
     throw UpdateError(fmt::format("The release size ({} bytes) is outside the allowed 1 to {} bytes", r.size,
                                   kMaxReleaseBytes));
@@ -206,12 +259,8 @@ fs::path Updater::download(const Release& r) {
   auto sig = parse_signature(r.signature, &error);
   if (!sig) throw UpdateError("The release signature is not valid: " + error);
 
-  if (data_dir_.empty()) throw UpdateError("The application data directory could not be determined");
   fs::path dir = data_dir_ / "updates";
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw UpdateError(fmt::format("Cannot create {}: {}", dir.string(), ec.message()));
-  fs::permissions(dir, fs::perms::owner_all, ec);
   fs::path part = dir / fmt::format("vextorin-{}.deb.part", r.version);
   std::FILE* f = std::fopen(part.c_str(), "wbe");
   if (!f) throw UpdateError(fmt::format("Cannot write {}: {}", part.string(), os_error_text(errno)));
@@ -226,18 +275,18 @@ fs::path Updater::download(const Release& r) {
     remove_quietly(part);
     throw;
   }
-  bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  std::fclose(f);
+  int flush_error = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 ? 0 : errno;
+  if (std::fclose(f) != 0 && !flush_error) flush_error = errno;
   auto refuse = [&](const std::string& why) {
     remove_quietly(part);
     return UpdateError(why + "; the update was not installed");
   };
   if (status < 0)
     throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
-  if (!flushed) throw refuse("Writing the release download failed");
+  if (flush_error) throw refuse("Writing the release download failed: " + os_error_text(flush_error));
   if (sink.received != r.size)
     throw refuse(fmt::format("The release download ended after {} of {} bytes", sink.received, r.size));
-  if (!verify_file(*key, *sig, part, &error))
+  if (!verify_file(*key, *sig, part, &error, &sha256))
     throw refuse("The release does not verify against the release key (" + error + ")");
   if (!trusted_version_is(sig->trusted_comment, r.version))
     throw refuse(fmt::format("The signed release is not version {}", r.version));
@@ -258,10 +307,19 @@ void Updater::download_and_install() {
   if (compare_versions(r->version, running_) <= 0)
     throw UpdateError(
         fmt::format("Release {} is not newer than the running version {}", r->version, running_));
-  fs::path deb = download(*r);
+  if (data_dir_.empty()) throw UpdateError("The application data directory could not be determined");
+  fs::path dir = data_dir_ / "updates";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw UpdateError(fmt::format("Cannot create {}: {}", dir.string(), ec.message()));
+  fs::permissions(dir, fs::perms::owner_all, ec);
+  UniqueFd lock = lock_updates(dir);
+  if (!lock) throw UpdateError("Another Vextorin process is installing an update");
+  std::string sha256;
+  fs::path deb = download(*r, sha256);
   try {
     if (target_.kind == InstallTarget::Kind::Package)
-      install_package(deb);
+      install_package(deb, sha256);
     else
       install_user_copy(deb);
   } catch (...) {
@@ -271,17 +329,42 @@ void Updater::download_and_install() {
   remove_quietly(deb);
 }
 
-void Updater::install_package(const fs::path& deb) {
-  std::string apt = ::access("/usr/bin/apt-get", X_OK) == 0 ? "/usr/bin/apt-get" : "";
-  std::vector<std::string> argv =
-      apt.empty() ? std::vector<std::string>{"pkexec", "/usr/bin/dpkg", "-i", deb.string()}
-                  : std::vector<std::string>{"pkexec", apt, "install", "-y", "-q", deb.string()};
-  auto r = run_capture(argv, std::chrono::minutes(30));
+namespace {
+
+// The text for pkexec's own failures (exit code 126 or 127), told apart by
+// what it wrote.
+std::string prompt_failure_text(int exit_code, const std::string& pkexec_err) {
+  const std::string tail = "; the update was not installed";
+  if (pkexec_err.find("Error getting authority") != std::string::npos)
+    return "The administrator prompt could not be shown because the system's authorization service "
+           "(polkit) is not available" +
+           tail;
+  if (pkexec_err.find("Error creating textual authentication agent") != std::string::npos)
+    return "The administrator prompt could not be shown because no authentication agent is running" + tail;
+  if (exit_code == 126 || pkexec_err.find("Not authorized") != std::string::npos)
+    return "The administrator prompt was cancelled or refused" + tail;
+  std::string first = trim(sanitize_utf8(pkexec_err.substr(0, pkexec_err.find('\n'))));
+  return "The administrator prompt failed" + (first.empty() ? "" : ": " + first) + tail;
+}
+
+}  // namespace
+
+// The package goes to the root step with the SHA-256 of the verified bytes;
+// the step installs only a root-owned copy with that hash.
+void Updater::install_package(const fs::path& deb, const std::string& sha256) {
+  fs::path step = target_.prefix / kInstallStep;
+  if (::access(kPkexec, X_OK) != 0) throw UpdateError(kPkexecMissing);
+  if (::access(step.c_str(), X_OK) != 0)
+    throw UpdateError(
+        fmt::format("The installer {} is missing; reinstall Vextorin to update it", step.string()));
+  auto r = run_capture({kPkexec, step.string(), deb.string(), sha256}, std::chrono::minutes(30));
   if (r.spawn_error == ENOENT) throw UpdateError(kPkexecMissing);
   if (r.spawn_error) throw UpdateError("Starting pkexec failed: " + os_error_text(r.spawn_error));
   auto code = r.exit_code();
-  if (code == 126 || code == 127)
-    throw UpdateError("The administrator prompt was cancelled or refused; the update was not installed");
+  if (code == 126 || code == 127) throw UpdateError(prompt_failure_text(*code, r.err));
+  if (code == kStepNotVerified)
+    throw UpdateError(
+        "The downloaded package changed after its signature was checked; the update was not installed");
   if (!r.success()) throw UpdateError("Installing the package failed: " + trim(sanitize_utf8(r.err)));
 }
 
@@ -319,7 +402,8 @@ void Updater::install_user_copy(const fs::path& deb) {
         fmt::format("This copy of Vextorin in {} cannot be changed by this user; update it where it "
                     "was installed",
                     bin.string()));
-  fs::path stage = data_dir_ / "updates" / "unpacked";
+  fs::path stage = data_dir_ / "updates" / kUnpacked;
+  fs::path list = data_dir_ / "updates" / kStagedList;
   remove_quietly(stage);
   auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5));
   if (!x.success()) {
@@ -347,6 +431,7 @@ void Updater::install_user_copy(const fs::path& deb) {
       if (!s.file) remove_quietly(s.link);
     staged.clear();
     remove_quietly(stage);
+    remove_quietly(list);
   };
   try {
     std::vector<fs::path> files;
@@ -354,12 +439,16 @@ void Updater::install_user_copy(const fs::path& deb) {
       if (it->is_regular_file() || it->is_symlink()) files.push_back(fs::relative(it->path(), root));
     // The program last.
     std::stable_partition(files.begin(), files.end(), [&](const fs::path& p) { return p != program_rel; });
+    std::string targets;
+    for (const auto& rel : files) targets += (target_.prefix / rel).string() + "\n";
+    if (int err = save_file_atomically(list.string(), targets, {.mode = 0600}))
+      throw fs::filesystem_error("save", list, std::error_code(err, std::generic_category()));
     for (const auto& rel : files) {
       fs::path src = root / rel;
       Staged s{target_.prefix / rel, nullptr, {}};
       fs::create_directories(s.dst.parent_path());
       if (fs::is_symlink(src)) {
-        s.link = s.dst.parent_path() / fmt::format(".{}.vx-new", s.dst.filename().string());
+        s.link = link_temporary(s.dst);
         remove_quietly(s.link);
         fs::copy_symlink(src, s.link);
       } else if (int err = copy_beside(src, s.dst, s.file)) {
@@ -388,6 +477,7 @@ void Updater::install_user_copy(const fs::path& deb) {
   }
   staged.clear();
   remove_quietly(stage);
+  remove_quietly(list);
 }
 
 std::string relaunch(const fs::path& exe, const std::vector<std::string>& args) {

@@ -67,8 +67,8 @@ class Updater {
   const std::string& running_version() const { return running_; }
 
  private:
-  std::filesystem::path download(const Release& r);
-  void install_package(const std::filesystem::path& deb);
+  std::filesystem::path download(const Release& r, std::string& sha256);
+  void install_package(const std::filesystem::path& deb, const std::string& sha256);
   void install_user_copy(const std::filesystem::path& deb);
 
   Settings settings_;
@@ -78,6 +78,11 @@ class Updater {
   std::mutex mu_;
   std::optional<Release> held_;
 };
+
+// What an interrupted update left in the data folder (downloads, the
+// unpacked release) and beside this copy's files (its temporaries); run at
+// start. Nothing else is touched, nor anything of an update still running.
+void remove_update_leftovers(const std::filesystem::path& data_dir);
 
 // Replaces this process with `exe` run with `args` (args[0] included).
 // Returns only on failure, with the system's error text.

@@ -1,21 +1,20 @@
 // Video-call readiness: TCP reachability of platform endpoints, link quality.
-#include <cstdlib>
-
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
 #include "health/link_facts.hpp"
+#include "util/test_settings.hpp"
 #include "vcheck/reachability.hpp"
 #include "vcheck/reachability_json.hpp"
 
 namespace vx {
 namespace {
 
-// The public address whose path MTU is measured; VX_LINK_QUALITY_TARGET
-// points it elsewhere (tests, networks that block it).
+// The public address whose path MTU is measured; a test build may point it
+// at a test host.
 std::string link_quality_target() {
-  const char* env = std::getenv("VX_LINK_QUALITY_TARGET");
-  return env && *env ? env : "1.1.1.1";
+  auto given = test_setting(TestSetting::LinkQualityTarget);
+  return given && !given->empty() ? *given : "1.1.1.1";
 }
 
 template <class T>

@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <mutex>
 
 #include "util/json.hpp"
 #include "util/os_error.hpp"
+#include "util/test_settings.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 #include "whois/whois.hpp"
@@ -50,16 +50,17 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
+std::string test_or(TestSetting s, const char* fallback) {
+  auto v = test_setting(s);
+  return v && !v->empty() ? *v : fallback;
 }
 
 }  // namespace
 
 WhoisSettings WhoisSettings::current() {
-  return WhoisSettings{env_or("VX_RDAP_HOST", "rdap.org"), env_or("VX_WHOIS_IANA_HOST", "whois.iana.org"),
-                       env_or("VX_RDAP_CA_FILE", "")};
+  return WhoisSettings{test_or(TestSetting::RdapHost, "rdap.org"),
+                       test_or(TestSetting::WhoisIanaHost, "whois.iana.org"),
+                       test_or(TestSetting::RdapCaFile, "")};
 }
 
 std::optional<RedirectTarget> redirect_target(const std::string& location) {

@@ -9,11 +9,12 @@ namespace vx {
 class Catalogue;
 void register_whois_commands(Catalogue& c);
 
-// Endpoints, settings with defaults; the environment may point them elsewhere.
+// Endpoints, settings with defaults; a test build may point them at test
+// hosts (util/test_settings.hpp).
 struct WhoisSettings {
-  std::string rdap_host;   // VX_RDAP_HOST
-  std::string iana_whois;  // VX_WHOIS_IANA_HOST
-  std::string ca_file;     // VX_RDAP_CA_FILE: extra trust anchors, empty for the system's
+  std::string rdap_host;
+  std::string iana_whois;
+  std::string ca_file;  // extra trust anchors, empty for the system's
   static WhoisSettings current();
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "testkit/testkit_host.hpp"
+#include "util/test_settings.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -87,6 +88,7 @@ class HealthNet : public ::testing::Test {
   }
   void SetUp() override {
     if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+    if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
   }
   static std::vector<std::string> env(const std::string& probe_host = "probe.test") {
     return {"VX_HEALTH_ANCHORS=10.77.1.1,10.77.1.2,10.77.1.3,fd77::1,fd77::2,fd77::3",

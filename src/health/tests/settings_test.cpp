@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "health/settings.hpp"
+#include "util/test_settings.hpp"
 
 using namespace vx::health;
 
-TEST(HealthSettings, EnvironmentReplacesThePublicTable) {
+TEST(HealthSettings, TestBuildPointsTheProbesElsewhere) {
+  if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
   ::unsetenv("VX_HEALTH_ANCHORS");
   ::unsetenv("VX_HEALTH_PROBE_HOST");
   auto s = current_settings();

@@ -3,7 +3,8 @@
 //   install          installs it as this copy was installed, then relaunches
 //                    this program with the same arguments
 //   install-package  installs it as a package (through pkexec) and stops
-// Failures print "error: <text>" and exit 1.
+// Failures print "error: <text>" and exit 1. Like the window, it first
+// clears what an interrupted update left.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   auto target = update::detect_install_target(exe);
   std::string action = args[2];
   if (action == "install-package") target.kind = update::InstallTarget::Kind::Package;
+  update::remove_update_leftovers(args[1]);
   update::Updater u(update::settings_from_config(Json::object()), VX_VERSION, args[1], target);
   try {
     if (action == "check") {

@@ -1,14 +1,19 @@
 // Self-update end to end: a local HTTPS server with a test CA inside a
 // namespace serves manifests and packages signed with the test-only key; a
-// per-user copy of a stand-in program checks, installs and relaunches.
+// per-user copy of a stand-in program checks, installs and relaunches. Runs
+// that need more (stand-ins over /usr/bin, a small disk) get a mount
+// namespace of their own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
+#include "util/test_settings.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -66,6 +71,8 @@ class SelfUpdate : public ::testing::Test {
     make_release("99.0.0", "new", "test-only-release.key", "oversized");
     patch_manifest("oversized",
                    [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = size_of("oversized") - 1000; });
+    // Small to download, with one large file to unpack.
+    make_release("99.0.0", "new", "test-only-release.key", "bigfile", "", 200000);
   }
   static void TearDownTestSuite() {
     if (server) server->kill_and_reap();
@@ -85,7 +92,7 @@ class SelfUpdate : public ::testing::Test {
   }
   // A package whose program writes "relaunched <tag> <its arguments>".
   static void make_release(const std::string& version, const std::string& tag, const std::string& key,
-                           const std::string& name, const std::string& flags = "") {
+                           const std::string& name, const std::string& flags = "", std::size_t blob = 0) {
     std::string pkg = dir + "/pkg-" + name;
     fs::create_directories(pkg + "/DEBIAN");
     fs::create_directories(pkg + "/usr/bin");
@@ -99,8 +106,13 @@ class SelfUpdate : public ::testing::Test {
         << "[Desktop Entry]\nName=" << tag << "\n";
     // Some padding so that the size cases have room.
     std::ofstream(pkg + "/usr/share/applications/pad") << std::string(8000, 'p');
+    if (blob) {
+      fs::create_directories(pkg + "/usr/share/vextorin");
+      std::ofstream(pkg + "/usr/share/vextorin/blob") << std::string(blob, '\0');
+    }
     std::string deb = dir + "/www/" + name + ".deb";
-    testkit::must("dpkg-deb --build --root-owner-group -Znone " + pkg + " " + deb + " >/dev/null");
+    testkit::must("dpkg-deb --build --root-owner-group " + std::string(blob ? "-Zxz " : "-Znone ") + pkg +
+                  " " + deb + " >/dev/null");
     testkit::must("/usr/bin/python3 " + kSrc + "/scripts/release_sign.py sign --key " + kFixtures + "/" +
                   key + " --version " + version + " --url " + kBase + name + ".deb --manifest " + dir +
                   "/www/" + name + ".json " + flags + " " + deb);
@@ -108,6 +120,7 @@ class SelfUpdate : public ::testing::Test {
 
   void SetUp() override {
     if (!ns) GTEST_SKIP() << "needs root for network namespaces";
+    if (!test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
     home = testkit::make_temp_dir("vx-upd-home");
     fs::create_directories(home + "/prefix/bin");
     fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/src/update/vx_update_host",
@@ -124,14 +137,17 @@ class SelfUpdate : public ::testing::Test {
       if (e.is_regular_file()) out[fs::relative(e.path(), home).string()] = testkit::read_file(e.path());
     return out;
   }
-  // Runs the installed copy inside the namespace; its whole output.
-  std::string run(const std::string& manifest, const std::string& action,
-                  const std::string& path_prefix = "") {
+  // Runs the installed copy inside the namespace, in a mount namespace of
+  // its own prepared by `setup` (shell commands ending in a command prefix
+  // for the program); its whole output.
+  std::string run(const std::string& manifest, const std::string& action, const std::string& path_prefix = "",
+                  const std::string& setup = "exec") {
     std::string line = "ip netns exec " + ns->name() + " env VX_UPDATE_ENDPOINT=" + kBase + manifest +
                        ".json VX_UPDATE_CA_FILE=" + dir + "/ca.pem VX_UPDATE_PUBKEY=$(base64 -w0 " +
                        kFixtures + "/test-only-release.pub) " +
-                       (path_prefix.empty() ? "" : "PATH=" + path_prefix + ":$PATH ") + home +
-                       "/prefix/bin/vextorin " + home + "/data " + action + " 2>&1";
+                       (path_prefix.empty() ? "" : "PATH=" + path_prefix + ":$PATH ") + "unshare -m sh -c '" +
+                       setup + " \"$@\"' sh " + home + "/prefix/bin/vextorin " + home + "/data " + action +
+                       " 2>&1";
     auto r = testkit::sh(line, 60s);
     return r.out;
   }
@@ -211,18 +227,106 @@ TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
   expect_unchanged();
 }
 
-TEST_F(SelfUpdate, PackageInstallGoesThroughPkexecAndThePackageManager) {
+// pkexec and the package manager are stand-ins laid over /usr/bin; the root
+// step is the real one, its copies kept in a fresh /var/cache.
+TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
+  std::string bin = home + "/fakebin", step = home + "/prefix/libexec/vextorin/vextorin-install-update";
+  fs::create_directories(bin);
+  fs::create_directories(fs::path(step).parent_path());
+  fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-install-update", step);
+  before = snapshot();
+  testkit::write_script(bin + "/apt-get", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + home +
+                                              "/apt-args\ncp \"$4\" " + home + "/installed.deb\n");
+  auto install_with_pkexec = [&](const std::string& body) {
+    testkit::write_script(bin + "/pkexec", "#!/bin/sh\n" + body);
+    return run("newer", "install-package", "",
+               "mount -t overlay overlay -o lowerdir=" + bin +
+                   ":/usr/bin /usr/bin && mount -t tmpfs -o mode=755 tmpfs /var/cache && exec");
+  };
+  std::string deb = home + "/data/updates/vextorin-99.0.0.deb";
+  std::string sha = testkit::sh("sha256sum " + dir + "/www/newer.deb | cut -c1-64", 10s).out;
+
+  EXPECT_EQ(install_with_pkexec("printf '%s\\n' \"$@\" > " + home + "/pkexec-args\nexec \"$@\"\n"),
+            "installed\n");
+  EXPECT_EQ(testkit::read_file(home + "/pkexec-args"), step + "\n" + deb + "\n" + sha);
+  std::string apt = testkit::read_file(home + "/apt-args");
+  EXPECT_TRUE(apt.starts_with("install\n-y\n-q\n/var/cache/vextorin/install.")) << apt;
+  EXPECT_EQ(testkit::read_file(home + "/installed.deb"), testkit::read_file(dir + "/www/newer.deb"));
+  fs::remove(home + "/apt-args");
+
+  // Another package put in place while the prompt is open never reaches the
+  // package manager.
+  EXPECT_EQ(install_with_pkexec("cp " + dir + "/www/older.deb \"$2\"\nexec \"$@\"\n"),
+            "error: The downloaded package changed after its signature was checked; the update was not "
+            "installed\n");
+  EXPECT_FALSE(fs::exists(home + "/apt-args"));
+
+  // What pkexec says when it cannot ask, or is refused.
+  const std::string tail = "; the update was not installed\n";
+  struct Case {
+    const char* says;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"Error getting authority: Error initializing authority: Could not connect: No such file or directory",
+       127,
+       "error: The administrator prompt could not be shown because the system's authorization service "
+       "(polkit) "
+       "is not available" +
+           tail},
+      {"Error creating textual authentication agent: Error opening current controlling terminal for the "
+       "process "
+       "(`/dev/tty'): No such device or address",
+       127,
+       "error: The administrator prompt could not be shown because no authentication agent is running" +
+           tail},
+      {"Error executing command as another user: Not authorized\n\nThis incident has been reported.", 127,
+       "error: The administrator prompt was cancelled or refused" + tail},
+      {"Error executing command as another user: Request dismissed", 126,
+       "error: The administrator prompt was cancelled or refused" + tail},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(install_with_pkexec(fmt::format("cat >&2 <<'MSG'\n{}\nMSG\nexit {}\n", c.says, c.code)),
+              c.output)
+        << c.says;
+  }
+  EXPECT_FALSE(fs::exists(home + "/apt-args"));
+  expect_unchanged();
+}
+
+TEST_F(SelfUpdate, FullDiskIsNamed) {
+  fs::create_directories(home + "/data");
+  std::string out = run("newer", "install", "", "mount -t tmpfs -o size=8k tmpfs " + home + "/data && exec");
+  EXPECT_TRUE(out.starts_with("error: Writing the release download failed: No space left on device")) << out;
+  expect_unchanged();
+}
+
+// An update killed while it stages its files (here by the file size limit,
+// lifted for the unpacking) leaves them; the next start removes them and
+// nothing else.
+TEST_F(SelfUpdate, NextStartRemovesWhatAnInterruptedUpdateLeft) {
   std::string bin = home + "/fakebin";
   fs::create_directories(bin);
-  testkit::write_script(bin + "/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + bin + "/args\n");
-  EXPECT_EQ(run("newer", "install-package", bin), "installed\n");
-  std::string args = testkit::read_file(bin + "/args");
-  EXPECT_TRUE(args == "/usr/bin/apt-get\ninstall\n-y\n-q\n" + home + "/data/updates/vextorin-99.0.0.deb\n" ||
-              args == "/usr/bin/dpkg\n-i\n" + home + "/data/updates/vextorin-99.0.0.deb\n")
-      << args;
+  testkit::write_script(bin + "/dpkg-deb",
+                        "#!/bin/sh\nexec prlimit --fsize=unlimited /usr/bin/dpkg-deb \"$@\"\n");
+  fs::create_directories(home + "/data/updates");
+  const std::string others[] = {home + "/prefix/bin/.notes.999999.0123456789abcdef.tmp",
+                                home + "/prefix/bin/notes.txt", home + "/data/updates/notes.txt"};
+  for (const auto& f : others) std::ofstream(f) << "not the updater's\n";
+  before = snapshot();
 
-  testkit::write_script(bin + "/pkexec", "#!/bin/sh\necho 'Not authorized' >&2\nexit 126\n");
-  EXPECT_EQ(run("newer", "install-package", bin),
-            "error: The administrator prompt was cancelled or refused; the update was not installed\n");
-  expect_unchanged();
+  std::string out = run("bigfile", "install", bin, "exec prlimit --fsize=100000:unlimited --core=0");
+  EXPECT_EQ(out.find("installed"), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(home + "/data/updates/unpacked"));
+  ASSERT_TRUE(fs::exists(home + "/data/updates/vextorin-99.0.0.deb"));
+  std::size_t temporaries = 0;
+  for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
+    temporaries += e.path().filename().string().ends_with(".tmp") ? 1 : 0;
+  ASSERT_GE(temporaries, 1u);
+
+  EXPECT_EQ(run("older", "check"), "null\n");
+  EXPECT_EQ(snapshot(), before);
+  for (const auto& f : others) EXPECT_TRUE(fs::exists(f)) << f;
+  for (auto& e : fs::directory_iterator(home + "/data/updates"))
+    EXPECT_EQ(e.path().filename(), "notes.txt") << e.path();
 }

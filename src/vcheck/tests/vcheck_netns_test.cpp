@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "testkit/testkit_host.hpp"
+#include "util/test_settings.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -94,6 +95,7 @@ TEST_F(VcheckNet, RowsInInputOrderWithRefusedDroppedAndUnresolved) {
 }
 
 TEST_F(VcheckNet, LinkQualityOnAWiredLink) {
+  if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
   testkit::CmdHost host(c->exec_prefix(), {"VX_LINK_QUALITY_TARGET=10.79.0.1"});
   auto a = host.call("vc_link_quality");
   ASSERT_TRUE(a.ok) << a.error;

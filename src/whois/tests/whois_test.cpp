@@ -7,6 +7,7 @@
 
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/test_settings.hpp"
 #include "whois/whois.hpp"
 
 using namespace vx;
@@ -61,6 +62,7 @@ class Whois : public ::testing::Test {
   }
   void SetUp() override {
     if (!ns) GTEST_SKIP() << "needs root for network namespaces";
+    if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
   }
   static Answer lookup(const std::string& q) { return host->call("whois_lookup", Json{{"query", q}}); }
   static inline testkit::NetNs* ns = nullptr;

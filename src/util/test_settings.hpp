@@ -1,0 +1,30 @@
+#pragma once
+// Endpoints, keys and targets that tests point at local test hosts. Only a
+// build configured with VX_TEST_SETTINGS takes them from the environment;
+// any other build answers none for each, so the shipped program trusts only
+// what was compiled into it.
+#include <optional>
+#include <string>
+
+namespace vx {
+
+enum class TestSetting {
+  UpdateEndpoint,       // the update manifest's URL
+  UpdatePubkey,         // the release key (base64 of a minisign key file)
+  UpdateCaFile,         // extra trust anchors for the update server
+  RdapHost,             // the RDAP bootstrap host
+  WhoisIanaHost,        // the IANA WHOIS server
+  RdapCaFile,           // extra trust anchors for RDAP
+  HealthAnchors,        // up to six comma-separated anchor addresses
+  HealthProbeHost,      // the health check's DNS and web probe host
+  LinkQualityTarget,    // the address whose path MTU the call check measures
+  FixDefaultResolvers,  // comma-separated resolvers the DNS fix sets by default
+};
+
+// The setting's value in a test build when it is set (even to an empty
+// text); none otherwise.
+std::optional<std::string> test_setting(TestSetting s);
+// Whether this build reads test settings at all.
+bool test_settings_enabled();
+
+}  // namespace vx
