@@ -108,8 +108,9 @@ TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
   std::promise<void> vault;
   pool.post("vault", [&] { vault.set_value(); });
   EXPECT_EQ(vault.get_future().wait_for(60s), std::future_status::ready);
+  // The vault job may still be leaving its worker.
+  EXPECT_TRUE(eventually([&] { return pool.pending() == 6u; }));
   EXPECT_EQ(gate.inside, 2);
-  EXPECT_EQ(pool.pending(), 6u);
   gate.open();
   pool.wait_idle();
   EXPECT_EQ(gate.inside, 6);
