@@ -35,6 +35,7 @@ std::string announce_route_error() {
 }
 
 Json beam_start_share(Invocation& inv) {
+  auto app = command_arg_app_handle(inv);
   auto& state = inv.state<BeamState>("state");
   auto payload = command_arg_string(inv, "payload");
   auto name = command_arg_string(inv, "name");
@@ -69,8 +70,8 @@ Json beam_start_share(Invocation& inv) {
   StopReceiver receiver = signal.second;
   replace_stop(state.share_mutex, state.share_stop, sender);
   Runtime::get().spawn_long(
-      [fd, payload = std::move(payload), name = std::move(name), port, receiver]() mutable {
-        beam_share_loop(fd, std::move(payload), std::move(name), port, receiver);
+      [fd, payload = std::move(payload), name = std::move(name), port, receiver, app]() mutable {
+        beam_share_loop(fd, std::move(payload), std::move(name), port, receiver, app);
       });
   return port;
 }

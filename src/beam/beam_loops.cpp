@@ -4,9 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
@@ -33,8 +36,9 @@ int wait_ms(Clock::time_point until) {
   return static_cast<int>(std::max<long long>(0, ms));
 }
 
-// Writes all of `data` before `deadline`; false on error or time-out.
-bool write_all(int fd, const std::string& data, Clock::time_point deadline) {
+// Writes all of `data` before `deadline`, unless `stop_fd` turns readable
+// first; false on error, time-out or stop.
+bool write_all(int fd, const std::string& data, Clock::time_point deadline, int stop_fd) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -44,22 +48,54 @@ bool write_all(int fd, const std::string& data, Clock::time_point deadline) {
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     if (Clock::now() >= deadline) return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, wait_ms(deadline)) < 0 && errno != EINTR) return false;
+    pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
+    int rc = ::poll(p, 2, wait_ms(deadline));
+    if (rc < 0 && errno != EINTR) return false;
+    if (rc > 0 && (p[1].revents & POLLIN)) return false;
   }
   return true;
+}
+
+// A connection that has not yet sent the whole request.
+struct Caller {
+  int fd;
+  Clock::time_point deadline;
+  std::size_t matched = 0;
+};
+
+enum class Heard { Waiting, Request, Refused };
+
+// Reads no further than the request's end, so the payload can follow at once.
+Heard read_request(Caller& c) {
+  char buf[kBeamRequest.size()];
+  ssize_t n = ::recv(c.fd, buf, kBeamRequest.size() - c.matched, MSG_DONTWAIT);
+  if (n < 0) return errno == EAGAIN || errno == EINTR ? Heard::Waiting : Heard::Refused;
+  if (n == 0) return Heard::Refused;
+  if (kBeamRequest.substr(c.matched, static_cast<std::size_t>(n)) != std::string_view(buf, n))
+    return Heard::Refused;
+  c.matched += static_cast<std::size_t>(n);
+  return c.matched == kBeamRequest.size() ? Heard::Request : Heard::Waiting;
+}
+
+void emit_share_ended(const AppHandle& app, std::uint16_t port, bool delivered) {
+  if (!app) return;
+  Json event;
+  event["port"] = port;
+  event["delivered"] = delivered;
+  emit_event_value(*app, "beam://share-ended", event);
 }
 
 }  // namespace
 
 void beam_share_loop(int listener, std::string payload, std::string name, std::uint16_t port,
-                     StopReceiver stop) {
+                     StopReceiver stop, AppHandle app) {
   int announce = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in any{};
   any.sin_family = AF_INET;
   if (announce < 0 || ::bind(announce, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
     if (announce >= 0) ::close(announce);
     ::close(listener);
+    emit_share_ended(app, port, false);
     return;
   }
   int on = 1;
@@ -73,13 +109,25 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
   int stop_fd = stop->poll_fd();
   std::mt19937 rng{std::random_device{}()};
   auto next_tick = Clock::now();
+  std::deque<Caller> callers;  // oldest first
+  std::vector<pollfd> fds;
+  bool delivered = false;
   for (;;) {
-    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {listener, POLLIN, 0}};
-    bool tick_due = Clock::now() >= next_tick;
-    int rc = ::poll(fds, 2, tick_due ? 0 : wait_ms(next_tick));
+    auto wake = next_tick;
+    fds.assign({{stop_fd, POLLIN, 0}, {listener, POLLIN, 0}});
+    for (const auto& c : callers) {
+      fds.push_back({c.fd, POLLIN, 0});
+      wake = std::min(wake, c.deadline);
+    }
+    int rc = ::poll(fds.data(), fds.size(), wait_ms(wake));
     if (rc < 0 && errno != EINTR) break;
-    bool ready[3] = {stop->fired(), Clock::now() >= next_tick, rc > 0 && (fds[1].revents & POLLIN) != 0};
-    int which = pick(ready, 3, rng);
+    auto now = Clock::now();
+    bool heard = false;
+    for (std::size_t i = 0; i < callers.size(); ++i)
+      heard = heard || (rc > 0 && (fds[2 + i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ||
+              now >= callers[i].deadline;
+    bool ready[4] = {stop->fired(), now >= next_tick, rc > 0 && (fds[1].revents & POLLIN) != 0, heard};
+    int which = pick(ready, 4, rng);
     if (which == 0) break;
     if (which == 1) {
       ::sendto(announce, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -89,14 +137,42 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
     if (which == 2) {
       int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (peer < 0) continue;
-      write_all(peer, payload, Clock::now() + kBeamWriteLimit);
-      ::shutdown(peer, SHUT_WR);
-      ::close(peer);
-      break;
+      // A crowd of silent connections makes room: the oldest goes first.
+      if (callers.size() >= kBeamMaxCallers) {
+        ::close(callers.front().fd);
+        callers.pop_front();
+      }
+      callers.push_back({peer, now + kBeamRequestLimit});
+      continue;
     }
+    if (which != 3) continue;
+    // Each caller in turn; revents no longer line up once one is dropped.
+    std::deque<Caller> still;
+    bool stopped = false;
+    for (auto& c : callers) {
+      if (delivered || stopped) {
+        still.push_back(c);
+        continue;
+      }
+      Heard h = now >= c.deadline ? Heard::Refused : read_request(c);
+      if (h == Heard::Waiting) {
+        still.push_back(c);
+        continue;
+      }
+      if (h == Heard::Request) {
+        delivered = write_all(c.fd, payload, Clock::now() + kBeamWriteLimit, stop_fd) &&
+                    ::shutdown(c.fd, SHUT_WR) == 0;
+        stopped = !delivered && stop->fired();
+      }
+      ::close(c.fd);
+    }
+    callers.swap(still);
+    if (delivered || stopped) break;
   }
+  for (const auto& c : callers) ::close(c.fd);
   ::close(listener);
   ::close(announce);
+  emit_share_ended(app, port, delivered);
 }
 
 void beam_listen_loop(int sock, StopReceiver stop, AppHandle app) {

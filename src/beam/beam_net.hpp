@@ -12,11 +12,17 @@ namespace vx {
 inline constexpr auto kBeamPullLimit = std::chrono::seconds(30);
 // A peer that connects but does not read holds the share no longer than this.
 inline constexpr auto kBeamWriteLimit = std::chrono::seconds(30);
+// A connection must send the pull request within this, and no more than this
+// many may wait at once; past that the oldest is dropped.
+inline constexpr auto kBeamRequestLimit = std::chrono::seconds(5);
+inline constexpr std::size_t kBeamMaxCallers = 16;
 
-// Serves `payload` to the first peer that connects to `listener`, announcing
-// the share every 2 seconds until then or until stopped. Owns `listener`.
+// Serves `payload` to the first peer on `listener` that sends the pull
+// request, announcing the share every 2 seconds until then or until stopped;
+// other connections are closed and the share goes on. Its end is reported
+// as "beam://share-ended" {port, delivered}. Owns `listener`.
 void beam_share_loop(int listener, std::string payload, std::string name, std::uint16_t port,
-                     StopReceiver stop);
+                     StopReceiver stop, AppHandle app);
 // Reports every valid announcement on `socket` as "beam://discovered" until
 // stopped. Owns `socket`.
 void beam_listen_loop(int socket, StopReceiver stop, AppHandle app);

@@ -12,6 +12,10 @@ namespace vx {
 inline constexpr std::uint16_t kBeamPort = 8282;
 inline constexpr std::size_t kBeamMaxPayload = 4194304;
 inline constexpr std::size_t kBeamMaxName = 255;
+// What a receiver sends first on the payload connection. The share serves
+// only a peer that sends it, so a port scan or a stray connection cannot
+// take the payload's one delivery.
+inline constexpr std::string_view kBeamRequest = "BEAM-PULL 1\n";
 
 struct BeamAnnouncement {
   std::string name;

@@ -10,7 +10,7 @@ void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) 
     std::fprintf(stderr, "command '%s' cannot be registered\n", name.c_str());
     std::abort();
   }
-  by_length_[name.size()].push_back(CommandRow{std::move(name), kind, std::move(handler)});
+  by_length_[name.size()].push_back(CommandRow{std::move(name), kind, std::move(handler), nullptr, family_});
   ++count_;
 }
 

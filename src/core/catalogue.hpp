@@ -31,6 +31,7 @@ struct CommandRow {
   CommandKind kind;
   CommandHandler handler;
   CommandPrelude prelude;
+  std::string family;  // the area that registered it
 };
 
 class Catalogue {
@@ -39,6 +40,9 @@ class Catalogue {
   void quick(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Quick, std::move(h)); }
   void task(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Task, std::move(h)); }
   void task(std::string name, CommandPrelude prelude, CommandHandler h);
+
+  // Rows added from now on belong to `family` (an area's name).
+  void begin_family(std::string family) { family_ = std::move(family); }
 
   // Exact, byte-for-byte match; null for any other name.
   const CommandRow* find(std::string_view name) const;
@@ -52,6 +56,7 @@ class Catalogue {
   // Rows bucketed by name length, so a lookup compares a handful of names.
   std::vector<CommandRow> by_length_[kMaxName + 1];
   std::size_t count_ = 0;
+  std::string family_;
 };
 
 // Filled by the generated registry: every area's rows.

@@ -53,7 +53,7 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
       call.prepared = nullptr;
     }
   }
-  Runtime::get().spawn([app = app_, row, call = std::move(call)]() mutable {
+  Runtime::get().spawn(row->family, [app = app_, row, call = std::move(call)]() mutable {
     Answer a = run_command(app, *row, call);
     call.responder(std::move(a));
   });

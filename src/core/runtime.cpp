@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 struct Runtime::Impl {
   // Enough warm workers that a burst of calls starts no thread.
-  WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s};
+  WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s,
+                   kMaxFamilyThreads};
   WorkerPool lasting{0, kMaxLongThreads, 30s};
 };
 
@@ -24,6 +25,10 @@ Runtime& Runtime::get() {
 }
 
 void Runtime::spawn(std::function<void()> fn) { impl_->tasks.post(std::move(fn)); }
+
+void Runtime::spawn(const std::string& family, std::function<void()> fn) {
+  impl_->tasks.post(family, std::move(fn));
+}
 
 void Runtime::spawn_long(std::function<void()> fn) { impl_->lasting.post(std::move(fn)); }
 

@@ -5,14 +5,18 @@
 // threads calls are waiting for.
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace vx {
 
 class Runtime {
  public:
   static Runtime& get();
-  // Starts fn as a task; never blocks the caller.
+  // Starts fn as a task; never blocks the caller. A family (the area a
+  // command comes from) holds at most kMaxFamilyThreads task threads, so a
+  // flood of slow calls of one kind cannot starve the others.
   void spawn(std::function<void()> fn);
+  void spawn(const std::string& family, std::function<void()> fn);
   // Starts fn on the pool for long-lived loops; never blocks the caller.
   void spawn_long(std::function<void()> fn);
   std::size_t tasks_in_flight() const;
@@ -22,6 +26,7 @@ class Runtime {
   // Upper bounds on the threads of each pool.
   static constexpr std::size_t kMaxTaskThreads = 128;
   static constexpr std::size_t kMaxLongThreads = 128;
+  static constexpr std::size_t kMaxFamilyThreads = kMaxTaskThreads / 4;
 
  private:
   Runtime();

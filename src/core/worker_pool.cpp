@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -9,12 +10,22 @@
 namespace vx {
 
 struct WorkerPool::State {
-  std::size_t warm, max;
+  struct Family {
+    std::size_t admitted = 0;  // queued or running in the shared line
+    std::deque<std::function<void()>> held;
+  };
+  struct Job {
+    std::function<void()> fn;
+    Family* family = nullptr;
+  };
+  std::size_t warm, max, family_cap = 0;
   std::chrono::milliseconds linger;
   mutable std::mutex mu;
   std::condition_variable work;
   mutable std::condition_variable idle;
-  std::deque<std::function<void()>> queue;
+  std::deque<Job> queue;
+  std::map<std::string, Family> families;  // never erased: a handful of names
+  std::size_t held = 0;
   std::size_t threads = 0, waiting = 0, running = 0;
   bool closing = false;
 };
@@ -45,19 +56,31 @@ void WorkerPool::work_loop(std::shared_ptr<State> s) {
     ++s->running;
     lk.unlock();
     try {
-      job();
+      job.fn();
     } catch (...) {
       // A job's failure is its own; the worker stays.
     }
-    job = nullptr;  // captures die outside the lock
+    job.fn = nullptr;  // captures die outside the lock
     lk.lock();
     --s->running;
+    if (State::Family* f = job.family) {
+      // The family's next job takes the place this one leaves.
+      if (f->held.empty()) {
+        --f->admitted;
+      } else {
+        s->queue.push_back({std::move(f->held.front()), f});
+        f->held.pop_front();
+        --s->held;
+      }
+    }
     if (s->running == 0 && s->queue.empty()) s->idle.notify_all();
   }
 }
 
-WorkerPool::WorkerPool(std::size_t warm, std::size_t max, std::chrono::milliseconds linger)
+WorkerPool::WorkerPool(std::size_t warm, std::size_t max, std::chrono::milliseconds linger,
+                       std::size_t family_cap)
     : state_(std::make_shared<State>()) {
+  state_->family_cap = family_cap;
   state_->max = max < 1 ? 1 : max;
   state_->warm = warm > state_->max ? state_->max : warm;
   state_->linger = linger;
@@ -72,7 +95,30 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::post(std::function<void()> job) {
   auto& s = *state_;
   std::lock_guard lk(s.mu);
-  s.queue.push_back(std::move(job));
+  s.queue.push_back({std::move(job), nullptr});
+  start_worker_locked();
+}
+
+void WorkerPool::post(const std::string& family, std::function<void()> job) {
+  auto& s = *state_;
+  std::lock_guard lk(s.mu);
+  if (s.family_cap == 0) {
+    s.queue.push_back({std::move(job), nullptr});
+    return start_worker_locked();
+  }
+  State::Family& f = s.families[family];
+  if (f.admitted >= s.family_cap) {
+    f.held.push_back(std::move(job));
+    ++s.held;
+    return;
+  }
+  ++f.admitted;
+  s.queue.push_back({std::move(job), &f});
+  start_worker_locked();
+}
+
+void WorkerPool::start_worker_locked() {
+  auto& s = *state_;
   // Every queued job needs a waiting worker of its own; otherwise start one.
   if (s.queue.size() <= s.waiting) {
     s.work.notify_one();
@@ -95,7 +141,7 @@ std::size_t WorkerPool::threads() const {
 
 std::size_t WorkerPool::pending() const {
   std::lock_guard lk(state_->mu);
-  return state_->queue.size() + state_->running;
+  return state_->queue.size() + state_->held + state_->running;
 }
 
 void WorkerPool::wait_idle() const {

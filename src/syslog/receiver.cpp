@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/events.hpp"
@@ -29,9 +30,6 @@ constexpr std::size_t kBatch = 32;
 constexpr std::size_t kSlot = 65535;
 // Events handed on at once.
 constexpr std::size_t kEventBatch = 256;
-// Received bytes waiting to become events; past it datagrams are dropped,
-// as the kernel drops them when its buffer is full.
-constexpr std::size_t kBacklogBytes = 64 << 20;
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -41,6 +39,7 @@ struct Backlog {
   std::condition_variable ready;
   std::string bytes;  // datagrams back to back
   std::vector<std::size_t> ends;
+  std::uint64_t dropped = 0;  // since the last report
   bool closed = false;
 };
 
@@ -48,16 +47,18 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
   std::string bytes;
   std::vector<std::size_t> ends;
   std::vector<std::string> events;
+  std::uint64_t dropped = 0;
   events.reserve(kEventBatch);
   for (;;) {
     bytes.clear();
     ends.clear();
     {
       std::unique_lock lk(backlog->mu);
-      backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->closed; });
-      if (backlog->ends.empty()) break;
+      backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->dropped || backlog->closed; });
+      if (backlog->ends.empty() && !backlog->dropped) break;
       bytes.swap(backlog->bytes);
       ends.swap(backlog->ends);
+      dropped = std::exchange(backlog->dropped, 0);
     }
     std::size_t from = 0;
     for (std::size_t end : ends) {
@@ -71,11 +72,14 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
     }
     if (!events.empty()) emit_event_batch(*app, "syslog://message", events);
     events.clear();
+    if (dropped) emit_event_value(*app, "syslog://dropped", Json{{"count", dropped}});
   }
   emit_empty_event(*app, "syslog://stopped");
 }
 
-void receiver_loop(UdpListener l, AppHandle app) {
+}  // namespace
+
+void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
   auto backlog = std::make_shared<Backlog>();
   Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   std::vector<char> buf(kBatch * kSlot);
@@ -97,7 +101,10 @@ void receiver_loop(UdpListener l, AppHandle app) {
       {
         std::lock_guard lk(backlog->mu);
         for (int i = 0; i < got; ++i) {
-          if (backlog->bytes.size() + msgs[i].msg_len > kBacklogBytes) break;
+          if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
+            backlog->dropped += static_cast<std::uint64_t>(got - i);
+            break;
+          }
           backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
           backlog->ends.push_back(backlog->bytes.size());
         }
@@ -114,6 +121,8 @@ void receiver_loop(UdpListener l, AppHandle app) {
   backlog->ready.notify_one();
 }
 
+namespace {
+
 Json syslog_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<SyslogState>("state");
@@ -123,7 +132,7 @@ Json syslog_start(Invocation& inv) {
   UdpListener l = open_udp_listener(port, 8 << 20);
   if (!l.sock) throw CommandError(l.error);
   replace_stop(state.mutex, state.stop, l.sender);
-  Runtime::get().spawn_long([l, app] { receiver_loop(l, app); });
+  Runtime::get().spawn_long([l, app] { syslog_receive(l, app); });
   return l.port;
 }
 

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
@@ -15,6 +15,7 @@
 
 #include "core/catalogue.hpp"
 #include "tlscheck/summary_json.hpp"
+#include "util/deadline.hpp"
 #include "util/fd.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -66,26 +67,44 @@ Json tls_inspect(Invocation& inv) {
 
 }  // namespace
 
-Json inspect_tls_certificate(const std::string& host, std::uint16_t port) {
+Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
   SslCtx ctx = inspection_context();
+  const Deadline deadline(limit);
   std::string error;
-  UniqueFd sock{connect_tcp(host, std::to_string(port), error)};
+  bool timed_out = false;
+  UniqueFd sock{connect_tcp_until(host, std::to_string(port), deadline, error, timed_out)};
+  if (timed_out)
+    throw CommandError(
+        fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()));
   if (sock.get() < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
-  timeval tv{10, 0};
-  ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
   Ssl ssl(SSL_new(ctx.get()));
   if (!ssl) throw CommandError(tls_error_text(0));
   SSL_set_fd(ssl.get(), sock.get());
   // Server name indication carries names only, never address literals.
   if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
-  ERR_clear_error();
-  errno = 0;
-  int rc = SSL_connect(ssl.get());
-  if (rc != 1) throw CommandError("TLS handshake failed: " + tls_error_text(SSL_get_error(ssl.get(), rc)));
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    int rc = SSL_connect(ssl.get());
+    if (rc == 1) break;
+    int err = SSL_get_error(ssl.get(), rc);
+    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+      throw CommandError("TLS handshake failed: " + tls_error_text(err));
+    pollfd p{sock.get(), static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+    int n;
+    while ((n = ::poll(&p, 1, deadline.left_ms())) < 0 && errno == EINTR) {
+    }
+    if (n != 0) continue;
+    // Silence and a handshake that crawls are different faults.
+    if (BIO_number_read(SSL_get_rbio(ssl.get())) == 0)
+      throw CommandError(
+          fmt::format("The server did not answer the TLS handshake within {}", deadline.limit_text()));
+    throw CommandError(fmt::format("The TLS handshake did not finish within {}", deadline.limit_text()));
+  }
   Cert cert(SSL_get1_peer_certificate(ssl.get()));
   if (!cert) throw CommandError("Server presented no certificate");
+  // A polite close, but never waiting for the peer's part of it.
   SSL_shutdown(ssl.get());
   return certificate_summary_json(certificate_summary(cert.get(), std::time(nullptr)));
 }

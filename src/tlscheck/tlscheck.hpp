@@ -1,5 +1,6 @@
 #pragma once
 // Inspection of a TLS server's leaf certificate.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -10,8 +11,12 @@ namespace vx {
 class Catalogue;
 void register_tlscheck_commands(Catalogue& c);
 
+// Connect and handshake together, whatever the server does.
+inline constexpr std::chrono::milliseconds kTlsInspectLimit{15000};
+
 // Connects, completes a handshake that accepts any certificate, and
 // summarises the leaf. Throws CommandError.
-Json inspect_tls_certificate(const std::string& host, std::uint16_t port);
+Json inspect_tls_certificate(const std::string& host, std::uint16_t port,
+                             std::chrono::milliseconds limit = kTlsInspectLimit);
 
 }  // namespace vx

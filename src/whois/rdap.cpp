@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 #include "util/json.hpp"
@@ -115,8 +116,11 @@ std::string rdap_text(const std::string& body) {
   }
 }
 
-Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path, int hops) {
+Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
+                     const Deadline& deadline, int hops) {
   if (hops > 3) return {false, "too many redirects"};
+  const Fetch late{false, "The RDAP server did not answer within " + deadline.limit_text()};
+  if (deadline.passed()) return late;
   global_init();
   CURL* curl = curl_easy_init();
   if (!curl) return {false, "could not create an HTTPS client"};
@@ -145,10 +149,8 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  // No progress for 12 s is a time-out, like a 12 s read or write limit.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 12L);
+  // What is left of the one limit covers this hop whole: connect, handshake, reply.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(deadline.left_ms())));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
@@ -163,6 +165,7 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
 
   if (rc != CURLE_OK) {
     if (ex.too_large) return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
+    if (rc == CURLE_OPERATION_TIMEDOUT) return late;
     std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     if (rc == CURLE_COULDNT_CONNECT && os_errno) detail = os_error_text(static_cast<int>(os_errno));
     if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST)
@@ -173,7 +176,7 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
     if (ex.location.empty()) return {false, fmt::format("HTTP {}", status)};
     auto next = redirect_target(ex.location);
     if (!next) return {false, "redirect missing host"};
-    return rdap_https_get(s, next->host, next->path, hops + 1);
+    return rdap_https_get(s, next->host, next->path, deadline, hops + 1);
   }
   if (status == 404) return {false, "not found (404)"};
   if (status >= 200 && status <= 299) return {true, sanitize_utf8(ex.body)};

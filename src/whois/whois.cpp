@@ -2,14 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
-#include "util/io.hpp"
+#include "util/fd.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -35,16 +35,18 @@ Json whois_rdap_task(const std::string& query) {
   WhoisSettings s = WhoisSettings::current();
   bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
-  Fetch rdap = rdap_https_get(s, s.rdap_host, path, 0);
+  Fetch rdap = rdap_https_get(s, s.rdap_host, path, Deadline(kRdapLimit));
   if (rdap.ok) return result("RDAP · " + s.rdap_host + path, rdap_text(rdap.text));
   if (ip) throw CommandError("RDAP lookup failed: " + rdap.text);
 
-  Fetch iana = whois_tcp_query(s.iana_whois, query);
+  // The registry's answer shares the time of the IANA referral.
+  Deadline whois(kWhoisLimit);
+  Fetch iana = whois_tcp_query(s.iana_whois, query, whois);
   if (!iana.ok)
     throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
   std::string referral = whois_referral(iana.text);
   if (!referral.empty()) {
-    Fetch reg = whois_tcp_query(referral, query);
+    Fetch reg = whois_tcp_query(referral, query, whois);
     if (reg.ok) return result(fmt::format("WHOIS · {}:43", referral), reg.text);
   }
   return result(fmt::format("WHOIS · {}:43", s.iana_whois), iana.text);
@@ -74,36 +76,36 @@ std::string whois_referral(const std::string& reply) {
   return "";
 }
 
-Fetch whois_tcp_query(const std::string& server, const std::string& query) {
+Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline) {
+  const Fetch late{false, "The WHOIS server did not answer within " + deadline.limit_text()};
   std::string error;
-  int fd = connect_tcp(server, "43", error);
-  if (fd < 0) return {false, fmt::format("connect {}:43: {}", server, error)};
-  timeval tv{12, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  std::string line = query + "\r\n";
-  if (int err = send_all(fd, line)) {
-    ::close(fd);
-    return {false, os_error_text(err)};
-  }
+  bool timed_out = false;
+  UniqueFd fd{connect_tcp_until(server, "43", deadline, error, timed_out)};
+  if (timed_out) return late;
+  if (fd.get() < 0) return {false, fmt::format("connect {}:43: {}", server, error)};
+  const std::string line = query + "\r\n";
+  std::size_t sent = 0;
   std::string reply;
   char buf[16384];
   for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    pollfd p{fd.get(), static_cast<short>(sent < line.size() ? POLLOUT : POLLIN), 0};
+    int n = ::poll(&p, 1, deadline.left_ms());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Fetch f{false, os_error_text(errno)};
-      ::close(fd);
-      return f;
+    if (n == 0) return late;
+    if (sent < line.size()) {
+      ssize_t w = ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return {false, os_error_text(errno)};
+      if (w > 0) sent += static_cast<std::size_t>(w);
+      continue;
     }
-    if (n == 0) break;
-    if (reply.size() + static_cast<std::size_t>(n) > kMaxResponseBytes) {
-      ::close(fd);
+    ssize_t r = ::recv(fd.get(), buf, sizeof buf, 0);
+    if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (r < 0) return {false, os_error_text(errno)};
+    if (r == 0) break;
+    if (reply.size() + static_cast<std::size_t>(r) > kMaxResponseBytes)
       return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
-    }
-    reply.append(buf, static_cast<std::size_t>(n));
+    reply.append(buf, static_cast<std::size_t>(r));
   }
-  ::close(fd);
   return {true, sanitize_utf8(reply)};
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Registration data: RDAP over HTTPS first, classic WHOIS for domains.
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "util/deadline.hpp"
 
 namespace vx {
 
@@ -19,6 +22,9 @@ struct WhoisSettings {
 };
 
 inline constexpr std::size_t kMaxResponseBytes = 8 * 1024 * 1024;
+// Each protocol's whole exchange, redirects or referral included.
+inline constexpr std::chrono::milliseconds kRdapLimit{15000};
+inline constexpr std::chrono::milliseconds kWhoisLimit{15000};
 
 struct Fetch {
   bool ok = false;
@@ -37,7 +43,9 @@ std::string whois_referral(const std::string& reply);
 // RDAP JSON with members sorted by key, indented by two; the body when not JSON.
 std::string rdap_text(const std::string& body);
 
-Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path, int hops);
-Fetch whois_tcp_query(const std::string& server, const std::string& query);
+// Both answer a plain "did not answer within" text once `deadline` passes.
+Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
+                     const Deadline& deadline, int hops = 0);
+Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline);
 
 }  // namespace vx

@@ -6,10 +6,10 @@
 //
 // End of input stops every running stream, waits for the calls in flight,
 // and exits 0.
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,6 +62,63 @@ class LineSink : public vx::EventSink {
   }
 };
 
+// Standard input as lines of at most kMaxLine bytes. A longer line is
+// reported once, then skipped to its end without being kept.
+class CallLines {
+ public:
+  static constexpr std::size_t kMaxLine = 16 * 1024 * 1024;
+  enum class Got { Line, TooLong, End };
+
+  Got next(std::string& line) {
+    for (;;) {
+      auto nl = buf_.find('\n', scan_);
+      if (nl != std::string::npos) {
+        if (!skipping_ && nl > kMaxLine) {
+          buf_.erase(0, nl + 1);
+          scan_ = 0;
+          return Got::TooLong;
+        }
+        bool skipped = skipping_;
+        if (!skipped) line.assign(buf_, 0, nl);
+        buf_.erase(0, nl + 1);
+        scan_ = 0;
+        skipping_ = false;
+        if (!skipped) return Got::Line;
+        continue;
+      }
+      scan_ = buf_.size();
+      if (!skipping_ && buf_.size() > kMaxLine) {
+        skipping_ = true;
+        drop();
+        return Got::TooLong;
+      }
+      if (skipping_) drop();
+      if (eof_) {
+        if (skipping_ || buf_.empty()) return Got::End;
+        line.swap(buf_);
+        drop();
+        return Got::Line;
+      }
+      char chunk[64 * 1024];
+      ssize_t n = ::read(0, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        eof_ = true;
+      else
+        buf_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  void drop() {
+    buf_.clear();
+    scan_ = 0;
+  }
+  std::string buf_;
+  std::size_t scan_ = 0;  // no newline before this
+  bool skipping_ = false, eof_ = false;
+};
+
 std::mutex flight_mu;
 std::condition_variable flight_cv;
 std::size_t in_flight = 0;
@@ -78,7 +135,12 @@ int main() {
   vx::Dispatcher dispatcher(app, catalogue);
 
   std::string line;
-  while (std::getline(std::cin, line)) {
+  CallLines lines;
+  for (CallLines::Got got; (got = lines.next(line)) != CallLines::Got::End;) {
+    if (got == CallLines::Got::TooLong) {
+      write_line(R"({"id":null,"err":"command too long"})");
+      continue;
+    }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::string err;
     auto parsed = vx::parse_json(line, &err);

@@ -7,7 +7,9 @@
 //   GET  /__vx/events?token=...   Server-Sent Events {"event", "payload"}
 //   GET  /__vx/bridge.js   the bridge for browsers
 //   GET  anything else     the embedded assets, HTML under the production policy
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -17,6 +19,8 @@
 #include <thread>
 
 #include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -39,12 +43,71 @@ namespace {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
-// One thread per connection, so the connections are bounded: past the bound
-// a connection gets 503 at once.
-constexpr int kMaxConnections = 64;
-// The head of a request must arrive within this; idle sockets do not hold a
-// slot for long.
-constexpr int kHeadSeconds = 10;
+// One thread per connection, so the connections are bounded. At the bound a
+// new connection takes the place of the oldest one still sending its head;
+// only when every slot holds a whole request does it get 503.
+constexpr std::size_t kMaxConnections = 64;
+// The whole head must arrive within this of the accept, however it is split
+// into reads, and the body within kBodyLimit after it.
+constexpr auto kHeadLimit = std::chrono::seconds(10);
+constexpr auto kBodyLimit = std::chrono::seconds(60);
+
+using Clock = std::chrono::steady_clock;
+
+// The open connections, oldest first.
+class Slots {
+ public:
+  struct Conn {
+    int fd;
+    bool head_done = false;
+  };
+  // A slot for `fd`, or null when every slot holds a whole request.
+  std::shared_ptr<Conn> admit(int fd) {
+    std::lock_guard lk(mu_);
+    if (conns_.size() >= kMaxConnections) {
+      auto it = std::find_if(conns_.begin(), conns_.end(), [](const auto& c) { return !c->head_done; });
+      if (it == conns_.end()) return nullptr;
+      // Its thread sees the end of the stream and leaves; the descriptor is
+      // still open, as the thread releases the slot before closing it.
+      ::shutdown((*it)->fd, SHUT_RDWR);
+      conns_.erase(it);
+    }
+    conns_.push_back(std::make_shared<Conn>(Conn{fd}));
+    return conns_.back();
+  }
+  void head_done(const std::shared_ptr<Conn>& c) {
+    std::lock_guard lk(mu_);
+    c->head_done = true;
+  }
+  void release(const std::shared_ptr<Conn>& c) {
+    std::lock_guard lk(mu_);
+    conns_.remove(c);
+  }
+
+ private:
+  std::mutex mu_;
+  std::list<std::shared_ptr<Conn>> conns_;
+};
+
+// Appends what arrives to `buf` until `done(buf)` holds; false when the peer
+// closes, fails or `deadline` passes first.
+template <class Done>
+bool read_until(int fd, std::string& buf, Clock::time_point deadline, Done done) {
+  char chunk[16384];
+  while (!done(buf)) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got <= 0) return false;
+    buf.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
 
 struct SseClient {
   explicit SseClient(tcp::socket s) : socket(std::move(s)) {}
@@ -128,18 +191,20 @@ std::string invoke(Host& h, const std::string& body) {
   return fail(a.error);
 }
 
-void serve(Host& h, tcp::socket socket) {
-  timeval tv{kHeadSeconds, 0};
-  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  asio::streambuf buf(kMaxHead + 4);
+void serve(Host& h, tcp::socket& socket, Slots& slots, const std::shared_ptr<Slots::Conn>& slot) {
   asio::error_code ec;
-  std::size_t n = asio::read_until(socket, buf, "\r\n\r\n", ec);
-  if (ec) {
-    if (ec == asio::error::not_found) reply(socket, 413, "text/plain", "request head too large");
-    return;
-  }
-  std::string head(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + n);
-  buf.consume(n);
+  std::string buf;
+  std::size_t end = std::string::npos;
+  bool whole = read_until(socket.native_handle(), buf, Clock::now() + kHeadLimit, [&](const std::string& b) {
+    end = b.find("\r\n\r\n");
+    return end != std::string::npos || b.size() > kMaxHead;
+  });
+  if (!whole) return;
+  if (end == std::string::npos || end + 4 > kMaxHead)
+    return reply(socket, 413, "text/plain", "request head too large");
+  slots.head_done(slot);
+  std::string head = buf.substr(0, end + 4);
+  buf.erase(0, end + 4);
   auto req = webhost::parse_head(head);
   if (!req) return reply(socket, 400, "text/plain", "bad request");
 
@@ -163,13 +228,10 @@ void serve(Host& h, tcp::socket socket) {
       return reply(socket, 400, "text/plain", "bad length");
     }
     if (length > kMaxBody) return reply(socket, 413, "text/plain", "body too large");
-    std::string body(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
-    if (body.size() < length) {
-      std::string rest(length - body.size(), '\0');
-      asio::read(socket, asio::buffer(rest), ec);
-      if (ec) return;
-      body += rest;
-    }
+    std::string body = std::move(buf);
+    if (!read_until(socket.native_handle(), body, Clock::now() + kBodyLimit,
+                    [&](const std::string& b) { return b.size() >= length; }))
+      return;
     body.resize(length);
     return reply(socket, 200, "application/json", invoke(h, body));
   }
@@ -193,8 +255,6 @@ void serve(Host& h, tcp::socket socket) {
     // Hold the thread until the browser goes away.
     char c;
     client->socket.set_option(asio::socket_base::keep_alive(true));
-    timeval none{0, 0};
-    ::setsockopt(client->socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
     while (!ec) client->socket.read_some(asio::buffer(&c, 1), ec);
     std::lock_guard lk(client->mu);
     client->alive = false;
@@ -239,24 +299,24 @@ int main() {
   std::printf("VEXTORIN_WEBHOST http://127.0.0.1:%u/ %s\n", h.port, h.token.c_str());
   std::fflush(stdout);
 
-  static std::atomic<int> open_connections{0};
+  static Slots slots;
   std::thread([] {
     for (;;) {
       asio::error_code ec;
       tcp::socket s(io);
       acceptor.accept(s, ec);
       if (ec) continue;
-      if (open_connections.load() >= kMaxConnections) {
+      auto slot = slots.admit(s.native_handle());
+      if (!slot) {
         // Answered from the accepting thread without waiting on the peer.
         s.non_blocking(true, ec);
         std::string busy = "busy";
         asio::write(s, asio::buffer(webhost::response_head(503, "text/plain", busy.size()) + busy), ec);
         continue;
       }
-      ++open_connections;
-      std::thread([s = std::move(s)]() mutable {
-        serve(h, std::move(s));
-        --open_connections;
+      std::thread([s = std::move(s), slot]() mutable {
+        serve(h, s, slots, slot);
+        slots.release(slot);
       }).detach();
     }
   }).detach();

@@ -74,28 +74,47 @@ for _ in $(seq 100); do grep -q ': open' "$dir/events" 2>/dev/null && break; sle
 for _ in $(seq 100); do grep -q '"event":"ping://data"' "$dir/events" && break; sleep 0.05; done
 grep -q '^data: {"event":"ping://data","payload":"' "$dir/events" || fail "no ping://data event: $(cat "$dir/events")"
 
-# Connections are bounded: idle sockets fill the slots, the next gets 503
-# at once, the thread count stays near the bound, and closing them frees it.
+# Connections are bounded, but slow heads cannot lock the page out: 70
+# connections each send a header byte a second. The page still loads (the
+# oldest unfinished head makes room), the thread count stays near the bound,
+# and every dripping connection is closed about 10 s after it opened, though
+# no single read ever waits long.
 port="${url##*:}"; port="${port%/}"
-idle=()
-for _ in $(seq 120); do exec {fd}<>"/dev/tcp/127.0.0.1/$port"; idle+=("$fd"); done
-busy=""
-for _ in $(seq 100); do
-  busy="$(curl -s -o /dev/null -w '%{http_code}' "$url")"
-  [ "$busy" = 503 ] && break
-  sleep 0.05
-done
-[ "$busy" = 503 ] || fail "120 idle connections did not reach the bound (last answer $busy)"
-threads="$(awk '/^Threads:/ {print $2}' "/proc/$host/status")"
-[ "$threads" -le 100 ] || fail "$threads threads for 120 idle connections"
-for fd in "${idle[@]}"; do exec {fd}>&-; done
+python3 - "$port" >"$dir/drip" <<'PY' &
+import socket, sys, time
+conns = [socket.create_connection(("127.0.0.1", int(sys.argv[1]))) for _ in range(70)]
+for c in conns:
+    c.setblocking(False)
+start, closed = time.time(), {}
+while len(closed) < len(conns) and time.time() - start < 25:
+    for i, c in enumerate(conns):
+        if i in closed:
+            continue
+        try:
+            c.send(b"G")
+            if c.recv(1, socket.MSG_PEEK) == b"":
+                closed[i] = time.time() - start
+        except BlockingIOError:
+            pass
+        except OSError:
+            closed[i] = time.time() - start
+    time.sleep(1)
+print(len(closed), round(max(closed.values(), default=99)))
+PY
+drip=$!
+sleep 2
 ok=""
-for _ in $(seq 100); do
-  ok="$(curl -s -o /dev/null -w '%{http_code}' "$url")"
+for _ in $(seq 20); do
+  ok="$(curl -s -m 5 -o /dev/null -w '%{http_code}' "$url")"
   [ "$ok" = 200 ] && break
-  sleep 0.05
+  sleep 0.2
 done
-[ "$ok" = 200 ] || fail "closed connections did not free their slots (last answer $ok)"
+[ "$ok" = 200 ] || fail "dripping connections locked the page out (last answer $ok)"
+threads="$(awk '/^Threads:/ {print $2}' "/proc/$host/status")"
+[ "$threads" -le 100 ] || fail "$threads threads for 70 dripping connections"
+wait $drip || fail "drip client"
+read -r closed slowest <"$dir/drip"
+[ "$closed" = 70 ] && [ "$slowest" -le 15 ] || fail "dripping heads not cut off: $closed closed, last after ${slowest}s"
 
 # Closing standard input ends the host.
 exec {hin}>&-

@@ -80,6 +80,43 @@ TEST(BeamNet, ShareListenPullOnce) {
   EXPECT_TRUE(r.ok) << r.error;
 }
 
+// Port scans, a stray request and a silent connection leave the share to
+// the real receiver; the sharer hears how each share ended.
+TEST(BeamNet, ShareOutlivesConnectionsThatAreNotAPull) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  testkit::CmdHost sharer(link.a.exec_prefix()), receiver(link.b.exec_prefix());
+  auto s = sharer.call("beam_start_share", Json{{"payload", "sealed"}, {"name", "Desk"}});
+  ASSERT_TRUE(s.ok) << s.error;
+  std::string port = std::to_string(s.value.get<int>());
+  std::string to = "/dev/tcp/10.44.0.1/" + port;
+  // The silent one first, so it waits through everything that follows.
+
+  std::vector<std::string> argv = link.b.exec_prefix();
+  argv.insert(argv.end(), {"bash", "-c", "exec 3<>" + to + " && exec sleep 20"});
+  int err = 0;
+  auto silent = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(silent) << err;
+  std::string at = "TCP:10.44.0.1:" + port;
+  for (int i = 0; i < 5; ++i) link.b.must("socat -u /dev/null " + at);
+  (void)link.b.run("printf 'GET / HTTP/1.0\\r\\n\\r\\n' | socat - " + at + " >/dev/null");
+
+  auto got = receiver.call("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", s.value}});
+  silent->kill_and_reap();
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.value, "sealed");
+  auto& events = sharer.events();
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", s.value}, {"delivered", true}}));
+
+  // A share stopped before anyone pulled ends undelivered.
+  s = sharer.call("beam_start_share", Json{{"payload", "again"}, {"name", "Desk"}});
+  ASSERT_TRUE(s.ok) << s.error;
+  ASSERT_TRUE(sharer.call("beam_stop_share").ok);
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 2, 5s));
+  EXPECT_EQ(events.events("beam://share-ended")[1].payload, (Json{{"port", s.value}, {"delivered", false}}));
+}
+
 TEST(BeamNet, ShareRefusedWhereNoAnnouncementCanBeSent) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   // An address on the link but no default route: the limited broadcast has no way out.

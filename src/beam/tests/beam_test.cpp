@@ -40,6 +40,12 @@ struct Sender {
     t = std::thread([this, bytes = std::move(bytes), hold] {
       int c = ::accept(fd, nullptr, nullptr);
       if (c < 0) return;
+      std::string request(kBeamRequest.size(), '\0');
+      if (::recv(c, request.data(), request.size(), MSG_WAITALL) != static_cast<ssize_t>(request.size()) ||
+          request != kBeamRequest) {
+        ::close(c);
+        return;
+      }
       std::size_t done = 0;
       while (done < bytes.size()) {
         ssize_t n = ::send(c, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);

@@ -98,3 +98,21 @@ TEST(WorkerPool, ClosingRunsWhatIsQueued) {
   gate.open();
   EXPECT_TRUE(eventually([&] { return ran == 3; }));
 }
+
+// A family at its cap waits in its own line: another family's job still gets
+// a worker, and the held jobs all run once the first ones finish.
+TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
+  WorkerPool pool(0, 4, 1s, 2);
+  Gate gate;
+  for (int i = 0; i < 6; ++i) pool.post("dns", gate.job());
+  std::promise<void> vault;
+  pool.post("vault", [&] { vault.set_value(); });
+  EXPECT_EQ(vault.get_future().wait_for(60s), std::future_status::ready);
+  // The vault job may still be leaving its worker.
+  EXPECT_TRUE(eventually([&] { return pool.pending() == 6u; }));
+  EXPECT_EQ(gate.inside, 2);
+  gate.open();
+  pool.wait_idle();
+  EXPECT_EQ(gate.inside, 6);
+  EXPECT_EQ(pool.pending(), 0u);
+}

@@ -3,9 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/runtime.hpp"
 #include "syslog/receiver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -152,4 +157,67 @@ TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
   EXPECT_EQ(h.sink->count("syslog://stopped"), 0u);
   testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(nth_message(1)["message"], "y");
+}
+
+namespace {
+// Holds every syslog event until opened, as a page that cannot keep up.
+class GatedSink : public testkit::RecordingSink {
+ public:
+  bool deliver(const std::string& name, const std::string& payload) override {
+    std::unique_lock lk(mu_);
+    entered_ = true;
+    cv_.notify_all();
+    cv_.wait(lk, [&] { return open_; });
+    lk.unlock();
+    return RecordingSink::deliver(name, payload);
+  }
+  void wait_entered() {
+    std::unique_lock lk(mu_);
+    cv_.wait_for(lk, 10s, [&] { return entered_; });
+  }
+  void open() {
+    std::lock_guard lk(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool entered_ = false, open_ = false;
+};
+}  // namespace
+
+// Past the backlog datagrams are dropped, and the count reaches the page.
+TEST(SyslogBacklog, DropsAreCountedAndReported) {
+  auto sink = std::make_shared<GatedSink>();
+  UdpListener l = open_udp_listener(0, 8 << 20);
+  ASSERT_TRUE(l.sock) << l.error;
+  std::promise<void> ended;
+  Runtime::get().spawn_long([&, l, app = make_app(sink)] {
+    syslog_receive(l, app, 1 << 20);
+    ended.set_value();
+  });
+  send_burst(l.port, {"<14>first"});
+  sink->wait_entered();
+  // 40 datagrams of 60,000 bytes against a 1 MiB backlog, paced so the
+  // socket never overflows and every drop is the receiver's.
+  const std::string big = "<14>" + std::string(60000, 'x');
+  const std::size_t sent = 41;
+  for (std::size_t i = 1; i < sent; ++i) {
+    send_burst(l.port, {big});
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  sink->open();
+  ASSERT_TRUE(sink->wait_for_count("syslog://dropped", 1, 20s));
+  l.sender.send();
+  ended.get_future().wait();
+  ASSERT_TRUE(sink->wait_for_count("syslog://stopped", 1, 10s));
+  std::uint64_t dropped = 0;
+  for (const auto& e : sink->events("syslog://dropped")) dropped += e.payload["count"].get<std::uint64_t>();
+  std::size_t shown = sink->count("syslog://message");
+  EXPECT_GT(dropped, 0u);
+  EXPECT_LE(shown, 18u);  // what the backlog holds, and the first one
+  EXPECT_EQ(shown + dropped, sent);
 }

@@ -240,3 +240,43 @@ TEST_F(TlsServer, Failures) {
   Answer plain = inspect("127.0.0.1");
   EXPECT_EQ(plain.error.rfind("TLS handshake failed: ", 0), 0u) << plain.error;
 }
+
+// One limit covers the handshake: a silent server and one that drips a byte
+// a second are both given up on, each with its own plain text.
+TEST_F(TlsServer, HandshakeDeadline) {
+  // Accepts and then either says nothing or sends the first byte of a TLS
+  // record once a second.
+  const std::string script =
+      "import socket, sys, threading, time\n"
+      "def talk(c):\n"
+      "    try:\n"
+      "        while True:\n"
+      "            if sys.argv[2] == 'drip': c.send(b'\\x16')\n"
+      "            time.sleep(1)\n"
+      "    except OSError: pass\n"
+      "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+      "s.bind(('127.0.0.1', int(sys.argv[1]))); s.listen(8)\n"
+      "while True: threading.Thread(target=talk, args=(s.accept()[0],), daemon=True).start()\n";
+  struct Row {
+    const char* mode;
+    const char* text;
+  } rows[] = {
+      {"silent", "The server did not answer the TLS handshake within 2 s"},
+      {"drip", "The TLS handshake did not finish within 2 s"},
+  };
+  for (const auto& r : rows) {
+    port = free_port();
+    int err = 0;
+    server = Child::spawn({"python3", "-c", script, std::to_string(port), r.mode}, {}, &err);
+    ASSERT_TRUE(server) << err;
+    wait_listening();
+    std::string text;
+    try {
+      inspect_tls_certificate("127.0.0.1", static_cast<std::uint16_t>(port), 2s);
+    } catch (const CommandError& e) {
+      text = e.text();
+    }
+    EXPECT_EQ(text, r.text) << r.mode;
+    server->kill_and_reap();
+  }
+}

@@ -37,3 +37,45 @@ TEST(CmdHost, ClosedStandardErrorIsReopenedOnDevNull) {
   EXPECT_EQ(target, "/dev/null");
   EXPECT_EQ(host.close_and_wait(), 0);
 }
+
+// A line longer than 16 MiB is answered "command too long" and skipped; a
+// line of exactly 16 MiB and the lines after the long one are served.
+TEST(CmdHost, OverlongLineIsRefusedAndSkipped) {
+  std::string gen =
+      "import sys; w = sys.stdout.write; call = '{\"id\":%d,\"cmd\":\"stop_ping\"}'; m = 16 * 1024 * 1024\n"
+      "w(' ' * (m - len(call % 1)) + call % 1 + '\\n')\n"
+      "w(' ' * (m + 1 - len(call % 2)) + call % 2 + '\\n')\n"
+      "w('[' * (100 * 1024 * 1024) + '\\n')\n"
+      "w(call % 3 + '\\n')\n";
+  auto run = run_capture({"sh", "-c", "python3 -c \"$1\" | \"$0\"", testkit::cmdhost_path(), gen}, 60s);
+  ASSERT_TRUE(run.success()) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"id\":1,\"ok\":null}\n"
+            "{\"id\":null,\"err\":\"command too long\"}\n"
+            "{\"id\":null,\"err\":\"command too long\"}\n"
+            "{\"id\":3,\"ok\":null}\n");
+}
+
+// Many times as many slow lookups as there are task threads leave the vault's
+// commands a thread: vault_init answers while the lookups still wait on a
+// server that never replies.
+TEST(CmdHost, FloodOfSlowTasksDoesNotStarveTheVault) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-flood");
+  ns.must("ip link set lo up");
+  std::vector<std::string> argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"socat", "-u", "UDP4-RECV:53,bind=127.0.0.1", "/dev/null"});
+  int err = 0;
+  auto silent = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
+  ASSERT_TRUE(silent) << err;
+  std::string data = testkit::make_temp_dir("vx-flood");
+  {
+    testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
+    for (int i = 0; i < 1000; ++i)
+      host.send("dns_lookup", Json{{"host", "slow.test"}, {"record", "A"}, {"server", "127.0.0.1"}});
+    Answer a = host.call("vault_init", Json{{"master", "twelve chars!"}}, 20s);
+    EXPECT_TRUE(a.ok) << a.error;
+  }
+  silent->kill_and_reap();
+  std::filesystem::remove_all(data);
+}

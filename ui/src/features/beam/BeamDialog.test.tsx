@@ -69,6 +69,25 @@ describe("BeamDialog, nearby share", () => {
   });
 
   it.each([
+    [true, "The receiver pulled the payload. Sharing has ended."],
+    [false, "Sharing has ended before any receiver pulled the payload."],
+  ])("closes the passcode panel when the back end ends the share (delivered %s)", async (delivered, text) => {
+    const fake = installFakeBridge((cmd) => (cmd === "beam_start_share" ? 40001 : null));
+    openDialog();
+    await userEvent.click(screen.getByRole("button", { name: "Start Local Broadcast" }));
+    expect(await screen.findByTestId("beam-passcode")).toBeInTheDocument();
+    await waitFor(() => expect(fake.listenerCount("beam://share-ended")).toBe(1));
+    // The end of another share leaves this one up.
+    act(() => fake.emit("beam://share-ended", { port: 40002, delivered: true }));
+    expect(screen.getByTestId("beam-passcode")).toBeInTheDocument();
+    act(() => fake.emit("beam://share-ended", { port: 40001, delivered }));
+    expect(screen.queryByTestId("beam-passcode")).toBeNull();
+    expect(screen.getByText(text)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start Local Broadcast" })).toBeInTheDocument();
+    expect(fake.listenerCount("beam://share-ended")).toBe(0);
+  });
+
+  it.each([
     ["failed to bind TCP listener: Address in use (os error 98)", "failed to bind TCP listener: Address in use (os error 98)"],
     [
       "cannot announce the share on this network: Network is unreachable (os error 101)",

@@ -1,7 +1,7 @@
 import { Radio, Wifi } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
 import { generatePasscode } from "../cipher/payloadCipher";
 import { Button } from "../../kit";
@@ -12,10 +12,41 @@ import { PORT_PREFIX, SHARE_NAME } from "./texts";
 
 const NO_ANNOUNCE = "cannot announce the share on this network";
 
+function asShareEnd(p: unknown): { port: number; delivered: boolean } | null {
+  const r = p as { port?: unknown; delivered?: unknown } | null;
+  if (!r || typeof r.port !== "number" || typeof r.delivered !== "boolean") return null;
+  return { port: r.port, delivered: r.delivered };
+}
+
 export function LocalShareView({ ctx }: { ctx: BeamContext }) {
   const { t } = useTranslation("common");
   const [share, setShare] = useState<{ passcode: string; port: number } | null>(null);
   const [starting, setStarting] = useState(false);
+  const port = share?.port;
+
+  // The back end says when the payload was pulled or the share ended: the
+  // passcode panel must not stay up for a share that is gone.
+  useEffect(() => {
+    if (port === undefined || !isDesktopShell()) return;
+    let dropped = false;
+    let off: (() => void) | null = null;
+    listenEvent("beam://share-ended", (e) => {
+      const end = asShareEnd(e.payload);
+      if (!end || end.port !== port || dropped) return;
+      setShare(null);
+      if (end.delivered) ctx.setSuccess(t("beam.share.local.delivered"));
+      else ctx.setError(t("beam.share.local.ended"));
+    })
+      .then((unlisten) => {
+        if (dropped) unlisten();
+        else off = unlisten;
+      })
+      .catch(() => {});
+    return () => {
+      dropped = true;
+      off?.();
+    };
+  }, [port, ctx, t]);
 
   const start = async () => {
     ctx.clearTexts();

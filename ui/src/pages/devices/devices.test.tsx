@@ -158,9 +158,10 @@ describe("DevicesPage", () => {
       fake.emit("window://events-dropped", { "syslog://message": 1500, "ping://data": 7 });
       fake.emit("window://events-dropped", { "ping://data": 3 });
       fake.emit("window://events-dropped", { "syslog://message": 25 });
+      fake.emit("syslog://dropped", { count: 40 });
     });
     expect(screen.getByRole("status")).toHaveTextContent(
-      "Messages not shown (they arrived faster than the window could display them): 1525",
+      "Messages not shown (they arrived faster than the window could display them): 1565",
     );
     await userEvent.click(screen.getByRole("button", { name: "Clear" }));
     expect(screen.queryByRole("status")).toBeNull();

@@ -104,6 +104,11 @@ export function wireDeviceEvents(): void {
     const n = e.payload?.["syslog://message"];
     if (typeof n === "number" && n > 0) s().addDropped(n);
   }).catch(() => {});
+  // The receiver's own count of datagrams it had no room to keep.
+  void listenEvent<Record<string, unknown>>("syslog://dropped", (e) => {
+    const n = e.payload?.["count"];
+    if (typeof n === "number" && n > 0) s().addDropped(n);
+  }).catch(() => {});
 }
 
 /** Leading decimal digits of the text as a port, or null when outside 1..65535. */

@@ -16,6 +16,8 @@ export default {
         activeDescription:
           "Discovery-Pakete werden gesendet. Die Daten sind mit AES-GCM verschlüsselt; teilen Sie dem Empfänger den Passcode unten auf einem anderen Weg mit, damit er sie entschlüsseln kann.",
         stopSharing: "Freigabe beenden",
+        delivered: "Der Empfänger hat die Daten abgerufen. Die Freigabe ist beendet.",
+        ended: "Die Freigabe ist beendet, bevor ein Empfänger die Daten abgerufen hat.",
         noAnnounce:
           "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie einen Remote-Beam.",
         idleTitle: "Offline-Broadcast im Subnetz",

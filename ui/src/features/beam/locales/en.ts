@@ -16,6 +16,8 @@ export default {
         activeDescription:
           "Broadcasting discovery packets. The payload is AES-GCM encrypted; share the passcode below with the receiver out-of-band so they can decrypt it.",
         stopSharing: "Stop Sharing",
+        delivered: "The receiver pulled the payload. Sharing has ended.",
+        ended: "Sharing has ended before any receiver pulled the payload.",
         noAnnounce:
           "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share. Connect to the receiver's network, or use a remote beam.",
         idleTitle: "Offline Subnet Broadcast",

@@ -16,6 +16,8 @@ export default {
         activeDescription:
           "Enviando paquetes de descubrimiento. Los datos están cifrados con AES-GCM; comunica el código de abajo al receptor por otro canal para que pueda descifrarlos.",
         stopSharing: "Dejar de compartir",
+        delivered: "El receptor ha recibido los datos. La compartición ha terminado.",
+        ended: "La compartición ha terminado antes de que ningún receptor recibiera los datos.",
         noAnnounce:
           "En esta red no se puede enviar ningún anuncio (no tiene ruta para difusión), así que ningún receptor encontraría el envío. Conéctate a la red del receptor o usa un beam remoto.",
         idleTitle: "Difusión sin conexión en la subred",

@@ -16,6 +16,8 @@ export default {
         activeDescription:
           "Diffusion des paquets de découverte. Les données sont chiffrées en AES-GCM ; communiquez le code ci-dessous au destinataire par un autre canal pour qu'il puisse les déchiffrer.",
         stopSharing: "Arrêter le partage",
+        delivered: "Le destinataire a récupéré les données. Le partage est terminé.",
+        ended: "Le partage s'est terminé avant qu'un destinataire ne récupère les données.",
         noAnnounce:
           "Aucune annonce ne peut être envoyée sur ce réseau (il n'a pas de route pour la diffusion), donc aucun destinataire ne trouverait le partage. Connectez-vous au réseau du destinataire ou utilisez un beam distant.",
         idleTitle: "Diffusion hors ligne sur le sous-réseau",

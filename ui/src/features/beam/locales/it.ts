@@ -16,6 +16,8 @@ export default {
         activeDescription:
           "Invio dei pacchetti di rilevamento. I dati sono cifrati con AES-GCM; comunica il codice qui sotto al destinatario su un altro canale perché possa decifrarli.",
         stopSharing: "Interrompi condivisione",
+        delivered: "Il destinatario ha ricevuto i dati. La condivisione è terminata.",
+        ended: "La condivisione è terminata prima che un destinatario ricevesse i dati.",
         noAnnounce:
           "Su questa rete non si può inviare alcun annuncio (manca una route per il broadcast), quindi nessun destinatario troverebbe la condivisione. Collegati alla rete del destinatario o usa un beam remoto.",
         idleTitle: "Trasmissione offline sulla sottorete",
