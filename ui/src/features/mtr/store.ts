@@ -241,7 +241,7 @@ export function installPathEvents(): void {
   standing = Promise.all([
     listenEvent<MtrSnapshot>("mtr://update", (e) => s().applySnapshot(e.payload)),
     listenEvent<Partial<PathError> | null>("mtr://error", (e) =>
-      s().setError({ message: String(e.payload?.message ?? ""), needsPrivilege: e.payload?.needsPrivilege === true }),
+      s().setError({ message: errorText(String(e.payload?.message ?? "")), needsPrivilege: e.payload?.needsPrivilege === true }),
     ),
     listenEvent("mtr://stopped", () => s().setStopped()),
   ]);

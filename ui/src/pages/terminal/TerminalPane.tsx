@@ -112,7 +112,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
         }),
         listenEvent<PanePayload>("terminal://error", ({ payload }) => {
           if (!mine(payload)) return;
-          const message = payload.message ?? "";
+          const message = errorText(payload.message ?? "");
           term.write(`\r\n\x1b[31m${message}\x1b[0m\r\n`);
           store().setSessionError(paneId, message);
         }),
