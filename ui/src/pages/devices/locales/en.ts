@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Devices",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP Server", syslog: "Syslog" },
     snmp: {
       agentLabel: "Agent host (IP)",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Dispositivos",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Servidor TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Host del agente (IP)",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Appareils",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Serveur TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Hôte de l'agent (IP)",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "डिवाइस",
+      description: "SNMP · TFTP · Syslog/ट्रैप",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP सर्वर", syslog: "Syslog" },
     snmp: {
       agentLabel: "एजेंट होस्ट (IP)",

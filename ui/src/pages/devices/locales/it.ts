@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Dispositivi",
+      description: "SNMP · TFTP · Syslog/Trap",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Server TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Host dell'agente (IP)",

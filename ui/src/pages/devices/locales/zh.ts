@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "设备",
+      description: "SNMP · TFTP · Syslog/Trap",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP 服务器", syslog: "Syslog" },
     snmp: {
       agentLabel: "代理主机（IP）",

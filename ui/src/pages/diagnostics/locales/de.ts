@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnose",
+      description: "DNS · Ports · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS-Propagierung",

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnostics",
+      description: "DNS · ports · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS Propagation",

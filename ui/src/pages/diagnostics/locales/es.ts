@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnóstico",
+      description: "DNS · puertos · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "Propagación DNS",

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "निदान",
+      description: "DNS · पोर्ट · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS प्रसार",

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnostica",
+      description: "DNS · porte · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "Propagazione DNS",

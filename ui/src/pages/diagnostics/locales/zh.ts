@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "诊断",
+      description: "DNS · 端口 · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS 传播",

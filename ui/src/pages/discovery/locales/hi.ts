@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "स्विच खोज",
+      description: "इस पोर्ट पर CDP / LLDP पड़ोसी",
+    },
     captureInterfaceLabel: "कैप्चर इंटरफ़ेस",
     autoDetect: "स्वतः पहचानें",
     auditLog: "ऑडिट लॉग",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Gesundheitscheck",
+      description: "Netzwerkdiagnose mit einem Klick",
+    },
     scan: "Prüfen",
     rescan: "Erneut prüfen",
     toolsLabel: "Passende Werkzeuge",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Health Check",
+      description: "One-click network diagnostic",
+    },
     scan: "Scan",
     rescan: "Rescan",
     toolsLabel: "Related tools",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Revisión de salud",
+      description: "Diagnóstico de red con un clic",
+    },
     scan: "Analizar",
     rescan: "Volver a analizar",
     toolsLabel: "Herramientas relacionadas",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Bilan de santé",
+      description: "Diagnostic réseau en un clic",
+    },
     scan: "Analyser",
     rescan: "Relancer",
     toolsLabel: "Outils associés",

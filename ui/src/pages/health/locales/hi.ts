@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "स्वास्थ्य जाँच",
+      description: "एक क्लिक में नेटवर्क जाँच",
+    },
     scan: "जाँचें",
     rescan: "फिर से जाँचें",
     toolsLabel: "संबंधित टूल",

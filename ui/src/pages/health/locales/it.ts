@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Controllo di salute",
+      description: "Diagnosi di rete con un clic",
+    },
     scan: "Analizza",
     rescan: "Rianalizza",
     toolsLabel: "Strumenti correlati",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "健康检查",
+      description: "一键网络诊断",
+    },
     scan: "检测",
     rescan: "重新检测",
     toolsLabel: "相关工具",

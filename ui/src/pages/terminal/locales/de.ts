@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet mit verschlüsseltem Tresor",
+    },
+    beam: "Übertragen",
     cancel: "Abbrechen",
     close: "Schließen",
     edit: "Bearbeiten",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet with an encrypted vault",
+    },
     beam: "Beam",
     cancel: "Cancel",
     close: "Close",

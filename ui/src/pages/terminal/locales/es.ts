@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet con una bóveda cifrada",
+    },
+    beam: "Enviar",
     cancel: "Cancelar",
     close: "Cerrar",
     edit: "Editar",

@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet avec un coffre chiffré",
+    },
+    beam: "Transmettre",
     cancel: "Annuler",
     close: "Fermer",
     edit: "Modifier",

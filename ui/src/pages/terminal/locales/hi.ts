@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "टर्मिनल",
+      description: "एन्क्रिप्टेड वॉल्ट के साथ SSH / Telnet",
+    },
+    beam: "भेजें",
     cancel: "रद्द करें",
     close: "बंद करें",
     edit: "संपादित करें",

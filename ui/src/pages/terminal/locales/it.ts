@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "Terminale",
+      description: "SSH / Telnet con una cassaforte cifrata",
+    },
+    beam: "Trasmetti",
     cancel: "Annulla",
     close: "Chiudi",
     edit: "Modifica",

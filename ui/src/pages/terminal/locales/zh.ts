@@ -1,6 +1,10 @@
 export default {
   terminal: {
-    beam: "Beam",
+    page: {
+      title: "终端",
+      description: "带加密保险库的 SSH / Telnet",
+    },
+    beam: "传送",
     cancel: "取消",
     close: "关闭",
     edit: "编辑",
