@@ -42,13 +42,13 @@ const WORDS = new Set(
   WHOIS RDAP WoL SNMP SNMPv2c OID OIDs TFTP RRQ WRQ Syslog syslog RFC BER mDNS SSDP DHCP DHCPDISCOVER Bonjour UPnP Wi-Fi WiFi
   LAN VLAN CDP LLDP MTR TTL NAT STUN TURN HTTP HTTPS URL UUID SHA MD5 SHA-1 SHA-256 SHA-512 HTML Base64 Hex UTF-8 Unicode Ping
   ping SSH Telnet Argon2 Argon2id AES-GCM AES-256-GCM SQLite OpenSSH RSA Ed25519 ARP SSID BSSID MaxMind GeoLite2 GeoIP mmdb
-  Measurement Lab M-Lab IT Npcap macOS Linux Windows NetworkManager polkit pkexec REVERSE MX NS PTR SOA TXT CAA CNAME AAAA
+  Traceroute Wake-on-LAN CPU CA CLI WAN root Measurement Lab M-Lab IT Npcap macOS Linux Windows NetworkManager polkit pkexec REVERSE MX NS PTR SOA TXT CAA CNAME AAAA
   ms Mbps dBm GHz MHz KB MB
   Google Cloudflare Quad9 AdGuard 114DNS Yandex Telstra Unicamp ipify RIPEstat vextorin.app vextorin-capture`.split(/\s+/),
 );
 
-// Texts that the product keeps in English in every language, with the routes that show them:
-// sample inputs, quick picks named after the protocol's own objects.
+// Texts (or words) that the product keeps in English in every language, with the routes that
+// show them: sample inputs, quick picks named after the protocol's own objects, layout titles.
 const PHRASES = new Map([
   ["1.1.1.1 or example.com", ["/diagnostics"]],
   ["22,80,443 or 1-1024", ["/diagnostics"]],
@@ -57,13 +57,27 @@ const PHRASES = new Map([
   ["public", ["/devices"]],
   ["System", ["/devices"]],
   ["Interfaces", ["/devices"]],
+  ["sysDescr", ["/devices"]],
+  ["sysName", ["/devices"]],
+  ["sysUpTime", ["/devices"]],
   ["/home/me/tftproot", ["/devices"]],
+  ["Single viewport", ["/terminal"]],
+  ["Split columns viewport", ["/terminal"]],
+  ["Quad grid viewport", ["/terminal"]],
+  // the frame's Settings button, named after its navigation item
+  ["Settings", ["guided"]],
+  ["Settings \u2014 Preferences, data & updates", ["guided"]],
+  // the saved connection of the fixture: user data
+  [CONN.name, ["/terminal"]],
 ]);
+
+const allowedOn = (text, where) => PHRASES.get(text)?.some((r) => where.startsWith(r));
 
 // Regions of the page that hold no interface text: navigation (fixed English), data shown in the
 // monospaced face (addresses, hashes, generated values), the terminal, and the language picker.
 const SKIP = [
   "nav",
+  "aside a[href]",
   "[data-testid=topbar-title]",
   "[data-testid=topbar-desc]",
   ".font-mono",
@@ -100,9 +114,10 @@ async function englishOnScreen(page, where) {
   );
   const bad = [];
   for (const text of found) {
-    if (PHRASES.get(text)?.some((r) => where.startsWith(r))) continue;
+    if (allowedOn(text, where)) continue;
+    // Words with digits are values (identifiers, addresses, sizes), not texts.
     const words = (text.match(/[A-Za-z][A-Za-z0-9.+-]*[A-Za-z0-9]/g) ?? []).filter(
-      (w) => !WORDS.has(w) && !WORDS.has(w.replace(/[.+-]+$/, "")),
+      (w) => !/\d/.test(w) && !WORDS.has(w) && !allowedOn(w, where),
     );
     if (words.length) bad.push(`${where}: "${text}" (${words.join(", ")})`);
   }

@@ -92,6 +92,9 @@ export default {
       localNetwork: "Local network",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (est.)",
+      linkActive: "Active",
+      linkAuto: "Auto",
       title: "Link & Physical Layer Telemetry",
       wifi: "WiFi Connection",
       noWifi: "No active WiFi profile detected.",

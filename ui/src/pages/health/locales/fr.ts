@@ -93,6 +93,9 @@ export default {
       localNetwork: "Réseau local",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (estimé)",
+      linkActive: "Actif",
+      linkAuto: "Auto",
       title: "Télémétrie du lien et de la couche physique",
       wifi: "Connexion Wi-Fi",
       noWifi: "Aucun profil Wi-Fi actif détecté.",

@@ -90,6 +90,9 @@ export default {
       localNetwork: "लोकल नेटवर्क",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (अनुमानित)",
+      linkActive: "सक्रिय",
+      linkAuto: "स्वचालित",
       title: "लिंक और फ़िज़िकल लेयर टेलीमेट्री",
       wifi: "WiFi कनेक्शन",
       noWifi: "कोई सक्रिय WiFi प्रोफ़ाइल नहीं मिली।",

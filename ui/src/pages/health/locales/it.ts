@@ -92,6 +92,9 @@ export default {
       localNetwork: "Rete locale",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (stima)",
+      linkActive: "Attivo",
+      linkAuto: "Automatico",
       title: "Telemetria del collegamento e del livello fisico",
       wifi: "Connessione Wi-Fi",
       noWifi: "Nessun profilo Wi-Fi attivo rilevato.",

@@ -89,6 +89,9 @@ export default {
       localNetwork: "本地网络",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm（估计）",
+      linkActive: "活动",
+      linkAuto: "自动",
       title: "链路与物理层遥测",
       wifi: "WiFi 连接",
       noWifi: "未检测到活动的 WiFi 配置。",

@@ -1,5 +1,12 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "SERIELL",
+      mirroringBadge: "GESPIEGELT",
+      desktopOnly: "Das Terminal ist in der Desktop-App verfügbar.",
+      sessionClosed: "Sitzung beendet",
+      inputNotDelivered: "Eingabe nicht zugestellt: {{error}}",
+    },
     page: {
       title: "Terminal",
       description: "SSH / Telnet mit verschlüsseltem Tresor",

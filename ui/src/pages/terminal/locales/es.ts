@@ -1,5 +1,12 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "SERIE",
+      mirroringBadge: "REFLEJO",
+      desktopOnly: "El terminal está disponible en la aplicación de escritorio.",
+      sessionClosed: "sesión cerrada",
+      inputNotDelivered: "Entrada no entregada: {{error}}",
+    },
     page: {
       title: "Terminal",
       description: "SSH / Telnet con una bóveda cifrada",

@@ -1,5 +1,12 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "SÉRIE",
+      mirroringBadge: "EN MIROIR",
+      desktopOnly: "Le terminal est disponible dans l'application de bureau.",
+      sessionClosed: "session fermée",
+      inputNotDelivered: "Saisie non transmise : {{error}}",
+    },
     page: {
       title: "Terminal",
       description: "SSH / Telnet avec un coffre chiffré",

@@ -1,5 +1,12 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "SERIALE",
+      mirroringBadge: "IN DUPLICATO",
+      desktopOnly: "Il terminale è disponibile nell'app desktop.",
+      sessionClosed: "sessione chiusa",
+      inputNotDelivered: "Input non consegnato: {{error}}",
+    },
     page: {
       title: "Terminale",
       description: "SSH / Telnet con una cassaforte cifrata",

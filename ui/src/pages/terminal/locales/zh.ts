@@ -1,5 +1,12 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "串口",
+      mirroringBadge: "镜像中",
+      desktopOnly: "终端仅在桌面应用中可用。",
+      sessionClosed: "会话已关闭",
+      inputNotDelivered: "输入未送达：{{error}}",
+    },
     page: {
       title: "终端",
       description: "带加密保险库的 SSH / Telnet",
