@@ -2,6 +2,7 @@
 // allow-list: the scripts share no letters with English, so any Latin word left is either a name
 // the list allows or a text that escaped translation.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { installFakeBridge } from "./harness.mjs";
 
 const IFACES = [
@@ -36,16 +37,9 @@ const ROUTES = [
   "/settings",
 ];
 
-// Names of protocols, standards, formats, brands and units: the same in every language.
-const WORDS = new Set(
-  `Vextorin IP IPv4 IPv6 DNS TCP UDP ICMP MAC OUI IEEE CIDR ASN AS BGP VLSM QR PNG SVG PDF CSV JSON TLS SSL X.509 SAN
-  WHOIS RDAP WoL SNMP SNMPv2c OID OIDs TFTP RRQ WRQ Syslog syslog RFC BER mDNS SSDP DHCP DHCPDISCOVER Bonjour UPnP Wi-Fi WiFi
-  LAN VLAN CDP LLDP MTR TTL NAT STUN TURN HTTP HTTPS URL UUID SHA MD5 SHA-1 SHA-256 SHA-512 HTML Base64 Hex UTF-8 Unicode Ping
-  ping SSH Telnet Argon2 Argon2id AES-GCM AES-256-GCM SQLite OpenSSH RSA Ed25519 ARP SSID BSSID MaxMind GeoLite2 GeoIP mmdb
-  Traceroute Wake-on-LAN CPU CA CLI WAN root Measurement Lab M-Lab IT Npcap macOS Linux Windows NetworkManager polkit pkexec REVERSE MX NS PTR SOA TXT CAA CNAME AAAA
-  ms Mbps dBm GHz MHz KB MB
-  Google Cloudflare Quad9 AdGuard 114DNS Yandex Telstra Unicamp ipify RIPEstat vextorin.app vextorin-capture`.split(/\s+/),
-);
+// Names of protocols, standards, formats, brands and units: the same in every language. The
+// resource check (src/i18n/i18n.test.ts) reads the same list.
+const WORDS = new Set(JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8")).words);
 
 // Texts (or words) that the product keeps in English in every language, with the routes that
 // show them: sample inputs, quick picks named after the protocol's own objects, layout titles.

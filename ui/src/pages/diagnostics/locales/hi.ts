@@ -71,7 +71,7 @@ export default {
       statusComplete: "पूर्ण",
       statusRound: "राउंड",
       privilegeTitle: "उच्च अधिकार आवश्यक",
-      privilegeDesc: "रॉ ICMP प्रोब के लिए admin / root चाहिए। इसके बजाय बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ।",
+      privilegeDesc: "रॉ ICMP प्रोब के लिए व्यवस्थापक / root अधिकार चाहिए। इसके बजाय बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ।",
       retryUnprivileged: "बिना विशेषाधिकार फिर से आज़माएँ",
       noReplyTitle: "किसी हॉप ने उत्तर नहीं दिया",
       unixDesc:
