@@ -14,6 +14,7 @@ import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
 import { remoteCheckTests } from "./remote.mjs";
+import { languageTests } from "./language.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -73,6 +74,7 @@ try {
     ...healthTests,
     ...remoteCheckTests,
     ...lanScanTests,
+    ...languageTests,
   ])
     await runOne(t, server.url);
   for (const t of realBackendTests) {

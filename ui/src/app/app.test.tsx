@@ -148,7 +148,8 @@ describe("guided shell", () => {
     await userEvent.selectOptions(screen.getByRole("combobox", { name: "Select language" }), "de");
     expect(screen.getByRole("button", { name: /Erweitert/ })).toBeInTheDocument();
     expect(screen.getByText("Netzwerk-Multitool")).toBeInTheDocument();
-    expect(screen.getByRole("heading", { name: "Health Check" })).toBeInTheDocument(); // fixed English
+    // The page's own heading follows the language; the navigation labels stay English.
+    expect(screen.getByRole("heading", { name: "Gesundheitscheck", level: 1 })).toBeInTheDocument();
     expect(localStorage.getItem("vextorin-locale")).toBe("de");
     expect(i18next.language).toBe("de");
   });

@@ -1,5 +1,6 @@
 import i18next from "i18next";
 import { describe, expect, it } from "vitest";
+import kept from "./keptEnglish.json";
 import { LANGUAGES } from "./languages";
 import { expandPluralForms, pluralSuffix } from "./plural";
 import { RESOURCES } from "./resources";
@@ -34,6 +35,24 @@ describe("language resources", () => {
       expect({ key, p: placeholders(other.get(key)!) }).toEqual({ key, p: placeholders(text) });
       expect(other.get(key)!.trim(), key).not.toBe("");
     }
+  });
+
+  // Chinese and Hindi share no letters with English, so a Latin word there is either a name every
+  // language keeps or a text nobody translated. A few texts quote another system's own words
+  // (a sysctl, a capability, a Windows menu, the SNMP quick picks, sample inputs).
+  const QUOTES_OTHER_SYSTEMS =
+    /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.cidrForm|inbox\.(fromPlaceholder|demoAfter))$/;
+  const keptWords = new Set(kept.words);
+  it.each(["zh", "hi"])("%s texts use no English word but names every language keeps", (code) => {
+    const english: string[] = [];
+    for (const [key, text] of leaves(RESOURCES[code as "zh" | "hi"] as unknown as Tree)) {
+      if (QUOTES_OTHER_SYSTEMS.test(key)) continue;
+      const words = (text.replace(/\{\{[^}]*\}\}/g, "").match(/[A-Za-z][A-Za-z0-9.+-]*[A-Za-z0-9]/g) ?? []).filter(
+        (w) => !/\d/.test(w) && !keptWords.has(w),
+      );
+      if (words.length) english.push(`${key}: ${words.join(" ")}`);
+    }
+    expect(english).toEqual([]);
   });
 
   it("give every text that starts with a count its plural forms", () => {

@@ -1,7 +1,9 @@
 import i18next, { type i18n } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { create } from "zustand";
+import { setErrorTranslator } from "../lib/bridge";
 import { readStored, writeStored } from "../lib/storage";
+import { translateBackendError } from "./backendErrors";
 import { isLanguageCode, type LanguageCode } from "./languages";
 import { expandPluralForms } from "./plural";
 import { RESOURCES } from "./resources";
@@ -29,6 +31,7 @@ export function initI18n(): i18n {
       initAsync: false,
       showSupportNotice: false,
     });
+    setErrorTranslator((text) => translateBackendError(text, (key, values) => i18next.t(key, values)));
   }
   return i18next;
 }

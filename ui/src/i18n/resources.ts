@@ -14,7 +14,9 @@ const SHARED: Record<LanguageCode, Tree> = { en, fr, de, it, es, hi, zh };
 // Each page or feature keeps its own sections beside it, one file per
 // language (`locales/<code>.ts`, default export: an object of sections), so
 // pages can be written side by side without touching one shared file.
-const FRAGMENTS = import.meta.glob<{ default: Tree }>(["../pages/*/locales/*.ts", "../features/*/locales/*.ts"], { eager: true });
+const FRAGMENTS = import.meta.glob<{ default: Tree }>(["../pages/*/locales/*.ts", "../features/*/locales/*.ts", "./errors/*.ts"], {
+  eager: true,
+});
 
 function merge(into: Tree, from: Tree, path: string): void {
   for (const [key, value] of Object.entries(from)) {

@@ -53,7 +53,21 @@ export function listenEvent<T = unknown>(event: string, handler: (e: EventRecord
   });
 }
 
+// The text layer installs how an error text reads in the chosen language; until then (and in
+// tests of lib/ alone) texts are shown as they came.
+let translateError: (text: string) => string = (text) => text;
+
+export function setErrorTranslator(translate: (text: string) => string): void {
+  translateError = translate;
+}
+
+/** An error as the user reads it: back-end and page error texts in the chosen language. */
 export function errorText(e: unknown): string {
+  return translateError(rawErrorText(e));
+}
+
+/** An error's own text, untranslated: for code that tells errors apart by their text. */
+export function rawErrorText(e: unknown): string {
   if (e instanceof Error) return e.message;
   if (typeof e === "string") return e;
   if (e !== null && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") {

@@ -1,7 +1,7 @@
 import { Radio, Wifi } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { errorText, isDesktopShell, listenEvent, rawErrorText } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
 import { generatePasscode } from "../cipher/payloadCipher";
 import { Button } from "../../kit";
@@ -61,9 +61,8 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
       setShare({ passcode, port });
     } catch (e) {
       if (!ctx.alive.current) return;
-      const text = errorText(e);
       // The back end refuses a share no receiver could hear; say why in the user's words.
-      ctx.setError(text.startsWith(NO_ANNOUNCE) ? t("beam.share.local.noAnnounce") : text);
+      ctx.setError(rawErrorText(e).startsWith(NO_ANNOUNCE) ? t("beam.share.local.noAnnounce") : errorText(e));
     } finally {
       if (ctx.alive.current) setStarting(false);
     }

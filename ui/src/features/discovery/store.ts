@@ -173,6 +173,8 @@ export function wireDiscoveryEvents(): void {
   const s = () => DiscoveryStore.getState();
   void listenEvent<Neighbor>("discovery://neighbor", (e) => s().addNeighbor(e.payload)).catch(() => {});
   void listenEvent<string | null>("discovery://listening", (e) => s().setListening(e.payload)).catch(() => {});
-  void listenEvent<CaptureError>("discovery://error", (e) => s().setError(e.payload)).catch(() => {});
+  void listenEvent<CaptureError>("discovery://error", (e) => s().setError({ ...e.payload, message: errorText(e.payload.message) })).catch(
+    () => {},
+  );
   void listenEvent("discovery://stopped", () => s().setStopped()).catch(() => {});
 }

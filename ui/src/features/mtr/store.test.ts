@@ -4,6 +4,9 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { HISTORY_KEY } from "./history";
 import { installPathEvents, PathStore, uninstallPathEvents, WATCHDOG_MESSAGE } from "./store";
 import type { HopRow } from "./types";
+import { initI18n } from "../../i18n";
+
+initI18n();
 
 const initial = PathStore.getState();
 

@@ -1,3 +1,4 @@
+import i18next from "i18next";
 import { create } from "zustand";
 import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
 import { startMtr, stopMtr } from "./commands";
@@ -184,7 +185,7 @@ export const PathStore = create<PathState>((set, get) => ({
     const trimmed = name.trim();
     const trace: SavedTrace = {
       id: newTraceId(),
-      name: trimmed || `Trace to ${s.target}`,
+      name: trimmed || i18next.t("mtr.texts.traceName", { target: s.target }),
       target: s.target,
       targetIp: s.targetIp,
       protocol: s.protocol,
@@ -217,7 +218,7 @@ export const PathStore = create<PathState>((set, get) => ({
     const target = typeof d.target === "string" ? d.target : "";
     const trace: SavedTrace = {
       id: newTraceId(),
-      name: `Imported Trace to ${target} (${shortDate()})`,
+      name: i18next.t("mtr.texts.importedName", { target, date: shortDate() }),
       target,
       targetIp: typeof d.targetIp === "string" ? d.targetIp : null,
       protocol: PROTOCOLS.includes(d.protocol as Protocol) ? (d.protocol as Protocol) : "icmp",
@@ -241,7 +242,7 @@ export function installPathEvents(): void {
   standing = Promise.all([
     listenEvent<MtrSnapshot>("mtr://update", (e) => s().applySnapshot(e.payload)),
     listenEvent<Partial<PathError> | null>("mtr://error", (e) =>
-      s().setError({ message: String(e.payload?.message ?? ""), needsPrivilege: e.payload?.needsPrivilege === true }),
+      s().setError({ message: errorText(String(e.payload?.message ?? "")), needsPrivilege: e.payload?.needsPrivilege === true }),
     ),
     listenEvent("mtr://stopped", () => s().setStopped()),
   ]);

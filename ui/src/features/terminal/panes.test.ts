@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { PaneStore, freshPane } from "./panes";
+import { initI18n } from "../../i18n";
+
+initI18n();
 
 describe("typed input", () => {
   afterEach(() => delete window.__VEXTORIN__);

@@ -1,4 +1,4 @@
-import { errorText } from "../../lib/bridge";
+import { rawErrorText } from "../../lib/bridge";
 import { command, ignored, unchecked } from "../../lib/command";
 
 // The shell's update service reads the manifest from its own compiled-in
@@ -18,7 +18,7 @@ const processRestart = command<Record<string, never>, void>("shell:process:resta
 
 /** A shell without a self-update service. */
 export function isUpdaterUnavailable(e: unknown): boolean {
-  return /is not available in this shell/.test(errorText(e));
+  return /is not available in this shell/.test(rawErrorText(e));
 }
 
 export async function checkForUpdate(): Promise<UpdateDescriptor | null> {

@@ -3,7 +3,6 @@ import { Camera, Globe, Network, Play, RotateCcw, Volume2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { printPage, copyText, saveText } from "../../lib/files";
-import { findNavItem } from "../../lib/nav";
 import { Button, Card, ErrorNote, PageContainer, PageHeader, classNames } from "../../kit";
 import { SpeedTestStore } from "../speed/store";
 import { formatRate } from "../speed/rating";
@@ -213,7 +212,6 @@ function Result({ report }: { report: VideoCheckReport }) {
 
 export default function VideoCheck() {
   const { t } = useTranslation("common");
-  const nav = findNavItem("/video");
   const { phase, report, error, run, reset, stop } = VideoCheckStore();
 
   useEffect(
@@ -226,7 +224,7 @@ export default function VideoCheck() {
 
   return (
     <PageContainer>
-      <PageHeader title={nav.label} description={nav.desc} />
+      <PageHeader title={t("video.page.title")} description={t("video.page.description")} />
       {phase === "idle" && (
         <Card className="mt-6 flex flex-col items-center gap-4 p-8 text-center">
           <div className="text-xs font-semibold tracking-wider text-primary uppercase">{t("video.eyebrow")}</div>

@@ -71,6 +71,9 @@ const de: Resource = {
     },
   },
   pageError: { title: "Diese Seite kann nicht angezeigt werden", retry: "Erneut versuchen" },
+  pageFallback: {
+    loading: "Wird geladen",
+  },
 };
 
 export default de;

@@ -64,6 +64,9 @@ const en = {
     },
   },
   pageError: { title: "This page could not be shown", retry: "Try again" },
+  pageFallback: {
+    loading: "Loading",
+  },
 };
 
 export type Resource = typeof en;

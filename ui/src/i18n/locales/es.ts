@@ -71,6 +71,9 @@ const es: Resource = {
     },
   },
   pageError: { title: "No se puede mostrar esta página", retry: "Reintentar" },
+  pageFallback: {
+    loading: "Cargando",
+  },
 };
 
 export default es;

@@ -71,6 +71,9 @@ const fr: Resource = {
     },
   },
   pageError: { title: "Impossible d'afficher cette page", retry: "Réessayer" },
+  pageFallback: {
+    loading: "Chargement",
+  },
 };
 
 export default fr;

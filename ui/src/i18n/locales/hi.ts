@@ -69,6 +69,9 @@ const hi: Resource = {
     },
   },
   pageError: { title: "यह पेज नहीं दिखाया जा सका", retry: "फिर से कोशिश करें" },
+  pageFallback: {
+    loading: "लोड हो रहा है",
+  },
 };
 
 export default hi;

@@ -71,6 +71,9 @@ const it: Resource = {
     },
   },
   pageError: { title: "Impossibile mostrare questa pagina", retry: "Riprova" },
+  pageFallback: {
+    loading: "Caricamento",
+  },
 };
 
 export default it;

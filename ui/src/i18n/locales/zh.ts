@@ -65,6 +65,9 @@ const zh: Resource = {
     },
   },
   pageError: { title: "无法显示此页面", retry: "重试" },
+  pageFallback: {
+    loading: "正在加载",
+  },
 };
 
 export default zh;

@@ -2,7 +2,6 @@ import { useEffect } from "react";
 import { FolderOpen, ScrollText, Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { DesktopOnly } from "../../lib/DesktopOnly";
-import { findNavItem } from "../../lib/nav";
 import { PageContainer, PageHeader, TabbedPage } from "../../kit";
 import { SnmpTab } from "./SnmpTab";
 import { wireDeviceEvents } from "./store";
@@ -13,7 +12,6 @@ wireDeviceEvents();
 
 export default function DevicesPage() {
   const { t } = useTranslation("common");
-  const nav = findNavItem("/devices");
   useEffect(() => wireDeviceEvents(), []);
   const tabs = [
     { value: "snmp", icon: Server, label: t("devices.tabs.snmp"), content: <SnmpTab /> },
@@ -22,7 +20,7 @@ export default function DevicesPage() {
   ].map((tab) => ({ ...tab, content: <DesktopOnly>{tab.content}</DesktopOnly> }));
   return (
     <PageContainer width="wide">
-      <PageHeader title={nav.label} description={nav.desc} />
+      <PageHeader title={t("devices.page.title")} description={t("devices.page.description")} />
       <TabbedPage tabs={tabs} className="mt-6 flex flex-col gap-6" />
     </PageContainer>
   );

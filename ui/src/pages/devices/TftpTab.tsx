@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, ErrorNote, Field, Input, LogPane } from "../../kit";
 import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
@@ -78,13 +79,16 @@ export function TftpTab() {
             <span className="font-mono text-muted-foreground">{x.peer}</span>
             <span className="w-20 text-right font-mono">{formatTransferSize(x.bytes)}</span>
             {x.status === "done" ? (
-              <Check className="size-4 text-success" aria-label="done" />
+              <Check className="size-4 text-success" aria-label={t("devices.tftp.transferDone")} />
             ) : x.status === "error" ? (
-              <span title={x.error ?? undefined} aria-label={x.error ?? "error"}>
+              <span
+                title={x.error ? errorText(x.error) : undefined}
+                aria-label={x.error ? errorText(x.error) : t("devices.tftp.transferFailed")}
+              >
                 <X className="size-4 text-destructive" aria-hidden="true" />
               </span>
             ) : (
-              <Badge variant="secondary">{x.status}</Badge>
+              <Badge variant="secondary">{t("devices.tftp.transferRunning")}</Badge>
             )}
           </>
         )}

@@ -1,7 +1,6 @@
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { DesktopOnly } from "../../lib/DesktopOnly";
-import { findNavItem } from "../../lib/nav";
 import { PageContainer, PageHeader, Tab, TabList, Tabs } from "../../kit";
 import { PingPanel } from "../../features/ping/PingPanel";
 import { DnsPropagationTab } from "./DnsPropagationTab";
@@ -25,12 +24,11 @@ const TABS: ReadonlyArray<[id: string, key: string, body: () => ReactNode]> = [
 
 export default function DiagnosticsPage() {
   const { t } = useTranslation("common");
-  const nav = findNavItem("/diagnostics");
   const [tab, setTab] = useState("dns");
   const body = TABS.find(([id]) => id === tab)!;
   return (
     <PageContainer>
-      <PageHeader title={nav.label} description={nav.desc} />
+      <PageHeader title={t("diagnostics.page.title")} description={t("diagnostics.page.description")} />
       <Tabs value={tab} onValueChange={setTab} className="mt-6 flex flex-col gap-6">
         <TabList className="flex-wrap gap-x-6 gap-y-1">
           {TABS.map(([id, key]) => (

@@ -51,7 +51,7 @@ export function DnsPropagationTab() {
             status: values.length > 0 ? "success" : "error",
             values,
             latency: res.queryMs,
-            error: values.length > 0 ? "" : "No records returned",
+            error: values.length > 0 ? "" : t("diagnostics.dnsPropagation.noRecords"),
           });
         } catch (e) {
           put(r.id, { status: "error", values: [], latency: null, error: errorText(e) });
@@ -111,7 +111,7 @@ export function DnsPropagationTab() {
               const row = rows[r.id] ?? IDLE;
               return (
                 <tr key={r.id} className="border-t border-border/40 align-top" data-testid={`resolver-${r.id}`}>
-                  <td className="p-2">{r.location}</td>
+                  <td className="p-2">{t(`diagnostics.dnsPropagation.locations.${r.id}`)}</td>
                   <td className="p-2">
                     <div className="font-mono">{r.address}</div>
                     <div className="text-xs text-muted-foreground">{r.provider}</div>
@@ -128,7 +128,7 @@ export function DnsPropagationTab() {
                     ) : row.status === "loading" ? (
                       t("diagnostics.dnsPropagation.querying")
                     ) : row.status === "error" ? (
-                      <span className="text-destructive">{row.error || "Error"}</span>
+                      <span className="text-destructive">{row.error || t("diagnostics.dnsPropagation.failed")}</span>
                     ) : (
                       "—"
                     )}

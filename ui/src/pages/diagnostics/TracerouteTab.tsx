@@ -105,7 +105,7 @@ export function TracerouteTab() {
         }),
         listenEvent<{ message: string; needsPrivilege: boolean }>("mtr://error", (e) => {
           if (!current()) return;
-          setError(e.payload.message);
+          setError(errorText(e.payload.message));
           setNeedsPrivilege(Boolean(e.payload.needsPrivilege));
           setRunning(false);
         }),

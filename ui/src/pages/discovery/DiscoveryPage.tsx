@@ -1,7 +1,6 @@
 import { useState } from "react";
 import { Info, Play, Radar, Square, ClipboardList } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { findNavItem } from "../../lib/nav";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { Button, Card, EmptyState, PageContainer, PageHeader, StatusDot } from "../../kit";
 import { CaptureErrorCard } from "./CaptureErrorCard";
@@ -21,7 +20,6 @@ function Hint({ text }: { text: string }) {
 
 export default function DiscoveryPage() {
   const { t } = useTranslation("common");
-  const nav = findNavItem("/discovery");
   const selected = InterfaceStore((s) => s.selected);
   const { listening, iface, neighbors, error, wireless, noNeighborTimeout } = DiscoveryStore();
   const [auditOpen, setAuditOpen] = useState(false);
@@ -32,7 +30,7 @@ export default function DiscoveryPage() {
 
   return (
     <PageContainer width="wide">
-      <PageHeader title={nav.label} description={nav.desc} />
+      <PageHeader title={t("discovery.page.title")} description={t("discovery.page.description")} />
       <div className="mt-6 flex gap-6">
         <div className="flex min-w-0 flex-1 flex-col gap-4">
           <Card className="flex flex-wrap items-center gap-3 p-3">

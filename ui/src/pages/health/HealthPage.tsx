@@ -2,7 +2,6 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Activity, Gauge, Radio, Video } from "lucide-react";
 import { PageContainer, PageHeader, TabbedPage } from "../../kit";
-import { findNavItem } from "../../lib/nav";
 import { ModeStore } from "../../lib/stores/mode";
 import { PingPanel } from "../../features/ping/PingPanel";
 import SpeedTest from "../../features/speed/SpeedTest";
@@ -12,7 +11,6 @@ import { HealthCheck } from "./HealthCheck";
 export function HealthPage() {
   const { t } = useTranslation();
   const guided = ModeStore((s) => s.mode) === "guided";
-  const item = findNavItem("/");
   const [tab, setTab] = useState("health");
   const health = { value: "health", icon: Activity, label: t("health.tabs.health"), content: <HealthCheck /> };
   const guidedTabs = [
@@ -24,7 +22,7 @@ export function HealthPage() {
     <PageContainer>
       {/* the printed report carries its own header */}
       <div className="print:hidden">
-        <PageHeader title={item.label} description={item.desc} />
+        <PageHeader title={t("health.page.title")} description={t("health.page.description")} />
       </div>
       <TabbedPage
         tabs={guided ? [health, ...guidedTabs] : [health]}

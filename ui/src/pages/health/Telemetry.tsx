@@ -1,3 +1,4 @@
+import type { TFunction } from "i18next";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card } from "../../kit";
@@ -26,9 +27,14 @@ function Panel({ title, badge, children }: { title: string; badge: string; child
 
 const ms1 = (v: number | null) => (v == null ? "—" : `${v.toFixed(1)} ms`);
 
-export function signalText(r: HealthReport): { label: "signal" | "signalNoise"; text: string } {
+export function signalText(r: HealthReport, t: TFunction): { label: "signal" | "signalNoise"; text: string } {
   if (r.wifiRssiEstimated || r.wifiSignalPct != null) {
-    const text = r.wifiSignalPct != null ? `${r.wifiSignalPct}%` : r.wifiRssi != null ? `~${r.wifiRssi} dBm (est.)` : "—";
+    const text =
+      r.wifiSignalPct != null
+        ? `${r.wifiSignalPct}%`
+        : r.wifiRssi != null
+          ? t("health.telemetry.rssiEstimated", { value: r.wifiRssi })
+          : "—";
     return { label: "signal", text };
   }
   const base = r.wifiRssi != null ? `${r.wifiRssi} dBm` : "—";
@@ -38,7 +44,7 @@ export function signalText(r: HealthReport): { label: "signal" | "signalNoise"; 
 
 export function Telemetry({ report: r }: { report: HealthReport }) {
   const { t } = useTranslation();
-  const sig = signalText(r);
+  const sig = signalText(r, t);
   const mtuText = r.pmtu == null ? "health.telemetry.mtuUnknown" : r.pmtu < 1500 ? "health.telemetry.mtuLow" : "health.telemetry.mtuFull";
   return (
     <section className="flex flex-col gap-3">
@@ -56,10 +62,10 @@ export function Telemetry({ report: r }: { report: HealthReport }) {
         ) : (
           <Card className="flex items-center p-4 text-sm text-on-surface-variant">{t("health.telemetry.noWifi")}</Card>
         )}
-        <Panel title={t("health.telemetry.negotiation")} badge={r.interface ? r.linkStatus || "Active" : "—"}>
+        <Panel title={t("health.telemetry.negotiation")} badge={r.interface ? r.linkStatus || t("health.telemetry.linkActive") : "—"}>
           <dl className="flex flex-col gap-1.5">
             <Row label={t("health.telemetry.interface")} value={r.interface || t("health.telemetry.noInterface")} />
-            <Row label={t("health.telemetry.mediaSpeed")} value={r.interface ? r.linkSpeed || "Auto" : "—"} />
+            <Row label={t("health.telemetry.mediaSpeed")} value={r.interface ? r.linkSpeed || t("health.telemetry.linkAuto") : "—"} />
             <Row label={t("health.telemetry.duplex")} value={r.interface ? r.linkDuplex || "Full" : "—"} />
           </dl>
         </Panel>

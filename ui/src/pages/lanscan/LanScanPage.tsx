@@ -18,7 +18,7 @@ export default function LanScanPage() {
     { value: "channels", icon: ChartColumn, label: t("lanscan.tabs.channelPlanner"), content: <ChannelTab /> },
   ];
   return (
-    <NavPage to="/scan">
+    <NavPage title={t("lanscan.page.title")} description={t("lanscan.page.description")}>
       <TabbedPage tabs={tabs} panelClassName="pt-5" />
     </NavPage>
   );

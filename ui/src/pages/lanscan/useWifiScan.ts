@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { checkPermission, requestPermission, wifiScan } from "./commands";
 import type { WifiNetwork } from "./types";
 
@@ -51,13 +51,13 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
       if (alive.current) setResult(handler.current(rows ?? []));
     } catch (e) {
       if (!alive.current) return;
-      const text = errorText(e);
+      const text = rawErrorText(e);
       if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) {
         setResult(handler.current([]));
         return;
       }
       if (PERMISSION_ERRORS.some((p) => text.includes(p))) setPermission("denied");
-      else setError(text);
+      else setError(errorText(e));
       setResult(null);
     } finally {
       running.current = false;

@@ -1,8 +1,10 @@
+import { useTranslation } from "react-i18next";
 import { useElementWidth } from "../../kit";
 import { axisLabels, CHART, chartGeometry } from "../../features/mtr/chart";
 import type { ChartPoint } from "../../features/mtr/types";
 
 export function LatencyChart({ points }: { points: ChartPoint[] }) {
+  const { t } = useTranslation("common");
   const [box, measured] = useElementWidth();
   const width = measured || 600;
   const g = chartGeometry(points, width);
@@ -10,7 +12,7 @@ export function LatencyChart({ points }: { points: ChartPoint[] }) {
   const labels = axisLabels(grid);
   return (
     <div ref={box} className="w-full">
-      <svg width={width} height={CHART.height} role="img" aria-label="Destination latency chart">
+      <svg width={width} height={CHART.height} role="img" aria-label={t("mtr.texts.chartLabel")}>
         {grid.map((v, i) => (
           <g key={v}>
             <line x1={CHART.left} x2={width - CHART.right} y1={g.y(v)} y2={g.y(v)} className="stroke-border" strokeWidth={1} />

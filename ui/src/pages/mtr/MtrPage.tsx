@@ -4,7 +4,6 @@ import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell, safeFileName } from "../../lib/bridge";
 import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
 import { printPage, saveText } from "../../lib/files";
-import { findNavItem } from "../../lib/nav";
 import { readStored } from "../../lib/storage";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
 import { hopsCsv } from "../../features/mtr/csv";
@@ -37,7 +36,6 @@ const MAX_TTL = 254;
 export default function MtrPage() {
   const { t } = useTranslation("common");
   const s = PathStore();
-  const nav = findNavItem("/path");
   const [beamOpen, setBeamOpen] = useState(false);
   const [ttlText, setTtlText] = useState(String(s.maxTtl));
   // a saved trace brings its own TTL into the form
@@ -66,7 +64,7 @@ export default function MtrPage() {
     try {
       await fixIcmpFirewall();
       const ok = await checkIcmpFirewall();
-      if (!ok) return "rule not found after applying";
+      if (!ok) return t("mtr.texts.firewallRuleMissing");
     } catch (e) {
       return errorText(e);
     }
@@ -82,7 +80,7 @@ export default function MtrPage() {
       const failure = await fixFirewall();
       if (failure !== null) {
         store.setError({
-          message: `Could not apply ICMP firewall rule: ${failure}. Try clicking 'Fix Firewall' manually.`,
+          message: t("mtr.texts.firewallApplyFailed", { failure }),
           needsPrivilege: false,
         });
         return;
@@ -106,7 +104,7 @@ export default function MtrPage() {
   const locked = s.running || s.viewingHistory;
   const hasHops = s.hops.length > 0;
   const allLost = hasHops && s.hops.every((h) => h.lossPct === 100);
-  const defaultName = () => `Trace to ${s.target} (${shortDate()})`;
+  const defaultName = () => t("mtr.texts.traceNameDated", { target: s.target, date: shortDate() });
   const beamPayload = JSON.stringify({
     target: s.target,
     targetIp: s.targetIp,
@@ -118,7 +116,7 @@ export default function MtrPage() {
 
   return (
     <PageContainer width="wide">
-      <PageHeader title={nav.label} description={nav.desc} />
+      <PageHeader title={t("mtr.page.title")} description={t("mtr.page.description")} />
       <div className="mt-6 flex gap-6">
         <div className="flex min-w-0 flex-1 flex-col gap-5">
           <Card className="p-5 print:hidden">
@@ -128,7 +126,7 @@ export default function MtrPage() {
                   mono
                   value={s.target}
                   disabled={locked}
-                  placeholder="1.1.1.1 or example.com"
+                  placeholder={t("mtr.texts.targetPlaceholder")}
                   onChange={(e) => s.setTarget(e.target.value)}
                 />
               </Field>
@@ -153,11 +151,11 @@ export default function MtrPage() {
                 />
               </Field>
               <div className="flex gap-2">
-                <Button variant="outline" title="Beam diagnostics" onClick={() => setBeamOpen((o) => !o)}>
+                <Button variant="outline" title={t("mtr.texts.beamTitle")} onClick={() => setBeamOpen((o) => !o)}>
                   <Radio aria-hidden="true" />
                   {t("mtr.buttons.beam")}
                 </Button>
-                <Button variant="outline" title="Toggle history panel" onClick={() => setHistoryOpen((o) => !o)}>
+                <Button variant="outline" title={t("mtr.texts.historyTitle")} onClick={() => setHistoryOpen((o) => !o)}>
                   <History aria-hidden="true" />
                   {t("mtr.buttons.history")}
                 </Button>

@@ -2,7 +2,6 @@ import { useRef, useState, type ReactNode } from "react";
 import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, RefreshCw, Sun, Upload } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
-import { SETTINGS_ITEM } from "../../lib/nav";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
 import { APP_VERSION } from "../../lib/version";
@@ -147,7 +146,7 @@ export default function SettingsPage() {
   return (
     <PageContainer>
       <div className="flex flex-col gap-9">
-        <PageHeader title={SETTINGS_ITEM.label} description={SETTINGS_ITEM.desc} />
+        <PageHeader title={t("settings.page.title")} description={t("settings.page.description")} />
         <Section title={t("settings.appearanceTitle")} description={t("settings.appearanceDescription")}>
           <Card className={rows}>
             <SettingRow label={t("settings.themeLabel")} desc={t("settings.themeDesc")}>

@@ -32,10 +32,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           {paneId.toUpperCase()}
           {label ? ` — ${label}` : ""}
         </span>
-        {pane.serial && <Badge variant="info">SERIAL</Badge>}
+        {pane.serial && <Badge variant="info">{t("terminal.texts.serialBadge")}</Badge>}
         {mirroring && pane.connected && (
           <Badge variant="warning" className="animate-pulse">
-            MIRRORING
+            {t("terminal.texts.mirroringBadge")}
           </Badge>
         )}
         <span className="ml-auto truncate font-mono text-on-surface-variant">

@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BeamDialog } from "../../features/beam/BeamDialog";
-import { findNavItem } from "../../lib/nav";
 import { Button, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { BackupsTab } from "./BackupsTab";
 import { ConnectionEditor } from "./ConnectionEditor";
@@ -18,11 +17,11 @@ export default function TerminalPage() {
   useEffect(() => {
     void VaultStore.getState().refreshStatus();
   }, []);
-  const item = findNavItem("/terminal");
+  const { t } = useTranslation("common");
   return (
     <div className="flex h-full min-h-0 flex-col">
       <div className="px-6 pt-5 pb-2">
-        <PageHeader title={item.label} description={item.desc} />
+        <PageHeader title={t("terminal.page.title")} description={t("terminal.page.description")} />
       </div>
       <div className="min-h-0 flex-1">{status ? status.unlocked ? <UnlockedView /> : <VaultGate /> : null}</div>
     </div>

@@ -1,3 +1,4 @@
+import i18next from "i18next";
 import { useEffect, useRef } from "react";
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
@@ -77,7 +78,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     term.focus();
 
     if (!isDesktopShell()) {
-      term.write("\x1b[90mTerminal is available in the desktop app.\x1b[0m\r\n");
+      term.write(`\x1b[90m${i18next.t("terminal.texts.desktopOnly")}\x1b[0m\r\n`);
       return () => term.dispose();
     }
 
@@ -107,12 +108,12 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
         }),
         listenEvent<PanePayload>("terminal://closed", ({ payload }) => {
           if (!mine(payload)) return;
-          term.write("\r\n\x1b[90m— session closed —\x1b[0m\r\n");
+          term.write(`\r\n\x1b[90m— ${i18next.t("terminal.texts.sessionClosed")} —\x1b[0m\r\n`);
           store().setConnected(paneId, false);
         }),
         listenEvent<PanePayload>("terminal://error", ({ payload }) => {
           if (!mine(payload)) return;
-          const message = payload.message ?? "";
+          const message = errorText(payload.message ?? "");
           term.write(`\r\n\x1b[31m${message}\x1b[0m\r\n`);
           store().setSessionError(paneId, message);
         }),

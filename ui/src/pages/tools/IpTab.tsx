@@ -6,6 +6,7 @@ import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../
 import { Cell } from "./Cell";
 import { geoipLookup } from "./commands";
 import { endpoints } from "./endpoints";
+import { categoryText, descriptionText, legacyText, scopeText } from "./addressText";
 import { classifyAddress } from "./lib/classify";
 import { ipv4ToNumber } from "./lib/ip";
 
@@ -79,16 +80,16 @@ export function IpTab() {
         <Card className="flex flex-col gap-4 p-5">
           <div className="flex flex-wrap items-center gap-2">
             <h2 className="text-base font-semibold text-text-heading" data-testid="ip-category">
-              {info.category}
+              {categoryText(t, info)}
             </h2>
-            <Badge variant={info.isGlobal ? "success" : "secondary"}>{info.scope}</Badge>
+            <Badge variant={info.isGlobal ? "success" : "secondary"}>{scopeText(t, info.scope)}</Badge>
             <Badge variant="outline">{info.version === 4 ? "IPv4" : "IPv6"}</Badge>
           </div>
-          <p className="text-sm text-on-surface-variant">{info.description}</p>
+          <p className="text-sm text-on-surface-variant">{descriptionText(t, info)}</p>
           <div className="grid grid-cols-2 gap-4 lg:grid-cols-3">
             <Cell label={t("tools.ip.routable")}>{info.isGlobal ? t("tools.ip.public") : t("tools.ip.notGlobal")}</Cell>
             {info.rfc && <Cell label={t("tools.ip.definedBy")}>{info.rfc}</Cell>}
-            {info.legacyClass && <Cell label={t("tools.ip.legacyClass")}>{info.legacyClass}</Cell>}
+            {info.legacyClass && <Cell label={t("tools.ip.legacyClass")}>{legacyText(t, info.legacyClass)}</Cell>}
             {n !== null && (
               <>
                 <Cell label={t("tools.ip.integer")} copy={String(n)}>

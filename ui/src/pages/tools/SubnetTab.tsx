@@ -2,6 +2,7 @@ import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card, Field, Input } from "../../kit";
 import { CardTitle, Cell } from "./Cell";
+import { scopeText } from "./addressText";
 import { classifyAddress } from "./lib/classify";
 import { formatBigCount, ipv4Subnet, ipv4ToNumber, ipv6Subnet, isIpv4, isIpv6 } from "./lib/ip";
 
@@ -121,7 +122,7 @@ export function SubnetTab() {
               <Cell label={t("tools.subnet.total")}>{formatBigCount(result.v4.totalAddresses)}</Cell>
             </div>
             <div className="mt-4 flex flex-wrap gap-2">
-              {scope && <Badge variant="secondary">{scope}</Badge>}
+              {scope && <Badge variant="secondary">{scopeText(t, scope)}</Badge>}
               {result.v4.isPointToPoint && <Badge variant="info">{t("tools.subnet.p2p")}</Badge>}
               {result.v4.isHostRoute && <Badge variant="info">{t("tools.subnet.hostRoute")}</Badge>}
             </div>

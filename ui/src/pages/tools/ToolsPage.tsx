@@ -24,7 +24,7 @@ const TABS: ReadonlyArray<readonly [string, ComponentType]> = [
 export default function ToolsPage() {
   const { t } = useTranslation();
   return (
-    <NavPage to="/tools">
+    <NavPage title={t("tools.page.title")} description={t("tools.page.description")}>
       <Tabs defaultValue="subnet">
         <TabList className="flex-wrap gap-x-6">
           {TABS.map(([value]) => (

@@ -67,12 +67,12 @@ function Planner() {
                 </tr>
               </thead>
               <tbody className="font-mono">
-                {plan.allocations.map((a) => {
+                {plan.allocations.map((a, i) => {
                   const cidr = `${a.subnet.network}/${a.prefix}`;
                   return (
                     <tr key={a.label} className="border-t border-border/40">
                       <td className="py-1.5 pr-3 font-sans">
-                        {a.label} ({a.hostsRequested})
+                        {t("tools.addressClass.subnetLabel", { n: i + 1 })} ({a.hostsRequested})
                       </td>
                       <td className="py-1.5 pr-3">
                         <span className="inline-flex items-center gap-1">

@@ -19,11 +19,12 @@ function cssVar(name: string): string {
 }
 
 function SourceCard({ label, ok, text }: { label: string; ok: boolean; text: string }) {
+  const { t } = useTranslation("common");
   return (
     <Card className="flex flex-col gap-1 p-4">
       <div className="flex items-center gap-2">
         <span className="eyebrow">{label}</span>
-        {ok && <Badge variant="success">live</Badge>}
+        {ok && <Badge variant="success">{t("topology.live")}</Badge>}
       </div>
       <span className="text-sm text-on-surface-variant">{text}</span>
     </Card>
@@ -79,16 +80,19 @@ export default function TopologyPage() {
   };
 
   const map = useMemo(() => {
-    const graph = buildTopology({
-      host: { name: iface?.iface.name ?? null, ip: iface?.ip ?? null, mac: iface?.iface.mac ?? null },
-      gateway,
-      hops,
-      target: hops.length > 0 ? { label: targetText, ip: targetIp } : null,
-      neighbors,
-      lanHosts,
-    });
+    const graph = buildTopology(
+      {
+        host: { name: iface?.iface.name ?? null, ip: iface?.ip ?? null, mac: iface?.iface.mac ?? null },
+        gateway,
+        hops,
+        target: hops.length > 0 ? { label: targetText, ip: targetIp } : null,
+        neighbors,
+        lanHosts,
+      },
+      (key, values) => t(`topology.graph.${key}`, values),
+    );
     return layoutTopology(graph, width);
-  }, [iface, gateway, hops, targetText, targetIp, neighbors, lanHosts, width]);
+  }, [iface, gateway, hops, targetText, targetIp, neighbors, lanHosts, width, t]);
 
   const saveSvg = async () => {
     const svg = exportTopologySvg(map, cssVar);
@@ -178,7 +182,7 @@ export default function TopologyPage() {
               </Button>
             </div>
           </div>
-          <div ref={boxRef}>{width > 0 && <TopologyMap map={map} label="Network topology map" />}</div>
+          <div ref={boxRef}>{width > 0 && <TopologyMap map={map} label={t("topology.mapLabel")} />}</div>
         </Card>
       </div>
     </PageContainer>

@@ -64,7 +64,39 @@ function hopHost(h: TopoHop): string {
   return h.hosts.find((x) => x !== "" && x !== "???") ?? h.hosts[0] ?? "*";
 }
 
-export function buildTopology(input: TopologyInput): Topology {
+// The words of node labels and tooltips; the page passes them in the chosen language.
+export const GRAPH_TEXTS = {
+  thisHost: "This host",
+  thisHostOn: "This host ({{name}})",
+  interface: "Interface: {{value}}",
+  unknown: "unknown",
+  gateway: "Gateway",
+  defaultGateway: "Default gateway",
+  hop: "Hop {{ttl}}",
+  hopShort: "hop {{ttl}}",
+  address: "Address: {{value}}",
+  noResponse: "no response",
+  avg: "Avg: {{value}}",
+  loss: "Loss: {{value}}%",
+  edgeLoss: "{{value}}% loss",
+  target: "Target: {{value}}",
+  neighbor: "{{protocol}} neighbor",
+  device: "Device: {{value}}",
+  remotePort: "Remote port: {{value}}",
+  platform: "Platform: {{value}}",
+  mgmt: "Mgmt: {{value}}",
+  lanHost: "LAN host",
+  hostname: "Hostname: {{value}}",
+  vendor: "Vendor: {{value}}",
+  openPorts: "Open ports: {{value}}",
+} as const;
+
+export type GraphText = keyof typeof GRAPH_TEXTS;
+export type GraphSay = (key: GraphText, values?: Record<string, string | number>) => string;
+
+const english: GraphSay = (key, values = {}) => GRAPH_TEXTS[key].replace(/\{\{(\w+)\}\}/g, (_, name: string) => String(values[name] ?? ""));
+
+export function buildTopology(input: TopologyInput, say: GraphSay = english): Topology {
   const nodes: TopoNode[] = [];
   const edges: TopoEdge[] = [];
   const ids = new Set<string>();
@@ -77,12 +109,12 @@ export function buildTopology(input: TopologyInput): Topology {
     edges.push({ id: `${from}->${to}`, from, to, warn: false, soft: false, ...e });
 
   const { host } = input;
-  const hostDetail = [`Interface: ${host.name ?? "unknown"}`, `IP: ${host.ip ?? "unknown"}`];
+  const hostDetail = [say("interface", { value: host.name ?? say("unknown") }), `IP: ${host.ip ?? say("unknown")}`];
   if (host.mac) hostDetail.push(`MAC: ${host.mac}`);
   add({
     id: "this-host",
     kind: "this-host",
-    label: host.name ? `This host (${host.name})` : "This host",
+    label: host.name ? say("thisHostOn", { name: host.name }) : say("thisHost"),
     sublabel: host.ip ?? undefined,
     detail: hostDetail,
     layer: 0,
@@ -90,7 +122,14 @@ export function buildTopology(input: TopologyInput): Topology {
 
   const gateway = input.gateway?.trim() || null;
   if (gateway) {
-    add({ id: "gateway", kind: "gateway", label: "Gateway", sublabel: gateway, detail: ["Default gateway", `IP: ${gateway}`], layer: 1 });
+    add({
+      id: "gateway",
+      kind: "gateway",
+      label: say("gateway"),
+      sublabel: gateway,
+      detail: [say("defaultGateway"), `IP: ${gateway}`],
+      layer: 1,
+    });
     link("this-host", "gateway");
   }
   const anchor = gateway ? "gateway" : "this-host";
@@ -106,20 +145,20 @@ export function buildTopology(input: TopologyInput): Topology {
     }
     const id = `hop-${h.ttl}`;
     const silent = h.recv === 0;
-    const detail = [`Hop ${h.ttl}`, `Address: ${silent && shown === "*" ? "no response" : shown}`];
+    const detail = [say("hop", { ttl: h.ttl }), say("address", { value: silent && shown === "*" ? say("noResponse") : shown })];
     const avg = edgeTime(h.avgMs);
-    if (avg) detail.push(`Avg: ${avg}`);
-    detail.push(`Loss: ${Math.round(h.lossPct)}%`);
+    if (avg) detail.push(say("avg", { value: avg }));
+    detail.push(say("loss", { value: Math.round(h.lossPct) }));
     add({
       id,
       kind: !input.target && h === lastAnswering ? "target" : "hop",
       label: silent ? "* * *" : shown,
-      sublabel: `hop ${h.ttl}`,
+      sublabel: say("hopShort", { ttl: h.ttl }),
       detail,
       layer,
     });
     const time = edgeTime(h.lastMs ?? h.avgMs);
-    const loss = h.lossPct > 0 ? ` · ${Math.round(h.lossPct)}% loss` : "";
+    const loss = h.lossPct > 0 ? ` · ${say("edgeLoss", { value: Math.round(h.lossPct) })}` : "";
     const label = `${time ?? ""}${loss}`.trim();
     link(previous, id, {
       label: label || undefined,
@@ -131,7 +170,7 @@ export function buildTopology(input: TopologyInput): Topology {
 
   if (input.target && input.hops.length > 0) {
     const t = input.target;
-    const detail = [`Target: ${t.label}`];
+    const detail = [say("target", { value: t.label })];
     if (t.ip) detail.push(`IP: ${t.ip}`);
     add({ id: "target", kind: "target", label: t.label, sublabel: t.ip ?? undefined, detail, layer });
     link(previous, "target");
@@ -139,15 +178,15 @@ export function buildTopology(input: TopologyInput): Topology {
 
   input.neighbors.forEach((n, i) => {
     const id = `switch-${n.sourceMac}-${n.portId ?? i}`;
-    const detail = [`${n.protocol} neighbor`];
-    const facts: Array<[string, unknown]> = [
-      ["Device: ", n.deviceId],
-      ["Remote port: ", n.portId],
-      ["Platform: ", n.platform],
-      ["Mgmt: ", n.mgmtAddress],
-      ["VLAN: ", n.vlan],
+    const detail = [say("neighbor", { protocol: n.protocol })];
+    const facts: Array<[(value: string) => string, unknown]> = [
+      [(value) => say("device", { value }), n.deviceId],
+      [(value) => say("remotePort", { value }), n.portId],
+      [(value) => say("platform", { value }), n.platform],
+      [(value) => say("mgmt", { value }), n.mgmtAddress],
+      [(value) => `VLAN: ${value}`, n.vlan],
     ];
-    for (const [k, v] of facts) if (v !== null && v !== undefined && v !== "") detail.push(`${k}${v}`);
+    for (const [line, v] of facts) if (v !== null && v !== undefined && v !== "") detail.push(line(String(v)));
     add({
       id,
       kind: "switch",
@@ -163,11 +202,11 @@ export function buildTopology(input: TopologyInput): Topology {
     const id = `host-${h.ip}`;
     if (h.ip === host.ip || h.ip === gateway || ids.has(id) || nodes.some((n) => n.sublabel === h.ip)) continue;
     const vendor = h.mac ? (parseMac(h.mac)?.vendor ?? null) : null;
-    const detail = ["LAN host", `IP: ${h.ip}`];
-    if (h.hostname) detail.push(`Hostname: ${h.hostname}`);
+    const detail = [say("lanHost"), `IP: ${h.ip}`];
+    if (h.hostname) detail.push(say("hostname", { value: h.hostname }));
     if (h.mac) detail.push(`MAC: ${h.mac}`);
-    if (vendor) detail.push(`Vendor: ${vendor}`);
-    if (h.openPorts.length > 0) detail.push(`Open ports: ${h.openPorts.join(", ")}`);
+    if (vendor) detail.push(say("vendor", { value: vendor }));
+    if (h.openPorts.length > 0) detail.push(say("openPorts", { value: h.openPorts.join(", ") }));
     add({
       id,
       kind: "host",

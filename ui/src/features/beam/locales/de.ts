@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Vextorin-Übertragung",
     badgeConnections: "Verbindungen",
     badgeDiagnostics: "Diagnose",
     shareTab: "Daten teilen",
@@ -19,7 +19,7 @@ export default {
         delivered: "Der Empfänger hat die Daten abgerufen. Die Freigabe ist beendet.",
         ended: "Die Freigabe ist beendet, bevor ein Empfänger die Daten abgerufen hat.",
         noAnnounce:
-          "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie einen Remote-Beam.",
+          "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie eine Fernübertragung.",
         idleTitle: "Offline-Broadcast im Subnetz",
         idleDescriptionConnections:
           "Teilt Verbindungsprofile aus dem Tresor lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",
@@ -28,7 +28,7 @@ export default {
         startButton: "Lokalen Broadcast starten",
       },
       remote: {
-        idleTitle: "Ende-zu-Ende-verschlüsselter Remote-Beam",
+        idleTitle: "Ende-zu-Ende-verschlüsselte Fernübertragung",
         idleDescription:
           "Erzeugt einen dynamischen Passcode aus 4 Wörtern und verschlüsselt die Daten auf Ihrem Rechner. Sie laufen direkt über einen öffentlichen blinden Socket.",
         connectButton: "Passcode erzeugen & verbinden",
@@ -46,7 +46,7 @@ export default {
         noBeamsDetected: "Keine aktiven Vextorin-Broadcasts in der Nähe gefunden. Prüfen Sie, ob der Absender lokal teilt.",
         idleTitle: "Nahes Subnetz durchsuchen",
         idleDescription: "Lauscht auf UDP-Port 8282 nach aktiven lokalen Vextorin-Broadcasts in Ihrem LAN.",
-        scanButton: "Nach Beams in der Nähe suchen",
+        scanButton: "Nach Übertragungen in der Nähe suchen",
         pullButton: "Daten abrufen",
       },
       remote: {

@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Envío Vextorin",
     badgeConnections: "conexiones",
     badgeDiagnostics: "diagnóstico",
     shareTab: "Compartir datos",
@@ -28,7 +28,7 @@ export default {
         startButton: "Iniciar difusión local",
       },
       remote: {
-        idleTitle: "Beam remoto cifrado de extremo a extremo",
+        idleTitle: "Envío remoto cifrado de extremo a extremo",
         idleDescription:
           "Genera un código dinámico de 4 palabras y cifra los datos en tu equipo. Los datos viajan directamente por un socket público ciego.",
         connectButton: "Generar código y conectar",

@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Transmission Vextorin",
     badgeConnections: "connexions",
     badgeDiagnostics: "diagnostics",
     shareTab: "Partager les données",
@@ -28,7 +28,7 @@ export default {
         startButton: "Lancer la diffusion locale",
       },
       remote: {
-        idleTitle: "Beam à distance chiffré de bout en bout",
+        idleTitle: "Transmission à distance chiffrée de bout en bout",
         idleDescription:
           "Génère un code dynamique de 4 mots et chiffre les données sur votre machine. Elles transitent directement par un socket public aveugle.",
         connectButton: "Générer le code et se connecter",

@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Vextorin प्रेषण",
     badgeConnections: "कनेक्शन",
     badgeDiagnostics: "डायग्नॉस्टिक्स",
     shareTab: "डेटा साझा करें",

@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Trasmissione Vextorin",
     badgeConnections: "connessioni",
     badgeDiagnostics: "diagnostica",
     shareTab: "Condividi dati",
@@ -28,7 +28,7 @@ export default {
         startButton: "Avvia trasmissione locale",
       },
       remote: {
-        idleTitle: "Beam remoto cifrato end-to-end",
+        idleTitle: "Trasmissione remota cifrata end-to-end",
         idleDescription:
           "Genera un codice dinamico di 4 parole e cifra i dati sul tuo computer. I dati passano direttamente da un socket pubblico cieco.",
         connectButton: "Genera codice e connetti",

@@ -1,6 +1,6 @@
 export default {
   beam: {
-    title: "Vextorin Beam",
+    title: "Vextorin 传送",
     badgeConnections: "连接",
     badgeDiagnostics: "诊断",
     shareTab: "共享数据",
@@ -24,7 +24,7 @@ export default {
         startButton: "开始本地广播",
       },
       remote: {
-        idleTitle: "端到端加密的远程 Beam",
+        idleTitle: "端到端加密的远程传送",
         idleDescription: "生成一个由 4 个单词组成的动态口令，并在本机加密数据。数据直接经由公共盲中继套接字传输。",
         connectButton: "生成口令并连接",
         preparingStatus: "正在准备加密通道...",
@@ -41,7 +41,7 @@ export default {
         noBeamsDetected: "附近未发现正在广播的 Vextorin。请确认发送方正在本地共享。",
         idleTitle: "扫描附近子网",
         idleDescription: "在 UDP 端口 8282 上监听局域网内正在进行的本地 Vextorin 广播。",
-        scanButton: "扫描附近的 Beam",
+        scanButton: "扫描附近的传送",
         pullButton: "拉取数据",
       },
       remote: {

@@ -1,5 +1,9 @@
 export default {
   video: {
+    page: {
+      title: "Videocheck",
+      description: "Bereitschaft für Videokonferenzen — Gerät, Netzwerk und Plattformen",
+    },
     eyebrow: "Konferenzen",
     title: "Bereitschaft für Videoanrufe",
     description:

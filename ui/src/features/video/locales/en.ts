@@ -1,5 +1,9 @@
 export default {
   video: {
+    page: {
+      title: "Video Check",
+      description: "Conferencing readiness — device, network & platforms",
+    },
     eyebrow: "Conferencing",
     title: "Video Call Readiness",
     description:

@@ -1,5 +1,9 @@
 export default {
   video: {
+    page: {
+      title: "Prueba de vídeo",
+      description: "Preparación para videollamadas — dispositivo, red y plataformas",
+    },
     eyebrow: "Videoconferencia",
     title: "Preparación para videollamadas",
     description:

@@ -1,5 +1,9 @@
 export default {
   video: {
+    page: {
+      title: "Test vidéo",
+      description: "Prêt pour la visioconférence — appareil, réseau et plateformes",
+    },
     eyebrow: "Visioconférence",
     title: "Prêt pour les appels vidéo",
     description:

@@ -1,5 +1,9 @@
 export default {
   video: {
+    page: {
+      title: "Verifica video",
+      description: "Pronti per le videoconferenze — dispositivo, rete e piattaforme",
+    },
     eyebrow: "Videoconferenze",
     title: "Pronto per le videochiamate",
     description:

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Geräte",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP-Server", syslog: "Syslog" },
     snmp: {
       agentLabel: "Agent-Host (IP)",
@@ -7,10 +11,10 @@ export default {
       communityLabel: "Community",
       communityHint: "Lese-Community-String.",
       oidLabel: "OID",
-      oidHint: "Einen Teilbaum durchlaufen (Walk) oder eine oder mehrere kommagetrennte skalare OIDs abfragen (Get).",
+      oidHint: "Einen Teilbaum durchlaufen oder eine oder mehrere kommagetrennte skalare OIDs abfragen.",
       quickPick: "Schnellauswahl",
-      getButton: "Get",
-      walkButton: "Walk",
+      getButton: "Abfragen",
+      walkButton: "Durchlaufen",
       enterIpError: "Geben Sie die IP-Adresse des SNMP-Agenten ein.",
       noValuesTitle: "Keine Werte zurückgegeben",
       noValuesDescription:
@@ -27,6 +31,9 @@ export default {
         "Wählen Sie einen Switch, Router oder Drucker mit SNMPv2c-Agent. Durchlaufen Sie einen Teilbaum (System, Interfaces) oder fragen Sie bestimmte skalare OIDs ab.",
     },
     tftp: {
+      transferDone: "fertig",
+      transferFailed: "fehlgeschlagen",
+      transferRunning: "läuft",
       dirLabel: "Freigegebenes Verzeichnis",
       dirHint: "Absoluter Pfad des freizugebenden Ordners. Anfragen bleiben auf dieses Verzeichnis beschränkt.",
       portLabel: "Port",
@@ -57,7 +64,7 @@ export default {
       syslogNote: "Nur Syslog — SNMP-Traps (UDP/162, BER-kodiert) werden hier nicht empfangen.",
       messagesTitle: "Meldungen",
       filterAll: "Alle",
-      filterNotice: "Notice+",
+      filterNotice: "Hinweis+",
       filterWarning: "Warnung+",
       filterErrors: "Fehler",
       clearButton: "Leeren",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Devices",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP Server", syslog: "Syslog" },
     snmp: {
       agentLabel: "Agent host (IP)",
@@ -27,6 +31,9 @@ export default {
         "Point at a switch, router, or printer running an SNMPv2c agent. Walk a subtree (System, Interfaces) or Get specific scalar OIDs.",
     },
     tftp: {
+      transferDone: "done",
+      transferFailed: "failed",
+      transferRunning: "in progress",
       dirLabel: "Serve directory",
       dirHint: "Absolute path to the folder to serve. Requests are confined to this directory.",
       portLabel: "Port",

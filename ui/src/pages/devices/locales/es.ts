@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Dispositivos",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Servidor TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Host del agente (IP)",
@@ -7,10 +11,10 @@ export default {
       communityLabel: "Comunidad",
       communityHint: "Cadena de comunidad de lectura.",
       oidLabel: "OID",
-      oidHint: "Recorra un subárbol (Walk) o lea (Get) uno o varios OID escalares separados por comas.",
+      oidHint: "Recorra un subárbol u obtenga uno o varios OID escalares separados por comas.",
       quickPick: "Selección rápida",
-      getButton: "Get",
-      walkButton: "Walk",
+      getButton: "Obtener",
+      walkButton: "Recorrer",
       enterIpError: "Introduzca la dirección IP del agente SNMP.",
       noValuesTitle: "No se devolvieron valores",
       noValuesDescription:
@@ -27,6 +31,9 @@ export default {
         "Apunte a un switch, router o impresora con un agente SNMPv2c. Recorra un subárbol (System, Interfaces) o lea OID escalares concretos.",
     },
     tftp: {
+      transferDone: "completado",
+      transferFailed: "fallido",
+      transferRunning: "en curso",
       dirLabel: "Directorio servido",
       dirHint: "Ruta absoluta de la carpeta que se sirve. Las peticiones quedan confinadas a este directorio.",
       portLabel: "Puerto",
@@ -57,7 +64,7 @@ export default {
       syslogNote: "Solo syslog — las traps SNMP (UDP/162, codificación BER) no se reciben aquí.",
       messagesTitle: "Mensajes",
       filterAll: "Todos",
-      filterNotice: "Notice+",
+      filterNotice: "Aviso+",
       filterWarning: "Aviso+",
       filterErrors: "Errores",
       clearButton: "Borrar",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Appareils",
+      description: "SNMP · TFTP · Syslog/Traps",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Serveur TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Hôte de l'agent (IP)",
@@ -27,6 +31,9 @@ export default {
         "Visez un commutateur, un routeur ou une imprimante avec un agent SNMPv2c. Parcourez une sous-arborescence (System, Interfaces) ou lisez des OID scalaires précis.",
     },
     tftp: {
+      transferDone: "terminé",
+      transferFailed: "échec",
+      transferRunning: "en cours",
       dirLabel: "Dossier servi",
       dirHint: "Chemin absolu du dossier à servir. Les requêtes restent confinées à ce dossier.",
       portLabel: "Port",
@@ -57,7 +64,7 @@ export default {
       syslogNote: "Syslog uniquement — les traps SNMP (UDP/162, encodage BER) ne sont pas reçus ici.",
       messagesTitle: "Messages",
       filterAll: "Tous",
-      filterNotice: "Notice+",
+      filterNotice: "Avis+",
       filterWarning: "Avertissement+",
       filterErrors: "Erreurs",
       clearButton: "Effacer",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "Dispositivi",
+      description: "SNMP · TFTP · Syslog/Trap",
+    },
     tabs: { snmp: "SNMP", tftpServer: "Server TFTP", syslog: "Syslog" },
     snmp: {
       agentLabel: "Host dell'agente (IP)",
@@ -7,10 +11,10 @@ export default {
       communityLabel: "Community",
       communityHint: "Stringa community di lettura.",
       oidLabel: "OID",
-      oidHint: "Esplora un sottoalbero (Walk) oppure leggi (Get) uno o più OID scalari separati da virgole.",
+      oidHint: "Esplora un sottoalbero oppure leggi uno o più OID scalari separati da virgole.",
       quickPick: "Scelta rapida",
-      getButton: "Get",
-      walkButton: "Walk",
+      getButton: "Leggi",
+      walkButton: "Esplora",
       enterIpError: "Inserisci l'indirizzo IP dell'agente SNMP.",
       noValuesTitle: "Nessun valore restituito",
       noValuesDescription:
@@ -27,6 +31,9 @@ export default {
         "Punta a uno switch, un router o una stampante con un agente SNMPv2c. Esplora un sottoalbero (System, Interfaces) o leggi OID scalari specifici.",
     },
     tftp: {
+      transferDone: "completato",
+      transferFailed: "non riuscito",
+      transferRunning: "in corso",
       dirLabel: "Cartella servita",
       dirHint: "Percorso assoluto della cartella da servire. Le richieste restano confinate in questa cartella.",
       portLabel: "Porta",
@@ -57,7 +64,7 @@ export default {
       syslogNote: "Solo syslog — le trap SNMP (UDP/162, codifica BER) non vengono ricevute qui.",
       messagesTitle: "Messaggi",
       filterAll: "Tutti",
-      filterNotice: "Notice+",
+      filterNotice: "Avviso+",
       filterWarning: "Avviso+",
       filterErrors: "Errori",
       clearButton: "Svuota",

@@ -1,5 +1,9 @@
 export default {
   devices: {
+    page: {
+      title: "设备",
+      description: "SNMP · TFTP · Syslog/陷阱",
+    },
     tabs: { snmp: "SNMP", tftpServer: "TFTP 服务器", syslog: "Syslog" },
     snmp: {
       agentLabel: "代理主机（IP）",
@@ -7,10 +11,10 @@ export default {
       communityLabel: "团体名",
       communityHint: "只读团体字符串。",
       oidLabel: "OID",
-      oidHint: "遍历（Walk）一个子树，或获取（Get）一个或多个以逗号分隔的标量 OID。",
+      oidHint: "遍历一个子树，或获取一个或多个以逗号分隔的标量 OID。",
       quickPick: "快速选择",
-      getButton: "Get",
-      walkButton: "Walk",
+      getButton: "获取",
+      walkButton: "遍历",
       enterIpError: "请输入 SNMP 代理的 IP 地址。",
       noValuesTitle: "未返回任何值",
       noValuesDescription: "代理已响应，但此 OID 下没有返回任何对象。请检查 OID 以及团体字符串是否具有读取权限。",
@@ -25,6 +29,9 @@ export default {
       idleDescription: "指向运行 SNMPv2c 代理的交换机、路由器或打印机。遍历子树（System、Interfaces）或获取指定的标量 OID。",
     },
     tftp: {
+      transferDone: "完成",
+      transferFailed: "失败",
+      transferRunning: "进行中",
       dirLabel: "服务目录",
       dirHint: "要提供服务的文件夹的绝对路径。请求被限制在此目录内。",
       portLabel: "端口",
@@ -51,10 +58,10 @@ export default {
       startButton: "启动接收器",
       stopButton: "停止",
       listening: "正在 UDP :{{port}} 上监听",
-      syslogNote: "仅限 syslog — 此处不接收 SNMP trap（UDP/162，BER 编码）。",
+      syslogNote: "仅限 syslog — 此处不接收 SNMP 陷阱消息（UDP/162，BER 编码）。",
       messagesTitle: "消息",
       filterAll: "全部",
-      filterNotice: "Notice+",
+      filterNotice: "通知+",
       filterWarning: "警告+",
       filterErrors: "错误",
       clearButton: "清空",

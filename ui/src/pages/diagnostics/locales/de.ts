@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnose",
+      description: "DNS · Ports · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS-Propagierung",
@@ -27,6 +31,18 @@ export default {
         "Fragen Sie jeden Eintragstyp ab — oder wählen Sie REVERSE, um eine IP zu ihrem PTR aufzulösen. Fragen Sie einen bestimmten Nameserver, um Antworten zu vergleichen.",
     },
     dnsPropagation: {
+      locations: {
+        us: "USA Ost (Virginia)",
+        eu: "Europa (Frankfurt)",
+        ch: "Schweiz (Zürich)",
+        jp: "Japan (Tokio)",
+        cn: "China (Peking)",
+        ru: "Russland (Moskau)",
+        au: "Australien (Sydney)",
+        br: "Brasilien (Campinas)",
+      },
+      noRecords: "Keine Einträge zurückgegeben",
+      failed: "Fehler",
       hostnameLabel: "Hostname",
       recordTypeLabel: "Eintragstyp",
       checkButton: "Propagierung prüfen",

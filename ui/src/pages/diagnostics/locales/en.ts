@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnostics",
+      description: "DNS · ports · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS Propagation",
@@ -27,6 +31,18 @@ export default {
         "Look up any record type — or pick REVERSE to resolve an IP back to its PTR. Point at a specific nameserver to compare answers.",
     },
     dnsPropagation: {
+      locations: {
+        us: "US East (Virginia)",
+        eu: "Europe (Frankfurt)",
+        ch: "Switzerland (Zurich)",
+        jp: "Japan (Tokyo)",
+        cn: "China (Beijing)",
+        ru: "Russia (Moscow)",
+        au: "Australia (Sydney)",
+        br: "Brazil (Campinas)",
+      },
+      noRecords: "No records returned",
+      failed: "Error",
       hostnameLabel: "Hostname",
       recordTypeLabel: "Record Type",
       checkButton: "Check Propagation",

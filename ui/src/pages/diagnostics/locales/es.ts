@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnóstico",
+      description: "DNS · puertos · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "Propagación DNS",
@@ -27,6 +31,18 @@ export default {
         "Consulte cualquier tipo de registro — o elija REVERSE para obtener el PTR de una IP. Apunte a un servidor de nombres concreto para comparar respuestas.",
     },
     dnsPropagation: {
+      locations: {
+        us: "EE. UU. este (Virginia)",
+        eu: "Europa (Fráncfort)",
+        ch: "Suiza (Zúrich)",
+        jp: "Japón (Tokio)",
+        cn: "China (Pekín)",
+        ru: "Rusia (Moscú)",
+        au: "Australia (Sídney)",
+        br: "Brasil (Campinas)",
+      },
+      noRecords: "No se devolvió ningún registro",
+      failed: "Error",
       hostnameLabel: "Nombre de host",
       recordTypeLabel: "Tipo de registro",
       checkButton: "Comprobar propagación",

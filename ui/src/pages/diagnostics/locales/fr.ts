@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnostics",
+      description: "DNS · ports · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "Propagation DNS",
@@ -27,6 +31,18 @@ export default {
         "Recherchez n'importe quel type d'enregistrement — ou choisissez REVERSE pour retrouver le PTR d'une IP. Interrogez un serveur de noms précis pour comparer les réponses.",
     },
     dnsPropagation: {
+      locations: {
+        us: "Est des États-Unis (Virginie)",
+        eu: "Europe (Francfort)",
+        ch: "Suisse (Zurich)",
+        jp: "Japon (Tokyo)",
+        cn: "Chine (Pékin)",
+        ru: "Russie (Moscou)",
+        au: "Australie (Sydney)",
+        br: "Brésil (Campinas)",
+      },
+      noRecords: "Aucun enregistrement renvoyé",
+      failed: "Erreur",
       hostnameLabel: "Nom d'hôte",
       recordTypeLabel: "Type d'enregistrement",
       checkButton: "Vérifier la propagation",

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "निदान",
+      description: "DNS · पोर्ट · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS प्रसार",
@@ -26,6 +30,18 @@ export default {
       idleDescription: "कोई भी रिकॉर्ड प्रकार खोजें — या किसी IP का PTR पाने के लिए REVERSE चुनें। उत्तरों की तुलना के लिए किसी विशेष नेमसर्वर से पूछें।",
     },
     dnsPropagation: {
+      locations: {
+        us: "अमेरिका पूर्व (वर्जीनिया)",
+        eu: "यूरोप (फ़्रैंकफ़र्ट)",
+        ch: "स्विट्ज़रलैंड (ज़्यूरिख)",
+        jp: "जापान (टोक्यो)",
+        cn: "चीन (बीजिंग)",
+        ru: "रूस (मॉस्को)",
+        au: "ऑस्ट्रेलिया (सिडनी)",
+        br: "ब्राज़ील (कैंपिनास)",
+      },
+      noRecords: "कोई रिकॉर्ड नहीं लौटा",
+      failed: "त्रुटि",
       hostnameLabel: "होस्टनाम",
       recordTypeLabel: "रिकॉर्ड प्रकार",
       checkButton: "प्रसार जाँचें",
@@ -55,7 +71,7 @@ export default {
       statusComplete: "पूर्ण",
       statusRound: "राउंड",
       privilegeTitle: "उच्च अधिकार आवश्यक",
-      privilegeDesc: "रॉ ICMP प्रोब के लिए admin / root चाहिए। इसके बजाय बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ।",
+      privilegeDesc: "रॉ ICMP प्रोब के लिए व्यवस्थापक / root अधिकार चाहिए। इसके बजाय बिना विशेषाधिकार वाला मोड (UDP) आज़माएँ।",
       retryUnprivileged: "बिना विशेषाधिकार फिर से आज़माएँ",
       noReplyTitle: "किसी हॉप ने उत्तर नहीं दिया",
       unixDesc:

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "Diagnostica",
+      description: "DNS · porte · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "Propagazione DNS",
@@ -27,6 +31,18 @@ export default {
         "Cerca qualsiasi tipo di record — oppure scegli REVERSE per risalire dal IP al suo PTR. Interroga un nameserver specifico per confrontare le risposte.",
     },
     dnsPropagation: {
+      locations: {
+        us: "Stati Uniti est (Virginia)",
+        eu: "Europa (Francoforte)",
+        ch: "Svizzera (Zurigo)",
+        jp: "Giappone (Tokyo)",
+        cn: "Cina (Pechino)",
+        ru: "Russia (Mosca)",
+        au: "Australia (Sydney)",
+        br: "Brasile (Campinas)",
+      },
+      noRecords: "Nessun record restituito",
+      failed: "Errore",
       hostnameLabel: "Nome host",
       recordTypeLabel: "Tipo di record",
       checkButton: "Verifica propagazione",

@@ -1,5 +1,9 @@
 export default {
   diagnostics: {
+    page: {
+      title: "诊断",
+      description: "DNS · 端口 · TLS · WHOIS · WoL",
+    },
     tabs: {
       dns: "DNS",
       dnsPropagation: "DNS 传播",
@@ -26,6 +30,18 @@ export default {
       idleDescription: "查询任意记录类型 — 或选择 REVERSE 将 IP 反查为 PTR。指定某个域名服务器即可对比应答。",
     },
     dnsPropagation: {
+      locations: {
+        us: "美国东部（弗吉尼亚）",
+        eu: "欧洲（法兰克福）",
+        ch: "瑞士（苏黎世）",
+        jp: "日本（东京）",
+        cn: "中国（北京）",
+        ru: "俄罗斯（莫斯科）",
+        au: "澳大利亚（悉尼）",
+        br: "巴西（坎皮纳斯）",
+      },
+      noRecords: "未返回任何记录",
+      failed: "错误",
       hostnameLabel: "主机名",
       recordTypeLabel: "记录类型",
       checkButton: "检查传播",

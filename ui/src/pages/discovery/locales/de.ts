@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "Switch-Erkennung",
+      description: "CDP-/LLDP-Nachbar an diesem Port",
+    },
     captureInterfaceLabel: "Mitschnitt-Schnittstelle",
     autoDetect: "Automatisch erkennen",
     auditLog: "Audit-Protokoll",

@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "Switch Discovery",
+      description: "CDP / LLDP neighbor on this port",
+    },
     captureInterfaceLabel: "Capture interface",
     autoDetect: "Auto-detect",
     auditLog: "Audit Log",

@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "Descubrimiento de switch",
+      description: "Vecino CDP / LLDP en este puerto",
+    },
     captureInterfaceLabel: "Interfaz de captura",
     autoDetect: "Detección automática",
     auditLog: "Registro de auditoría",

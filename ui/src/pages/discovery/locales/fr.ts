@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "Découverte du commutateur",
+      description: "Voisin CDP / LLDP sur ce port",
+    },
     captureInterfaceLabel: "Interface de capture",
     autoDetect: "Détection automatique",
     auditLog: "Journal d'audit",

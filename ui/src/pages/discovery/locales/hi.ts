@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "स्विच खोज",
+      description: "इस पोर्ट पर CDP / LLDP पड़ोसी",
+    },
     captureInterfaceLabel: "कैप्चर इंटरफ़ेस",
     autoDetect: "स्वतः पहचानें",
     auditLog: "ऑडिट लॉग",
@@ -22,7 +26,7 @@ export default {
       listeningTitle: "पड़ोसियों की प्रतीक्षा…",
       listeningDescription: "अगली CDP या LLDP घोषणा की प्रतीक्षा है। स्विच आमतौर पर हर 30–60 सेकंड में प्रसारित करते हैं।",
       idleTitle: "अपना स्विच पोर्ट खोजें",
-      idleDescription: "CDP/LLDP फ़्रेम कैप्चर करने और जिस स्विच, पोर्ट और VLAN से आप जुड़े हैं उसे जानने के लिए Start दबाएँ।",
+      idleDescription: "CDP/LLDP फ़्रेम कैप्चर करने और जिस स्विच, पोर्ट और VLAN से आप जुड़े हैं उसे जानने के लिए “सुनना शुरू करें” दबाएँ।",
     },
     neighborCard: {
       holdtime: "होल्डटाइम {{ttl}} से.",

@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "Rilevamento switch",
+      description: "Vicino CDP / LLDP su questa porta",
+    },
     captureInterfaceLabel: "Interfaccia di cattura",
     autoDetect: "Rilevamento automatico",
     auditLog: "Registro audit",

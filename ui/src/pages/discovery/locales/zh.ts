@@ -1,5 +1,9 @@
 export default {
   discovery: {
+    page: {
+      title: "交换机发现",
+      description: "此端口上的 CDP / LLDP 邻居",
+    },
     captureInterfaceLabel: "抓包接口",
     autoDetect: "自动检测",
     auditLog: "审计日志",

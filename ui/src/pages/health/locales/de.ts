@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Gesundheitscheck",
+      description: "Netzwerkdiagnose mit einem Klick",
+    },
     scan: "Prüfen",
     rescan: "Erneut prüfen",
     toolsLabel: "Passende Werkzeuge",
@@ -88,6 +92,9 @@ export default {
       localNetwork: "Lokales Netz",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (geschätzt)",
+      linkActive: "Aktiv",
+      linkAuto: "Automatisch",
       title: "Telemetrie von Verbindung und physischer Schicht",
       wifi: "WLAN-Verbindung",
       noWifi: "Kein aktives WLAN-Profil erkannt.",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Health Check",
+      description: "One-click network diagnostic",
+    },
     scan: "Scan",
     rescan: "Rescan",
     toolsLabel: "Related tools",
@@ -88,6 +92,9 @@ export default {
       localNetwork: "Local network",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (est.)",
+      linkActive: "Active",
+      linkAuto: "Auto",
       title: "Link & Physical Layer Telemetry",
       wifi: "WiFi Connection",
       noWifi: "No active WiFi profile detected.",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Revisión de salud",
+      description: "Diagnóstico de red con un clic",
+    },
     scan: "Analizar",
     rescan: "Volver a analizar",
     toolsLabel: "Herramientas relacionadas",
@@ -88,6 +92,9 @@ export default {
       localNetwork: "Red local",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (estimado)",
+      linkActive: "Activo",
+      linkAuto: "Automático",
       title: "Telemetría del enlace y de la capa física",
       wifi: "Conexión Wi-Fi",
       noWifi: "No se ha detectado ningún perfil Wi-Fi activo.",

@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Bilan de santé",
+      description: "Diagnostic réseau en un clic",
+    },
     scan: "Analyser",
     rescan: "Relancer",
     toolsLabel: "Outils associés",
@@ -89,6 +93,9 @@ export default {
       localNetwork: "Réseau local",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (estimé)",
+      linkActive: "Actif",
+      linkAuto: "Auto",
       title: "Télémétrie du lien et de la couche physique",
       wifi: "Connexion Wi-Fi",
       noWifi: "Aucun profil Wi-Fi actif détecté.",

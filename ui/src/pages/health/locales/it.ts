@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "Controllo di salute",
+      description: "Diagnosi di rete con un clic",
+    },
     scan: "Analizza",
     rescan: "Rianalizza",
     toolsLabel: "Strumenti correlati",
@@ -88,6 +92,9 @@ export default {
       localNetwork: "Rete locale",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm (stima)",
+      linkActive: "Attivo",
+      linkAuto: "Automatico",
       title: "Telemetria del collegamento e del livello fisico",
       wifi: "Connessione Wi-Fi",
       noWifi: "Nessun profilo Wi-Fi attivo rilevato.",

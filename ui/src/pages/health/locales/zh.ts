@@ -1,5 +1,9 @@
 export default {
   health: {
+    page: {
+      title: "健康检查",
+      description: "一键网络诊断",
+    },
     scan: "检测",
     rescan: "重新检测",
     toolsLabel: "相关工具",
@@ -85,6 +89,9 @@ export default {
       localNetwork: "本地网络",
     },
     telemetry: {
+      rssiEstimated: "~{{value}} dBm（估计）",
+      linkActive: "活动",
+      linkAuto: "自动",
       title: "链路与物理层遥测",
       wifi: "WiFi 连接",
       noWifi: "未检测到活动的 WiFi 配置。",

@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "LAN-Scan",
+      description: "Sweep · DHCP · mDNS/SSDP · WLAN · Kanalplaner",
+    },
     tabs: {
       subnetSweep: "Subnetz-Scan",
       dhcpProbe: "DHCP-Test",

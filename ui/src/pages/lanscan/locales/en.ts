@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "LAN Scan",
+      description: "Sweep · DHCP · mDNS/SSDP · WiFi · Channel Planner",
+    },
     tabs: {
       subnetSweep: "Subnet Sweep",
       dhcpProbe: "DHCP Probe",

@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "Escaneo de LAN",
+      description: "Barrido · DHCP · mDNS/SSDP · WiFi · Planificador de canales",
+    },
     tabs: {
       subnetSweep: "Barrido de subred",
       dhcpProbe: "Sondeo DHCP",

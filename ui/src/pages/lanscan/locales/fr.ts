@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "Analyse du LAN",
+      description: "Balayage · DHCP · mDNS/SSDP · WiFi · Planificateur de canaux",
+    },
     tabs: {
       subnetSweep: "Balayage de sous-réseau",
       dhcpProbe: "Sonde DHCP",

@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "LAN स्कैन",
+      description: "स्वीप · DHCP · mDNS/SSDP · WiFi · चैनल योजनाकार",
+    },
     tabs: {
       subnetSweep: "सबनेट स्वीप",
       dhcpProbe: "DHCP जाँच",

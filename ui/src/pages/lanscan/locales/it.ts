@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "Scansione LAN",
+      description: "Scansione · DHCP · mDNS/SSDP · WiFi · Pianificatore di canali",
+    },
     tabs: {
       subnetSweep: "Scansione sottorete",
       dhcpProbe: "Sonda DHCP",

@@ -1,5 +1,9 @@
 export default {
   lanscan: {
+    page: {
+      title: "局域网扫描",
+      description: "扫描 · DHCP · mDNS/SSDP · WiFi · 信道规划",
+    },
     tabs: {
       subnetSweep: "子网扫描",
       dhcpProbe: "DHCP 探测",

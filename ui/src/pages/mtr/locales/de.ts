@@ -1,16 +1,32 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 oder example.com",
+      beamTitle: "Diagnosedaten übertragen",
+      historyTitle: "Verlaufsbereich ein-/ausblenden",
+      chartLabel: "Latenzdiagramm zum Ziel",
+      traceName: "Trace nach {{target}}",
+      traceNameDated: "Trace nach {{target}} ({{date}})",
+      importedName: "Importierter Trace nach {{target}} ({{date}})",
+      firewallRuleMissing: "Regel nach dem Anwenden nicht gefunden",
+      firewallApplyFailed:
+        "Die ICMP-Firewallregel konnte nicht angewendet werden: {{failure}}. Klicken Sie manuell auf „Firewall reparieren“.",
+    },
+    page: {
+      title: "Pfadanalyse",
+      description: "Fortlaufendes MTR — Latenz und Verlust je Hop",
+    },
     form: {
       targetLabel: "Zielhost oder IP",
       protocolLabel: "Protokoll",
       maxTtlLabel: "Max. TTL",
       maxTtlInvalid: "Geben Sie eine ganze Zahl von 1 bis {{max}} ein.",
     },
-    buttons: { beam: "Beam", history: "Verlauf", stop: "Stopp", start: "Start" },
+    buttons: { beam: "Übertragen", history: "Verlauf", stop: "Stopp", start: "Start" },
     status: { viewingHistory: "Verlauf wird angezeigt", tracing: "Verfolgung läuft", stopped: "Gestoppt", round: "Runde {{n}}" },
     toolbar: {
       saveTrace: "Trace speichern",
-      beamTrace: "Trace per Beam senden",
+      beamTrace: "Trace übertragen",
       exportCsv: "Als CSV exportieren",
       exportPdf: "Als PDF exportieren",
       traceNamePlaceholder: "Name der Trace...",

@@ -1,5 +1,20 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 or example.com",
+      beamTitle: "Beam diagnostics",
+      historyTitle: "Toggle history panel",
+      chartLabel: "Destination latency chart",
+      traceName: "Trace to {{target}}",
+      traceNameDated: "Trace to {{target}} ({{date}})",
+      importedName: "Imported Trace to {{target}} ({{date}})",
+      firewallRuleMissing: "rule not found after applying",
+      firewallApplyFailed: "Could not apply ICMP firewall rule: {{failure}}. Try clicking 'Fix Firewall' manually.",
+    },
+    page: {
+      title: "Path Analysis",
+      description: "Continuous MTR — latency & loss per hop",
+    },
     form: {
       targetLabel: "Target host or IP",
       protocolLabel: "Protocol",

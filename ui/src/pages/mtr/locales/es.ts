@@ -1,16 +1,31 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 o example.com",
+      beamTitle: "Enviar el diagnóstico",
+      historyTitle: "Mostrar u ocultar el historial",
+      chartLabel: "Gráfico de latencia al destino",
+      traceName: "Traza a {{target}}",
+      traceNameDated: "Traza a {{target}} ({{date}})",
+      importedName: "Traza importada a {{target}} ({{date}})",
+      firewallRuleMissing: "no se encontró la regla tras aplicarla",
+      firewallApplyFailed: "No se pudo aplicar la regla de firewall ICMP: {{failure}}. Prueba a pulsar 'Corregir firewall' manualmente.",
+    },
+    page: {
+      title: "Análisis de ruta",
+      description: "MTR continuo — latencia y pérdida por salto",
+    },
     form: {
       targetLabel: "Host o IP de destino",
       protocolLabel: "Protocolo",
       maxTtlLabel: "TTL máx.",
       maxTtlInvalid: "Introduce un número entero de 1 a {{max}}.",
     },
-    buttons: { beam: "Beam", history: "Historial", stop: "Detener", start: "Iniciar" },
+    buttons: { beam: "Enviar", history: "Historial", stop: "Detener", start: "Iniciar" },
     status: { viewingHistory: "Viendo historial", tracing: "Trazando", stopped: "Detenido", round: "Ronda {{n}}" },
     toolbar: {
       saveTrace: "Guardar traza",
-      beamTrace: "Enviar traza (Beam)",
+      beamTrace: "Enviar traza",
       exportCsv: "Exportar CSV",
       exportPdf: "Exportar PDF",
       traceNamePlaceholder: "Nombre de la traza...",

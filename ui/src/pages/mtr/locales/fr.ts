@@ -1,16 +1,32 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 ou example.com",
+      beamTitle: "Transmettre les diagnostics",
+      historyTitle: "Afficher ou masquer l'historique",
+      chartLabel: "Graphique de latence vers la destination",
+      traceName: "Trace vers {{target}}",
+      traceNameDated: "Trace vers {{target}} ({{date}})",
+      importedName: "Trace importée vers {{target}} ({{date}})",
+      firewallRuleMissing: "règle introuvable après application",
+      firewallApplyFailed:
+        "Impossible d'appliquer la règle de pare-feu ICMP : {{failure}}. Essayez de cliquer vous-même sur « Corriger le pare-feu ».",
+    },
+    page: {
+      title: "Analyse du chemin",
+      description: "MTR continu — latence et perte par saut",
+    },
     form: {
       targetLabel: "Hôte ou IP cible",
       protocolLabel: "Protocole",
       maxTtlLabel: "TTL max.",
       maxTtlInvalid: "Saisissez un nombre entier de 1 à {{max}}.",
     },
-    buttons: { beam: "Beam", history: "Historique", stop: "Arrêter", start: "Démarrer" },
+    buttons: { beam: "Transmettre", history: "Historique", stop: "Arrêter", start: "Démarrer" },
     status: { viewingHistory: "Historique affiché", tracing: "Traçage en cours", stopped: "Arrêté", round: "Tour {{n}}" },
     toolbar: {
       saveTrace: "Enregistrer la trace",
-      beamTrace: "Envoyer la trace (Beam)",
+      beamTrace: "Transmettre la trace",
       exportCsv: "Exporter en CSV",
       exportPdf: "Exporter en PDF",
       traceNamePlaceholder: "Nom de la trace...",

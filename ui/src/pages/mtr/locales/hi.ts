@@ -1,16 +1,31 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 या example.com",
+      beamTitle: "निदान भेजें",
+      historyTitle: "इतिहास पैनल दिखाएँ/छिपाएँ",
+      chartLabel: "गंतव्य विलंब चार्ट",
+      traceName: "{{target}} तक ट्रेस",
+      traceNameDated: "{{target}} तक ट्रेस ({{date}})",
+      importedName: "{{target}} तक आयातित ट्रेस ({{date}})",
+      firewallRuleMissing: "लागू करने के बाद नियम नहीं मिला",
+      firewallApplyFailed: "ICMP फ़ायरवॉल नियम लागू नहीं हो सका: {{failure}}। 'फ़ायरवॉल ठीक करें' पर स्वयं क्लिक करके देखें।",
+    },
+    page: {
+      title: "पथ विश्लेषण",
+      description: "लगातार MTR — हर हॉप पर विलंब और हानि",
+    },
     form: {
       targetLabel: "लक्ष्य होस्ट या IP",
       protocolLabel: "प्रोटोकॉल",
       maxTtlLabel: "अधिकतम TTL",
       maxTtlInvalid: "1 से {{max}} तक कोई पूर्ण संख्या डालें।",
     },
-    buttons: { beam: "Beam", history: "इतिहास", stop: "रोकें", start: "शुरू करें" },
+    buttons: { beam: "भेजें", history: "इतिहास", stop: "रोकें", start: "शुरू करें" },
     status: { viewingHistory: "इतिहास देखा जा रहा है", tracing: "ट्रेस हो रहा है", stopped: "रुका हुआ", round: "राउंड {{n}}" },
     toolbar: {
       saveTrace: "ट्रेस सहेजें",
-      beamTrace: "ट्रेस Beam करें",
+      beamTrace: "ट्रेस भेजें",
       exportCsv: "CSV निर्यात करें",
       exportPdf: "PDF निर्यात करें",
       traceNamePlaceholder: "ट्रेस का नाम...",

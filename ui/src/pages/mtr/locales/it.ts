@@ -1,16 +1,32 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 o example.com",
+      beamTitle: "Trasmetti la diagnostica",
+      historyTitle: "Mostra o nascondi la cronologia",
+      chartLabel: "Grafico della latenza verso la destinazione",
+      traceName: "Traccia verso {{target}}",
+      traceNameDated: "Traccia verso {{target}} ({{date}})",
+      importedName: "Traccia importata verso {{target}} ({{date}})",
+      firewallRuleMissing: "regola non trovata dopo l'applicazione",
+      firewallApplyFailed:
+        "Impossibile applicare la regola firewall ICMP: {{failure}}. Prova a fare clic manualmente su 'Correggi firewall'.",
+    },
+    page: {
+      title: "Analisi del percorso",
+      description: "MTR continuo — latenza e perdita per hop",
+    },
     form: {
       targetLabel: "Host o IP di destinazione",
       protocolLabel: "Protocollo",
       maxTtlLabel: "TTL max",
       maxTtlInvalid: "Inserisci un numero intero da 1 a {{max}}.",
     },
-    buttons: { beam: "Beam", history: "Cronologia", stop: "Ferma", start: "Avvia" },
+    buttons: { beam: "Trasmetti", history: "Cronologia", stop: "Ferma", start: "Avvia" },
     status: { viewingHistory: "Cronologia in visualizzazione", tracing: "Tracciamento in corso", stopped: "Fermato", round: "Giro {{n}}" },
     toolbar: {
       saveTrace: "Salva traccia",
-      beamTrace: "Invia traccia (Beam)",
+      beamTrace: "Trasmetti traccia",
       exportCsv: "Esporta CSV",
       exportPdf: "Esporta PDF",
       traceNamePlaceholder: "Nome della traccia...",

@@ -1,16 +1,31 @@
 export default {
   mtr: {
+    texts: {
+      targetPlaceholder: "1.1.1.1 或 example.com",
+      beamTitle: "传送诊断结果",
+      historyTitle: "显示或隐藏历史面板",
+      chartLabel: "目标延迟图表",
+      traceName: "到 {{target}} 的追踪",
+      traceNameDated: "到 {{target}} 的追踪（{{date}}）",
+      importedName: "导入的到 {{target}} 的追踪（{{date}}）",
+      firewallRuleMissing: "应用后未找到规则",
+      firewallApplyFailed: "无法应用 ICMP 防火墙规则：{{failure}}。请尝试手动点击“修复防火墙”。",
+    },
+    page: {
+      title: "路径分析",
+      description: "持续 MTR — 每一跳的延迟和丢包",
+    },
     form: {
       targetLabel: "目标主机或 IP",
       protocolLabel: "协议",
       maxTtlLabel: "最大 TTL",
       maxTtlInvalid: "请输入 1 到 {{max}} 之间的整数。",
     },
-    buttons: { beam: "Beam", history: "历史", stop: "停止", start: "开始" },
+    buttons: { beam: "传送", history: "历史", stop: "停止", start: "开始" },
     status: { viewingHistory: "正在查看历史", tracing: "正在追踪", stopped: "已停止", round: "第 {{n}} 轮" },
     toolbar: {
       saveTrace: "保存追踪",
-      beamTrace: "Beam 发送追踪",
+      beamTrace: "传送追踪",
       exportCsv: "导出 CSV",
       exportPdf: "导出 PDF",
       traceNamePlaceholder: "追踪名称...",

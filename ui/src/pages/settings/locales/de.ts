@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "Einstellungen",
+      description: "Einstellungen, Daten und Updates",
+    },
     appearanceTitle: "Darstellung",
     appearanceDescription: "Hell ist die Standardansicht; Dunkel ist für Terminals und Diagramme abgestimmt.",
     themeLabel: "Design",

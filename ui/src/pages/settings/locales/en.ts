@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "Settings",
+      description: "Preferences, data & updates",
+    },
     appearanceTitle: "Appearance",
     appearanceDescription: "Light is the brand default; dark is tuned for terminals and charts.",
     themeLabel: "Theme",

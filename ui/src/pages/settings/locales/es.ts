@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "Ajustes",
+      description: "Preferencias, datos y actualizaciones",
+    },
     appearanceTitle: "Apariencia",
     appearanceDescription: "El claro es el tema por defecto; el oscuro está pensado para terminales y gráficos.",
     themeLabel: "Tema",

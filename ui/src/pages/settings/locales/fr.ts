@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "Paramètres",
+      description: "Préférences, données et mises à jour",
+    },
     appearanceTitle: "Apparence",
     appearanceDescription: "Le clair est le thème par défaut ; le sombre est pensé pour les terminaux et les graphiques.",
     themeLabel: "Thème",

@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "सेटिंग्स",
+      description: "प्राथमिकताएँ, डेटा और अपडेट",
+    },
     appearanceTitle: "रूप-रंग",
     appearanceDescription: "लाइट डिफ़ॉल्ट है; डार्क टर्मिनल और चार्ट के लिए तैयार किया गया है।",
     themeLabel: "थीम",

@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "Impostazioni",
+      description: "Preferenze, dati e aggiornamenti",
+    },
     appearanceTitle: "Aspetto",
     appearanceDescription: "Il chiaro è il tema predefinito; lo scuro è pensato per terminali e grafici.",
     themeLabel: "Tema",

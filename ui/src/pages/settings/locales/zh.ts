@@ -1,5 +1,9 @@
 export default {
   settings: {
+    page: {
+      title: "设置",
+      description: "偏好、数据和更新",
+    },
     appearanceTitle: "外观",
     appearanceDescription: "浅色为默认主题；深色专为终端和图表调校。",
     themeLabel: "主题",

@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "SERIELL",
+      mirroringBadge: "GESPIEGELT",
+      desktopOnly: "Das Terminal ist in der Desktop-App verfügbar.",
+      sessionClosed: "Sitzung beendet",
+      inputNotDelivered: "Eingabe nicht zugestellt: {{error}}",
+    },
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet mit verschlüsseltem Tresor",
+    },
+    beam: "Übertragen",
     cancel: "Abbrechen",
     close: "Schließen",
     edit: "Bearbeiten",

@@ -1,5 +1,16 @@
 export default {
   terminal: {
+    texts: {
+      serialBadge: "SERIAL",
+      mirroringBadge: "MIRRORING",
+      desktopOnly: "Terminal is available in the desktop app.",
+      sessionClosed: "session closed",
+      inputNotDelivered: "Input not delivered: {{error}}",
+    },
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet with an encrypted vault",
+    },
     beam: "Beam",
     cancel: "Cancel",
     close: "Close",

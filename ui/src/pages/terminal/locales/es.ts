@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "SERIE",
+      mirroringBadge: "REFLEJO",
+      desktopOnly: "El terminal está disponible en la aplicación de escritorio.",
+      sessionClosed: "sesión cerrada",
+      inputNotDelivered: "Entrada no entregada: {{error}}",
+    },
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet con una bóveda cifrada",
+    },
+    beam: "Enviar",
     cancel: "Cancelar",
     close: "Cerrar",
     edit: "Editar",

@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "SÉRIE",
+      mirroringBadge: "EN MIROIR",
+      desktopOnly: "Le terminal est disponible dans l'application de bureau.",
+      sessionClosed: "session fermée",
+      inputNotDelivered: "Saisie non transmise : {{error}}",
+    },
+    page: {
+      title: "Terminal",
+      description: "SSH / Telnet avec un coffre chiffré",
+    },
+    beam: "Transmettre",
     cancel: "Annuler",
     close: "Fermer",
     edit: "Modifier",

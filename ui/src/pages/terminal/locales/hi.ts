@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "सीरियल",
+      mirroringBadge: "मिररिंग",
+      desktopOnly: "टर्मिनल डेस्कटॉप ऐप में उपलब्ध है।",
+      sessionClosed: "सत्र बंद हुआ",
+      inputNotDelivered: "इनपुट नहीं पहुँचा: {{error}}",
+    },
+    page: {
+      title: "टर्मिनल",
+      description: "एन्क्रिप्टेड वॉल्ट के साथ SSH / Telnet",
+    },
+    beam: "भेजें",
     cancel: "रद्द करें",
     close: "बंद करें",
     edit: "संपादित करें",

@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "SERIALE",
+      mirroringBadge: "IN DUPLICATO",
+      desktopOnly: "Il terminale è disponibile nell'app desktop.",
+      sessionClosed: "sessione chiusa",
+      inputNotDelivered: "Input non consegnato: {{error}}",
+    },
+    page: {
+      title: "Terminale",
+      description: "SSH / Telnet con una cassaforte cifrata",
+    },
+    beam: "Trasmetti",
     cancel: "Annulla",
     close: "Chiudi",
     edit: "Modifica",

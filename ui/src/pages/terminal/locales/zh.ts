@@ -1,6 +1,17 @@
 export default {
   terminal: {
-    beam: "Beam",
+    texts: {
+      serialBadge: "串口",
+      mirroringBadge: "镜像中",
+      desktopOnly: "终端仅在桌面应用中可用。",
+      sessionClosed: "会话已关闭",
+      inputNotDelivered: "输入未送达：{{error}}",
+    },
+    page: {
+      title: "终端",
+      description: "带加密保险库的 SSH / Telnet",
+    },
+    beam: "传送",
     cancel: "取消",
     close: "关闭",
     edit: "编辑",

@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "Begrenzter Broadcast",
+        thisNetwork: "„Dieses“ Netzwerk",
+        loopback: "Loopback-Adresse",
+        private: "Privat",
+        shared: "Gemeinsam genutzt (CGNAT)",
+        linkLocal: "Link-lokal",
+        documentation: "Dokumentation",
+        benchmarking: "Leistungstests",
+        anycast6to4: "6to4-Anycast",
+        multicast: "Multicast",
+        reserved: "Reserviert",
+        ietf: "IETF-Protokoll",
+        unspecified: "Unspezifiziert",
+        ipv4Mapped: "IPv4-gemappt",
+        nat64: "NAT64",
+        discard: "Verwerfen",
+        sixToFour: "6to4",
+        uniqueLocal: "Eindeutig lokal (ULA)",
+        globalUnicast: "Globales Unicast",
+        public: "Öffentlich",
+      },
+      scope: {
+        special: "speziell",
+        unspecified: "unspezifiziert",
+        loopback: "Loopback",
+        private: "privat",
+        linkLocal: "link-lokal",
+        reserved: "reserviert",
+        multicast: "Multicast",
+        global: "global",
+      },
+      description: {
+        globalUnicast: "Global routbare Unicast-Adresse.",
+        unallocated: "Derzeit nicht zur allgemeinen Nutzung vergeben.",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (Multicast)",
+        reservedClass: "{{letter}} (reserviert)",
+      },
+      subnetLabel: "Subnetz {{n}}",
+    },
+    page: {
+      title: "IP-Werkzeuge",
+      description: "Subnetting, OUI, GeoIP, Konfigurationsvergleich und QR-Generator",
+    },
     tabs: {
       subnet: "Subnetz",
       mac: "MAC / OUI",

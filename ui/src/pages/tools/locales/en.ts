@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "Limited broadcast",
+        thisNetwork: '"This" network',
+        loopback: "Loopback",
+        private: "Private",
+        shared: "Shared (CGNAT)",
+        linkLocal: "Link-local",
+        documentation: "Documentation",
+        benchmarking: "Benchmarking",
+        anycast6to4: "6to4 anycast",
+        multicast: "Multicast",
+        reserved: "Reserved",
+        ietf: "IETF protocol",
+        unspecified: "Unspecified",
+        ipv4Mapped: "IPv4-mapped",
+        nat64: "NAT64",
+        discard: "Discard",
+        sixToFour: "6to4",
+        uniqueLocal: "Unique local (ULA)",
+        globalUnicast: "Global unicast",
+        public: "Public",
+      },
+      scope: {
+        special: "special",
+        unspecified: "unspecified",
+        loopback: "loopback",
+        private: "private",
+        linkLocal: "link-local",
+        reserved: "reserved",
+        multicast: "multicast",
+        global: "global",
+      },
+      description: {
+        globalUnicast: "Globally routable unicast address.",
+        unallocated: "Not currently allocated for general use.",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (multicast)",
+        reservedClass: "{{letter}} (reserved)",
+      },
+      subnetLabel: "Subnet {{n}}",
+    },
+    page: {
+      title: "IP Tools",
+      description: "Subnetting, OUI, GeoIP, config diff & QR generator",
+    },
     tabs: {
       subnet: "Subnet",
       mac: "MAC / OUI",

@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "Difusión limitada",
+        thisNetwork: "Red «esta»",
+        loopback: "Bucle local",
+        private: "Privado",
+        shared: "Compartido (CGNAT)",
+        linkLocal: "Enlace local",
+        documentation: "Documentación",
+        benchmarking: "Pruebas de rendimiento",
+        anycast6to4: "Anycast 6to4",
+        multicast: "Multidifusión",
+        reserved: "Reservado",
+        ietf: "Protocolo IETF",
+        unspecified: "Sin especificar",
+        ipv4Mapped: "Asignada a IPv4",
+        nat64: "NAT64",
+        discard: "Descarte",
+        sixToFour: "6to4",
+        uniqueLocal: "Local única (ULA)",
+        globalUnicast: "Unicast global",
+        public: "Público",
+      },
+      scope: {
+        special: "especial",
+        unspecified: "sin especificar",
+        loopback: "bucle local",
+        private: "privado",
+        linkLocal: "enlace local",
+        reserved: "reservado",
+        multicast: "multidifusión",
+        global: "global",
+      },
+      description: {
+        globalUnicast: "Dirección unicast enrutable globalmente.",
+        unallocated: "Actualmente no asignada para uso general.",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (multidifusión)",
+        reservedClass: "{{letter}} (reservada)",
+      },
+      subnetLabel: "Subred {{n}}",
+    },
+    page: {
+      title: "Herramientas IP",
+      description: "Subredes, OUI, GeoIP, comparación de configuraciones y generador QR",
+    },
     tabs: {
       subnet: "Subred",
       mac: "MAC / OUI",

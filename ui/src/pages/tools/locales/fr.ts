@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "Diffusion limitée",
+        thisNetwork: "Réseau « ce réseau »",
+        loopback: "Bouclage",
+        private: "Privé",
+        shared: "Partagé (CGNAT)",
+        linkLocal: "Lien local",
+        documentation: "Documentation",
+        benchmarking: "Tests de performance",
+        anycast6to4: "Anycast 6to4",
+        multicast: "Multidiffusion",
+        reserved: "Réservé",
+        ietf: "Protocole IETF",
+        unspecified: "Non spécifiée",
+        ipv4Mapped: "IPv4 mappée",
+        nat64: "NAT64",
+        discard: "Rejet",
+        sixToFour: "6to4",
+        uniqueLocal: "Locale unique (ULA)",
+        globalUnicast: "Unicast global",
+        public: "Public",
+      },
+      scope: {
+        special: "spécial",
+        unspecified: "non spécifiée",
+        loopback: "bouclage",
+        private: "privé",
+        linkLocal: "lien local",
+        reserved: "réservé",
+        multicast: "multidiffusion",
+        global: "global",
+      },
+      description: {
+        globalUnicast: "Adresse unicast routable mondialement.",
+        unallocated: "Pas encore attribuée pour un usage général.",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (multidiffusion)",
+        reservedClass: "{{letter}} (réservée)",
+      },
+      subnetLabel: "Sous-réseau {{n}}",
+    },
+    page: {
+      title: "Outils IP",
+      description: "Sous-réseaux, OUI, GeoIP, comparaison de configurations et générateur QR",
+    },
     tabs: {
       subnet: "Sous-réseau",
       mac: "MAC / OUI",

@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "सीमित ब्रॉडकास्ट",
+        thisNetwork: '"यह" नेटवर्क',
+        loopback: "लूपबैक",
+        private: "निजी",
+        shared: "साझा (CGNAT)",
+        linkLocal: "लिंक-लोकल",
+        documentation: "दस्तावेज़ीकरण",
+        benchmarking: "बेंचमार्किंग",
+        anycast6to4: "6to4 एनीकास्ट",
+        multicast: "मल्टीकास्ट",
+        reserved: "आरक्षित",
+        ietf: "IETF प्रोटोकॉल",
+        unspecified: "अनिर्दिष्ट",
+        ipv4Mapped: "IPv4-मैप्ड",
+        nat64: "NAT64",
+        discard: "त्याग",
+        sixToFour: "6to4",
+        uniqueLocal: "यूनिक लोकल (ULA)",
+        globalUnicast: "ग्लोबल यूनिकास्ट",
+        public: "सार्वजनिक",
+      },
+      scope: {
+        special: "विशेष",
+        unspecified: "अनिर्दिष्ट",
+        loopback: "लूपबैक",
+        private: "निजी",
+        linkLocal: "लिंक-लोकल",
+        reserved: "आरक्षित",
+        multicast: "मल्टीकास्ट",
+        global: "वैश्विक",
+      },
+      description: {
+        globalUnicast: "विश्व स्तर पर रूट होने योग्य यूनिकास्ट पता।",
+        unallocated: "अभी सामान्य उपयोग के लिए आवंटित नहीं।",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (मल्टीकास्ट)",
+        reservedClass: "{{letter}} (आरक्षित)",
+      },
+      subnetLabel: "सबनेट {{n}}",
+    },
+    page: {
+      title: "IP उपकरण",
+      description: "सबनेटिंग, OUI, GeoIP, कॉन्फ़िग तुलना और QR जनरेटर",
+    },
     tabs: {
       subnet: "सबनेट",
       mac: "MAC / OUI",

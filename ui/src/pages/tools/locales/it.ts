@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "Broadcast limitato",
+        thisNetwork: 'Rete "questa"',
+        loopback: "Loopback",
+        private: "Privato",
+        shared: "Condiviso (CGNAT)",
+        linkLocal: "Link-local",
+        documentation: "Documentazione",
+        benchmarking: "Benchmark",
+        anycast6to4: "Anycast 6to4",
+        multicast: "Multicast",
+        reserved: "Riservato",
+        ietf: "Protocollo IETF",
+        unspecified: "Non specificato",
+        ipv4Mapped: "Mappato IPv4",
+        nat64: "NAT64",
+        discard: "Scarto",
+        sixToFour: "6to4",
+        uniqueLocal: "Locale univoco (ULA)",
+        globalUnicast: "Unicast globale",
+        public: "Pubblico",
+      },
+      scope: {
+        special: "speciale",
+        unspecified: "non specificato",
+        loopback: "loopback",
+        private: "privato",
+        linkLocal: "link-local",
+        reserved: "riservato",
+        multicast: "multicast",
+        global: "globale",
+      },
+      description: {
+        globalUnicast: "Indirizzo unicast instradabile globalmente.",
+        unallocated: "Attualmente non assegnato per uso generale.",
+      },
+      legacy: {
+        multicastClass: "{{letter}} (multicast)",
+        reservedClass: "{{letter}} (riservata)",
+      },
+      subnetLabel: "Sottorete {{n}}",
+    },
+    page: {
+      title: "Strumenti IP",
+      description: "Subnetting, OUI, GeoIP, confronto configurazioni e generatore QR",
+    },
     tabs: {
       subnet: "Sottorete",
       mac: "MAC / OUI",

@@ -1,5 +1,52 @@
 export default {
   tools: {
+    addressClass: {
+      category: {
+        limitedBroadcast: "受限广播",
+        thisNetwork: "“本”网络",
+        loopback: "环回",
+        private: "私有",
+        shared: "共享（CGNAT）",
+        linkLocal: "链路本地",
+        documentation: "文档用途",
+        benchmarking: "基准测试",
+        anycast6to4: "6to4 任播",
+        multicast: "组播",
+        reserved: "保留",
+        ietf: "IETF 协议",
+        unspecified: "未指定",
+        ipv4Mapped: "IPv4 映射",
+        nat64: "NAT64",
+        discard: "丢弃",
+        sixToFour: "6to4",
+        uniqueLocal: "唯一本地（ULA）",
+        globalUnicast: "全局单播",
+        public: "公网",
+      },
+      scope: {
+        special: "特殊",
+        unspecified: "未指定",
+        loopback: "环回",
+        private: "私有",
+        linkLocal: "链路本地",
+        reserved: "保留",
+        multicast: "组播",
+        global: "全局",
+      },
+      description: {
+        globalUnicast: "全局可路由的单播地址。",
+        unallocated: "目前尚未分配给一般用途。",
+      },
+      legacy: {
+        multicastClass: "{{letter}}（组播）",
+        reservedClass: "{{letter}}（保留）",
+      },
+      subnetLabel: "子网 {{n}}",
+    },
+    page: {
+      title: "IP 工具",
+      description: "子网划分、OUI、GeoIP、配置对比和二维码生成",
+    },
     tabs: {
       subnet: "子网",
       mac: "MAC / OUI",

@@ -1,0 +1,212 @@
+// Walks every page and tab in Chinese and Hindi and fails on English words outside an explicit
+// allow-list: the scripts share no letters with English, so any Latin word left is either a name
+// the list allows or a text that escaped translation.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { installFakeBridge } from "./harness.mjs";
+
+const IFACES = [
+  { name: "eth0", description: null, ipv4: ["192.0.2.10"], ipv6: [], mac: "52:54:00:aa:bb:cc", is_up: true, is_loopback: false },
+];
+
+const CONN = {
+  id: "c1",
+  name: "core-sw",
+  protocol: "ssh",
+  host: "192.0.2.1",
+  port: 22,
+  username: "admin",
+  authKind: "password",
+  hasSecret: true,
+  updatedAt: 1,
+};
+
+const ROUTES = [
+  "/",
+  "/path",
+  "/speed",
+  "/video",
+  "/discovery",
+  "/diagnostics",
+  "/scan",
+  "/devices",
+  "/topology",
+  "/tools",
+  "/terminal",
+  "/inbox",
+  "/settings",
+];
+
+// Names of protocols, standards, formats, brands and units: the same in every language. The
+// resource check (src/i18n/i18n.test.ts) reads the same list.
+const WORDS = new Set(JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8")).words);
+
+// Texts (or words) that the product keeps in English in every language, with the routes that
+// show them: sample inputs, quick picks named after the protocol's own objects, layout titles.
+const PHRASES = new Map([
+  ["1.1.1.1 or example.com", ["/diagnostics"]],
+  ["22,80,443 or 1-1024", ["/diagnostics"]],
+  ["google.com or 1.1.1.1", ["/diagnostics", "guided"]],
+  ["example.com", ["/diagnostics"]],
+  ["public", ["/devices"]],
+  ["System", ["/devices"]],
+  ["Interfaces", ["/devices"]],
+  ["sysDescr", ["/devices"]],
+  ["sysName", ["/devices"]],
+  ["sysUpTime", ["/devices"]],
+  ["/home/me/tftproot", ["/devices"]],
+  ["Single viewport", ["/terminal"]],
+  ["Split columns viewport", ["/terminal"]],
+  ["Quad grid viewport", ["/terminal"]],
+  // the frame's Settings button, named after its navigation item
+  ["Settings", ["guided"]],
+  ["Settings \u2014 Preferences, data & updates", ["guided"]],
+  // the saved connection of the fixture: user data
+  [CONN.name, ["/terminal"]],
+]);
+
+const allowedOn = (text, where) => PHRASES.get(text)?.some((r) => where.startsWith(r));
+
+// Regions of the page that hold no interface text: navigation (fixed English), data shown in the
+// monospaced face (addresses, hashes, generated values), the terminal, and the language picker.
+const SKIP = [
+  "nav",
+  "aside a[href]",
+  "[data-testid=topbar-title]",
+  "[data-testid=topbar-desc]",
+  ".font-mono",
+  "code",
+  "pre",
+  ".xterm",
+  "option",
+  "[lang=en]:not(html)",
+  "script",
+  "style",
+].join(",");
+
+async function englishOnScreen(page, where) {
+  const found = await page.evaluate(
+    ({ skip }) => {
+      const out = [];
+      const visible = (el) => el.getClientRects().length > 0 && !el.closest(skip);
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      while (walker.nextNode()) {
+        const el = walker.currentNode.parentElement;
+        const text = walker.currentNode.textContent.trim();
+        if (el && text && visible(el)) out.push(text);
+      }
+      for (const el of document.querySelectorAll("[title],[placeholder],[aria-label]")) {
+        if (el.closest(skip)) continue;
+        for (const a of ["title", "placeholder", "aria-label"]) {
+          const v = el.getAttribute(a);
+          if (v && v.trim()) out.push(v.trim());
+        }
+      }
+      return out;
+    },
+    { skip: SKIP },
+  );
+  const bad = [];
+  for (const text of found) {
+    if (allowedOn(text, where)) continue;
+    // Words with digits are values (identifiers, addresses, sizes), not texts.
+    const words = (text.match(/[A-Za-z][A-Za-z0-9.+-]*[A-Za-z0-9]/g) ?? []).filter(
+      (w) => !/\d/.test(w) && !WORDS.has(w) && !allowedOn(w, where),
+    );
+    if (words.length) bad.push(`${where}: "${text}" (${words.join(", ")})`);
+  }
+  return bad;
+}
+
+/** Collects the page, then every tab in turn (tabs revealed by a tab included). */
+async function sweepTabs(page, where) {
+  const bad = await englishOnScreen(page, where);
+  const seen = new Set();
+  for (let round = 0; round < 3; round++) {
+    const tabs = page.getByRole("tab");
+    const n = await tabs.count();
+    let clicked = false;
+    for (let i = 0; i < n; i++) {
+      const tab = tabs.nth(i);
+      const name = `${(await tab.textContent()).trim()}#${i}`;
+      if (seen.has(name) || !(await tab.isVisible())) continue;
+      seen.add(name);
+      await tab.click();
+      await page.waitForTimeout(150);
+      bad.push(...(await englishOnScreen(page, `${where} [${name}]`)));
+      clicked = true;
+    }
+    if (!clicked) break;
+  }
+  return bad;
+}
+
+async function startIn(context, lang, mode, fixtures) {
+  await installFakeBridge(context, { is_npcap_available: true, list_interfaces: IFACES, ...fixtures });
+  await context.addInitScript(
+    ({ l, m }) => {
+      if (sessionStorage.getItem("vx-seeded")) return;
+      sessionStorage.setItem("vx-seeded", "1");
+      localStorage.setItem("vextorin-locale", l);
+      localStorage.setItem("vextorin-mode", m);
+    },
+    { l: lang, m: mode },
+  );
+}
+
+function report(bad) {
+  const unique = [...new Set(bad)];
+  // The runner shows only the head of an error: list every finding first.
+  for (const line of unique) console.log(`     english: ${line}`);
+  assert.equal(unique.length, 0, `${unique.length} English texts left on screen`);
+}
+
+export const languageTests = ["zh", "hi"].flatMap((lang) => [
+  {
+    name: `${lang}: every page and tab of the advanced shell is free of English`,
+    async run({ context, page, url }) {
+      await startIn(context, lang, "pro", { vault_status: { exists: true, unlocked: true }, list_connections: [CONN] });
+      const bad = [];
+      for (const route of ROUTES) {
+        await page.goto(`${url}#${route}`);
+        await page.locator("main h1").first().waitFor();
+        await page.waitForTimeout(300);
+        bad.push(...(await sweepTabs(page, route)));
+      }
+      await page.goto(`${url}#/path`);
+      await page.locator("main button:has(svg.lucide-radio)").click();
+      await page.getByRole("dialog").waitFor();
+      bad.push(...(await sweepTabs(page, "/path beam dialog")));
+      report(bad);
+    },
+  },
+  {
+    name: `${lang}: the guided shell's tabs are free of English`,
+    async run({ context, page, url }) {
+      await startIn(context, lang, "guided", {});
+      await page.goto(url);
+      await page.locator("main h1").first().waitFor();
+      const bad = await sweepTabs(page, "guided");
+      report(bad);
+    },
+  },
+  {
+    name: `${lang}: a locked vault, and the back end's refusal, read in the language`,
+    async run({ context, page, url }) {
+      await startIn(context, lang, "pro", {
+        vault_status: { exists: true, unlocked: false },
+        vault_unlock: { err: "Wrong master password" },
+      });
+      await page.goto(`${url}#/terminal`);
+      await page.locator("main h1").first().waitFor();
+      await page.locator("input[type=password]").first().waitFor();
+      const bad = await englishOnScreen(page, "vault locked");
+      await page.locator("input[type=password]").first().fill("correct horse battery");
+      await page.locator("input[type=password]").first().press("Enter");
+      const shown = { zh: "主密码错误", hi: "मास्टर पासवर्ड गलत है" }[lang];
+      await page.getByRole("alert").filter({ hasText: shown }).waitFor();
+      bad.push(...(await englishOnScreen(page, "vault refused")));
+      report(bad);
+    },
+  },
+]);

@@ -1,0 +1,79 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import i18next from "i18next";
+import { describe, expect, it } from "vitest";
+import { errorText } from "../lib/bridge";
+import { translateBackendError } from "./backendErrors";
+import { initI18n } from "./index";
+import { RESOURCES } from "./resources";
+
+const inLanguage = (lng: string) => {
+  const t = i18next.getFixedT(lng, "common");
+  return (text: string) => translateBackendError(text, (key, values) => t(key, values));
+};
+
+describe("back-end error texts", () => {
+  initI18n();
+
+  it.each([
+    ["zh", "decryption failed (wrong master password?)", "解密失败（主密码错误？）"],
+    ["hi", "Wrong master password", "मास्टर पासवर्ड गलत है"],
+    ["de", "Vault is locked", "Der Tresor ist gesperrt"],
+    // a variable part is kept as it came
+    ["fr", "Invalid domain name: exa mple.com", "Nom de domaine non valide : exa mple.com"],
+    // the more specific pattern wins over "Connection failed: {{detail}}"
+    ["zh", "Connection failed: Unknown server key for 10.0.0.1:22 (not trusted)", "连接失败：10.0.0.1:22 的服务器密钥未知（不受信任）"],
+    // a system error under a prefix is translated in turn
+    ["zh", "Connection failed: Connection refused (os error 111)", "连接失败：连接被拒绝（系统错误 111）"],
+    ["es", "Could not resolve 'nowhere.test': timed out", "No se pudo resolver 'nowhere.test': tiempo agotado"],
+    ["hi", "Connection failed: some library text", "कनेक्शन विफल: some library text"],
+    // unknown texts and English stay as they came
+    ["zh", "something nobody mapped", "something nobody mapped"],
+    ["en", "Connection failed: Connection refused (os error 111)", "Connection failed: Connection refused (os error 111)"],
+    ["pt", "Vault is locked", "Vault is locked"],
+  ])("%s: %s", (lng, text, shown) => {
+    expect(inLanguage(lng)(text)).toBe(shown);
+  });
+
+  it("reach the page through errorText in the chosen language", async () => {
+    await i18next.changeLanguage("zh");
+    try {
+      expect(errorText("Wrong master password")).toBe("主密码错误");
+      expect(errorText(new Error("Vault is locked"))).toBe("保险库已锁定");
+    } finally {
+      await i18next.changeLanguage("en");
+    }
+    expect(errorText("Wrong master password")).toBe("Wrong master password");
+  });
+
+  // The English texts are the back end's own: each fixed piece must still be in its sources, or
+  // the row no longer matches anything the user can meet.
+  it("match texts the sources still send", () => {
+    const root = join(__dirname, "../../..");
+    const sources: string[] = [];
+    const walk = (dir: string) => {
+      for (const e of readdirSync(dir, { withFileTypes: true })) {
+        if (e.name === "tests" || e.name === "node_modules" || e.name === "locales" || e.name === "errors") continue;
+        const p = join(dir, e.name);
+        if (e.isDirectory()) walk(p);
+        else if (/\.(cpp|hpp|ts|tsx)$/.test(e.name) && !/\.test\.tsx?$/.test(e.name)) sources.push(readFileSync(p, "utf8"));
+      }
+    };
+    walk(join(root, "src"));
+    walk(join(root, "ui/src"));
+    const all = sources.join("\n");
+    // Texts of the C library (strerror, getaddrinfo) are not ours to find.
+    const system =
+      /^(osError|permissionDenied|notPermitted|connectionRefused|connectionReset|timedOut|networkUnreachable|hostUnreachable|addressInUse|noSuchFile|nameUnknown|nameTemporary)$/;
+    const missing: string[] = [];
+    for (const [key, english] of Object.entries(RESOURCES.en.backendErrors as Record<string, string>)) {
+      if (system.test(key)) continue;
+      // A prefix may be joined to its detail by the caller (prefix + ": " + detail).
+      for (const piece of english.split(/\{\{\w+\}\}/).map((p) => p.replace(/: $/, ""))) {
+        const quoted = piece.replace(/"/g, '\\"');
+        if (piece.trim().length >= 4 && !all.includes(piece) && !all.includes(quoted)) missing.push(`${key}: ${piece}`);
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+});
