@@ -57,26 +57,26 @@ struct FileStatus {
 
 // Whether the file holds a vault, and whether SQLite finds it damaged.
 FileStatus probe_vault_file(const fs::path& path) {
-  FileStatus fs;
+  FileStatus out;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fs;
+  if (::stat(path.c_str(), &st) != 0) return out;
   Db db = open_vault_db(path);
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(db.get(), "SELECT 1 FROM meta WHERE key = 'salt'", -1, &s, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(s);
   sqlite3_finalize(s);
-  fs.exists = rc == SQLITE_ROW;
-  fs.damaged = is_damage_code(rc);
-  if (fs.exists) {
+  out.exists = rc == SQLITE_ROW;
+  out.damaged = is_damage_code(rc);
+  if (out.exists) {
     // The header can read well while other pages are lost.
     rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &s, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(s);
     bool ok = rc == SQLITE_ROW && sqlite3_column_text(s, 0) &&
               std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
     sqlite3_finalize(s);
-    fs.damaged = !ok && (rc == SQLITE_ROW || is_damage_code(rc));
+    out.damaged = !ok && (rc == SQLITE_ROW || is_damage_code(rc));
   }
-  return fs;
+  return out;
 }
 
 Json vault_status(Invocation& inv) {

@@ -276,6 +276,8 @@ TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
     EXPECT_EQ(err("vault_move_aside"), "Vault file is not damaged");
     c.damage(vault());
     std::string damaged_bytes = testkit::read_file(vault());
+    // A journal that is not hot stays beside its file; it goes with it.
+    { std::ofstream(vault().string() + "-journal", std::ios::binary) << std::string(512, '\0'); }
 
     Json status = ok("vault_status");
     EXPECT_EQ(status, (Json{{"exists", c.salt_readable}, {"unlocked", false}, {"damaged", true}}));
@@ -292,6 +294,8 @@ TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
     EXPECT_TRUE(kept.insert(name.get<std::string>()).second) << "a name used twice: " << name;
     EXPECT_EQ(testkit::read_file(dir() / name.get<std::string>()), damaged_bytes);
     EXPECT_FALSE(fs::exists(vault()));
+    EXPECT_TRUE(fs::exists(dir() / (name.get<std::string>() + "-journal")));
+    EXPECT_FALSE(fs::exists(vault().string() + "-journal"));
     EXPECT_EQ(ok("vault_status"), (Json{{"exists", false}, {"unlocked", false}}));
     EXPECT_EQ(err("vault_move_aside"), "No vault file to move aside");
     // A new vault in its place.
@@ -301,5 +305,8 @@ TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
     fs::remove(vault());
   }
   // Nothing moved aside is ever removed.
-  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir() / name)) << name;
+  for (const auto& name : kept) {
+    EXPECT_TRUE(fs::exists(dir() / name)) << name;
+    EXPECT_TRUE(fs::exists(dir() / (name + "-journal"))) << name;
+  }
 }
