@@ -20,9 +20,13 @@ TEST_PKGS=(
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
   python3 python3-argon2 python3-cryptography
   libmaxmind-db-writer-perl net-tools dbus-daemon
+  inetutils-telnetd inetutils-inetd inetutils-syslogd
 )
 # Packages of the test set that bring a server with them.
-SERVER_PKGS=(openssh-server snmpd tftpd-hpa avahi-daemon lldpd coturn nsd)
+# The telnet daemon comes with a super-server and a log daemon: named here so
+# that both are masked too.
+SERVER_PKGS=(openssh-server snmpd tftpd-hpa avahi-daemon lldpd coturn nsd
+  inetutils-telnetd inetutils-inetd inetutils-syslogd)
 
 want=("${APP_PKGS[@]}")
 tests=0

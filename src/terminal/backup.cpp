@@ -116,11 +116,14 @@ Json run_ssh_backup(Invocation& inv) {
   }).detach();
   std::unique_lock lk(job->mu);
   while (!job->done) {
-    if (clock() >= deadline) {
-      job->abandoned = true;
-      throw CommandError("Connection timed out after 15s");
-    }
+    if (clock() >= deadline) break;
     job->cv.wait_for(lk, std::chrono::milliseconds(10));
+  }
+  // Whatever comes once the deadline has passed (the library's own time-out
+  // among them) is the deadline's.
+  if (clock() >= deadline) {
+    job->abandoned = true;
+    throw CommandError("Connection timed out after 15s");
   }
   if (job->error) throw CommandError(*job->error);
   return std::move(job->result);

@@ -153,8 +153,14 @@ struct ConnectJob {
 
 enum class ConnectOutcome { Up, Failed, TimedOut, Abandoned };
 
+// The pane's size as last given while connecting, applied once the session
+// is up: the page sizes its pane as soon as it opens, before that.
+struct PendingSize {
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> cols_rows;
+};
+
 ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
-                            const PaneEmitter& em, std::string& error) {
+                            const PaneEmitter& em, std::string& error, PendingSize& size) {
   auto job = std::make_shared<ConnectJob>();
   std::thread([session, job, em] {
     auto err = session->connect(em);
@@ -169,11 +175,15 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     bool ended = false;
     while (auto m = rx.try_pop(ended)) {
       if (m->kind == InputMsg::Close) return ConnectOutcome::Abandoned;
-      // keystrokes and resizes before the session is up are dropped
+      if (m->kind == InputMsg::Resize) size.cols_rows = {m->cols, m->rows};
+      // keystrokes before the session is up are dropped
     }
     if (ended) return ConnectOutcome::Abandoned;
     std::unique_lock lk(job->mu);
     if (job->cv.wait_for(lk, std::chrono::milliseconds(10), [&] { return job->done; })) {
+      // An outcome that comes once the deadline has passed (the library's
+      // own time-out among them) is the deadline's.
+      if (clock() >= deadline) return ConnectOutcome::TimedOut;
       if (!job->error) return ConnectOutcome::Up;
       error = *job->error;
       return ConnectOutcome::Failed;
@@ -187,7 +197,8 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
 void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver rx, PaneEmitter em,
                          std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay) {
   std::string error;
-  switch (race_connect(session, rx, em, error)) {
+  PendingSize size;
+  switch (race_connect(session, rx, em, error, size)) {
     case ConnectOutcome::Up:
       break;
     case ConnectOutcome::Failed:
@@ -208,6 +219,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       emit_terminal_closed(em);
       return;
   }
+  if (size.cols_rows) session->resize(size.cols_rows->first, size.cols_rows->second);
   alive->store(true);
   emit_pane_event(em, "terminal://connected", Json::object());
 

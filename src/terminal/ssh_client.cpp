@@ -23,7 +23,9 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   if (!s_) return "Connection failed: out of memory";
   int no = 0, yes = 1;
   unsigned int port = conn.port;
-  long secs = static_cast<long>(timeout.count());
+  // The library's own time-out lies beyond the caller's deadline, so the
+  // deadline decides; the library's only ends a thread that was abandoned.
+  long secs = static_cast<long>((timeout + kLibraryTimeoutGrace).count());
   // Nothing of the user's own ssh setup applies: no config file (so no
   // ProxyCommand), no known_hosts of theirs (our own store decides).
   ssh_options_set(s_, SSH_OPTIONS_PROCESS_CONFIG, &no);

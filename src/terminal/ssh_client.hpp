@@ -13,6 +13,9 @@
 
 namespace vx {
 
+// How far the library's own time-out lies beyond a caller's deadline.
+inline constexpr std::chrono::seconds kLibraryTimeoutGrace{10};
+
 // An SSH session, disconnected and freed when dropped.
 class SshConn {
  public:
@@ -22,7 +25,8 @@ class SshConn {
   SshConn& operator=(const SshConn&) = delete;
   ssh_session get() const { return s_; }
   // TCP connect, handshake (user ssh configuration not read) and the
-  // host-key check. Returns "Connection failed: {}" on failure.
+  // host-key check, for a caller whose deadline is `timeout` away. Returns
+  // "Connection failed: {}" on failure.
   std::optional<std::string> open(const VaultConnection& conn, const PaneEmitter* em,
                                   const std::filesystem::path& store, std::chrono::seconds timeout);
 

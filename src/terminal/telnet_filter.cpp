@@ -1,5 +1,7 @@
 #include "terminal/telnet_filter.hpp"
 
+#include <utility>
+
 namespace vx {
 
 TelnetFiltered telnet_filter(std::string& pending) {
@@ -54,6 +56,25 @@ TelnetFiltered telnet_filter(std::string& pending) {
   }
   pending.erase(0, keep_from);
   return r;
+}
+
+std::string telnet_encode_input(std::string_view typed, bool& after_cr) {
+  std::string out;
+  out.reserve(typed.size() + typed.size() / 8 + 1);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    auto c = static_cast<unsigned char>(typed[i]);
+    bool follows_cr = std::exchange(after_cr, false);
+    if (c == '\n' && follows_cr) continue;  // its line feed has gone already
+    if (c == '\r') {
+      out += "\r\n";
+      after_cr = true;
+    } else if (c == kIac) {
+      out += {static_cast<char>(kIac), static_cast<char>(kIac)};
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace vx

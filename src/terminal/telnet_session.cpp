@@ -109,7 +109,10 @@ class TelnetSession : public NetworkSession {
     return true;
   }
 
-  void write_input(const std::string& bytes) override { write_all(fd_, bytes.data(), bytes.size()); }
+  void write_input(const std::string& bytes) override {
+    std::string wire = telnet_encode_input(bytes, after_cr_);
+    write_all(fd_, wire.data(), wire.size());
+  }
   void resize(std::uint16_t, std::uint16_t) override {}  // the window size is not negotiated
   void shutdown() override {
     if (fd_ >= 0) ::close(fd_);
@@ -121,6 +124,7 @@ class TelnetSession : public NetworkSession {
   std::uint16_t port_;
   int fd_ = -1;
   std::string pending_;
+  bool after_cr_ = false;
 };
 
 }  // namespace

@@ -96,6 +96,56 @@ Db open_db_readonly(const fs::path& path) {
   return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
+Db open_db_existing(const fs::path& path) {
+  return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+}
+
+bool is_damage_code(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+std::string database_image(const fs::path& path, bool* damaged) {
+  if (damaged) *damaged = false;
+  Db src = open_db_existing(path);
+  auto fail = [&](const Db& db) {
+    if (damaged) *damaged = is_damage_code(sqlite3_extended_errcode(db.get()));
+    return CommandError(db.error());
+  };
+  // The copy is made in memory with the source's page size (an in-memory
+  // destination cannot change its own once the copy has begun).
+  std::int64_t page_size = 0;
+  try {
+    Stmt ps(src, "PRAGMA page_size");
+    if (ps.step()) page_size = ps.col_int(0);
+  } catch (const CommandError&) {
+    throw fail(src);
+  }
+  sqlite3* mem_handle = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &mem_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db mem(mem_handle);
+  if (rc != SQLITE_OK) throw CommandError(mem.error());
+  std::string pragma = fmt::format("PRAGMA page_size = {}", page_size);
+  sqlite3_exec(mem.get(), pragma.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_backup* backup = sqlite3_backup_init(mem.get(), "main", src.get(), "main");
+  if (!backup) throw CommandError(mem.error());
+  rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) {
+    if (damaged) *damaged = is_damage_code(rc);
+    throw CommandError(sqlite3_errstr(rc));
+  }
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(mem.get(), "main", &size, 0);
+  if (!bytes) {
+    if (size == 0) return {};  // a database without pages
+    throw CommandError("out of memory");
+  }
+  std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return image;
+}
+
 fs::path vault_db_path(const App& app) {
   std::string err;
   fs::path dir = app_data_dir(app, &err);

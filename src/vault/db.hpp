@@ -71,6 +71,19 @@ Db open_vault_db(const std::filesystem::path& path);
 // Opens read-only, never creating anything.
 Db open_db_readonly(const std::filesystem::path& path);
 
+// Opens read-write a file that must exist already (a hot journal beside it
+// is rolled back on the first read). Throws CommandError.
+Db open_db_existing(const std::filesystem::path& path);
+
+// The text for a vault file SQLite finds damaged, and the codes that say so.
+inline constexpr const char* kVaultDamaged = "Vault file is damaged";
+bool is_damage_code(int rc);
+
+// The whole database at `path` as one consistent image, read through SQLite
+// (its journal honoured), ready to be written out as a file. Throws
+// CommandError with the database's text; `damaged` tells a damaged file.
+std::string database_image(const std::filesystem::path& path, bool* damaged = nullptr);
+
 // app_data_dir/vault.db; creates the directory (0700), ignoring failures.
 // Throws "no app data dir: {}".
 std::filesystem::path vault_db_path(const App& app);

@@ -1,5 +1,10 @@
 // vault_status, vault_init, vault_unlock, vault_lock.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -24,34 +29,114 @@ void store_unlocked(VaultState& state, std::shared_ptr<UnlockedVault> v) {
   }
 }
 
+// Runs `work` on the vault's connection; a failure SQLite reports as damage
+// becomes the damaged text, so the page can offer its way out.
+template <typename F>
+auto damage_as_text(const Db& db, F&& work) {
+  try {
+    return work();
+  } catch (const CommandError&) {
+    if (is_damage_code(sqlite3_extended_errcode(db.get()))) throw CommandError(kVaultDamaged);
+    throw;
+  }
+}
+
 // Opens the vault file for init/unlock: 0600, schema applied.
 Db open_for_keys(const App& app) {
   fs::path path = vault_db_path(app);
   Db db = open_vault_db(path);
   set_owner_only_permissions(path);
-  vault_open_schema(db);
+  damage_as_text(db, [&] { vault_open_schema(db); });
   return db;
+}
+
+struct FileStatus {
+  bool exists = false;
+  bool damaged = false;
+};
+
+// Whether the file holds a vault, and whether SQLite finds it damaged.
+FileStatus probe_vault_file(const fs::path& path) {
+  FileStatus out;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return out;
+  Db db = open_vault_db(path);
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db.get(), "SELECT 1 FROM meta WHERE key = 'salt'", -1, &s, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  sqlite3_finalize(s);
+  out.exists = rc == SQLITE_ROW;
+  out.damaged = is_damage_code(rc);
+  if (out.exists) {
+    // The header can read well while other pages are lost.
+    rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    bool ok = rc == SQLITE_ROW && sqlite3_column_text(s, 0) &&
+              std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
+    sqlite3_finalize(s);
+    out.damaged = !ok && (rc == SQLITE_ROW || is_damage_code(rc));
+  }
+  return out;
 }
 
 Json vault_status(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path path = vault_db_path(*app);
-  bool exists = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    Db db = open_vault_db(path);
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT 1 FROM meta WHERE key = 'salt'", -1, &s, nullptr) == SQLITE_OK)
-      exists = sqlite3_step(s) == SQLITE_ROW;
-    sqlite3_finalize(s);
-  }
+  FileStatus file = probe_vault_file(vault_db_path(*app));
   bool unlocked;
   {
     std::lock_guard lk(state.mutex);
     unlocked = state.unlocked != nullptr;
   }
-  return Json{{"exists", exists}, {"unlocked", unlocked}};
+  Json status{{"exists", file.exists}, {"unlocked", unlocked}};
+  if (file.damaged) status["damaged"] = true;
+  return status;
+}
+
+// The name a damaged vault file is kept under: its own name, "damaged" and
+// the local date and time, with a number added should that name be taken.
+std::string aside_name(int attempt) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string name = fmt::format("vault.db.damaged-{}", stamp);
+  if (attempt > 0) name += fmt::format("-{}", attempt + 1);
+  return name;
+}
+
+// Moves a damaged vault file aside (renamed, never removed) with the journal
+// files that belong to it, so a new vault can be made. Answers the name it
+// is kept under.
+Json vault_move_aside(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
+  auto& state = inv.state<VaultState>("state");
+  fs::path path = vault_db_path(*app);
+  std::lock_guard lk(state.mutex);
+  FileStatus file = probe_vault_file(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw CommandError("No vault file to move aside");
+  if (!file.damaged) throw CommandError("Vault file is not damaged");
+  // Its connection must not outlive the file it was opened on.
+  std::shared_ptr<UnlockedVault> old = std::exchange(state.unlocked, nullptr);
+  old.reset();
+  fs::path dir = path.parent_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = aside_name(attempt);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (dir / name).c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;
+      throw CommandError::os(errno);
+    }
+    // A journal left beside the old name would be played into the new vault.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      fs::path from = path.string() + suffix, to = (dir / name).string() + suffix;
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT)
+        throw CommandError::os(errno);
+    }
+    return name;
+  }
+  throw CommandError::os(EEXIST);
 }
 
 Json vault_init(Invocation& inv) {
@@ -61,7 +146,8 @@ Json vault_init(Invocation& inv) {
   if (count_code_points(master.str()) < kMinMasterChars)
     throw CommandError("Master password must be at least 12 characters");
   Db db = open_for_keys(*app);
-  if (read_meta_value(db, "salt")) throw CommandError("Vault already exists — unlock it instead");
+  if (damage_as_text(db, [&] { return read_meta_value(db, "salt"); }))
+    throw CommandError("Vault already exists — unlock it instead");
   Bytes salt = random_bytes(16);
   VaultKey key =
       derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
@@ -88,7 +174,7 @@ Json vault_unlock(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   SecretText master(command_arg_string(inv, "master"));
   Db db = open_for_keys(*app);
-  auto salt = read_meta_value(db, "salt");
+  auto salt = damage_as_text(db, [&] { return read_meta_value(db, "salt"); });
   if (!salt) throw CommandError("Vault not initialised");
   auto nonce = read_meta_value(db, "verifier_nonce");
   auto ct = read_meta_value(db, "verifier_ct");
@@ -134,6 +220,7 @@ void register_vault_store_commands(Catalogue& c) {
   c.task("vault_init", vault_init);
   c.task("vault_unlock", vault_unlock);
   c.quick("vault_lock", vault_lock);
+  c.quick("vault_move_aside", vault_move_aside);
 }
 
 }  // namespace vx

@@ -43,6 +43,15 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
   if (int err = out->commit()) throw CommandError::os(err);
 }
 
+// Writes `bytes` as the new content of `dest` (own temporary, renamed over
+// it) with exactly `mode`. Throws CommandError::os.
+void write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) {
+  SaveOptions opts;
+  opts.mode = mode;
+  opts.exact_mode = true;
+  if (int err = save_file_atomically(dest.string(), bytes, opts)) throw CommandError::os(err);
+}
+
 bool same_file(const fs::path& a, const fs::path& b) {
   struct stat sa {
   }, sb{};
@@ -63,7 +72,17 @@ bool names_vault(const fs::path& dest, const fs::path& vault) {
 void export_to(VaultState& state, const fs::path& vault, const fs::path& dest) {
   if (names_vault(dest, vault)) throw CommandError("Export destination is the vault itself");
   std::lock_guard lk(state.mutex);
-  copy_replace(vault, dest, 0600);
+  // Through SQLite, not the file's bytes: a write cut short leaves its
+  // journal beside the file, and only SQLite knows what it undoes.
+  bool damaged = false;
+  std::string image;
+  try {
+    image = database_image(vault, &damaged);
+  } catch (const CommandError& e) {
+    if (damaged) throw CommandError(kVaultDamaged);
+    throw;
+  }
+  write_replace(dest, image, 0600);
 }
 
 void require_vault_exists(const fs::path& vault) {
@@ -104,7 +123,19 @@ static void import_from(VaultState& state, const fs::path& vault, const fs::path
   if (::stat(vault.c_str(), &st) == 0) {
     fs::path bak = vault;
     bak.replace_extension("db.bak");
-    copy_replace(vault, bak, st.st_mode & 07777);
+    // A consistent copy as for an export; a file SQLite cannot read is kept
+    // as it is, so an import can still replace a damaged vault.
+    bool damaged = false;
+    std::string image;
+    try {
+      image = database_image(vault, &damaged);
+    } catch (const CommandError&) {
+      if (!damaged) throw;
+    }
+    if (damaged)
+      copy_replace(vault, bak, st.st_mode & 07777);
+    else
+      write_replace(bak, image, st.st_mode & 07777);
   }
   std::string tmp = vault.string();
   // Journals of the old file must not roll back into the new one.

@@ -38,7 +38,13 @@ export const terminalTests = [
       await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
       const connect = (await calls(page)).find((c) => c.cmd === "terminal_connect");
       assert.deepEqual(connect.args, { paneId: "pane-0", connectionId: "c1" });
+      // The fitted size is sent again once the session is up: what was sent while it connected may be lost.
+      const resizes = () => page.evaluate(() => window.__vxCalls.filter((c) => c.cmd === "terminal_resize").map((c) => c.args));
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_resize"));
+      const before = await resizes();
       await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await page.waitForFunction((n) => window.__vxCalls.filter((c) => c.cmd === "terminal_resize").length > n, before.length);
+      assert.deepEqual((await resizes()).at(-1), before.at(-1));
       await emit(page, "terminal://data", { paneId: "pane-0", data: Buffer.from("sw1# ").toString("base64") });
       await emit(page, "terminal://data", { paneId: "pane-1", data: Buffer.from("other").toString("base64") });
       const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');

@@ -162,12 +162,14 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
   testkit::SteppedConnectClock clock;
   auto s = connect("c1");
-  // Connecting: record present but not alive; input is dropped.
+  // Connecting: record present but not alive; keystrokes are dropped, the
+  // last size given is kept for the session once it is up.
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":9,"rows":4})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
   // The connect wait looks at its queue, then at the clock: two looks at the
-  // clock from now on mean the input above has been taken and dropped.
+  // clock from now on mean the input above has been taken.
   clock->mark();
   ASSERT_TRUE(clock->wait_read(2));
   s->release();
@@ -176,7 +178,7 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
   ASSERT_TRUE(wait_data("héllo\n"));
-  EXPECT_TRUE(testkit::eventually([&] { return s->input() == "héllo\n[120x40]"; })) << s->input();
+  EXPECT_TRUE(testkit::eventually([&] { return s->input() == "[10x5]héllo\n[120x40]"; })) << s->input();
   // The replay buffer takes the bytes just after the event went out.
   Json st;
   testkit::eventually([&] { return (st = status())["buffer"] != ""; });

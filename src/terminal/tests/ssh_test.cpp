@@ -325,3 +325,58 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   testkit::expect_timeout_at_deadline(*h, id);
   ::close(s);
 }
+
+TEST_F(SshTest, PaneSizeGivenWhileConnectingReachesTheShell) {
+  std::string id = password_conn();
+  h->sink->clear();
+  ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  // The page fits its pane as soon as it opens, before the session is up.
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":93,"rows":27})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 20s));
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"stty size\n"})").ok);
+  EXPECT_TRUE(wait_data("27 93")) << data_in(h->sink->events());
+}
+
+TEST_F(SshTest, AFailureAfterTheDeadlineIsTheTimeout) {
+  // A peer that takes the connection, stays silent, and drops it only once
+  // the deadline has passed, as the library's own time-out would end it.
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::listen(s, 8);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  std::string id = save("password", "x", nullptr, ntohs(a.sin_port));
+
+  for (std::string kind : {"pane", "backup"}) {
+    SCOPED_TRACE(kind);
+    testkit::SteppedConnectClock clock;
+    h->sink->clear();
+    auto answer = std::make_shared<std::promise<Answer>>();
+    if (kind == "pane")
+      ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+    else
+      h->call_async("run_ssh_backup", dump_json(Json{{"connectionId", id}, {"command", "true"}}),
+                    [answer](Answer got) { answer->set_value(std::move(got)); });
+    int conn = ::accept(s, nullptr, nullptr);
+    ASSERT_GE(conn, 0);
+    ASSERT_TRUE(clock->wait_read());
+    clock->advance(kConnectDeadline);
+    ::close(conn);
+    std::string message;
+    if (kind == "pane") {
+      ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+      auto err = h->sink->events("terminal://error");
+      ASSERT_EQ(err.size(), 1u);
+      message = err[0].payload["message"];
+    } else {
+      auto got = answer->get_future();
+      ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+      message = got.get().error;
+    }
+    EXPECT_EQ(message, "Connection timed out after 15s");
+  }
+  ::close(s);
+}

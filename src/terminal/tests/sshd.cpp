@@ -1,9 +1,10 @@
 #include "sshd.hpp"
 
+#include "account.hpp"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,19 +59,6 @@ TestSshd::TestSshd() {
   std::ofstream(dir + "/authorized_keys").close();
   host_key = make_key("host", "-t ed25519");
   start();
-}
-
-// Ends what the test account still runs (shells the sessions left), one
-// process at a time, so the account can be removed.
-void kill_account_processes(const std::string& user) {
-  struct passwd* pw = ::getpwnam(user.c_str());
-  if (!pw) return;
-  for (auto& e : fs::directory_iterator("/proc")) {
-    std::string name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    struct stat st {};
-    if (::stat(e.path().c_str(), &st) == 0 && st.st_uid == pw->pw_uid) ::kill(std::stoi(name), SIGKILL);
-  }
 }
 
 TestSshd::~TestSshd() {

@@ -57,3 +57,27 @@ TEST(TelnetFilter, RefusesEverythingKeepsCutOffCommands) {
     EXPECT_EQ(pending, c.left);
   }
 }
+
+TEST(TelnetInput, EnterIsCarriageReturnLineFeedAndIacIsDoubled) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> writes;  // one after another
+    std::string wire;
+  } cases[] = {
+      {"enter", {"ls\r"}, "ls\r\n"},
+      {"enter already with its line feed", {"ls\r\n"}, "ls\r\n"},
+      {"line feed of an enter in the next write", {"a\r", "\nb"}, "a\r\nb"},
+      {"a later line feed is kept", {"a\r", "b\n"}, "a\r\nb\n"},
+      {"bare line feed", {"a\nb"}, "a\nb"},
+      {"two enters", {"\r\r"}, "\r\n\r\n"},
+      {"data byte 255", {"x" + b({255}) + "y"}, "x" + b({255, 255}) + "y"},
+      {"nothing", {""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool after_cr = false;
+    std::string wire;
+    for (const auto& w : c.writes) wire += telnet_encode_input(w, after_cr);
+    EXPECT_EQ(wire, c.wire);
+  }
+}

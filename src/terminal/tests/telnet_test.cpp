@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "account.hpp"
 #include "connect_deadline.hpp"
 #include "terminal/base64.hpp"
 #include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
+#include "util/child.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);
@@ -92,9 +95,11 @@ class TelnetTest : public ::testing::Test {
            {"port", port}, {"username", "admin"},  {"authKind", "password"}};
     return h->call_json("save_connection", {{"connection", c}, {"secret", "not-sent"}}).value;
   }
-  std::string shown() {
+  std::string shown() { return shown_in(h->sink->events()); }
+  static std::string shown_in(const std::vector<testkit::RecordedEvent>& events) {
     std::string all;
-    for (auto& e : h->sink->events("terminal://data")) {
+    for (auto& e : events) {
+      if (e.name != "terminal://data") continue;
       std::string chunk;
       base64_decode(e.payload["data"].get<std::string>(), chunk);
       all += chunk;
@@ -126,6 +131,10 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"admin\r\n"})").ok);
   EXPECT_EQ(peer.recv(7), "admin\r\n");  // and nothing for the resize, nor the stored secret
+  // Enter as the terminal widget sends it: a bare carriage return, which
+  // the network virtual terminal wants followed by a line feed.
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"show version\r"})").ok);
+  EXPECT_EQ(peer.recv(14), "show version\r\n");
   std::string want = "login: ab" + b({255}) + "c<tail>shown!";
   EXPECT_TRUE(testkit::eventually([&] { return shown() == want; })) << shown();
   // The stream is ordered: the next bytes after a later write are that write.
@@ -169,4 +178,58 @@ TEST_F(TelnetTest, SilentHostTimesOutAtTheDeadline) {
   ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   testkit::expect_timeout_at_deadline(*h, save(full.port));
   ::close(filler);
+}
+
+TEST_F(TelnetTest, LogsInToATelnetDaemon) {
+  std::uint16_t port;
+  {
+    Peer free;
+    port = free.port;
+  }
+  std::string home = testkit::make_temp_dir("vx-telnetd");
+  ::chmod(home.c_str(), 0755);
+  testkit::TestAccount account("vxt", home);
+  // One daemon per connection, as a super-server would start it.
+  SpawnOptions opts;
+  opts.out = Stdio::Null;
+  opts.err = Stdio::Inherit;
+  int spawn_error = 0;
+  auto daemon =
+      Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                    "EXEC:/usr/sbin/telnetd,nofork"},
+                   opts, &spawn_error);
+  ASSERT_TRUE(daemon) << spawn_error;
+  ASSERT_TRUE(testkit::eventually([&] {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return up;
+  }));
+
+  std::string id = save(port);
+  ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  auto type = [&](const std::string& line) {
+    ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", line + "\r"}}).ok);
+  };
+  auto shows = [&](const std::string& text) {
+    return h->sink->wait_until([&](const auto& ev) { return shown_in(ev).find(text) != std::string::npos; },
+                               20s);
+  };
+  ASSERT_TRUE(shows("login: ")) << shown();
+  type(account.user);
+  ASSERT_TRUE(shows("Password:")) << shown();
+  type(account.password);
+  ASSERT_TRUE(shows("$ ")) << shown();  // login drops what is typed ahead
+  type("echo tel-$((6*7))");
+  EXPECT_TRUE(shows("tel-42")) << shown();
+  EXPECT_EQ(shown().find("Login incorrect"), std::string::npos) << shown();
+  type("exit");
+  EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  daemon->kill_and_reap();
+  fs::remove_all(home);
 }

@@ -75,7 +75,7 @@ TEST_F(TransferTest, ExportedCopyIsPrivateAndOpens) {
   ::chmod(out.c_str(), 0644);
   EXPECT_TRUE(ok("export_vault", {{"dest", out.string()}}).is_null());
   EXPECT_EQ(mode_of(out), 0600u);
-  EXPECT_EQ(read_all(out), read_all(vault()));
+  EXPECT_EQ(content(out), content(vault()));
   // No temporary is left beside it.
   int files = 0;
   for (auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
@@ -137,14 +137,14 @@ TEST_F(TransferTest, ImportReplacesAndKeepsSafetyCopy) {
   ok("vault_lock");
   fs::remove(vault());
   ok("vault_init", {{"master", "another master password"}});
-  std::string current = read_all(vault());
+  std::string current = content(vault());
   // A stale journal beside the vault must not roll back into the import.
   { std::ofstream(vault().string() + "-journal") << "stale"; }
 
   EXPECT_TRUE(ok("import_vault", {{"src", b.string()}}).is_null());
   EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}}));
   fs::path bak = dir() / "vault.db.bak";
-  EXPECT_EQ(read_all(bak), current);
+  EXPECT_EQ(content(bak), current);
   EXPECT_EQ(read_all(vault()), read_all(b));
   EXPECT_EQ(mode_of(vault()), 0600u);
   EXPECT_FALSE(fs::exists(vault().string() + "-journal"));

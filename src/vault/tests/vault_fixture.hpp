@@ -56,6 +56,29 @@ class VaultTest : public ::testing::Test {
     sqlite3_free(msg);
     sqlite3_close(db);
   }
+  // Every row of the vault's tables, as text: equal for two files that hold
+  // the same vault, whatever their bytes.
+  static std::string content(const fs::path& file) {
+    std::string out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* table : {"meta", "connections", "backups"}) {
+      std::string q = fmt::format("SELECT * FROM {} ORDER BY 1", table);
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      out += fmt::format("[{}]\n", table);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+          auto p = static_cast<const char*>(sqlite3_column_blob(st, i));
+          out += std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))) + "|";
+        }
+        out += "\n";
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  }
   static unsigned mode_of(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);

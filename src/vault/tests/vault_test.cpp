@@ -1,6 +1,8 @@
 #include "vault_fixture.hpp"
 
+#include <functional>
 #include <regex>
+#include <set>
 
 using namespace vx;
 using namespace vx::vaulttest;
@@ -247,5 +249,64 @@ TEST(VaultCrypto, Argon2idKnownAnswer) {
     ADD_FAILURE();
   } catch (const CommandError& e) {
     EXPECT_EQ(e.text().rfind("key derivation failed: ", 0), 0u) << e.text();
+  }
+}
+
+TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
+  auto damage_at = [](const fs::path& file, std::size_t offset, std::size_t n) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f << std::string(n, '\x5a');
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    bool salt_readable;  // else it reads as no vault at all
+  } cases[] = {
+      {"header", [&](const fs::path& f) { damage_at(f, 0, 100); }, false},
+      {"first table page", [&](const fs::path& f) { damage_at(f, 4096, 4096); }, true},
+      {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, false},
+  };
+  std::set<std::string> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init();
+    ok("save_backup", {{"connectionId", "c1"}, {"configText", std::string(64 * 1024, 'x')}});
+    ok("vault_lock");
+    EXPECT_EQ(err("vault_move_aside"), "Vault file is not damaged");
+    c.damage(vault());
+    std::string damaged_bytes = testkit::read_file(vault());
+    // A journal that is not hot stays beside its file; it goes with it.
+    { std::ofstream(vault().string() + "-journal", std::ios::binary) << std::string(512, '\0'); }
+
+    Json status = ok("vault_status");
+    EXPECT_EQ(status, (Json{{"exists", c.salt_readable}, {"unlocked", false}, {"damaged", true}}));
+    if (!c.salt_readable) {
+      EXPECT_EQ(err("vault_init", {{"master", kMaster}}), "Vault file is damaged");
+      EXPECT_EQ(err("vault_unlock", {{"master", kMaster}}), "Vault file is damaged");
+    }
+
+    Json name = ok("vault_move_aside");
+    ASSERT_TRUE(name.is_string());
+    EXPECT_TRUE(
+        std::regex_match(name.get<std::string>(), std::regex(R"(vault\.db\.damaged-\d{8}-\d{6}(-\d+)?)")))
+        << name;
+    EXPECT_TRUE(kept.insert(name.get<std::string>()).second) << "a name used twice: " << name;
+    EXPECT_EQ(testkit::read_file(dir() / name.get<std::string>()), damaged_bytes);
+    EXPECT_FALSE(fs::exists(vault()));
+    EXPECT_TRUE(fs::exists(dir() / (name.get<std::string>() + "-journal")));
+    EXPECT_FALSE(fs::exists(vault().string() + "-journal"));
+    EXPECT_EQ(ok("vault_status"), (Json{{"exists", false}, {"unlocked", false}}));
+    EXPECT_EQ(err("vault_move_aside"), "No vault file to move aside");
+    // A new vault in its place.
+    init();
+    EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", true}}));
+    ok("vault_lock");
+    fs::remove(vault());
+  }
+  // Nothing moved aside is ever removed.
+  for (const auto& name : kept) {
+    EXPECT_TRUE(fs::exists(dir() / name)) << name;
+    EXPECT_TRUE(fs::exists(dir() / (name + "-journal"))) << name;
   }
 }

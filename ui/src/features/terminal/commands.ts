@@ -7,6 +7,8 @@ export const vaultStatus = command<void, Partial<VaultStatus> | null>("vault_sta
 export const vaultInit = command<{ master: string }, void>("vault_init", ignored);
 export const vaultUnlock = command<{ master: string }, void>("vault_unlock", ignored);
 export const vaultLock = command<void, void>("vault_lock", ignored);
+/** Renames a damaged vault file aside (never deletes it); answers the name it is kept under. */
+export const vaultMoveAside = command<void, string>("vault_move_aside", text);
 export const listConnections = command<void, ConnectionSummary[]>(
   "list_connections",
   listOf<ConnectionSummary>(shape<ConnectionSummary>({ id: text, name: text })),

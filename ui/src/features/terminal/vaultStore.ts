@@ -6,6 +6,7 @@ import {
   saveConnection as saveConnectionCommand,
   vaultInit,
   vaultLock,
+  vaultMoveAside,
   vaultStatus,
   vaultUnlock,
 } from "./commands";
@@ -29,6 +30,8 @@ export interface ConnectionSummary extends Required<ConnectionInput> {
 export interface VaultStatus {
   exists: boolean;
   unlocked: boolean;
+  /** The file is there but SQLite cannot read it: it can only be moved aside. */
+  damaged?: boolean;
 }
 
 /** The connection vault: whether it exists and is open, and the saved connections. */
@@ -36,8 +39,11 @@ interface VaultState {
   status: VaultStatus | null;
   connections: ConnectionSummary[];
   vaultError: string | null;
+  /** The name a damaged vault file was moved aside to, once it has been. */
+  keptAsideAs: string | null;
 
   refreshStatus: () => Promise<void>;
+  moveDamagedVaultAside: () => Promise<void>;
   initVault: (master: string) => Promise<boolean>;
   unlockVault: (master: string) => Promise<boolean>;
   lockVault: () => Promise<void>;
@@ -51,6 +57,7 @@ export const VaultStore = create<VaultState>((set, get) => {
     status: null,
     connections: [],
     vaultError: null,
+    keptAsideAs: null,
 
     refreshStatus: async () => {
       if (!isDesktopShell()) {
@@ -59,12 +66,21 @@ export const VaultStore = create<VaultState>((set, get) => {
       }
       try {
         const answer = await vaultStatus();
-        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true };
+        const status = { exists: answer?.exists === true, unlocked: answer?.unlocked === true, damaged: answer?.damaged === true };
         set({ status });
         if (status.unlocked) await get().loadConnections();
       } catch (e) {
         set({ vaultError: errorText(e) });
       }
+    },
+    moveDamagedVaultAside: async () => {
+      set({ vaultError: null });
+      try {
+        set({ keptAsideAs: await vaultMoveAside() });
+      } catch (e) {
+        set({ vaultError: errorText(e) });
+      }
+      await get().refreshStatus();
     },
     initVault: async (master) => openVault(vaultInit, master),
     unlockVault: async (master) => openVault(vaultUnlock, master),
@@ -110,8 +126,11 @@ export const VaultStore = create<VaultState>((set, get) => {
       await open({ master });
     } catch (e) {
       set({ vaultError: errorText(e) });
+      // the file may have turned out damaged: the page then offers the way out
+      await get().refreshStatus();
       return false;
     }
+    set({ keptAsideAs: null });
     await get().refreshStatus();
     return true;
   }

@@ -104,7 +104,10 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
           store().appendLog(paneId, text);
         }),
         listenEvent<PanePayload>("terminal://connected", ({ payload }) => {
-          if (mine(payload)) store().setConnected(paneId, true);
+          if (!mine(payload)) return;
+          store().setConnected(paneId, true);
+          // sizes sent while the session was still connecting may not have reached it
+          resize();
         }),
         listenEvent<PanePayload>("terminal://closed", ({ payload }) => {
           if (!mine(payload)) return;

@@ -3,12 +3,14 @@ import { KeyRound } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, Field, Input } from "../../kit";
 import { VaultStore } from "../../features/terminal/vaultStore";
+import { DamagedVault, KeptAsideNotice } from "./DamagedVault";
 
 export const MIN_MASTER_LENGTH = 12;
 
 export function VaultGate() {
   const { t } = useTranslation("common");
   const exists = VaultStore((s) => s.status?.exists === true);
+  const damaged = VaultStore((s) => s.status?.damaged === true);
   const vaultError = VaultStore((s) => s.vaultError);
   const [master, setMaster] = useState("");
   const [confirm, setConfirm] = useState("");
@@ -30,6 +32,8 @@ export function VaultGate() {
     setBusy(false);
   };
 
+  if (damaged) return <DamagedVault />;
+
   return (
     <div className="flex h-full items-center justify-center p-8">
       <Card className="w-full max-w-md p-6">
@@ -41,6 +45,7 @@ export function VaultGate() {
             </h2>
           </div>
           <p className="text-sm text-on-surface-variant">{creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}</p>
+          <KeptAsideNotice />
           <Field label={t("terminal.vault.master")} hint={tooShort ? t("terminal.vault.tooShort") : undefined}>
             <Input type="password" autoFocus value={master} onChange={(e) => setMaster(e.target.value)} autoComplete="off" />
           </Field>

@@ -49,6 +49,57 @@ describe("VaultGate", () => {
   });
 });
 
+describe("VaultGate with a damaged vault file", () => {
+  beforeEach(() => VaultStore.setState({ status: null, vaultError: null, keptAsideAs: null }));
+
+  it("offers to move the file aside, then the form that makes a new vault says where it went", async () => {
+    let moved = false;
+    const fake = installFakeBridge((cmd) => {
+      if (cmd === "vault_status") return moved ? { exists: false, unlocked: false } : { exists: false, unlocked: false, damaged: true };
+      if (cmd === "vault_move_aside") {
+        moved = true;
+        return "vault.db.damaged-20250102-030405";
+      }
+      return null;
+    });
+    await act(() => VaultStore.getState().refreshStatus());
+    render(<VaultGate />);
+    expect(screen.getByRole("heading", { name: "The vault file is damaged" })).toBeInTheDocument();
+    expect(screen.queryByLabelText("Master password")).toBeNull();
+    await userEvent.setup().click(screen.getByRole("button", { name: "Move it aside and start a new vault" }));
+    expect(await screen.findByRole("button", { name: "Create vault" })).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent("The damaged vault file was kept as vault.db.damaged-20250102-030405.");
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["vault_status", "vault_move_aside", "vault_status"]);
+  });
+
+  it("a create that finds the file damaged turns into the offer", async () => {
+    VaultStore.setState({ status: { exists: false, unlocked: false } });
+    installFakeBridge((cmd) => {
+      if (cmd === "vault_init") throw "Vault file is damaged";
+      if (cmd === "vault_status") return { exists: false, unlocked: false, damaged: true };
+      return null;
+    });
+    render(<VaultGate />);
+    fireEvent.change(screen.getByLabelText("Master password"), { target: { value: "123456789012" } });
+    fireEvent.change(screen.getByLabelText("Confirm master password"), { target: { value: "123456789012" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create vault" }));
+    expect(await screen.findByRole("button", { name: "Move it aside and start a new vault" })).toBeInTheDocument();
+  });
+
+  it("a refused move keeps the offer and shows why", async () => {
+    installFakeBridge((cmd) => {
+      if (cmd === "vault_status") return { exists: false, unlocked: false, damaged: true };
+      if (cmd === "vault_move_aside") throw "Permission denied (os error 13)";
+      return null;
+    });
+    await act(() => VaultStore.getState().refreshStatus());
+    render(<VaultGate />);
+    fireEvent.click(screen.getByRole("button", { name: "Move it aside and start a new vault" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Permission denied (os error 13)");
+    expect(screen.getByRole("button", { name: "Move it aside and start a new vault" })).toBeInTheDocument();
+  });
+});
+
 function Warning() {
   const w = useVaultIdleLock();
   return w.warning ? <p role="alert">{w.secondsLeft}</p> : null;

@@ -32,6 +32,12 @@ export default {
       preview: "Der Tresor ist in der Desktop-App verfügbar.",
       unlock: "Entsperren",
       create: "Tresor anlegen",
+      damaged: {
+        title: "Die Tresordatei ist beschädigt",
+        body: "Sie lässt sich nicht mehr lesen, daher kann sie weder entsperrt noch durch einen neuen Tresor ersetzt werden. Legen Sie sie beiseite, um einen neuen Tresor anzulegen: Die Datei bleibt im selben Ordner unter einem neuen Namen mit Datum und Uhrzeit und wird nie gelöscht.",
+        moveAside: "Beiseitelegen und neuen Tresor anlegen",
+        keptAs: "Die beschädigte Tresordatei wurde als {{name}} aufbewahrt.",
+      },
     },
     idle: {
       warning: "Gleich wird gesperrt — Ihre laufenden Sitzungen werden in {{seconds}} s getrennt.",

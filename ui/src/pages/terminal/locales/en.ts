@@ -32,6 +32,12 @@ export default {
       preview: "The vault is available in the desktop app.",
       unlock: "Unlock",
       create: "Create vault",
+      damaged: {
+        title: "The vault file is damaged",
+        body: "It can no longer be read, so it can neither be unlocked nor replaced by a new vault. Move it aside to start a new vault: the file stays in the same folder under a new name with the date and time, and is never deleted.",
+        moveAside: "Move it aside and start a new vault",
+        keptAs: "The damaged vault file was kept as {{name}}.",
+      },
     },
     idle: {
       warning: "Locking soon — your live sessions will disconnect in {{seconds}}s.",

@@ -32,6 +32,12 @@ export default {
       preview: "La bóveda está disponible en la aplicación de escritorio.",
       unlock: "Desbloquear",
       create: "Crear bóveda",
+      damaged: {
+        title: "El archivo de la bóveda está dañado",
+        body: "Ya no se puede leer, así que no se puede desbloquear ni sustituir por una bóveda nueva. Apártelo para crear una bóveda nueva: el archivo queda en la misma carpeta con un nombre nuevo que lleva la fecha y la hora, y nunca se elimina.",
+        moveAside: "Apartarlo y crear una bóveda nueva",
+        keptAs: "El archivo dañado de la bóveda se ha conservado como {{name}}.",
+      },
     },
     idle: {
       warning: "Bloqueo inminente: tus sesiones activas se desconectarán en {{seconds}} s.",

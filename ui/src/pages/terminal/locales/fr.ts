@@ -32,6 +32,12 @@ export default {
       preview: "Le coffre est disponible dans l'application de bureau.",
       unlock: "Déverrouiller",
       create: "Créer le coffre",
+      damaged: {
+        title: "Le fichier du coffre est endommagé",
+        body: "Il ne peut plus être lu : il ne peut donc ni être déverrouillé ni remplacé par un nouveau coffre. Mettez-le de côté pour créer un nouveau coffre : le fichier reste dans le même dossier sous un nouveau nom portant la date et l'heure, et n'est jamais supprimé.",
+        moveAside: "Le mettre de côté et créer un nouveau coffre",
+        keptAs: "Le fichier du coffre endommagé a été conservé sous le nom {{name}}.",
+      },
     },
     idle: {
       warning: "Verrouillage imminent — vos sessions actives seront déconnectées dans {{seconds}} s.",

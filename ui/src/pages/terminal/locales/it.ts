@@ -32,6 +32,12 @@ export default {
       preview: "La cassaforte è disponibile nell'app desktop.",
       unlock: "Sblocca",
       create: "Crea cassaforte",
+      damaged: {
+        title: "Il file della cassaforte è danneggiato",
+        body: "Non può più essere letto, quindi non può essere sbloccato né sostituito da una nuova cassaforte. Mettilo da parte per crearne una nuova: il file resta nella stessa cartella con un nuovo nome che riporta data e ora, e non viene mai eliminato.",
+        moveAside: "Mettilo da parte e crea una nuova cassaforte",
+        keptAs: "Il file danneggiato della cassaforte è stato conservato come {{name}}.",
+      },
     },
     idle: {
       warning: "Blocco imminente — le sessioni attive verranno disconnesse tra {{seconds}} s.",
