@@ -37,10 +37,9 @@ TEST(Child, TimeoutKillsAndReaps) {
   std::ifstream f(pid_file);
   int pid = 0;
   f >> pid;
+  ASSERT_GT(pid, 0);
   // Gone, not left to finish its sleep: killed and reaped before the return.
-  if (pid > 0) {
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
-  }
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
   std::filesystem::remove_all(dir);
 }
 
