@@ -106,7 +106,7 @@ TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
   pool.post("vault", [&] { vault.set_value(); });
   EXPECT_EQ(vault.get_future().wait_for(60s), std::future_status::ready);
   // The vault job may still be leaving its worker.
-  EXPECT_TRUE(eventually([&] { return pool.pending() == 6u; }));
+  EXPECT_TRUE(testkit::eventually([&] { return pool.pending() == 6u; }));
   EXPECT_EQ(gate.inside, 2);
   gate.open();
   pool.wait_idle();
