@@ -119,7 +119,6 @@ Json tftp_start(Invocation& inv) {
     throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
-  served->remove_stale_uploads();
 
   UdpListener l = open_udp_listener(port);
   if (!l.sock) throw CommandError(l.error);

@@ -448,26 +448,14 @@ TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
   if (device) EXPECT_TRUE(fs::is_character_file(served / "null"));
 }
 
-TEST_F(TftpServer, StartRemovesUploadsCutShortByAKilledProcess) {
-  write(served / "fw.bin", "old");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    auto dir = ServedDir::open(served.string());
-    std::unique_ptr<AtomicFile> f;
-    if (dir && dir->begin_save("fw.bin", f) == 0) (void)f->write("half");
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  auto count = [&] {
-    int n = 0;
-    for (auto& e : fs::directory_iterator(served)) n += e.is_regular_file();
-    return n;
-  };
-  ASSERT_EQ(count(), 2);
-  start();
-  EXPECT_EQ(count(), 1);
-  EXPECT_EQ(testkit::read_file(served / "fw.bin"), "old");
+TEST_F(TftpServer, ServingAndUploadingLeaveTheUsersFilesAlone) {
+  const char* lookalikes[] = {"config.tmp", "config.tmp-abc123", ".config.4000000.0123456789abcdef.tmp"};
+  for (const char* n : lookalikes) write(served / n, "user's");
+  int port = start();
+  write(root + "/config", "uploaded");
+  testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) + " -m binary -c put config");
+  EXPECT_EQ(testkit::read_file(served / "config"), "uploaded");
+  for (const char* n : lookalikes) EXPECT_EQ(testkit::read_file(served / n), "user's") << n;
 }
 
 TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
