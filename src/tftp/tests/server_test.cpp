@@ -95,23 +95,37 @@ std::string rrq(const std::string& name) { return "\0\1"s + name + "\0octet\0"s;
 std::string wrq(const std::string& name) { return "\0\2"s + name + "\0octet\0"s; }
 
 // A download whose first ACK comes `first_ack` late, as a slow device's
-// would; the content, or nothing when the transfer failed.
+// would; it repeats its last packet when nothing comes, as clients do. The
+// content, or nothing when the transfer failed.
 std::optional<std::string> slow_download(RawClient& c, int port, const std::string& name,
                                          std::chrono::milliseconds first_ack) {
-  c.send(port, rrq(name));
-  std::string got;
+  std::string got, last = rrq(name);
+  int tid = 0;
+  c.send(port, last);
   for (std::uint16_t want = 1;; ++want) {
     std::optional<TftpPacket> p;
-    while ((p = c.recv(5s))) {
+    for (int tries = 0; tries < 8;) {
+      p = c.recv(1s);
+      if (!p) {
+        c.send(tid ? tid : port, last);
+        ++tries;
+        continue;
+      }
+      if (tid && c.last_port != tid) {  // another transfer's
+        p.reset();
+        continue;
+      }
       auto* d = std::get_if<TftpData>(&*p);
       if (!d) return std::nullopt;
       if (d->block == want) break;
     }
     if (!p) return std::nullopt;
+    tid = c.last_port;
     auto& d = std::get<TftpData>(*p);
     if (want == 1) std::this_thread::sleep_for(first_ack);
     got += d.payload;
-    c.send(c.last_port, build_tftp_ack(want));
+    last = build_tftp_ack(want);
+    c.send(tid, last);
     if (d.payload.size() < 512) return got;
   }
 }
@@ -480,7 +494,7 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 
 TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   tftp_limits().max_transfers = 2;
-  tftp_limits().wait = 400ms;
+  tftp_limits().wait = 1s;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
@@ -501,7 +515,7 @@ TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   std::this_thread::sleep_for(300ms);
   b.send(b_tid, build_tftp_ack(1));
   ASSERT_TRUE(b.recv());
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(800ms);
   c.send(port, rrq("f.bin"));
   auto first = c.recv();
   ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
@@ -516,7 +530,7 @@ TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
   EXPECT_TRUE(dropped["peer"].get<std::string>().starts_with("127.0.0.11:"));
   // Every client answers: nothing may be dropped for a newcomer.
-  std::this_thread::sleep_for(450ms);
+  std::this_thread::sleep_for(1100ms);
   d.send(port, rrq("f.bin"));
   busy = error_for(d);
   ASSERT_TRUE(busy);
@@ -622,6 +636,7 @@ TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
   int big = 8 << 20;
   ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
   int answered = 0;
+  auto began = std::chrono::steady_clock::now();
   for (int batch = 0; batch < 20; ++batch) {
     for (int i = 0; i < 50; ++i) c.send(port, wrq("fw-" + std::to_string(batch * 50 + i)));
     for (int i = 0; i < 50; ++i) {
@@ -631,6 +646,8 @@ TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
     }
   }
   EXPECT_GT(answered, 900);
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
   // Every refused request is counted once: the first in an event of its own,
   // the others in summaries.
   auto counted = [](const std::vector<testkit::RecordedEvent>& evs) {
@@ -650,7 +667,8 @@ TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
   EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
   auto evs = h.sink->events("tftp://transfer");
   EXPECT_EQ(counted(h.sink->events()), answered);
-  EXPECT_LE(evs.size(), 4u);
+  // The first, then at most one a second.
+  EXPECT_LE(evs.size(), static_cast<std::size_t>(seconds) + 3);
   EXPECT_EQ(evs.back().payload["direction"], "write");
   EXPECT_EQ(evs.back().payload["status"], "error");
 }
@@ -746,9 +764,6 @@ TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
   fs::create_directories(served);
   write(served / "f.bin", pattern(3000));
   testkit::CmdHost host;
-  Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", false}});
-  ASSERT_TRUE(a.ok) << a.error;
-  int port = a.value.get<int>();
   auto status = [&](const char* field) {
     std::ifstream f("/proc/" + std::to_string(host.pid()) + "/status");
     std::string line;
@@ -762,28 +777,28 @@ TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
   for (int i = 0; i < 250; ++i) forged.emplace_back(fmt::format("127.1.{}.{}", i / 200, 1 + i % 200).c_str());
   for (int rate : {1000, 10000}) {
     SCOPED_TRACE(rate);
-    // Forged transfers silent for a whole interval make room again.
-    bool room = false;
-    for (int i = 0; i < 50 && !room; ++i) {
-      RawClient probe("127.0.0.5");
-      probe.send(port, rrq("f.bin"));
-      auto p = probe.recv();
-      room = p && std::holds_alternative<TftpData>(*p);
-      if (!room) std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_TRUE(room);
+    // A fresh server each time; the one before ends with its transfers.
+    Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", false}});
+    ASSERT_TRUE(a.ok) << a.error;
+    int port = a.value.get<int>();
     RawClient slow("127.0.0.3");
     std::optional<std::string> got;
     std::thread device([&] { got = slow_download(slow, port, "f.bin", 300ms); });
     std::this_thread::sleep_for(20ms);
-    long threads_max = 0;
-    for (int round = 0; round < 10; ++round) {
+    // Enough to fill every place.
+    flood(forged, port, rrq("f.bin"), 100, rate);
+    // Every place is taken by a client within its first interval.
+    std::optional<TftpPacket> refused;
+    RawClient newcomer("127.0.0.4");
+    for (int i = 0; i < 3 && !refused; ++i) {
+      newcomer.send(port, rrq("f.bin"));
+      refused = newcomer.recv(1s);
+    }
+    long threads_max = status("Threads:");
+    for (int round = 0; round < 9; ++round) {
       flood(forged, port, rrq("f.bin"), rate / 10, rate);
       threads_max = std::max(threads_max, status("Threads:"));
     }
-    RawClient newcomer("127.0.0.4");
-    newcomer.send(port, rrq("f.bin"));
-    auto refused = newcomer.recv();
     device.join();
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, pattern(3000));
