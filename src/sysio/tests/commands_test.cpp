@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
@@ -54,6 +55,10 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(desk->proposed.back(), "report.md");
 
+  // The user's own files that merely look like temporaries are never touched.
+  const char* lookalikes[] = {"report.md.tmp", "report.md.tmp-abc123",
+                              ".report.md.4000000.0123456789abcdef.tmp"};
+  for (const char* n : lookalikes) std::ofstream(dir + "/" + n) << "user's";
   desk->answer = path;
   a = h.call("save_text_file", R"({"filename":"report.md","contents":"a much longer first content"})");
   EXPECT_EQ(a.value, true);
@@ -65,7 +70,8 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   EXPECT_EQ(testkit::read_file(path), "");
   EXPECT_EQ(desk->proposed.back(), "report");
   // No temporary sibling is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+  for (const char* n : lookalikes) EXPECT_EQ(testkit::read_file(dir + "/" + n), "user's");
 
   std::string png = dir + "/topology.png";
   desk->answer = png;
