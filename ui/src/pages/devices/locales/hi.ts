@@ -21,6 +21,7 @@ export default {
       varsCount_one: "{{count}} वेरिएबल",
       varsCount_other: "{{count}} वेरिएबल",
       fromHost: "{{host}} से",
+      truncatedNote: "वॉक {{limit}} पंक्तियों पर रुक गया; सबट्री दिखाई गई आख़िरी पंक्ति के बाद भी जारी है।",
       idleTitle: "SNMP एजेंट से पूछें",
       idleDescription: "SNMPv2c एजेंट वाले स्विच, राउटर या प्रिंटर को चुनें। कोई सबट्री (System, Interfaces) Walk करें या विशिष्ट स्केलर OID को Get करें।",
     },
