@@ -81,7 +81,9 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
   if (::send(fd.get(), wire.data(), wire.size(), 0) < 0) return Outcome{nullptr, errno, 0};
   auto deadline = Clock::now() + timeout;
   std::vector<std::uint8_t> buf(kMaxMessage);
-  for (;;) {
+  // The deadline is checked on every pass: under a steady stream of junk
+  // the socket is always ready and the poll alone would never time out.
+  while (Clock::now() < deadline) {
     pollfd p{fd.get(), POLLIN, 0};
     int rc = ::poll(&p, 1, wait_ms(deadline));
     if (rc < 0 && errno == EINTR) continue;
@@ -98,6 +100,7 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
     }
     ++out.ignored;
   }
+  return out;
 }
 
 // Waits until `fd` is ready for `events`; false on time-out or error.
