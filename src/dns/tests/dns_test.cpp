@@ -239,12 +239,13 @@ TEST_F(Dns, LongAnswers) {
 // are passed over; the right answer that follows them is taken.
 TEST_F(Dns, ForgedRepliesAreIgnored) {
   std::vector<std::string> argv = ns->exec_prefix();
-  argv.insert(argv.end(), {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/dns/tests/spoof_server.py"});
+  argv.insert(argv.end(),
+              {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/dns/tests/spoof_server.py"});
   int err = 0;
   auto spoof = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
   ASSERT_TRUE(spoof) << err;
   ASSERT_TRUE(
-      testkit::eventually([] { return ns->run("ss -lun | grep -q 127.0.0.14:53").exit_code() == 0; }));
+      testkit::eventually([] { return ns->run("ss -lun | grep -q 127.0.0.14:53").exit_code() == 0; }, 30s));
 
   struct Row {
     const char* server;

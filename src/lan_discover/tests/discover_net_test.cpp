@@ -146,13 +146,13 @@ TEST(LanDiscoverNet, FloodIsBounded) {
   testkit::NetNs client("vx-ldfc"), peer("vx-ldfp");
   link_pair(client, peer);
   std::vector<std::string> argv = peer.exec_prefix();
-  argv.insert(
-      argv.end(),
-      {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/flood_responder.py", "20"});
+  argv.insert(argv.end(),
+              {"/usr/bin/python3",
+               std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/flood_responder.py", "20"});
   int err = 0;
   auto flood = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
   ASSERT_TRUE(flood) << err;
-  ASSERT_EQ(peer.run("for i in $(seq 50); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
+  ASSERT_EQ(peer.run("for i in $(seq 200); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);
 
