@@ -153,6 +153,22 @@ struct ConnectJob {
 
 enum class ConnectOutcome { Up, Failed, TimedOut, Abandoned };
 
+// Counts a session among TerminalState's connected ones while it is up.
+class ConnectedMark {
+ public:
+  explicit ConnectedMark(const AppHandle& app) : term_(app->states().find<TerminalState>()) {
+    if (term_) ++term_->connected;
+  }
+  ~ConnectedMark() {
+    if (term_) --term_->connected;
+  }
+  ConnectedMark(const ConnectedMark&) = delete;
+  ConnectedMark& operator=(const ConnectedMark&) = delete;
+
+ private:
+  std::shared_ptr<TerminalState> term_;
+};
+
 ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
                             const PaneEmitter& em, std::string& error) {
   auto job = std::make_shared<ConnectJob>();
@@ -208,6 +224,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       emit_terminal_closed(em);
       return;
   }
+  std::optional<ConnectedMark> mark(std::in_place, em.app);
   alive->store(true);
   emit_pane_event(em, "terminal://connected", Json::object());
 
@@ -249,6 +266,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
   rx.close();
   if (!out.empty()) out.flush();
   session->shutdown();
+  mark.reset();
   alive->store(false);
   emit_terminal_closed(em);
 }
