@@ -18,6 +18,7 @@ export default {
       confirm: "Master-Passwort bestätigen",
       tooShort: "Verwenden Sie mindestens 12 Zeichen.",
       mismatch: "Die Passwörter stimmen nicht überein.",
+      confirmHint: "Geben Sie dasselbe Passwort erneut ein.",
       preview: "Der Tresor ist in der Desktop-App verfügbar.",
       unlock: "Entsperren",
       create: "Tresor anlegen",

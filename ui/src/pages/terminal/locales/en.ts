@@ -18,6 +18,7 @@ export default {
       confirm: "Confirm master password",
       tooShort: "Use at least 12 characters.",
       mismatch: "Passwords don't match.",
+      confirmHint: "Enter the same password again.",
       preview: "The vault is available in the desktop app.",
       unlock: "Unlock",
       create: "Create vault",

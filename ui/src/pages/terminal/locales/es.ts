@@ -18,6 +18,7 @@ export default {
       confirm: "Confirma la contraseña maestra",
       tooShort: "Usa al menos 12 caracteres.",
       mismatch: "Las contraseñas no coinciden.",
+      confirmHint: "Introduce de nuevo la misma contraseña.",
       preview: "La bóveda está disponible en la aplicación de escritorio.",
       unlock: "Desbloquear",
       create: "Crear bóveda",

@@ -18,6 +18,7 @@ export default {
       confirm: "Confirmez le mot de passe maître",
       tooShort: "Utilisez au moins 12 caractères.",
       mismatch: "Les mots de passe ne correspondent pas.",
+      confirmHint: "Saisissez à nouveau le même mot de passe.",
       preview: "Le coffre est disponible dans l'application de bureau.",
       unlock: "Déverrouiller",
       create: "Créer le coffre",

@@ -18,6 +18,7 @@ export default {
       confirm: "Conferma la password principale",
       tooShort: "Usa almeno 12 caratteri.",
       mismatch: "Le password non coincidono.",
+      confirmHint: "Inserisci di nuovo la stessa password.",
       preview: "La cassaforte è disponibile nell'app desktop.",
       unlock: "Sblocca",
       create: "Crea cassaforte",

@@ -17,6 +17,7 @@ export default {
       confirm: "确认主密码",
       tooShort: "请至少使用 12 个字符。",
       mismatch: "两次输入的密码不一致。",
+      confirmHint: "请再次输入相同的密码。",
       preview: "保险库仅在桌面应用中可用。",
       unlock: "解锁",
       create: "创建保险库",
