@@ -228,7 +228,8 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Export" }));
     });
-    expect(String(bridge.calls.at(-1)!.args.filename)).toMatch(/^network-xuqa-health-\d{4}-\d\d-\d\d-\d\d-\d\d\.md$/);
+    expect(bridge.calls.at(-1)!.args).toMatchObject({ title: "Save Health Check Report" });
+    expect(String(bridge.calls.at(-1)!.args.filename)).toMatch(/^vextorin-health-\d{4}-\d\d-\d\d-\d\d-\d\d\.md$/);
     expect(screen.queryByText("Report saved.")).toBeNull();
     saveAnswer = true;
     await act(async () => {

@@ -294,7 +294,11 @@ describe("QR Code tab", () => {
     expect(within(panel).getByText('WIFI QR for "lab;net"')).toBeInTheDocument();
     await userEvent.click(within(panel).getByRole("button", { name: "Save PNG" }));
     await waitFor(() => expect(bridge.calls.map((c) => c.cmd)).toEqual(["shell:dialog:save", "shell:fs:write_file"]));
-    expect(bridge.calls[0].args).toMatchObject({ defaultPath: "qrcode.png", filters: [{ name: "PNG Image", extensions: ["png"] }] });
+    expect(bridge.calls[0].args).toMatchObject({
+      title: "Save QR Code",
+      defaultPath: "qrcode.png",
+      filters: [{ name: "PNG Image", extensions: ["png"] }],
+    });
     const write = bridge.calls[1].args as { path: string; data: number[] };
     expect(write.path).toBe("/tmp/out.png");
     expect(write.data.slice(0, 4)).toEqual([0x89, 0x50, 0x4e, 0x47]);

@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "Bericht zum Videocheck speichern",
+    },
     eyebrow: "Konferenzen",
     title: "Bereitschaft für Videoanrufe",
     description:

@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "Save Video Check Report",
+    },
     eyebrow: "Conferencing",
     title: "Video Call Readiness",
     description:

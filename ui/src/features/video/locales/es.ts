@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "Guardar el informe de comprobación de vídeo",
+    },
     eyebrow: "Videoconferencia",
     title: "Preparación para videollamadas",
     description:

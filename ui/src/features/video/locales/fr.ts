@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "Enregistrer le rapport de vérification vidéo",
+    },
     eyebrow: "Visioconférence",
     title: "Prêt pour les appels vidéo",
     description:

@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "Salva il rapporto della verifica video",
+    },
     eyebrow: "Videoconferenze",
     title: "Pronto per le videochiamate",
     description:

@@ -1,5 +1,8 @@
 export default {
   video: {
+    saveTitles: {
+      report: "保存视频通话检查报告",
+    },
     eyebrow: "视频会议",
     title: "视频通话就绪度",
     description: "检查摄像头、麦克风、扬声器、网络路径和带宽，告诉您这台电脑是否已准备好进行视频通话。",

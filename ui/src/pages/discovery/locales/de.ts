@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "Port-Audit-Protokoll speichern",
+    },
     captureInterfaceLabel: "Mitschnitt-Schnittstelle",
     autoDetect: "Automatisch erkennen",
     auditLog: "Audit-Protokoll",

@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "Save Port Audit Log",
+    },
     captureInterfaceLabel: "Capture interface",
     autoDetect: "Auto-detect",
     auditLog: "Audit Log",

@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "Guardar el registro de auditoría de puertos",
+    },
     captureInterfaceLabel: "Interfaz de captura",
     autoDetect: "Detección automática",
     auditLog: "Registro de auditoría",

@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "Enregistrer le journal d'audit des ports",
+    },
     captureInterfaceLabel: "Interface de capture",
     autoDetect: "Détection automatique",
     auditLog: "Journal d'audit",

@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "पोर्ट ऑडिट लॉग सहेजें",
+    },
     captureInterfaceLabel: "कैप्चर इंटरफ़ेस",
     autoDetect: "स्वतः पहचानें",
     auditLog: "ऑडिट लॉग",

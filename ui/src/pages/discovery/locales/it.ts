@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "Salva il registro audit porte",
+    },
     captureInterfaceLabel: "Interfaccia di cattura",
     autoDetect: "Rilevamento automatico",
     auditLog: "Registro audit",

@@ -1,5 +1,8 @@
 export default {
   discovery: {
+    saveTitles: {
+      auditLog: "保存端口审计日志",
+    },
     captureInterfaceLabel: "抓包接口",
     autoDetect: "自动检测",
     auditLog: "审计日志",

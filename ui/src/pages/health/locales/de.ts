@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "Bericht zum Netzwerkcheck speichern",
+    },
     scan: "Prüfen",
     rescan: "Erneut prüfen",
     toolsLabel: "Passende Werkzeuge",

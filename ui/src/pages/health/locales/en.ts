@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "Save Health Check Report",
+    },
     scan: "Scan",
     rescan: "Rescan",
     toolsLabel: "Related tools",

@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "Guardar el informe del chequeo de red",
+    },
     scan: "Analizar",
     rescan: "Volver a analizar",
     toolsLabel: "Herramientas relacionadas",

@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "Enregistrer le rapport de bilan de santé",
+    },
     scan: "Analyser",
     rescan: "Relancer",
     toolsLabel: "Outils associés",

@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "नेटवर्क जाँच रिपोर्ट सहेजें",
+    },
     scan: "जाँचें",
     rescan: "फिर से जाँचें",
     toolsLabel: "संबंधित टूल",

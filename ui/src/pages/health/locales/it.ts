@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "Salva il report del controllo della rete",
+    },
     scan: "Analizza",
     rescan: "Rianalizza",
     toolsLabel: "Strumenti correlati",

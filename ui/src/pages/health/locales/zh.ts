@@ -1,5 +1,8 @@
 export default {
   health: {
+    saveTitles: {
+      report: "保存网络体检报告",
+    },
     scan: "检测",
     rescan: "重新检测",
     toolsLabel: "相关工具",

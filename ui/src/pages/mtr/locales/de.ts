@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "Hops der Pfadanalyse speichern (CSV)",
+    },
     form: {
       targetLabel: "Zielhost oder IP",
       protocolLabel: "Protokoll",

@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "Save Path Analysis Hops (CSV)",
+    },
     form: {
       targetLabel: "Target host or IP",
       protocolLabel: "Protocol",

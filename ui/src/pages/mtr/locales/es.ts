@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "Guardar los saltos del análisis de ruta (CSV)",
+    },
     form: {
       targetLabel: "Host o IP de destino",
       protocolLabel: "Protocolo",

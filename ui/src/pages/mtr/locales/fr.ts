@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "Enregistrer les sauts de l’analyse de chemin (CSV)",
+    },
     form: {
       targetLabel: "Hôte ou IP cible",
       protocolLabel: "Protocole",

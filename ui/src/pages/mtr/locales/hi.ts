@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "पथ विश्लेषण हॉप सहेजें (CSV)",
+    },
     form: {
       targetLabel: "लक्ष्य होस्ट या IP",
       protocolLabel: "प्रोटोकॉल",

@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "Salva gli hop dell’analisi del percorso (CSV)",
+    },
     form: {
       targetLabel: "Host o IP di destinazione",
       protocolLabel: "Protocollo",

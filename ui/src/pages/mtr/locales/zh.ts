@@ -1,5 +1,8 @@
 export default {
   mtr: {
+    saveTitles: {
+      hops: "保存路径分析跃点（CSV）",
+    },
     form: {
       targetLabel: "目标主机或 IP",
       protocolLabel: "协议",

@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "Tresor exportieren",
+      vaultImport: "Tresor importieren",
+    },
     appearanceTitle: "Darstellung",
     appearanceDescription: "Hell ist die Standardansicht; Dunkel ist für Terminals und Diagramme abgestimmt.",
     themeLabel: "Design",

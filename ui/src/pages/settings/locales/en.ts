@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "Export Vault",
+      vaultImport: "Import Vault",
+    },
     appearanceTitle: "Appearance",
     appearanceDescription: "Light is the brand default; dark is tuned for terminals and charts.",
     themeLabel: "Theme",

@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "Exportar la bóveda",
+      vaultImport: "Importar una bóveda",
+    },
     appearanceTitle: "Apariencia",
     appearanceDescription: "El claro es el tema por defecto; el oscuro está pensado para terminales y gráficos.",
     themeLabel: "Tema",

@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "Exporter le coffre",
+      vaultImport: "Importer un coffre",
+    },
     appearanceTitle: "Apparence",
     appearanceDescription: "Le clair est le thème par défaut ; le sombre est pensé pour les terminaux et les graphiques.",
     themeLabel: "Thème",

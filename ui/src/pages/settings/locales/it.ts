@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "Esporta la cassaforte",
+      vaultImport: "Importa una cassaforte",
+    },
     appearanceTitle: "Aspetto",
     appearanceDescription: "Il chiaro è il tema predefinito; lo scuro è pensato per terminali e grafici.",
     themeLabel: "Tema",

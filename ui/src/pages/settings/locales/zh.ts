@@ -1,5 +1,9 @@
 export default {
   settings: {
+    saveTitles: {
+      vaultExport: "导出保险库",
+      vaultImport: "导入保险库",
+    },
     appearanceTitle: "外观",
     appearanceDescription: "浅色为默认主题；深色专为终端和图表调校。",
     themeLabel: "主题",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "Sitzungsprotokoll speichern",
+      backup: "Konfigurationssicherung speichern",
+    },
     beam: "Beam",
     cancel: "Abbrechen",
     close: "Schließen",

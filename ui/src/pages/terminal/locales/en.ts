@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "Save Session Log",
+      backup: "Save Configuration Backup",
+    },
     beam: "Beam",
     cancel: "Cancel",
     close: "Close",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "Guardar el registro de la sesión",
+      backup: "Guardar la copia de seguridad de la configuración",
+    },
     beam: "Beam",
     cancel: "Cancelar",
     close: "Cerrar",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "Enregistrer le journal de session",
+      backup: "Enregistrer la sauvegarde de configuration",
+    },
     beam: "Beam",
     cancel: "Annuler",
     close: "Fermer",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "सत्र लॉग सहेजें",
+      backup: "कॉन्फ़िगरेशन बैकअप सहेजें",
+    },
     beam: "Beam",
     cancel: "रद्द करें",
     close: "बंद करें",

@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "Salva il log della sessione",
+      backup: "Salva il backup della configurazione",
+    },
     beam: "Beam",
     cancel: "Annulla",
     close: "Chiudi",

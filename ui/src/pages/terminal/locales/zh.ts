@@ -1,5 +1,9 @@
 export default {
   terminal: {
+    saveTitles: {
+      sessionLog: "保存会话日志",
+      backup: "保存配置备份",
+    },
     beam: "Beam",
     cancel: "取消",
     close: "关闭",

@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "QR-Code speichern",
+    },
     tabs: {
       subnet: "Subnetz",
       mac: "MAC / OUI",

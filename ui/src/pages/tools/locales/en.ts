@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "Save QR Code",
+    },
     tabs: {
       subnet: "Subnet",
       mac: "MAC / OUI",

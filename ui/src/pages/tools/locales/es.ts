@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "Guardar el código QR",
+    },
     tabs: {
       subnet: "Subred",
       mac: "MAC / OUI",

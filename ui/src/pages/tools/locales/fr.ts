@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "Enregistrer le code QR",
+    },
     tabs: {
       subnet: "Sous-réseau",
       mac: "MAC / OUI",

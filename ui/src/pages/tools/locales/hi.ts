@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "QR कोड सहेजें",
+    },
     tabs: {
       subnet: "सबनेट",
       mac: "MAC / OUI",

@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "Salva il codice QR",
+    },
     tabs: {
       subnet: "Sottorete",
       mac: "MAC / OUI",

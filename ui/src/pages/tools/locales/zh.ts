@@ -1,5 +1,8 @@
 export default {
   tools: {
+    saveTitles: {
+      qr: "保存二维码",
+    },
     tabs: {
       subnet: "子网",
       mac: "MAC / OUI",

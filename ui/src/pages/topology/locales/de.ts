@@ -1,5 +1,9 @@
 export default {
   topology: {
+    saveTitles: {
+      svg: "Topologiediagramm speichern (SVG)",
+      png: "Topologiebild speichern (PNG)",
+    },
     title: "Topologie",
     description: "Automatische Karte, wie dieses Netz von hier aus aussieht — Pfad, Nachbarn und LAN-Hosts.",
     refresh: "Aktualisieren",

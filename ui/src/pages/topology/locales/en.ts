@@ -1,5 +1,9 @@
 export default {
   topology: {
+    saveTitles: {
+      svg: "Save Topology Diagram (SVG)",
+      png: "Save Topology Picture (PNG)",
+    },
     title: "Topology",
     description: "Auto-map of what this network looks like from here — path, neighbors and LAN hosts.",
     refresh: "Refresh",

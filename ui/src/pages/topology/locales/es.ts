@@ -1,5 +1,9 @@
 export default {
   topology: {
+    saveTitles: {
+      svg: "Guardar el diagrama de topología (SVG)",
+      png: "Guardar la imagen de topología (PNG)",
+    },
     title: "Topología",
     description: "Mapa automático de cómo se ve esta red desde aquí — ruta, vecinos y hosts de la LAN.",
     refresh: "Actualizar",

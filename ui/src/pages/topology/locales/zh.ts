@@ -1,5 +1,9 @@
 export default {
   topology: {
+    saveTitles: {
+      svg: "保存拓扑图（SVG）",
+      png: "保存拓扑图片（PNG）",
+    },
     title: "拓扑",
     description: "从此处自动绘制本网络的样貌 — 路径、邻居和局域网主机。",
     refresh: "刷新",
