@@ -238,6 +238,19 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     expect(screen.getByText("Report saved.")).toBeInTheDocument();
   });
 
+  it("the receive button opens the beam dialog on its receive tab, the beam button on its share tab", async () => {
+    page();
+    fireEvent.click(screen.getByRole("button", { name: "Receive Beamed Results" }));
+    let dialog = screen.getByRole("dialog", { name: "Vextorin Beam" });
+    expect(within(dialog).getByRole("tab", { selected: true })).toHaveTextContent("Receive Payload");
+    fireEvent.click(within(dialog).getAllByRole("button", { name: "Close" })[0]);
+
+    await scan();
+    fireEvent.click(screen.getByRole("button", { name: "Beam Results" }));
+    dialog = screen.getByRole("dialog", { name: "Vextorin Beam" });
+    expect(within(dialog).getByRole("tab", { selected: true })).toHaveTextContent("Share Payload");
+  });
+
   it("saves a baseline and compares the next run with it", async () => {
     let latency = 18;
     installFakeBridge((cmd) => (cmd === "health_check" ? report({ latencyMs: latency }) : null));
