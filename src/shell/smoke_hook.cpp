@@ -1,8 +1,9 @@
 // Test builds only (vextorin-smoke): once the page has loaded, run the
 // script named by VEXTORIN_SMOKE_SCRIPT in the page (it talks to the back
 // end through the same bridge), write what it returns and a screenshot to
-// VEXTORIN_SMOKE_OUT, then quit and close the window through their
-// questions, noting in close.txt what each asked.
+// VEXTORIN_SMOKE_OUT, note the title of the save dialog the page left open
+// and cancel it, then quit and close the window through their questions,
+// noting in close.txt what each asked.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -64,8 +65,7 @@ gboolean close_after_cancel(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-void finish(int status) {
-  write_file(out_dir() + "/done", std::to_string(status) + "\n");
+void ask_on_quit() {
   g_action_group_activate_action(G_ACTION_GROUP(shell().gtk_app), "quit", nullptr);
   std::string detail;
   GtkDialog* q = open_question(detail);
@@ -74,6 +74,29 @@ void finish(int status) {
   // Cancel keeps the program: the close below still finds it running.
   gtk_dialog_response(q, GTK_RESPONSE_CANCEL);
   g_timeout_add(300, close_after_cancel, nullptr);
+}
+
+// The page left a save dialog open: its title goes to save-title.txt, then
+// it is cancelled.
+gboolean cancel_save_dialog(gpointer) {
+  static int looks = 0;
+  GtkWindow* chooser = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      chooser = GTK_WINDOW(l->data);
+  g_list_free(all);
+  if (!chooser && ++looks < 50) return G_SOURCE_CONTINUE;
+  const char* title = chooser ? gtk_window_get_title(chooser) : nullptr;
+  write_file(out_dir() + "/save-title.txt", title ? title : "none");
+  if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  ask_on_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void finish(int status) {
+  write_file(out_dir() + "/done", std::to_string(status) + "\n");
+  g_timeout_add(100, cancel_save_dialog, nullptr);
 }
 
 void on_snapshot(GObject* view, GAsyncResult* res, gpointer) {

@@ -97,4 +97,7 @@ try { await window.__VEXTORIN__.invoke("terminal_connect_serial", { paneId: "smo
 await until(() => connected.length > 0, 10000);
 stopConnected();
 out.serialConnected = connected.length;
+
+// A save left open for the window's hook, which notes its dialog's title and cancels it.
+window.__vxSave = window.__VEXTORIN__.invoke("save_text_file", { filename: "smoke.md", contents: "x", title: "Save Smoke Report" });
 return out;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb inside a network namespace with no route out:
 # the page loads under its policy, one command round trip, one event, a
-# second launch hands its link to the running instance, quitting and closing
+# second launch hands its link to the running instance, a save dialog carries
+# the page's title, quitting and closing
 # with a serial session connected (on a socat pty) ask first, and a
 # screenshot is kept under the build dir as a CI artefact.
 #   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
@@ -68,6 +69,8 @@ check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
 check(r.get("serialConnected") == 1, "a serial session connected")
 PY
+[ "$(cat "$ART/save-title.txt" 2>/dev/null)" = "Save Smoke Report" ] ||
+  { echo "FAIL: the save dialog's title: $(cat "$ART/save-title.txt" 2>/dev/null)"; exit 1; }
 # Quit asked and was cancelled, the program stayed; closing asked and ended it.
 want="quit: 1 connected terminal session will end.
 close: 1 connected terminal session will end."
