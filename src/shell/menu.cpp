@@ -31,7 +31,7 @@ void editing(const char* command) {
   if (shell().view) webkit_web_view_execute_editing_command(shell().view, command);
 }
 
-void quit() { g_application_quit(G_APPLICATION(shell().gtk_app)); }
+void quit() { request_quit(); }
 
 void close_window() {
   if (shell().window) gtk_window_close(shell().window);

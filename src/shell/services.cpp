@@ -31,8 +31,9 @@ std::string arg_string(const Json& args, const char* key) {
 void save_dialog(const Json& args, ServiceDone done) {
   std::string name = arg_string(args, "defaultPath");
   if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
-  GtkFileChooserNative* dlg =
-      gtk_file_chooser_native_new(nullptr, shell().window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  std::string title = save_dialog_title(arg_string(args, "title"), name);
+  GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.c_str(), shell().window,
+                                                          GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
   if (!name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), name.c_str());
   auto* holder = new ServiceDone(std::move(done));

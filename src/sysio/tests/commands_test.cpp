@@ -20,14 +20,19 @@ class FakeDesktop : public DesktopServices {
   std::optional<std::string> answer;
   bool closed = false;
   std::vector<std::string> proposed;
+  std::vector<std::string> titles;
   std::vector<std::string> copied;
   int prints = 0;
-  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+  std::optional<std::string> save_dialog(const std::string& title, const std::string& name,
+                                         const std::vector<FileFilter>&) override {
+    titles.push_back(title);
     proposed.push_back(name);
     if (closed) throw CommandError("channel closed");
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override { return std::nullopt; }
+  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
   void copy_text(const std::string& t) override { copied.push_back(t); }
   void print(const WindowRef&) override { ++prints; }
 };
@@ -78,6 +83,30 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   a = h.call("save_binary_file", R"({"filename":"topology.png","data":[137,80,78,71]})");
   EXPECT_EQ(a.value, true);
   EXPECT_EQ(testkit::read_file(png), "\x89PNG");
+}
+
+// The dialog says what is saved: the page's title, else the proposed name.
+TEST_F(Sysio, SaveDialogTitles) {
+  desk->answer = std::nullopt;
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* title;
+  } cases[] = {
+      {"save_text_file", R"({"filename":"report.md","contents":"x","title":"Save Health Report"})",
+       "Save Health Report"},
+      {"save_binary_file", R"({"filename":"topology.png","data":[1],"title":"Save Topology Picture"})",
+       "Save Topology Picture"},
+      {"save_text_file", R"({"filename":"report.md","contents":"x"})", "Save report.md"},
+      {"save_text_file", R"({"filename":"report.md","contents":"x","title":null})", "Save report.md"},
+      {"save_text_file", R"({"filename":"","contents":"x"})", "Save File"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.call(c.command, c.args).ok) << c.args;
+    EXPECT_EQ(desk->titles.back(), c.title) << c.args;
+  }
+  EXPECT_TRUE(h.call("save_text_file", R"({"filename":"a","contents":"x","title":7})")
+                  .error.starts_with("invalid args `title` for command `save_text_file`: "));
 }
 
 TEST_F(Sysio, SaveFailuresAnswerTexts) {

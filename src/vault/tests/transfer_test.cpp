@@ -17,14 +17,18 @@ class FakeDesktop : public DesktopServices {
   bool drop = false;
   int opened = 0;
   std::string proposed;
-  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+  std::string title;
+  std::optional<std::string> save_dialog(const std::string& t, const std::string& name,
+                                         const std::vector<FileFilter>&) override {
     ++opened;
     proposed = name;
+    title = t;
     if (drop) throw CommandError("channel closed");
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override {
+  std::optional<std::string> open_dialog(const std::string& t, const std::vector<FileFilter>&) override {
     ++opened;
+    title = t;
     if (drop) throw CommandError("channel closed");
     return answer;
   }
@@ -182,9 +186,13 @@ TEST_F(TransferTest, Dialogs) {
   desktop->drop = false;
   desktop->answer = root + "/chosen.db";
   EXPECT_EQ(ok("vault_export_dialog"), true);
-  EXPECT_EQ(desktop->proposed, "network-xuqa-vault.db");
+  EXPECT_EQ(desktop->proposed, "vextorin-vault.db");
+  EXPECT_EQ(desktop->title, "Export Vault");
   EXPECT_EQ(mode_of(root + "/chosen.db"), 0600u);
+  EXPECT_EQ(ok("vault_export_dialog", {{"title", "Exporter le coffre"}}), true);
+  EXPECT_EQ(desktop->title, "Exporter le coffre");
   EXPECT_EQ(ok("vault_import_dialog"), true);
+  EXPECT_EQ(desktop->title, "Import Vault");
   EXPECT_EQ(ok("vault_status")["unlocked"], false);
 }
 

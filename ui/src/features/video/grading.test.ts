@@ -236,6 +236,6 @@ describe("score, issues and report", () => {
     expect(lines).toContain("| ❌ camera | ok — a\\|b c |");
     expect(lines).toContain("| ✅ Zoom | 1/1 reachable |");
     expect(md).toContain("## Recommended fixes\n- **camera:** The camera couldn't be opened");
-    expect(videoReportFileName(new Date(Date.UTC(2025, 2, 4, 9, 7)))).toBe("network-xuqa-video-2025-03-04-09-07.md");
+    expect(videoReportFileName(new Date(Date.UTC(2025, 2, 4, 9, 7)))).toBe("vextorin-video-2025-03-04-09-07.md");
   });
 });

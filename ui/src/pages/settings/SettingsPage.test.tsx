@@ -24,7 +24,7 @@ describe("SettingsPage", () => {
     [false, null],
     [{ err: "Not a Vextorin vault file" }, "Not a Vextorin vault file"],
   ])("import answered %j", async (answer, shown) => {
-    installFakeBridge((cmd) => {
+    const fake = installFakeBridge((cmd) => {
       if (cmd !== "vault_import_dialog") return null;
       if (typeof answer === "object") throw answer.err;
       return answer;
@@ -33,6 +33,7 @@ describe("SettingsPage", () => {
     await userEvent.setup().click(screen.getByRole("button", { name: "Import" }));
     if (shown) expect(await screen.findByText(shown)).toBeInTheDocument();
     else expect(screen.queryByRole("alert")).toBeNull();
+    expect(fake.calls.find((c) => c.cmd === "vault_import_dialog")?.args).toEqual({ title: "Import Vault" });
   });
 
   it("an update found offers its installation; the unavailable service gets a plain explanation", async () => {

@@ -56,7 +56,9 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
     }
     setAction({ state: "busy" });
     try {
-      const done = await (kind === "export" ? vaultExportDialog : vaultImportDialog)();
+      const done = await (kind === "export"
+        ? vaultExportDialog({ title: t("settings.saveTitles.vaultExport") })
+        : vaultImportDialog({ title: t("settings.saveTitles.vaultImport") }));
       setAction(done ? { state: "done", message: kind === "export" ? t("settings.exported") : t("settings.imported") } : { state: "idle" });
     } catch (e) {
       setAction({ state: "error", message: errorText(e) });

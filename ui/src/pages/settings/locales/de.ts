@@ -4,6 +4,10 @@ export default {
       title: "Einstellungen",
       description: "Einstellungen, Daten und Updates",
     },
+    saveTitles: {
+      vaultExport: "Tresor exportieren",
+      vaultImport: "Tresor importieren",
+    },
     appearanceTitle: "Darstellung",
     appearanceDescription: "Hell ist die Standardansicht; Dunkel ist für Terminals und Diagramme abgestimmt.",
     themeLabel: "Design",

@@ -4,6 +4,10 @@ export default {
       title: "Settings",
       description: "Preferences, data & updates",
     },
+    saveTitles: {
+      vaultExport: "Export Vault",
+      vaultImport: "Import Vault",
+    },
     appearanceTitle: "Appearance",
     appearanceDescription: "Light is the brand default; dark is tuned for terminals and charts.",
     themeLabel: "Theme",

@@ -4,6 +4,10 @@ export default {
       title: "Ajustes",
       description: "Preferencias, datos y actualizaciones",
     },
+    saveTitles: {
+      vaultExport: "Exportar la bóveda",
+      vaultImport: "Importar una bóveda",
+    },
     appearanceTitle: "Apariencia",
     appearanceDescription: "El claro es el tema por defecto; el oscuro está pensado para terminales y gráficos.",
     themeLabel: "Tema",

@@ -4,6 +4,10 @@ export default {
       title: "Paramètres",
       description: "Préférences, données et mises à jour",
     },
+    saveTitles: {
+      vaultExport: "Exporter le coffre",
+      vaultImport: "Importer un coffre",
+    },
     appearanceTitle: "Apparence",
     appearanceDescription: "Le clair est le thème par défaut ; le sombre est pensé pour les terminaux et les graphiques.",
     themeLabel: "Thème",

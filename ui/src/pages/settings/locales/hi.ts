@@ -4,6 +4,10 @@ export default {
       title: "सेटिंग्स",
       description: "प्राथमिकताएँ, डेटा और अपडेट",
     },
+    saveTitles: {
+      vaultExport: "वॉल्ट एक्सपोर्ट करें",
+      vaultImport: "वॉल्ट इम्पोर्ट करें",
+    },
     appearanceTitle: "रूप-रंग",
     appearanceDescription: "लाइट डिफ़ॉल्ट है; डार्क टर्मिनल और चार्ट के लिए तैयार किया गया है।",
     themeLabel: "थीम",

@@ -4,6 +4,10 @@ export default {
       title: "Impostazioni",
       description: "Preferenze, dati e aggiornamenti",
     },
+    saveTitles: {
+      vaultExport: "Esporta la cassaforte",
+      vaultImport: "Importa una cassaforte",
+    },
     appearanceTitle: "Aspetto",
     appearanceDescription: "Il chiaro è il tema predefinito; lo scuro è pensato per terminali e grafici.",
     themeLabel: "Tema",

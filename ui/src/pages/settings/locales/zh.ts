@@ -4,6 +4,10 @@ export default {
       title: "设置",
       description: "偏好、数据和更新",
     },
+    saveTitles: {
+      vaultExport: "导出保险库",
+      vaultImport: "导入保险库",
+    },
     appearanceTitle: "外观",
     appearanceDescription: "浅色为默认主题；深色专为终端和图表调校。",
     themeLabel: "主题",
