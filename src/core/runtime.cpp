@@ -13,6 +13,7 @@ struct Runtime::Impl {
   // Enough warm workers that a burst of calls starts no thread.
   WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s};
   WorkerPool lasting{0, kMaxLongThreads, 30s};
+  WorkerPool resident{0, kMaxResidentThreads, 30s};
 };
 
 Runtime::Runtime() : impl_(new Impl()) {}
@@ -26,6 +27,8 @@ Runtime& Runtime::get() {
 void Runtime::spawn(std::function<void()> fn) { impl_->tasks.post(std::move(fn)); }
 
 void Runtime::spawn_long(std::function<void()> fn) { impl_->lasting.post(std::move(fn)); }
+
+void Runtime::spawn_resident(std::function<void()> fn) { impl_->resident.post(std::move(fn)); }
 
 std::size_t Runtime::tasks_in_flight() const { return impl_->tasks.pending(); }
 
