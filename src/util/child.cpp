@@ -346,7 +346,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
     if (out >= 0) fds[n++] = {out, POLLIN, 0};
     if (err >= 0) fds[n++] = {err, POLLIN, 0};
     if (in >= 0) fds[n++] = {in, POLLOUT, 0};
-    int pr = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    int pr = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), INT32_MAX)));
     if (pr < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;

@@ -82,7 +82,7 @@ TEST(Child, KillAfterReapDoesNothing) {
 
   // A process that now holds the reaped child's pid is left alone.
   std::unique_ptr<Child> other;
-  for (int tries = 0; tries < 20 && !other; ++tries) {
+  for (int tries = 0; tries < 100 && !other; ++tries) {
     if (!next_pid_is(c->pid())) GTEST_SKIP() << "cannot choose the next pid here";
     auto next = Child::spawn({"sleep", "30"}, {}, &err);
     ASSERT_TRUE(next);
