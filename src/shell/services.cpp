@@ -5,8 +5,8 @@
 // say so.
 #include <atomic>
 #include <set>
-#include <thread>
 
+#include "core/runtime.hpp"
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
 #include "update/release_json.hpp"
@@ -76,10 +76,10 @@ void write_file(const Json& args, const ServiceDone& done) {
     bytes.push_back(static_cast<char>(b.get<std::uint64_t>()));
   }
   // Large pictures are written off the GTK thread.
-  std::thread([path, bytes = std::move(bytes), done] {
+  Runtime::get().spawn_long([path, bytes = std::move(bytes), done] {
     int err = replace_file_contents(path, bytes);
     on_gtk_thread([err, done] { err ? done(false, CommandError::os(err).text()) : done(true, "null"); });
-  }).detach();
+  });
 }
 
 update::Updater& updater() {
@@ -97,7 +97,7 @@ update::Updater& updater() {
 void run_update_job(std::function<Json()> job, ServiceDone done) {
   static std::atomic<bool> busy{false};
   if (busy.exchange(true)) return done(false, "An update check or installation is already running");
-  std::thread([job = std::move(job), done = std::move(done)] {
+  Runtime::get().spawn_long([job = std::move(job), done = std::move(done)] {
     bool ok = true;
     std::string text;
     try {
@@ -111,7 +111,7 @@ void run_update_job(std::function<Json()> job, ServiceDone done) {
     }
     busy = false;
     on_gtk_thread([ok, text, done] { done(ok, text); });
-  }).detach();
+  });
 }
 
 // Runs the installed program again with this run's arguments. The single
