@@ -48,6 +48,8 @@ else
   failed=$((failed+1)); status=1
 fi
 run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release
+echo "=== hardening: flags of the built programs"
+if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
 run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
 if [ -f ui/package.json ]; then
