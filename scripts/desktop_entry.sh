@@ -7,7 +7,7 @@
 # environment set) takes Exec word by word and keeps quotes, so a path that
 # would need them is reached through a link under the user's data directory.
 set -euo pipefail
-prog="$(realpath "$1")"; icon="$(realpath "$2")"
+prog="$(realpath -s "$1")"; icon="$(realpath -s "$2")"
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 apps="$data/applications"
 mkdir -p "$apps"

@@ -43,7 +43,11 @@ const collected = license({
 // module stubs behind, which the scan skips; a package a stylesheet pulls in
 // with @import is no module at all. Count both.
 const styleImport = /@import\s+(?:url\()?["']([^"'./][^"']*)["']/g;
-const packageOf = (spec: string) => spec.split("/").slice(0, spec.startsWith("@") ? 2 : 1).join("/");
+const packageOf = (spec: string) =>
+  spec
+    .split("/")
+    .slice(0, spec.startsWith("@") ? 2 : 1)
+    .join("/");
 const licenses: Plugin = {
   ...collected,
   renderChunk(code, chunk, options) {

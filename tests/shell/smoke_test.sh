@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb inside a network namespace with no route out:
 # the page loads under its policy, one command round trip, one event, a
-# second launch hands its link to the running instance, and a screenshot
+# second launch through xdg-open and the desktop entry hands its link to the
+# running instance, and a screenshot
 # is kept under the build dir as a CI artefact.
 #   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
 set -euo pipefail
@@ -10,6 +11,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus
   echo "needs root, xvfb-run and dbus-run-session"; exit 1
 fi
 rm -rf "$ART"; mkdir -p "$ART/rt"; chmod 700 "$ART/rt"
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+ENTRY="$SRC/scripts/desktop_entry.sh" ICON="$SRC/icons/128x128.png"
+command -v xdg-open >/dev/null || { echo "needs xdg-open (xdg-utils)"; exit 1; }
 
 cat >"$ART/inner.sh" <<INNER
 set -u
@@ -19,9 +23,16 @@ export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDG
 "$BIN" &
 first=\$!
 for _ in \$(seq 900); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
-# A second launch with a link: handed to the running window, then exits.
+# A second launch with a link, as a desktop without a desktop environment
+# opens it: generic xdg-open reads the desktop entry the start command writes
+# (here for a path with a space) and starts the program, which hands the link
+# to the running window and exits.
 sleep 1
-timeout 20 "$BIN" 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION XDG_SESSION_DESKTOP KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export BROWSER=false
+mkdir -p "$ART/with space" && ln -sfn "$BIN" "$ART/with space/vextorin"
+bash "$ENTRY" "$ART/with space/vextorin" "$ICON"
+timeout 20 xdg-open 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
 wait \$first
 INNER
 # No route out: a fresh namespace with loopback only.

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { SETTINGS_ITEM } from "../../lib/nav";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
+import { ThirdPartyNoticesLink } from "./ThirdPartyNotices";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
 import { APP_VERSION } from "../../lib/version";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
@@ -196,6 +197,7 @@ export default function SettingsPage() {
                 Vextorin <span className="font-mono text-xs text-muted-foreground">v{APP_VERSION}</span>
               </div>
               <div className="text-on-surface-variant">{t("settings.aboutDescription")}</div>
+              <ThirdPartyNoticesLink />
             </div>
           </Card>
         </Section>
