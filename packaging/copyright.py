@@ -83,11 +83,19 @@ def ui_paragraphs(path):
         if not d.get("license") or not (d.get("licenseText") or "").strip():
             sys.exit(f"copyright.py: {d['name']} {d['version']} ships no licence text")
         who = holders(d["licenseText"], d.get("author"), d["name"])
+        name = short_name(d["license"])
+        common = Path("/usr/share/common-licenses") / name
+        # A licence Debian keeps in common-licenses is referred to, not repeated.
+        text = (
+            f"On Debian systems the full text of the {name} licence is in\n{common}."
+            if common.is_file()
+            else d["licenseText"]
+        )
         para = [
             f"Files: ui/node_modules/{d['name']}/*",
             "Copyright: " + who[0] + "".join("\n " + h for h in who[1:]),
-            f"License: {short_name(d['license'])}",
-            block(d["licenseText"]),
+            f"License: {name}",
+            block(text),
             f"Comment: {d['name']} {d['version']}, bundled into the user interface",
         ]
         if d.get("noticeText"):
