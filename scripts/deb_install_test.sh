@@ -29,9 +29,10 @@ trap cleanup EXIT
 echo "lintian:"
 lintian --fail-on error --display-level ">=pedantic" "$deb" || { echo "FAIL: lintian reports an error"; exit 1; }
 mkdir -p "$root.x"; dpkg-deb -x "$deb" "$root.x"
-desktop-file-validate "$root.x/usr/share/applications/ai.gorvel.xuqa.desktop" ||
-  { echo "FAIL: desktop entry"; exit 1; }
-appstreamcli validate --no-net "$root.x/usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml" ||
+# Clean means no hint either (two main categories are only a hint).
+out="$(desktop-file-validate "$root.x/usr/share/applications/ai.gorvel.xuqa.desktop" 2>&1)" && [ -z "$out" ] ||
+  { echo "$out"; echo "FAIL: desktop entry"; exit 1; }
+appstreamcli validate --no-net --pedantic "$root.x/usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml" ||
   { echo "FAIL: AppStream metadata"; exit 1; }
 # An earlier release without the maintainer scripts, to upgrade from.
 dpkg-deb -R "$deb" "$root.x/old"
