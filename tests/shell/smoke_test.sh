@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real window under Xvfb inside a network namespace with no route out:
 # the page loads under its policy, one command round trip, one event, a
-# second launch hands its link to the running instance, a save dialog carries
-# the page's title, quitting and closing
-# with a serial session connected (on a socat pty) ask first, and a
+# second launch through xdg-open and the desktop entry hands its link to the
+# running instance, a save dialog carries the page's title, quitting and
+# closing with a serial session connected (on a socat pty) ask first, and a
 # screenshot is kept under the build dir as a CI artefact.
 #   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
 set -euo pipefail
@@ -14,6 +14,9 @@ fi
 rm -rf "$ART"; mkdir -p "$ART/rt"; chmod 700 "$ART/rt"
 # The page script learns the serial device's path from a line put before it.
 { printf 'const smokeTty = "%s";\n' "$ART/tty-dev"; cat "$SCRIPT"; } >"$ART/smoke.js"
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+ENTRY="$SRC/scripts/desktop_entry.sh" ICON="$SRC/icons/128x128.png"
+command -v xdg-open >/dev/null || { echo "needs xdg-open (xdg-utils)"; exit 1; }
 
 cat >"$ART/inner.sh" <<INNER
 set -u
@@ -27,9 +30,16 @@ exec 3<>"$ART/tty-peer"  # the device's far end stays open, so the line stays up
 "$BIN" 3>&- &
 first=\$!
 for _ in \$(seq 900); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
-# A second launch with a link: handed to the running window, then exits.
+# A second launch with a link, as a desktop without a desktop environment
+# opens it: generic xdg-open reads the desktop entry the start command writes
+# (here for a path with a space) and starts the program, which hands the link
+# to the running window and exits.
 sleep 1
-timeout 20 "$BIN" 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION XDG_SESSION_DESKTOP KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export BROWSER=false
+mkdir -p "$ART/with space" && ln -sfn "$BIN" "$ART/with space/vextorin"
+bash "$ENTRY" "$ART/with space/vextorin" "$ICON"
+timeout 20 xdg-open 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
 wait \$first
 kill \$tty_pair
 INNER

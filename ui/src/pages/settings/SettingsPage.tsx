@@ -3,6 +3,7 @@ import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, Refres
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
+import { ThirdPartyNoticesLink } from "./ThirdPartyNotices";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
 import { APP_VERSION } from "../../lib/version";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
@@ -197,6 +198,7 @@ export default function SettingsPage() {
                 Vextorin <span className="font-mono text-xs text-muted-foreground">v{APP_VERSION}</span>
               </div>
               <div className="text-on-surface-variant">{t("settings.aboutDescription")}</div>
+              <ThirdPartyNoticesLink />
             </div>
           </Card>
         </Section>
