@@ -33,7 +33,7 @@ std::pair<char, std::string> first_record(int fd) {
   return {buf[0], buf.substr(5, std::size_t(std::uint8_t(buf[3])) << 8 | std::uint8_t(buf[4]))};
 }
 
-std::string capture_program() { return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-capture"; }
+std::string capture_program() { return testkit::built_program("vextorin-capture"); }
 
 }  // namespace
 
