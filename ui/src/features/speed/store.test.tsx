@@ -5,9 +5,13 @@ import { initI18n } from "../../i18n";
 import { setSpeedClient, type SpeedCallbacks } from "./client";
 import { REGION_KEY } from "./compare";
 import SpeedTest from "./SpeedTest";
-import { LOCATE_FAILED, NO_MEASUREMENTS, SpeedTestStore } from "./store";
+import { SpeedTestStore } from "./store";
 
 initI18n();
+
+const LOCATE_FAILED = "Could not reach the M-Lab locate service. Check connectivity and try again.";
+const NO_MEASUREMENTS =
+  "The test completed without producing any measurements — the connection to the measurement servers may have failed.";
 
 /** A client that hands its callbacks to the test and ends when the test says so. */
 function scriptedClient() {
