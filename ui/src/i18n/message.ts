@@ -21,9 +21,16 @@ export function say(m: Message, t: Translate): string {
 }
 
 // Straight from the English resource: needs no set-up of the text library.
-const englishT: Translate = (key, values) => {
+const lookup = (key: string): unknown => {
   let node: unknown = RESOURCES.en;
   for (const part of key.split(".")) node = (node as Record<string, unknown> | undefined)?.[part];
+  return node;
+};
+
+// English plural rule: "_one" for 1 only.
+const englishT: Translate = (key, values) => {
+  const count = values?.count;
+  const node = typeof count === "number" ? lookup(`${key}_${count === 1 ? "one" : "other"}`) : lookup(key);
   if (typeof node !== "string") return key;
   return node.replace(/\{\{\s*(\w+)\s*\}\}/g, (whole, name: string) => (values && name in values ? String(values[name]) : whole));
 };

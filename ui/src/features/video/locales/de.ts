@@ -90,5 +90,88 @@ export default {
         none: "—",
       },
     },
+    values: {
+      noResponse: "Keine Antwort",
+      natOpen: "Offen",
+      natCone: "Cone (P2P möglich)",
+      natRestricted: "Eingeschränkt",
+      natSymmetric: "Symmetrisch",
+      natBlocked: "UDP blockiert",
+      natUnknown: "Unbekannt",
+      wired: "Kabel / k. A.",
+      rssiEstimated: "{{rssi}} dBm (geschätzt)",
+      notMeasured: "Nicht gemessen",
+      reachable: "Erreichbar",
+      blocked: "Blockiert",
+      unknown: "Unbekannt",
+      cores: "{{cores}} Kerne",
+      coresMemory: "{{cores}} Kerne · {{memory}} GB",
+      unavailable: "Nicht verfügbar",
+      notTested: "Nicht getestet",
+      peak: "Spitze {{percent}} %",
+      notEnumerable: "Nicht auflistbar",
+      outputs_one: "{{count}} Ausgang",
+      outputs_other: "{{count}} Ausgänge",
+      noneFound: "Keine gefunden",
+      reachableOf: "{{reachable}}/{{total}} erreichbar",
+    },
+    details: {
+      stunBlocked: "STUN/UDP kam nicht hinaus — eine Firewall blockiert möglicherweise die Medienports",
+      roundTrip: "Umlaufzeit zu {{server}}",
+      natSymmetric: "Anrufe müssen über TURN weitergeleitet werden — mehr Latenz",
+      natBlocked: "Ausgehendes UDP scheint blockiert",
+      noWifi: "Keine WLAN-Verbindung — Kabel ist für Anrufe ideal",
+      wifiSsidChannel: "{{ssid}} · Kanal {{channel}}",
+      wifiChannel: "Kanal {{channel}}",
+      reducedMtu: "Eine verringerte MTU kann Medien fragmentieren (VPN/Tunnel?)",
+      noSpeedResult: "Der Geschwindigkeitstest lieferte kein Ergebnis",
+      uploadSeen: "Was andere von Ihnen sehen",
+      bufferbloatAdded: "Zusätzliche Latenz bei ausgelasteter Leitung",
+      bufferbloatNeeds: "Braucht Latenz im Leerlauf und unter Last",
+      unsupported: "Medienaufnahme wird in dieser Umgebung nicht unterstützt",
+      systemGood: "Genug Reserven, um HD-Video zu kodieren",
+      systemLimited: "Wenig CPU-Reserve für die Videokodierung",
+      micGood: "Eingangssignal erkannt",
+      micLow: "Sehr niedriger Eingangspegel — Verstärkung oder Stummschaltung prüfen",
+      micNone: "Kein Eingangssignal — stummgeschaltet oder falsches Gerät?",
+      speakerNone: "Kein Audioausgabegerät erkannt",
+    },
+    media: {
+      permissionDenied: "Berechtigung verweigert",
+      noDevice: "Kein passendes Gerät gefunden",
+      inUse: "Das Gerät wird von einer anderen App verwendet",
+    },
+    advice: {
+      latency:
+        "Eine hohe Umlaufzeit bringt hörbare Verzögerung und Ins-Wort-Fallen. Gehen Sie näher an den Router oder nutzen Sie Ethernet, und verfolgen Sie den Pfad, um zu sehen, wo die Latenz entsteht.",
+      jitter:
+        "Jitter (ungleichmäßige Paketabstände) ist die häufigste Ursache für abgehacktes Audio und eingefrorenes Video. Meist steckt WLAN-Störung oder eine überlastete Leitung dahinter — nutzen Sie 5 GHz/Ethernet und prüfen Sie auf Bufferbloat.",
+      loss: "Paketverlust lässt Audio aussetzen und Video verpixeln. Prüfen Sie das WLAN-Signal und eine ausgelastete Upload-Leitung; eine Kabelverbindung behebt es fast immer.",
+      bufferbloat:
+        "Die Latenz steigt unter Last stark an (Bufferbloat) — Anrufe leiden, sobald etwas anderes hoch- oder herunterlädt. Aktivieren Sie Smart Queue Management (SQM/fq_codel) am Router oder begrenzen Sie Hintergrundübertragungen während Anrufen.",
+      upload:
+        "Die Upload-Bandbreite reicht nicht für HD-Video — Sie sind dann der Unscharfe. Beenden Sie andere Uploads oder stellen Sie die Kamera auf 720p bzw. schalten Sie sie beim Bildschirmteilen aus.",
+      download:
+        "Die Download-Bandbreite ist knapp, um in größeren Besprechungen HD-Video anderer zu empfangen. Schließen Sie bandbreitenhungrige Apps während Anrufen.",
+      nat: "Ihr NAT wirkt symmetrisch (oder UDP ist blockiert), daher können Anrufe keine direkte Verbindung aufbauen und laufen über einen TURN-Server — mit mehr Latenz und Last. Bitten Sie Ihre Netzwerkadministration, ausgehendes UDP (3478/19302) zu erlauben, und vermeiden Sie doppeltes NAT.",
+      wifi: "Schwaches WLAN verursacht Wiederholungen, Jitter und Verluste. Gehen Sie näher an den Access Point, wechseln Sie auf 5/6 GHz oder nutzen Sie Ethernet für die stabilsten Anrufe.",
+      mtu: "Eine verringerte Pfad-MTU kann Medienpakete fragmentieren und manche Videoströme stören. Oft steckt ein VPN oder Tunnel im Pfad — testen Sie ohne.",
+      camera:
+        "Die Kamera ließ sich nicht in HD öffnen, oder der Zugriff wurde verweigert. Erlauben Sie dieser App die Kamera, schließen Sie andere Apps, die sie nutzen (nur eine App kann sie belegen), und wählen Sie ein Gerät mit mindestens 720p.",
+      microphone:
+        "Es wurde kein klares Mikrofonsignal erkannt. Erlauben Sie das Mikrofon, wählen Sie das richtige Eingabegerät und prüfen Sie, dass es im System nicht stummgeschaltet ist.",
+      speaker:
+        "Es wurde kein Audioausgabegerät gefunden. Schließen Sie Lautsprecher oder Kopfhörer an oder wählen Sie sie aus, damit Sie die anderen hören.",
+      system:
+        "Dieser Rechner hat wenig CPU-Reserve für die Videokodierung. Schließen Sie rechenintensive Apps vor Anrufen und verzichten Sie auf Hintergrundunschärfe oder virtuelle Hintergründe, die viel CPU brauchen.",
+      platforms:
+        "Ein oder mehrere Konferenzdienste waren nicht erreichbar — vermutlich blockiert sie eine Firewall oder ein Proxy. Bitten Sie Ihre Netzwerkadministration, die Domains der betroffenen Plattform freizugeben.",
+    },
+    actions: {
+      tracePath: "Pfad verfolgen",
+      pathAnalysis: "Pfadanalyse starten",
+      speedTest: "Geschwindigkeitstest starten",
+      scanWifi: "WLAN scannen",
+    },
   },
 };

@@ -90,5 +90,88 @@ export default {
         none: "—",
       },
     },
+    values: {
+      noResponse: "Sin respuesta",
+      natOpen: "Abierto",
+      natCone: "Cono (P2P posible)",
+      natRestricted: "Restringido",
+      natSymmetric: "Simétrico",
+      natBlocked: "UDP bloqueado",
+      natUnknown: "Desconocido",
+      wired: "Cableado / n/d",
+      rssiEstimated: "{{rssi}} dBm (est.)",
+      notMeasured: "Sin medir",
+      reachable: "Accesible",
+      blocked: "Bloqueado",
+      unknown: "Desconocido",
+      cores: "{{cores}} núcleos",
+      coresMemory: "{{cores}} núcleos · {{memory}} GB",
+      unavailable: "No disponible",
+      notTested: "Sin probar",
+      peak: "pico {{percent}} %",
+      notEnumerable: "No enumerable",
+      outputs_one: "{{count}} salida",
+      outputs_other: "{{count}} salidas",
+      noneFound: "No se encontró ninguno",
+      reachableOf: "{{reachable}}/{{total}} accesibles",
+    },
+    details: {
+      stunBlocked: "STUN/UDP no consiguió salir — puede que un cortafuegos bloquee los puertos de medios",
+      roundTrip: "Ida y vuelta a {{server}}",
+      natSymmetric: "Las llamadas deben pasar por un relé TURN — más latencia",
+      natBlocked: "El UDP saliente parece bloqueado",
+      noWifi: "Sin enlace WiFi — una conexión por cable es ideal para llamadas",
+      wifiSsidChannel: "{{ssid}} · canal {{channel}}",
+      wifiChannel: "canal {{channel}}",
+      reducedMtu: "Una MTU reducida puede fragmentar los medios (¿VPN/túnel?)",
+      noSpeedResult: "La prueba de velocidad no produjo resultados",
+      uploadSeen: "Lo que los demás ven de ti",
+      bufferbloatAdded: "Latencia añadida con el enlace saturado",
+      bufferbloatNeeds: "Necesita la latencia en reposo y con carga",
+      unsupported: "La captura de medios no está disponible en este entorno",
+      systemGood: "Margen suficiente para codificar vídeo HD",
+      systemLimited: "Poco margen de CPU para codificar vídeo",
+      micGood: "Señal de entrada detectada",
+      micLow: "Nivel de entrada muy bajo — revisa la ganancia o el silencio",
+      micNone: "Sin señal de entrada — ¿silenciado o dispositivo equivocado?",
+      speakerNone: "No se detectó ningún dispositivo de salida de audio",
+    },
+    media: {
+      permissionDenied: "Permiso denegado",
+      noDevice: "No se encontró un dispositivo adecuado",
+      inUse: "Otra aplicación está usando el dispositivo",
+    },
+    advice: {
+      latency:
+        "Un tiempo de ida y vuelta alto añade retraso audible y solapamientos al hablar. Acércate al router o usa Ethernet, y traza la ruta para ver dónde aparece la latencia.",
+      jitter:
+        "El jitter (irregularidad en los paquetes) es la principal causa de audio entrecortado y vídeo congelado. Suele deberse a interferencias WiFi o a un enlace congestionado — prefiere 5 GHz/Ethernet y comprueba el bufferbloat.",
+      loss: "La pérdida de paquetes corta el audio y pixela el vídeo. Revisa la señal WiFi y si el enlace de subida está saturado; una conexión por cable casi siempre lo resuelve.",
+      bufferbloat:
+        "La latencia se dispara con carga (bufferbloat) — las llamadas empeoran cuando otra cosa sube o descarga. Activa Smart Queue Management (SQM/fq_codel) en el router o limita las transferencias en segundo plano durante las llamadas.",
+      upload:
+        "El ancho de banda de subida no alcanza para vídeo HD — serás tú quien se vea borroso. Cierra otras subidas o baja la cámara a 720p / apágala al compartir pantalla.",
+      download:
+        "El ancho de banda de bajada es justo para recibir el vídeo HD de los demás en reuniones grandes. Cierra las aplicaciones que consumen mucho ancho de banda durante las llamadas.",
+      nat: "Tu NAT parece simétrico (o el UDP está bloqueado), así que las llamadas no pueden conectarse de igual a igual y deben pasar por un servidor TURN — con más latencia y carga. Pide a tu administrador de red que permita el UDP saliente (3478/19302) y evita el doble NAT.",
+      wifi: "Una señal WiFi débil causa reintentos, jitter y pérdidas. Acércate al punto de acceso, cambia a 5/6 GHz o usa Ethernet para llamadas más estables.",
+      mtu: "Una MTU de ruta reducida puede fragmentar los paquetes de medios y romper algunos flujos de vídeo. Suele indicar una VPN o un túnel en la ruta — prueba con él desactivado.",
+      camera:
+        "No se pudo abrir la cámara en HD o se denegó el acceso. Concede permiso de cámara a esta aplicación, cierra otras que la usen (solo una puede tenerla) y elige un dispositivo de 720p o más.",
+      microphone:
+        "No se detectó una señal clara de micrófono. Concede permiso de micrófono, elige el dispositivo de entrada correcto y comprueba que no esté silenciado en el sistema.",
+      speaker:
+        "No se encontró ningún dispositivo de salida de audio. Conecta o elige altavoces/auriculares para oír a los demás participantes.",
+      system:
+        "Este equipo tiene poco margen de CPU para codificar vídeo. Cierra aplicaciones pesadas antes de las llamadas y plantéate desactivar el desenfoque o los fondos virtuales, que consumen mucha CPU.",
+      platforms:
+        "No se pudo acceder a uno o más servicios de videoconferencia — probablemente los bloquea un cortafuegos o un proxy. Pide a tu administrador de red que permita los dominios de la plataforma afectada.",
+    },
+    actions: {
+      tracePath: "Trazar ruta",
+      pathAnalysis: "Ejecutar análisis de ruta",
+      speedTest: "Ejecutar prueba de velocidad",
+      scanWifi: "Escanear WiFi",
+    },
   },
 };

@@ -90,5 +90,88 @@ export default {
         none: "—",
       },
     },
+    values: {
+      noResponse: "Pas de réponse",
+      natOpen: "Ouvert",
+      natCone: "Cône (P2P possible)",
+      natRestricted: "Restreint",
+      natSymmetric: "Symétrique",
+      natBlocked: "UDP bloqué",
+      natUnknown: "Inconnu",
+      wired: "Filaire / s.o.",
+      rssiEstimated: "{{rssi}} dBm (est.)",
+      notMeasured: "Non mesuré",
+      reachable: "Joignable",
+      blocked: "Bloqué",
+      unknown: "Inconnu",
+      cores: "{{cores}} cœurs",
+      coresMemory: "{{cores}} cœurs · {{memory}} Go",
+      unavailable: "Indisponible",
+      notTested: "Non testé",
+      peak: "crête {{percent}} %",
+      notEnumerable: "Non énumérable",
+      outputs_one: "{{count}} sortie",
+      outputs_other: "{{count}} sorties",
+      noneFound: "Aucun trouvé",
+      reachableOf: "{{reachable}}/{{total}} joignables",
+    },
+    details: {
+      stunBlocked: "STUN/UDP ne sort pas — un pare-feu bloque peut-être les ports média",
+      roundTrip: "Aller-retour vers {{server}}",
+      natSymmetric: "Les appels doivent passer par un relais TURN — latence accrue",
+      natBlocked: "L'UDP sortant semble bloqué",
+      noWifi: "Pas de lien WiFi — une connexion filaire est idéale pour les appels",
+      wifiSsidChannel: "{{ssid}} · canal {{channel}}",
+      wifiChannel: "canal {{channel}}",
+      reducedMtu: "Une MTU réduite peut fragmenter les flux média (VPN/tunnel ?)",
+      noSpeedResult: "Le test de débit n'a produit aucun résultat",
+      uploadSeen: "Ce que les autres voient de vous",
+      bufferbloatAdded: "Latence ajoutée quand le lien est saturé",
+      bufferbloatNeeds: "Nécessite la latence au repos et sous charge",
+      unsupported: "La capture média n'est pas prise en charge dans cet environnement",
+      systemGood: "Marge suffisante pour encoder de la vidéo HD",
+      systemLimited: "Marge processeur limitée pour l'encodage vidéo",
+      micGood: "Signal d'entrée détecté",
+      micLow: "Niveau d'entrée très faible — vérifiez le gain ou la sourdine",
+      micNone: "Aucun signal d'entrée — micro coupé ou mauvais périphérique ?",
+      speakerNone: "Aucun périphérique de sortie audio détecté",
+    },
+    media: {
+      permissionDenied: "Autorisation refusée",
+      noDevice: "Aucun périphérique adapté trouvé",
+      inUse: "Le périphérique est utilisé par une autre application",
+    },
+    advice: {
+      latency:
+        "Un temps d'aller-retour élevé ajoute un délai audible et des chevauchements de parole. Rapprochez-vous du routeur ou utilisez l'Ethernet, et tracez le chemin pour trouver où la latence apparaît.",
+      jitter:
+        "La gigue (irrégularité des paquets) est la première cause d'audio haché et de vidéo figée. Elle indique souvent des interférences WiFi ou un lien encombré — préférez le 5 GHz/l'Ethernet et vérifiez le bufferbloat.",
+      loss: "La perte de paquets coupe l'audio et pixellise la vidéo. Vérifiez le signal WiFi et la saturation de la liaison montante ; une connexion filaire règle presque toujours le problème.",
+      bufferbloat:
+        "La latence s'envole sous charge (bufferbloat) — les appels se dégradent dès qu'autre chose envoie ou télécharge. Activez la gestion intelligente des files (SQM/fq_codel) sur votre routeur, ou limitez les transferts en arrière-plan pendant les appels.",
+      upload:
+        "Le débit montant est inférieur à ce qu'exige la vidéo HD — c'est vous qui serez flou. Fermez les autres envois, ou passez votre caméra en 720p / coupez-la pendant le partage d'écran.",
+      download:
+        "Le débit descendant est juste pour recevoir la vidéo HD des autres dans les grandes réunions. Fermez les applications gourmandes en bande passante pendant les appels.",
+      nat: "Votre NAT semble symétrique (ou l'UDP est bloqué) : les appels ne peuvent pas se connecter en pair à pair et passent par un serveur relais TURN — plus de latence et de charge. Demandez à votre administrateur réseau d'autoriser l'UDP sortant (3478/19302) et évitez le double NAT.",
+      wifi: "Un signal WiFi faible provoque des renvois, de la gigue et des pertes. Rapprochez-vous du point d'accès, passez en 5/6 GHz ou utilisez l'Ethernet pour des appels plus stables.",
+      mtu: "Une MTU de chemin réduite peut fragmenter les paquets média et casser certains flux vidéo. Cela signale souvent un VPN ou un tunnel sur le chemin — testez en le désactivant.",
+      camera:
+        "La caméra n'a pas pu s'ouvrir en HD, ou l'accès a été refusé. Autorisez la caméra pour cette application, fermez les autres applications qui l'utilisent (une seule peut la tenir) et choisissez un périphérique 720p ou mieux.",
+      microphone:
+        "Aucun signal de microphone net n'a été détecté. Autorisez le microphone, choisissez le bon périphérique d'entrée et vérifiez qu'il n'est pas coupé au niveau du système.",
+      speaker:
+        "Aucun périphérique de sortie audio n'a été trouvé. Branchez ou choisissez des haut-parleurs ou un casque pour entendre les autres participants.",
+      system:
+        "Cette machine a peu de marge processeur pour encoder la vidéo. Fermez les applications lourdes avant les appels et envisagez de désactiver le flou ou les arrière-plans virtuels, gourmands en processeur.",
+      platforms:
+        "Un ou plusieurs services de visioconférence sont injoignables — un pare-feu ou un proxy les bloque probablement. Demandez à votre administrateur réseau d'autoriser les domaines de la plateforme concernée.",
+    },
+    actions: {
+      tracePath: "Tracer le chemin",
+      pathAnalysis: "Lancer l'analyse de chemin",
+      speedTest: "Lancer un test de débit",
+      scanWifi: "Scanner le WiFi",
+    },
   },
 };

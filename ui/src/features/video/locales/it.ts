@@ -90,5 +90,88 @@ export default {
         none: "—",
       },
     },
+    values: {
+      noResponse: "Nessuna risposta",
+      natOpen: "Aperto",
+      natCone: "Cono (P2P possibile)",
+      natRestricted: "Limitato",
+      natSymmetric: "Simmetrico",
+      natBlocked: "UDP bloccato",
+      natUnknown: "Sconosciuto",
+      wired: "Cablato / n.d.",
+      rssiEstimated: "{{rssi}} dBm (stima)",
+      notMeasured: "Non misurato",
+      reachable: "Raggiungibile",
+      blocked: "Bloccato",
+      unknown: "Sconosciuto",
+      cores: "{{cores}} core",
+      coresMemory: "{{cores}} core · {{memory}} GB",
+      unavailable: "Non disponibile",
+      notTested: "Non testato",
+      peak: "picco {{percent}}%",
+      notEnumerable: "Non elencabile",
+      outputs_one: "{{count}} uscita",
+      outputs_other: "{{count}} uscite",
+      noneFound: "Nessuno trovato",
+      reachableOf: "{{reachable}}/{{total}} raggiungibili",
+    },
+    details: {
+      stunBlocked: "STUN/UDP non è uscito — un firewall potrebbe bloccare le porte multimediali",
+      roundTrip: "Andata e ritorno verso {{server}}",
+      natSymmetric: "Le chiamate devono passare da un relay TURN — più latenza",
+      natBlocked: "L'UDP in uscita sembra bloccato",
+      noWifi: "Nessun collegamento WiFi — una connessione cablata è ideale per le chiamate",
+      wifiSsidChannel: "{{ssid}} · canale {{channel}}",
+      wifiChannel: "canale {{channel}}",
+      reducedMtu: "Un MTU ridotto può frammentare i flussi multimediali (VPN/tunnel?)",
+      noSpeedResult: "Il test di velocità non ha prodotto un risultato",
+      uploadSeen: "Ciò che gli altri vedono di te",
+      bufferbloatAdded: "Latenza aggiunta quando il collegamento è saturo",
+      bufferbloatNeeds: "Servono la latenza a riposo e sotto carico",
+      unsupported: "L'acquisizione multimediale non è supportata in questo ambiente",
+      systemGood: "Margine sufficiente per codificare video HD",
+      systemLimited: "Margine di CPU limitato per la codifica video",
+      micGood: "Segnale in ingresso rilevato",
+      micLow: "Livello di ingresso molto basso — controlla guadagno o silenziamento",
+      micNone: "Nessun segnale in ingresso — silenziato o dispositivo sbagliato?",
+      speakerNone: "Nessun dispositivo di uscita audio rilevato",
+    },
+    media: {
+      permissionDenied: "Autorizzazione negata",
+      noDevice: "Nessun dispositivo adatto trovato",
+      inUse: "Il dispositivo è usato da un'altra app",
+    },
+    advice: {
+      latency:
+        "Un tempo di andata e ritorno elevato aggiunge ritardo udibile e sovrapposizioni nel parlato. Avvicinati al router o usa l'Ethernet, e traccia il percorso per trovare dove nasce la latenza.",
+      jitter:
+        "Il jitter (tempi irregolari dei pacchetti) è la prima causa di audio a scatti e video bloccato. Di solito indica interferenze WiFi o un collegamento congestionato — preferisci 5 GHz/Ethernet e verifica il bufferbloat.",
+      loss: "La perdita di pacchetti interrompe l'audio e sgrana il video. Controlla il segnale WiFi e se l'uplink è saturo; una connessione cablata quasi sempre risolve.",
+      bufferbloat:
+        "La latenza sale molto sotto carico (bufferbloat) — le chiamate peggiorano ogni volta che qualcos'altro carica o scarica. Attiva lo Smart Queue Management (SQM/fq_codel) sul router, o limita i trasferimenti in background durante le chiamate.",
+      upload:
+        "La banda in upload è inferiore a quanto serve per il video HD — sarai tu quello sfocato. Chiudi gli altri caricamenti, o porta la videocamera a 720p / spegnila quando condividi lo schermo.",
+      download:
+        "La banda in download è scarsa per ricevere il video HD degli altri nelle riunioni più grandi. Chiudi le app che consumano molta banda durante le chiamate.",
+      nat: "Il tuo NAT sembra simmetrico (o l'UDP è bloccato), quindi le chiamate non possono collegarsi peer-to-peer e devono passare da un server TURN — con più latenza e carico. Chiedi all'amministratore di rete di consentire l'UDP in uscita (3478/19302) ed evita il doppio NAT.",
+      wifi: "Un segnale WiFi debole causa ritrasmissioni, jitter e perdite. Avvicinati all'access point, passa a 5/6 GHz o usa l'Ethernet per chiamate più stabili.",
+      mtu: "Un MTU di percorso ridotto può frammentare i pacchetti multimediali e interrompere alcuni flussi video. Spesso indica una VPN o un tunnel nel percorso — prova a disattivarlo.",
+      camera:
+        "Non è stato possibile aprire la videocamera in HD, o l'accesso è stato negato. Concedi a questa app l'accesso alla videocamera, chiudi le altre app che la usano (solo un'app alla volta può usarla) e scegli un dispositivo da almeno 720p.",
+      microphone:
+        "Non è stato rilevato un segnale chiaro dal microfono. Concedi l'accesso al microfono, scegli il dispositivo di ingresso giusto e verifica che non sia silenziato nel sistema.",
+      speaker:
+        "Non è stato trovato alcun dispositivo di uscita audio. Collega o scegli altoparlanti/cuffie per sentire gli altri partecipanti.",
+      system:
+        "Questa macchina ha poco margine di CPU per codificare il video. Chiudi le app pesanti prima delle chiamate e valuta di disattivare sfocatura o sfondi virtuali, che richiedono molta CPU.",
+      platforms:
+        "Uno o più servizi di conferenza non sono raggiungibili — probabilmente un firewall o un proxy li blocca. Chiedi all'amministratore di rete di consentire i domini della piattaforma interessata.",
+    },
+    actions: {
+      tracePath: "Traccia percorso",
+      pathAnalysis: "Avvia analisi del percorso",
+      speedTest: "Avvia test di velocità",
+      scanWifi: "Scansiona WiFi",
+    },
   },
 };
