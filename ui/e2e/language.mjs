@@ -110,7 +110,7 @@ async function englishOnScreen(page, where) {
   for (const text of found) {
     if (allowedOn(text, where)) continue;
     // Words with digits are values (identifiers, addresses, sizes), not texts.
-    const words = (text.match(/[A-Za-z][A-Za-z0-9.+-]*[A-Za-z0-9]/g) ?? []).filter(
+    const words = (text.match(/[A-Za-z][A-Za-z0-9._+-]*[A-Za-z0-9]/g) ?? []).filter(
       (w) => !/\d/.test(w) && !WORDS.has(w) && !allowedOn(w, where),
     );
     if (words.length) bad.push(`${where}: "${text}" (${words.join(", ")})`);

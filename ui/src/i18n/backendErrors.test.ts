@@ -27,6 +27,21 @@ describe("back-end error texts", () => {
     ["zh", "Connection failed: Connection refused (os error 111)", "连接失败：连接被拒绝（系统错误 111）"],
     ["es", "Could not resolve 'nowhere.test': timed out", "No se pudo resolver 'nowhere.test': tiempo agotado"],
     ["hi", "Connection failed: some library text", "कनेक्शन विफल: some library text"],
+    // the TFTP log's transfer errors, a system text inside
+    ["zh", "read failed: Is a directory (os error 21)", "读取失败：是一个目录（系统错误 21）"],
+    ["hi", "client aborted: disk full", "क्लाइंट ने रद्द किया: disk full"],
+    ["de", "upload larger than the 64 MiB limit", "Upload größer als die Grenze von 64 MiB"],
+    // a reply of the wrong shape, each part in the language
+    [
+      "zh",
+      'Command "port_scan" sent back an unexpected reply: reply[0].port should be a number, got string "22".',
+      '命令“port_scan”返回了意外的应答：reply[0].port 应为数字，实际为字符串 "22"。',
+    ],
+    [
+      "fr",
+      'Command "ping" sent back an unexpected reply: reply should be an object, got nothing.',
+      "La commande « ping » a renvoyé une réponse inattendue : reply devrait être un objet, reçu rien.",
+    ],
     // unknown texts and English stay as they came
     ["zh", "something nobody mapped", "something nobody mapped"],
     ["en", "Connection failed: Connection refused (os error 111)", "Connection failed: Connection refused (os error 111)"],
@@ -64,7 +79,7 @@ describe("back-end error texts", () => {
     const all = sources.join("\n");
     // Texts of the C library (strerror, getaddrinfo) are not ours to find.
     const system =
-      /^(osError|permissionDenied|notPermitted|connectionRefused|connectionReset|timedOut|networkUnreachable|hostUnreachable|addressInUse|noSuchFile|nameUnknown|nameTemporary)$/;
+      /^(osError|permissionDenied|notPermitted|connectionRefused|connectionReset|timedOut|networkUnreachable|hostUnreachable|addressInUse|noSuchFile|nameUnknown|nameTemporary|isDirectory)$/;
     const missing: string[] = [];
     for (const [key, english] of Object.entries(RESOURCES.en.backendErrors as Record<string, string>)) {
       if (system.test(key)) continue;

@@ -2,8 +2,8 @@ import { RESOURCES } from "./resources";
 
 // The back end speaks English only. Its error texts are matched against the English texts of
 // the `backendErrors` section, where "{{name}}" stands for a variable part; a match is shown in
-// the chosen language, anything unknown as it came. Variable parts named `detail` are error
-// texts themselves (a system error under a prefix) and are translated in turn.
+// the chosen language, anything unknown as it came. Variable parts whose name starts with
+// `detail` are error texts themselves (a system error under a prefix) and are translated in turn.
 
 interface Rule {
   key: string;
@@ -52,7 +52,7 @@ export function translateBackendError(text: string, t: Translate, depth = 0): st
     if (!m) continue;
     const values: Record<string, string> = {};
     rule.names.forEach((name, i) => {
-      values[name] = name === NESTED ? translateBackendError(m[i + 1], t, depth + 1) : m[i + 1];
+      values[name] = name.startsWith(NESTED) ? translateBackendError(m[i + 1], t, depth + 1) : m[i + 1];
     });
     return t(`backendErrors.${rule.key}`, values);
   }

@@ -1,6 +1,6 @@
 import i18next from "i18next";
 import { describe, expect, it } from "vitest";
-import kept from "./keptEnglish.json";
+import { englishWords } from "./englishWords";
 import { LANGUAGES } from "./languages";
 import { expandPluralForms, pluralSuffix } from "./plural";
 import { RESOURCES } from "./resources";
@@ -42,14 +42,11 @@ describe("language resources", () => {
   // (a sysctl, a capability, a Windows menu, the SNMP quick picks, sample inputs).
   const QUOTES_OTHER_SYSTEMS =
     /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.cidrForm|inbox\.(fromPlaceholder|demoAfter))$/;
-  const keptWords = new Set(kept.words);
   it.each(["zh", "hi"])("%s texts use no English word but names every language keeps", (code) => {
     const english: string[] = [];
     for (const [key, text] of leaves(RESOURCES[code as "zh" | "hi"] as unknown as Tree)) {
       if (QUOTES_OTHER_SYSTEMS.test(key)) continue;
-      const words = (text.replace(/\{\{[^}]*\}\}/g, "").match(/[A-Za-z][A-Za-z0-9.+-]*[A-Za-z0-9]/g) ?? []).filter(
-        (w) => !/\d/.test(w) && !keptWords.has(w),
-      );
+      const words = englishWords(text);
       if (words.length) english.push(`${key}: ${words.join(" ")}`);
     }
     expect(english).toEqual([]);

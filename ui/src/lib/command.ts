@@ -13,10 +13,15 @@ export class ReplyShapeError extends Error {
 // Thrown inside checks and given the command's name by `command()`.
 class Mismatch extends Error {}
 
+// Each of these texts has a row in the error table, so the message reads in the chosen language.
 function describe(value: unknown): string {
   if (value === null) return "null";
+  if (value === undefined) return "nothing";
   if (Array.isArray(value)) return "a list";
-  return typeof value === "object" ? "an object" : `${typeof value} ${JSON.stringify(value)}`;
+  if (typeof value === "string") return `string ${JSON.stringify(value)}`;
+  if (typeof value === "number") return `number ${JSON.stringify(value)}`;
+  if (typeof value === "boolean") return `boolean ${JSON.stringify(value)}`;
+  return typeof value === "object" ? "an object" : typeof value;
 }
 
 function expect<T>(what: string, ok: (v: unknown) => boolean): Check<T> {

@@ -1,3 +1,4 @@
+import type { Translate } from "../../i18n/message";
 export interface Neighbor {
   protocol: string;
   deviceId: string | null;
@@ -38,12 +39,14 @@ export function isWirelessInterface(name: string | null | undefined): boolean {
 const present = (v: unknown) => v !== null && v !== undefined && v !== "";
 
 /** The text the card's copy button puts on the clipboard. */
-export function neighborSummary(n: Neighbor): string {
-  const lines = [`Switch: ${n.deviceId ?? "?"}`, `Port: ${n.portId ?? "?"}`];
-  if (present(n.vlan)) lines.push(`VLAN: ${n.vlan}`);
-  if (present(n.mgmtAddress)) lines.push(`Mgmt IP: ${n.mgmtAddress}`);
-  if (present(n.platform)) lines.push(`Platform: ${n.platform}`);
-  lines.push(`Protocol: ${n.protocol}`, `Source MAC: ${n.sourceMac}`);
+/** The card's copied summary, one labelled line per known field, in the language `t` speaks. */
+export function neighborSummary(n: Neighbor, t: Translate): string {
+  const line = (key: string, value: unknown) => t(`discovery.neighborSummary.${key}`, { value: String(value) });
+  const lines = [line("switch", n.deviceId ?? "?"), line("port", n.portId ?? "?")];
+  if (present(n.vlan)) lines.push(line("vlan", n.vlan));
+  if (present(n.mgmtAddress)) lines.push(line("mgmtIp", n.mgmtAddress));
+  if (present(n.platform)) lines.push(line("platform", n.platform));
+  lines.push(line("protocol", n.protocol), line("sourceMac", n.sourceMac));
   return lines.join("\n");
 }
 

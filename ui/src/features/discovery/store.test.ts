@@ -1,4 +1,6 @@
+import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { auditCsv, AUDIT_CSV_HEADER } from "./auditCsv";
 import { isWirelessInterface, neighborKey, neighborSummary, type Neighbor } from "./neighbor";
@@ -53,10 +55,12 @@ describe("neighbour helpers", () => {
     expect(neighborKey(neighbor({ portId: null }))).toBe("LLDP:00:11:22:33:44:55:");
   });
 
-  it("summary leaves out absent lines and keeps VLAN 0", () => {
-    expect(neighborSummary(neighbor({ vlan: 0, deviceId: null }))).toBe(
-      "Switch: ?\nPort: Gi1/0/12\nVLAN: 0\nMgmt IP: 192.0.2.2\nProtocol: LLDP\nSource MAC: 00:11:22:33:44:55",
-    );
+  it.each([
+    ["en", "Switch: ?\nPort: Gi1/0/12\nVLAN: 0\nMgmt IP: 192.0.2.2\nProtocol: LLDP\nSource MAC: 00:11:22:33:44:55"],
+    ["zh", "交换机：?\n端口：Gi1/0/12\nVLAN：0\n管理 IP：192.0.2.2\n协议：LLDP\n源 MAC：00:11:22:33:44:55"],
+  ])("%s summary leaves out absent lines and keeps VLAN 0", (lng, text) => {
+    initI18n();
+    expect(neighborSummary(neighbor({ vlan: 0, deviceId: null }), i18next.getFixedT(lng, "common"))).toBe(text);
   });
 });
 

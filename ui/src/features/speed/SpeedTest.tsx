@@ -136,7 +136,7 @@ export default function SpeedTest() {
                     ["upload", result.upMbps, median.up],
                   ] as const
                 ).map(([key, measured, med]) => {
-                  const c = compare(measured, med);
+                  const c = compare(measured, med, t);
                   return (
                     <div key={key} data-testid={`compare-${key}`}>
                       <div className="text-xs text-on-surface-variant">{t(`speedtest.${key}`)}</div>

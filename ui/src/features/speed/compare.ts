@@ -56,14 +56,17 @@ export interface Comparison {
   tone: "success" | "neutral" | "warning";
 }
 
-export function compare(measured: number | null, median: number | null): Comparison {
-  const medianText = median === null ? "median —" : `median ${median} Mbps`;
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
+/** The measured rate against the region's median, in the language `t` speaks. */
+export function compare(measured: number | null, median: number | null, t: Translate): Comparison {
+  const medianText = median === null ? t("speedtest.compare.medianUnknown") : t("speedtest.compare.median", { value: median });
   if (measured === null || median === null || !(median > 0)) return { median: medianText, ratio: null, tone: "neutral" };
   const ratio = measured / median;
-  if (ratio >= 1) return { median: medianText, ratio: `${ratio.toFixed(1)}× median`, tone: "success" };
+  if (ratio >= 1) return { median: medianText, ratio: t("speedtest.compare.above", { ratio: ratio.toFixed(1) }), tone: "success" };
   return {
     median: medianText,
-    ratio: `${Math.round(ratio * 100)}% of median`,
+    ratio: t("speedtest.compare.below", { percent: Math.round(ratio * 100) }),
     tone: ratio >= 0.25 ? "neutral" : "warning",
   };
 }

@@ -1,4 +1,6 @@
+import i18next from "i18next";
 import { describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
 import { compare, initialRegion, regionOptions, updatedText } from "./compare";
 import { MLAB_MEDIANS } from "./medians";
 import { rateSpeed } from "./rating";
@@ -43,7 +45,17 @@ describe("comparison", () => {
     [40, null, "median —", null, "neutral"],
     [null, 19.8, "median 19.8 Mbps", null, "neutral"],
   ])("%s against %s", (measured, median, medianText, ratio, tone) => {
-    expect(compare(measured, median)).toEqual({ median: medianText, ratio, tone });
+    initI18n();
+    expect(compare(measured, median, i18next.getFixedT("en", "common"))).toEqual({ median: medianText, ratio, tone });
+  });
+
+  it("reads the comparison in the chosen language", () => {
+    initI18n();
+    expect(compare(12.91, 129.1, i18next.getFixedT("zh", "common"))).toEqual({
+      median: "中位数 129.1 Mbps",
+      ratio: "中位数的 10%",
+      tone: "warning",
+    });
   });
 
   it("lists Global first, then every code by English name; dates read like 9 Jun 2026", () => {

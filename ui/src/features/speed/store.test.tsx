@@ -1,13 +1,20 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import i18next from "i18next";
 import { initI18n } from "../../i18n";
+import { englishOnScreen } from "../../i18n/englishWords";
 import { setSpeedClient, type SpeedCallbacks } from "./client";
-import { REGION_KEY } from "./compare";
+import { REGION_KEY, updatedText } from "./compare";
+import { MLAB_MEDIANS } from "./medians";
 import SpeedTest from "./SpeedTest";
-import { LOCATE_FAILED, NO_MEASUREMENTS, SpeedTestStore } from "./store";
+import { SpeedTestStore } from "./store";
 
 initI18n();
+
+const LOCATE_FAILED = "Could not reach the M-Lab locate service. Check connectivity and try again.";
+const NO_MEASUREMENTS =
+  "The test completed without producing any measurements — the connection to the measurement servers may have failed.";
 
 /** A client that hands its callbacks to the test and ends when the test says so. */
 function scriptedClient() {
@@ -178,5 +185,51 @@ describe("SpeedTest page", { timeout: 20_000 }, () => {
     expect(screen.getByText("Speed test failed")).toBeInTheDocument();
     expect(screen.getByRole("alert")).toHaveTextContent("Could not understand response");
     expect(screen.getByRole("button", { name: "Test again" })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["zh", "locate failure", (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch"))],
+    ["hi", "locate failure", (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch"))],
+    ["zh", "no figures", (c: ReturnType<typeof scriptedClient>) => c.finish()],
+    ["hi", "no figures", (c: ReturnType<typeof scriptedClient>) => c.finish()],
+    [
+      "zh",
+      "a comparison",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().serverChosen({ location: { city: "London", country: "GB" } });
+        c.cb().downloadComplete({ LastClientMeasurement: { MeanClientMbps: 40 } });
+        c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 30 } });
+        c.finish();
+      },
+    ],
+    [
+      "hi",
+      "a comparison",
+      (c: ReturnType<typeof scriptedClient>) => {
+        c.cb().serverChosen({ location: { city: "London", country: "GB" } });
+        c.cb().downloadComplete({ LastClientMeasurement: { MeanClientMbps: 40 } });
+        c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 30 } });
+        c.finish();
+      },
+    ],
+  ])("%s: %s reads in the language", async (lng, _name, end) => {
+    await i18next.changeLanguage(lng);
+    try {
+      const c = scriptedClient();
+      const page = render(<SpeedTest />);
+      await act(async () => {
+        const done = s().run();
+        end(c);
+        await done;
+      });
+      // Rating labels and region names stay English; the server's place is data, and dates are
+      // written the same way in every language.
+      const rating = screen.queryByTestId("speed-rating")?.parentElement;
+      rating?.remove();
+      page.container.querySelectorAll("option").forEach((o) => o.remove());
+      expect(englishOnScreen(page.container, ["London, GB", updatedText(MLAB_MEDIANS.updated)])).toEqual([]);
+    } finally {
+      await i18next.changeLanguage("en");
+    }
   });
 });

@@ -1,3 +1,4 @@
+import i18next from "i18next";
 import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
@@ -24,9 +25,9 @@ interface SpeedState {
 }
 
 export const LOCATE_TIMEOUT_MS = 20_000;
-export const LOCATE_FAILED = "Could not reach the M-Lab locate service. Check connectivity and try again.";
-export const NO_MEASUREMENTS =
-  "The test completed without producing any measurements — the connection to the measurement servers may have failed.";
+// Shown in the language chosen when the run ends, like the back end's errors.
+export const locateFailedText = () => i18next.t("speedtest.errors.locateFailed");
+export const noMeasurementsText = () => i18next.t("speedtest.errors.noMeasurements");
 
 export const emptySpeedResult = (): SpeedResult => emptyResult();
 
@@ -78,13 +79,14 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
     set({ phase: "discovering", error: null, liveDown: 0, liveUp: 0, result: emptyResult() });
     const patch = (p: Partial<SpeedResult>) => set({ result: { ...get().result, ...p } });
     // A failure before any server was chosen means the locate service could not be reached.
-    const failureText = (err: unknown) => (get().phase === "discovering" && get().result.server === null ? LOCATE_FAILED : errorText(err));
+    const failureText = (err: unknown) =>
+      get().phase === "discovering" && get().result.server === null ? locateFailedText() : errorText(err);
 
     let locateTimer: ReturnType<typeof setTimeout> | null = setTimeout(() => {
       locateTimer = null;
       if (!current() || get().phase !== "discovering") return;
       runNumber++;
-      set({ phase: "done", error: LOCATE_FAILED });
+      set({ phase: "done", error: locateFailedText() });
     }, LOCATE_TIMEOUT_MS);
     const disarm = () => {
       if (locateTimer !== null) clearTimeout(locateTimer);
@@ -138,7 +140,7 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       });
       if (!current() || failed) return;
       const { downMbps, upMbps } = get().result;
-      set(downMbps === null && upMbps === null ? { phase: "done", error: NO_MEASUREMENTS } : { phase: "done" });
+      set(downMbps === null && upMbps === null ? { phase: "done", error: noMeasurementsText() } : { phase: "done" });
     } catch (e) {
       // A rejection before any server was chosen is the locate request failing: say so at once.
       if (current() && !failed) set({ phase: "done", error: failureText(e) });

@@ -1,4 +1,5 @@
 // Adding, changing and importing saved connections, apart from the dialogs that ask for them.
+import type { Message } from "../../i18n/message";
 import { checkConnectionImport } from "./importCheck";
 import { PaneStore } from "./panes";
 import { VaultStore, type ConnectionInput, type ConnectionSummary } from "./vaultStore";
@@ -24,9 +25,9 @@ export function openSerialInActivePane(path: string, baud: number): void {
 }
 
 /** Saves each received connection, or answers why the list was refused whole. */
-export function importConnections(data: unknown): string | null {
+export function importConnections(data: unknown): Message | null {
   const checked = checkConnectionImport(data);
-  if (!checked.ok) return checked.error;
+  if (!checked.ok) return checked.reason;
   void (async () => {
     for (const r of checked.records) {
       try {

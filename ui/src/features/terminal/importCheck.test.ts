@@ -1,4 +1,7 @@
+import i18next from "i18next";
 import { describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
+import { say } from "../../i18n/message";
 import { checkConnectionImport } from "./importCheck";
 
 const rec = (over: Record<string, unknown> = {}) => ({
@@ -25,7 +28,17 @@ describe("checkConnectionImport", () => {
     [[rec({ port: " " })], 'record 0: "port" must be an integer between 1 and 65535'],
     [[rec({ port: 22.5 })], 'record 0: "port" must be an integer between 1 and 65535'],
   ])("rejects %#", (data, error) => {
-    expect(checkConnectionImport(data)).toEqual({ ok: false, error });
+    expect(checkConnectionImport(data)).toEqual({ ok: false, error, reason: expect.objectContaining({ key: expect.any(String) }) });
+  });
+
+  it.each([
+    ["zh", [rec(), rec({ port: 0 })], "第 1 条记录：“port”必须是 1 到 65535 之间的整数"],
+    ["hi", {}, "आयातित डेटा कनेक्शनों की सूची होना चाहिए"],
+    ["de", [rec({ protocol: "rdp" })], "Eintrag 0: unbekanntes Protokoll „rdp“"],
+  ])("%s: the reason reads in the language", (lng, data, shown) => {
+    initI18n();
+    const got = checkConnectionImport(data);
+    expect(got.ok ? null : say(got.reason, i18next.getFixedT(lng, "common"))).toBe(shown);
   });
 
   it("accepts a text port as a number, keeps texts as they came and drops other keys", () => {

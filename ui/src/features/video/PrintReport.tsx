@@ -1,11 +1,14 @@
 import { useTranslation } from "react-i18next";
+import { say } from "../../i18n/message";
 import { issueAdvice, reportIssues, verdict } from "./grading";
+import { useCheckText } from "./parts";
 import type { CheckStatus, VideoCheckItem, VideoCheckReport } from "./types";
 
 const PILL: Record<CheckStatus, string> = { good: "ok", warn: "warn", bad: "fail", skip: "none" };
 
 function Rows({ checks }: { checks: VideoCheckItem[] }) {
   const { t } = useTranslation("common");
+  const show = useCheckText();
   return (
     <table className="w-full text-sm">
       <tbody>
@@ -13,7 +16,7 @@ function Rows({ checks }: { checks: VideoCheckItem[] }) {
           <tr key={c.id}>
             <td className="w-16 font-semibold">{t(`video.print.pills.${PILL[c.status]}`)}</td>
             <td>{c.label}</td>
-            <td>{c.detail ? `${c.value} — ${c.detail}` : c.value}</td>
+            <td>{c.detail ? `${show.value(c)} — ${show.detail(c)}` : show.value(c)}</td>
           </tr>
         ))}
       </tbody>
@@ -52,7 +55,7 @@ export function PrintReport({ report }: { report: VideoCheckReport }) {
           <ul className="list-disc pl-5 text-sm">
             {advice.map((a) => (
               <li key={a.issue.id}>
-                <strong>{a.issue.label}:</strong> {a.advice!.advice}
+                <strong>{a.issue.label}:</strong> {say(a.advice!.text, t)}
               </li>
             ))}
           </ul>

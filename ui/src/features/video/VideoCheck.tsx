@@ -8,7 +8,8 @@ import { SpeedTestStore } from "../speed/store";
 import { formatRate } from "../speed/rating";
 import { playTestTone } from "./device";
 import { issueAdvice, reportIssues, verdict } from "./grading";
-import { CheckList, ScoreRing, StatusBadge } from "./parts";
+import { CheckList, ScoreRing, StatusBadge, useCheckText } from "./parts";
+import { say } from "../../i18n/message";
 import { PrintReport } from "./PrintReport";
 import { videoReportFileName, videoReportMarkdown } from "./report";
 import { VideoCheckStore, type VideoStep } from "./store";
@@ -84,6 +85,7 @@ function Result({ report }: { report: VideoCheckReport }) {
   const v = verdict(report.score);
   const issues = reportIssues(report.device, report.network, report.platforms);
   const advised = issueAdvice(issues);
+  const show = useCheckText();
 
   const copy = async () => {
     setNote(null);
@@ -154,13 +156,13 @@ function Result({ report }: { report: VideoCheckReport }) {
                     <div className="flex items-center gap-2 text-sm">
                       <StatusBadge status={issue.status} />
                       <span className="font-medium">{issue.label}</span>
-                      <span className="font-mono text-on-surface-variant">{issue.value}</span>
+                      <span className="font-mono text-on-surface-variant">{show.value(issue)}</span>
                     </div>
-                    {advice && <p className="text-sm text-on-surface-variant">{advice.advice}</p>}
+                    {advice && <p className="text-sm text-on-surface-variant">{say(advice.text, t)}</p>}
                     {advice?.action && (
                       <div className="print:hidden">
                         <Button variant="ghost" size="sm" onClick={() => navigate(advice.action!.route)}>
-                          {advice.action.label || t("video.openTool")}
+                          {say(advice.action.labelText, t) || t("video.openTool")}
                         </Button>
                       </div>
                     )}

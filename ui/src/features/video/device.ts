@@ -1,11 +1,13 @@
+import { english, message as msg } from "../../i18n/message";
 import { gradeHigherBetter } from "./grading";
+import { detailOf, mediaErrorMessage, valueOf } from "./texts";
 import type { VideoCheckItem } from "./types";
 
 export function mediaErrorText(e: unknown): string {
   const name = (e as { name?: unknown })?.name;
-  if (name === "NotAllowedError" || name === "SecurityError") return "Permission denied";
-  if (name === "NotFoundError" || name === "OverconstrainedError") return "No suitable device found";
-  if (name === "NotReadableError") return "Device is in use by another app";
+  if (name === "NotAllowedError" || name === "SecurityError") return english(msg("video.media.permissionDenied"));
+  if (name === "NotFoundError" || name === "OverconstrainedError") return english(msg("video.media.noDevice"));
+  if (name === "NotReadableError") return english(msg("video.media.inUse"));
   const message = (e as { message?: unknown })?.message;
   return typeof message === "string" ? message : String(e);
 }
@@ -23,30 +25,41 @@ export interface DeviceFacts {
   memoryGb?: number | null;
 }
 
-const UNSUPPORTED = "Media capture isn't supported in this environment";
-
 function systemCheck(cores: number | null | undefined, memoryGb: number | null | undefined): VideoCheckItem {
-  if (!cores) return { id: "system", label: "System", status: "skip", value: "Unknown" };
+  if (!cores) return { id: "system", label: "System", status: "skip", ...valueOf("unknown") };
   const status = gradeHigherBetter(cores, 4, 2);
   return {
     id: "system",
     label: "System",
     status,
-    value: `${cores} cores${memoryGb ? ` · ${memoryGb} GB` : ""}`,
-    detail: status === "good" ? "Enough headroom to encode HD video" : "Limited CPU headroom for video encoding",
+    ...(memoryGb ? valueOf("coresMemory", { cores, memory: memoryGb }) : valueOf("cores", { cores })),
+    ...detailOf(status === "good" ? "systemGood" : "systemLimited"),
   };
+}
+
+/** A media error as the check's detail; texts of this page also as a message. */
+function mediaError(text: string) {
+  const m = mediaErrorMessage(text);
+  return m ? { detail: text, detailText: m } : { detail: text };
 }
 
 export function deviceChecks(f: DeviceFacts): VideoCheckItem[] {
   const system = systemCheck(f.cores, f.memoryGb);
   if (!f.mediaSupported) {
-    const skip = (id: string, label: string): VideoCheckItem => ({ id, label, status: "skip", value: "Unavailable", detail: UNSUPPORTED });
+    const skip = (id: string, label: string): VideoCheckItem => ({
+      id,
+      label,
+      status: "skip",
+      ...valueOf("unavailable"),
+      ...detailOf("unsupported"),
+    });
     return [skip("camera", "Camera"), skip("microphone", "Microphone"), skip("speaker", "Speakers"), system];
   }
 
   let camera: VideoCheckItem;
-  if (f.cameraError !== undefined) camera = { id: "camera", label: "Camera", status: "bad", value: "Unavailable", detail: f.cameraError };
-  else if (!f.cameraHeight) camera = { id: "camera", label: "Camera", status: "skip", value: "Not tested" };
+  if (f.cameraError !== undefined)
+    camera = { id: "camera", label: "Camera", status: "bad", ...valueOf("unavailable"), ...mediaError(f.cameraError) };
+  else if (!f.cameraHeight) camera = { id: "camera", label: "Camera", status: "skip", ...valueOf("notTested") };
   else {
     const fps = f.cameraFps ?? null;
     camera = {
@@ -60,31 +73,25 @@ export function deviceChecks(f: DeviceFacts): VideoCheckItem[] {
 
   let microphone: VideoCheckItem;
   if (f.micError !== undefined)
-    microphone = { id: "microphone", label: "Microphone", status: "bad", value: "Unavailable", detail: f.micError };
+    microphone = { id: "microphone", label: "Microphone", status: "bad", ...valueOf("unavailable"), ...mediaError(f.micError) };
   else if (f.micPeak === null || f.micPeak === undefined)
-    microphone = { id: "microphone", label: "Microphone", status: "skip", value: "Not tested" };
+    microphone = { id: "microphone", label: "Microphone", status: "skip", ...valueOf("notTested") };
   else {
     const status = gradeHigherBetter(f.micPeak, 0.02, 0.002);
     microphone = {
       id: "microphone",
       label: "Microphone",
       status,
-      value: `peak ${Math.round(f.micPeak * 100)}%`,
-      detail:
-        status === "good"
-          ? "Input signal detected"
-          : status === "warn"
-            ? "Very low input level — check gain or mute"
-            : "No input signal — muted or wrong device?",
+      ...valueOf("peak", { percent: Math.round(f.micPeak * 100) }),
+      ...detailOf(status === "good" ? "micGood" : status === "warn" ? "micLow" : "micNone"),
     };
   }
 
   let speaker: VideoCheckItem;
   if (f.outputs === null || f.outputs === undefined)
-    speaker = { id: "speaker", label: "Speakers", status: "skip", value: "Not enumerable" };
-  else if (f.outputs >= 1)
-    speaker = { id: "speaker", label: "Speakers", status: "good", value: `${f.outputs} ${f.outputs === 1 ? "output" : "outputs"}` };
-  else speaker = { id: "speaker", label: "Speakers", status: "warn", value: "None found", detail: "No audio output device detected" };
+    speaker = { id: "speaker", label: "Speakers", status: "skip", ...valueOf("notEnumerable") };
+  else if (f.outputs >= 1) speaker = { id: "speaker", label: "Speakers", status: "good", ...valueOf("outputs", { count: f.outputs }) };
+  else speaker = { id: "speaker", label: "Speakers", status: "warn", ...valueOf("noneFound"), ...detailOf("speakerNone") };
 
   return [camera, microphone, speaker, system];
 }

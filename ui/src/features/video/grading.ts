@@ -1,3 +1,5 @@
+import { english, message, type Message } from "../../i18n/message";
+import { valueOf } from "./texts";
 import type { CheckStatus, PlatformReach, VideoCheckItem } from "./types";
 
 const isNum = (v: unknown): v is number => typeof v === "number" && !Number.isNaN(v);
@@ -59,80 +61,57 @@ export function readinessScore(checks: readonly VideoCheckItem[], platforms: rea
   return divisor === 0 ? 0 : Math.round(total / divisor);
 }
 
+const verdictStatus = (score: number): CheckStatus => (score >= 80 ? "good" : score >= 55 ? "warn" : "bad");
+
+/** The verdict; `text` is English (the report's), the screen says `video.verdict.<status>`. */
 export function verdict(score: number): { status: CheckStatus; text: string } {
-  if (score >= 80) return { status: "good", text: "Ready for video calls" };
-  if (score >= 55) return { status: "warn", text: "Usable, with caveats" };
-  return { status: "bad", text: "Likely to struggle on calls" };
+  const status = verdictStatus(score);
+  return { status, text: english(message(`video.verdict.${status}`)) };
 }
 
+/** `advice` and the action's `label` in English; `text` and `labelText` for the screen's language. */
 export interface Advice {
   advice: string;
-  action?: { label: string; route: string };
+  text: Message;
+  action?: { label: string; labelText: Message; route: string };
 }
 
-export const VIDEO_ADVICE: Record<string, Advice> = {
-  latency: {
-    advice:
-      "High round-trip time adds audible delay and talk-over. Move closer to the router or use Ethernet, and trace the path to find where the latency is introduced.",
-    action: { label: "Trace path", route: "/path" },
-  },
-  jitter: {
-    advice:
-      "Jitter (uneven packet timing) is the top cause of choppy audio and frozen video. It usually points to WiFi interference or a congested link — prefer 5 GHz/Ethernet and check for bufferbloat.",
-    action: { label: "Run path analysis", route: "/path" },
-  },
-  loss: {
-    advice:
-      "Packet loss drops audio and pixelates video. Check WiFi signal and for a saturated uplink; a wired connection almost always fixes it.",
-    action: { label: "Trace path", route: "/path" },
-  },
-  bufferbloat: {
-    advice:
-      "Latency spikes hard under load (bufferbloat) — calls degrade whenever something else uploads/downloads. Enable Smart Queue Management (SQM/fq_codel) on your router, or limit background transfers during calls.",
-    action: { label: "Run speed test", route: "/speed" },
-  },
-  upload: {
-    advice:
-      "Upload bandwidth is below what HD video needs — you'll be the blurry one. Close other uploads, or drop your camera to 720p / turn it off when sharing screen.",
-    action: { label: "Run speed test", route: "/speed" },
-  },
-  download: {
-    advice: "Download bandwidth is tight for receiving others' HD video in larger meetings. Close bandwidth-heavy apps during calls.",
-    action: { label: "Run speed test", route: "/speed" },
-  },
-  nat: {
-    advice:
-      "Your NAT looks symmetric (or UDP is blocked), so calls can't connect peer-to-peer and must relay through a TURN server — adding latency and load. Ask your network admin to allow outbound UDP (3478/19302) and avoid double-NAT.",
-  },
-  wifi: {
-    advice:
-      "Weak WiFi signal causes retries, jitter and loss. Move closer to the access point, switch to 5/6 GHz, or use Ethernet for the most stable calls.",
-    action: { label: "Scan WiFi", route: "/scan" },
-  },
-  mtu: {
-    advice:
-      "A reduced path MTU can fragment media packets and break some video streams. This often indicates a VPN or tunnel in the path — test with it disabled.",
-  },
-  camera: {
-    advice:
-      "The camera couldn't be opened at HD, or access was denied. Grant camera permission to this app, close other apps using the camera (only one app can hold it), and pick a 720p+ device.",
-  },
-  microphone: {
-    advice:
-      "No clear microphone signal was detected. Grant microphone permission, select the right input device, and check it isn't muted at the OS level.",
-  },
-  speaker: {
-    advice: "No audio output device was found. Connect or select speakers/headphones so you can hear other participants.",
-  },
-  system: {
-    advice:
-      "This machine has limited CPU headroom for encoding video. Close heavy apps before calls, and consider disabling background blur/virtual backgrounds, which are CPU-intensive.",
-  },
-  platforms: {
-    advice:
-      "One or more conferencing services couldn't be reached — a firewall or proxy is likely blocking them. Ask your network admin to allow the affected platform's domains.",
-  },
+const ACTIONS: Record<string, { action: string; route: string }> = {
+  latency: { action: "tracePath", route: "/path" },
+  jitter: { action: "pathAnalysis", route: "/path" },
+  loss: { action: "tracePath", route: "/path" },
+  bufferbloat: { action: "speedTest", route: "/speed" },
+  upload: { action: "speedTest", route: "/speed" },
+  download: { action: "speedTest", route: "/speed" },
+  wifi: { action: "scanWifi", route: "/scan" },
 };
+
+const ADVISED = [
+  "latency",
+  "jitter",
+  "loss",
+  "bufferbloat",
+  "upload",
+  "download",
+  "nat",
+  "wifi",
+  "mtu",
+  "camera",
+  "microphone",
+  "speaker",
+  "system",
+  "platforms",
+];
+
+function advice(id: string): Advice {
+  const text = message(`video.advice.${id}`);
+  const a = ACTIONS[id];
+  if (!a) return { advice: english(text), text };
+  const labelText = message(`video.actions.${a.action}`);
+  return { advice: english(text), text, action: { label: english(labelText), labelText, route: a.route } };
+}
+
+export const VIDEO_ADVICE: Record<string, Advice> = Object.fromEntries(ADVISED.map((id) => [id, advice(id)]));
 
 /** The warn and bad findings, bad first, with the platform rows folded in. */
 export function reportIssues(
@@ -145,7 +124,12 @@ export function reportIssues(
     ...network,
     ...platforms
       .filter((p) => p.status === "warn" || p.status === "bad")
-      .map((p) => ({ id: `platform-${p.id}`, label: p.label, status: p.status, value: `${p.reachable}/${p.total} reachable` })),
+      .map((p) => ({
+        id: `platform-${p.id}`,
+        label: p.label,
+        status: p.status,
+        ...valueOf("reachableOf", { reachable: p.reachable, total: p.total }),
+      })),
   ];
   const kept = all.filter((c) => c.status === "warn" || c.status === "bad");
   return [...kept.filter((c) => c.status === "bad"), ...kept.filter((c) => c.status === "warn")];

@@ -2,6 +2,7 @@ import { formatRate } from "../speed/rating";
 import type { SpeedResult } from "../speed/store";
 import { gradeHigherBetter, gradeLowerBetter, natStatus } from "./grading";
 import type { PlatformTarget } from "./targets";
+import { detailOf, valueOf } from "./texts";
 import type { PlatformReach, VideoCheckItem } from "./types";
 
 export interface StunRow {
@@ -47,12 +48,12 @@ export interface NetworkOutcome {
 }
 
 const NAT_VALUES: Record<string, string> = {
-  open: "Open",
-  cone: "Cone (P2P OK)",
-  restricted: "Restricted",
-  symmetric: "Symmetric",
-  blocked: "UDP blocked",
-  unknown: "Unknown",
+  open: "natOpen",
+  cone: "natCone",
+  restricted: "natRestricted",
+  symmetric: "natSymmetric",
+  blocked: "natBlocked",
+  unknown: "natUnknown",
 };
 
 function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRtt: number | null } {
@@ -64,11 +65,9 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
       id,
       label,
       status: "bad",
-      value: refused ? "Error answer" : "No response",
+      ...valueOf(refused ? "errorAnswer" : "noResponse"),
       unmeasured: true,
-      detail: refused
-        ? `${refused.label} answered with an error (${refused.error}) — UDP gets out, but no round trip was measured`
-        : "STUN/UDP didn't get out — a firewall may be blocking media ports",
+      ...(refused ? detailOf("stunRefused", { server: refused.label, error: refused.error ?? "" }) : detailOf("stunBlocked")),
     });
     return { checks: [bad("latency", "Latency"), bad("jitter", "Jitter"), bad("loss", "Packet loss")], idleRtt: null };
   }
@@ -81,7 +80,7 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
         label: "Latency",
         status: gradeLowerBetter(avg, 150, 300),
         value: `${Math.round(avg)} ms`,
-        detail: `Round-trip to ${best.label}`,
+        ...detailOf("roundTrip", { server: best.label }),
       },
       {
         id: "jitter",
@@ -95,10 +94,15 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
   };
 }
 
+/** "SSID · ch 36", or the channel alone. */
+function wifiChannelDetail(ssid: string | null, channel: string) {
+  return ssid ? detailOf("wifiSsidChannel", { ssid, channel }) : detailOf("wifiChannel", { channel });
+}
+
 function natCheck(nat: string): VideoCheckItem {
-  const item: VideoCheckItem = { id: "nat", label: "NAT type", status: natStatus(nat), value: NAT_VALUES[nat] ?? "Unknown" };
-  if (nat === "symmetric") item.detail = "Calls must relay through TURN — adds latency";
-  if (nat === "blocked") item.detail = "Outbound UDP appears blocked";
+  const item: VideoCheckItem = { id: "nat", label: "NAT type", status: natStatus(nat), ...valueOf(NAT_VALUES[nat] ?? "natUnknown") };
+  if (nat === "symmetric") Object.assign(item, detailOf("natSymmetric"));
+  if (nat === "blocked") Object.assign(item, detailOf("natBlocked"));
   return item;
 }
 
@@ -108,19 +112,19 @@ function wifiCheck(link: LinkQuality | null): VideoCheckItem {
       id: "wifi",
       label: "WiFi signal",
       status: "skip",
-      value: "Wired / n/a",
-      detail: "No WiFi link — a wired connection is ideal for calls",
+      ...valueOf("wired"),
+      ...detailOf("noWifi"),
     };
   }
   if (link.wifiRssi !== null) {
-    const detail = [link.wifiSsid, link.wifiChannel ? `ch ${link.wifiChannel}` : null].filter(Boolean).join(" · ");
     const item: VideoCheckItem = {
       id: "wifi",
       label: "WiFi signal",
       status: gradeHigherBetter(link.wifiRssi, -60, -70),
-      value: `${link.wifiRssi} dBm${link.wifiRssiEstimated ? " (est.)" : ""}`,
+      ...(link.wifiRssiEstimated ? valueOf("rssiEstimated", { rssi: link.wifiRssi }) : { value: `${link.wifiRssi} dBm` }),
     };
-    if (detail) item.detail = detail;
+    if (link.wifiChannel) Object.assign(item, wifiChannelDetail(link.wifiSsid, link.wifiChannel));
+    else if (link.wifiSsid) item.detail = link.wifiSsid;
     return item;
   }
   const item: VideoCheckItem = {
@@ -135,9 +139,9 @@ function wifiCheck(link: LinkQuality | null): VideoCheckItem {
 
 function mtuCheck(link: LinkQuality | null): VideoCheckItem {
   const pmtu = link?.pmtu ?? null;
-  if (pmtu === null) return { id: "mtu", label: "Path MTU", status: "skip", value: "Not measured" };
+  if (pmtu === null) return { id: "mtu", label: "Path MTU", status: "skip", ...valueOf("notMeasured") };
   const item: VideoCheckItem = { id: "mtu", label: "Path MTU", status: gradeHigherBetter(pmtu, 1492, 1400), value: `${pmtu} B` };
-  if (pmtu < 1500) item.detail = "Reduced MTU can fragment media (VPN/tunnel?)";
+  if (pmtu < 1500) Object.assign(item, detailOf("reducedMtu"));
   return item;
 }
 
@@ -148,7 +152,7 @@ export function platformReach(platforms: readonly PlatformTarget[], rows: readon
       id: `reach-${p.id}-${r.host}-${r.port}`,
       label: r.label,
       status: r.reachable ? "good" : "bad",
-      value: r.reachable ? (r.rttMs === null ? "Reachable" : `${Math.round(r.rttMs)} ms`) : "Blocked",
+      ...(r.reachable ? (r.rttMs === null ? valueOf("reachable") : { value: `${Math.round(r.rttMs)} ms` }) : valueOf("blocked")),
       detail: `${r.host}:${r.port}/${r.proto}`,
     }));
     const reachable = mine.filter((r) => r.reachable).length;
@@ -178,11 +182,11 @@ export function networkChecks(
 export function demoNetwork(platforms: readonly PlatformTarget[]): NetworkOutcome {
   return {
     checks: [
-      { id: "latency", label: "Latency", status: "good", value: "22 ms", detail: "Round-trip to Google STUN" },
+      { id: "latency", label: "Latency", status: "good", value: "22 ms", ...detailOf("roundTrip", { server: "Google STUN" }) },
       { id: "jitter", label: "Jitter", status: "good", value: "6.4 ms" },
       { id: "loss", label: "Packet loss", status: "good", value: "0.2%" },
       natCheck("cone"),
-      { id: "wifi", label: "WiFi signal", status: "good", value: "-52 dBm", detail: "Office-WiFi · ch 36" },
+      { id: "wifi", label: "WiFi signal", status: "good", value: "-52 dBm", ...wifiChannelDetail("Office-WiFi", "36") },
       { id: "mtu", label: "Path MTU", status: "good", value: "1500 B" },
     ],
     platforms: platforms.map((p) => ({
@@ -208,10 +212,10 @@ const mbps = (v: number | null) => (v === null ? "—" : `${formatRate(v)} Mbps`
 
 export function bandwidthChecks(result: SpeedResult, error: string | null, idleRtt: number | null): VideoCheckItem[] {
   if (result.downMbps === null && result.upMbps === null) {
-    const detail = error ?? "The speed test didn't produce a result";
+    const detail = error === null ? detailOf("noSpeedResult") : { detail: error };
     return [
-      { id: "download", label: "Download", status: "skip", value: "—", detail },
-      { id: "upload", label: "Upload", status: "skip", value: "—", detail },
+      { id: "download", label: "Download", status: "skip", value: "—", ...detail },
+      { id: "upload", label: "Upload", status: "skip", value: "—", ...detail },
       { id: "bufferbloat", label: "Bufferbloat", status: "skip", value: "—" },
     ];
   }
@@ -224,10 +228,10 @@ export function bandwidthChecks(result: SpeedResult, error: string | null, idleR
             label: "Bufferbloat",
             status: gradeLowerBetter(added, 30, 100),
             value: `+${Math.round(added)} ms`,
-            detail: "Latency added while the link is saturated",
+            ...detailOf("bufferbloatAdded"),
           };
         })()
-      : { id: "bufferbloat", label: "Bufferbloat", status: "skip", value: "—", detail: "Needs both idle and loaded latency" };
+      : { id: "bufferbloat", label: "Bufferbloat", status: "skip", value: "—", ...detailOf("bufferbloatNeeds") };
   return [
     { id: "download", label: "Download", status: gradeHigherBetter(result.downMbps, 3.8, 1.2), value: mbps(result.downMbps) },
     {
@@ -235,7 +239,7 @@ export function bandwidthChecks(result: SpeedResult, error: string | null, idleR
       label: "Upload",
       status: gradeHigherBetter(result.upMbps, 3.8, 1.2),
       value: mbps(result.upMbps),
-      detail: "What others see of you",
+      ...detailOf("uploadSeen"),
     },
     bufferbloat,
   ];

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { say, type Message } from "../../i18n/message";
 import { Badge, classNames } from "../../kit";
 import type { CheckStatus, VideoCheckItem } from "./types";
 
@@ -9,7 +10,18 @@ export function StatusBadge({ status }: { status: CheckStatus }) {
   return <Badge variant={BADGE[status]}>{t(`video.badges.${status}`)}</Badge>;
 }
 
+/** A check's value and detail in the chosen language (measured figures and names as they came). */
+export function useCheckText() {
+  const { t } = useTranslation("common");
+  const text = (english: string | undefined, m: Message | undefined) => (m ? say(m, t) : english);
+  return {
+    value: (c: VideoCheckItem) => text(c.value, c.valueText) ?? "",
+    detail: (c: VideoCheckItem) => text(c.detail, c.detailText),
+  };
+}
+
 export function CheckList({ title, checks }: { title: string; checks: VideoCheckItem[] }) {
+  const show = useCheckText();
   return (
     <section aria-label={title} className="flex flex-col gap-2">
       <h3 className="text-sm font-semibold">{title}</h3>
@@ -18,9 +30,9 @@ export function CheckList({ title, checks }: { title: string; checks: VideoCheck
           <li key={c.id} className="flex items-center gap-3 py-2" data-testid={`check-${c.id}`}>
             <div className="min-w-0 flex-1">
               <div className="text-sm font-medium">{c.label}</div>
-              {c.detail && <div className="text-xs text-on-surface-variant">{c.detail}</div>}
+              {c.detail && <div className="text-xs text-on-surface-variant">{show.detail(c)}</div>}
             </div>
-            <span className="font-mono text-sm">{c.value}</span>
+            <span className="font-mono text-sm">{show.value(c)}</span>
             <StatusBadge status={c.status} />
           </li>
         ))}

@@ -1,3 +1,5 @@
+import type { Message } from "../../i18n/message";
+
 export type CheckStatus = "good" | "warn" | "bad" | "skip";
 
 export interface VideoCheckItem {
@@ -6,6 +8,9 @@ export interface VideoCheckItem {
   status: CheckStatus;
   value: string;
   detail?: string;
+  /** `value` and `detail` as messages, for the screen's language; `value` and `detail` stay English for the report. */
+  valueText?: Message;
+  detailText?: Message;
   /** Nothing was measured (no answer at all): no advice is given for it. */
   unmeasured?: boolean;
 }

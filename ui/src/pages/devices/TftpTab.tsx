@@ -71,9 +71,9 @@ export function TftpTab() {
         renderEntry={(x) => (
           <>
             {x.direction === "read" ? (
-              <ArrowDown className="size-4 text-info" aria-label="read" />
+              <ArrowDown className="size-4 text-info" aria-label={t("devices.tftp.directionRead")} />
             ) : (
-              <ArrowUp className="size-4 text-primary" aria-label="write" />
+              <ArrowUp className="size-4 text-primary" aria-label={t("devices.tftp.directionWrite")} />
             )}
             <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
             <span className="font-mono text-muted-foreground">{x.peer}</span>

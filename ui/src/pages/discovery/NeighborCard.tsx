@@ -41,7 +41,7 @@ export function NeighborCard({ neighbor: n }: { neighbor: Neighbor }) {
           <span className="text-muted-foreground">{t("discovery.neighborCard.holdtime", { ttl: n.ttl })}</span>
         )}
         <span className="ml-auto">
-          <CopyButton value={neighborSummary(n)} />
+          <CopyButton value={neighborSummary(n, t)} />
         </span>
       </div>
       <div className="flex items-center gap-2">

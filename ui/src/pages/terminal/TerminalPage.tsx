@@ -9,6 +9,7 @@ import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
 import { VaultGate } from "./VaultGate";
 import { importConnections } from "../../features/terminal/connectionEditing";
+import { say, type Message } from "../../i18n/message";
 import { PaneStore } from "../../features/terminal/panes";
 import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
@@ -35,7 +36,7 @@ function UnlockedView() {
   const [editor, setEditor] = useState<ConnectionSummary | "new" | null>(null);
   const [keygen, setKeygen] = useState(false);
   const [beam, setBeam] = useState(false);
-  const [importError, setImportError] = useState<string | null>(null);
+  const [importError, setImportError] = useState<Message | null>(null);
 
   const onImport = (data: unknown) => setImportError(importConnections(data));
 
@@ -50,7 +51,7 @@ function UnlockedView() {
             role="alert"
             className="flex items-center gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive"
           >
-            <span className="flex-1">{t("terminal.importRejected", { error: importError })}</span>
+            <span className="flex-1">{t("terminal.importRejected", { error: say(importError, t) })}</span>
             <Button size="sm" variant="ghost" title={t("terminal.dismiss")} onClick={() => setImportError(null)}>
               ×
             </Button>

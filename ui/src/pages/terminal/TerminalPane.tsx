@@ -122,7 +122,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
         }),
         listenEvent<PanePayload>("terminal://hostkey", ({ payload }) => {
           if (!mine(payload)) return;
-          for (const line of hostKeyLines(payload)) term.write(`${line}\r\n`);
+          for (const line of hostKeyLines(payload, (key, values) => i18next.t(key, values))) term.write(`${line}\r\n`);
           if (payload.status === "changed" && payload.host && payload.expected && payload.got)
             store().setHostKeyChange(paneId, { host: payload.host, expected: payload.expected, got: payload.got });
         }),

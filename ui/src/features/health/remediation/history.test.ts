@@ -1,4 +1,6 @@
+import i18next from "i18next";
 import { afterEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../../i18n";
 import { installFakeBridge } from "../../../testing/fakeBridge";
 import { PREVIEW_REPORT } from "../report";
 import { fixesFor } from "./catalogue";
@@ -7,6 +9,8 @@ import { FIX_HISTORY_KEY, FixHistoryStore, loadFixHistory } from "./history";
 const [renew] = fixesFor("offline", PREVIEW_REPORT, "linux");
 const [mtu] = fixesFor("restricted-mtu", { ...PREVIEW_REPORT, pmtu: 1400 }, "linux");
 const [restart] = fixesFor("link-errors", PREVIEW_REPORT, "linux");
+
+initI18n();
 
 afterEach(() => {
   delete window.__VEXTORIN__;
@@ -85,5 +89,18 @@ describe("device fixes in the log", () => {
     expect(loadFixHistory()[0]).toMatchObject({ success: false, status: "failed", output: "Automation did not complete." });
     FixHistoryStore.settleDeviceFix(id, true);
     expect(loadFixHistory()[0]).toMatchObject({ success: true, status: "success", output: "Automation completed." });
+  });
+
+  it("writes its status texts in the chosen language", async () => {
+    await i18next.changeLanguage("zh");
+    try {
+      const id = FixHistoryStore.recordDeviceFix(restart, "core-sw (10.0.0.2)", "enable; end");
+      expect(loadFixHistory()[0].output).toBe("已在终端中启动。");
+      FixHistoryStore.settleDeviceFix(id, true);
+      expect(loadFixHistory()[0].output).toBe("自动化已完成。");
+      expect((await FixHistoryStore.applyFix(renew)).stderr).toBe("仅桌面应用可以执行修复。");
+    } finally {
+      await i18next.changeLanguage("en");
+    }
   });
 });

@@ -1,3 +1,4 @@
+import i18next from "i18next";
 import { errorText, isDesktopShell } from "../../../lib/bridge";
 import { applyFix } from "../commands";
 import { readStored, writeStored } from "../../../lib/storage";
@@ -54,11 +55,12 @@ function prepend(entry: FixHistoryEntry): void {
   writeStored(FIX_HISTORY_KEY, JSON.stringify([entry, ...loadFixHistory()].slice(0, FIX_HISTORY_LIMIT)));
 }
 
-const BROWSER_ONLY = "Fix execution is only available in the desktop app.";
+// Written in the language chosen at the time, like the error texts the log keeps.
+const logText = (key: string) => i18next.t(`health.fixLog.${key}`);
 
 async function runFix(fix: RemediationFix): Promise<FixResult> {
   const failed = (stderr: string): FixResult => ({ fixId: fix.id, success: false, exitCode: null, stdout: "", stderr });
-  if (!isDesktopShell()) return failed(BROWSER_ONLY);
+  if (!isDesktopShell()) return failed(logText("browserOnly"));
   const p = fix.params ?? {};
   try {
     return await applyFix({
@@ -99,7 +101,7 @@ export const FixHistoryStore = {
       elevated: false,
       success: false,
       exitCode: null,
-      output: "Launched in Terminal.",
+      output: logText("launched"),
       status: "launched",
     });
     return id;
@@ -111,7 +113,7 @@ export const FixHistoryStore = {
     if (!entry) return;
     entry.success = success;
     entry.status = success ? "success" : "failed";
-    entry.output = success ? "Automation completed." : "Automation did not complete.";
+    entry.output = logText(success ? "completed" : "notCompleted");
     writeStored(FIX_HISTORY_KEY, JSON.stringify(list));
   },
 };

@@ -21,5 +21,15 @@ export default {
     disclosure:
       "Der Test läuft über Measurement Lab, eine gemeinnützige Forschungsplattform. Die Ergebnisse — einschließlich der IP-Adresse, von der Sie sich verbinden — werden im offenen Datensatz von M-Lab veröffentlicht.",
     serverSuffix: " Server: {{server}}.",
+    errors: {
+      locateFailed: "Der Standortdienst von M-Lab ist nicht erreichbar. Prüfen Sie die Verbindung und versuchen Sie es erneut.",
+      noMeasurements: "Der Test endete ohne Messwerte — die Verbindung zu den Messservern ist möglicherweise fehlgeschlagen.",
+    },
+    compare: {
+      median: "Median {{value}} Mbps",
+      medianUnknown: "Median —",
+      above: "{{ratio}}× Median",
+      below: "{{percent}} % des Medians",
+    },
   },
 };

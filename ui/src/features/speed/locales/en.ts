@@ -21,5 +21,15 @@ export default {
     disclosure:
       "Runs on Measurement Lab, a public-good research platform. Test results — including the IP address you connect from — are published to M-Lab's open dataset.",
     serverSuffix: " Server: {{server}}.",
+    errors: {
+      locateFailed: "Could not reach the M-Lab locate service. Check connectivity and try again.",
+      noMeasurements: "The test completed without producing any measurements — the connection to the measurement servers may have failed.",
+    },
+    compare: {
+      median: "median {{value}} Mbps",
+      medianUnknown: "median —",
+      above: "{{ratio}}× median",
+      below: "{{percent}}% of median",
+    },
   },
 };

@@ -22,5 +22,15 @@ export default {
     disclosure:
       "Se ejecuta en Measurement Lab, una plataforma de investigación de interés público. Los resultados — incluida la dirección IP desde la que te conectas — se publican en el conjunto de datos abierto de M-Lab.",
     serverSuffix: " Servidor: {{server}}.",
+    errors: {
+      locateFailed: "No se pudo contactar con el servicio de localización de M-Lab. Comprueba la conexión e inténtalo de nuevo.",
+      noMeasurements: "La prueba terminó sin producir mediciones — puede que haya fallado la conexión con los servidores de medición.",
+    },
+    compare: {
+      median: "mediana {{value}} Mbps",
+      medianUnknown: "mediana —",
+      above: "{{ratio}}× la mediana",
+      below: "{{percent}} % de la mediana",
+    },
   },
 };

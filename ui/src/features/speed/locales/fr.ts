@@ -22,5 +22,15 @@ export default {
     disclosure:
       "Le test s’appuie sur Measurement Lab, une plateforme de recherche d’intérêt public. Les résultats — y compris l’adresse IP depuis laquelle vous vous connectez — sont publiés dans le jeu de données ouvert de M-Lab.",
     serverSuffix: " Serveur : {{server}}.",
+    errors: {
+      locateFailed: "Impossible de joindre le service de localisation de M-Lab. Vérifiez la connexion et réessayez.",
+      noMeasurements: "Le test s'est terminé sans produire de mesure — la connexion aux serveurs de mesure a peut-être échoué.",
+    },
+    compare: {
+      median: "médiane {{value}} Mbps",
+      medianUnknown: "médiane —",
+      above: "{{ratio}}× la médiane",
+      below: "{{percent}} % de la médiane",
+    },
   },
 };

@@ -21,5 +21,15 @@ export default {
     disclosure:
       "Il test usa Measurement Lab, una piattaforma di ricerca di pubblica utilità. I risultati — incluso l’indirizzo IP da cui ti connetti — vengono pubblicati nel dataset aperto di M-Lab.",
     serverSuffix: " Server: {{server}}.",
+    errors: {
+      locateFailed: "Impossibile raggiungere il servizio di localizzazione di M-Lab. Controlla la connessione e riprova.",
+      noMeasurements: "Il test è terminato senza produrre misurazioni — la connessione ai server di misura potrebbe non essere riuscita.",
+    },
+    compare: {
+      median: "mediana {{value}} Mbps",
+      medianUnknown: "mediana —",
+      above: "{{ratio}}× la mediana",
+      below: "{{percent}}% della mediana",
+    },
   },
 };

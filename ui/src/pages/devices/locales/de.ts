@@ -34,6 +34,8 @@ export default {
     tftp: {
       transferDone: "fertig",
       transferFailed: "fehlgeschlagen",
+      directionRead: "Download",
+      directionWrite: "Upload",
       transferRunning: "läuft",
       dirLabel: "Freigegebenes Verzeichnis",
       dirHint: "Absoluter Pfad des freizugebenden Ordners. Anfragen bleiben auf dieses Verzeichnis beschränkt.",

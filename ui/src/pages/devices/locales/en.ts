@@ -34,6 +34,8 @@ export default {
     tftp: {
       transferDone: "done",
       transferFailed: "failed",
+      directionRead: "download",
+      directionWrite: "upload",
       transferRunning: "in progress",
       dirLabel: "Serve directory",
       dirHint: "Absolute path to the folder to serve. Requests are confined to this directory.",

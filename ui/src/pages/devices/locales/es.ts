@@ -34,6 +34,8 @@ export default {
     tftp: {
       transferDone: "completado",
       transferFailed: "fallido",
+      directionRead: "descarga",
+      directionWrite: "subida",
       transferRunning: "en curso",
       dirLabel: "Directorio servido",
       dirHint: "Ruta absoluta de la carpeta que se sirve. Las peticiones quedan confinadas a este directorio.",

@@ -34,6 +34,8 @@ export default {
     tftp: {
       transferDone: "terminé",
       transferFailed: "échec",
+      directionRead: "téléchargement",
+      directionWrite: "envoi",
       transferRunning: "en cours",
       dirLabel: "Dossier servi",
       dirHint: "Chemin absolu du dossier à servir. Les requêtes restent confinées à ce dossier.",

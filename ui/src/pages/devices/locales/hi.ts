@@ -32,6 +32,8 @@ export default {
     tftp: {
       transferDone: "पूर्ण",
       transferFailed: "विफल",
+      directionRead: "डाउनलोड",
+      directionWrite: "अपलोड",
       transferRunning: "जारी",
       dirLabel: "सर्व की जाने वाली डायरेक्टरी",
       dirHint: "सर्व किए जाने वाले फ़ोल्डर का पूरा पथ। अनुरोध इसी डायरेक्टरी तक सीमित रहते हैं।",

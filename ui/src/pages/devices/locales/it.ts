@@ -34,6 +34,8 @@ export default {
     tftp: {
       transferDone: "completato",
       transferFailed: "non riuscito",
+      directionRead: "download",
+      directionWrite: "caricamento",
       transferRunning: "in corso",
       dirLabel: "Cartella servita",
       dirHint: "Percorso assoluto della cartella da servire. Le richieste restano confinate in questa cartella.",

@@ -32,6 +32,8 @@ export default {
     tftp: {
       transferDone: "完成",
       transferFailed: "失败",
+      directionRead: "下载",
+      directionWrite: "上传",
       transferRunning: "进行中",
       dirLabel: "服务目录",
       dirHint: "要提供服务的文件夹的绝对路径。请求被限制在此目录内。",
