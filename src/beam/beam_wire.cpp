@@ -11,8 +11,10 @@ std::string build_announcement(const std::string& name, std::uint16_t port) {
 
 std::optional<BeamAnnouncement> parse_announcement(std::span<const std::uint8_t> d) {
   std::string_view text(reinterpret_cast<const char*>(d.data()), d.size());
-  Json v = Json::parse(text, nullptr, false);
-  if (v.is_discarded() || !v.is_object()) return std::nullopt;
+  // An announcement naming a member twice could be read two ways: ignored.
+  auto parsed = parse_json(text);
+  if (!parsed || !parsed->duplicate_keys.empty() || !parsed->value.is_object()) return std::nullopt;
+  const Json& v = parsed->value;
   auto name = v.find("name");
   if (name == v.end() || !name->is_string()) return std::nullopt;
   const auto& s = name->get_ref<const std::string&>();

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <sstream>
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/close_range.h>
@@ -21,6 +20,7 @@
 #include "util/child.hpp"
 #include "util/elevate.hpp"
 #include "util/fd.hpp"
+#include "util/https.hpp"
 #include "util/io.hpp"
 #include "util/json.hpp"
 #include "util/os_error.hpp"
@@ -35,74 +35,34 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1 << 20;
 
-struct Sink {
-  std::string* text = nullptr;  // or
-  std::FILE* file = nullptr;
-  std::uint64_t limit = 0;
-  std::uint64_t received = 0;
-  bool over = false;
-  int write_error = 0;  // errno of a failed write
-};
-
-size_t on_body(char* data, size_t size, size_t n, void* p) {
-  auto* s = static_cast<Sink*>(p);
-  std::size_t len = size * n;
-  if (s->received + len > s->limit) {
-    s->over = true;
-    return 0;
+// One GET through the HTTPS client; throws UpdateError on a transport
+// failure or a status other than 2xx, answers nullopt when the body is over
+// `limit`. `file`, when given, receives the body.
+std::optional<HttpsResponse> fetch(const std::string& url, const Settings& settings, std::uint64_t limit,
+                                   std::FILE* file, const char* what) {
+  HttpsRequest request;
+  request.url = url;
+  request.ca_file = settings.ca_file;
+  request.max_bytes = limit;
+  request.file = file;
+  auto result = https_get(request);
+  if (!result.ok()) {
+    const HttpsError& e = result.error();
+    switch (e.kind) {
+      case HttpsFailure::TooLarge:
+        return std::nullopt;
+      case HttpsFailure::NotHttps:
+        throw UpdateError(fmt::format("The {} address is not an https URL", what));
+      case HttpsFailure::Write:
+        throw UpdateError(fmt::format("Writing the {} failed: {}", what, e.text));
+      default:
+        throw UpdateError(fmt::format("The {} could not be fetched: {}", what, e.text));
+    }
   }
-  s->received += len;
-  if (s->text) {
-    s->text->append(data, len);
-  } else if (std::fwrite(data, 1, len, s->file) != len) {
-    s->write_error = errno ? errno : EIO;
-    return 0;
-  }
-  return len;
-}
-
-// One HTTPS GET with certificate and host checks, https only (redirects too).
-// Answers the HTTP status; throws UpdateError on a transport failure.
-long https_get(const std::string& url, const Settings& settings, Sink& sink, const char* what) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (url.rfind("https://", 0) != 0)
-    throw UpdateError(fmt::format("The {} address is not an https URL", what));
-  CURL* curl = curl_easy_init();
-  if (!curl) throw UpdateError("Could not create an HTTPS client");
-  char errbuf[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (!settings.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vextorin");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A stalled transfer ends after 30 s without progress.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) return -1;
-  if (sink.write_error)
-    throw UpdateError(fmt::format("Writing the {} failed: {}", what, os_error_text(sink.write_error)));
-  if (rc != CURLE_OK)
-    throw UpdateError(
-        fmt::format("The {} could not be fetched: {}", what, errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+  long status = result.value().status;
   if (status < 200 || status > 299)
     throw UpdateError(fmt::format("The {} could not be fetched: HTTP {}", what, status));
-  return status;
+  return std::move(result.value());
 }
 
 bool trusted_version_is(const std::string& comment, const std::string& version) {
@@ -186,9 +146,13 @@ int compare_versions(const std::string& a, const std::string& b) {
 }
 
 Release parse_manifest(const std::string& body) {
-  auto j = Json::parse(body, nullptr, false);
   auto bad = [](const std::string& why) { return UpdateError("The update manifest is not valid: " + why); };
-  if (j.is_discarded() || !j.is_object()) throw bad("not a JSON object");
+  auto parsed = parse_json(body);
+  if (!parsed || !parsed->value.is_object()) throw bad("not a JSON object");
+  // Readers that keep the first of two equal keys would see another release.
+  if (!parsed->duplicate_keys.empty())
+    throw bad(fmt::format("\"{}\" is given more than once", *parsed->duplicate_keys.begin()));
+  const Json& j = parsed->value;
   auto text = [&](const Json& o, const char* key, bool required) -> std::string {
     if (!o.contains(key) || o[key].is_null()) {
       if (required) throw bad(fmt::format("missing \"{}\"", key));
@@ -233,13 +197,9 @@ Updater::Updater(Settings settings, std::string running_version, fs::path data_d
 
 std::optional<Release> Updater::check() {
   if (settings_.endpoint.empty()) throw UpdateError("No update endpoint is configured");
-  std::string body;
-  Sink sink;
-  sink.text = &body;
-  sink.limit = kMaxManifestBytes;
-  if (https_get(settings_.endpoint, settings_, sink, "update manifest") < 0)
-    throw UpdateError("The update manifest is larger than 1 MiB");
-  Release r = parse_manifest(body);
+  auto got = fetch(settings_.endpoint, settings_, kMaxManifestBytes, nullptr, "update manifest");
+  if (!got) throw UpdateError("The update manifest is larger than 1 MiB");
+  Release r = parse_manifest(got->body);
   std::lock_guard lk(mu_);
   if (compare_versions(r.version, running_) <= 0) {
     held_.reset();
@@ -264,12 +224,9 @@ fs::path Updater::download(const Release& r, std::string& sha256) {
   fs::path part = dir / fmt::format("vextorin-{}.deb.part", r.version);
   std::FILE* f = std::fopen(part.c_str(), "wbe");
   if (!f) throw UpdateError(fmt::format("Cannot write {}: {}", part.string(), os_error_text(errno)));
-  Sink sink;
-  sink.file = f;
-  sink.limit = r.size;
-  long status = 0;
+  std::optional<HttpsResponse> got;
   try {
-    status = https_get(r.url, settings_, sink, "release download");
+    got = fetch(r.url, settings_, r.size, f, "release download");
   } catch (...) {
     std::fclose(f);
     remove_quietly(part);
@@ -281,11 +238,11 @@ fs::path Updater::download(const Release& r, std::string& sha256) {
     remove_quietly(part);
     return UpdateError(why + "; the update was not installed");
   };
-  if (status < 0)
+  if (!got)
     throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
   if (flush_error) throw refuse("Writing the release download failed: " + os_error_text(flush_error));
-  if (sink.received != r.size)
-    throw refuse(fmt::format("The release download ended after {} of {} bytes", sink.received, r.size));
+  if (got->received != r.size)
+    throw refuse(fmt::format("The release download ended after {} of {} bytes", got->received, r.size));
   if (!verify_file(*key, *sig, part, &error, &sha256))
     throw refuse("The release does not verify against the release key (" + error + ")");
   if (!trusted_version_is(sig->trusted_comment, r.version))

@@ -7,4 +7,11 @@ namespace vx {
 // and the common multi-byte spaces are both trimmed).
 std::string trim(std::string_view s);
 std::string to_lower_ascii(std::string_view s);
+// The value of one hexadecimal digit, either case; -1 for any other byte.
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 }  // namespace vx

@@ -14,17 +14,6 @@
 
 namespace vx {
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<MacAddress> parse_wol_mac(std::string_view text) {
   std::string digits;
   for (char c : text)

@@ -8,6 +8,7 @@
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "testkit/testkit.hpp"
+#include "util/json.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -109,6 +110,14 @@ TEST(BeamWire, AnnouncementValidation) {
       {R"({"name":"a","port":1}x)", false},
       {" \t{\"name\":\"a\",\"port\":1,\"other\":[]}\r\n", true},
       {"{\"name\":\"\xff\",\"port\":1}", false},
+      {R"({"name":"a","port":1,"port":2})", false},
+      {R"({"name":"a","name":"b","port":1})", false},
+      {R"({"name":"a","port":1,"x":)" + std::string(kMaxJsonDepth - 1, '[') +
+           std::string(kMaxJsonDepth - 1, ']') + "}",
+       true},
+      {R"({"name":"a","port":1,"x":)" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') +
+           "}",
+       false},
   };
   for (const auto& r : rows) EXPECT_EQ(ann(r.text).has_value(), r.reported) << r.text;
 }

@@ -9,6 +9,7 @@
 #include "testkit/testkit_host.hpp"
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
+#include "util/json.hpp"
 
 using namespace vx;
 using namespace vx::update;
@@ -114,10 +115,15 @@ TEST(Manifest, ReadsThePlatformEntryAndNamesWhatIsWrong) {
   EXPECT_EQ(r.url, "https://h/r.deb");
   EXPECT_EQ(r.size, 12u);
   struct Case {
-    const char* body;
+    std::string body;
     const char* error;
   } cases[] = {
       {"[]", "The update manifest is not valid: not a JSON object"},
+      {R"({"version":"0.2.0","x":)" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}",
+       "The update manifest is not valid: not a JSON object"},
+      {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://h/a.deb","url":"https://h/b.deb",
+       "signature":"s","size":1}}})",
+       "The update manifest is not valid: \"/platforms/linux-x86_64/url\" is given more than once"},
       {R"({"platforms":{}})", "The update manifest is not valid: missing \"version\""},
       {R"({"version":"0.2.0"})", "The update manifest is not valid: missing \"platforms\""},
       {R"({"version":"0.2.0","platforms":{"darwin-aarch64":{}}})",

@@ -50,4 +50,7 @@ TEST(RdapText, SortedPrettyJsonOrTheBodyAsItIs) {
   EXPECT_EQ(rdap_text(deep), deep);
   std::string fine = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
   EXPECT_NE(rdap_text(fine), fine);
+  // A member named twice could be read either way: shown as it came.
+  std::string twice = R"({"handle":"A","entities":[{"handle":"B","handle":"C"}]})";
+  EXPECT_EQ(rdap_text(twice), twice);
 }

@@ -1,0 +1,154 @@
+#include "util/https.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace vx {
+
+namespace {
+
+// A connection must be made within this, and a transfer that moves no byte
+// for this long ends, whatever the deadline leaves.
+constexpr long kConnectSeconds = 30;
+constexpr long kStallSeconds = 30;
+
+struct Transfer {
+  std::uint64_t limit = 0;
+  std::FILE* file = nullptr;
+  bool keep_location = false;
+  HttpsResponse response;
+  bool over = false;
+  int write_error = 0;  // errno at the moment a write failed
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t len = size * n;
+  if (t->response.received + len > t->limit) {
+    t->over = true;
+    return 0;
+  }
+  if (t->file) {
+    errno = 0;
+    if (std::fwrite(data, 1, len, t->file) != len) {
+      t->write_error = errno ? errno : EIO;
+      return 0;
+    }
+  } else {
+    t->response.body.append(data, len);
+  }
+  t->response.received += len;
+  return len;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * n);
+  auto colon = line.find(':');
+  if (t->keep_location && t->response.location.empty() && colon != std::string_view::npos &&
+      to_lower_ascii(trim(line.substr(0, colon))) == "location")
+    t->response.location = trim(line.substr(colon + 1));
+  return size * n;
+}
+
+HttpsError failure(HttpsFailure kind, std::string text, int os_error = 0) {
+  return HttpsError{kind, std::move(text), os_error};
+}
+
+}  // namespace
+
+HttpsResult https_get(const HttpsRequest& request) {
+  static std::once_flag once;
+  static CURLcode global = CURLE_OK;
+  std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (global != CURLE_OK)
+    return failure(HttpsFailure::Setup,
+                   fmt::format("could not set up HTTPS: {}", curl_easy_strerror(global)));
+  if (!request.url.starts_with("https://")) return failure(HttpsFailure::NotHttps, "not an https URL");
+  if (request.deadline && request.deadline->passed())
+    return failure(HttpsFailure::TimedOut, "time limit reached");
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  if (!handle) return failure(HttpsFailure::Setup, "could not create an HTTPS client");
+  CURL* curl = handle.get();
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  for (const auto& h : request.headers) {
+    curl_slist* more = curl_slist_append(headers.get(), h.c_str());
+    if (!more) return failure(HttpsFailure::Setup, "could not set up the HTTPS request headers");
+    headers.release();
+    headers.reset(more);
+  }
+
+  Transfer t;
+  t.limit = request.max_bytes;
+  t.file = request.file;
+  t.keep_location = !request.follow_redirects;
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  // The first option refused ends the setup: no request goes out half made.
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(curl, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, errbuf);
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxHttpsRedirects));
+  if (request.port) set(CURLOPT_PORT, request.port);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!request.ca_file.empty()) set(CURLOPT_CAINFO, request.ca_file.c_str());
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_USERAGENT, "Vextorin");
+  if (headers) set(CURLOPT_HTTPHEADER, headers.get());
+  set(CURLOPT_FORBID_REUSE, 1L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  // What is left of the caller's limit covers this exchange whole: connect,
+  // handshake, redirects, reply.
+  if (request.deadline) set(CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.deadline->left_ms())));
+  set(CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(std::min<std::uint64_t>(request.max_bytes, INT64_MAX)));
+  set(CURLOPT_WRITEFUNCTION, on_body);
+  set(CURLOPT_WRITEDATA, &t);
+  set(CURLOPT_HEADERFUNCTION, on_header);
+  set(CURLOPT_HEADERDATA, &t);
+  if (rc != CURLE_OK)
+    return failure(HttpsFailure::Setup,
+                   fmt::format("could not set up the HTTPS request: {}", curl_easy_strerror(rc)));
+
+  rc = curl_easy_perform(curl);
+  if (t.over || rc == CURLE_FILESIZE_EXCEEDED)
+    return failure(HttpsFailure::TooLarge, fmt::format("response larger than {} bytes", request.max_bytes));
+  if (t.write_error) return failure(HttpsFailure::Write, os_error_text(t.write_error), t.write_error);
+  if (rc != CURLE_OK) {
+    std::string text = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    if (rc == CURLE_OPERATION_TIMEDOUT) return failure(HttpsFailure::TimedOut, std::move(text));
+    if (rc == CURLE_COULDNT_CONNECT) {
+      long os_errno = 0;
+      if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) != CURLE_OK) os_errno = 0;
+      return failure(HttpsFailure::Connect, std::move(text), static_cast<int>(os_errno));
+    }
+    if (rc == CURLE_COULDNT_RESOLVE_HOST) return failure(HttpsFailure::Connect, std::move(text));
+    return failure(HttpsFailure::Transfer, std::move(text));
+  }
+  CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.response.status);
+  if (info != CURLE_OK)
+    return failure(HttpsFailure::Transfer, fmt::format("no HTTP status: {}", curl_easy_strerror(info)));
+  return std::move(t.response);
+}
+
+}  // namespace vx

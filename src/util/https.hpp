@@ -1,0 +1,68 @@
+#pragma once
+// The program's one HTTPS client: a GET over TLS 1.2 or later with the
+// peer's certificate and name always checked, https only (redirects too),
+// the body bounded and the time limited by the caller.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "util/deadline.hpp"
+
+namespace vx {
+
+// Redirects one GET follows at most.
+inline constexpr int kMaxHttpsRedirects = 3;
+
+struct HttpsRequest {
+  std::string url;                     // https:// only
+  std::string ca_file;                 // extra trust anchors (tests); empty for the system's
+  std::uint64_t max_bytes = 0;         // the body's bound
+  const Deadline* deadline = nullptr;  // the whole exchange; none: only the stall limit
+  std::vector<std::string> headers;    // "Name: value"
+  bool follow_redirects = true;        // false: a redirect comes back with its location
+  long port = 0;                       // every connection goes here; 0: the URL's
+  std::FILE* file = nullptr;           // the body goes here instead of into `body`
+};
+
+struct HttpsResponse {
+  long status = 0;
+  std::string body;      // empty when written to a file
+  std::string location;  // of a redirect not followed
+  std::uint64_t received = 0;
+};
+
+enum class HttpsFailure {
+  Setup,     // the client could not be made or an option was refused
+  NotHttps,  // the URL is not an https one
+  TooLarge,  // the body is over max_bytes
+  TimedOut,  // the deadline, the connect limit or the stall limit passed
+  Connect,   // the host could not be resolved or reached
+  Write,     // writing the file failed
+  Transfer,  // anything else: TLS, protocol
+};
+
+struct HttpsError {
+  HttpsFailure kind = HttpsFailure::Transfer;
+  std::string text;  // the transport's own words
+  int os_error = 0;  // errno of a failed connect or write, else 0
+};
+
+class [[nodiscard]] HttpsResult {
+ public:
+  HttpsResult(HttpsResponse r) : v_(std::move(r)) {}
+  HttpsResult(HttpsError e) : v_(std::move(e)) {}
+  bool ok() const { return v_.index() == 0; }
+  const HttpsResponse& value() const { return std::get<0>(v_); }
+  HttpsResponse& value() { return std::get<0>(v_); }
+  const HttpsError& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<HttpsResponse, HttpsError> v_;
+};
+
+// One GET; the response whatever its status, or why there is none.
+[[nodiscard]] HttpsResult https_get(const HttpsRequest& request);
+
+}  // namespace vx
