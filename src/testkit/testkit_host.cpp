@@ -49,7 +49,9 @@ void NetNs::must(const std::string& line) const {
 // literal this long is appended to: a known false positive (GCC bug 105651).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
-std::string built_program(const std::string& name) { return std::string(VX_TEST_BINARY_DIR) + "/bin/" + name; }
+std::string built_program(const std::string& name) {
+  return std::string(VX_TEST_BINARY_DIR) + "/bin/" + name;
+}
 #pragma GCC diagnostic pop
 
 std::string cmdhost_path() { return built_program("vextorin-cmdhost"); }
