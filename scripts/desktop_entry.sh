@@ -2,10 +2,10 @@
 # Writes this user's desktop entry for a built program and makes it the
 # handler of "xuqa" links, so links opened by the desktop reach its window.
 #   desktop_entry.sh <program> <icon>
-# Exec names the program as it is when its path has no character the Desktop
-# Entry specification reserves; xdg-open's generic mode (no desktop
-# environment set) takes Exec word by word and keeps quotes, so a path that
-# would need them is reached through a link under the user's data directory.
+# Exec names the program as it is when its path has no character that desktop
+# entries reserve; xdg-open's generic mode (no desktop environment set) takes
+# Exec word by word and keeps quotes, so a path that would need them is
+# reached through a link under the user's data directory.
 set -euo pipefail
 prog="$(realpath -s "$1")"; icon="$(realpath -s "$2")"
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
@@ -21,8 +21,8 @@ if [[ "$exec_path" =~ $reserved ]]; then
   exec_path="$link"
 fi
 if [[ "$exec_path" =~ $reserved ]]; then
-  # Still reserved characters (in the data directory itself): quoted as the
-  # specification says, which desktop environments read; generic xdg-open cannot.
+  # Still reserved characters (in the data directory itself): quoted the way
+  # desktop environments read it; generic xdg-open cannot.
   # Inside the quotes \ " ` $ take a backslash; the value's own escaping then
   # doubles every backslash; a literal % is %%.
   exec_path="\"$(printf '%s' "$exec_path" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')\""

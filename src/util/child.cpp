@@ -206,27 +206,26 @@ std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const 
     r = ::read(report[0], &child_errno, sizeof child_errno);
   } while (r < 0 && errno == EINTR);
   close_fd(report[0]);
-  if (r == static_cast<ssize_t>(sizeof child_errno)) {
+  // A start that failed after the fork: reap the child, drop our pipe ends.
+  auto abandon = [&](int e) {
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    *error = child_errno;
+    *error = e;
     close_fd(in[1]);
     close_fd(out[0]);
     close_fd(err[0]);
+  };
+  if (r == static_cast<ssize_t>(sizeof child_errno)) {
+    abandon(child_errno);
     return nullptr;
   }
   // Not reaped yet, so the pid still names our child.
   int pidfd = pidfd_open(pid);
   if (pidfd < 0) {
-    *error = errno;
+    int e = errno;
     ::kill(pid, SIGKILL);
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    close_fd(in[1]);
-    close_fd(out[0]);
-    close_fd(err[0]);
+    abandon(e);
     return nullptr;
   }
   std::unique_ptr<Child> c(new Child());

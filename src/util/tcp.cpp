@@ -12,37 +12,12 @@
 
 namespace vx {
 
-int connect_tcp(const std::string& host, const std::string& port, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (rc != 0) {
-    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
-    return -1;
-  }
-  int last = ECONNREFUSED;
-  for (addrinfo* a = res; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      last = errno;
-      continue;
-    }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      ::freeaddrinfo(res);
-      return fd;
-    }
-    last = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(res);
-  error = os_error_text(last);
-  return -1;
-}
+namespace {
 
-int connect_tcp_until(const std::string& host, const std::string& port, const Deadline& deadline,
-                      std::string& error, bool& timed_out) {
+// Tries each address of host:port in turn. Without a deadline each connect
+// blocks as long as the system lets it; with one, none waits past it.
+int connect_first(const std::string& host, const std::string& port, const Deadline* deadline,
+                  std::string& error, bool& timed_out) {
   timed_out = false;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -55,16 +30,17 @@ int connect_tcp_until(const std::string& host, const std::string& port, const De
   }
   int last = ECONNREFUSED;
   for (addrinfo* a = res; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | (deadline ? SOCK_NONBLOCK : 0),
+                      a->ai_protocol);
     if (fd < 0) {
       last = errno;
       continue;
     }
     int err = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-    if (err == EINPROGRESS) {
+    if (deadline && err == EINPROGRESS) {
       pollfd p{fd, POLLOUT, 0};
       int n;
-      while ((n = ::poll(&p, 1, deadline.left_ms())) < 0 && errno == EINTR) {
+      while ((n = ::poll(&p, 1, deadline->left_ms())) < 0 && errno == EINTR) {
       }
       if (n == 0) {
         ::close(fd);
@@ -85,6 +61,18 @@ int connect_tcp_until(const std::string& host, const std::string& port, const De
   ::freeaddrinfo(res);
   error = os_error_text(last);
   return -1;
+}
+
+}  // namespace
+
+int connect_tcp(const std::string& host, const std::string& port, std::string& error) {
+  bool timed_out = false;
+  return connect_first(host, port, nullptr, error, timed_out);
+}
+
+int connect_tcp_until(const std::string& host, const std::string& port, const Deadline& deadline,
+                      std::string& error, bool& timed_out) {
+  return connect_first(host, port, &deadline, error, timed_out);
 }
 
 bool is_ip_literal(const std::string& host) {

@@ -60,6 +60,19 @@ export async function openPage(browser) {
  * Defines a bridge before the page runs that answers commands from `fixtures`: a value, { err }
  * for a refusal, or { delayMs, value } for an answer that takes a while, as the back end's do.
  */
+// A saved SSH connection, as the vault lists it.
+export const CONN = {
+  id: "c1",
+  name: "core-sw",
+  protocol: "ssh",
+  host: "192.0.2.1",
+  port: 22,
+  username: "admin",
+  authKind: "password",
+  hasSecret: true,
+  updatedAt: 1,
+};
+
 export async function installFakeBridge(context, fixtures) {
   await context.addInitScript((fx) => {
     const subs = new Map();

@@ -3,23 +3,11 @@
 // the list allows or a text that escaped translation.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { installFakeBridge } from "./harness.mjs";
+import { CONN, installFakeBridge } from "./harness.mjs";
 
 const IFACES = [
   { name: "eth0", description: null, ipv4: ["192.0.2.10"], ipv6: [], mac: "52:54:00:aa:bb:cc", is_up: true, is_loopback: false },
 ];
-
-const CONN = {
-  id: "c1",
-  name: "core-sw",
-  protocol: "ssh",
-  host: "192.0.2.1",
-  port: 22,
-  username: "admin",
-  authKind: "password",
-  hasSecret: true,
-  updatedAt: 1,
-};
 
 const ROUTES = [
   "/",

@@ -1,17 +1,5 @@
 import assert from "node:assert/strict";
-import { calls, emit, installFakeBridge } from "./harness.mjs";
-
-const CONN = {
-  id: "c1",
-  name: "core-sw",
-  protocol: "ssh",
-  host: "192.0.2.1",
-  port: 22,
-  username: "admin",
-  authKind: "password",
-  hasSecret: true,
-  updatedAt: 1,
-};
+import { CONN, calls, emit, installFakeBridge } from "./harness.mjs";
 
 async function proMode(context) {
   await context.addInitScript(() => {

@@ -35,19 +35,24 @@ async function startWebhost() {
   return { url, token, bridge, stop };
 }
 
+// Opens `route` served by the web host: the token first, then the bridge code
+// itself, as one script that runs before the page's own.
+async function openFromHost(context, page, host, route) {
+  await context.addInitScript({
+    content:
+      `sessionStorage.setItem("vextorin-webhost-token", ${JSON.stringify(host.token)});\n` +
+      `localStorage.setItem("vextorin-mode", "pro");\n${host.bridge}`,
+  });
+  await page.goto(`${host.url}#${route}`);
+}
+
 export const realBackendTests = [
   {
     name: "ping panel against the real back end: 127.0.0.1, count 2, lines stream, then a stop",
     async run({ context, page }) {
       const host = await startWebhost();
       try {
-        // The token first, then the bridge code itself, as one script that runs before the page's own.
-        await context.addInitScript({
-          content:
-            `sessionStorage.setItem("vextorin-webhost-token", ${JSON.stringify(host.token)});\n` +
-            `localStorage.setItem("vextorin-mode", "pro");\n${host.bridge}`,
-        });
-        await page.goto(`${host.url}#/diagnostics`);
+        await openFromHost(context, page, host, "/diagnostics");
         await page.getByRole("tab", { name: "Ping" }).click();
         await page.getByLabel("Target Host or IP").fill("127.0.0.1");
         await page.getByLabel("Count").fill("2");
@@ -77,12 +82,7 @@ export const realBackendTests = [
     async run({ context, page }) {
       const host = await startWebhost();
       try {
-        await context.addInitScript({
-          content:
-            `sessionStorage.setItem("vextorin-webhost-token", ${JSON.stringify(host.token)});\n` +
-            `localStorage.setItem("vextorin-mode", "pro");\n${host.bridge}`,
-        });
-        await page.goto(`${host.url}#/settings`);
+        await openFromHost(context, page, host, "/settings");
         await page.getByRole("button", { name: "Third-party notices" }).click();
         const dialog = page.getByRole("dialog", { name: "Third-party notices" });
         await dialog.getByText(/^Format: https:\/\/www\.debian\.org/).waitFor({ timeout: 10_000 });

@@ -28,6 +28,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A loopback listener that takes connections and never speaks; -1 on failure.
+int silent_listener(std::uint16_t& port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (s >= 0) ::close(s);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return s;
+}
+
 class SshTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -303,15 +319,10 @@ TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
 
 TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   // A listener that accepts and never speaks.
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ::listen(s, 8);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  std::string id = save("password", "x", nullptr, ntohs(a.sin_port));
+  std::uint16_t port = 0;
+  int s = silent_listener(port);
+  ASSERT_GE(s, 0);
+  std::string id = save("password", "x", nullptr, port);
 
   // Closed while connecting: "closed" alone.
   h->sink->clear();
@@ -340,15 +351,10 @@ TEST_F(SshTest, PaneSizeGivenWhileConnectingReachesTheShell) {
 TEST_F(SshTest, AFailureAfterTheDeadlineIsTheTimeout) {
   // A peer that takes the connection, stays silent, and drops it only once
   // the deadline has passed, as the library's own time-out would end it.
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ::listen(s, 8);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  std::string id = save("password", "x", nullptr, ntohs(a.sin_port));
+  std::uint16_t port = 0;
+  int s = silent_listener(port);
+  ASSERT_GE(s, 0);
+  std::string id = save("password", "x", nullptr, port);
 
   for (std::string kind : {"pane", "backup"}) {
     SCOPED_TRACE(kind);

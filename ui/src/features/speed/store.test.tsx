@@ -187,49 +187,40 @@ describe("SpeedTest page", { timeout: 20_000 }, () => {
     expect(screen.getByRole("button", { name: "Test again" })).toBeInTheDocument();
   });
 
-  it.each([
-    ["zh", "locate failure", (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch"))],
-    ["hi", "locate failure", (c: ReturnType<typeof scriptedClient>) => c.fail(new TypeError("Failed to fetch"))],
-    ["zh", "no figures", (c: ReturnType<typeof scriptedClient>) => c.finish()],
-    ["hi", "no figures", (c: ReturnType<typeof scriptedClient>) => c.finish()],
+  const endings: [string, (c: ReturnType<typeof scriptedClient>) => void][] = [
+    ["locate failure", (c) => c.fail(new TypeError("Failed to fetch"))],
+    ["no figures", (c) => c.finish()],
     [
-      "zh",
       "a comparison",
-      (c: ReturnType<typeof scriptedClient>) => {
+      (c) => {
         c.cb().serverChosen({ location: { city: "London", country: "GB" } });
         c.cb().downloadComplete({ LastClientMeasurement: { MeanClientMbps: 40 } });
         c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 30 } });
         c.finish();
       },
     ],
-    [
-      "hi",
-      "a comparison",
-      (c: ReturnType<typeof scriptedClient>) => {
-        c.cb().serverChosen({ location: { city: "London", country: "GB" } });
-        c.cb().downloadComplete({ LastClientMeasurement: { MeanClientMbps: 40 } });
-        c.cb().uploadComplete({ LastClientMeasurement: { MeanClientMbps: 30 } });
-        c.finish();
-      },
-    ],
-  ])("%s: %s reads in the language", async (lng, _name, end) => {
-    await i18next.changeLanguage(lng);
-    try {
-      const c = scriptedClient();
-      const page = render(<SpeedTest />);
-      await act(async () => {
-        const done = s().run();
-        end(c);
-        await done;
-      });
-      // Rating labels and region names stay English; the server's place is data, and dates are
-      // written the same way in every language.
-      const rating = screen.queryByTestId("speed-rating")?.parentElement;
-      rating?.remove();
-      page.container.querySelectorAll("option").forEach((o) => o.remove());
-      expect(englishOnScreen(page.container, ["London, GB", updatedText(MLAB_MEDIANS.updated)])).toEqual([]);
-    } finally {
-      await i18next.changeLanguage("en");
-    }
-  });
+  ];
+  it.each(["zh", "hi"].flatMap((lng) => endings.map(([name, end]) => [lng, name, end] as const)))(
+    "%s: %s reads in the language",
+    async (lng, _name, end) => {
+      await i18next.changeLanguage(lng);
+      try {
+        const c = scriptedClient();
+        const page = render(<SpeedTest />);
+        await act(async () => {
+          const done = s().run();
+          end(c);
+          await done;
+        });
+        // Rating labels and region names stay English; the server's place is data, and dates are
+        // written the same way in every language.
+        const rating = screen.queryByTestId("speed-rating")?.parentElement;
+        rating?.remove();
+        page.container.querySelectorAll("option").forEach((o) => o.remove());
+        expect(englishOnScreen(page.container, ["London, GB", updatedText(MLAB_MEDIANS.updated)])).toEqual([]);
+      } finally {
+        await i18next.changeLanguage("en");
+      }
+    },
+  );
 });

@@ -1,5 +1,6 @@
 import { parseMac } from "../../features/oui/registry";
 import type { Neighbor } from "../../features/discovery/neighbor";
+import en from "./locales/en";
 
 export type NodeKind = "this-host" | "gateway" | "hop" | "target" | "switch" | "host";
 
@@ -64,32 +65,9 @@ function hopHost(h: TopoHop): string {
   return h.hosts.find((x) => x !== "" && x !== "???") ?? h.hosts[0] ?? "*";
 }
 
-// The words of node labels and tooltips; the page passes them in the chosen language.
-export const GRAPH_TEXTS = {
-  thisHost: "This host",
-  thisHostOn: "This host ({{name}})",
-  interface: "Interface: {{value}}",
-  unknown: "unknown",
-  gateway: "Gateway",
-  defaultGateway: "Default gateway",
-  hop: "Hop {{ttl}}",
-  hopShort: "hop {{ttl}}",
-  address: "Address: {{value}}",
-  noResponse: "no response",
-  avg: "Avg: {{value}}",
-  loss: "Loss: {{value}}%",
-  edgeLoss: "{{value}}% loss",
-  target: "Target: {{value}}",
-  neighbor: "{{protocol}} neighbor",
-  device: "Device: {{value}}",
-  remotePort: "Remote port: {{value}}",
-  platform: "Platform: {{value}}",
-  mgmt: "Mgmt: {{value}}",
-  lanHost: "LAN host",
-  hostname: "Hostname: {{value}}",
-  vendor: "Vendor: {{value}}",
-  openPorts: "Open ports: {{value}}",
-} as const;
+// The words of node labels and tooltips; the page passes them in the chosen
+// language, and English (its own texts) is the default.
+export const GRAPH_TEXTS = en.topology.graph;
 
 export type GraphText = keyof typeof GRAPH_TEXTS;
 export type GraphSay = (key: GraphText, values?: Record<string, string | number>) => string;
