@@ -45,6 +45,30 @@ export default tseslint.config(
     },
   },
   {
+    // Events are named and their payloads checked once, in lib/events.ts and each feature's events.ts.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/lib/**", "src/features/*/events.ts", "src/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/lib/bridge"],
+              importNames: ["listenEvent"],
+              message: "subscribe through the feature's events.ts (or lib/events.ts), which checks the payload",
+            },
+            {
+              group: ["**/lib/events"],
+              importNames: ["event"],
+              message: "declare events in features/<name>/events.ts only",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     // The test helpers serve tests only.
     files: ["src/**/*.{ts,tsx}"],
     ignores: ["src/**/*.test.{ts,tsx}", "src/testing/**", "src/test-setup.ts"],

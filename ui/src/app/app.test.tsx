@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { HashRouter } from "react-router";
@@ -27,6 +27,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // Unmount first: switching the language back re-renders every mounted text.
+  cleanup();
   delete window.__VEXTORIN__;
   localStorage.clear();
   LocaleStore.getState().setLocale("en");

@@ -51,6 +51,17 @@ export function listOf<T>(check: Check<unknown>): Check<T[]> {
   };
 }
 
+/** An object used as a map: every field passes the check. */
+export function recordOf<T>(check: Check<unknown>): Check<Record<string, T>> {
+  return (value, at) => {
+    if (value === null || typeof value !== "object" || Array.isArray(value)) {
+      throw new Mismatch(`${at} should be an object, got ${describe(value)}`);
+    }
+    for (const [key, item] of Object.entries(value)) check(item, `${at}.${key}`);
+    return value as Record<string, T>;
+  };
+}
+
 /** An object whose listed fields pass their checks; other fields pass through unread. */
 export function shape<T>(fields: Partial<Record<keyof T, Check<unknown>>>): Check<T> {
   return (value, at) => {
@@ -63,6 +74,16 @@ export function shape<T>(fields: Partial<Record<keyof T, Check<unknown>>>): Chec
     }
     return value as T;
   };
+}
+
+/** Runs a check outside a command: the typed value, or the text saying what did not match. */
+export function tryCheck<T>(check: Check<T>, value: unknown, at: string): { ok: true; value: T } | { ok: false; problem: string } {
+  try {
+    return { ok: true, value: check(value, at) };
+  } catch (e) {
+    if (e instanceof Mismatch) return { ok: false, problem: e.message };
+    throw e;
+  }
 }
 
 /** One typed function for one command: the name is written here once, the reply checked on arrival. */

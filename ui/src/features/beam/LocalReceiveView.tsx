@@ -1,25 +1,14 @@
 import { Radar, Search } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { beamListenNearby, beamPullPayload, beamStopListening } from "./commands";
+import { onShareHeard, type HeardShare } from "./events";
 import { Button, StatusDot } from "../../kit";
 import { quietCall, type BeamContext } from "./context";
 import { openEnvelope } from "./envelope";
 import { PasscodeForm, ViewIntro } from "./parts";
 import { NEARBY_DECRYPT_FAILED, NEARBY_IMPORTED } from "./texts";
-
-export interface HeardShare {
-  name: string;
-  ip: string;
-  port: number;
-}
-
-function asHeardShare(p: unknown): HeardShare | null {
-  const r = p as Partial<HeardShare> | null;
-  if (!r || typeof r.name !== "string" || typeof r.ip !== "string" || typeof r.port !== "number") return null;
-  return { name: r.name, ip: r.ip, port: r.port };
-}
 
 export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: boolean }) {
   const { t } = useTranslation("common");
@@ -34,9 +23,8 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
     if (!scanning || !isDesktopShell()) return;
     let dropped = false;
     let off: (() => void) | null = null;
-    listenEvent("beam://discovered", (e) => {
-      const heard = asHeardShare(e.payload);
-      if (!heard) return;
+    onShareHeard(({ name, ip, port }) => {
+      const heard = { name, ip, port };
       setShares((list) => (list.some((s) => s.ip === heard.ip && s.port === heard.port) ? list : [...list, heard]));
     })
       .then((unlisten) => {

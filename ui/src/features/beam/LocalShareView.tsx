@@ -1,8 +1,9 @@
 import { Radio, Wifi } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent, rawErrorText } from "../../lib/bridge";
+import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
+import { onShareEnded } from "./events";
 import { generatePasscode } from "../cipher/payloadCipher";
 import { Button } from "../../kit";
 import { quietCall, type BeamContext } from "./context";
@@ -11,12 +12,6 @@ import { PasscodeDisplay, ViewIntro } from "./parts";
 import { PORT_PREFIX, SHARE_NAME } from "./texts";
 
 const NO_ANNOUNCE = "cannot announce the share on this network";
-
-function asShareEnd(p: unknown): { port: number; delivered: boolean } | null {
-  const r = p as { port?: unknown; delivered?: unknown } | null;
-  if (!r || typeof r.port !== "number" || typeof r.delivered !== "boolean") return null;
-  return { port: r.port, delivered: r.delivered };
-}
 
 export function LocalShareView({ ctx }: { ctx: BeamContext }) {
   const { t } = useTranslation("common");
@@ -30,9 +25,8 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
     if (port === undefined || !isDesktopShell()) return;
     let dropped = false;
     let off: (() => void) | null = null;
-    listenEvent("beam://share-ended", (e) => {
-      const end = asShareEnd(e.payload);
-      if (!end || end.port !== port || dropped) return;
+    onShareEnded((end) => {
+      if (end.port !== port || dropped) return;
       setShare(null);
       if (end.delivered) ctx.setSuccess(t("beam.share.local.delivered"));
       else ctx.setError(t("beam.share.local.ended"));

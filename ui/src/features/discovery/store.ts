@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { onCaptureError, onCaptureStopped, onListening, onNeighbor, type CaptureError } from "./events";
 import { startDiscovery, stopDiscovery } from "./commands";
 import { readStored, writeStored } from "../../lib/storage";
 import { isWirelessInterface, neighborKey, parseLoggedPorts, type LoggedPort, type Neighbor } from "./neighbor";
@@ -9,10 +10,7 @@ export type { LoggedPort, Neighbor } from "./neighbor";
 export const LOGGED_PORTS_KEY = "vextorin_logged_ports";
 export const NO_NEIGHBOR_MS = 60_000;
 
-export interface CaptureError {
-  message: string;
-  needsPrivilege: boolean;
-}
+export type { CaptureError };
 
 interface DiscoveryState {
   listening: boolean;
@@ -171,10 +169,8 @@ export function wireDiscoveryEvents(): void {
   if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
   wired = window.__VEXTORIN__;
   const s = () => DiscoveryStore.getState();
-  void listenEvent<Neighbor>("discovery://neighbor", (e) => s().addNeighbor(e.payload)).catch(() => {});
-  void listenEvent<string | null>("discovery://listening", (e) => s().setListening(e.payload)).catch(() => {});
-  void listenEvent<CaptureError>("discovery://error", (e) => s().setError({ ...e.payload, message: errorText(e.payload.message) })).catch(
-    () => {},
-  );
-  void listenEvent("discovery://stopped", () => s().setStopped()).catch(() => {});
+  void onNeighbor((n) => s().addNeighbor(n)).catch(() => {});
+  void onListening((iface) => s().setListening(iface)).catch(() => {});
+  void onCaptureError((e) => s().setError({ ...e, message: errorText(e.message) })).catch(() => {});
+  void onCaptureStopped(() => s().setStopped()).catch(() => {});
 }

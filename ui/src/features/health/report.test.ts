@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
 import { deriveFindings, isHealthy, isWireless, latencyGrade, PREVIEW_REPORT, type HealthReport } from "./report";
 
 const r = (patch: Partial<HealthReport>): HealthReport => ({ ...PREVIEW_REPORT, ...patch });
@@ -39,12 +40,19 @@ describe("deriveFindings", () => {
     expect(keys(r({}), null)).toEqual([]);
   });
 
-  it("labels findings in fixed English", () => {
-    expect(deriveFindings(r({ dnsOk: false }))[0]).toEqual({
-      key: "dns-fail",
-      severity: "critical",
-      label: "DNS resolution is failing",
-    });
+  it("labels findings in fixed English, whatever the chosen language", async () => {
+    const i18n = initI18n();
+    await i18n.changeLanguage("fr");
+    try {
+      expect(i18n.t("health.findings.dns-fail")).not.toBe("DNS resolution is failing");
+      expect(deriveFindings(r({ dnsOk: false }))[0]).toEqual({
+        key: "dns-fail",
+        severity: "critical",
+        label: "DNS resolution is failing",
+      });
+    } finally {
+      await i18n.changeLanguage("en");
+    }
   });
 });
 

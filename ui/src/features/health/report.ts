@@ -1,3 +1,4 @@
+import { initI18n } from "../../i18n";
 import type { SpeedResult } from "../speed/store";
 
 export interface HealthReport {
@@ -61,21 +62,13 @@ export const HIGH_RETRANS_PCT = 2;
 export const FALLBACK_TRACE_TARGET = "1.1.1.1";
 export const PUBLIC_RESOLVERS = ["1.1.1.1", "8.8.8.8"];
 
-/** Fixed English titles (the Markdown report and the remote-check worker use these). */
-export const healthFindingLabels: Record<FindingKey, string> = {
-  offline: "No internet connectivity",
-  "high-latency": "High latency to the internet",
-  "dns-fail": "DNS resolution is failing",
-  "weak-wifi": "Weak WiFi signal",
-  "half-duplex": "Half-duplex link mismatch",
-  "link-errors": "Physical-layer link errors",
-  "restricted-mtu": "Restricted path MTU",
-  "high-ttfb": "Slow HTTP response (TTFB)",
-  "high-retransmits": "High TCP retransmissions",
-};
+/** A finding's title in English whatever the chosen language: the Markdown report and the remote-check worker use it. */
+export function findingTitle(key: FindingKey): string {
+  return initI18n().t(`health.findings.${key}`, { lng: "en" });
+}
 
 function finding(key: FindingKey, severity: Severity): HealthFinding {
-  return { key, severity, label: healthFindingLabels[key] };
+  return { key, severity, label: findingTitle(key) };
 }
 
 export function deriveFindings(report: HealthReport, speed?: SpeedResult | null): HealthFinding[] {

@@ -4,7 +4,7 @@ import { healthCheck } from "./commands";
 import { loadBaseline, storeBaseline, type Baseline } from "./baseline";
 import { PREVIEW_REPORT, type HealthReport } from "./report";
 
-export { deriveFindings, isHealthy, healthFindingLabels, type HealthFinding, type HealthReport } from "./report";
+export { deriveFindings, isHealthy, findingTitle, type HealthFinding, type HealthReport } from "./report";
 export { compareToBaseline } from "./baseline";
 export { buildHealthMarkdown, buildHealthMarkdown as healthReportMarkdown } from "./markdown";
 

@@ -1,7 +1,8 @@
 import i18next from "i18next";
 import { create } from "zustand";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { startMtr, stopMtr } from "./commands";
+import { onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
 import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type PathError, type Protocol, type SavedTrace } from "./types";
@@ -107,16 +108,18 @@ export const PathStore = create<PathState>((set, get) => ({
     const finish = () => {
       if (watchdog === dog) disarmWatchdog();
     };
-    const watch = (event: string, when: () => boolean) =>
-      listenEvent(event, () => {
-        if (when()) finish();
-      }).then(
+    const watch = (subscribed: Promise<() => void>) =>
+      subscribed.then(
         (off) => (dog.done ? off() : dog.offs.push(off)),
         () => undefined,
       );
-    void watch("mtr://update", () => get().round > 0);
-    void watch("mtr://stopped", () => true);
-    void watch("mtr://error", () => true);
+    void watch(
+      onMtrUpdate(() => {
+        if (get().round > 0) finish();
+      }),
+    );
+    void watch(onMtrStopped(finish));
+    void watch(onMtrError(finish));
 
     const options: Record<string, unknown> = { protocol, maxTtl, unprivileged };
     if (interfaceName) options.interfaceName = interfaceName;
@@ -240,11 +243,9 @@ export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
   standing = Promise.all([
-    listenEvent<MtrSnapshot>("mtr://update", (e) => s().applySnapshot(e.payload)),
-    listenEvent<Partial<PathError> | null>("mtr://error", (e) =>
-      s().setError({ message: errorText(String(e.payload?.message ?? "")), needsPrivilege: e.payload?.needsPrivilege === true }),
-    ),
-    listenEvent("mtr://stopped", () => s().setStopped()),
+    onMtrUpdate((snapshot) => s().applySnapshot(snapshot)),
+    onMtrError((error) => s().setError({ ...error, message: errorText(error.message) })),
+    onMtrStopped(() => s().setStopped()),
   ]);
   standing.catch(() => {
     standing = null;

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { onPingLine, onPingStopped } from "./events";
 import { startPing, stopPing } from "./commands";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
@@ -53,12 +54,7 @@ export function PingPanel() {
     dropSubscriptions();
     const mine = ++attempt.current;
     try {
-      const offs = await Promise.all([
-        listenEvent<unknown>("ping://data", (e) =>
-          setLines((prev) => [...prev, typeof e.payload === "string" ? e.payload : JSON.stringify(e.payload)]),
-        ),
-        listenEvent("ping://stopped", () => setRunning(false)),
-      ]);
+      const offs = await Promise.all([onPingLine((line) => setLines((prev) => [...prev, line])), onPingStopped(() => setRunning(false))]);
       if (!mounted.current || mine !== attempt.current) {
         offs.forEach((off) => off());
         return;

@@ -1,8 +1,7 @@
-import { isDesktopShell, listenEvent } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { command, unchecked } from "../../lib/command";
 import { parseCheckLink, type CheckSession } from "./checkLink";
-
-export const NEW_URL_EVENT = "deep-link://new-url";
+import { onOpenedUrls } from "./events";
 
 function firstSession(urls: unknown): CheckSession | null {
   const list = Array.isArray(urls) ? urls : typeof urls === "string" ? [urls] : [];
@@ -25,7 +24,7 @@ export async function startCheckLinkIntake(callback: (session: CheckSession) => 
     if (s) callback(s);
   };
   // Listen before the launch URLs arrive, so a link opened meanwhile is not missed.
-  const listening = listenEvent<unknown>(NEW_URL_EVENT, ({ payload }) => take(payload)).catch(() => none);
+  const listening = onOpenedUrls(take).catch(() => none);
   try {
     take(await currentLaunchUrls({}));
   } catch {

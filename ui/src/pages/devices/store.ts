@@ -1,26 +1,18 @@
 import { create } from "zustand";
-import { isDesktopShell, listenEvent } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
+import { onEventsDropped } from "../../lib/events";
+import {
+  onSyslogDropped,
+  onSyslogMessage,
+  onSyslogStopped,
+  onTftpStopped,
+  onTftpTransfer,
+  type SyslogMessage,
+  type TftpTransfer,
+} from "../../features/devices/events";
 import { syslogStart, syslogStop, tftpStart, tftpStop } from "./commands";
 
-export interface TftpTransfer {
-  filename: string;
-  direction: string;
-  peer: string;
-  bytes: number;
-  status: string;
-  error: string | null;
-}
-
-export interface SyslogMessage {
-  facility: number | null;
-  facilityName: string | null;
-  severity: number | null;
-  severityName: string | null;
-  timestamp: string | null;
-  host: string | null;
-  message: string;
-  raw: string;
-}
+export type { SyslogMessage, TftpTransfer };
 
 export type Logged<T> = T & { id: string; ts: number };
 
@@ -94,20 +86,16 @@ export function wireDeviceEvents(): void {
   if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
-  void listenEvent<TftpTransfer>("tftp://transfer", (e) => s().addTransfer(e.payload)).catch(() => {});
-  void listenEvent<SyslogMessage>("syslog://message", (e) => s().addMessage(e.payload)).catch(() => {});
-  void listenEvent("syslog://stopped", () => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
-  // The TFTP listener failed by itself (its text is in the payload).
-  void listenEvent("tftp://stopped", () => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(() => {});
-  // The window's count of events it dropped because they outran the page.
-  void listenEvent<Record<string, unknown>>("window://events-dropped", (e) => {
-    const n = e.payload?.["syslog://message"];
-    if (typeof n === "number" && n > 0) s().addDropped(n);
+  void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
+  void onSyslogMessage((m) => s().addMessage(m)).catch(() => {});
+  void onSyslogStopped(() => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
+  void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(() => {});
+  void onEventsDropped((counts) => {
+    const n = counts["syslog://message"];
+    if (n > 0) s().addDropped(n);
   }).catch(() => {});
-  // The receiver's own count of datagrams it had no room to keep.
-  void listenEvent<Record<string, unknown>>("syslog://dropped", (e) => {
-    const n = e.payload?.["count"];
-    if (typeof n === "number" && n > 0) s().addDropped(n);
+  void onSyslogDropped(({ count }) => {
+    if (count > 0) s().addDropped(count);
   }).catch(() => {});
 }
 

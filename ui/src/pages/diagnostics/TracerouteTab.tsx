@@ -1,11 +1,12 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
-import { startMtr, stopMtr } from "../../features/mtr/commands";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { startMtr, stopMtr, type TraceHop } from "../../features/mtr/commands";
+import { onMtrError, onMtrStopped, onMtrUpdate } from "../../features/mtr/events";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
-import { formatHopLine, visibleHops, type HopRow } from "./format";
+import { formatHopLine, visibleHops } from "./format";
 
 const PROTOCOLS = [
   ["udp", "UDP"],
@@ -18,12 +19,6 @@ const ROUNDS = [
   [20, "round20"],
   [0, "roundContinuous"],
 ] as const;
-
-interface MtrUpdate {
-  round: number;
-  targetIp?: string;
-  hops: HopRow[];
-}
 
 function RetryCard({ title, text, onRetry, children }: { title: string; text: string; onRetry?: () => void; children?: ReactNode }) {
   const { t } = useTranslation("common");
@@ -49,7 +44,7 @@ export function TracerouteTab() {
   const [target, setTarget] = useState(EXAMPLE_DOMAIN);
   const [protocol, setProtocol] = useState("icmp");
   const [rounds, setRounds] = useState(10);
-  const [hops, setHops] = useState<HopRow[]>([]);
+  const [hops, setHops] = useState<TraceHop[]>([]);
   const [round, setRound] = useState(0);
   const [targetIp, setTargetIp] = useState<string | null>(null);
   const [running, setRunning] = useState(false);
@@ -95,21 +90,20 @@ export function TracerouteTab() {
     const count = rounds;
     try {
       offs.current = await Promise.all([
-        listenEvent<MtrUpdate>("mtr://update", (e) => {
+        onMtrUpdate((p) => {
           if (!current()) return;
-          const p = e.payload;
-          setHops(p.hops ?? []);
+          setHops(p.hops);
           if (p.targetIp) setTargetIp(p.targetIp);
           setRound(count > 0 ? Math.min(p.round, count) : p.round);
           if (count > 0 && p.round >= count) setRunning(false);
         }),
-        listenEvent<{ message: string; needsPrivilege: boolean }>("mtr://error", (e) => {
+        onMtrError((e) => {
           if (!current()) return;
-          setError(errorText(e.payload.message));
-          setNeedsPrivilege(Boolean(e.payload.needsPrivilege));
+          setError(errorText(e.message));
+          setNeedsPrivilege(e.needsPrivilege);
           setRunning(false);
         }),
-        listenEvent("mtr://stopped", () => {
+        onMtrStopped(() => {
           if (current()) setRunning(false);
         }),
       ]);

@@ -1,11 +1,9 @@
 import type { TraceHop } from "../../features/mtr/commands";
 
-export type HopRow = TraceHop;
-
 const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
 
 /** One fixed-width line of the traceroute output. */
-export function formatHopLine(h: HopRow): string {
+export function formatHopLine(h: TraceHop): string {
   return [
     `${String(h.ttl).padStart(2)}. ${(h.hosts[0] ?? "???").padEnd(40)} `,
     `${h.lossPct.toFixed(1).padStart(5)}%  `,
@@ -16,7 +14,7 @@ export function formatHopLine(h: HopRow): string {
 }
 
 /** Hops that say nothing (no host and no reply) are left out of the output. */
-export function visibleHops<T extends HopRow>(hops: readonly T[]): T[] {
+export function visibleHops<T extends TraceHop>(hops: readonly T[]): T[] {
   return hops.filter((h) => h.hosts.length > 0 || h.recv > 0);
 }
 

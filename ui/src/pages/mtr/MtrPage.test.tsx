@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { MemoryRouter } from "react-router";
@@ -53,7 +53,7 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     expect(await screen.findByText("Tracing")).toBeInTheDocument();
     expect(screen.getByLabelText("Target host or IP")).toBeDisabled();
 
-    bridge.emit("mtr://update", { target: "=evil.test", targetIp: "192.0.2.1", round: 1, hops: [hop(1, 0)] });
+    act(() => bridge.emit("mtr://update", { target: "=evil.test", targetIp: "192.0.2.1", round: 1, hops: [hop(1, 0)] }));
     await userEvent.click(await screen.findByRole("button", { name: "Export CSV" }));
     const save = bridge.calls.find((c) => c.cmd === "save_text_file");
     expect(save?.args.filename).toBe("mtr-_evil.test.csv");

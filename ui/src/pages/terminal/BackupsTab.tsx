@@ -5,7 +5,8 @@ import { errorText } from "../../lib/bridge";
 import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "../../features/terminal/commands";
 import { saveText } from "../../lib/files";
 import { Badge, Button, Card, Field, Input, Select } from "../../kit";
-import { diffRows, toggleSelection, utcDate } from "../../features/terminal/diffRows";
+import { diffRows } from "../../lib/diffRows";
+import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
 const localTime = (s: number) => new Date(s * 1000).toLocaleString();

@@ -3,11 +3,13 @@ import { useEffect, useRef } from "react";
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
-import { errorText, isDesktopShell, listenEvent } from "../../lib/bridge";
-import { terminalResize, terminalStatus } from "../../features/terminal/commands";
+import { errorText, isDesktopShell } from "../../lib/bridge";
+import { terminalResize } from "../../features/terminal/commands";
+import { onTerminalClosed, onTerminalConnected, onTerminalData, onTerminalError, onTerminalHostKey } from "../../features/terminal/events";
 import { hostKeyLines } from "../../features/terminal/hostKey";
 import { deliverInput } from "../../features/terminal/input";
 import { PaneStore, epochLastStarted, type PaneId } from "../../features/terminal/panes";
+import { reattachSession } from "../../features/terminal/protocol";
 
 const THEME = {
   background: "#0b1020",
@@ -32,23 +34,6 @@ const THEME = {
   brightCyan: "#7dd3fc",
   brightWhite: "#ffffff",
 };
-
-export function decodeBase64(text: string): Uint8Array {
-  const bin = atob(text);
-  const out = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-  return out;
-}
-
-interface PanePayload {
-  paneId?: string;
-  data?: string;
-  message?: string;
-  host?: string;
-  status?: string;
-  expected?: string;
-  got?: string;
-}
 
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
   const box = useRef<HTMLDivElement>(null);
@@ -86,7 +71,6 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     const unlisten: Array<() => void> = [];
     const decoder = new TextDecoder("utf-8");
     const store = PaneStore.getState;
-    const mine = (p: PanePayload | null): p is PanePayload => p?.paneId === paneId;
 
     const resize = () => {
       // a pane hidden behind a maximised one keeps its size
@@ -97,34 +81,29 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
 
     const subscribe = async () => {
       const subs = await Promise.all([
-        listenEvent<PanePayload>("terminal://data", ({ payload }) => {
-          if (!mine(payload) || typeof payload.data !== "string") return;
-          const text = decoder.decode(decodeBase64(payload.data), { stream: true });
+        onTerminalData(paneId, (bytes) => {
+          const text = decoder.decode(bytes, { stream: true });
           term.write(text);
           store().appendLog(paneId, text);
         }),
-        listenEvent<PanePayload>("terminal://connected", ({ payload }) => {
-          if (!mine(payload)) return;
+        onTerminalConnected(paneId, () => {
           store().setConnected(paneId, true);
           // sizes sent while the session was still connecting may not have reached it
           resize();
         }),
-        listenEvent<PanePayload>("terminal://closed", ({ payload }) => {
-          if (!mine(payload)) return;
+        onTerminalClosed(paneId, () => {
           term.write(`\r\n\x1b[90m— ${i18next.t("terminal.texts.sessionClosed")} —\x1b[0m\r\n`);
           store().setConnected(paneId, false);
         }),
-        listenEvent<PanePayload>("terminal://error", ({ payload }) => {
-          if (!mine(payload)) return;
-          const message = errorText(payload.message ?? "");
+        onTerminalError(paneId, (raw) => {
+          const message = errorText(raw);
           term.write(`\r\n\x1b[31m${message}\x1b[0m\r\n`);
           store().setSessionError(paneId, message);
         }),
-        listenEvent<PanePayload>("terminal://hostkey", ({ payload }) => {
-          if (!mine(payload)) return;
-          for (const line of hostKeyLines(payload, (key, values) => i18next.t(key, values))) term.write(`${line}\r\n`);
-          if (payload.status === "changed" && payload.host && payload.expected && payload.got)
-            store().setHostKeyChange(paneId, { host: payload.host, expected: payload.expected, got: payload.got });
+        onTerminalHostKey(paneId, (notice) => {
+          for (const line of hostKeyLines(notice, (key, values) => i18next.t(key, values))) term.write(`${line}\r\n`);
+          if (notice.status === "changed" && notice.host && notice.expected && notice.got)
+            store().setHostKeyChange(paneId, { host: notice.host, expected: notice.expected, got: notice.got });
         }),
       ]);
       if (closed) {
@@ -138,16 +117,12 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     const attachOrStart = async () => {
       const pane = store().panes[paneId];
       if (pane.connectionId && !pane.serial && pane.reconnectEpoch === epochLastStarted(paneId)) {
-        try {
-          const st = await terminalStatus({ paneId });
-          if (closed) return;
-          if (st.alive && st.connectionId === pane.connectionId) {
-            if (st.buffer) term.write(decodeBase64(st.buffer));
-            store().setConnected(paneId, true);
-            return;
-          }
-        } catch {
-          // fall through to a new session
+        const kept = await reattachSession(paneId, pane.connectionId);
+        if (closed) return;
+        if (kept) {
+          if (kept.length) term.write(kept);
+          store().setConnected(paneId, true);
+          return;
         }
       }
       if (!closed) await store().startSession(paneId);

@@ -201,12 +201,13 @@ describe("HostKeyNotice", () => {
 describe("BackupsTab", () => {
   it("offers only SSH connections and backs up the first of them", async () => {
     const conn = (id: string, protocol: string) => ({ id, name: id, protocol, host: "h", port: 22, username: "u", authKind: "password" });
-    const fake = installFakeBridge((cmd) => (cmd === "list_backups" ? [] : null));
+    const kept = { id: "b1", connectionId: "ssh1", configText: "hostname r1", createdAt: 0 };
+    const fake = installFakeBridge((cmd) => (cmd === "list_backups" ? [kept] : null));
     VaultStore.setState({ connections: [conn("tel", "telnet"), conn("ssh1", "ssh"), conn("ssh2", "ssh")] as never });
     render(<BackupsTab />);
     const box = screen.getByLabelText("Select Secure Connection");
     expect([...box.querySelectorAll("option")].map((o) => o.value)).toEqual(["ssh1", "ssh2"]);
-    await vi.waitFor(() => expect(fake.calls.some((c) => c.cmd === "list_backups")).toBe(true));
+    expect(await screen.findByText("ID: b1")).toBeInTheDocument();
     expect(fake.calls.find((c) => c.cmd === "list_backups")?.args).toEqual({ connectionId: "ssh1" });
   });
 });

@@ -1,8 +1,7 @@
 import { useDeferredValue, useMemo, useState, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { diffLines } from "diff";
 import { Badge, Card, EmptyState, Field, Textarea, classNames } from "../../kit";
-import { diffRows } from "./lib/diffRows";
+import { diffRows } from "../../lib/diffRows";
 
 function DropArea({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {
   const [over, setOver] = useState(false);
@@ -39,9 +38,7 @@ export function DiffTab() {
   const [ignoreWs, setIgnoreWs] = useState(false);
   const da = useDeferredValue(a);
   const db = useDeferredValue(b);
-  const rows = useMemo(() => diffRows(diffLines(da, db, { ignoreWhitespace: ignoreWs })), [da, db, ignoreWs]);
-  const added = rows.filter((r) => r.type === "add").length;
-  const removed = rows.filter((r) => r.type === "del").length;
+  const { rows, added, removed } = useMemo(() => diffRows(da, db, { ignoreWhitespace: ignoreWs }), [da, db, ignoreWs]);
 
   return (
     <div className="flex flex-col gap-4">
@@ -70,13 +67,13 @@ export function DiffTab() {
                   key={i}
                   className={classNames(
                     "flex gap-3 whitespace-pre px-2",
-                    r.type === "add" && "bg-success/10 text-success",
-                    r.type === "del" && "bg-destructive/10 text-destructive",
+                    r.kind === "added" && "bg-success/10 text-success",
+                    r.kind === "removed" && "bg-destructive/10 text-destructive",
                   )}
                 >
-                  <span className="w-10 shrink-0 text-right opacity-60">{r.oldNo ?? ""}</span>
-                  <span className="w-10 shrink-0 text-right opacity-60">{r.newNo ?? ""}</span>
-                  <span className="w-3 shrink-0">{r.type === "add" ? "+" : r.type === "del" ? "−" : ""}</span>
+                  <span className="w-10 shrink-0 text-right opacity-60">{r.a ?? ""}</span>
+                  <span className="w-10 shrink-0 text-right opacity-60">{r.b ?? ""}</span>
+                  <span className="w-3 shrink-0">{r.kind === "added" ? "+" : r.kind === "removed" ? "−" : ""}</span>
                   <span>{r.text}</span>
                 </div>
               ))}

@@ -1,6 +1,8 @@
 import { parseMac } from "../../features/oui/registry";
 import type { Neighbor } from "../../features/discovery/neighbor";
 import en from "./locales/en";
+import type { TraceHop } from "../../features/mtr/commands";
+import type { SweptHost } from "../../features/sweep/commands";
 
 export type NodeKind = "this-host" | "gateway" | "hop" | "target" | "switch" | "host";
 
@@ -25,21 +27,10 @@ export interface TopoEdge {
   soft: boolean;
 }
 
-export interface TopoHop {
-  ttl: number;
-  hosts: string[];
-  recv: number;
-  lossPct: number;
-  lastMs: number | null;
-  avgMs: number | null;
-}
+/** The part of a trace hop the map reads. */
+export type TopoHop = Pick<TraceHop, "ttl" | "hosts" | "recv" | "lossPct" | "lastMs" | "avgMs">;
 
-export interface LanHost {
-  ip: string;
-  hostname: string | null;
-  mac: string | null;
-  openPorts: number[];
-}
+export type LanHost = SweptHost;
 
 export interface TopologyInput {
   host: { name: string | null; ip: string | null; mac: string | null };

@@ -1,6 +1,4 @@
-import { diffLines } from "diff";
 import { describe, expect, it } from "vitest";
-import { diffRows } from "./diffRows";
 import { transform } from "./encode";
 import {
   generateHexKey,
@@ -69,21 +67,6 @@ it.each([
   ["1234567890".repeat(8), "57edf4a22be3c955ac49da2e2107b67a"],
   ["a".repeat(56), "3b0c8ac703f828b04c6c197006d17218"],
 ])("md5Hex(%j)", (text, digest) => expect(md5Hex(text)).toBe(digest));
-
-describe("diffRows", () => {
-  it("numbers both sides", () => {
-    expect(diffRows(diffLines("a\nb\nc\n", "a\nc\nd\n"))).toEqual([
-      { type: "ctx", text: "a", oldNo: 1, newNo: 1 },
-      { type: "del", text: "b", oldNo: 2 },
-      { type: "ctx", text: "c", oldNo: 3, newNo: 2 },
-      { type: "add", text: "d", newNo: 3 },
-    ]);
-  });
-  it("ignoring white space a line differing in spaces is unchanged", () => {
-    const rows = diffRows(diffLines(" interface eth0\nmtu 1500\n", "interface eth0  \nmtu 1500\n", { ignoreWhitespace: true }));
-    expect(rows.every((r) => r.type === "ctx")).toBe(true);
-  });
-});
 
 describe("uniformIndex", () => {
   it("rejects draws at or above the unbiased limit", () => {

@@ -1,0 +1,54 @@
+import { nullable, shape, text, type Check } from "../../lib/command";
+import { event, type Unlisten } from "../../lib/events";
+import { decodeBase64 } from "./protocol";
+
+interface PaneEvent {
+  paneId: string;
+}
+
+/** What the session decided about the server's host key. */
+export interface HostKeyNotice {
+  host?: string;
+  status?: string;
+  expected?: string;
+  got?: string;
+}
+
+function paneEvent<P extends object>(check: Check<P>): Check<P & PaneEvent> {
+  const pane = shape<PaneEvent>({ paneId: text });
+  return (value, at) => {
+    pane(value, at);
+    return check(value, at) as P & PaneEvent;
+  };
+}
+
+const terminalData = event("terminal://data", paneEvent(shape<{ data: string }>({ data: text })));
+const terminalConnected = event("terminal://connected", paneEvent(shape<object>({})));
+const terminalClosed = event("terminal://closed", paneEvent(shape<object>({})));
+const terminalError = event("terminal://error", paneEvent(shape<{ message: string | null }>({ message: nullable(text) })));
+const terminalHostKey = event(
+  "terminal://hostkey",
+  paneEvent(shape<HostKeyNotice>({ host: nullable(text), status: nullable(text), expected: nullable(text), got: nullable(text) })),
+);
+
+// Every pane hears every session's events; each subscription keeps its own pane's.
+const forPane =
+  <P extends PaneEvent>(paneId: string, handler: (payload: P) => void) =>
+  (payload: P) => {
+    if (payload.paneId === paneId) handler(payload);
+  };
+
+/** The session's output, as the bytes it sent. */
+export const onTerminalData = (paneId: string, cb: (bytes: Uint8Array) => void): Promise<Unlisten> =>
+  terminalData(forPane(paneId, (p) => cb(decodeBase64(p.data))));
+
+export const onTerminalConnected = (paneId: string, cb: () => void): Promise<Unlisten> => terminalConnected(forPane(paneId, () => cb()));
+
+export const onTerminalClosed = (paneId: string, cb: () => void): Promise<Unlisten> => terminalClosed(forPane(paneId, () => cb()));
+
+/** The session failed; the text is the back end's, untranslated. */
+export const onTerminalError = (paneId: string, cb: (message: string) => void): Promise<Unlisten> =>
+  terminalError(forPane(paneId, (p) => cb(p.message ?? "")));
+
+export const onTerminalHostKey = (paneId: string, cb: (notice: HostKeyNotice) => void): Promise<Unlisten> =>
+  terminalHostKey(forPane(paneId, ({ host, status, expected, got }) => cb({ host, status, expected, got })));
