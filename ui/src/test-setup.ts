@@ -4,3 +4,11 @@ import { configure } from "@testing-library/react";
 // Lazily loaded pages take longer than a second to appear on a busy machine
 // (CI builds run beside the tests); waiting longer costs nothing when they are quick.
 configure({ asyncUtilTimeout: 10_000 });
+
+// A state update outside act means a test asserts on a screen React has not finished;
+// fail that test instead of printing a warning nobody reads.
+const reactError = console.error;
+console.error = (...args: unknown[]) => {
+  if (typeof args[0] === "string" && args[0].includes("not wrapped in act(")) throw new Error(args[0]);
+  reactError(...args);
+};

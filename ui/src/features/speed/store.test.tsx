@@ -204,9 +204,10 @@ describe("SpeedTest page", { timeout: 20_000 }, () => {
     "%s: %s reads in the language",
     async (lng, _name, end) => {
       await i18next.changeLanguage(lng);
+      let page: ReturnType<typeof render> | undefined;
       try {
         const c = scriptedClient();
-        const page = render(<SpeedTest />);
+        page = render(<SpeedTest />);
         await act(async () => {
           const done = s().run();
           end(c);
@@ -219,6 +220,8 @@ describe("SpeedTest page", { timeout: 20_000 }, () => {
         page.container.querySelectorAll("option").forEach((o) => o.remove());
         expect(englishOnScreen(page.container, ["London, GB", updatedText(MLAB_MEDIANS.updated)])).toEqual([]);
       } finally {
+        // switching back re-renders a mounted page outside act
+        page?.unmount();
         await i18next.changeLanguage("en");
       }
     },
