@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "core/catalogue.hpp"
 #include "core/states.hpp"
 
 namespace vx {
@@ -58,10 +59,16 @@ void App::unlisten(std::uint64_t id) {
   listeners_.erase(id);
 }
 
-AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
+AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
+                   std::shared_ptr<DesktopServices> desktop) {
   auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
+  catalogue.create_states(app->states());
   register_states(app->states());
   return app;
+}
+
+AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
+  return std::make_shared<App>(std::move(sink), std::move(desktop));
 }
 
 std::filesystem::path app_data_dir(const App&, std::string* error) {

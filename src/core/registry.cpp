@@ -22,17 +22,6 @@ void StateRegistry::fatal_duplicate(const std::type_info& t) {
   std::abort();
 }
 
-void register_states(StateRegistry& r) {
-  r.manage(std::make_shared<MtrManager>());
-  r.manage(std::make_shared<DiscoveryManager>());
-  r.manage(std::make_shared<VaultState>());
-  r.manage(std::make_shared<TerminalState>());
-  r.manage(std::make_shared<GeoState>());
-  r.manage(std::make_shared<BeamState>());
-  r.manage(std::make_shared<TftpState>());
-  r.manage(std::make_shared<SyslogState>());
-  r.manage(std::make_shared<PingManager>());
-  r.manage(std::make_shared<TracerouteManager>());
-}
+void register_states(StateRegistry& r) { r.manage(std::make_shared<TftpState>()); }
 
 }  // namespace vx

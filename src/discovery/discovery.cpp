@@ -11,7 +11,6 @@
 
 #include "core/catalogue.hpp"
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "discovery/capture_wire.hpp"
 #include "discovery/neighbor.hpp"
 #include "discovery/neighbor_json.hpp"
@@ -234,6 +233,7 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
 }
 
 void register_discovery_commands(Catalogue& c) {
+  c.state<DiscoveryManager>();
   c.quick("start_discovery", start_discovery);
   c.quick("stop_discovery", stop_discovery);
 }

@@ -1,5 +1,7 @@
 // MTR sessions: resolve the target once, then probing rounds back to back,
 // each folded into the hop table and sent as "mtr://update".
+#include "mtr/mtr.hpp"
+
 #include <netdb.h>
 
 #include <cerrno>
@@ -8,9 +10,7 @@
 #include <thread>
 
 #include "core/call.hpp"
-#include "core/catalogue.hpp"
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"
@@ -141,6 +141,7 @@ Json stop_mtr(Invocation& inv) {
 }  // namespace
 
 void register_mtr_commands(Catalogue& c) {
+  c.state<MtrManager>();
   c.task("start_mtr", start_mtr_prelude, start_mtr);
   c.quick("stop_mtr", stop_mtr);
 }
