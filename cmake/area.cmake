@@ -109,10 +109,7 @@ if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
       endif()
       get_target_property(type ${t} TYPE)
       get_target_property(srcs ${t} SOURCES)
-      get_target_property(libs ${t} LINK_LIBRARIES)
-      # The window's flags (-pthread from GTK) make gcc refuse the header and
-      # parse it as text instead: those sources go without.
-      if(NOT srcs MATCHES "\\.cpp(;|$)" OR libs MATCHES "PkgConfig::GTK3")
+      if(NOT srcs MATCHES "\\.cpp(;|$)")
         continue()
       endif()
       if(type STREQUAL "EXECUTABLE")

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs the .deb into a clean Debian 12 chroot and starts the installed
-# program there (under Xvfb, inside a network namespace with loopback only).
+# Checks the .deb as Debian would: lintian (fails on an error), the desktop
+# entry and the AppStream metadata validated; then installs it into a clean
+# Debian 12 chroot: files, libraries, recommended programs and fonts in place,
+# no capability on a fresh install, the capture helper's capabilities kept
+# over an upgrade and a reinstall, and the installed program starts (under
+# Xvfb, inside a network namespace with loopback only).
 # Needs root and the network for Debian's mirror; takes several minutes, so
 # it is not part of the test command.
 #   deb_install_test.sh [path/to/vextorin_*.deb]    (default: build it)
@@ -10,28 +14,75 @@ cd "$(dirname "$0")/.."
 deb="${1:-}"
 [ -n "$deb" ] || deb="$(bash scripts/package.sh | tail -1)"
 deb="$(realpath "$deb")"
-command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap
+need=()
+for t in debootstrap:debootstrap lintian:lintian desktop-file-validate:desktop-file-utils appstreamcli:appstream; do
+  command -v "${t%%:*}" >/dev/null || need+=("${t#*:}")
+done
+[ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
 root="$(mktemp -d /var/tmp/vx-deb-chroot.XXXXXX)"
 cleanup() {
   for m in proc sys dev/pts dev; do umount -l "$root/$m" 2>/dev/null || true; done
-  rm -rf --one-file-system "$root"
+  rm -rf --one-file-system "$root" "$root.x"
 }
 trap cleanup EXIT
+
+echo "lintian:"
+lintian --fail-on error --display-level ">=pedantic" "$deb" || { echo "FAIL: lintian reports an error"; exit 1; }
+mkdir -p "$root.x"; dpkg-deb -x "$deb" "$root.x"
+# Clean means no hint either (two main categories are only a hint).
+out="$(desktop-file-validate "$root.x/usr/share/applications/ai.gorvel.xuqa.desktop" 2>&1)" && [ -z "$out" ] ||
+  { echo "$out"; echo "FAIL: desktop entry"; exit 1; }
+appstreamcli validate --no-net --pedantic "$root.x/usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml" ||
+  { echo "FAIL: AppStream metadata"; exit 1; }
+# An earlier release without the maintainer scripts, to upgrade from.
+dpkg-deb -R "$deb" "$root.x/old"
+rm -f "$root.x/old/DEBIAN/"{preinst,prerm,postinst,postrm}
+sed -i 's/^Version: .*/Version: 0.0.1/' "$root.x/old/DEBIAN/control"
+dpkg-deb -b "$root.x/old" "$root.x/vextorin_0.0.1_amd64.deb" >/dev/null
 debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 ||
   { tail -20 "$root.log"; echo "FAIL: debootstrap"; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"; mount --bind /sys "$root/sys"
 mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
+cp "$root.x/vextorin_0.0.1_amd64.deb" "$root/tmp/old.deb"
 name="$(basename "$deb")"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"; chmod +x "$root/usr/sbin/policy-rc.d"
-chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
-  "apt-get update -q && apt-get install -y -q /tmp/$name xvfb xauth dbus-daemon >/tmp/install.log 2>&1" ||
-  { tail -30 "$root/tmp/install.log"; echo "FAIL: dpkg/apt install"; exit 1; }
+apt_in() {  # apt-get arguments, run in the chroot (recommended packages too, as a user's apt does)
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$root/tmp/install.log" 2>&1 ||
+    { tail -30 "$root/tmp/install.log"; echo "FAIL: apt-get $*"; exit 1; }
+}
+caps() { chroot "$root" getcap /usr/bin/vextorin-capture | sed -n 's/^[^ ]* //p'; }
+apt_in update -q
+apt_in install -y -q /tmp/old.deb xvfb xauth dbus-daemon
+
+# What "fix permissions" grants survives an upgrade (from a release without
+# the scripts), then a reinstall; a fresh install grants nothing.
+granted=cap_net_admin,cap_net_raw=ep
+chroot "$root" setcap cap_net_raw,cap_net_admin+ep /usr/bin/vextorin-capture
+apt_in install -y -q "/tmp/$name"
+[ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after the upgrade: '$(caps)'"; exit 1; }
+apt_in install -y -q --reinstall "/tmp/$name"
+[ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after a reinstall: '$(caps)'"; exit 1; }
+apt_in purge -y -q vextorin
+apt_in install -y -q "/tmp/$name"
+[ -z "$(caps)" ] || { echo "FAIL: a fresh install grants '$(caps)'"; exit 1; }
+[ ! -e "$root/var/lib/vextorin" ] || { echo "FAIL: /var/lib/vextorin left behind"; exit 1; }
+echo "capabilities kept over an upgrade and a reinstall; none on a fresh install"
+
 echo "installed: $(chroot "$root" dpkg-query -W -f='${Package} ${Version}' vextorin)"
 for f in /usr/bin/vextorin /usr/bin/vextorin-capture /usr/share/applications/ai.gorvel.xuqa.desktop \
-         /usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml /usr/share/icons/hicolor/scalable/apps/vextorin.svg; do
+         /usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml /usr/share/icons/hicolor/scalable/apps/vextorin.svg \
+         /usr/share/doc/vextorin/copyright /usr/share/doc/vextorin/changelog.gz /usr/share/man/man1/vextorin.1.gz; do
   [ -e "$root$f" ] || { echo "FAIL: $f missing"; exit 1; }
+done
+# What the tools call comes with the recommended packages.
+for p in ping traceroute ip setcap pkexec; do
+  chroot "$root" sh -c "command -v $p" >/dev/null || { echo "FAIL: $p not installed"; exit 1; }
+done
+# Chinese and Hindi texts have a font to fall back on.
+for script in CJK Devanagari; do
+  [ -n "$(find "$root/usr/share/fonts" -iname "*$script*" -print -quit)" ] || { echo "FAIL: no $script font installed"; exit 1; }
 done
 if chroot "$root" ldd /usr/bin/vextorin /usr/bin/vextorin-capture | grep -q "not found"; then
   echo "FAIL: unresolved libraries"; exit 1

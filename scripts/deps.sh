@@ -10,7 +10,7 @@ APP_PKGS=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libssl-dev libargon2-dev
   libsqlite3-dev libssh-dev libcurl4-openssl-dev libldns-dev libmaxminddb-dev
   libsnmp-dev libpcap-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
-  pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk
+  pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk python3
   desktop-file-utils xdg-utils nodejs npm
 )
 TEST_PKGS=(
@@ -18,8 +18,8 @@ TEST_PKGS=(
   xvfb xauth dbus-x11 chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
-  python3 python3-argon2 python3-cryptography
-  libmaxmind-db-writer-perl net-tools dbus-daemon
+  python3-argon2 python3-cryptography
+  libmaxmind-db-writer-perl net-tools dbus-daemon devscripts
   inetutils-telnetd inetutils-inetd inetutils-syslogd
 )
 # Packages of the test set that bring a server with them.

@@ -22,12 +22,7 @@ fi
 if [ -x build/bin/vextorin ]; then
   # The desktop entry points at this build, so links opened by the desktop
   # ("xuqa://...") reach the running window.
-  apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-  mkdir -p "$apps"
-  sed -e "s|^Exec=.*|Exec=\"$ROOT/build/bin/vextorin\" %u|" -e "s|^Icon=.*|Icon=$ROOT/icons/128x128.png|" \
-    src/shell/ai.gorvel.xuqa.desktop >"$apps/ai.gorvel.xuqa.desktop"
-  command -v update-desktop-database >/dev/null && update-desktop-database "$apps" || true
-  command -v xdg-mime >/dev/null && xdg-mime default ai.gorvel.xuqa.desktop x-scheme-handler/xuqa || true
+  bash scripts/desktop_entry.sh build/bin/vextorin icons/128x128.png
   echo "Built in $(( $(date +%s) - t0 )) s; opening the window."
   exec build/bin/vextorin "$@"
 fi

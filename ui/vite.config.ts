@@ -1,15 +1,74 @@
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import license from "rollup-plugin-license";
+
+const require = createRequire(import.meta.url);
 
 // One version for the whole product: the file CMake reads too.
 const version = readFileSync(fileURLToPath(new URL("../VERSION", import.meta.url)), "utf8").trim();
 
+// Every package the bundle takes code, styles or fonts from, with its licence
+// text: the build of the program turns it into the copyright file and the
+// third-party notices. Written beside the output, not into it.
+const collected = license({
+  thirdParty: {
+    includePrivate: false,
+    multipleVersions: true,
+    output: {
+      file: fileURLToPath(new URL("./.build/licenses.json", import.meta.url)),
+      template: (deps) =>
+        JSON.stringify(
+          deps.map((d) => ({
+            name: d.name,
+            version: d.version,
+            license: d.license,
+            author: d.author?.text() ?? null,
+            homepage: d.homepage ?? null,
+            licenseText: d.licenseText,
+            noticeText: d.noticeText ?? null,
+          })),
+          null,
+          1,
+        ),
+    },
+  },
+});
+
+// Vite moves styles (and the fonts they load) into CSS files and leaves empty
+// module stubs behind, which the scan skips; a package a stylesheet pulls in
+// with @import is no module at all. Count both.
+const styleImport = /@import\s+(?:url\()?["']([^"'./][^"']*)["']/g;
+const packageOf = (spec: string) =>
+  spec
+    .split("/")
+    .slice(0, spec.startsWith("@") ? 2 : 1)
+    .join("/");
+const licenses: Plugin = {
+  ...collected,
+  renderChunk(code, chunk, options) {
+    const modules: typeof chunk.modules = {};
+    for (const [id, mod] of Object.entries(chunk.modules)) {
+      const isStyle = /\.css(\?|$)/.test(id);
+      modules[id] = isStyle ? { ...mod, renderedLength: Math.max(mod.renderedLength, 1) } : mod;
+      if (!isStyle || !existsSync(id)) continue;
+      for (const [, spec] of readFileSync(id, "utf8").matchAll(styleImport)) {
+        const pkg = require.resolve(`${packageOf(spec)}/package.json`, { paths: [dirname(id)] });
+        modules[pkg] = { ...mod, renderedLength: 1 };
+      }
+    }
+    const render = collected.renderChunk as unknown as (this: unknown, ...args: unknown[]) => string | null;
+    return render.call(this, code, { ...chunk, modules }, options);
+  },
+};
+
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), licenses],
   define: { __APP_VERSION__: JSON.stringify(version) },
   build: {
     outDir: "dist",

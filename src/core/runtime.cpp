@@ -14,6 +14,7 @@ struct Runtime::Impl {
   WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s,
                    kMaxFamilyThreads};
   WorkerPool lasting{0, kMaxLongThreads, 30s};
+  WorkerPool resident{0, kMaxResidentThreads, 30s};
 };
 
 Runtime::Runtime() : impl_(new Impl()) {}
@@ -31,6 +32,8 @@ void Runtime::spawn(const std::string& family, std::function<void()> fn) {
 }
 
 void Runtime::spawn_long(std::function<void()> fn) { impl_->lasting.post(std::move(fn)); }
+
+void Runtime::spawn_resident(std::function<void()> fn) { impl_->resident.post(std::move(fn)); }
 
 std::size_t Runtime::tasks_in_flight() const { return impl_->tasks.pending(); }
 

@@ -15,10 +15,10 @@
 #include <chrono>
 #include <random>
 
+#include "capture/capture_wire.hpp"
+#include "capture/client.hpp"
 #include "dhcp/dhcp_offer_json.hpp"
 #include "dhcp/dhcp_packet.hpp"
-#include "discovery/capture_wire.hpp"
-#include "discovery/discovery.hpp"
 #include "util/fd.hpp"
 
 namespace vx {

@@ -1,9 +1,4 @@
 #pragma once
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "stream/stream_control.hpp"
 
@@ -16,33 +11,5 @@ struct DiscoveryManager {
 
 class Catalogue;
 void register_discovery_commands(Catalogue& c);
-
-struct CaptureInterface {
-  std::string name;
-  bool has_mac = false;
-  bool is_up = false;
-  bool is_loopback = false;
-};
-
-// The machine's interfaces in system order.
-std::vector<CaptureInterface> capture_interfaces();
-// The interface to capture on, or nullopt; `seen` then gets the message.
-std::optional<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
-                                                    const std::optional<std::string>& wanted,
-                                                    std::string* message);
-
-// Runs the capture program with `args`, gives it `input` on standard input,
-// and hands each record it writes (kind, payload) to `on_record` until it
-// ends, `on_record` answers false, or `limit` has passed; the program is
-// then stopped. Answers 0, or the errno of a failed start (ENOENT when the
-// program is not installed).
-int run_capture_program(const std::vector<std::string>& args, const std::string& input,
-                        std::chrono::milliseconds limit,
-                        const std::function<bool(char kind, const std::string& payload)>& on_record);
-// The errno and text of an error record ("<errno>\t<text>"); errno 0 when
-// the program did not know it.
-int capture_error(const std::string& payload, std::string* text);
-// True for the errors that mean the capture program lacks its capability.
-bool capture_privilege_errno(int err);
 
 }  // namespace vx

@@ -9,34 +9,32 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
 #include "dns/answer_json.hpp"
+#include "dns/exchange.hpp"
 #include "util/text.hpp"
 
 namespace vx {
 
 namespace {
 
-struct ResolverFree {
-  void operator()(ldns_resolver* r) const { ldns_resolver_deep_free(r); }
-};
-struct PktFree {
-  void operator()(ldns_pkt* p) const { ldns_pkt_free(p); }
-};
 struct RdfFree {
   void operator()(ldns_rdf* r) const { ldns_rdf_deep_free(r); }
 };
 struct ListFree {
   void operator()(ldns_rr_list* l) const { ldns_rr_list_deep_free(l); }
 };
-using Resolver = std::unique_ptr<ldns_resolver, ResolverFree>;
-using Pkt = std::unique_ptr<ldns_pkt, PktFree>;
+struct ResolverFree {
+  void operator()(ldns_resolver* r) const { ldns_resolver_deep_free(r); }
+};
 using Rdf = std::unique_ptr<ldns_rdf, RdfFree>;
 using RrList = std::unique_ptr<ldns_rr_list, ListFree>;
+using Resolver = std::unique_ptr<ldns_resolver, ResolverFree>;
 
 constexpr std::array<const char*, 9> kTypes = {"A", "AAAA", "MX", "NS", "TXT", "SOA", "PTR", "CAA", "CNAME"};
 
@@ -57,37 +55,18 @@ bool parse_ip(const std::string& text, int& family, unsigned char* bytes) {
   return false;
 }
 
-// Default options every resolver gets: 5 s per attempt, 2 attempts.
-void set_defaults(ldns_resolver* r) {
-  ldns_resolver_set_timeout(r, timeval{5, 0});
-  ldns_resolver_set_retrans(r, 5);
-  ldns_resolver_set_retry(r, 2);
-  ldns_resolver_set_random(r, false);
-}
-
-struct Choice {
-  Resolver resolver;
-  std::string label;
-  bool search = false;
+// What the machine's configuration says: its name servers and search
+// domains. The chosen-server path has neither search domains nor hosts file.
+struct Config {
+  std::vector<NameServer> servers;
+  std::vector<std::string> search;  // fully qualified, with the final "."
 };
 
-Choice server_resolver(const std::string& text, int family, const unsigned char* bytes) {
-  Resolver r(ldns_resolver_new());
-  if (!r) throw CommandError("Could not create a resolver");
-  ldns_rdf* ns = family == AF_INET ? ldns_rdf_new_frm_data(LDNS_RDF_TYPE_A, 4, bytes)
-                                   : ldns_rdf_new_frm_data(LDNS_RDF_TYPE_AAAA, 16, bytes);
-  ldns_status s = ldns_resolver_push_nameserver(r.get(), ns);
-  ldns_rdf_deep_free(ns);
-  if (s != LDNS_STATUS_OK) throw CommandError(ldns_text(s));
-  ldns_resolver_set_port(r.get(), 53);
-  ldns_resolver_set_usevc(r.get(), false);
-  ldns_resolver_set_fallback(r.get(), false);  // UDP only
-  set_defaults(r.get());
-  char buf[INET6_ADDRSTRLEN] = {};
-  ::inet_ntop(family, bytes, buf, sizeof buf);
-  (void)text;
-  return Choice{std::move(r), fmt::format("{}:53 (UDP)", buf), false};
-}
+struct Choice {
+  std::shared_ptr<const Config> config;
+  std::string label;
+  bool system = false;
+};
 
 // What identifies one version of a file; a missing file is a version too.
 struct FileStamp {
@@ -107,36 +86,18 @@ FileStamp stamp_of(const char* path) {
 }
 
 // The system resolver configuration and the hosts file, read once and
-// again only when either file changes. A query borrows a resolver built
-// from the configuration and gives it back, so queries in a row reuse one.
+// again only when either file changes.
 class SystemDns {
  public:
-  struct Lease {
-    Resolver resolver;
-    std::uint64_t generation = 0;
-  };
-
-  // A resolver for the system configuration, or a thrown error text.
-  Lease borrow() {
+  // The configuration, or a thrown error text.
+  std::shared_ptr<const Config> config() {
     std::lock_guard lk(mu_);
     refresh();
     if (!config_error_.empty()) throw CommandError(config_error_);
-    if (!spare_.empty()) {
-      Lease l{std::move(spare_.back()), generation_};
-      spare_.pop_back();
-      return l;
-    }
-    Resolver r(ldns_resolver_clone(config_.get()));
-    if (!r) throw CommandError("Could not create a resolver");
-    return Lease{std::move(r), generation_};
+    return config_;
   }
 
-  void give_back(Lease l) {
-    std::lock_guard lk(mu_);
-    if (l.generation == generation_ && spare_.size() < kSpare) spare_.push_back(std::move(l.resolver));
-  }
-
-  // Answers from the hosts file for A and AAAA questions, for every resolver.
+  // Answers from the hosts file for A and AAAA questions.
   RrList hosts_answer(const std::string& name, ldns_rr_type type) {
     if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
     std::string want = to_lower_ascii(name);
@@ -154,8 +115,6 @@ class SystemDns {
   }
 
  private:
-  static constexpr std::size_t kSpare = 8;
-
   void refresh() {
     FileStamp conf = stamp_of(LDNS_RESOLV_CONF);
     if (!loaded_ || conf != conf_stamp_) load_config(conf);
@@ -166,22 +125,32 @@ class SystemDns {
 
   void load_config(const FileStamp& st) {
     conf_stamp_ = st;
-    ++generation_;
-    spare_.clear();
     config_.reset();
     config_error_.clear();
-    ldns_resolver* r = nullptr;
-    ldns_status s = ldns_resolver_new_frm_file(&r, nullptr);
+    ldns_resolver* raw = nullptr;
+    ldns_status s = ldns_resolver_new_frm_file(&raw, nullptr);
     if (s != LDNS_STATUS_OK) {
       config_error_ = "Could not read the system DNS configuration: " + ldns_text(s);
       return;
     }
-    config_.reset(r);
-    if (ldns_resolver_nameserver_count(r) == 0) {
+    Resolver r(raw);
+    auto c = std::make_shared<Config>();
+    ldns_rdf** ns = ldns_resolver_nameservers(r.get());
+    for (std::size_t i = 0; i < ldns_resolver_nameserver_count(r.get()); ++i) {
+      NameServer server;
+      if (name_server_from_rdf(ns[i], 53, server)) c->servers.push_back(std::move(server));
+    }
+    if (c->servers.empty()) {
       config_error_ = "No name servers in the system DNS configuration";
       return;
     }
-    set_defaults(r);
+    ldns_rdf** list = ldns_resolver_searchlist(r.get());
+    for (std::size_t i = 0; i < ldns_resolver_searchlist_count(r.get()); ++i) {
+      char* d = ldns_rdf2str(list[i]);
+      if (d) c->search.emplace_back(d);
+      LDNS_FREE(d);
+    }
+    config_ = std::move(c);
   }
 
   void load_hosts(const FileStamp& st) {
@@ -200,10 +169,8 @@ class SystemDns {
   std::mutex mu_;
   bool loaded_ = false;
   FileStamp conf_stamp_, hosts_stamp_;
-  std::uint64_t generation_ = 0;
-  Resolver config_;
+  std::shared_ptr<const Config> config_;
   std::string config_error_;
-  std::vector<Resolver> spare_;
   RrList hosts_list_;
   std::unordered_multimap<std::string, ldns_rr*> hosts_;  // into hosts_list_
 };
@@ -231,36 +198,35 @@ std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::
   }
 }
 
-// One question to the resolver; the answer section, or a thrown error text.
-RrList ask(ldns_resolver* r, const std::string& name, ldns_rr_type type, const std::string& type_text) {
+// One question to the configured servers; the answer section, or a thrown
+// error text. `over_tcp` tells how the answer came.
+RrList ask(const Config& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
+           bool& over_tcp) {
   ldns_rdf* raw = ldns_dname_new_frm_str(name.c_str());
   if (!raw) throw CommandError(fmt::format("Invalid domain name: {}", name));
   Rdf dname(raw);
-  ldns_pkt* p = nullptr;
-  ldns_status s = ldns_resolver_query_status(&p, r, dname.get(), type, LDNS_RR_CLASS_IN, LDNS_RD);
-  Pkt pkt(p);
-  if (s != LDNS_STATUS_OK || !pkt) throw CommandError(ldns_text(s));
-  RrList answer(ldns_pkt_get_section_clone(pkt.get(), LDNS_SECTION_ANSWER));
-  if (!answer || ldns_rr_list_rr_count(answer.get()) == 0)
-    throw CommandError(rcode_text(pkt.get(), name, type_text));
-  return answer;
+  auto got = dns_exchange(c.servers, dname.get(), type, ExchangeSettings{});
+  if (auto* e = std::get_if<std::string>(&got)) throw CommandError(*e);
+  auto& answer = std::get<ExchangeAnswer>(got);
+  over_tcp = answer.over_tcp;
+  RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
+  if (!records || ldns_rr_list_rr_count(records.get()) == 0)
+    throw CommandError(rcode_text(answer.pkt.get(), name, type_text));
+  return records;
 }
 
-RrList lookup(Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text) {
+RrList lookup(const Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
+              bool& over_tcp) {
+  if (!c.system) return ask(*c.config, name, type, type_text, over_tcp);
   if (auto local = system_dns().hosts_answer(name, type)) return local;
   try {
-    return ask(c.resolver.get(), name, type, type_text);
+    return ask(*c.config, name, type, type_text, over_tcp);
   } catch (const CommandError& first) {
     // Search domains for a single-label name, as the system resolver does.
-    bool relative = name.find('.') == std::string::npos;
-    if (!c.search || !relative) throw;
-    ldns_rdf** list = ldns_resolver_searchlist(c.resolver.get());
-    for (std::size_t i = 0; i < ldns_resolver_searchlist_count(c.resolver.get()); ++i) {
-      char* d = ldns_rdf2str(list[i]);
-      std::string full = name + "." + (d ? d : "");
-      LDNS_FREE(d);
+    if (name.find('.') != std::string::npos) throw;
+    for (const auto& domain : c.config->search) {
       try {
-        return ask(c.resolver.get(), full, type, type_text);
+        return ask(*c.config, name + "." + domain, type, type_text, over_tcp);
       } catch (const CommandError&) {
       }
     }
@@ -276,15 +242,16 @@ Json dns_lookup(Invocation& inv) {
   if (host.empty()) throw CommandError("Enter a hostname or IP to look up");
 
   Choice choice;
-  std::optional<SystemDns::Lease> lease;
   if (server && !trim(*server).empty()) {
     int family = 0;
     unsigned char bytes[16];
     if (!parse_ip(trim(*server), family, bytes)) throw CommandError("Invalid nameserver address: " + *server);
-    choice = server_resolver(*server, family, bytes);
+    auto c = std::make_shared<Config>();
+    c->servers.push_back(name_server_from_bytes(family, bytes, 53));
+    std::string label = c->servers.front().text + ":53";
+    choice = Choice{std::move(c), std::move(label), false};
   } else {
-    lease = system_dns().borrow();
-    choice = Choice{std::move(lease->resolver), "system", true};
+    choice = Choice{system_dns().config(), "system", true};
   }
 
   std::string name, type_text;
@@ -304,20 +271,15 @@ Json dns_lookup(Invocation& inv) {
   ldns_rr_type type = ldns_get_rr_type_by_name(type_text.c_str());
 
   auto start = std::chrono::steady_clock::now();
-  RrList answer;
-  try {
-    answer = lookup(choice, name, type, type_text);
-  } catch (...) {
-    if (lease) system_dns().give_back({std::move(choice.resolver), lease->generation});
-    throw;
-  }
-  if (lease) system_dns().give_back({std::move(choice.resolver), lease->generation});
+  bool over_tcp = false;
+  RrList answer = lookup(choice, name, type, type_text, over_tcp);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   Json out = Json::object();
   out["records"] = dns_answer_records(answer.get());
   out["queryMs"] = ms;
-  out["resolver"] = choice.label;
+  // A chosen server's label says which transport brought the answer.
+  out["resolver"] = choice.system ? choice.label : choice.label + (over_tcp ? " (TCP)" : " (UDP)");
   return out;
 }
 

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <future>
 #include <memory>
-#include <thread>
 
+#include "core/resolve.hpp"
+#include "core/runtime.hpp"
 #include "health/link_facts.hpp"
 #include "health/settings.hpp"
 #include "health/tcp_connect.hpp"
@@ -36,30 +37,21 @@ struct DnsResult {
   std::optional<double> ms;
 };
 
-// Runs fn on its own thread; the future holds its result, or the empty
-// result when the thread could not start or fn threw.
+// Runs fn on the runtime's long pool; the future holds its result, or the
+// empty result when fn threw.
 template <class T, class Fn>
 std::future<T> start_probe(Fn fn) {
-  auto task = std::make_shared<std::packaged_task<T()>>([fn = std::move(fn)]() mutable {
+  return spawn_long_future([fn = std::move(fn)]() mutable -> T {
     try {
       return fn();
     } catch (...) {
       return T{};
     }
   });
-  auto fut = task->get_future();
-  try {
-    std::thread([task] { (*task)(); }).detach();
-  } catch (...) {
-    std::promise<T> p;
-    p.set_value(T{});
-    return p.get_future();
-  }
-  return fut;
 }
 
-// Detached threads above keep nothing of the run alive but their own
-// results, so the command joins by waiting for every future.
+// The probes keep nothing of the run alive but their own results, so the
+// command joins by waiting for every future.
 template <class T>
 T take(std::future<T>& f) {
   try {
@@ -103,23 +95,9 @@ std::optional<std::uint32_t> path_mtu_thread(std::future<std::optional<std::stri
 
 DnsResult dns_timing_probe(const std::string& host) {
   auto start = Clock::now();
-  auto channel = std::make_shared<std::promise<bool>>();
-  auto answer = channel->get_future();
-  try {
-    // Not joined: a resolver that outlives the 3 s wait finishes on its own.
-    std::thread([channel, host] {
-      addrinfo hints{};
-      hints.ai_socktype = SOCK_STREAM;
-      addrinfo* res = nullptr;
-      bool ok = ::getaddrinfo(host.c_str(), "443", &hints, &res) == 0 && res;
-      if (res) ::freeaddrinfo(res);
-      channel->set_value(ok);
-    }).detach();
-  } catch (...) {
-    return {};
-  }
-  if (answer.wait_for(3s) != std::future_status::ready) return {};
-  if (!take(answer)) return {};
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  if (!resolve_until(host, "443", hints, start + 3s).ok()) return {};
   return {true, elapsed_ms(start)};
 }
 

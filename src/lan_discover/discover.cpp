@@ -43,11 +43,13 @@ sockaddr_in v4(const char* ip, std::uint16_t port) {
   return a;
 }
 
-// Reads every datagram that is ready without waiting.
+// Reads the datagrams that are ready without waiting, a bounded batch at a
+// time and never past the deadline: a sender that never pauses can neither
+// hold the scan past it nor starve the other socket.
 template <class F>
-void drain(int fd, F&& on_datagram) {
+void drain(int fd, std::chrono::steady_clock::time_point deadline, F&& on_datagram) {
   std::uint8_t buf[4096];
-  for (;;) {
+  for (int i = 0; i < 64 && std::chrono::steady_clock::now() < deadline; ++i) {
     sockaddr_storage from{};
     socklen_t flen = sizeof from;
     ssize_t n = ::recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
@@ -61,7 +63,7 @@ void drain(int fd, F&& on_datagram) {
 
 }  // namespace
 
-std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
+LanScan lan_discovery_scan(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + timeout;
 
@@ -89,7 +91,7 @@ std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
   if (mdns.get() < 0 && ssdp.get() < 0)
     throw CommandError("Could not open mDNS or SSDP sockets — the LAN may block multicast.");
 
-  std::set<LanDevice> rows;
+  LanRowSet rows;
   for (;;) {
     // Rounded up: a remainder below one millisecond must not turn into a
     // wait of zero that spins, nor into an endless one.
@@ -105,28 +107,32 @@ std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout) {
     for (nfds_t i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == mdns.get()) {
-        drain(mdns.get(), [&](auto bytes, const sockaddr_storage&) { parse_mdns_message(bytes, rows); });
+        drain(mdns.get(), deadline,
+              [&](auto bytes, const sockaddr_storage&) { parse_mdns_message(bytes, rows); });
       } else {
-        drain(ssdp.get(), [&](auto bytes, const sockaddr_storage& from) {
+        drain(ssdp.get(), deadline, [&](auto bytes, const sockaddr_storage& from) {
           if (from.ss_family != AF_INET) return;
           char ip[INET_ADDRSTRLEN] = {};
           inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, ip, sizeof ip);
-          if (auto row = parse_ssdp_message(bytes, ip)) rows.insert(std::move(*row));
+          if (auto row = parse_ssdp_message(bytes, ip)) rows.add(std::move(*row));
         });
       }
     }
   }
   // The set is ordered by source, then name (bytewise), as the page lists them.
-  return {rows.begin(), rows.end()};
+  return LanScan{{rows.rows().begin(), rows.rows().end()}, rows.ignored()};
 }
 
 namespace {
 
 Json lan_discover(Invocation& inv) {
   auto ms = read_u64_arg(inv, "timeoutMs");
-  auto rows = lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
+  auto scan = lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
   Json out = Json::array();
-  for (const auto& r : rows) out.push_back(lan_device_json(r));
+  for (const auto& r : scan.rows) out.push_back(lan_device_json(r));
+  // The answer stays a list of rows; when the set filled up, its last row
+  // also says how many new rows were left out.
+  if (scan.ignored > 0 && !out.empty()) out.back()["ignored"] = scan.ignored;
   return out;
 }
 

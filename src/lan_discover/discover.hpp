@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "core/catalogue.hpp"
@@ -7,9 +8,14 @@
 
 namespace vx {
 
+struct LanScan {
+  std::vector<LanDevice> rows;  // sorted by source, then name
+  std::uint64_t ignored = 0;    // new rows that came after the set was full
+};
+
 // Asks mDNS and SSDP at once and collects answers until the time-out.
 // Throws CommandError when neither protocol has a socket.
-std::vector<LanDevice> lan_discovery_scan(std::chrono::milliseconds timeout);
+LanScan lan_discovery_scan(std::chrono::milliseconds timeout);
 
 void register_lan_discover_commands(Catalogue& c);
 

@@ -13,6 +13,21 @@ ByteReader reader_at(std::span<const std::uint8_t> msg, std::size_t at) {
 }
 }  // namespace
 
+void LanRowSet::add(LanDevice d) {
+  if (rows_.count(d)) return;
+  Share& share = d.source == "SSDP" ? ssdp_ : mdns_;
+  // What a row holds, roughly as the set spends it.
+  std::size_t size = sizeof(LanDevice) + 64 + d.source.size() + d.name.size() +
+                     (d.address ? d.address->size() : 0) + (d.details ? d.details->size() : 0);
+  if (share.rows >= max_rows_ || share.bytes + size > max_bytes_) {
+    ++ignored_;
+    return;
+  }
+  ++share.rows;
+  share.bytes += size;
+  rows_.insert(std::move(d));
+}
+
 std::optional<DecodedName> decode_dns_name(std::span<const std::uint8_t> msg, std::size_t offset) {
   std::string name;
   std::optional<std::size_t> end;
@@ -54,7 +69,7 @@ std::vector<std::uint8_t> build_mdns_query(const std::string& service) {
   return q;
 }
 
-void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& rows) {
+void parse_mdns_message(std::span<const std::uint8_t> m, LanRowSet& rows) {
   ByteReader head(m);
   std::uint16_t id = 0, flags = 0, questions = 0, answers = 0, authority = 0, additional = 0;
   if (!head.u16(id) || !head.u16(flags) || !head.u16(questions) || !head.u16(answers) ||
@@ -79,17 +94,17 @@ void parse_mdns_message(std::span<const std::uint8_t> m, std::set<LanDevice>& ro
     at = data_at + len;
     ByteReader fields(data);
     if (type == 1 && len == 4) {
-      rows.insert({"mDNS", owner->name, fmt::format("{}.{}.{}.{}", data[0], data[1], data[2], data[3]), "A"});
+      rows.add({"mDNS", owner->name, fmt::format("{}.{}.{}.{}", data[0], data[1], data[2], data[3]), "A"});
     } else if (type == 12) {
       auto target = decode_dns_name(m, data_at);
       if (target && !target->name.empty())
-        rows.insert({"mDNS", target->name, std::nullopt, fmt::format("PTR · {}", owner->name)});
+        rows.add({"mDNS", target->name, std::nullopt, fmt::format("PTR · {}", owner->name)});
     } else if (std::uint16_t priority = 0, weight = 0, port = 0;
                type == 33 && fields.u16(priority) && fields.u16(weight) && fields.u16(port)) {
       auto target = decode_dns_name(m, data_at + 6);
       std::optional<std::string> address;
       if (target && !target->name.empty()) address = fmt::format("{}:{}", target->name, port);
-      rows.insert({"mDNS", owner->name, address, "SRV"});
+      rows.add({"mDNS", owner->name, address, "SRV"});
     }
   }
 }

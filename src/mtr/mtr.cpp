@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "core/call.hpp"
 #include "core/events.hpp"
+#include "core/resolve.hpp"
+#include "core/runtime.hpp"
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"
@@ -26,31 +26,30 @@ struct Resolved {
   std::string error;
 };
 
-Resolved resolve_target(const std::string& target, bool prefer_v6) {
+Resolved resolve_target(const std::string& target, bool prefer_v6, std::chrono::milliseconds limit) {
   if (auto literal = IpAddr::parse(target)) return {literal, {}};
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(target.c_str(), "0", &hints, &res);
-  if (rc != 0) {
-    std::string why = rc == EAI_SYSTEM ? os_error_text(errno) : ::gai_strerror(rc);
+  Lookup found = resolve_until(target, "0", hints, std::chrono::steady_clock::now() + limit);
+  if (found.timed_out) return {std::nullopt, "Could not resolve '" + target + "': timed out"};
+  if (!found.ok()) {
+    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
     return {std::nullopt, "Could not resolve '" + target + "': " + why};
   }
   std::optional<IpAddr> v4, v6;
-  for (addrinfo* a = res; a; a = a->ai_next) {
+  for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
     auto ip = IpAddr::from_sockaddr(a->ai_addr);
     if (!ip) continue;
     if (ip->family == AF_INET && !v4) v4 = ip;
     if (ip->family == AF_INET6 && !v6) v6 = ip;
   }
-  ::freeaddrinfo(res);
   auto pick = prefer_v6 ? (v6 ? v6 : v4) : (v4 ? v4 : v6);
   if (!pick) return {std::nullopt, "No addresses found for '" + target + "'"};
   return {pick, {}};
 }
 
-void tracer_thread(AppHandle app, RunToken token, std::string target_text, IpAddr target, MtrOptions opts) {
+void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr target, MtrOptions opts) {
   HopTable table(target);
   std::uint64_t rounds = 0;
   while (!token.stopped()) {
@@ -116,19 +115,12 @@ Json start_mtr(Invocation& inv) {
   auto prepared = inv.prepared<PreparedSession>();
   RunToken token = prepared ? prepared->token : begin_session(manager);
 
-  // The resolver gets its own thread so a hung lookup costs the caller 5 s at
-  // most; a late answer lands in a promise nobody waits on.
-  auto promise = std::make_shared<std::promise<Resolved>>();
-  auto answer = promise->get_future();
-  std::thread([promise, target, v6 = opts.preferIpv6.value_or(false)] {
-    promise->set_value(resolve_target(target, v6));
-  }).detach();
-  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-    throw CommandError("Could not resolve '" + target + "': timed out");
-  Resolved res = answer.get();
+  // A hung lookup costs the caller 5 s at most.
+  Resolved res = resolve_target(target, opts.preferIpv6.value_or(false), std::chrono::seconds(5));
   if (!res.addr) throw CommandError(res.error);
 
-  std::thread(tracer_thread, app, token, target, *res.addr, opts).detach();
+  Runtime::get().spawn_long(
+      [app, token, target, addr = *res.addr, opts] { trace_rounds(app, token, target, addr, opts); });
   return res.addr->str();
 }
 

@@ -25,15 +25,23 @@ class DesktopServices {
   virtual ~DesktopServices() = default;
   // Block the calling task thread until the user answers. The chosen path,
   // or nullopt when cancelled. Throw CommandError on failure ("channel
-  // closed" when the dialog went away without an answer).
-  virtual std::optional<std::string> save_dialog(const std::string& proposed_name,
+  // closed" when the dialog went away without an answer). `title` says what
+  // is saved or opened.
+  virtual std::optional<std::string> save_dialog(const std::string& title, const std::string& proposed_name,
                                                  const std::vector<FileFilter>& filters) = 0;
-  virtual std::optional<std::string> open_dialog(const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> open_dialog(const std::string& title,
+                                                 const std::vector<FileFilter>& filters) = 0;
   // Quick commands: run inside the call. Throw CommandError on failure.
   virtual void copy_text(const std::string& text) = 0;
   virtual void print(const WindowRef& window) = 0;
 };
 
 std::shared_ptr<DesktopServices> make_headless_desktop();
+
+// A save dialog's title: the caller's, else one naming the proposed file.
+inline std::string save_dialog_title(const std::string& given, const std::string& proposed_name) {
+  if (!given.empty()) return given;
+  return proposed_name.empty() ? "Save File" : "Save " + proposed_name;
+}
 
 }  // namespace vx

@@ -6,10 +6,11 @@ namespace {
 
 class HeadlessDesktop final : public DesktopServices {
  public:
-  std::optional<std::string> save_dialog(const std::string&, const std::vector<FileFilter>&) override {
+  std::optional<std::string> save_dialog(const std::string&, const std::string&,
+                                         const std::vector<FileFilter>&) override {
     throw CommandError("File dialogs need the desktop window; this host has no display.");
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override {
+  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
     throw CommandError("File dialogs need the desktop window; this host has no display.");
   }
   void copy_text(const std::string&) override {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <thread>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -23,24 +23,30 @@ namespace vx {
 
 namespace {
 
-constexpr int kReadTimeoutMs = 50;
 constexpr std::size_t kReadSize = 4096;
 
-// The port with a reader thread (device to pane) and a writer thread (pane
-// to device, so a slow line never holds up the session).
+// The port with a reader (device to pane) and a writer (pane to device, so a
+// slow line never holds up the session), both on the runtime's long pool.
 class SerialSession : public NetworkSession {
  public:
   SerialSession(std::string path, std::uint32_t baud) : path_(std::move(path)), baud_(baud) {}
   ~SerialSession() override { shutdown(); }
 
-  // Stops the reader (within one read time-out) and the writer, then
-  // closes the port.
+  // Stops the reader and the writer (both wait on the stop descriptor too),
+  // then closes the port.
   void shutdown() override {
-    stop_ = true;
+    {
+      std::lock_guard lk(wmu_);
+      stop_ = true;
+    }
     wcv_.notify_all();
-    if (reader_.joinable()) reader_.join();
-    if (writer_.joinable()) writer_.join();
-    for (int* fd : {&fd_, &read_fd_, &efd_}) {
+    if (stop_fd_ >= 0) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto n = ::write(stop_fd_, &one, sizeof one);
+    }
+    if (reader_.valid()) reader_.wait();
+    if (writer_.valid()) writer_.wait();
+    for (int* fd : {&fd_, &read_fd_, &efd_, &stop_fd_}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
@@ -52,10 +58,11 @@ class SerialSession : public NetworkSession {
     if (fd_ < 0) return fmt::format("Could not open {} at {} baud: {}", path_, baud_, err);
     read_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     efd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (read_fd_ < 0 || efd_ < 0)
+    stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (read_fd_ < 0 || efd_ < 0 || stop_fd_ < 0)
       return fmt::format("Could not initialise serial reader for {}: {}", path_, os_error_text(errno));
-    reader_ = std::thread([this] { read_loop(); });
-    writer_ = std::thread([this] { write_loop(); });
+    reader_ = spawn_long_future([this] { read_loop(); });
+    writer_ = spawn_long_future([this] { write_loop(); });
     return std::nullopt;
   }
 
@@ -82,13 +89,14 @@ class SerialSession : public NetworkSession {
   void read_loop() {
     char buf[kReadSize];
     while (!stop_) {
-      pollfd p{read_fd_, POLLIN, 0};
-      int r = ::poll(&p, 1, kReadTimeoutMs);
-      if (r == 0 || (r < 0 && errno == EINTR)) continue;
-      if (r < 0 || (p.revents & (POLLERR | POLLNVAL))) break;
+      pollfd p[2] = {{read_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+      int r = ::poll(p, 2, -1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || p[1].revents) break;
+      if (p[0].revents & (POLLERR | POLLNVAL)) break;
       ssize_t n = ::read(read_fd_, buf, sizeof buf);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (n < 0 || (n == 0 && (p.revents & POLLHUP))) break;  // device gone
+      if (n < 0 || (n == 0 && (p[0].revents & POLLHUP))) break;  // device gone
       if (n == 0) continue;
       {
         std::lock_guard lk(rmu_);
@@ -123,8 +131,8 @@ class SerialSession : public NetworkSession {
           continue;
         }
         if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
-          pollfd p{fd_, POLLOUT, 0};
-          ::poll(&p, 1, kReadTimeoutMs);
+          pollfd p[2] = {{fd_, POLLOUT, 0}, {stop_fd_, POLLIN, 0}};
+          ::poll(p, 2, -1);
           continue;
         }
         break;
@@ -140,9 +148,9 @@ class SerialSession : public NetworkSession {
 
   std::string path_;
   std::uint32_t baud_;
-  int fd_ = -1, read_fd_ = -1, efd_ = -1;
+  int fd_ = -1, read_fd_ = -1, efd_ = -1, stop_fd_ = -1;
   std::atomic<bool> stop_{false};
-  std::thread reader_, writer_;
+  std::future<void> reader_, writer_;
   std::mutex rmu_;
   std::string chunks_;
   bool reader_done_ = false;

@@ -31,14 +31,14 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
-DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed,
+DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, const std::string& proposed,
                         const std::vector<FileFilter>& filters) {
   if (is_gtk_thread()) throw CommandError("channel closed");  // would wait on itself
   auto job = std::make_shared<DialogJob>();
   auto fut = job->answer.get_future();
-  post_to_gtk_thread([job, action, proposed, filters] {
-    GtkFileChooserNative* dlg =
-        gtk_file_chooser_native_new(nullptr, shell().window, action, nullptr, nullptr);
+  post_to_gtk_thread([job, action, title, proposed, filters] {
+    GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
+                                                            shell().window, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -83,12 +83,13 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& proposed
 
 class GtkDesktop final : public DesktopServices {
  public:
-  std::optional<std::string> save_dialog(const std::string& proposed,
+  std::optional<std::string> save_dialog(const std::string& title, const std::string& proposed,
                                          const std::vector<FileFilter>& filters) override {
-    return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, proposed, filters);
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, title, proposed, filters);
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>& filters) override {
-    return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, "", filters);
+  std::optional<std::string> open_dialog(const std::string& title,
+                                         const std::vector<FileFilter>& filters) override {
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters);
   }
   void copy_text(const std::string& text) override {
     auto work = [text] {

@@ -20,6 +20,14 @@ void show_about() {
     gtk_about_dialog_set_logo(about, logo);
     g_object_unref(logo);
   }
+  // The licences of what the program bundles and compiles in (the package's
+  // copyright file, embedded), behind the dialog's License button.
+  if (s.config.assets) {
+    if (auto notices = s.config.assets->get("/third-party-notices.txt")) {
+      gtk_about_dialog_set_license(about, notices->c_str());
+      gtk_about_dialog_set_wrap_license(about, FALSE);
+    }
+  }
   // Goes with the window: closing the window ends the program.
   gtk_window_set_transient_for(GTK_WINDOW(d), s.window);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
@@ -31,7 +39,7 @@ void editing(const char* command) {
   if (shell().view) webkit_web_view_execute_editing_command(shell().view, command);
 }
 
-void quit() { g_application_quit(G_APPLICATION(shell().gtk_app)); }
+void quit() { request_quit(); }
 
 void close_window() {
   if (shell().window) gtk_window_close(shell().window);

@@ -5,8 +5,8 @@
 // say so.
 #include <atomic>
 #include <set>
-#include <thread>
 
+#include "core/runtime.hpp"
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
 #include "update/release_json.hpp"
@@ -31,8 +31,9 @@ std::string arg_string(const Json& args, const char* key) {
 void save_dialog(const Json& args, ServiceDone done) {
   std::string name = arg_string(args, "defaultPath");
   if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
-  GtkFileChooserNative* dlg =
-      gtk_file_chooser_native_new(nullptr, shell().window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  std::string title = save_dialog_title(arg_string(args, "title"), name);
+  GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.c_str(), shell().window,
+                                                          GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
   if (!name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), name.c_str());
   auto* holder = new ServiceDone(std::move(done));
@@ -75,10 +76,10 @@ void write_file(const Json& args, const ServiceDone& done) {
     bytes.push_back(static_cast<char>(b.get<std::uint64_t>()));
   }
   // Large pictures are written off the GTK thread.
-  std::thread([path, bytes = std::move(bytes), done] {
+  Runtime::get().spawn_long([path, bytes = std::move(bytes), done] {
     int err = replace_file_contents(path, bytes);
     on_gtk_thread([err, done] { err ? done(false, CommandError::os(err).text()) : done(true, "null"); });
-  }).detach();
+  });
 }
 
 update::Updater& updater() {
@@ -96,7 +97,7 @@ update::Updater& updater() {
 void run_update_job(std::function<Json()> job, ServiceDone done) {
   static std::atomic<bool> busy{false};
   if (busy.exchange(true)) return done(false, "An update check or installation is already running");
-  std::thread([job = std::move(job), done = std::move(done)] {
+  Runtime::get().spawn_long([job = std::move(job), done = std::move(done)] {
     bool ok = true;
     std::string text;
     try {
@@ -110,7 +111,7 @@ void run_update_job(std::function<Json()> job, ServiceDone done) {
     }
     busy = false;
     on_gtk_thread([ok, text, done] { done(ok, text); });
-  }).detach();
+  });
 }
 
 // Runs the installed program again with this run's arguments. The single

@@ -65,6 +65,10 @@ void install_navigation_policy(WebKitWebView* view);
 void install_app_menu();
 void install_window_keys(WebKitWebView* view);
 
+// Closing or quitting while terminal sessions are connected asks first.
+void install_close_guard(GtkWindow* window);
+void request_quit();
+
 std::shared_ptr<DesktopServices> make_gtk_desktop();
 std::shared_ptr<EventSink> make_page_event_sink();
 

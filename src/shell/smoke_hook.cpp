@@ -1,7 +1,9 @@
 // Test builds only (vextorin-smoke): once the page has loaded, run the
 // script named by VEXTORIN_SMOKE_SCRIPT in the page (it talks to the back
 // end through the same bridge), write what it returns and a screenshot to
-// VEXTORIN_SMOKE_OUT, and quit.
+// VEXTORIN_SMOKE_OUT, note the title of the save dialog the page left open
+// and cancel it, then quit and close the window through their questions,
+// noting in close.txt what each asked.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,9 +26,77 @@ void write_file(const std::string& path, const std::string& text) {
   f << text;
 }
 
+// The window's open question, if any, and its detail text.
+GtkDialog* open_question(std::string& detail) {
+  GtkDialog* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    found = GTK_DIALOG(l->data);
+    char* text = nullptr;
+    g_object_get(l->data, "secondary-text", &text, nullptr);
+    detail = text ? text : "";
+    g_free(text);
+  }
+  g_list_free(all);
+  return found;
+}
+
+void append_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::app);
+  f << text;
+}
+
+// Closing asks too; the window sends its close request from an idle turn,
+// so the question is looked for a few times. Accepting ends the program.
+gboolean answer_close(gpointer) {
+  static int looks = 0;
+  std::string detail;
+  GtkDialog* q = open_question(detail);
+  if (!q && ++looks < 50) return G_SOURCE_CONTINUE;
+  append_file(out_dir() + "/close.txt", "close: " + (q ? detail : "none") + "\n");
+  if (q) gtk_dialog_response(q, GTK_RESPONSE_ACCEPT);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean close_after_cancel(gpointer) {
+  g_action_group_activate_action(G_ACTION_GROUP(shell().gtk_app), "close", nullptr);
+  g_timeout_add(100, answer_close, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+void ask_on_quit() {
+  g_action_group_activate_action(G_ACTION_GROUP(shell().gtk_app), "quit", nullptr);
+  std::string detail;
+  GtkDialog* q = open_question(detail);
+  append_file(out_dir() + "/close.txt", "quit: " + (q ? detail : "none") + "\n");
+  if (!q) return;  // quitting already
+  // Cancel keeps the program: the close below still finds it running.
+  gtk_dialog_response(q, GTK_RESPONSE_CANCEL);
+  g_timeout_add(300, close_after_cancel, nullptr);
+}
+
+// The page left a save dialog open: its title goes to save-title.txt, then
+// it is cancelled.
+gboolean cancel_save_dialog(gpointer) {
+  static int looks = 0;
+  GtkWindow* chooser = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      chooser = GTK_WINDOW(l->data);
+  g_list_free(all);
+  if (!chooser && ++looks < 50) return G_SOURCE_CONTINUE;
+  const char* title = chooser ? gtk_window_get_title(chooser) : nullptr;
+  write_file(out_dir() + "/save-title.txt", title ? title : "none");
+  if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  ask_on_quit();
+  return G_SOURCE_REMOVE;
+}
+
 void finish(int status) {
   write_file(out_dir() + "/done", std::to_string(status) + "\n");
-  g_application_quit(G_APPLICATION(shell().gtk_app));
+  g_timeout_add(100, cancel_save_dialog, nullptr);
 }
 
 void on_snapshot(GObject* view, GAsyncResult* res, gpointer) {

@@ -158,6 +158,7 @@ void create_main_window() {
   gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
+  install_close_guard(s.window);
   webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());
   gtk_widget_show_all(win);
 }

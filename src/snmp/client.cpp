@@ -139,6 +139,13 @@ struct Bound {
   Binding kind;
 };
 
+// Called after every parse of a received datagram with the parse status.
+int note_undecodable(netsnmp_session* session, netsnmp_pdu*, int status) {
+  if (status != SNMP_ERR_NOERROR && session && session->myvoid)
+    ++static_cast<SnmpSession::Watch*>(session->myvoid)->undecodable;
+  return 1;
+}
+
 }  // namespace
 
 SnmpSettings& snmp_settings() {
@@ -167,17 +174,27 @@ std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const 
   s.community_len = comm.size();
   s.timeout = cfg.timeout_us;
   s.retries = cfg.retries;
-  void* handle = snmp_sess_open(&s);
+  auto watch = std::make_unique<Watch>();
+  s.myvoid = watch.get();  // the application's own field, copied into the session the hook sees
+  // Opened as the library's own open does, with a hook after parsing: a
+  // reply it cannot decode is otherwise dropped without a word.
+  errno = 0;
+  netsnmp_transport* transport = netsnmp_tdomain_transport_full("snmp", s.peername, 0, "udp,udp6", nullptr);
+  int open_errno = errno;
+  void* handle = transport ? snmp_sess_add_ex(&s, transport, nullptr, nullptr, note_undecodable, nullptr,
+                                              nullptr, nullptr, nullptr)
+                           : nullptr;
   if (!handle) {
     int lib = 0, sys = 0;
     char* text = nullptr;
     snmp_error(&s, &lib, &sys, &text);
+    if (!transport) sys = open_errno;
     std::string why =
         sys ? "error creating socket: " + os_error_text(sys) : std::string(text ? text : "unknown error");
     std::free(text);
     return SnmpFailure{"SNMP client init failed: " + why};
   }
-  return std::unique_ptr<SnmpSession>(new SnmpSession(handle));
+  return std::unique_ptr<SnmpSession>(new SnmpSession(handle, std::move(watch)));
 }
 
 SnmpSession::~SnmpSession() { snmp_sess_close(handle_); }
@@ -187,10 +204,16 @@ namespace {
 std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& resp);
 
 // Sends one request and checks the response's error status; the bindings.
-std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, netsnmp_pdu* request) {
+// Undecodable datagrams are passed over while the wait lasts, so that a
+// stray one cannot end it; when no answer came, they are what is reported.
+std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, SnmpSession::Watch& watch,
+                                                       netsnmp_pdu* request) {
   netsnmp_pdu* raw = nullptr;
+  unsigned undecodable = watch.undecodable;
   int status = snmp_sess_synch_response(handle, request, &raw);
   PduPtr resp(raw, &snmp_free_pdu);
+  if (status == STAT_TIMEOUT && watch.undecodable != undecodable)
+    return SnmpFailure{"error decoding incoming message: the agent's reply could not be decoded"};
   if (status == STAT_TIMEOUT) return SnmpFailure{"operation timed out"};
   if (status != STAT_SUCCESS || !resp) {
     int lib = 0, sys = 0;
@@ -260,13 +283,18 @@ std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
 }
 
 std::variant<SnmpResult, SnmpFailure> SnmpSession::get(const std::vector<Oid>& oids) {
-  auto answer = exchange(handle_, request_for(SNMP_MSG_GET, oids));
+  auto answer = exchange(handle_, *watch_, request_for(SNMP_MSG_GET, oids));
   if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
   auto& bound = std::get<std::vector<Bound>>(answer);
   if (bound.size() != oids.size())
     return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", oids.size(), bound.size())};
   SnmpResult result;
-  for (auto& b : bound) {
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    auto& b = bound[i];
+    // Bindings come back in the order asked; another OID answers something else.
+    if (b.oid != oids[i])
+      return SnmpFailure{
+          fmt::format("expected value for {}, obtained {}", oid_text(oids[i]), oid_text(b.oid))};
     if (b.kind != Binding::Value)
       return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
     result[b.oid] = std::move(b.value);  // a repeated OID keeps the last value
@@ -282,7 +310,7 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
     netsnmp_pdu* pdu = request_for(SNMP_MSG_GETBULK, {from});
     pdu->non_repeaters = 0;
     pdu->max_repetitions = 20;
-    auto answer = exchange(handle_, pdu);
+    auto answer = exchange(handle_, *watch_, pdu);
     if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
     auto& bound = std::get<std::vector<Bound>>(answer);
     // An empty answer cannot move the walk on: take it as the end.
@@ -319,7 +347,7 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
   if (!result.empty()) return result;
 
   // Nothing below the root: it may be a leaf itself.
-  auto answer = exchange(handle_, request_for(SNMP_MSG_GET, {root}));
+  auto answer = exchange(handle_, *watch_, request_for(SNMP_MSG_GET, {root}));
   if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
   auto& bound = std::get<std::vector<Bound>>(answer);
   if (bound.size() != 1)

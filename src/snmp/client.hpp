@@ -41,9 +41,15 @@ class SnmpSession {
   // `limit` entries are collected.
   std::variant<SnmpResult, SnmpFailure> walk(const Oid& root, std::size_t limit);
 
+  // Datagrams the library could not decode, counted by its post-parse hook.
+  struct Watch {
+    unsigned undecodable = 0;
+  };
+
  private:
-  explicit SnmpSession(void* handle) : handle_(handle) {}
+  SnmpSession(void* handle, std::unique_ptr<Watch> watch) : handle_(handle), watch_(std::move(watch)) {}
   void* handle_;
+  std::unique_ptr<Watch> watch_;
 };
 
 // One binding of a reply: its value, or the text of the exception it

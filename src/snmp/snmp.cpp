@@ -60,11 +60,15 @@ Json snmp_walk(Invocation& inv) {
   Oid root = parse_or_throw(text);
   require_encodable(text, root);
   auto session = open_snmp_session(host, community);
-  // Collecting stops at the row cap, so an agent whose subtree never ends
-  // cannot keep the walk going.
-  auto got = session->walk(root, kWalkRowLimit);
+  // Collecting stops one row past the cap, so an agent whose subtree never
+  // ends cannot keep the walk going, and a cut walk is told from a full one.
+  auto got = session->walk(root, kWalkRowLimit + 1);
   if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP walk failed: " + f->text);
-  return write_varbinds_json(std::get<SnmpResult>(got), kWalkRowLimit);
+  const auto& rows = std::get<SnmpResult>(got);
+  Json out = write_varbinds_json(rows, kWalkRowLimit);
+  // The answer stays a list of rows; the last one of a cut walk says so.
+  if (rows.size() > kWalkRowLimit) out.back()["truncated"] = true;
+  return out;
 }
 
 }  // namespace

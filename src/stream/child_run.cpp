@@ -1,11 +1,14 @@
 #include "stream/child_run.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include "core/runtime.hpp"
 #include "util/command_error.hpp"
 #include "util/lines.hpp"
 
@@ -61,46 +64,39 @@ struct OutputDrain {
   int left;
 };
 
-// Polls the slot every 100 ms; when the child ends by itself, waits for its
-// output to be read (bounded, as a grandchild may keep a pipe open) and calls
-// `on_natural_end` if the run is still current. On a stop of a still-current
-// run, kills and reaps the child. A superseded watcher leaves the slot alone.
-void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, std::function<void()> on_natural_end,
-                 std::shared_ptr<OutputDrain> drain) {
+// Waits on the child's pidfd (a copy, as a stop may drop the Child at any
+// time). When the child ends by itself, waits for its output to be read
+// (bounded, as a grandchild may keep a pipe open) and calls `on_natural_end`
+// if the run is still current and not stopped. A stop or a newer start kills
+// the child itself, which ends this wait too; a superseded watcher leaves the
+// slot alone.
+void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, int pidfd,
+                 std::function<void()> on_natural_end, std::shared_ptr<OutputDrain> drain) {
   using namespace std::chrono_literals;
-  while (!token.stopped()) {
-    bool ended = false;
-    {
-      std::lock_guard lk(slot->mutex);
-      if (!slot->child) return;
-      int err = 0;
-      auto st = slot->child->try_wait(&err);
-      if (!st && err) return;
-      ended = st.has_value();
-    }
-    if (ended) {
-      // The last lines may still be in the pipe: they come before the end.
-      drain->wait(2s);
-      if (token.current() && on_natural_end) on_natural_end();
-      return;
-    }
-    std::this_thread::sleep_for(100ms);
+  for (;;) {
+    pollfd p{pidfd, POLLIN, 0};
+    int r = ::poll(&p, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    break;
   }
-  // Stopped or replaced. Only a still-current run may touch the slot, and the
-  // test happens under the slot's lock so a newer start cannot slip between.
-  std::unique_ptr<Child> victim;
+  ::close(pidfd);
   {
     std::lock_guard lk(slot->mutex);
-    if (token.current()) victim = std::move(slot->child);
+    // Only the current run's child can be in the slot.
+    if (!token.current() || !slot->child) return;
+    if (!slot->child->try_wait()) return;
   }
-  if (victim) victim->kill_and_reap();
+  if (token.stopped()) return;
+  // The last lines may still be in the pipe: they come before the end.
+  drain->wait(2s);
+  if (token.current() && on_natural_end) on_natural_end();
 }
 
 }  // namespace
 
 void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec) {
   std::unique_ptr<Child> previous;
-  int out = -1, err = -1;
+  int out = -1, err = -1, pidfd = -1;
   {
     // Under the slot lock: a start whose run is no longer live (stopped or
     // replaced before its task ran) must not kill the newer run's child.
@@ -124,21 +120,29 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
         throw CommandError("Failed to capture stderr");
       }
     }
+    pidfd = ::fcntl(child->pidfd(), F_DUPFD_CLOEXEC, 0);
+    if (pidfd < 0) {
+      int e = errno;
+      ::close(out);
+      if (err >= 0) ::close(err);
+      throw CommandError(spec.start_error_prefix + os_error_text(e));
+    }
     slot->child = std::move(child);
   }
   auto drain = std::make_shared<OutputDrain>(err >= 0 ? 2 : 1);
-  std::thread([out, token, drain, h = spec.on_stdout] {
+  auto& rt = Runtime::get();
+  rt.spawn_long([out, token, drain, h = spec.on_stdout] {
     stream_output_lines(out, token, h);
     drain->reader_done();
-  }).detach();
+  });
   if (err >= 0)
-    std::thread([err, token, drain, h = spec.on_stderr] {
+    rt.spawn_long([err, token, drain, h = spec.on_stderr] {
       stream_output_lines(err, token, h);
       drain->reader_done();
-    }).detach();
-  std::thread([slot, token, drain, end = spec.on_natural_end] {
-    watch_child(slot, token, end, drain);
-  }).detach();
+    });
+  rt.spawn_long([slot, token, pidfd, drain, end = spec.on_natural_end] {
+    watch_child(slot, token, pidfd, end, drain);
+  });
 }
 
 bool looks_like_option(const std::string& host) { return !host.empty() && host[0] == '-'; }

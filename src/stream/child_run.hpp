@@ -1,6 +1,7 @@
 #pragma once
 // A streamed child run (ping, traceroute): the child in its manager's slot,
-// one reader thread per output pipe, and a watcher that reports a natural end.
+// a reader per output pipe, and a watcher that reports a natural end, all
+// on the runtime's long pool.
 #include <functional>
 #include <memory>
 #include <mutex>

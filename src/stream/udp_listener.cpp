@@ -28,10 +28,10 @@ UdpListener open_udp_listener(std::uint16_t port, int rcvbuf) {
   return l;
 }
 
-UdpWake wait_datagram(const UdpListener& l) {
+UdpWake wait_datagram(const UdpListener& l, int timeout_ms) {
   pollfd fds[2] = {{l.sock->get(), POLLIN, 0}, {l.stop->poll_fd(), POLLIN, 0}};
   UdpWake w;
-  w.polled = ::poll(fds, 2, -1);
+  w.polled = ::poll(fds, 2, timeout_ms);
   w.err = w.polled < 0 ? errno : 0;
   w.revents = fds[0].revents;
   w.stopped = l.stop->fired();

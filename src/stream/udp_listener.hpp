@@ -29,7 +29,8 @@ struct UdpWake {
   short revents = 0;  // the socket's events
 };
 
-// Waits until the socket is readable or the stop has fired.
-UdpWake wait_datagram(const UdpListener& l);
+// Waits until the socket is readable or the stop has fired, or at most
+// `timeout_ms` when not negative (polled 0 then).
+UdpWake wait_datagram(const UdpListener& l, int timeout_ms = -1);
 
 }  // namespace vx

@@ -18,6 +18,8 @@ Json server_row(const ServerResult& r) {
     j["jitterMs"] = nullptr;
     j["lossPct"] = 100.0;
     j["mappedAddr"] = nullptr;
+    // Only a server that answered with an error gets the key: rows stay as they were otherwise.
+    if (r.error) j["error"] = *r.error;
     return j;
   }
   double n = static_cast<double>(s.size());

@@ -102,6 +102,8 @@ void handle(std::vector<Server>& servers, std::string_view data, const sockaddr_
       continue;
     }
     if (*id != s.tx) continue;
+    if (auto refused = error_answer(data, s.tx); refused && !s.result.error)
+      s.result.error = std::move(refused);
     auto v = classify(data, s.tx);
     auto mapped = v == Verdict::Success ? mapped_address(data, s.tx) : std::nullopt;
     if (!mapped) {
@@ -205,7 +207,8 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
 }
 
 std::string nat_verdict(const std::vector<ServerResult>& rows) {
-  if (std::none_of(rows.begin(), rows.end(), [](const ServerResult& r) { return r.reachable(); }))
+  // An error response still shows that UDP gets through.
+  if (std::none_of(rows.begin(), rows.end(), [](const ServerResult& r) { return r.answered(); }))
     return "blocked";
   std::vector<MappedAddress> seen;
   for (const auto& r : rows)

@@ -15,7 +15,10 @@ struct ServerResult {
   std::vector<double> samples;  // milliseconds
   std::optional<MappedAddress> mapped;
   std::uint32_t count = 0;
+  // The first error response's text: the server answered, but not with an address.
+  std::optional<std::string> error;
   bool reachable() const { return !samples.empty(); }
+  bool answered() const { return reachable() || error.has_value(); }
 };
 
 // All servers are probed from one shared socket per address family, so
@@ -23,7 +26,7 @@ struct ServerResult {
 // `count` is clamped to 1..50.
 std::vector<ServerResult> probe_servers(const std::vector<std::string>& servers, std::uint32_t count);
 
-// "cone", "symmetric", "blocked" or "unknown".
+// "cone", "symmetric", "blocked" (no server answered at all) or "unknown".
 std::string nat_verdict(const std::vector<ServerResult>& rows);
 // Sum of |s[i] - s[i-1]|; callers pass at least two samples.
 double stun_jitter(const std::vector<double>& samples);

@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "util/byte_reader.hpp"
+#include "util/utf8.hpp"
 
 namespace vx::stun {
 namespace {
@@ -32,8 +35,8 @@ std::optional<MappedAddress> read_address(ByteView v, bool xored, const TxId& id
 std::string MappedAddress::text() const {
   char buf[INET6_ADDRSTRLEN] = {};
   inet_ntop(family, ip.data(), buf, sizeof buf);
-  if (family == AF_INET6) return "[" + std::string(buf) + "]:" + std::to_string(port);
-  return std::string(buf) + ":" + std::to_string(port);
+  if (family == AF_INET6) return fmt::format("[{}]:{}", buf, port);
+  return fmt::format("{}:{}", buf, port);
 }
 
 Request binding_request(const TxId& id) {
@@ -58,6 +61,29 @@ Verdict classify(std::string_view d, const TxId& id) {
   if (!got) return Verdict::NotStun;
   if (*got != id) return Verdict::OtherTxId;
   return load_be16(d, 0) == 0x0101 ? Verdict::Success : Verdict::NotSuccess;
+}
+
+std::optional<std::string> error_answer(std::string_view d, const TxId& id) {
+  if (classify(d, id) != Verdict::NotSuccess || load_be16(d, 0) != 0x0111) return std::nullopt;
+  ByteReader r(d);
+  std::uint16_t msg_len = 0;
+  if (!r.skip(2) || !r.u16(msg_len) || !r.skip(16)) return std::nullopt;
+  std::size_t end = std::min<std::size_t>(d.size(), 20 + std::size_t{msg_len});
+  auto at = [&] { return d.size() - r.left(); };
+  std::uint16_t type = 0, len = 0;
+  ByteView value;
+  while (at() + 4 <= end && r.u16(type) && r.u16(len) && r.view(len, value)) {
+    ByteReader v(value);
+    std::uint8_t reserved[2], klass = 0, number = 0;
+    if (type == 0x0009 && v.bytes(reserved, 2) && v.u8(klass) && v.u8(number)) {
+      unsigned code = (klass & 0x07) * 100u + number;
+      std::string_view reason(reinterpret_cast<const char*>(value.data()) + 4,
+                              std::min<std::size_t>(value.size() - 4, 128));
+      return reason.empty() ? fmt::format("{}", code) : fmt::format("{} {}", code, sanitize_utf8(reason));
+    }
+    if (!r.skip((4 - len % 4) % 4)) break;
+  }
+  return std::string("error response");
 }
 
 std::optional<MappedAddress> mapped_address(std::string_view d, const TxId& id) {

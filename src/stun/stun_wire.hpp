@@ -39,4 +39,9 @@ std::optional<TxId> transaction_id(std::string_view datagram);
 // MAPPED-ADDRESS whatever their order; nullopt when neither is usable.
 std::optional<MappedAddress> mapped_address(std::string_view datagram, const TxId& id);
 
+// The text of a Binding Error Response to request `id`: its ERROR-CODE as
+// "401 Unauthorized" (the reason as sent, cut to 128 bytes), or
+// "error response" without a usable one; nullopt for any other message.
+std::optional<std::string> error_answer(std::string_view datagram, const TxId& id);
+
 }  // namespace vx::stun

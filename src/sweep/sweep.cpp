@@ -3,9 +3,10 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <thread>
+#include <future>
 
 #include "core/catalogue.hpp"
+#include "core/runtime.hpp"
 #include "platform/linux_link.hpp"
 #include "sweep/sweep_parts.hpp"
 #include "util/json.hpp"
@@ -41,9 +42,9 @@ Json subnet_sweep(Invocation& inv) {
   check_sweep_size(hosts.size(), ports.size());
 
   std::vector<std::optional<std::string>> names(hosts.size());
-  std::thread ptr;
+  std::future<void> ptr;
   if (auto servers = system_name_servers())
-    ptr = std::thread(
+    ptr = spawn_long_future(
         [&, servers = *servers] { names = reverse_names(servers, hosts, kPtrInFlight, kPtrLimit); });
 
   std::vector<std::vector<SockAddr>> chains;
@@ -54,7 +55,7 @@ Json subnet_sweep(Invocation& inv) {
     chains.push_back(std::move(chain));
   }
   ConnectRun run = run_connect_chains(chains, kSweepPermits, kConnectLimit);
-  if (ptr.joinable()) ptr.join();
+  if (ptr.valid()) ptr.wait();
   if (run.error) throw CommandError(fmt::format("Sweep stopped: {}", *run.error));
 
   // Read after the probes, so the hosts they resolved are in it.

@@ -29,7 +29,9 @@ Json list_interfaces(Invocation&) {
 
 Json save_file(Invocation& inv, const std::string& filename, std::string_view bytes) {
   AppHandle app = inv.app();
-  auto path = app->desktop().save_dialog(filename, {});
+  std::string title =
+      save_dialog_title(command_arg_optional_string(inv, "title", Nul::Refused).value_or(""), filename);
+  auto path = app->desktop().save_dialog(title, filename, {});
   if (!path) return false;
   if (int err = replace_file_contents(*path, bytes)) throw CommandError::os(err);
   return true;

@@ -154,6 +154,22 @@ struct PendingSize {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> cols_rows;
 };
 
+// Counts a session among TerminalState's connected ones while it is up.
+class ConnectedMark {
+ public:
+  explicit ConnectedMark(const AppHandle& app) : term_(app->states().find<TerminalState>()) {
+    if (term_) ++term_->connected;
+  }
+  ~ConnectedMark() {
+    if (term_) --term_->connected;
+  }
+  ConnectedMark(const ConnectedMark&) = delete;
+  ConnectedMark& operator=(const ConnectedMark&) = delete;
+
+ private:
+  std::shared_ptr<TerminalState> term_;
+};
+
 ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
                             const PaneEmitter& em, const ConnectClock& clock, std::string& error,
                             PendingSize& size) {
@@ -216,6 +232,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       return;
   }
   if (size.cols_rows) session->resize(size.cols_rows->first, size.cols_rows->second);
+  std::optional<ConnectedMark> mark(std::in_place, em.app);
   alive->store(true);
   emit_pane_event(em, "terminal://connected", Json::object());
 
@@ -257,6 +274,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
   rx.close();
   if (!out.empty()) out.flush();
   session->shutdown();
+  mark.reset();
   alive->store(false);
   emit_terminal_closed(em);
 }

@@ -113,6 +113,9 @@ struct TerminalState {
   std::unordered_map<std::string, std::shared_ptr<std::atomic<std::uint64_t>>> pane_generation;
   std::mutex sessions_mutex;
   std::unordered_map<std::string, std::shared_ptr<TerminalSession>> sessions;
+  // Sessions of every kind (serial too) that are up right now; the window
+  // asks before a close would end them.
+  std::atomic<std::size_t> connected{0};
 };
 
 // What every session emits through.

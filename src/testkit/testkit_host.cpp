@@ -45,7 +45,16 @@ void NetNs::must(const std::string& line) const {
   ASSERT_TRUE(r.success()) << "in " << name_ << ": " << line << "\n" << r.out << r.err;
 }
 
-std::string cmdhost_path() { return std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-cmdhost"; }
+// gcc 12 warns (-Warray-bounds) inside libstdc++ when a string built from a
+// literal this long is appended to: a known false positive (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+std::string built_program(const std::string& name) {
+  return std::string(VX_TEST_BINARY_DIR) + "/bin/" + name;
+}
+#pragma GCC diagnostic pop
+
+std::string cmdhost_path() { return built_program("vextorin-cmdhost"); }
 
 CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) {
   std::vector<std::string> argv = std::move(prefix);

@@ -120,9 +120,4 @@ int ServedDir::save_file(const std::string& relative, std::string_view content) 
   return f->commit();
 }
 
-void ServedDir::remove_stale_uploads() const {
-  UniqueFd d{open_beneath(".", O_RDONLY | O_DIRECTORY)};
-  if (d.get() >= 0) remove_stale_temporaries(d.get(), {});
-}
-
 }  // namespace vx

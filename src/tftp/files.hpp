@@ -49,8 +49,6 @@ class ServedDir {
   int begin_save(const std::string& relative, std::unique_ptr<AtomicFile>& out) const;
   // begin_save, the content and the commit in one.
   int save_file(const std::string& relative, std::string_view content) const;
-  // Removes upload temporaries left in the top directory by a killed process.
-  void remove_stale_uploads() const;
 
  private:
   explicit ServedDir(int fd) : fd_(fd) {}

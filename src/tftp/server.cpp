@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "core/events.hpp"
@@ -24,6 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Clock = std::chrono::steady_clock;
+
+// Write requests refused by a read-only server are each answered, but
+// reported at most once a second: the ones in between are counted and the
+// count is reported when the second is over.
+struct RefusedWrites {
+  static constexpr std::chrono::seconds kEvery{1};
+  Clock::time_point quiet_until{};
+  std::uint64_t held = 0;
+  std::string filename, peer;  // of the last one held
+};
+
 struct Server {
   UdpListener listener;
   std::shared_ptr<ServedDir> dir;
@@ -33,27 +47,46 @@ struct Server {
   std::shared_ptr<TftpTransfers> transfers;
 };
 
-void handle(const Server& srv, const TftpPeer& peer, std::string_view bytes) {
+constexpr const char* kWritesDisabled = "writes disabled on this server";
+
+void report_refused_writes(const Server& srv, RefusedWrites& r, Clock::time_point now) {
+  if (!r.held || now < r.quiet_until) return;
+  std::string error = fmt::format("{} ({} more write requests refused)", kWritesDisabled, r.held);
+  emit_tftp_transfer(*srv.app, r.filename, "write", r.peer, 0, "error", &error);
+  r.held = 0;
+  r.quiet_until = now + RefusedWrites::kEvery;
+}
+
+void refuse_write(const Server& srv, RefusedWrites& r, const TftpPeer& peer, const std::string& filename) {
+  send_tftp_error(peer, 2, "writes disabled");
+  auto now = Clock::now();
+  if (now >= r.quiet_until && !r.held) {
+    std::string error = kWritesDisabled;
+    emit_tftp_transfer(*srv.app, filename, "write", tftp_peer_text(peer), 0, "error", &error);
+    r.quiet_until = now + RefusedWrites::kEvery;
+    return;
+  }
+  ++r.held;
+  r.filename = filename;
+  r.peer = tftp_peer_text(peer);
+}
+
+void handle(const Server& srv, RefusedWrites& refused, const TftpPeer& peer, std::string_view bytes) {
   auto pkt = parse_tftp_packet(bytes);
   auto* req = std::get_if<TftpRequest>(&pkt);
   if (!req) return send_tftp_error(peer, 4, "illegal TFTP operation");
-  if (req->write && !srv.writable) {
-    send_tftp_error(peer, 2, "writes disabled");
-    std::string error = "writes disabled on this server";
-    emit_tftp_transfer(*srv.app, req->filename, "write", tftp_peer_text(peer), 0, "error", &error);
-    return;
-  }
-  // Beyond the bound the request is answered and forgotten: a flood costs
+  if (req->write && !srv.writable) return refuse_write(srv, refused, peer, req->filename);
+  // Beyond the bounds the request is answered and forgotten: a flood costs
   // one datagram each, never a thread or a file.
-  auto slot = srv.transfers->admit();
-  if (!slot) return send_tftp_error(peer, 0, kTftpBusy);
-  TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, slot};
+  auto admitted = srv.transfers->admit(peer.addr);
+  if (!admitted.slot) return send_tftp_error(peer, 0, admitted.refusal);
+  TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, admitted.slot};
   bool write = req->write;
   try {
     Runtime::get().spawn_long([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
   } catch (...) {
     // No thread to run it: this request fails, the server goes on.
-    srv.transfers->release(slot);
+    srv.transfers->release(admitted.slot);
     send_tftp_error(peer, 0, kTftpBusy);
   }
 }
@@ -76,9 +109,20 @@ void listener_died(const Server& srv, int err) {
 
 void tftp_server_loop(Server srv) {
   char buf[1024];
+  RefusedWrites refused;
   for (;;) {
-    UdpWake w = wait_datagram(srv.listener);
-    if (w.stopped) return;  // the socket closes with the last owner
+    int timeout = -1;
+    if (refused.held) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(refused.quiet_until - Clock::now()).count();
+      timeout = static_cast<int>(std::max<long long>(left, 0));
+    }
+    UdpWake w = wait_datagram(srv.listener, timeout);
+    if (w.stopped) {
+      // Nothing counted is lost; the socket closes with its last owner.
+      refused.quiet_until = {};
+      return report_refused_writes(srv, refused, Clock::now());
+    }
+    report_refused_writes(srv, refused, Clock::now());
     if (w.polled < 0) {
       if (w.err == EINTR || w.err == ENOMEM) continue;
       return listener_died(srv, w.err);
@@ -94,7 +138,7 @@ void tftp_server_loop(Server srv) {
       continue;
     }
     try {
-      handle(srv, peer,
+      handle(srv, refused, peer,
              std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
     } catch (...) {
       // Out of memory for one request: drop it, keep listening.
@@ -119,12 +163,11 @@ Json tftp_start(Invocation& inv) {
     throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
-  served->remove_stale_uploads();
 
   UdpListener l = open_udp_listener(port);
   if (!l.sock) throw CommandError(l.error);
   StopReceiver receiver = l.stop;
-  auto transfers = std::make_shared<TftpTransfers>(tftp_limits().max_transfers);
+  auto transfers = std::make_shared<TftpTransfers>(tftp_limits());
   // Stopping or replacing the server ends its transfers too.
   receiver->on_stop([transfers] { transfers->stop_all(); });
   replace_stop(state->mutex, state->stop, l.sender);

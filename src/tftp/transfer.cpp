@@ -83,9 +83,22 @@ Wait receive_until(const UniqueFd& s, const TftpSlot& slot, Clock::time_point de
   }
 }
 
-const char* end_text(const TftpSlot& slot) {
-  return slot.end() == TftpSlot::End::Dropped ? "dropped: no answer from the client while the server was busy"
-                                              : "server stopped";
+// The transfer was ended from outside: the client learns why from the
+// transfer's own port, the front end from the event text.
+std::string ended(const UniqueFd& s, const TftpSlot& slot) {
+  bool dropped = slot.end() == TftpSlot::End::Dropped;
+  send_datagram(s, build_tftp_error(0, dropped ? kTftpBusy : kTftpStopped));
+  return dropped ? "dropped: no answer from the client while the server was busy" : kTftpStopped;
+}
+
+// The client's address without its port.
+std::string address_key(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    return std::string(reinterpret_cast<const char*>(&in6), sizeof in6);
+  }
+  const auto& in4 = reinterpret_cast<const sockaddr_in&>(a).sin_addr;
+  return std::string(reinterpret_cast<const char*>(&in4), sizeof in4);
 }
 
 // Removes the transfer from its server's count when it ends.
@@ -138,7 +151,13 @@ bool TftpSlot::attach(int fd) {
   std::lock_guard lk(mu_);
   if (end_ != End::Running) return false;
   fd_ = fd;
+  first_send_ = Clock::now();
   return true;
+}
+
+bool TftpSlot::silent_for(std::chrono::milliseconds wait, Clock::time_point now) {
+  std::lock_guard lk(mu_);
+  return !heard_ && first_send_ && now - *first_send_ >= wait;
 }
 
 void TftpSlot::detach() {
@@ -150,23 +169,32 @@ void TftpSlot::finish(End why) {
   std::lock_guard lk(mu_);
   if (end_ != End::Running) return;
   end_ = why;
-  // Wakes the transfer's wait; the descriptor stays open until it detaches.
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  // Wakes the transfer's wait and leaves it able to send its ERROR; the
+  // descriptor stays open until it detaches.
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);
 }
 
-std::shared_ptr<TftpSlot> TftpTransfers::admit() {
+TftpTransfers::Admission TftpTransfers::admit(const sockaddr_storage& client) {
   std::lock_guard lk(mu_);
-  if (stopped_) return nullptr;
-  if (slots_.size() >= limit_) {
-    auto oldest = slots_.end();
+  if (stopped_) return {nullptr, kTftpStopped};
+  std::string address = address_key(client);
+  std::size_t same = 0;
+  for (const auto& s : slots_) same += s->address_ == address;
+  if (same >= limits_.max_per_address) return {nullptr, kTftpTooManyFromAddress};
+  if (slots_.size() >= limits_.max_transfers) {
+    auto now = Clock::now();
+    auto victim = slots_.end();
     for (auto it = slots_.begin(); it != slots_.end(); ++it)
-      if (!(*it)->heard_ && (oldest == slots_.end() || (*it)->since_ < (*oldest)->since_)) oldest = it;
-    if (oldest == slots_.end()) return nullptr;
-    (*oldest)->finish(TftpSlot::End::Dropped);
-    slots_.erase(oldest);
+      if ((*it)->silent_for(limits_.wait, now)) {
+        victim = it;
+        break;  // kept in order of arrival: the first is the oldest
+      }
+    if (victim == slots_.end()) return {nullptr, kTftpBusy};
+    (*victim)->finish(TftpSlot::End::Dropped);
+    slots_.erase(victim);
   }
-  slots_.push_back(std::make_shared<TftpSlot>());
-  return slots_.back();
+  slots_.push_back(std::make_shared<TftpSlot>(std::move(address)));
+  return {slots_.back(), nullptr};
 }
 
 void TftpTransfers::release(const std::shared_ptr<TftpSlot>& slot) {
@@ -269,7 +297,7 @@ void tftp_read_transfer(const TftpTransferInput& in) {
       auto deadline = Clock::now() + limits.wait;
       for (;;) {
         Wait w = receive_until(s, *in.slot, deadline, reply);
-        if (w == Wait::Ended) return report.error(offset, end_text(*in.slot));
+        if (w == Wait::Ended) return report.error(offset, ended(s, *in.slot));
         if (w != Wait::Datagram) break;
         auto pkt = parse_tftp_packet(reply);
         if (auto* ack = std::get_if<TftpAck>(&pkt); ack && ack->block == block) {
@@ -331,7 +359,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   std::string datagram;
   for (;;) {
     Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
-    if (w == Wait::Ended) return fail(end_text(*in.slot));
+    if (w == Wait::Ended) return fail(ended(s, *in.slot));
     if (w != Wait::Datagram) return fail("timed out waiting for DATA");
     std::uint16_t block = 0;
     std::string_view payload;
@@ -339,6 +367,13 @@ void tftp_write_transfer(const TftpTransferInput& in) {
       auto pkt = parse_tftp_packet(datagram);
       if (auto* err = std::get_if<TftpErrorPacket>(&pkt)) return fail("client aborted: " + err->message);
       continue;
+    }
+    // Without a negotiated block size a block holds at most 512 bytes; a
+    // longer one is no upload this server agreed to.
+    if (payload.size() > kTftpBlock) {
+      send_datagram(s, build_tftp_error(4, "illegal TFTP operation"));
+      return fail(fmt::format("illegal TFTP operation: DATA block of {} bytes, longer than {}",
+                              payload.size(), kTftpBlock));
     }
     if (block != static_cast<std::uint16_t>(last + 1)) {
       send_datagram(s, build_tftp_ack(last));  // our ACK was lost, or the client is ahead
@@ -353,7 +388,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     last = block;
     if (!file)
       if (int err = in.dir->begin_save(*rel, file)) return save_failed(err);
-    bool final = payload.size() < 512;
+    bool final = payload.size() < kTftpBlock;
     // More follows: let the client send it while this block is stored.
     if (!final) send_datagram(s, build_tftp_ack(last));
     pending.append(payload);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,50 +32,67 @@ struct TftpLimits {
   std::uint64_t max_upload = 256ull << 20;
   // Transfers running at once; a request beyond them is answered "server busy".
   std::size_t max_transfers = 64;
+  // Transfers of one client address at once, so that one host cannot hold
+  // every place.
+  std::size_t max_per_address = 4;
 };
 TftpLimits& tftp_limits();
 
 inline constexpr const char* kTftpBusy = "server busy, try again later";
+inline constexpr const char* kTftpTooManyFromAddress =
+    "too many transfers from this address, try again later";
+inline constexpr const char* kTftpStopped = "server stopped";
+// The longest DATA payload without a negotiated block size.
+inline constexpr std::size_t kTftpBlock = 512;
 
 // One running transfer's place among its server's transfers.
 class TftpSlot {
  public:
   enum class End { Running, Stopped, Dropped };
+  explicit TftpSlot(std::string address) : address_(std::move(address)) {}
   // The client has answered once: the transfer can no longer be dropped for
   // a newer request.
   void heard() { heard_ = true; }
   End end() const { return end_.load(); }
-  // The transfer's socket, so that ending it wakes its wait; -1 when closed.
-  // False when the transfer has already been ended.
+  // The transfer's socket, so that ending it wakes its wait; its first
+  // datagram goes out now. False when the transfer has already been ended.
   bool attach(int fd);
   void detach();
 
  private:
   friend class TftpTransfers;
   void finish(End why);
+  // Sent its first datagram at least `wait` ago and never heard back.
+  bool silent_for(std::chrono::milliseconds wait, std::chrono::steady_clock::time_point now);
   std::mutex mu_;
   int fd_ = -1;
+  const std::string address_;
   std::atomic<bool> heard_{false};
   std::atomic<End> end_{End::Running};
-  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> first_send_;  // under mu_
 };
 
-// The transfers of one server: at most a fixed number at once. When all are
-// taken, a new request replaces the oldest transfer whose client has never
-// answered (a flood of forged requests cannot keep real clients out), and is
-// refused when every client answers.
+// The transfers of one server: at most a fixed number at once, and a few per
+// client address. When all places are taken, a new request replaces the
+// oldest transfer whose client has let a whole retransmission interval pass
+// without answering (forged requests cannot keep real clients out); a client
+// that has answered, or is still within its first interval, is never
+// replaced, and the new request is refused instead.
 class TftpTransfers {
  public:
-  explicit TftpTransfers(std::size_t limit) : limit_(limit) {}
-  // A slot, or null: server busy or stopped.
-  std::shared_ptr<TftpSlot> admit();
+  explicit TftpTransfers(const TftpLimits& limits) : limits_(limits) {}
+  struct Admission {
+    std::shared_ptr<TftpSlot> slot;
+    const char* refusal = nullptr;  // the ERROR text when there is no slot
+  };
+  Admission admit(const sockaddr_storage& client);
   void release(const std::shared_ptr<TftpSlot>& slot);
   // Ends every transfer and admits no more (the server stopped).
   void stop_all();
 
  private:
   std::mutex mu_;
-  std::size_t limit_;
+  TftpLimits limits_;
   bool stopped_ = false;
   std::vector<std::shared_ptr<TftpSlot>> slots_;
 };

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -23,9 +22,6 @@ namespace {
 // cut so that long names still fit the 255-byte limit.
 constexpr std::size_t kNameRoom = 100;
 constexpr const char* kSuffix = ".tmp";
-// A temporary nobody holds locked is stale once its writer is gone, or
-// after this long (the writer's pid may have been reused since).
-constexpr std::time_t kStaleAfter = 3600;
 
 std::string temp_prefix(const std::string& name) {
   std::string p = ".";
@@ -50,8 +46,13 @@ std::string random_hex() {
   return s;
 }
 
-// The writer's pid when `entry` is a temporary of the target with `prefix`.
-bool temp_owner(std::string_view entry, const std::string& prefix, pid_t& pid) {
+std::string temp_name(const std::string& name) {
+  return temp_prefix(name) + std::to_string(::getpid()) + "." + random_hex() + kSuffix;
+}
+
+// Whether `entry` is a temporary of the target with `prefix`: the prefix,
+// decimal digits, a dot, 16 hex digits and the suffix.
+bool is_temp_of(std::string_view entry, const std::string& prefix) {
   std::string_view suffix = kSuffix;
   if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
       entry.substr(entry.size() - suffix.size()) != suffix)
@@ -59,30 +60,12 @@ bool temp_owner(std::string_view entry, const std::string& prefix, pid_t& pid) {
   std::string_view mid = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
   auto dot = mid.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot > 10 || mid.size() - dot - 1 != 16) return false;
-  long long p = 0;
-  for (char c : mid.substr(0, dot)) {
+  for (char c : mid.substr(0, dot))
     if (c < '0' || c > '9') return false;
-    p = p * 10 + (c - '0');
-  }
   for (char c : mid.substr(dot + 1))
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  pid = static_cast<pid_t>(p);
-  return p > 0;
+  return true;
 }
-
-// The same for a temporary of any target.
-bool any_temp_owner(std::string_view entry, pid_t& pid) {
-  std::string_view suffix = kSuffix;
-  // "." name "." pid "." 16 hex ".tmp": at least 1 + 1 + 1 + 1 + 1 + 16 + 4.
-  if (entry.size() < 25 || entry[0] != '.' || entry.substr(entry.size() - suffix.size()) != suffix)
-    return false;
-  std::string_view rest = entry.substr(0, entry.size() - suffix.size() - 16 - 1);  // up to the pid
-  auto dot = rest.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return temp_owner(entry, std::string(entry.substr(0, dot + 1)), pid);
-}
-
-bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 int open_dir(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,16 +74,16 @@ int open_dir(const std::string& dir) {
   return fd;
 }
 
-// Earlier builds wrote "<target>.tmp-XXXXXX" (mkstemp) or "<target>.tmp"
-// without a lock; nothing writes those names any more.
-bool legacy_temp(std::string_view entry, const std::string& name) {
-  if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0) return false;
-  std::string_view rest = entry.substr(name.size());
-  if (rest == ".tmp") return true;
-  if (rest.size() != 11 || rest.substr(0, 5) != ".tmp-") return false;
-  for (char c : rest.substr(5))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-  return true;
+// Unnamed files can be given a name later through /proc.
+bool can_link_unnamed() {
+  static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
+  return ok;
+}
+
+// `name` in `dir` still is the file open as `fd`.
+bool same_file(int dir, const char* name, dev_t dev, ino_t ino) {
+  struct stat st {};
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
 }  // namespace
@@ -110,6 +93,7 @@ std::string save_error_text(int err) {
 }
 
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
+  if (names.empty()) return;
   int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   DIR* d = ::fdopendir(listing);
@@ -119,27 +103,28 @@ void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   }
   std::vector<std::string> prefixes;
   for (const auto& n : names) prefixes.push_back(temp_prefix(n));
-  std::vector<std::string> stale;
+  std::vector<std::string> candidates;
   while (dirent* e = ::readdir(d)) {
     std::string_view entry = e->d_name;
-    pid_t pid = 0;
-    bool ours = false;
-    for (const auto& p : prefixes) ours = ours || temp_owner(entry, p, pid);
-    if (names.empty()) ours = any_temp_owner(entry, pid);
-    bool legacy = false;
-    for (const auto& n : names) legacy = legacy || legacy_temp(entry, n);
-    if (!ours && !legacy) continue;
-    int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // A live writer holds its temporary locked.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        (legacy || process_gone(pid) || std::time(nullptr) - st.st_mtime > kStaleAfter))
-      stale.emplace_back(entry);
-    ::close(fd);
+    for (const auto& p : prefixes)
+      if (is_temp_of(entry, p)) {
+        candidates.emplace_back(entry);
+        break;
+      }
   }
   ::closedir(d);
-  for (const auto& s : stale) ::unlinkat(dir, s.c_str(), 0);
+  for (const auto& c : candidates) {
+    int fd = ::openat(dir, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A writer holds its temporary locked from before it has a name until it
+    // is renamed or removed; a lock we can take proves the writer is gone.
+    // Held while removing, so the name removed is the file checked.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        same_file(dir, c.c_str(), st.st_dev, st.st_ino))
+      ::unlinkat(dir, c.c_str(), 0);
+    ::close(fd);
+  }
 }
 
 void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names) {
@@ -157,7 +142,6 @@ int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts,
       if (fd >= 0) ::close(fd);
     }
   } adopted{adopt_dir ? dir : -1};
-  remove_stale_temporaries(dir, {name});
   mode_t mode = opts.mode;
   bool set_mode = opts.exact_mode;
   struct stat st {};
@@ -175,15 +159,30 @@ int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts,
   f->dir_ = dir;
   f->name_ = name;
   f->opts_ = opts;
-  for (int attempt = 0; attempt < 8 && f->fd_ < 0; ++attempt) {
-    f->temp_ = temp_prefix(name) + std::to_string(::getpid()) + "." + random_hex() + kSuffix;
-    // Created with its final mode (less the umask), so it is never wider.
-    f->fd_ = ::openat(dir, f->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (f->fd_ < 0 && errno != EEXIST) return errno;
+  // Created with its final mode (less the umask), so it is never wider.
+  if (can_link_unnamed()) f->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (f->fd_ >= 0) {
+    ::flock(f->fd_, LOCK_EX | LOCK_NB);
+  } else {
+    // This file system has no unnamed files: a named one, locked at once.
+    for (int attempt = 0; attempt < 8 && f->fd_ < 0; ++attempt) {
+      f->temp_ = temp_name(name);
+      f->fd_ = ::openat(dir, f->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (f->fd_ < 0 && errno != EEXIST) {
+        f->temp_.clear();
+        return errno;
+      }
+    }
+    if (f->fd_ < 0) {
+      f->temp_.clear();
+      return EEXIST;
+    }
+    ::flock(f->fd_, LOCK_EX | LOCK_NB);
   }
-  if (f->fd_ < 0) return EEXIST;
-  ::flock(f->fd_, LOCK_EX | LOCK_NB);
-  if (set_mode && ::fchmod(f->fd_, mode) != 0) return errno;  // the destructor removes the temporary
+  if (::fstat(f->fd_, &st) != 0) return errno;  // the destructor removes the temporary
+  f->dev_ = st.st_dev;
+  f->ino_ = st.st_ino;
+  if (set_mode && ::fchmod(f->fd_, mode) != 0) return errno;
   f->own_dir_ = adopt_dir;
   adopted.fd = -1;
   out = std::move(f);
@@ -209,8 +208,10 @@ int AtomicFile::open(const std::string& chosen, const SaveOptions& opts, std::un
 }
 
 AtomicFile::~AtomicFile() {
+  // Only our own temporary goes: the name is removed while it still is it.
+  if (!committed_ && !temp_.empty() && dir_ >= 0 && same_file(dir_, temp_.c_str(), dev_, ino_))
+    ::unlinkat(dir_, temp_.c_str(), 0);
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
   if (own_dir_) ::close(dir_);
 }
 
@@ -232,6 +233,8 @@ int AtomicFile::commit() {
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
       return kNotRegularFile;
   }
+  if (temp_.empty())
+    if (int err = link_temp()) return err;
   if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return errno;
   committed_ = true;
   // The rename itself reaches the disk only with its directory; there is
@@ -241,6 +244,20 @@ int AtomicFile::commit() {
   fd_ = -1;
   ::close(fd);
   return 0;
+}
+
+// Gives the unnamed temporary a fresh name beside the target, still locked.
+int AtomicFile::link_temp() {
+  std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temp = temp_name(name_);
+    if (::linkat(AT_FDCWD, proc.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = std::move(temp);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 int save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts) {

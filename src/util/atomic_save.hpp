@@ -1,9 +1,11 @@
 #pragma once
 // Replacing a file so that a reader sees the old content or the new, never a
 // part: the bytes go to a temporary beside the target, which is flushed,
-// renamed over it and the directory flushed. A failed write removes its
-// temporary; one left by a killed process is removed by the next save of the
-// same target (or by remove_stale_temporaries).
+// renamed over it and the directory flushed. Where the file system allows,
+// the temporary has no name until the commit, so a killed process leaves
+// nothing behind. A save never removes a file it did not create: a failed one
+// removes its own temporary, and only remove_stale_temporaries, called on the
+// application's own folders, sweeps what a killed process left.
 #include <sys/types.h>
 
 #include <memory>
@@ -59,10 +61,15 @@ class AtomicFile {
 
  private:
   AtomicFile() = default;
+  int link_temp();
   int dir_ = -1;
   bool own_dir_ = false;
   int fd_ = -1;
+  // The temporary's name once it has one (always, where the file system
+  // cannot create unnamed files).
   std::string name_, temp_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   SaveOptions opts_;
   bool committed_ = false;
   off_t written_ = 0, flushed_ = 0;
@@ -72,8 +79,9 @@ class AtomicFile {
 [[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes,
                                        const SaveOptions& opts = {});
 
-// Removes temporaries of `names` (targets in `dir`; none: of any target)
-// whose writer has died.
+// Removes the temporaries of `names` (targets in `dir`) whose writer has
+// died: only names of our own form, and only those no process holds locked.
+// For the application's own folders, never for one the user chose.
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names);
 void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names);
 

@@ -1,14 +1,15 @@
 #include "util/child.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "core/runtime.hpp"
 
 extern char** environ;
 
@@ -46,7 +49,7 @@ class Spawner {
 
  private:
   Spawner() {
-    std::thread([this] {
+    Runtime::get().spawn_resident([this] {
       for (;;) {
         std::packaged_task<void()> job;
         {
@@ -57,12 +60,18 @@ class Spawner {
         }
         job();
       }
-    }).detach();
+    });
   }
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::packaged_task<void()>> jobs_;
 };
+
+// Through syscall(): this glibc's <sys/pidfd.h> declares them without C linkage.
+int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U)); }
+int pidfd_send_signal(int pidfd, int sig) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0U));
+}
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -207,8 +216,22 @@ std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const 
     close_fd(err[0]);
     return nullptr;
   }
+  // Not reaped yet, so the pid still names our child.
+  int pidfd = pidfd_open(pid);
+  if (pidfd < 0) {
+    *error = errno;
+    ::kill(pid, SIGKILL);
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close_fd(in[1]);
+    close_fd(out[0]);
+    close_fd(err[0]);
+    return nullptr;
+  }
   std::unique_ptr<Child> c(new Child());
   c->pid_ = pid;
+  c->pidfd_ = pidfd;
   c->in_ = in[1];
   c->out_ = out[0];
   c->err_ = err[0];
@@ -219,6 +242,8 @@ Child::~Child() {
   close_fd(in_);
   close_fd(out_);
   close_fd(err_);
+  if (!reaped()) kill_and_reap();
+  close_fd(pidfd_);
 }
 
 int Child::take_stdin() { return std::exchange(in_, -1); }
@@ -237,25 +262,47 @@ std::optional<int> Child::try_wait(int* error) {
     status_ = status;
     return status_;
   }
-  if (r < 0 && error) *error = errno;
+  if (r < 0) {
+    if (error) *error = errno;
+    // Reaped behind our back (ECHILD): never signal or wait on it again.
+    if (errno == ECHILD) status_ = -1;
+  }
   return std::nullopt;
 }
 
-int Child::wait() {
-  std::lock_guard lk(mu_);
-  if (status_) return *status_;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  status_ = r == pid_ ? status : -1;
-  return *status_;
+bool Child::ended_within(int timeout_ms) const {
+  pollfd p{pidfd_, POLLIN, 0};
+  int r = ::poll(&p, 1, timeout_ms);
+  return r > 0 || (r < 0 && errno != EINTR);
 }
 
-void Child::kill(int sig) {
+int Child::wait() {
+  // The lock is held only to reap, never across the wait itself.
+  for (;;) {
+    int err = 0;
+    if (auto st = try_wait(&err)) return *st;
+    if (reaped()) return -1;
+    if (err && err != EINTR) return -1;
+    ended_within(-1);
+  }
+}
+
+std::optional<int> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    int err = 0;
+    if (auto st = try_wait(&err)) return st;
+    if (reaped()) return -1;
+    if (err && err != EINTR) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    ended_within(static_cast<int>(std::min<long long>(left.count(), INT32_MAX)));
+  }
+}
+
+bool Child::kill(int sig) {
   std::lock_guard lk(mu_);
-  if (!status_) ::kill(pid_, sig);
+  // The pidfd names this child only, even once its pid is free again.
+  return !status_ && pidfd_send_signal(pidfd_, sig) == 0;
 }
 
 void Child::kill_and_reap() {
@@ -299,7 +346,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
     if (out >= 0) fds[n++] = {out, POLLIN, 0};
     if (err >= 0) fds[n++] = {err, POLLIN, 0};
     if (in >= 0) fds[n++] = {in, POLLOUT, 0};
-    int pr = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    int pr = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), INT32_MAX)));
     if (pr < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
@@ -330,18 +377,13 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
     return res;
   }
   // Outputs closed; the child may still be exiting.
-  for (;;) {
-    if (auto st = child->try_wait()) {
-      res.status = *st;
-      return res;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      res.timed_out = true;
-      child->kill_and_reap();
-      return res;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (auto st = child->wait_until(deadline)) {
+    res.status = *st;
+    return res;
   }
+  res.timed_out = true;
+  child->kill_and_reap();
+  return res;
 }
 
 }  // namespace vx

@@ -4,7 +4,8 @@
 // Every child: SIGPIPE back to default and signal mask cleared (ours ignores
 // SIGPIPE, which would survive exec), killed by the kernel when this process
 // dies, no inherited descriptors beyond 0-2, reaped exactly once and never
-// signalled after it has been reaped.
+// signalled after it has been reaped. Waits go through a pidfd, so a kill
+// from another thread never waits for a wait in progress.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ struct SpawnOptions {
 
 class Child {
  public:
+  // Kills and reaps a child still running.
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -38,6 +40,8 @@ class Child {
                                       int* error);
 
   pid_t pid() const { return pid_; }
+  // Readable once the child has ended; owned by the Child.
+  int pidfd() const { return pidfd_; }
   // Pipe ends, -1 when not piped or already taken; the caller owns what it takes.
   int take_stdin();
   int take_stdout();
@@ -48,8 +52,11 @@ class Child {
   std::optional<int> try_wait(int* error = nullptr);
   // Blocks until the child has ended; returns its wait status.
   int wait();
-  // SIGKILL (or sig) unless the child has been reaped already.
-  void kill(int sig = 9);
+  // As wait(), but nullopt once `deadline` has passed with the child running.
+  std::optional<int> wait_until(std::chrono::steady_clock::time_point deadline);
+  // Sends SIGKILL (or sig) unless the child has been reaped already; true
+  // when a signal was sent.
+  bool kill(int sig = 9);
   // Kill and reap; what every owner does when it drops a running child.
   void kill_and_reap();
 
@@ -57,7 +64,10 @@ class Child {
 
  private:
   Child() = default;
+  // Waits for the pidfd to turn readable, up to `timeout_ms` (-1: no limit).
+  bool ended_within(int timeout_ms) const;
   pid_t pid_ = -1;
+  int pidfd_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
   mutable std::mutex mu_;
   std::optional<int> status_;

@@ -160,7 +160,8 @@ Json vault_export_dialog(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   fs::path vault = vault_db_path(*app);
   require_vault_exists(vault);
-  auto chosen = app->desktop().save_dialog("network-xuqa-vault.db", {});
+  std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Export Vault");
+  auto chosen = app->desktop().save_dialog(title, "vextorin-vault.db", {});
   if (!chosen) return false;
   export_to(state, vault, *chosen);
   return true;
@@ -179,7 +180,8 @@ Json import_vault(Invocation& inv) {
 Json vault_import_dialog(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  auto chosen = app->desktop().open_dialog({});
+  std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Import Vault");
+  auto chosen = app->desktop().open_dialog(title, {});
   if (!chosen) return false;
   check_vault_file(*chosen);
   fs::path vault = vault_db_path(*app);

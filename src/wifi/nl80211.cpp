@@ -16,8 +16,8 @@
 #include <memory>
 #include <set>
 
-#include "discovery/capture_wire.hpp"
-#include "discovery/discovery.hpp"
+#include "capture/capture_wire.hpp"
+#include "capture/client.hpp"
 #include "platform/nl80211.hpp"
 #include "util/command_error.hpp"
 #include "wifi/wifi.hpp"

@@ -88,4 +88,16 @@ if (select) {
   out.selectColors = [getComputedStyle(select).color, getComputedStyle(select).backgroundColor];
 }
 out.devicePixelRatio = window.devicePixelRatio;
+
+// A serial session left connected (smokeTty is set by the test): quitting and
+// closing the window then ask first, which the window's hook records.
+const connected = [];
+const stopConnected = window.__VEXTORIN__.listen("terminal://connected", (p) => connected.push(p));
+try { await window.__VEXTORIN__.invoke("terminal_connect_serial", { paneId: "smoke", path: smokeTty, baud: 9600 }); } catch (e) { out.serialError = String(e); }
+await until(() => connected.length > 0, 10000);
+stopConnected();
+out.serialConnected = connected.length;
+
+// A save left open for the window's hook, which notes its dialog's title and cancels it.
+window.__vxSave = window.__VEXTORIN__.invoke("save_text_file", { filename: "smoke.md", contents: "x", title: "Save Smoke Report" });
 return out;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real window under Xvfb inside a network namespace with no route out:
 # the page loads under its policy, one command round trip, one event, a
-# second launch hands its link to the running instance, and a screenshot
-# is kept under the build dir as a CI artefact.
+# second launch through xdg-open and the desktop entry hands its link to the
+# running instance, a save dialog carries the page's title, quitting and
+# closing with a serial session connected (on a socat pty) ask first, and a
+# screenshot is kept under the build dir as a CI artefact.
 #   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
 set -euo pipefail
 BIN="$1"; SCRIPT="$2"; ART="$3"
@@ -10,19 +12,36 @@ if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus
   echo "needs root, xvfb-run and dbus-run-session"; exit 1
 fi
 rm -rf "$ART"; mkdir -p "$ART/rt"; chmod 700 "$ART/rt"
+# The page script learns the serial device's path from a line put before it.
+{ printf 'const smokeTty = "%s";\n' "$ART/tty-dev"; cat "$SCRIPT"; } >"$ART/smoke.js"
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+ENTRY="$SRC/scripts/desktop_entry.sh" ICON="$SRC/icons/128x128.png"
+command -v xdg-open >/dev/null || { echo "needs xdg-open (xdg-utils)"; exit 1; }
 
 cat >"$ART/inner.sh" <<INNER
 set -u
 ip link set lo up
-export VEXTORIN_SMOKE_SCRIPT="$SCRIPT" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR="$ART/rt"
+export VEXTORIN_SMOKE_SCRIPT="$ART/smoke.js" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR="$ART/rt"
 export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
-"$BIN" &
+socat pty,raw,echo=0,link="$ART/tty-dev" pty,raw,echo=0,link="$ART/tty-peer" &
+tty_pair=\$!
+for _ in \$(seq 100); do [ -e "$ART/tty-peer" ] && break; sleep 0.05; done
+exec 3<>"$ART/tty-peer"  # the device's far end stays open, so the line stays up
+"$BIN" 3>&- &
 first=\$!
 for _ in \$(seq 900); do [ -e "$ART/loaded" ] && break; sleep 0.1; done
-# A second launch with a link: handed to the running window, then exits.
+# A second launch with a link, as a desktop without a desktop environment
+# opens it: generic xdg-open reads the desktop entry the start command writes
+# (here for a path with a space) and starts the program, which hands the link
+# to the running window and exits.
 sleep 1
-timeout 20 "$BIN" 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION XDG_SESSION_DESKTOP KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export BROWSER=false
+mkdir -p "$ART/with space" && ln -sfn "$BIN" "$ART/with space/vextorin"
+bash "$ENTRY" "$ART/with space/vextorin" "$ICON"
+timeout 20 xdg-open 'xuqa://check?id=smoke123&v=1#k=key' || echo "second launch failed: \$?"
 wait \$first
+kill \$tty_pair
 INNER
 # No route out: a fresh namespace with loopback only.
 timeout 170 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
@@ -58,7 +77,15 @@ check("connect-src" in r.get("violations", []), "connect-src violation reported"
 check(any(v.startswith("script-src") for v in r.get("violations", [])), "script-src violation reported")
 check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
+check(r.get("serialConnected") == 1, "a serial session connected")
 PY
+[ "$(cat "$ART/save-title.txt" 2>/dev/null)" = "Save Smoke Report" ] ||
+  { echo "FAIL: the save dialog's title: $(cat "$ART/save-title.txt" 2>/dev/null)"; exit 1; }
+# Quit asked and was cancelled, the program stayed; closing asked and ended it.
+want="quit: 1 connected terminal session will end.
+close: 1 connected terminal session will end."
+[ "$(cat "$ART/close.txt" 2>/dev/null)" = "$want" ] ||
+  { echo "FAIL: closing with a connected session: $(cat "$ART/close.txt" 2>/dev/null)"; exit 1; }
 [ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }
 # In the dark theme the native select is drawn dark: its inner pixels are dark
 # on average (a light toolkit background under light text made it unreadable).

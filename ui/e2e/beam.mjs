@@ -25,7 +25,7 @@ function open(sealed, pass) {
 
 const BASE = { is_npcap_available: true, list_interfaces: [] };
 
-/** Opens the dialog from the Health page; "skip" where that page has no beam button yet. */
+/** Opens the dialog from the Health page's receive button, on its receive tab; null where that page has no such button. */
 async function openFromHealth(page, url) {
   await page.goto(url);
   await page.getByRole("heading", { name: "Health Check" }).first().waitFor();
@@ -34,6 +34,7 @@ async function openFromHealth(page, url) {
   await button.click();
   const dialog = page.getByRole("dialog", { name: "Vextorin Beam" });
   await dialog.waitFor();
+  assert.equal(await dialog.getByRole("tab", { selected: true }).textContent(), "Receive Payload");
   return dialog;
 }
 
@@ -44,6 +45,7 @@ export const beamTests = [
       await installFakeBridge(context, { ...BASE, beam_start_share: 40123 });
       const dialog = await openFromHealth(page, url);
       if (!dialog) return "skip";
+      await dialog.getByRole("tab", { name: "Share Payload" }).click();
       await dialog.getByRole("button", { name: "Start Local Broadcast" }).click();
       await dialog.getByText("TCP Port: 40123").waitFor();
       const passcode = (await dialog.getByTestId("beam-passcode").textContent()).trim();
@@ -62,7 +64,6 @@ export const beamTests = [
       await installFakeBridge(context, { ...BASE, beam_pull_payload: sealed });
       const dialog = await openFromHealth(page, url);
       if (!dialog) return "skip";
-      await dialog.getByRole("tab", { name: "Receive Payload" }).click();
       await dialog.getByRole("button", { name: "Scan for Nearby Beams" }).click();
       await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "beam_listen_nearby"));
       const heard = { ip: "127.0.0.1", name: "Engineers-Subnet-Node", port: 40123 };

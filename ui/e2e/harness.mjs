@@ -56,7 +56,10 @@ export async function openPage(browser) {
   return { context, page, problems, blocked };
 }
 
-/** Defines a bridge before the page runs that answers commands from `fixtures`. */
+/**
+ * Defines a bridge before the page runs that answers commands from `fixtures`: a value, { err }
+ * for a refusal, or { delayMs, value } for an answer that takes a while, as the back end's do.
+ */
 export async function installFakeBridge(context, fixtures) {
   await context.addInitScript((fx) => {
     const subs = new Map();
@@ -67,6 +70,8 @@ export async function installFakeBridge(context, fixtures) {
         if (!(cmd in fx)) return Promise.resolve(null);
         const answer = fx[cmd];
         if (answer && typeof answer === "object" && "err" in answer) return Promise.reject(answer.err);
+        if (answer && typeof answer === "object" && "delayMs" in answer)
+          return new Promise((resolve) => setTimeout(() => resolve(answer.value), answer.delayMs));
         return Promise.resolve(answer);
       },
       listen(event, cb) {

@@ -22,7 +22,43 @@ async function proMode(context) {
   });
 }
 
+// Escape reaches the open dialog only while the focus is inside it.
+async function closesOnEscape(page, name) {
+  const dialog = page.getByRole("dialog", { name });
+  await dialog.waitFor();
+  assert.ok(
+    await dialog.evaluate((d) => d.contains(document.activeElement)),
+    `${name}: the focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))}`,
+  );
+  await page.keyboard.press("Escape");
+  await dialog.waitFor({ state: "detached" });
+}
+
 export const terminalTests = [
+  {
+    name: "terminal: the serial and key generator dialogs keep the focus, so Escape closes them",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        list_serial_ports: { delayMs: 300, value: [{ path: "/dev/ttyUSB0", label: "USB serial" }] },
+        generate_ssh_key: {
+          delayMs: 300,
+          value: { privateKey: "-----BEGIN OPENSSH PRIVATE KEY-----", publicKey: "ssh-ed25519 AAAA" },
+        },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Open serial console" }).click();
+      await closesOnEscape(page, "Open serial console");
+
+      await page.getByRole("button", { name: "Keygen" }).click();
+      await page.getByRole("dialog", { name: "Local SSH Keypair Generator" }).getByRole("button", { name: "Generate Keypair" }).click();
+      await page.getByText("Public Key (OpenSSH Format)").waitFor();
+      await closesOnEscape(page, "Local SSH Keypair Generator");
+    },
+  },
   {
     name: "terminal: a saved connection opens a pane, streams output and types back",
     async run({ context, page, url }) {

@@ -72,4 +72,33 @@ export const realBackendTests = [
       }
     },
   },
+  {
+    name: "settings: the third-party notices come from the program, with the bundled packages and compiled-in libraries",
+    async run({ context, page }) {
+      const host = await startWebhost();
+      try {
+        await context.addInitScript({
+          content:
+            `sessionStorage.setItem("vextorin-webhost-token", ${JSON.stringify(host.token)});\n` +
+            `localStorage.setItem("vextorin-mode", "pro");\n${host.bridge}`,
+        });
+        await page.goto(`${host.url}#/settings`);
+        await page.getByRole("button", { name: "Third-party notices" }).click();
+        const dialog = page.getByRole("dialog", { name: "Third-party notices" });
+        await dialog.getByText(/^Format: https:\/\/www\.debian\.org/).waitFor({ timeout: 10_000 });
+        const text = (await dialog.locator("pre").textContent()) ?? "";
+        for (const part of [
+          "ui/node_modules/react/*",
+          "ui/node_modules/@fontsource/poppins/*",
+          "usr/include/nlohmann/*",
+          "usr/include/asio/*",
+        ])
+          assert.ok(text.includes(`Files: ${part}`), `notices cover ${part}`);
+        await dialog.getByRole("button", { name: "Close" }).click();
+        await dialog.waitFor({ state: "detached" });
+      } finally {
+        await host.stop();
+      }
+    },
+  },
 ];

@@ -2,7 +2,9 @@
 // brotli and writes the blob, an assembler file that embeds it, and the
 // C++ table (sorted keys, offsets, sizes, script hashes).
 //
-//   assetgen <dist dir> <output dir>
+//   assetgen <dist dir> <output dir> [</key>=<file>]...
+// Each extra pair adds a file from outside the build output (the third-party
+// notices the program build writes).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -81,8 +83,8 @@ bool is_script(const std::string& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: assetgen <dist dir> <output dir>\n";
+  if (argc < 3) {
+    std::cerr << "usage: assetgen <dist dir> <output dir> [</key>=<file>]...\n";
     return 2;
   }
   fs::path dist = argv[1], out = argv[2];
@@ -96,6 +98,15 @@ int main(int argc, char** argv) {
     if (!e.is_regular_file()) continue;
     std::string rel = fs::relative(e.path(), dist).generic_string();
     files.push_back({"/" + rel, read_file(e.path())});
+  }
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto eq = arg.find('=');
+    if (arg.empty() || arg[0] != '/' || eq == std::string::npos || !fs::is_regular_file(arg.substr(eq + 1))) {
+      std::cerr << "assetgen: expected </key>=<existing file>, got " << arg << "\n";
+      return 2;
+    }
+    files.push_back({arg.substr(0, eq), read_file(arg.substr(eq + 1))});
   }
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
 
@@ -115,7 +126,10 @@ int main(int argc, char** argv) {
   fs::path blob_path = fs::absolute(out / "assets_blob.bin");
   bool ok = write_if_changed(blob_path, blob);
   std::ostringstream s;
-  s << "    .section .rodata\n    .global vx_asset_blob\n    .type vx_asset_blob, @object\n    .balign 16\n"
+  // Built with -fcf-protection, <cet.h> marks the object as CET-ready;
+  // without that note the linker drops the marking from the whole program.
+  s << "#ifdef __CET__\n#include <cet.h>\n#endif\n"
+    << "    .section .rodata\n    .global vx_asset_blob\n    .type vx_asset_blob, @object\n    .balign 16\n"
     << "vx_asset_blob:\n    .incbin \"" << blob_path.string() << "\"\n"
     << "    .section .note.GNU-stack,\"\",@progbits\n";
   ok = ok && write_if_changed(out / "assets_blob.S", s.str());

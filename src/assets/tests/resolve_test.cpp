@@ -175,3 +175,22 @@ TEST(EmbeddedAssets, NothingThePolicyRefuses) {
       EXPECT_EQ(css->find(inlined), std::string::npos) << e.key << " inlines a font";
   }
 }
+
+// The notices the About dialog and the Settings page show: the package's
+// copyright file, covering the compiled-in libraries and, once the UI is
+// built, what its bundle holds.
+TEST(EmbeddedAssets, ThirdPartyNoticesAreServed) {
+  const auto& t = embedded_assets();
+  auto notices = t.get("/third-party-notices.txt");
+  ASSERT_TRUE(notices);
+  EXPECT_TRUE(
+      notices->starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+  for (const char* part : {"\nFiles: usr/include/nlohmann/*", "\nFiles: usr/include/asio/*"})
+    EXPECT_NE(notices->find(part), std::string::npos) << part;
+  if (t.contains("/assets/placeholder.js")) return;
+  for (const char* part :
+       {"\nFiles: ui/node_modules/react/*", "\nFiles: ui/node_modules/@fontsource/poppins/*"})
+    EXPECT_NE(notices->find(part), std::string::npos) << part;
+  auto r = resolve_asset(t, "/third-party-notices.txt", "");
+  EXPECT_EQ(r.mime, "text/plain");
+}

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testkit/testkit.hpp"
+
 using namespace vx;
 using namespace std::chrono_literals;
 
@@ -25,11 +27,6 @@ struct Gate {
   }
   void open() { open_p.set_value(); }
 };
-
-bool eventually(const std::function<bool()>& cond) {
-  for (int i = 0; i < 6000 && !cond(); ++i) std::this_thread::sleep_for(10ms);
-  return cond();
-}
 
 }  // namespace
 
@@ -55,7 +52,7 @@ TEST(WorkerPool, ThreadsStayWithinTheBoundAndQueuedJobsRunLater) {
       gate.job()();
       ++done;
     });
-  ASSERT_TRUE(eventually([&] { return gate.inside == 3; }));
+  ASSERT_TRUE(testkit::eventually([&] { return gate.inside == 3; }));
   EXPECT_EQ(pool.threads(), 3u);
   EXPECT_EQ(pool.pending(), 5u);
   gate.open();
@@ -76,11 +73,11 @@ TEST(WorkerPool, ExtraWorkersLeaveWhenIdleAndWarmOnesStay) {
   WorkerPool pool(1, 4, 20ms);
   Gate gate;
   for (int i = 0; i < 4; ++i) pool.post(gate.job());
-  ASSERT_TRUE(eventually([&] { return gate.inside == 4; }));
+  ASSERT_TRUE(testkit::eventually([&] { return gate.inside == 4; }));
   EXPECT_EQ(pool.threads(), 4u);
   gate.open();
   pool.wait_idle();
-  EXPECT_TRUE(eventually([&] { return pool.threads() == 1; }));
+  EXPECT_TRUE(testkit::eventually([&] { return pool.threads() == 1; }));
   // The warm worker still serves.
   std::promise<void> again;
   pool.post([&] { again.set_value(); });
@@ -96,7 +93,7 @@ TEST(WorkerPool, ClosingRunsWhatIsQueued) {
     for (int i = 0; i < 3; ++i) pool.post([&] { ++ran; });
   }
   gate.open();
-  EXPECT_TRUE(eventually([&] { return ran == 3; }));
+  EXPECT_TRUE(testkit::eventually([&] { return ran == 3; }));
 }
 
 // A family at its cap waits in its own line: another family's job still gets
@@ -109,7 +106,7 @@ TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
   pool.post("vault", [&] { vault.set_value(); });
   EXPECT_EQ(vault.get_future().wait_for(60s), std::future_status::ready);
   // The vault job may still be leaving its worker.
-  EXPECT_TRUE(eventually([&] { return pool.pending() == 6u; }));
+  EXPECT_TRUE(testkit::eventually([&] { return pool.pending() == 6u; }));
   EXPECT_EQ(gate.inside, 2);
   gate.open();
   pool.wait_idle();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "discovery/discovery.hpp"
 #include "discovery/neighbor.hpp"
 #include "discovery/neighbor_json.hpp"
 #include "frames.hpp"
@@ -142,17 +141,4 @@ TEST(DiscoveryErrors, PrivilegeRule) {
     Json j = discovery_error_payload(r.msg, r.flag);
     EXPECT_EQ(dump_json(j), dump_json(Json{{"message", r.msg}, {"needsPrivilege", r.want}})) << r.msg;
   }
-}
-
-TEST(DiscoveryInterfaces, ChoiceAndSeenList) {
-  std::vector<CaptureInterface> all = {
-      {"lo", false, true, true}, {"eth0", true, false, false}, {"eth1", true, true, false}};
-  std::string msg;
-  EXPECT_EQ(choose_capture_interface(all, std::nullopt, &msg), "eth1");
-  EXPECT_EQ(choose_capture_interface(all, "eth0", &msg), "eth0");  // named: state not examined
-  EXPECT_EQ(choose_capture_interface(all, "ETH0", &msg), std::nullopt);
-  EXPECT_EQ(
-      msg, "No suitable interface found for capture. Seen: lo (mac=false); eth0 (mac=true); eth1 (mac=true)");
-  EXPECT_EQ(choose_capture_interface({}, std::nullopt, &msg), std::nullopt);
-  EXPECT_EQ(msg, "No suitable interface found for capture. Seen: none");
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "dns/dns.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -34,6 +36,7 @@ txt    IN TXT "v=spf1" " -all"
 utf    IN TXT "caf\195\169" "\255"
 @      IN CAA 0 issue "ca.test"
 crit   IN CAA 128 issuewild ";"
+hosts  IN A   192.0.2.50
 )";
 
 const char* kReverseZone = R"($ORIGIN 2.0.192.in-addr.arpa.
@@ -43,13 +46,23 @@ $TTL 600
 10  IN PTR www.example.test.
 )";
 
+// The hosts file names one host differently from the zone.
+const char* kHosts = "127.0.0.1 localhost\n198.51.100.7 printer.lan\n198.51.100.50 hosts.example.test\n";
+
 class Dns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!testkit::can_use_netns()) return;
     ns = new testkit::NetNs("vx-dns");
     dir = testkit::make_temp_dir("vx-dns");
-    std::ofstream(dir + "/example.test.zone") << kZone;
+    // Answers of about 800 bytes (more than plain DNS carries over UDP, less
+    // than the advertised EDNS size) and of about 2,300 bytes (more than both).
+    std::string long_answers;
+    for (int i = 0; i < 10; ++i)
+      long_answers += fmt::format("mid IN TXT \"{:02}{}\"\n", i, std::string(60, 'm'));
+    for (int i = 0; i < 20; ++i)
+      long_answers += fmt::format("big IN TXT \"{:02}{}\"\n", i, std::string(98, 'b'));
+    std::ofstream(dir + "/example.test.zone") << kZone << long_answers;
     std::ofstream(dir + "/rev.zone") << kReverseZone;
     std::ofstream(dir + "/nsd.conf") << "server:\n  ip-address: 127.0.0.1\n  port: 53\n  username: \"\"\n"
                                      << "  chroot: \"\"\n  zonesdir: \"" << dir << "\"\n  pidfile: \"" << dir
@@ -64,7 +77,7 @@ class Dns : public ::testing::Test {
     etc = "/etc/netns/" + ns->name();
     fs::create_directories(etc);
     std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
-    std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.7 printer.lan\n";
+    std::ofstream(etc + "/hosts") << kHosts;
     ns->must("ip link set lo up");
     int err = 0;
     nsd = Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {}, &err)
@@ -165,7 +178,7 @@ TEST_F(Dns, SystemFilesReloadWhenChanged) {
   std::ofstream(etc + "/resolv.conf") << "# no servers\n";
   EXPECT_EQ(lookup("www.example.test", "A").error, "No name servers in the system DNS configuration");
   // Back as it was for the other tests of this process.
-  std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n198.51.100.7 printer.lan\n";
+  std::ofstream(etc + "/hosts") << kHosts;
   std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
   EXPECT_EQ(values(lookup("www", "A")), Json{"192.0.2.10"});
 }
@@ -194,4 +207,73 @@ TEST_F(Dns, Errors) {
   Answer refused = lookup("www.example.test", "A", "127.0.0.2");  // nothing listens there
   EXPECT_FALSE(refused.ok);
   EXPECT_FALSE(refused.error.empty());
+}
+
+// A chosen server is the only source: no hosts file, no made-up TTL.
+TEST_F(Dns, ChosenServerIsTheOnlySource) {
+  Answer chosen = lookup("hosts.example.test", "A", "127.0.0.1");
+  ASSERT_TRUE(chosen.ok) << chosen.error;
+  EXPECT_EQ(dump_json(chosen.value["records"]),
+            R"([{"name":"hosts.example.test.","rtype":"A","ttl":300,"value":"192.0.2.50"}])");
+  EXPECT_FALSE(lookup("localhost", "A", "127.0.0.1").ok);  // not in the server's zones
+  // The system configuration still reads the hosts file first.
+  EXPECT_EQ(values(lookup("hosts.example.test", "A")), Json{"198.51.100.50"});
+}
+
+// EDNS carries a longer answer over UDP; a truncated one is asked again over TCP.
+TEST_F(Dns, LongAnswers) {
+  Answer mid = lookup("mid.example.test", "TXT", "127.0.0.1");
+  ASSERT_TRUE(mid.ok) << mid.error;
+  EXPECT_EQ(mid.value["records"].size(), 10u);
+  EXPECT_EQ(mid.value["resolver"], "127.0.0.1:53 (UDP)");
+  for (Json server : {Json("127.0.0.1"), Json(nullptr)}) {
+    Answer big = lookup("big.example.test", "TXT", server);
+    ASSERT_TRUE(big.ok) << big.error;
+    ASSERT_EQ(big.value["records"].size(), 20u);
+    EXPECT_EQ(big.value["records"][19]["value"], "19" + std::string(98, 'b'));
+    EXPECT_EQ(big.value["resolver"], server.is_null() ? "system" : "127.0.0.1:53 (TCP)");
+  }
+}
+
+// Forged replies (wrong id, another source port, another question, noise)
+// are passed over; the right answer that follows them is taken.
+TEST_F(Dns, ForgedRepliesAreIgnored) {
+  std::vector<std::string> argv = ns->exec_prefix();
+  argv.insert(argv.end(),
+              {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/dns/tests/spoof_server.py"});
+  int err = 0;
+  auto spoof = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
+  ASSERT_TRUE(spoof) << err;
+  ASSERT_TRUE(
+      testkit::eventually([] { return ns->run("ss -lun | grep -q 127.0.0.14:53").exit_code() == 0; }, 30s));
+
+  struct Row {
+    const char* server;
+    std::string want;  // a value, or the start of the error text
+  } rows[] = {
+      {"127.0.0.11", "192.0.2.1"},  // wrong id first
+      {"127.0.0.12", "192.0.2.1"},  // from port 5353 first
+      {"127.0.0.13", "192.0.2.1"},  // another question and noise first
+      {"127.0.0.14", "The DNS server 127.0.0.14 did not answer within 10 s ("},  // noise only
+  };
+  std::vector<std::uint64_t> ids;
+  for (const auto& r : rows)
+    ids.push_back(
+        host->send("dns_lookup", Json{{"host", "spoof.test"}, {"record", "A"}, {"server", r.server}}));
+  // The system configuration's server gets the same checks.
+  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.11\n";
+  Answer sys = lookup("spoof.test", "A");
+  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
+  ASSERT_TRUE(sys.ok) << sys.error;
+  EXPECT_EQ(values(sys), Json{"192.0.2.1"});
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    Answer a = host->wait_answer(ids[i], 30s);
+    if (rows[i].want.rfind("The", 0) == 0) {
+      EXPECT_EQ(a.error.substr(0, rows[i].want.size()), rows[i].want) << rows[i].server;
+    } else {
+      ASSERT_TRUE(a.ok) << rows[i].server << ": " << a.error;
+      EXPECT_EQ(values(a), Json{rows[i].want}) << rows[i].server;
+    }
+  }
+  spoof->kill_and_reap();
 }

@@ -30,13 +30,8 @@ Json row(const char* source, const std::string& name, Json address, Json details
 
 bool has(const Json& rows, const Json& r) { return std::find(rows.begin(), rows.end(), r) != rows.end(); }
 
-}  // namespace
-
-// A client namespace asks a peer namespace that runs avahi-daemon (with one
-// published service) and a chatty SSDP responder.
-TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
-  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
-  testkit::NetNs client("vx-ldc"), peer("vx-ldp");
+// A veth pair between a client namespace (10.55.0.1) and a peer (10.55.0.2).
+void link_pair(const testkit::NetNs& client, const testkit::NetNs& peer) {
   std::string tag = std::to_string(::getpid() % 100000);
   std::string vc = "lc" + tag, vp = "lp" + tag;
   testkit::must("ip link add " + vc + " netns " + client.name() + " type veth peer name " + vp + " netns " +
@@ -45,6 +40,17 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
               " up && ip route add default dev " + vc);
   peer.must("ip link set lo up && ip addr add 10.55.0.2/24 dev " + vp + " && ip link set " + vp +
             " up && ip route add default dev " + vp);
+}
+
+}  // namespace
+
+// A client namespace asks a peer namespace that runs avahi-daemon (with one
+// published service) and a chatty SSDP responder.
+TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs client("vx-ldc"), peer("vx-ldp");
+  link_pair(client, peer);
+  std::string vp = "lp" + std::to_string(::getpid() % 100000);
 
   std::string dir = testkit::make_temp_dir("vx-avahi");
   fs::create_directories(dir + "/run/avahi-daemon");
@@ -130,4 +136,40 @@ TEST(LanDiscoverNet, SilentNetworkGivesEmptyListAfterClampedTimeout) {
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, Json::array());
   EXPECT_GE(steady_clock::now() - t0, milliseconds(490));
+}
+
+// A peer that floods both protocols with distinct rows for the whole window:
+// the list stops growing at its bound (a share per protocol), says how much
+// it left out, and the call still ends.
+TEST(LanDiscoverNet, FloodIsBounded) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs client("vx-ldfc"), peer("vx-ldfp");
+  link_pair(client, peer);
+  std::vector<std::string> argv = peer.exec_prefix();
+  argv.insert(argv.end(),
+              {"/usr/bin/python3",
+               std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/flood_responder.py", "20"});
+  int err = 0;
+  auto flood = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
+  ASSERT_TRUE(flood) << err;
+  ASSERT_EQ(peer.run("for i in $(seq 200); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
+                .exit_code(),
+            0);
+
+  testkit::CmdHost host(client.exec_prefix());
+  auto a = host.call("lan_discover", Json{{"timeoutMs", 3000}}, 60s);
+  flood->kill_and_reap();
+  ASSERT_TRUE(a.ok) << a.error;
+  const Json& rows = a.value;
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.size(), 4096u);
+  std::size_t mdns = 0, ssdp = 0;
+  for (const auto& r : rows) (r["source"] == "mDNS" ? mdns : ssdp)++;
+  EXPECT_EQ(mdns, 2048u);
+  EXPECT_GT(ssdp, 0u);
+  EXPECT_LE(ssdp, 2048u);
+  // Only the last row carries the count of rows left out.
+  ASSERT_TRUE(rows.back().contains("ignored")) << rows.back();
+  EXPECT_GT(rows.back()["ignored"].get<std::uint64_t>(), 0u);
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_FALSE(rows[i].contains("ignored")) << i;
 }

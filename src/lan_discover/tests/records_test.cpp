@@ -42,10 +42,10 @@ Bytes header(std::uint16_t qd, std::uint16_t an, std::uint16_t ns = 0, std::uint
 }
 
 std::vector<Json> parse(const Bytes& m) {
-  std::set<LanDevice> rows;
+  LanRowSet rows;
   parse_mdns_message(m, rows);
   std::vector<Json> out;
-  for (const auto& r : rows) out.push_back(lan_device_json(r));
+  for (const auto& r : rows.rows()) out.push_back(lan_device_json(r));
   return out;
 }
 
@@ -156,4 +156,21 @@ TEST(SsdpMessage, HeaderRules) {
   auto got = parse_ssdp_message({reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()}, "1.2.3.4");
   ASSERT_TRUE(got);
   EXPECT_EQ(got->name, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Past either bound of its source's share a new row is counted instead of
+// kept; repeats of kept rows are neither, and the other source keeps its share.
+TEST(LanRowSet, BoundsRowsAndBytesPerSource) {
+  LanRowSet by_rows(3, 1 << 20);
+  for (int i = 0; i < 5; ++i) by_rows.add({"SSDP", "dev-" + std::to_string(i), std::nullopt, std::nullopt});
+  by_rows.add({"SSDP", "dev-0", std::nullopt, std::nullopt});
+  by_rows.add({"mDNS", "printer.local", std::nullopt, "A"});
+  EXPECT_EQ(by_rows.rows().size(), 4u);
+  EXPECT_EQ(by_rows.ignored(), 2u);
+
+  LanRowSet by_bytes(100, 4096);
+  for (int i = 0; i < 10; ++i)
+    by_bytes.add({"mDNS", std::string(1000, char('a' + i)), std::nullopt, std::nullopt});
+  EXPECT_EQ(by_bytes.rows().size(), 3u);
+  EXPECT_EQ(by_bytes.ignored(), 7u);
 }

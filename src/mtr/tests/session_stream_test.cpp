@@ -124,7 +124,7 @@ TEST(MtrSession, StopRightAfterStartEndsStopped) {
     std::atomic<bool> answered{false};
     h.call_async("start_mtr", kLoopUdp, [&](Answer) { answered = true; });
     ASSERT_TRUE(h.call("stop_mtr").ok);
-    while (!answered) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
   }
   ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
   // Every session was stopped by the user (each may say so while it is

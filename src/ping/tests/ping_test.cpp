@@ -185,7 +185,7 @@ TEST_F(FakePing, StopRightAfterStartEndsStopped) {
     std::atomic<bool> answered{false};
     h.call_async("start_ping", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
     ASSERT_TRUE(h.call("stop_ping").ok);
-    while (!answered) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
   }
   // A child of a start that lost the race must end and be reaped too.
   EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))

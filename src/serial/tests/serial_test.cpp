@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/states.hpp"
 #include "terminal/base64.hpp"
 #include "testkit/testkit.hpp"
 #include "util/child.hpp"
@@ -106,6 +107,8 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   // A second pane is refused while the first holds the port.
   ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  // The window counts the serial session among those a close would end; the refused one is not.
+  EXPECT_EQ(h->app->states().find<TerminalState>()->connected.load(), 1u);
   auto err = h->sink->events("terminal://error");
   ASSERT_EQ(err.size(), 1u);
   EXPECT_EQ(err[0].payload["message"],
@@ -127,6 +130,7 @@ TEST_F(SerialTest, DeviceGoneEndsQuietly) {
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   socat->kill_and_reap();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(h->app->states().find<TerminalState>()->connected.load(), 0u);
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
             "Session is no longer accepting input");

@@ -104,7 +104,9 @@ TEST(EventBatch, ManyProducers) {
   for (const auto& [name, payload] : ev) {
     int n = std::stoi(payload);
     auto it = last.find(name);
-    if (it != last.end()) EXPECT_EQ(n, it->second + 1) << name;
+    if (it != last.end()) {
+      EXPECT_EQ(n, it->second + 1) << name;
+    }
     last[name] = n;
   }
 }

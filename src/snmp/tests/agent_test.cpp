@@ -186,7 +186,15 @@ TEST_F(SnmpAgent, ArgumentChecks) {
 // Replies real agents do not give.
 TEST_F(SnmpAgent, MisbehavingAgent) {
   snmp_settings().timeout_us = 500'000;
-  enum Mode { NonIncreasing, EmptyBulk, Endless, DropFirst, Duplicates } mode = NonIncreasing;
+  enum Mode {
+    NonIncreasing,
+    EmptyBulk,
+    Endless,
+    DropFirst,
+    Duplicates,
+    Undecodable,
+    OtherOid
+  } mode = NonIncreasing;
   int seen = 0;
   FakeAgent agent(
       "127.0.0.2", 161, [&](const testkit::FakeRequest& r) -> std::optional<std::vector<FakeBinding>> {
@@ -217,6 +225,13 @@ TEST_F(SnmpAgent, MisbehavingAgent) {
             o.push_back(3);
             return std::vector<FakeBinding>{{o, FakeAgent::integer(1)}, {o, FakeAgent::integer(2)}};
           }
+          case Undecodable:  // an INTEGER that claims five bytes and has one
+            return std::vector<FakeBinding>{{from, std::string("\x02\x05\x01", 3)}};
+          case OtherOid: {
+            Oid o = from;
+            o.back() += 1;
+            return std::vector<FakeBinding>{{o, FakeAgent::octets("not asked for")}};
+          }
         }
         return std::nullopt;
       });
@@ -240,7 +255,20 @@ TEST_F(SnmpAgent, MisbehavingAgent) {
   ASSERT_EQ(a.value.size(), kWalkRowLimit);
   EXPECT_EQ(a.value[0]["oid"], "1.3.6.1.2.1.1.1");
   EXPECT_EQ(a.value[4999]["oid"], "1.3.6.1.2.1.1.5000");
-  EXPECT_EQ(seen, 250);
+  // The last row says the walk was cut; no other row carries the mark.
+  EXPECT_EQ(a.value[4999]["truncated"], true);
+  EXPECT_FALSE(a.value[4998].contains("truncated"));
+  EXPECT_EQ(seen, 251);
+
+  mode = Undecodable;
+  EXPECT_EQ(get({"1.3.6.1.2.1.1.5.0"}, "127.0.0.2").error,
+            "SNMP get failed: error decoding incoming message: the agent's reply could not be decoded");
+  EXPECT_EQ(walk("1.3.6.1.2.1.1", "127.0.0.2").error,
+            "SNMP walk failed: error decoding incoming message: the agent's reply could not be decoded");
+
+  mode = OtherOid;
+  EXPECT_EQ(get({"1.3.6.1.2.1.1.5.0"}, "127.0.0.2").error,
+            "SNMP get failed: expected value for 1.3.6.1.2.1.1.5.0, obtained 1.3.6.1.2.1.1.5.1");
 
   mode = DropFirst;
   seen = 0;

@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = vx::stun::transaction_id(d)) id = *got;
   (void)vx::stun::classify(d, id);
   if (auto m = vx::stun::mapped_address(d, id)) (void)m->text();
+  (void)vx::stun::error_answer(d, id);
   return 0;
 }

@@ -24,10 +24,11 @@ namespace {
 
 // Answers Binding Requests on 10.78.1.4:3479 inside `ns`, by request number:
 // 1 late (after 600 ms), 2 after a reply to another transaction, 3 without
-// an address attribute, later ones at once.
+// an address attribute, later ones at once. With `refuse`, every request
+// gets an error response (400 Bad Request) instead.
 class OddResponder {
  public:
-  explicit OddResponder(const std::string& ns) {
+  explicit OddResponder(const std::string& ns, bool refuse = false) : refuse_(refuse) {
     thread_ = std::thread([this, ns] { run(ns); });
     while (!ready_) std::this_thread::sleep_for(5ms);
   }
@@ -92,6 +93,18 @@ class OddResponder {
       if (::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen) < 20) continue;
       auto to = reinterpret_cast<sockaddr*>(&from);
       ++n;
+      if (refuse_) {
+        std::string e(20, '\0');
+        e[0] = 0x01, e[1] = 0x11;
+        std::memcpy(&e[4], buf + 4, 16);
+        e += std::string(
+            "\x00\x09\x00\x0f\x00\x00\x04\x00"
+            "Bad Request\x00",
+            20);  // padded
+        e[3] = static_cast<char>(e.size() - 20);
+        ::sendto(fd, e.data(), e.size(), 0, to, flen);
+        continue;
+      }
       if (n == 1) {
         late = reply(buf, from, true);
         late_to = from;
@@ -110,6 +123,7 @@ class OddResponder {
     }
     ::close(fd);
   }
+  bool refuse_;
   std::thread thread_;
   std::atomic<bool> ready_{false}, stop_{false};
 };
@@ -198,6 +212,20 @@ TEST_F(StunNet, SilentAndUnresolvableServersAreBlocked) {
   }
   auto empty = host.call("vc_stun_probe", Json{{"servers", Json::array()}, {"count", 2}});
   EXPECT_EQ(empty.error, "No STUN servers provided");
+}
+
+// A server that answers with an error is not a silent one: UDP got out.
+TEST_F(StunNet, ErrorAnswerIsToldFromSilence) {
+  OddResponder refusing(s->name(), true);
+  testkit::CmdHost host(c->exec_prefix());
+  auto a = host.call("vc_stun_probe", Json{{"servers", {"10.78.1.4:3479", "10.78.1.2:9"}}, {"count", 2}});
+  ASSERT_TRUE(a.ok) << a.error;
+  const auto& refused = a.value["servers"][0];
+  EXPECT_EQ(refused["reachable"], false);
+  EXPECT_EQ(refused["lossPct"], 100.0);
+  EXPECT_EQ(refused["error"], "400 Bad Request");
+  EXPECT_FALSE(a.value["servers"][1].contains("error"));  // silent
+  EXPECT_EQ(a.value["nat"], "unknown");
 }
 
 TEST_F(StunNet, RandomisingNatReadsSymmetric) {

@@ -90,7 +90,9 @@ TEST(StunWire, MappedAddressAttributes) {
   for (const auto& r : rows) {
     auto got = mapped_address(response(r.body), kId);
     ASSERT_EQ(got.has_value(), r.want.has_value()) << r.body.size();
-    if (got) EXPECT_EQ(got->text(), *r.want);
+    if (got) {
+      EXPECT_EQ(got->text(), *r.want);
+    }
   }
   // A declared attribute length past the datagram stops the walk.
   std::string cut = response(attr(0x20, kXor4));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
@@ -19,14 +20,19 @@ class FakeDesktop : public DesktopServices {
   std::optional<std::string> answer;
   bool closed = false;
   std::vector<std::string> proposed;
+  std::vector<std::string> titles;
   std::vector<std::string> copied;
   int prints = 0;
-  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+  std::optional<std::string> save_dialog(const std::string& title, const std::string& name,
+                                         const std::vector<FileFilter>&) override {
+    titles.push_back(title);
     proposed.push_back(name);
     if (closed) throw CommandError("channel closed");
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override { return std::nullopt; }
+  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
   void copy_text(const std::string& t) override { copied.push_back(t); }
   void print(const WindowRef&) override { ++prints; }
 };
@@ -54,6 +60,10 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(desk->proposed.back(), "report.md");
 
+  // The user's own files that merely look like temporaries are never touched.
+  const char* lookalikes[] = {"report.md.tmp", "report.md.tmp-abc123",
+                              ".report.md.4000000.0123456789abcdef.tmp"};
+  for (const char* n : lookalikes) std::ofstream(dir + "/" + n) << "user's";
   desk->answer = path;
   a = h.call("save_text_file", R"({"filename":"report.md","contents":"a much longer first content"})");
   EXPECT_EQ(a.value, true);
@@ -65,13 +75,38 @@ TEST_F(Sysio, SaveWritesReplacesOrCancels) {
   EXPECT_EQ(testkit::read_file(path), "");
   EXPECT_EQ(desk->proposed.back(), "report");
   // No temporary sibling is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+  for (const char* n : lookalikes) EXPECT_EQ(testkit::read_file(dir + "/" + n), "user's");
 
   std::string png = dir + "/topology.png";
   desk->answer = png;
   a = h.call("save_binary_file", R"({"filename":"topology.png","data":[137,80,78,71]})");
   EXPECT_EQ(a.value, true);
   EXPECT_EQ(testkit::read_file(png), "\x89PNG");
+}
+
+// The dialog says what is saved: the page's title, else the proposed name.
+TEST_F(Sysio, SaveDialogTitles) {
+  desk->answer = std::nullopt;
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* title;
+  } cases[] = {
+      {"save_text_file", R"({"filename":"report.md","contents":"x","title":"Save Health Report"})",
+       "Save Health Report"},
+      {"save_binary_file", R"({"filename":"topology.png","data":[1],"title":"Save Topology Picture"})",
+       "Save Topology Picture"},
+      {"save_text_file", R"({"filename":"report.md","contents":"x"})", "Save report.md"},
+      {"save_text_file", R"({"filename":"report.md","contents":"x","title":null})", "Save report.md"},
+      {"save_text_file", R"({"filename":"","contents":"x"})", "Save File"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.call(c.command, c.args).ok) << c.args;
+    EXPECT_EQ(desk->titles.back(), c.title) << c.args;
+  }
+  EXPECT_TRUE(h.call("save_text_file", R"({"filename":"a","contents":"x","title":7})")
+                  .error.starts_with("invalid args `title` for command `save_text_file`: "));
 }
 
 TEST_F(Sysio, SaveFailuresAnswerTexts) {

@@ -20,10 +20,13 @@ namespace {
 class PathDesktop : public DesktopServices {
  public:
   std::string path;
-  std::optional<std::string> save_dialog(const std::string&, const std::vector<FileFilter>&) override {
+  std::optional<std::string> save_dialog(const std::string&, const std::string&,
+                                         const std::vector<FileFilter>&) override {
     return path;
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override { return std::nullopt; }
+  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
+    return std::nullopt;
+  }
   void copy_text(const std::string&) override {}
   void print(const WindowRef&) override {}
 };

@@ -35,7 +35,9 @@ ProbeRun probe(const std::string& key, bool with_tty) {
   EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
   EXPECT_EQ(::write(in[1], kWaiting.data(), kWaiting.size()), static_cast<ssize_t>(kWaiting.size()));
   int master = -1, slave = -1;
-  if (with_tty) EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  if (with_tty) {
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();  // no controlling terminal unless the pty becomes it
@@ -104,7 +106,9 @@ TEST(KeyPrompt, EncryptedKeysAnswerAtOnceWithoutAsking) {
       ProbeRun r = probe(key, tty);
       EXPECT_EQ(r.out, kEncrypted);
       EXPECT_EQ(r.terminal, "");
-      if (!tty) EXPECT_EQ(r.unread, kWaiting);
+      if (!tty) {
+        EXPECT_EQ(r.unread, kWaiting);
+      }
     }
   }
   fs::remove_all(dir);

@@ -138,6 +138,7 @@ class SessionTest : public ::testing::Test {
     return all;
   }
   std::string data_of() { return data_in(h->sink->events()); }
+  std::size_t connected() { return h->app->states().find<TerminalState>()->connected.load(); }
   bool wait_data(const std::string& want) {
     return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; },
                                5s);
@@ -246,6 +247,29 @@ TEST_F(SessionTest, ConnectFailureAndAbandon) {
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"q"})").ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(names(), (std::vector<std::string>{"terminal://closed"}));
+}
+
+// What the window asks before closing: only sessions that are up count, and
+// each leaves the count however it ends.
+TEST_F(SessionTest, ConnectedCountFollowsSessions) {
+  auto p = connect("c1");
+  EXPECT_EQ(connected(), 0u);  // still connecting
+  p->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  EXPECT_EQ(connected(), 1u);
+  connect("c2", "q")->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
+  EXPECT_EQ(connected(), 2u);
+
+  auto replacement = connect("c2", "q");  // the old session of q ends silently
+  EXPECT_TRUE(testkit::eventually([&] { return connected() == 1; }));
+  replacement->release("Authentication failed");  // never up, never counted
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_EQ(connected(), 1u);
+
+  p->close_peer();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 2, 5s));
+  EXPECT_EQ(connected(), 0u);
 }
 
 TEST_F(SessionTest, LockedVaultLeavesRunningSessionAlone) {

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,11 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
+#include "core/runtime.hpp"
 #include "core/states.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -38,14 +44,20 @@ std::string pattern(std::size_t n) {
 // A raw client on loopback that remembers where each reply came from.
 class RawClient {
  public:
-  RawClient() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+  // Any address of 127.0.0.0/8 stands for another host.
+  explicit RawClient(const char* local = "127.0.0.1") {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, local, &a.sin_addr);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
-  ~RawClient() { ::close(fd_); }
+  RawClient(RawClient&& o) noexcept : last_port(o.last_port), fd_(std::exchange(o.fd_, -1)) {}
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   void send(int port, const std::string& bytes) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -66,6 +78,7 @@ class RawClient {
     return parse_tftp_packet(std::string(buf, static_cast<std::size_t>(n)));
   }
   int last_port = 0;
+  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -80,6 +93,52 @@ Json event_of(const std::vector<Json>& evs, const std::string& filename, const s
 
 std::string rrq(const std::string& name) { return "\0\1"s + name + "\0octet\0"s; }
 std::string wrq(const std::string& name) { return "\0\2"s + name + "\0octet\0"s; }
+
+// A download whose first ACK comes `first_ack` late, as a slow device's
+// would; it repeats its last packet when nothing comes, as clients do. The
+// content, or nothing when the transfer failed.
+std::optional<std::string> slow_download(RawClient& c, int port, const std::string& name,
+                                         std::chrono::milliseconds first_ack) {
+  std::string got, last = rrq(name);
+  int tid = 0;
+  c.send(port, last);
+  for (std::uint16_t want = 1;; ++want) {
+    std::optional<TftpPacket> p;
+    for (int tries = 0; tries < 8;) {
+      p = c.recv(1s);
+      if (!p) {
+        c.send(tid ? tid : port, last);
+        ++tries;
+        continue;
+      }
+      if (tid && c.last_port != tid) {  // another transfer's
+        p.reset();
+        continue;
+      }
+      auto* d = std::get_if<TftpData>(&*p);
+      if (!d) return std::nullopt;
+      if (d->block == want) break;
+    }
+    if (!p) return std::nullopt;
+    tid = c.last_port;
+    auto& d = std::get<TftpData>(*p);
+    if (want == 1) std::this_thread::sleep_for(first_ack);
+    got += d.payload;
+    last = build_tftp_ack(want);
+    c.send(tid, last);
+    if (d.payload.size() < 512) return got;
+  }
+}
+
+// Sends `total` requests at about `per_second`, spread over `from`.
+void flood(std::vector<RawClient>& from, int port, const std::string& request, int total, int per_second) {
+  auto start = std::chrono::steady_clock::now();
+  for (int sent = 0; sent < total; ++sent) {
+    from[static_cast<std::size_t>(sent) % from.size()].send(port, request);
+    if (sent % 10 == 9)
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * sent / per_second));
+  }
+}
 
 class TftpServer : public ::testing::Test {
  protected:
@@ -313,6 +372,42 @@ TEST_F(TftpServer, UploadEdges) {
   EXPECT_FALSE(fs::exists(fs::path(root) / "x.bin"));
 }
 
+TEST_F(TftpServer, DataBlockLongerThan512IsRefused) {
+  write(served / "cfg.bin", "keep");
+  int port = start();
+  struct {
+    std::vector<std::string> good;  // blocks sent and acknowledged first
+    std::size_t too_long;
+  } cases[] = {{{}, 1020}, {{pattern(512)}, 513}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.too_long);
+    h.sink->clear();
+    RawClient c;
+    c.send(port, wrq("cfg.bin"));
+    ASSERT_TRUE(c.recv());
+    int tid = c.last_port;
+    std::uint16_t block = 1;
+    for (const auto& g : k.good) {
+      c.send(tid, build_tftp_data(block++, g));
+      ASSERT_TRUE(c.recv());
+    }
+    c.send(tid, build_tftp_data(block, pattern(k.too_long)));
+    auto p = c.recv();
+    ASSERT_TRUE(p && std::holds_alternative<TftpErrorPacket>(*p));
+    EXPECT_EQ(c.last_port, tid);
+    EXPECT_EQ(std::get<TftpErrorPacket>(*p).code, 4);
+    EXPECT_EQ(std::get<TftpErrorPacket>(*p).message, "illegal TFTP operation");
+    auto ev = event_of(finished(1), "cfg.bin", "error");
+    EXPECT_EQ(ev["error"],
+              fmt::format("illegal TFTP operation: DATA block of {} bytes, longer than 512", k.too_long));
+    // The transfer is over: a proper block now gets no answer.
+    c.send(tid, build_tftp_data(block, "x"));
+    EXPECT_FALSE(c.recv(300ms));
+    EXPECT_EQ(testkit::read_file(served / "cfg.bin"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(served), fs::directory_iterator()), 2);  // cfg.bin, sub
+  }
+}
+
 TEST_F(TftpServer, UploadSizeIsBounded) {
   tftp_limits().max_upload = 1024;
   int port = start();
@@ -359,6 +454,10 @@ TEST_F(TftpServer, StartStopAndReplace) {
   d.send(second, rrq("f"));
   EXPECT_TRUE(d.recv());
   EXPECT_TRUE(h.call("tftp_stop").ok);
+  // Its transfer ends, and the client is told why.
+  auto bye = d.recv();
+  ASSERT_TRUE(bye && std::holds_alternative<TftpErrorPacket>(*bye));
+  EXPECT_EQ(std::get<TftpErrorPacket>(*bye).message, "server stopped");
   d.send(second, rrq("f"));
   EXPECT_FALSE(d.recv(300ms));
 }
@@ -386,37 +485,80 @@ TEST_F(TftpServer, StopEndsRunningTransfers) {
   EXPECT_EQ(others, 0);
 }
 
-TEST_F(TftpServer, FullServerDropsSilentTransfersThenRefuses) {
+// The ERROR a client got, skipping the DATA resent before it.
+std::optional<TftpErrorPacket> error_for(RawClient& c) {
+  while (auto p = c.recv())
+    if (auto* e = std::get_if<TftpErrorPacket>(&*p)) return *e;
+  return std::nullopt;
+}
+
+TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   tftp_limits().max_transfers = 2;
+  tftp_limits().wait = 1s;
   write(served / "f.bin", pattern(2048));
   int port = start();
-  RawClient a, b, c, d;
+  RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
   b.send(port, rrq("f.bin"));
   ASSERT_TRUE(b.recv());
   int b_tid = b.last_port;
-  // Full: the transfer whose client never answered makes room.
+  // Full, and both clients are still within their first interval: the
+  // newcomer is refused, nobody is dropped.
   c.send(port, rrq("f.bin"));
-  ASSERT_TRUE(c.recv());
-  int c_tid = c.last_port;
-  auto dropped = event_of(finished(1), "f.bin", "error");
-  EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
-  EXPECT_EQ(dropped["bytes"], 0);
-  // Both remaining clients answer: nothing may be dropped for a newcomer.
+  auto busy = error_for(c);
+  ASSERT_TRUE(busy);
+  EXPECT_NE(c.last_port, port);
+  EXPECT_EQ(busy->code, 0);
+  EXPECT_EQ(busy->message, "server busy, try again later");
+  // b answers late but within its interval; a stays silent past it.
+  std::this_thread::sleep_for(300ms);
   b.send(b_tid, build_tftp_ack(1));
   ASSERT_TRUE(b.recv());
-  c.send(c_tid, build_tftp_ack(1));
+  std::this_thread::sleep_for(800ms);
+  c.send(port, rrq("f.bin"));
+  auto first = c.recv();
+  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+  c.send(c.last_port, build_tftp_ack(1));
   ASSERT_TRUE(c.recv());
+  // The dropped client is told why, from its transfer's port.
+  auto told = error_for(a);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->code, 0);
+  EXPECT_EQ(told->message, "server busy, try again later");
+  auto dropped = event_of(finished(1), "f.bin", "error");
+  EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
+  EXPECT_TRUE(dropped["peer"].get<std::string>().starts_with("127.0.0.11:"));
+  // Every client answers: nothing may be dropped for a newcomer.
+  std::this_thread::sleep_for(1100ms);
   d.send(port, rrq("f.bin"));
-  auto busy = d.recv();
+  busy = error_for(d);
   ASSERT_TRUE(busy);
-  EXPECT_NE(d.last_port, port);
-  auto* e = std::get_if<TftpErrorPacket>(&*busy);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->code, 0);
-  EXPECT_EQ(e->message, "server busy, try again later");
-  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused request
+  EXPECT_EQ(busy->message, "server busy, try again later");
+  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused requests
+}
+
+TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
+  tftp_limits().max_per_address = 2;
+  write(served / "f.bin", pattern(2048));
+  int port = start();
+  RawClient same[3] = {RawClient("127.0.0.20"), RawClient("127.0.0.20"), RawClient("127.0.0.20")};
+  for (auto& c : same) c.send(port, rrq("f.bin"));
+  int data = 0;
+  std::vector<std::string> refusals;
+  for (auto& c : same) {
+    auto p = c.recv();
+    ASSERT_TRUE(p);
+    data += std::holds_alternative<TftpData>(*p);
+    if (auto* e = std::get_if<TftpErrorPacket>(&*p)) refusals.push_back(e->message);
+  }
+  EXPECT_EQ(data, 2);
+  EXPECT_EQ(refusals, std::vector<std::string>{"too many transfers from this address, try again later"});
+  RawClient other("127.0.0.21");
+  other.send(port, rrq("f.bin"));
+  auto p = other.recv();
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(std::holds_alternative<TftpData>(*p));
 }
 
 TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
@@ -448,26 +590,14 @@ TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
   if (device) EXPECT_TRUE(fs::is_character_file(served / "null"));
 }
 
-TEST_F(TftpServer, StartRemovesUploadsCutShortByAKilledProcess) {
-  write(served / "fw.bin", "old");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    auto dir = ServedDir::open(served.string());
-    std::unique_ptr<AtomicFile> f;
-    if (dir && dir->begin_save("fw.bin", f) == 0) (void)f->write("half");
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  auto count = [&] {
-    int n = 0;
-    for (auto& e : fs::directory_iterator(served)) n += e.is_regular_file();
-    return n;
-  };
-  ASSERT_EQ(count(), 2);
-  start();
-  EXPECT_EQ(count(), 1);
-  EXPECT_EQ(testkit::read_file(served / "fw.bin"), "old");
+TEST_F(TftpServer, ServingAndUploadingLeaveTheUsersFilesAlone) {
+  const char* lookalikes[] = {"config.tmp", "config.tmp-abc123", ".config.4000000.0123456789abcdef.tmp"};
+  for (const char* n : lookalikes) write(served / n, "user's");
+  int port = start();
+  write(root + "/config", "uploaded");
+  testkit::must("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) + " -m binary -c put config");
+  EXPECT_EQ(testkit::read_file(served / "config"), "uploaded");
+  for (const char* n : lookalikes) EXPECT_EQ(testkit::read_file(served / n), "user's") << n;
 }
 
 TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
@@ -500,6 +630,80 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   EXPECT_FALSE(state->stop.has_value());
 }
 
+TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
+  int port = start(false);
+  RawClient c("127.0.0.30");
+  int big = 8 << 20;
+  ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+  int answered = 0;
+  auto began = std::chrono::steady_clock::now();
+  for (int batch = 0; batch < 20; ++batch) {
+    for (int i = 0; i < 50; ++i) c.send(port, wrq("fw-" + std::to_string(batch * 50 + i)));
+    for (int i = 0; i < 50; ++i) {
+      auto p = c.recv(500ms);
+      if (!p) break;
+      answered += std::get<TftpErrorPacket>(*p).message == "writes disabled";
+    }
+  }
+  EXPECT_GT(answered, 900);
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+  // Every refused request is counted once: the first in an event of its own,
+  // the others in summaries.
+  auto counted = [](const std::vector<testkit::RecordedEvent>& evs) {
+    int n = 0;
+    for (const auto& e : evs) {
+      if (e.name != "tftp://transfer") continue;
+      std::string text = e.payload["error"].get<std::string>();
+      int more = 0;
+      if (text == "writes disabled on this server")
+        n += 1;
+      else if (std::sscanf(text.c_str(), "writes disabled on this server (%d more write requests refused)",
+                           &more) == 1)
+        n += more;
+    }
+    return n;
+  };
+  EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
+  auto evs = h.sink->events("tftp://transfer");
+  EXPECT_EQ(counted(h.sink->events()), answered);
+  // The first, then at most one a second.
+  EXPECT_LE(evs.size(), static_cast<std::size_t>(seconds) + 3);
+  EXPECT_EQ(evs.back().payload["direction"], "write");
+  EXPECT_EQ(evs.back().payload["status"], "error");
+}
+
+// A flood of requests that are never answered, from one address, while a
+// slow device and tftp-hpa download from others.
+TEST_F(TftpServer, DownloadsCompleteUnderAFloodFromOneAddress) {
+  write(served / "f.bin", pattern(3000));
+  write(served / "big.bin", pattern(100000));
+  int port = start(false);
+  for (int rate : {1000, 10000}) {
+    SCOPED_TRACE(rate);
+    std::vector<RawClient> forged;
+    forged.emplace_back("127.0.0.2");
+    std::atomic<bool> done{false};
+    std::thread flooder([&] {
+      for (int round = 0; round < 50 && !done; ++round) flood(forged, port, rrq("big.bin"), rate / 10, rate);
+    });
+    std::this_thread::sleep_for(50ms);
+    RawClient slow("127.0.0.3");
+    auto got = slow_download(slow, port, "f.bin", 300ms);
+    std::string out = root + "/got.bin";
+    fs::remove(out);
+    int hpa = std::system(("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) +
+                           " -m binary -c get f.bin got.bin >/dev/null 2>&1")
+                              .c_str());
+    done = true;
+    flooder.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, pattern(3000));
+    EXPECT_EQ(hpa, 0);
+    EXPECT_EQ(testkit::read_file(out), pattern(3000));
+  }
+}
+
 // A flood of requests nobody acknowledges, for a 64 MiB file, against the
 // command host: its memory stays bounded and a real client is still served.
 TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
@@ -530,7 +734,7 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
 #endif
   for (int total : {60, 3000}) {
     SCOPED_TRACE(total);
-    RawClient flood;
+    RawClient flood("127.0.0.2");
     for (int sent = 0; sent < total; ++sent) {
       flood.send(port, rrq("big.bin"));
       // Batches, so a server that read whole files is stopped before it
@@ -546,6 +750,63 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
                   " -m binary -c get ok.bin got.bin");
     EXPECT_EQ(testkit::read_file(got), pattern(3000));
     EXPECT_LT(rss_kib("VmHWM:"), kBoundKib);
+  }
+  EXPECT_TRUE(host.call("tftp_stop").ok);
+  fs::remove_all(root);
+}
+
+// Requests from many forged addresses fill every place: memory and threads
+// stay bounded, a newcomer is told "busy", and a client that answers, even
+// late, is never dropped for them.
+TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
+  std::string root = testkit::make_temp_dir("vx-tftp-forged");
+  fs::path served = fs::path(root) / "served";
+  fs::create_directories(served);
+  write(served / "f.bin", pattern(3000));
+  testkit::CmdHost host;
+  auto status = [&](const char* field) {
+    std::ifstream f("/proc/" + std::to_string(host.pid()) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return 0L;
+  };
+  long threads_before = status("Threads:");
+  // Bound sockets that never answer stand for the forged hosts.
+  std::vector<RawClient> forged;
+  for (int i = 0; i < 250; ++i) forged.emplace_back(fmt::format("127.1.{}.{}", i / 200, 1 + i % 200).c_str());
+  for (int rate : {1000, 10000}) {
+    SCOPED_TRACE(rate);
+    // A fresh server each time; the one before ends with its transfers.
+    Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", false}});
+    ASSERT_TRUE(a.ok) << a.error;
+    int port = a.value.get<int>();
+    RawClient slow("127.0.0.3");
+    std::optional<std::string> got;
+    std::thread device([&] { got = slow_download(slow, port, "f.bin", 300ms); });
+    std::this_thread::sleep_for(20ms);
+    // Enough to fill every place.
+    flood(forged, port, rrq("f.bin"), 100, rate);
+    // Every place is taken by a client within its first interval.
+    std::optional<TftpPacket> refused;
+    RawClient newcomer("127.0.0.4");
+    for (int i = 0; i < 3 && !refused; ++i) {
+      newcomer.send(port, rrq("f.bin"));
+      refused = newcomer.recv(1s);
+    }
+    long threads_max = status("Threads:");
+    for (int round = 0; round < 9; ++round) {
+      flood(forged, port, rrq("f.bin"), rate / 10, rate);
+      threads_max = std::max(threads_max, status("Threads:"));
+    }
+    device.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, pattern(3000));
+    ASSERT_TRUE(refused && std::holds_alternative<TftpErrorPacket>(*refused));
+    EXPECT_EQ(std::get<TftpErrorPacket>(*refused).message, "server busy, try again later");
+    // Transfers run on the runtime's bounded pool, never a thread each.
+    EXPECT_LE(threads_max, threads_before + static_cast<long>(Runtime::kMaxLongThreads));
+    EXPECT_LT(status("VmHWM:"), 200L << 10);
   }
   EXPECT_TRUE(host.call("tftp_stop").ok);
   fs::remove_all(root);

@@ -115,7 +115,7 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
     std::atomic<bool> answered{false};
     h.call_async("start_traceroute", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
     ASSERT_TRUE(h.call("stop_traceroute").ok);
-    while (!answered) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
   }
   // A child of a start that lost the race must end and be reaped too.
   EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +100,7 @@ TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
   std::unique_ptr<AtomicFile> f;
   ASSERT_EQ(AtomicFile::open((dir / "kept").string(), {}, f), 0);
   ASSERT_EQ(f->write("never committed"), 0);
-  EXPECT_EQ(others(dir, {"sub", "kept"}).size(), 1u);  // the temporary, while written
+  EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());  // the temporary has no name yet
   f.reset();
   EXPECT_EQ(testkit::read_file(dir / "kept"), "old");
   EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());
@@ -141,38 +143,53 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
 }
 
-TEST_F(AtomicSave, TemporaryOfAKilledWriteGoesAtTheNextSave) {
+TEST_F(AtomicSave, AKilledWriteLeavesNothing) {
   std::ofstream(dir / "data.json") << "old";
   killed_write("data.json");
-  killed_write("other.json");
-  ASSERT_EQ(others(dir, {"data.json"}).size(), 2u);
-
-  // A write in progress is left alone.
-  std::unique_ptr<AtomicFile> live;
-  ASSERT_EQ(AtomicFile::open((dir / "data.json").string(), {}, live), 0);
-  ASSERT_EQ(save_file_atomically((dir / "data.json").string(), "new"), 0);
-  EXPECT_EQ(testkit::read_file(dir / "data.json"), "new");
-  EXPECT_EQ(others(dir, {"data.json"}).size(), 2u);  // other.json's and the live one
-  ASSERT_EQ(live->write("newer"), 0);
-  ASSERT_EQ(live->commit(), 0);
-  EXPECT_EQ(testkit::read_file(dir / "data.json"), "newer");
-
-  // A sweep by name, as done when a store is opened.
-  remove_stale_temporaries(dir.string(), {"other.json"});
   EXPECT_TRUE(others(dir, {"data.json"}).empty());
+  EXPECT_EQ(testkit::read_file(dir / "data.json"), "old");
 }
 
-TEST_F(AtomicSave, EarlierBuildsLeftoversGoToo) {
-  for (const char* n : {"vault.db.tmp-Ab3xY9", "vault.db.bak.tmp-q1W2e3", "known_hosts.json.tmp"})
-    std::ofstream(dir / n) << "partial";
-  // Not temporaries of these targets: kept.
-  for (const char* n : {"vault.db.tmp-toolong1", "vault.db.tmp-ab", "notes.tmp", "vault.dbx.tmp-Ab3xY9"})
-    std::ofstream(dir / n) << "keep";
-  remove_stale_temporaries(dir.string(), {"vault.db", "vault.db.bak", "known_hosts.json"});
-  auto left = others(dir, {});
+// Files that look like temporaries but that this save did not create.
+const char* const kLookalikes[] = {"config.tmp", "config.tmp-abc123", ".config.4000000.0123456789abcdef.tmp"};
+
+TEST_F(AtomicSave, ASaveRemovesNothingButItsOwnTemporary) {
+  for (const char* n : kLookalikes) std::ofstream(dir / n) << "user's";
+  ASSERT_EQ(save_file_atomically((dir / "config").string(), "new"), 0);
+  // A save that fails after its temporary got a name.
+  std::unique_ptr<AtomicFile> f;
+  ASSERT_EQ(AtomicFile::open((dir / "late").string(), {}, f), 0);
+  ASSERT_EQ(f->write("x"), 0);
+  fs::create_directories(dir / "late/inside");
+  EXPECT_NE(f->commit(), 0);
+  f.reset();
+  auto left = others(dir, {"config", "late"});
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "vault.db.tmp-ab", "vault.db.tmp-toolong1",
-                                            "vault.dbx.tmp-Ab3xY9"}));
+  std::vector<std::string> want(std::begin(kLookalikes), std::end(kLookalikes));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+  for (const char* n : kLookalikes) EXPECT_EQ(testkit::read_file(dir / n), "user's");
+}
+
+TEST_F(AtomicSave, SweepTakesOnlyOurUnlockedTemporariesOfTheNamedTargets) {
+  const std::string dead = ".vault.db.4000000.0123456789abcdef.tmp";
+  const std::string held = ".vault.db." + std::to_string(::getpid()) + ".fedcba9876543210.tmp";
+  for (const std::string& n : {dead, held, std::string(".known_hosts.json.1.00000000000000aa.tmp")})
+    std::ofstream(dir / n) << "partial";
+  // Not ours, or not of these targets: kept, locked or not.
+  for (const char* n : {"vault.db.tmp", "vault.db.tmp-Ab3xY9", ".vault.db.12.0123.tmp",
+                        ".notes.1.0123456789abcdef.tmp", ".vault.db.x1.0123456789abcdef.tmp"})
+    std::ofstream(dir / n) << "keep";
+  // A live writer holds its temporary locked, whatever its pid says.
+  int lock = ::open((dir / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  remove_stale_temporaries(dir.string(), {"vault.db", "known_hosts.json"});
+  ::close(lock);
+  auto left = others(dir, {});
+  EXPECT_EQ(
+      std::set<std::string>(left.begin(), left.end()),
+      (std::set<std::string>{".notes.1.0123456789abcdef.tmp", held, ".vault.db.12.0123.tmp",
+                             ".vault.db.x1.0123456789abcdef.tmp", "vault.db.tmp", "vault.db.tmp-Ab3xY9"}));
 }
 
 TEST_F(AtomicSave, LongNamesStillFit) {

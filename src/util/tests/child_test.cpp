@@ -3,9 +3,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testkit/testkit.hpp"
@@ -37,10 +39,9 @@ TEST(Child, TimeoutKillsAndReaps) {
   std::ifstream f(pid_file);
   int pid = 0;
   f >> pid;
+  ASSERT_GT(pid, 0);
   // Gone, not left to finish its sleep: killed and reaped before the return.
-  if (pid > 0) {
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
-  }
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
   std::filesystem::remove_all(dir);
 }
 
@@ -61,14 +62,79 @@ TEST(Child, SigpipeDefaultAndNoInheritedDescriptors) {
   EXPECT_EQ(std::stoi(r.out.substr(r.out.find('\n') + 1)), 4);
 }
 
+// Makes the kernel hand out `pid` next (root only); false when it cannot.
+bool next_pid_is(pid_t pid) {
+  std::ofstream f("/proc/sys/kernel/ns_last_pid");
+  f << pid - 1;
+  f.flush();
+  return static_cast<bool>(f);
+}
+
 TEST(Child, KillAfterReapDoesNothing) {
   int err = 0;
   auto c = Child::spawn({"true"}, {}, &err);
   ASSERT_TRUE(c);
   c->wait();
   EXPECT_TRUE(c->reaped());
-  c->kill();  // must not signal a pid that may have been reused
+  EXPECT_FALSE(c->kill());
   EXPECT_EQ(exit_code_of(c->wait()), 0);
+
+  // A process that now holds the reaped child's pid is left alone.
+  std::unique_ptr<Child> other;
+  for (int tries = 0; tries < 100 && !other; ++tries) {
+    if (!next_pid_is(c->pid())) GTEST_SKIP() << "cannot choose the next pid here";
+    auto next = Child::spawn({"sleep", "30"}, {}, &err);
+    ASSERT_TRUE(next);
+    if (next->pid() == c->pid()) other = std::move(next);
+  }
+  if (!other) GTEST_SKIP() << "another process took the pid first";
+  EXPECT_FALSE(c->kill());
+  EXPECT_FALSE(other->try_wait().has_value());
+  EXPECT_TRUE(other->kill());
+  int st = other->wait();
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
+}
+
+TEST(Child, KillFromAnotherThreadEndsWait) {
+  int err = 0;
+  auto c = Child::spawn({"sleep", "30"}, {}, &err);
+  ASSERT_TRUE(c);
+  std::promise<int> status;
+  auto waited = status.get_future();
+  std::thread waiter([&] { status.set_value(c->wait()); });
+  // Give the waiter time to be inside wait() before the kill.
+  EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_TRUE(c->kill());
+  int st = waited.get();
+  waiter.join();
+  // Killed, not ended by itself after its 30 s.
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
+  EXPECT_TRUE(c->reaped());
+}
+
+TEST(Child, DestroyingARunningChildKillsAndReapsIt) {
+  int err = 0;
+  auto c = Child::spawn({"sleep", "30"}, {}, &err);
+  ASSERT_TRUE(c);
+  pid_t pid = c->pid();
+  c.reset();
+  // Nothing left to wait for: neither running nor a zombie.
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST(Child, WaitUntilGivesUpAtTheDeadline) {
+  int err = 0;
+  auto c = Child::spawn({"sleep", "30"}, {}, &err);
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  EXPECT_FALSE(c->reaped());
+  auto quick = Child::spawn({"sh", "-c", "exit 4"}, {}, &err);
+  ASSERT_TRUE(quick);
+  auto st = quick->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(st);
+  EXPECT_EQ(exit_code_of(*st), 4);
 }
 
 TEST(LineReader, SplitsCrLfAndKeepsLastPartialLine) {

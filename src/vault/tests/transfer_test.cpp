@@ -1,9 +1,7 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
-#include "util/atomic_save.hpp"
 #include "util/command_error.hpp"
 #include "vault_fixture.hpp"
 
@@ -19,14 +17,18 @@ class FakeDesktop : public DesktopServices {
   bool drop = false;
   int opened = 0;
   std::string proposed;
-  std::optional<std::string> save_dialog(const std::string& name, const std::vector<FileFilter>&) override {
+  std::string title;
+  std::optional<std::string> save_dialog(const std::string& t, const std::string& name,
+                                         const std::vector<FileFilter>&) override {
     ++opened;
     proposed = name;
+    title = t;
     if (drop) throw CommandError("channel closed");
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::vector<FileFilter>&) override {
+  std::optional<std::string> open_dialog(const std::string& t, const std::vector<FileFilter>&) override {
     ++opened;
+    title = t;
     if (drop) throw CommandError("channel closed");
     return answer;
   }
@@ -184,43 +186,41 @@ TEST_F(TransferTest, Dialogs) {
   desktop->drop = false;
   desktop->answer = root + "/chosen.db";
   EXPECT_EQ(ok("vault_export_dialog"), true);
-  EXPECT_EQ(desktop->proposed, "network-xuqa-vault.db");
+  EXPECT_EQ(desktop->proposed, "vextorin-vault.db");
+  EXPECT_EQ(desktop->title, "Export Vault");
   EXPECT_EQ(mode_of(root + "/chosen.db"), 0600u);
+  EXPECT_EQ(ok("vault_export_dialog", {{"title", "Exporter le coffre"}}), true);
+  EXPECT_EQ(desktop->title, "Exporter le coffre");
   EXPECT_EQ(ok("vault_import_dialog"), true);
+  EXPECT_EQ(desktop->title, "Import Vault");
   EXPECT_EQ(ok("vault_status")["unlocked"], false);
 }
 
-TEST_F(TransferTest, TemporariesOfKilledCopiesGoAtTheNextOpenOrExport) {
+TEST_F(TransferTest, OnlyDeadTemporariesInTheDataDirectoryGo) {
   init();
-  fs::path out = fs::path(root) / "out.db";
-  // A copy cut short by a killed process leaves its temporary behind.
-  auto killed_copy = [](const fs::path& target) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::unique_ptr<AtomicFile> f;
-      if (AtomicFile::open(target.string(), {}, f) == 0) (void)f->write("half a vault");
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  };
+  fs::path docs = fs::path(root) / "docs";
+  fs::create_directories(docs);
   auto entries = [](const fs::path& d) {
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
     return names;
   };
   auto before = entries(dir());
-  { std::ofstream(dir() / "vault.db.notes") << "not ours"; }
-  killed_copy(vault());
-  killed_copy(dir() / "vault.db.bak");
-  killed_copy(out);
-  EXPECT_EQ(entries(dir()).size(), before.size() + 3);
+  // Temporaries of copies cut short by a killed process, in our own form.
+  for (const char* n :
+       {".vault.db.4000000.0123456789abcdef.tmp", ".vault.db.bak.4000000.00112233445566ff.tmp"})
+    std::ofstream(dir() / n) << "half a vault";
+  std::ofstream(dir() / "vault.db.notes") << "not ours";
+  // The user's own files beside an export: never touched.
+  std::set<std::string> users = {"backup.db.tmp", "backup.db.tmp-Draft1",
+                                 ".backup.db.4000000.0123456789abcdef.tmp"};
+  for (const auto& n : users) std::ofstream(docs / n) << "user's";
 
   ok("vault_status");
   auto after = entries(dir());
   after.erase("vault.db.notes");
   EXPECT_EQ(after, before);
-  EXPECT_EQ(entries(root).size(), 2u);  // the data directory and out.db's temporary
-  ok("export_vault", {{"dest", out.string()}});
-  EXPECT_EQ(entries(root), (std::set<std::string>{"ai.gorvel.xuqa", "out.db"}));
+  ok("export_vault", {{"dest", (docs / "backup.db").string()}});
+  users.insert("backup.db");
+  EXPECT_EQ(entries(docs), users);
 }

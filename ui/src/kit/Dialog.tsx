@@ -15,6 +15,15 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "onKey
   children: ReactNode;
 }
 
+// Open dialogs, the latest last: only the top one holds the focus.
+const openDialogs: HTMLElement[] = [];
+
+// Focus that left for nowhere: its control was disabled (a busy button) or removed.
+function focusLost(box: HTMLElement) {
+  const now = document.activeElement as (HTMLElement & { disabled?: boolean }) | null;
+  return !now || now === document.body || !now.isConnected || (box.contains(now) && now.disabled === true);
+}
+
 /**
  * A modal dialog over the whole window: Escape closes, Tab stays inside,
  * focus returns where it was when the dialog goes away.
@@ -25,10 +34,27 @@ export function Dialog({ layer, onClose, backdropClassName, className, children,
   close.current = onClose;
 
   useEffect(() => {
+    const el = box.current!;
     const before = document.activeElement as HTMLElement | null;
-    const first = box.current?.querySelector<HTMLElement>("[autofocus], " + FOCUSABLE);
-    (first ?? box.current)?.focus();
-    return () => before?.focus?.();
+    openDialogs.push(el);
+    el.querySelector<HTMLElement>("[autofocus], " + FOCUSABLE)?.focus();
+    // The dialog keeps the focus (and with it Escape and Tab) when the control holding it goes
+    // busy or away after one of the dialog's own actions; the dialog itself takes it then.
+    const keep = () => {
+      if (openDialogs.at(-1) === el && focusLost(el)) el.focus();
+    };
+    keep();
+    const watch = new MutationObserver(keep);
+    watch.observe(el, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
+    // Checked once the focus has settled, not while it moves between two controls.
+    const settle = () => requestAnimationFrame(keep);
+    el.addEventListener("focusout", settle);
+    return () => {
+      watch.disconnect();
+      el.removeEventListener("focusout", settle);
+      openDialogs.splice(openDialogs.indexOf(el), 1);
+      before?.focus?.();
+    };
   }, []);
 
   const onKeyDown = (e: KeyboardEvent) => {

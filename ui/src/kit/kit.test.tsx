@@ -1,4 +1,4 @@
-import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -178,6 +178,23 @@ describe("Dialog", () => {
     await userEvent.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Open" })).toHaveFocus();
+  });
+
+  it("keeps the focus when the control holding it goes away, so Escape still closes it", async () => {
+    function Steps({ onClose }: { onClose: () => void }) {
+      const [done, setDone] = useState(false);
+      return (
+        <Dialog layer="dialog" aria-label="Steps" onClose={onClose}>
+          {done ? <p>Done</p> : <button onClick={() => setDone(true)}>Go</button>}
+        </Dialog>
+      );
+    }
+    const onClose = vi.fn();
+    render(<Steps onClose={onClose} />);
+    await userEvent.click(screen.getByRole("button", { name: "Go" }));
+    await waitFor(() => expect(screen.getByRole("dialog", { name: "Steps" })).toHaveFocus());
+    await userEvent.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledOnce();
   });
 
   it("without onClose Escape leaves it open", async () => {

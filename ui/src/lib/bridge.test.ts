@@ -106,7 +106,7 @@ describe("copyText in a browser", () => {
 describe("saveText", () => {
   it("in the shell saves through the command and reports a cancel as false", async () => {
     const fake = installFakeBridge(() => false);
-    await expect(saveText("r.md", "# r", "text/markdown;charset=utf-8")).resolves.toBe(false);
-    expect(fake.calls[0]).toEqual({ cmd: "save_text_file", args: { filename: "r.md", contents: "# r" } });
+    await expect(saveText("r.md", "# r", { title: "Save Report", mime: "text/markdown;charset=utf-8" })).resolves.toBe(false);
+    expect(fake.calls[0]).toEqual({ cmd: "save_text_file", args: { filename: "r.md", contents: "# r", title: "Save Report" } });
   });
 });

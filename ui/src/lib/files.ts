@@ -1,14 +1,25 @@
 import { isDesktopShell } from "./bridge";
 import { command, ignored, unchecked } from "./command";
 
-const saveTextFile = command<{ filename: string; contents: string }, unknown>("save_text_file", unchecked);
+const saveTextFile = command<{ filename: string; contents: string; title: string }, unknown>("save_text_file", unchecked);
 const copyTextCommand = command<{ text: string }, void>("copy_text", ignored);
 const printPageCommand = command<Record<string, never>, void>("print_page", ignored);
-export const saveBinaryFile = command<{ filename: string; data: number[] }, void>("save_binary_file", ignored);
+/** `title` heads the save dialog and says what is saved. */
+export const saveBinaryFile = command<{ filename: string; data: number[]; title: string }, void>("save_binary_file", ignored);
 
-export async function saveText(fileName: string, contents: string, mime = "text/plain;charset=utf-8"): Promise<boolean> {
+export interface SaveOptions {
+  /** The save dialog's title: what is saved. */
+  title: string;
+  mime?: string;
+}
+
+export async function saveText(
+  fileName: string,
+  contents: string,
+  { title, mime = "text/plain;charset=utf-8" }: SaveOptions,
+): Promise<boolean> {
   if (isDesktopShell()) {
-    return Boolean(await saveTextFile({ filename: fileName, contents }));
+    return Boolean(await saveTextFile({ filename: fileName, contents, title }));
   }
   downloadBlob(new Blob([contents], { type: mime }), fileName);
   return true;

@@ -13,10 +13,17 @@ import { closeWhenSent, relayUrl } from "./relay";
 
 type Medium = "local" | "remote";
 
-export function BeamDialog(props: { type: string; payload: string; onClose: () => void; onImport: (data: unknown) => void }) {
+export function BeamDialog(props: {
+  type: string;
+  payload: string;
+  onClose: () => void;
+  onImport: (data: unknown) => void;
+  /** The tab shown first: a page's receive button opens on "receive". */
+  initialTab?: "share" | "receive";
+}) {
   const { t } = useTranslation("common");
   const titleId = useId();
-  const [tab, setTab] = useState("share");
+  const [tab, setTab] = useState<string>(props.initialTab ?? "share");
   const [medium, setMedium] = useState<Medium>("local");
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);

@@ -103,7 +103,7 @@ describe("buildHealthMarkdown", () => {
 
 describe("exportFileName", () => {
   it("cuts the UTC time to minutes", () => {
-    expect(exportFileName(when)).toBe("network-xuqa-health-2026-03-01-09-05.md");
+    expect(exportFileName(when)).toBe("vextorin-health-2026-03-01-09-05.md");
   });
 });
 

@@ -70,8 +70,8 @@ export function buildHealthMarkdown(
   return lines.join("\n");
 }
 
-/** "network-xuqa-health-YYYY-MM-DD-HH-MM.md" in UTC. */
+/** "vextorin-health-YYYY-MM-DD-HH-MM.md" in UTC. */
 export function exportFileName(now: Date): string {
   const stamp = now.toISOString().slice(0, 16).replace(/[:T]/g, "-");
-  return `network-xuqa-health-${stamp}.md`;
+  return `vextorin-health-${stamp}.md`;
 }

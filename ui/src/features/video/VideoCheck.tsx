@@ -98,7 +98,10 @@ function Result({ report }: { report: VideoCheckReport }) {
   const save = async () => {
     setNote(null);
     try {
-      const saved = await saveText(videoReportFileName(), videoReportMarkdown(report), "text/markdown;charset=utf-8");
+      const saved = await saveText(videoReportFileName(), videoReportMarkdown(report), {
+        title: t("video.saveTitles.report"),
+        mime: "text/markdown;charset=utf-8",
+      });
       if (saved) setNote(t("video.messages.saved"));
     } catch {
       setNote(t("video.messages.saveFailed"));

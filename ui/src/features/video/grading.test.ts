@@ -87,6 +87,27 @@ describe("network checks", () => {
     expect(out.platforms[0].total).toBe(1);
   });
 
+  it("an error answer is not silence: the checks say the server refused, the NAT is unknown", () => {
+    const out = networkChecks(
+      {
+        servers: [
+          stunRow({ label: "Refusing", reachable: false, rttAvgMs: null, error: "401 Unauthorized" }),
+          stunRow({ reachable: false, rttAvgMs: null }),
+        ],
+        nat: "unknown",
+      },
+      [],
+      null,
+      PLATFORMS,
+    );
+    expect(byId(out.checks, "latency")).toMatchObject({
+      status: "bad",
+      value: "Error answer",
+      detail: "Refusing answered with an error (401 Unauthorized) — UDP gets out, but no round trip was measured",
+    });
+    expect(byId(out.checks, "nat")).toMatchObject({ value: "Unknown" });
+  });
+
   it("picks the fastest server; a single answer leaves jitter unrated", () => {
     const out = networkChecks(
       {
@@ -215,6 +236,6 @@ describe("score, issues and report", () => {
     expect(lines).toContain("| ❌ camera | ok — a\\|b c |");
     expect(lines).toContain("| ✅ Zoom | 1/1 reachable |");
     expect(md).toContain("## Recommended fixes\n- **camera:** The camera couldn't be opened");
-    expect(videoReportFileName(new Date(Date.UTC(2025, 2, 4, 9, 7)))).toBe("network-xuqa-video-2025-03-04-09-07.md");
+    expect(videoReportFileName(new Date(Date.UTC(2025, 2, 4, 9, 7)))).toBe("vextorin-video-2025-03-04-09-07.md");
   });
 });

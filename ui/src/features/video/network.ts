@@ -14,6 +14,8 @@ export interface StunRow {
   jitterMs: number | null;
   lossPct: number;
   mappedAddr: string | null;
+  /** Present when the server answered, but only with an error response ("401 Unauthorized"). */
+  error?: string;
 }
 export interface StunResult {
   servers: StunRow[];
@@ -56,13 +58,17 @@ const NAT_VALUES: Record<string, string> = {
 function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRtt: number | null } {
   const rows = (stun?.servers ?? []).filter((r) => r.reachable && typeof r.rttAvgMs === "number");
   if (rows.length === 0) {
+    // An error answer means UDP got out: the server refused, nothing blocked it.
+    const refused = (stun?.servers ?? []).find((r) => typeof r.error === "string");
     const bad = (id: string, label: string): VideoCheckItem => ({
       id,
       label,
       status: "bad",
-      value: "No response",
+      value: refused ? "Error answer" : "No response",
       unmeasured: true,
-      detail: "STUN/UDP didn't get out — a firewall may be blocking media ports",
+      detail: refused
+        ? `${refused.label} answered with an error (${refused.error}) — UDP gets out, but no round trip was measured`
+        : "STUN/UDP didn't get out — a firewall may be blocking media ports",
     });
     return { checks: [bad("latency", "Latency"), bad("jitter", "Jitter"), bad("loss", "Packet loss")], idleRtt: null };
   }

@@ -54,9 +54,9 @@ export function videoReportMarkdown(r: VideoCheckReport): string {
   return blocks.map((b) => b.join("\n")).join("\n\n");
 }
 
-/** network-xuqa-video-2025-03-04-09-07.md (UTC). */
+/** vextorin-video-2025-03-04-09-07.md (UTC). */
 export function videoReportFileName(at: Date = new Date()): string {
   const p = (n: number) => String(n).padStart(2, "0");
   const stamp = `${at.getUTCFullYear()}-${p(at.getUTCMonth() + 1)}-${p(at.getUTCDate())}-${p(at.getUTCHours())}-${p(at.getUTCMinutes())}`;
-  return `network-xuqa-video-${stamp}.md`;
+  return `vextorin-video-${stamp}.md`;
 }

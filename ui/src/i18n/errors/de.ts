@@ -44,7 +44,12 @@ export default {
     enterHost: "Geben Sie einen Hostnamen oder eine IP zum Nachschlagen ein",
     reverseNeedsIp: "Die REVERSE-Abfrage benötigt eine gültige IP-Adresse",
     unsupportedRecordType: "Nicht unterstützter Eintragstyp: {{value}}",
-    noResolver: "Resolver konnte nicht erstellt werden",
+    dnsRefused: "Der DNS-Server {{server}} hat die Verbindung abgelehnt: auf Port 53 antwortet nichts",
+    dnsUnreachable: "Der DNS-Server {{server}} ist nicht erreichbar: {{detail}}",
+    dnsSilent: "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet",
+    dnsSilentIgnored:
+      "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet ({{count}} Antworten, die nicht zur Frage passten, wurden ignoriert)",
+    dnsSilentMany: "Die DNS-Server {{servers}} haben jeweils nicht innerhalb von {{secs}} s geantwortet",
     enterDomainOrIp: "Geben Sie eine Domain oder IP-Adresse ein",
     rdapFailed: "RDAP-Abfrage fehlgeschlagen: {{detail}}",
     rdapWhoisFailed: "RDAP fehlgeschlagen ({{first}}); WHOIS-Ausweichabfrage fehlgeschlagen ({{second}})",

@@ -47,7 +47,12 @@ export default {
     enterHost: "Enter a hostname or IP to look up",
     reverseNeedsIp: "REVERSE lookup needs a valid IP address",
     unsupportedRecordType: "Unsupported record type: {{value}}",
-    noResolver: "Could not create a resolver",
+    dnsRefused: "The DNS server {{server}} refused the connection: nothing answers on port 53",
+    dnsUnreachable: "Could not reach the DNS server {{server}}: {{detail}}",
+    dnsSilent: "The DNS server {{server}} did not answer within {{secs}} s",
+    dnsSilentIgnored:
+      "The DNS server {{server}} did not answer within {{secs}} s ({{count}} replies that did not match the question were ignored)",
+    dnsSilentMany: "The DNS servers {{servers}} did not answer within {{secs}} s each",
     enterDomainOrIp: "Enter a domain or IP address",
     rdapFailed: "RDAP lookup failed: {{detail}}",
     rdapWhoisFailed: "RDAP failed ({{first}}); WHOIS fallback failed ({{second}})",

@@ -44,7 +44,12 @@ export default {
     enterHost: "Introduce un nombre de host o una IP para consultar",
     reverseNeedsIp: "La consulta REVERSE necesita una dirección IP válida",
     unsupportedRecordType: "Tipo de registro no admitido: {{value}}",
-    noResolver: "No se pudo crear un resolvedor",
+    dnsRefused: "El servidor DNS {{server}} rechazó la conexión: nada responde en el puerto 53",
+    dnsUnreachable: "No se pudo contactar con el servidor DNS {{server}}: {{detail}}",
+    dnsSilent: "El servidor DNS {{server}} no respondió en {{secs}} s",
+    dnsSilentIgnored:
+      "El servidor DNS {{server}} no respondió en {{secs}} s (se ignoraron {{count}} respuestas que no correspondían a la consulta)",
+    dnsSilentMany: "Los servidores DNS {{servers}} no respondieron en {{secs}} s cada uno",
     enterDomainOrIp: "Introduce un dominio o una dirección IP",
     rdapFailed: "Error en la consulta RDAP: {{detail}}",
     rdapWhoisFailed: "RDAP falló ({{first}}); la alternativa WHOIS falló ({{second}})",

@@ -44,7 +44,12 @@ export default {
     enterHost: "Saisissez un nom d'hôte ou une IP à rechercher",
     reverseNeedsIp: "La recherche REVERSE nécessite une adresse IP valide",
     unsupportedRecordType: "Type d'enregistrement non pris en charge : {{value}}",
-    noResolver: "Impossible de créer un résolveur",
+    dnsRefused: "Le serveur DNS {{server}} a refusé la connexion : rien ne répond sur le port 53",
+    dnsUnreachable: "Impossible de joindre le serveur DNS {{server}} : {{detail}}",
+    dnsSilent: "Le serveur DNS {{server}} n’a pas répondu en {{secs}} s",
+    dnsSilentIgnored:
+      "Le serveur DNS {{server}} n’a pas répondu en {{secs}} s ({{count}} réponses ne correspondant pas à la question ont été ignorées)",
+    dnsSilentMany: "Les serveurs DNS {{servers}} n’ont pas répondu en {{secs}} s chacun",
     enterDomainOrIp: "Saisissez un domaine ou une adresse IP",
     rdapFailed: "Échec de la recherche RDAP : {{detail}}",
     rdapWhoisFailed: "Échec RDAP ({{first}}) ; échec du repli WHOIS ({{second}})",

@@ -44,7 +44,12 @@ export default {
     enterHost: "Inserisci un nome host o un IP da cercare",
     reverseNeedsIp: "La ricerca REVERSE richiede un indirizzo IP valido",
     unsupportedRecordType: "Tipo di record non supportato: {{value}}",
-    noResolver: "Impossibile creare un resolver",
+    dnsRefused: "Il server DNS {{server}} ha rifiutato la connessione: nulla risponde sulla porta 53",
+    dnsUnreachable: "Impossibile raggiungere il server DNS {{server}}: {{detail}}",
+    dnsSilent: "Il server DNS {{server}} non ha risposto entro {{secs}} s",
+    dnsSilentIgnored:
+      "Il server DNS {{server}} non ha risposto entro {{secs}} s ({{count}} risposte non corrispondenti alla domanda sono state ignorate)",
+    dnsSilentMany: "I server DNS {{servers}} non hanno risposto entro {{secs}} s ciascuno",
     enterDomainOrIp: "Inserisci un dominio o un indirizzo IP",
     rdapFailed: "Ricerca RDAP non riuscita: {{detail}}",
     rdapWhoisFailed: "RDAP non riuscito ({{first}}); ripiego WHOIS non riuscito ({{second}})",

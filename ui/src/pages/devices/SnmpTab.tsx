@@ -102,6 +102,11 @@ export function SnmpTab() {
             <Badge variant="success">{t("devices.snmp.varsCount", { count: rows.length })}</Badge>
             <span className="text-on-surface-variant">{t("devices.snmp.fromHost", { host })}</span>
           </div>
+          {rows.at(-1)?.truncated === true && (
+            <p role="status" className="text-sm text-warning">
+              {t("devices.snmp.truncatedNote", { limit: rows.length })}
+            </p>
+          )}
           <div className="overflow-x-auto">
             <table className="w-full text-left text-sm">
               <thead>

@@ -5,6 +5,8 @@ export interface SnmpRow {
   name: string | null;
   type: string;
   value: string;
+  /** On the last row of a walk that stopped at its row cap. */
+  truncated?: boolean;
 }
 
 const snmpRows = listOf<SnmpRow>(shape<SnmpRow>({ oid: text }));

@@ -124,6 +124,27 @@ describe("DevicesPage", () => {
     expect(fake.calls.at(-1)!.args.oids).toEqual(["1.3.6.1.2.1.1.5.0"]);
   });
 
+  it("SNMP: a walk cut at its row cap says so", async () => {
+    const rows = (n: number, cut: boolean) =>
+      Array.from({ length: n }, (_, i) => ({
+        oid: `1.3.6.1.2.1.2.2.1.2.${i + 1}`,
+        name: "ifDescr",
+        type: "OctetString",
+        value: `port${i + 1}`,
+        ...(cut && i === n - 1 ? { truncated: true } : {}),
+      }));
+    let cut = false;
+    installFakeBridge((cmd) => (cmd === "snmp_walk" ? rows(3, cut) : []));
+    render(<DevicesPage />);
+    await fill("Agent host (IP)", "127.0.0.1");
+    await userEvent.click(screen.getByRole("button", { name: "Walk" }));
+    expect(await screen.findByText("3 vars")).toBeInTheDocument();
+    expect(screen.queryByRole("status")).toBeNull();
+    cut = true;
+    await userEvent.click(screen.getByRole("button", { name: "Walk" }));
+    expect(await screen.findByRole("status")).toHaveTextContent("The walk stopped at 3 rows");
+  });
+
   it("TFTP: a port out of range is refused without a call", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
     render(<DevicesPage />);

@@ -14,7 +14,9 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
 
   const exportCsv = () => {
     const name = `switch-port-audit-${safeFileName(new Date().toLocaleDateString())}.csv`;
-    saveText(name, auditCsv(entries), "text/csv;charset=utf-8").catch((e) => console.warn(errorText(e)));
+    saveText(name, auditCsv(entries), { title: t("discovery.saveTitles.auditLog"), mime: "text/csv;charset=utf-8" }).catch((e) =>
+      console.warn(errorText(e)),
+    );
   };
   const time = (ms: number) => new Date(ms).toLocaleTimeString(i18n.language, { hour: "2-digit", minute: "2-digit" });
 

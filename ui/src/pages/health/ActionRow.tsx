@@ -37,7 +37,10 @@ export function ActionRow({ onScan, onBeam, onMessage }: { onScan: () => void; o
   };
   const exportFile = async () => {
     try {
-      const saved = await saveText(exportFileName(new Date()), currentMarkdown(), "text/markdown;charset=utf-8");
+      const saved = await saveText(exportFileName(new Date()), currentMarkdown(), {
+        title: t("health.saveTitles.report"),
+        mime: "text/markdown;charset=utf-8",
+      });
       onMessage(saved ? "saved" : null);
     } catch {
       onMessage("saveFailed");

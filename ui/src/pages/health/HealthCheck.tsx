@@ -96,6 +96,7 @@ export function HealthCheck() {
       {beam && (
         <BeamDialog
           type="diagnostics"
+          initialTab={beam}
           payload={payload}
           onClose={() => setBeam(null)}
           onImport={(data) => {

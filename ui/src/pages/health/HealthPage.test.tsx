@@ -228,13 +228,27 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Export" }));
     });
-    expect(String(bridge.calls.at(-1)!.args.filename)).toMatch(/^network-xuqa-health-\d{4}-\d\d-\d\d-\d\d-\d\d\.md$/);
+    expect(bridge.calls.at(-1)!.args).toMatchObject({ title: "Save Health Check Report" });
+    expect(String(bridge.calls.at(-1)!.args.filename)).toMatch(/^vextorin-health-\d{4}-\d\d-\d\d-\d\d-\d\d\.md$/);
     expect(screen.queryByText("Report saved.")).toBeNull();
     saveAnswer = true;
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Export" }));
     });
     expect(screen.getByText("Report saved.")).toBeInTheDocument();
+  });
+
+  it("the receive button opens the beam dialog on its receive tab, the beam button on its share tab", async () => {
+    page();
+    fireEvent.click(screen.getByRole("button", { name: "Receive Beamed Results" }));
+    let dialog = screen.getByRole("dialog", { name: "Vextorin Beam" });
+    expect(within(dialog).getByRole("tab", { selected: true })).toHaveTextContent("Receive Payload");
+    fireEvent.click(within(dialog).getAllByRole("button", { name: "Close" })[0]);
+
+    await scan();
+    fireEvent.click(screen.getByRole("button", { name: "Beam Results" }));
+    dialog = screen.getByRole("dialog", { name: "Vextorin Beam" });
+    expect(within(dialog).getByRole("tab", { selected: true })).toHaveTextContent("Share Payload");
   });
 
   it("saves a baseline and compares the next run with it", async () => {

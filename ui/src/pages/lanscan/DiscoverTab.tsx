@@ -10,6 +10,8 @@ export function DiscoverTab() {
   const { t } = useTranslation("common");
   const { result: devices, error, busy, run } = useRun<LanDevice[]>(errorText);
 
+  const ignored = devices?.at(-1)?.ignored ?? 0;
+
   const discover = () => {
     if (!isDesktopShell() || busy) return;
     void run(() => lanDiscover({ timeoutMs: 4000 }));
@@ -28,6 +30,11 @@ export function DiscoverTab() {
         </Button>
       </Card>
       {error && <ErrorNote message={error} />}
+      {ignored > 0 && (
+        <p role="status" className="text-sm text-muted-foreground">
+          {t("lanscan.mdnsSsdp.ignoredNote", { count: ignored })}
+        </p>
+      )}
       {devices && (
         <div className="grid gap-4 lg:grid-cols-2">
           <DeviceList

@@ -166,6 +166,20 @@ describe("mDNS / SSDP tab", () => {
         .getAllByRole("listitem")
         .map((li) => li.textContent),
     ).toEqual(["Living room TVhttp://10.0.0.8:8008/desc.xmlurn:dial", "NAS"]);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("says how many answers a full list left out", async () => {
+    bridge({
+      lan_discover: [
+        { source: "SSDP", name: "NAS", address: null, details: null },
+        { source: "mDNS", name: "printer.local", address: null, details: "A", ignored: 959112 },
+      ],
+    });
+    renderPage();
+    await openTab("mDNS / SSDP");
+    await userEvent.click(screen.getByRole("button", { name: "Discover" }));
+    expect(await screen.findByRole("status")).toHaveTextContent("The list is full; answers left out: 959112");
   });
 });
 

@@ -12,6 +12,8 @@ export interface LanDevice {
   name: string;
   address: string | null;
   details: string | null;
+  /** On the last row only, when the list filled up: how many answers were left out. */
+  ignored?: number;
 }
 
 export interface WifiNetwork {

@@ -91,7 +91,10 @@ export default function MtrPage() {
 
   const exportCsv = async () => {
     try {
-      await saveText(`mtr-${safeFileName(s.target)}.csv`, hopsCsv(s.hops), "text/csv;charset=utf-8");
+      await saveText(`mtr-${safeFileName(s.target)}.csv`, hopsCsv(s.hops), {
+        title: t("mtr.saveTitles.hops"),
+        mime: "text/csv;charset=utf-8",
+      });
     } catch (err) {
       console.warn("CSV export failed:", errorText(err));
     }

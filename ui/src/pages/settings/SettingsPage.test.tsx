@@ -1,13 +1,16 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { ThemeStore } from "../../lib/stores/theme";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import SettingsPage from "./SettingsPage";
 
 initI18n();
-afterEach(() => delete window.__VEXTORIN__);
+afterEach(() => {
+  delete window.__VEXTORIN__;
+  vi.unstubAllGlobals();
+});
 
 describe("SettingsPage", () => {
   it("outside the shell both vault buttons and the check say where they work", async () => {
@@ -24,7 +27,7 @@ describe("SettingsPage", () => {
     [false, null],
     [{ err: "Not a Vextorin vault file" }, "Not a Vextorin vault file"],
   ])("import answered %j", async (answer, shown) => {
-    installFakeBridge((cmd) => {
+    const fake = installFakeBridge((cmd) => {
       if (cmd !== "vault_import_dialog") return null;
       if (typeof answer === "object") throw answer.err;
       return answer;
@@ -33,6 +36,7 @@ describe("SettingsPage", () => {
     await userEvent.setup().click(screen.getByRole("button", { name: "Import" }));
     if (shown) expect(await screen.findByText(shown)).toBeInTheDocument();
     else expect(screen.queryByRole("alert")).toBeNull();
+    expect(fake.calls.find((c) => c.cmd === "vault_import_dialog")?.args).toEqual({ title: "Import Vault" });
   });
 
   it("an update found offers its installation; the unavailable service gets a plain explanation", async () => {
@@ -58,5 +62,21 @@ describe("SettingsPage", () => {
     await userEvent.setup().click(screen.getByRole("button", { name: "Dark" }));
     expect(ThemeStore.getState().theme).toBe("dark");
     expect(document.documentElement).toHaveClass("dark");
+  });
+
+  it.each([
+    [new Response("Files: ui/node_modules/react/*\nLicense: MIT\n"), "Files: ui/node_modules/react/*"],
+    [new Response("", { status: 404 }), "Could not load the notices: HTTP 404"],
+  ])("the About card shows the third-party notices the program serves (%#)", async (response, shown) => {
+    const fetch = vi.fn(async () => response);
+    vi.stubGlobal("fetch", fetch);
+    render(<SettingsPage />);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Third-party notices" }));
+    const dialog = screen.getByRole("dialog", { name: "Third-party notices" });
+    expect(await within(dialog).findByText(shown, { exact: false })).toBeInTheDocument();
+    expect(fetch).toHaveBeenCalledWith("/third-party-notices.txt");
+    await user.click(within(dialog).getByRole("button", { name: "Close" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -3,6 +3,7 @@ import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, Refres
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
+import { ThirdPartyNoticesLink } from "./ThirdPartyNotices";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
 import { APP_VERSION } from "../../lib/version";
 import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
@@ -56,7 +57,9 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
     }
     setAction({ state: "busy" });
     try {
-      const done = await (kind === "export" ? vaultExportDialog : vaultImportDialog)();
+      const done = await (kind === "export"
+        ? vaultExportDialog({ title: t("settings.saveTitles.vaultExport") })
+        : vaultImportDialog({ title: t("settings.saveTitles.vaultImport") }));
       setAction(done ? { state: "done", message: kind === "export" ? t("settings.exported") : t("settings.imported") } : { state: "idle" });
     } catch (e) {
       setAction({ state: "error", message: errorText(e) });
@@ -195,6 +198,7 @@ export default function SettingsPage() {
                 Vextorin <span className="font-mono text-xs text-muted-foreground">v{APP_VERSION}</span>
               </div>
               <div className="text-on-surface-variant">{t("settings.aboutDescription")}</div>
+              <ThirdPartyNoticesLink />
             </div>
           </Card>
         </Section>

@@ -116,9 +116,9 @@ export function BackupsTab() {
                   variant="ghost"
                   size="sm"
                   onClick={() =>
-                    void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText).catch((e) =>
-                      setError(errorText(e)),
-                    )
+                    void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText, {
+                      title: t("terminal.saveTitles.backup"),
+                    }).catch((e) => setError(errorText(e)))
                   }
                 >
                   <Download /> {t("terminal.backups.download")}

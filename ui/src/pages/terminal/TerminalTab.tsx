@@ -46,7 +46,7 @@ export function TerminalTab() {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
     try {
       setSaveError(null);
-      await saveText(`${safeFileName(name ?? "session")}-session.log`, paneLog(activeId));
+      await saveText(`${safeFileName(name ?? "session")}-session.log`, paneLog(activeId), { title: t("terminal.saveTitles.sessionLog") });
     } catch (e) {
       setSaveError(errorText(e));
     }

@@ -19,11 +19,13 @@ export function VaultGate() {
   const creating = !exists;
   const tooShort = creating && master.length > 0 && master.length < MIN_MASTER_LENGTH;
   const mismatch = creating && confirm.length > 0 && confirm !== master;
+  // A new vault needs a long enough password typed twice alike; the button waits for that.
+  const ready = creating ? master.length >= MIN_MASTER_LENGTH && confirm === master : master.length > 0;
+  const awaitingConfirm = creating && !tooShort && master.length > 0 && confirm.length === 0;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
-    if (!master || busy) return;
-    if (creating && (master.length < MIN_MASTER_LENGTH || confirm !== master)) return;
+    if (!ready || busy) return;
     setBusy(true);
     const s = VaultStore.getState();
     await (creating ? s.initVault(master) : s.unlockVault(master));
@@ -46,11 +48,15 @@ export function VaultGate() {
           </div>
           <p className="text-sm text-on-surface-variant">{creating ? t("terminal.vault.createBody") : t("terminal.vault.unlockBody")}</p>
           <KeptAsideNotice />
-          <Field label={t("terminal.vault.master")} hint={tooShort ? t("terminal.vault.tooShort") : undefined}>
+          <Field label={t("terminal.vault.master")} error={tooShort ? t("terminal.vault.tooShort") : null}>
             <Input type="password" autoFocus value={master} onChange={(e) => setMaster(e.target.value)} autoComplete="off" />
           </Field>
           {creating && (
-            <Field label={t("terminal.vault.confirm")} hint={mismatch ? t("terminal.vault.mismatch") : undefined}>
+            <Field
+              label={t("terminal.vault.confirm")}
+              error={mismatch ? t("terminal.vault.mismatch") : null}
+              hint={awaitingConfirm ? t("terminal.vault.confirmHint") : undefined}
+            >
               <Input type="password" value={confirm} onChange={(e) => setConfirm(e.target.value)} autoComplete="off" />
             </Field>
           )}
@@ -59,7 +65,7 @@ export function VaultGate() {
               {vaultError === "preview" ? t("terminal.vault.preview") : vaultError}
             </p>
           )}
-          <Button type="submit" disabled={!master} loading={busy}>
+          <Button type="submit" disabled={!ready} loading={busy}>
             {creating ? t("terminal.vault.create") : t("terminal.vault.unlock")}
           </Button>
         </form>

@@ -35,6 +35,25 @@ describe("VaultGate", () => {
     expect(fake.calls).toEqual([]);
   });
 
+  it.each([
+    { master: "", confirm: "", reason: null, error: false },
+    { master: "12345678901", confirm: "", reason: "Use at least 12 characters.", error: true },
+    { master: "123456789012", confirm: "", reason: "Enter the same password again.", error: false },
+    { master: "123456789012", confirm: "12345678901x", reason: "Passwords don't match.", error: true },
+    { master: "123456789012", confirm: "123456789012", reason: null, error: false },
+  ])("creating with $master / $confirm: the button waits, saying why", ({ master, confirm, reason, error }) => {
+    render(<VaultGate />);
+    fireEvent.change(screen.getByLabelText("Master password"), { target: { value: master } });
+    fireEvent.change(screen.getByLabelText("Confirm master password"), { target: { value: confirm } });
+    const create = screen.getByRole("button", { name: "Create vault" });
+    if (reason === null) {
+      expect(create).toHaveProperty("disabled", master === "");
+      return;
+    }
+    expect(create).toBeDisabled();
+    expect(screen.getByText(reason)).toHaveClass(error ? "text-destructive" : "text-muted-foreground");
+  });
+
   it("a wrong master password shows the back end's text and empties the field", async () => {
     VaultStore.setState({ status: { exists: true, unlocked: false } });
     installFakeBridge((cmd) => {

@@ -62,7 +62,7 @@ export function QrTab() {
   const onSave = async () => {
     setError(null);
     try {
-      await savePng(await exportBytes(1024), "qrcode.png", t("tools.qr.pngImage"));
+      await savePng(await exportBytes(1024), "qrcode.png", t("tools.saveTitles.qr"), t("tools.qr.pngImage"));
     } catch (e) {
       setError(errorText(e));
     }

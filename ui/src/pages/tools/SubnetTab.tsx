@@ -32,19 +32,25 @@ function Bits({ bits, prefix }: { bits: string; prefix: number }) {
 
 export function SubnetTab() {
   const { t } = useTranslation();
-  const [address, setAddress] = useState("192.168.1.10");
+  const [text, setText] = useState("192.168.1.10");
   const [slider, setSlider] = useState(24);
 
-  const onText = (text: string) => {
-    const slash = text.indexOf("/");
-    if (slash < 0) {
-      setAddress(text);
-      return;
-    }
-    const addr = text.slice(0, slash).trim();
-    const rest = text.slice(slash + 1).trim();
-    setAddress(addr);
-    if (/^-?\d+$/.test(rest)) setSlider(Math.min(Math.max(Number(rest), 0), isIpv4(addr) ? 32 : 128));
+  // The field keeps what was typed, so a CIDR can be entered key by key; a whole prefix after
+  // the first "/" drives the slider, and moving the slider rewrites that prefix.
+  const slash = text.indexOf("/");
+  const address = (slash < 0 ? text : text.slice(0, slash)).trim();
+
+  const onText = (value: string) => {
+    setText(value);
+    const cut = value.indexOf("/");
+    if (cut < 0) return;
+    const rest = value.slice(cut + 1).trim();
+    if (/^-?\d+$/.test(rest)) setSlider(Math.min(Math.max(Number(rest), 0), isIpv4(value.slice(0, cut).trim()) ? 32 : 128));
+  };
+
+  const onSlider = (value: number) => {
+    setSlider(value);
+    if (slash >= 0) setText(`${text.slice(0, slash)}/${value}`);
   };
 
   const v4 = isIpv4(address);
@@ -68,7 +74,7 @@ export function SubnetTab() {
       <Card className="flex flex-col gap-4 p-5">
         <div className="flex items-end gap-3">
           <Field label={t("tools.subnet.input")} className="flex-1">
-            <Input mono value={address} onChange={(e) => onText(e.target.value)} spellCheck={false} />
+            <Input mono value={text} onChange={(e) => onText(e.target.value)} spellCheck={false} />
           </Field>
           <Badge variant={v4 || v6 ? "info" : "destructive"}>{v4 ? "IPv4" : v6 ? "IPv6" : t("tools.subnet.invalid")}</Badge>
         </div>
@@ -79,7 +85,7 @@ export function SubnetTab() {
             min={0}
             max={max}
             value={prefix}
-            onChange={(e) => setSlider(Number(e.target.value))}
+            onChange={(e) => onSlider(Number(e.target.value))}
             className="flex-1 accent-[var(--color-primary)]"
             aria-label={t("tools.subnet.prefix")}
           />
@@ -141,7 +147,7 @@ export function SubnetTab() {
               <div className="flex gap-3">
                 <span className="eyebrow w-20">{t("tools.subnet.input2")}</span>
                 <Bits bits={binaryOf(address)} prefix={0} />
-                <span className="font-mono text-xs text-on-surface-variant">{address.trim()}</span>
+                <span className="font-mono text-xs text-on-surface-variant">{address}</span>
               </div>
             </div>
           </Card>

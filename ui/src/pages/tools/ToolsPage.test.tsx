@@ -43,12 +43,46 @@ describe("Subnet tab", () => {
     await page();
     const input = screen.getByLabelText("IP address or CIDR");
     replaceText(input, "10.0.0.1/33");
-    expect(input).toHaveValue("10.0.0.1");
+    expect(input).toHaveValue("10.0.0.1/33");
     expect(screen.getByTestId("subnet-prefix")).toHaveTextContent("/32 · 255.255.255.255");
     expect(screen.getByText("/32 host route")).toBeInTheDocument();
     replaceText(input, "192.168.001.1");
     expect(screen.getByText("Invalid")).toBeInTheDocument();
     expect(screen.queryByText("Addressing")).toBeNull();
+  });
+
+  const cidrs = [
+    { cidr: "10.0.0.1/31", address: "10.0.0.1", prefix: 31, network: "10.0.0.0/31" },
+    { cidr: "2001:db8::1/64", address: "2001:db8::1", prefix: 64, network: "2001:db8::/64" },
+  ];
+  const entries = [
+    { how: "typed key by key", enter: (input: HTMLElement, text: string) => userEvent.type(input, text) },
+    { how: "pasted", enter: (input: HTMLElement, text: string) => (input.focus(), userEvent.paste(text)) },
+  ];
+  it.each(cidrs.flatMap((c) => entries.map((e) => ({ ...c, ...e }))))(
+    "$cidr $how gives what the slider gives",
+    async ({ cidr, address, prefix, network, enter }) => {
+      await page();
+      const input = screen.getByLabelText("IP address or CIDR");
+      await userEvent.clear(input);
+      await enter(input, cidr);
+      expect(input).toHaveValue(cidr);
+      expect(screen.getByText(network)).toBeInTheDocument();
+      const typed = screen.getByRole("tabpanel").textContent;
+
+      replaceText(input, address);
+      fireEvent.change(screen.getByRole("slider", { name: "Prefix" }), { target: { value: String(prefix) } });
+      expect(screen.getByRole("tabpanel").textContent).toBe(typed);
+    },
+  );
+
+  it("moving the slider rewrites a typed prefix", async () => {
+    await page();
+    const input = screen.getByLabelText("IP address or CIDR");
+    replaceText(input, "10.0.0.1/31");
+    fireEvent.change(screen.getByRole("slider", { name: "Prefix" }), { target: { value: "8" } });
+    expect(input).toHaveValue("10.0.0.1/8");
+    expect(screen.getByText("10.0.0.0/8")).toBeInTheDocument();
   });
 
   it("shows the IPv6 prefix", async () => {
@@ -260,7 +294,11 @@ describe("QR Code tab", () => {
     expect(within(panel).getByText('WIFI QR for "lab;net"')).toBeInTheDocument();
     await userEvent.click(within(panel).getByRole("button", { name: "Save PNG" }));
     await waitFor(() => expect(bridge.calls.map((c) => c.cmd)).toEqual(["shell:dialog:save", "shell:fs:write_file"]));
-    expect(bridge.calls[0].args).toMatchObject({ defaultPath: "qrcode.png", filters: [{ name: "PNG Image", extensions: ["png"] }] });
+    expect(bridge.calls[0].args).toMatchObject({
+      title: "Save QR Code",
+      defaultPath: "qrcode.png",
+      filters: [{ name: "PNG Image", extensions: ["png"] }],
+    });
     const write = bridge.calls[1].args as { path: string; data: number[] };
     expect(write.path).toBe("/tmp/out.png");
     expect(write.data.slice(0, 4)).toEqual([0x89, 0x50, 0x4e, 0x47]);

@@ -39,9 +39,10 @@ export async function copyPng(bytes: Uint8Array<ArrayBuffer>): Promise<boolean> 
 }
 
 /** Desktop: native save dialog, then the bytes to the chosen file. Browser: a download. */
-export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, filterName: string): Promise<void> {
+export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, title: string, filterName: string): Promise<void> {
   if (isDesktopShell()) {
     const path = await showSaveDialog({
+      title,
       defaultPath: name,
       filters: [{ name: filterName, extensions: ["png"] }],
     });

@@ -97,7 +97,7 @@ export default function TopologyPage() {
   const saveSvg = async () => {
     const svg = exportTopologySvg(map, cssVar);
     try {
-      await saveText("topology.svg", svg, "image/svg+xml");
+      await saveText("topology.svg", svg, { title: t("topology.saveTitles.svg"), mime: "image/svg+xml" });
     } catch (e) {
       console.warn(errorText(e));
     }
@@ -109,7 +109,7 @@ export default function TopologyPage() {
       return;
     }
     try {
-      if (isDesktopShell()) await saveBinaryFile({ filename: "topology.png", data: Array.from(png) });
+      if (isDesktopShell()) await saveBinaryFile({ filename: "topology.png", data: Array.from(png), title: t("topology.saveTitles.png") });
       else downloadBlob(new Blob([png as BlobPart], { type: "image/png" }), "topology.png");
     } catch (e) {
       console.warn(errorText(e));

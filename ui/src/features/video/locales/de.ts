@@ -4,6 +4,9 @@ export default {
       title: "Videocheck",
       description: "Bereitschaft für Videokonferenzen — Gerät, Netzwerk und Plattformen",
     },
+    saveTitles: {
+      report: "Bericht zum Videocheck speichern",
+    },
     eyebrow: "Konferenzen",
     title: "Bereitschaft für Videoanrufe",
     description:

@@ -4,6 +4,9 @@ export default {
       title: "Video Check",
       description: "Conferencing readiness — device, network & platforms",
     },
+    saveTitles: {
+      report: "Save Video Check Report",
+    },
     eyebrow: "Conferencing",
     title: "Video Call Readiness",
     description:

@@ -4,6 +4,9 @@ export default {
       title: "Prueba de vídeo",
       description: "Preparación para videollamadas — dispositivo, red y plataformas",
     },
+    saveTitles: {
+      report: "Guardar el informe de comprobación de vídeo",
+    },
     eyebrow: "Videoconferencia",
     title: "Preparación para videollamadas",
     description:

@@ -4,6 +4,9 @@ export default {
       title: "Test vidéo",
       description: "Prêt pour la visioconférence — appareil, réseau et plateformes",
     },
+    saveTitles: {
+      report: "Enregistrer le rapport de vérification vidéo",
+    },
     eyebrow: "Visioconférence",
     title: "Prêt pour les appels vidéo",
     description:

@@ -4,6 +4,9 @@ export default {
       title: "Verifica video",
       description: "Pronti per le videoconferenze — dispositivo, rete e piattaforme",
     },
+    saveTitles: {
+      report: "Salva il rapporto della verifica video",
+    },
     eyebrow: "Videoconferenze",
     title: "Pronto per le videochiamate",
     description:

@@ -4,6 +4,9 @@ export default {
       title: "视频检测",
       description: "视频会议就绪度 — 设备、网络和平台",
     },
+    saveTitles: {
+      report: "保存视频通话检查报告",
+    },
     eyebrow: "视频会议",
     title: "视频通话就绪度",
     description: "检查摄像头、麦克风、扬声器、网络路径和带宽，告诉您这台电脑是否已准备好进行视频通话。",

@@ -26,6 +26,7 @@ export default {
       varsCount_one: "{{count}} Variable",
       varsCount_other: "{{count}} Variablen",
       fromHost: "von {{host}}",
+      truncatedNote: "Der Walk endete bei {{limit}} Zeilen; der Teilbaum geht nach der letzten gezeigten Zeile weiter.",
       idleTitle: "Einen SNMP-Agenten abfragen",
       idleDescription:
         "Wählen Sie einen Switch, Router oder Drucker mit SNMPv2c-Agent. Durchlaufen Sie einen Teilbaum (System, Interfaces) oder fragen Sie bestimmte skalare OIDs ab.",

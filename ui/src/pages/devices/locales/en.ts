@@ -26,6 +26,7 @@ export default {
       varsCount_one: "{{count}} var",
       varsCount_other: "{{count}} vars",
       fromHost: "from {{host}}",
+      truncatedNote: "The walk stopped at {{limit}} rows; the subtree goes on past the last row shown.",
       idleTitle: "Query an SNMP agent",
       idleDescription:
         "Point at a switch, router, or printer running an SNMPv2c agent. Walk a subtree (System, Interfaces) or Get specific scalar OIDs.",

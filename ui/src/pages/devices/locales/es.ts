@@ -26,6 +26,7 @@ export default {
       varsCount_one: "{{count}} variable",
       varsCount_other: "{{count}} variables",
       fromHost: "de {{host}}",
+      truncatedNote: "El recorrido se detuvo en {{limit}} filas; el subárbol continúa después de la última fila mostrada.",
       idleTitle: "Consultar un agente SNMP",
       idleDescription:
         "Apunte a un switch, router o impresora con un agente SNMPv2c. Recorra un subárbol (System, Interfaces) o lea OID escalares concretos.",

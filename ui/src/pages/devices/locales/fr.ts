@@ -26,6 +26,7 @@ export default {
       varsCount_one: "{{count}} variable",
       varsCount_other: "{{count}} variables",
       fromHost: "depuis {{host}}",
+      truncatedNote: "Le parcours s’est arrêté à {{limit}} lignes ; le sous-arbre continue après la dernière ligne affichée.",
       idleTitle: "Interroger un agent SNMP",
       idleDescription:
         "Visez un commutateur, un routeur ou une imprimante avec un agent SNMPv2c. Parcourez une sous-arborescence (System, Interfaces) ou lisez des OID scalaires précis.",

@@ -25,6 +25,7 @@ export default {
       varsCount_one: "{{count}} वेरिएबल",
       varsCount_other: "{{count}} वेरिएबल",
       fromHost: "{{host}} से",
+      truncatedNote: "वॉक {{limit}} पंक्तियों पर रुक गया; सबट्री दिखाई गई आख़िरी पंक्ति के बाद भी जारी है।",
       idleTitle: "SNMP एजेंट से पूछें",
       idleDescription: "SNMPv2c एजेंट वाले स्विच, राउटर या प्रिंटर को चुनें। कोई सबट्री (System, Interfaces) पढ़ें या विशिष्ट स्केलर OID के मान पढ़ें।",
     },

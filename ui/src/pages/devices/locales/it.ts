@@ -26,6 +26,7 @@ export default {
       varsCount_one: "{{count}} variabile",
       varsCount_other: "{{count}} variabili",
       fromHost: "da {{host}}",
+      truncatedNote: "Il walk si è fermato a {{limit}} righe; il sottoalbero prosegue oltre l’ultima riga mostrata.",
       idleTitle: "Interroga un agente SNMP",
       idleDescription:
         "Punta a uno switch, un router o una stampante con un agente SNMPv2c. Esplora un sottoalbero (System, Interfaces) o leggi OID scalari specifici.",

@@ -25,6 +25,7 @@ export default {
       varsCount_one: "{{count}} 个变量",
       varsCount_other: "{{count}} 个变量",
       fromHost: "来自 {{host}}",
+      truncatedNote: "遍历在 {{limit}} 行处停止；子树在显示的最后一行之后仍有内容。",
       idleTitle: "查询 SNMP 代理",
       idleDescription: "指向运行 SNMPv2c 代理的交换机、路由器或打印机。遍历子树（System、Interfaces）或获取指定的标量 OID。",
     },

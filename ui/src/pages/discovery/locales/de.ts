@@ -4,6 +4,9 @@ export default {
       title: "Switch-Erkennung",
       description: "CDP-/LLDP-Nachbar an diesem Port",
     },
+    saveTitles: {
+      auditLog: "Port-Audit-Protokoll speichern",
+    },
     captureInterfaceLabel: "Mitschnitt-Schnittstelle",
     autoDetect: "Automatisch erkennen",
     auditLog: "Audit-Protokoll",

@@ -4,6 +4,9 @@ export default {
       title: "Switch Discovery",
       description: "CDP / LLDP neighbor on this port",
     },
+    saveTitles: {
+      auditLog: "Save Port Audit Log",
+    },
     captureInterfaceLabel: "Capture interface",
     autoDetect: "Auto-detect",
     auditLog: "Audit Log",

@@ -4,6 +4,9 @@ export default {
       title: "Descubrimiento de switch",
       description: "Vecino CDP / LLDP en este puerto",
     },
+    saveTitles: {
+      auditLog: "Guardar el registro de auditoría de puertos",
+    },
     captureInterfaceLabel: "Interfaz de captura",
     autoDetect: "Detección automática",
     auditLog: "Registro de auditoría",

@@ -4,6 +4,9 @@ export default {
       title: "Découverte du commutateur",
       description: "Voisin CDP / LLDP sur ce port",
     },
+    saveTitles: {
+      auditLog: "Enregistrer le journal d'audit des ports",
+    },
     captureInterfaceLabel: "Interface de capture",
     autoDetect: "Détection automatique",
     auditLog: "Journal d'audit",

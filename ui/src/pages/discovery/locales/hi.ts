@@ -4,6 +4,9 @@ export default {
       title: "स्विच खोज",
       description: "इस पोर्ट पर CDP / LLDP पड़ोसी",
     },
+    saveTitles: {
+      auditLog: "पोर्ट ऑडिट लॉग सहेजें",
+    },
     captureInterfaceLabel: "कैप्चर इंटरफ़ेस",
     autoDetect: "स्वतः पहचानें",
     auditLog: "ऑडिट लॉग",

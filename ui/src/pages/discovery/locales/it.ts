@@ -4,6 +4,9 @@ export default {
       title: "Rilevamento switch",
       description: "Vicino CDP / LLDP su questa porta",
     },
+    saveTitles: {
+      auditLog: "Salva il registro audit porte",
+    },
     captureInterfaceLabel: "Interfaccia di cattura",
     autoDetect: "Rilevamento automatico",
     auditLog: "Registro audit",

@@ -4,6 +4,9 @@ export default {
       title: "交换机发现",
       description: "此端口上的 CDP / LLDP 邻居",
     },
+    saveTitles: {
+      auditLog: "保存端口审计日志",
+    },
     captureInterfaceLabel: "抓包接口",
     autoDetect: "自动检测",
     auditLog: "审计日志",

@@ -4,6 +4,9 @@ export default {
       title: "Gesundheitscheck",
       description: "Netzwerkdiagnose mit einem Klick",
     },
+    saveTitles: {
+      report: "Bericht zum Netzwerkcheck speichern",
+    },
     scan: "Prüfen",
     rescan: "Erneut prüfen",
     toolsLabel: "Passende Werkzeuge",

@@ -4,6 +4,9 @@ export default {
       title: "Health Check",
       description: "One-click network diagnostic",
     },
+    saveTitles: {
+      report: "Save Health Check Report",
+    },
     scan: "Scan",
     rescan: "Rescan",
     toolsLabel: "Related tools",

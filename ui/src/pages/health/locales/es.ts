@@ -4,6 +4,9 @@ export default {
       title: "Revisión de salud",
       description: "Diagnóstico de red con un clic",
     },
+    saveTitles: {
+      report: "Guardar el informe del chequeo de red",
+    },
     scan: "Analizar",
     rescan: "Volver a analizar",
     toolsLabel: "Herramientas relacionadas",

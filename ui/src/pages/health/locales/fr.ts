@@ -4,6 +4,9 @@ export default {
       title: "Bilan de santé",
       description: "Diagnostic réseau en un clic",
     },
+    saveTitles: {
+      report: "Enregistrer le rapport de bilan de santé",
+    },
     scan: "Analyser",
     rescan: "Relancer",
     toolsLabel: "Outils associés",

@@ -4,6 +4,9 @@ export default {
       title: "स्वास्थ्य जाँच",
       description: "एक क्लिक में नेटवर्क जाँच",
     },
+    saveTitles: {
+      report: "नेटवर्क जाँच रिपोर्ट सहेजें",
+    },
     scan: "जाँचें",
     rescan: "फिर से जाँचें",
     toolsLabel: "संबंधित टूल",

@@ -4,6 +4,9 @@ export default {
       title: "Controllo di salute",
       description: "Diagnosi di rete con un clic",
     },
+    saveTitles: {
+      report: "Salva il report del controllo della rete",
+    },
     scan: "Analizza",
     rescan: "Rianalizza",
     toolsLabel: "Strumenti correlati",

@@ -4,6 +4,9 @@ export default {
       title: "健康检查",
       description: "一键网络诊断",
     },
+    saveTitles: {
+      report: "保存网络体检报告",
+    },
     scan: "检测",
     rescan: "重新检测",
     toolsLabel: "相关工具",

@@ -63,6 +63,7 @@ export default {
       ssdpEmpty: "Keine SSDP-Geräte haben geantwortet.",
       idleTitle: "LAN-Dienste entdecken",
       idleDescription: "Senden Sie mDNS- und SSDP-Anfragen und listen Sie die Dienste und Geräte auf, die in diesem Netz antworten.",
+      ignoredNote: "Die Liste ist voll; nicht aufgenommene Antworten: {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} Zugangspunkt",

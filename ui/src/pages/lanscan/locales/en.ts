@@ -61,6 +61,7 @@ export default {
       ssdpEmpty: "No SSDP devices answered.",
       idleTitle: "Discover LAN services",
       idleDescription: "Send mDNS and SSDP queries and list the services and devices that respond on this network.",
+      ignoredNote: "The list is full; answers left out: {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} AP",

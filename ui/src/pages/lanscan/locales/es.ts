@@ -61,6 +61,7 @@ export default {
       ssdpEmpty: "Ningún dispositivo SSDP respondió.",
       idleTitle: "Descubrir servicios de la LAN",
       idleDescription: "Envía consultas mDNS y SSDP y lista los servicios y dispositivos que responden en esta red.",
+      ignoredNote: "La lista está llena; respuestas omitidas: {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} punto de acceso",

@@ -61,6 +61,7 @@ export default {
       ssdpEmpty: "Aucun appareil SSDP n'a répondu.",
       idleTitle: "Découvrir les services du réseau local",
       idleDescription: "Envoyez des requêtes mDNS et SSDP et listez les services et appareils qui répondent sur ce réseau.",
+      ignoredNote: "La liste est pleine ; réponses laissées de côté : {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} point d'accès",

@@ -59,6 +59,7 @@ export default {
       ssdpEmpty: "किसी SSDP डिवाइस ने जवाब नहीं दिया।",
       idleTitle: "LAN सेवाएँ खोजें",
       idleDescription: "mDNS और SSDP क्वेरी भेजें और इस नेटवर्क पर जवाब देने वाली सेवाओं और डिवाइसों की सूची देखें।",
+      ignoredNote: "सूची भर गई है; छोड़े गए जवाब: {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} AP",

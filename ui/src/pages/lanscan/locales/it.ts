@@ -61,6 +61,7 @@ export default {
       ssdpEmpty: "Nessun dispositivo SSDP ha risposto.",
       idleTitle: "Rileva i servizi della LAN",
       idleDescription: "Invia query mDNS e SSDP ed elenca i servizi e i dispositivi che rispondono su questa rete.",
+      ignoredNote: "L’elenco è pieno; risposte escluse: {{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} AP",

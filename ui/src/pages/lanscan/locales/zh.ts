@@ -59,6 +59,7 @@ export default {
       ssdpEmpty: "没有 SSDP 设备响应。",
       idleTitle: "发现局域网服务",
       idleDescription: "发送 mDNS 和 SSDP 查询，列出此网络上响应的服务和设备。",
+      ignoredNote: "列表已满；未列入的响应：{{count}}",
     },
     wifi: {
       apsCount_one: "{{count}} 个接入点",

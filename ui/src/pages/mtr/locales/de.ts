@@ -16,6 +16,9 @@ export default {
       title: "Pfadanalyse",
       description: "Fortlaufendes MTR — Latenz und Verlust je Hop",
     },
+    saveTitles: {
+      hops: "Hops der Pfadanalyse speichern (CSV)",
+    },
     form: {
       targetLabel: "Zielhost oder IP",
       protocolLabel: "Protokoll",

@@ -15,6 +15,9 @@ export default {
       title: "Path Analysis",
       description: "Continuous MTR — latency & loss per hop",
     },
+    saveTitles: {
+      hops: "Save Path Analysis Hops (CSV)",
+    },
     form: {
       targetLabel: "Target host or IP",
       protocolLabel: "Protocol",

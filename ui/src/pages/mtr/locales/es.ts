@@ -15,6 +15,9 @@ export default {
       title: "Análisis de ruta",
       description: "MTR continuo — latencia y pérdida por salto",
     },
+    saveTitles: {
+      hops: "Guardar los saltos del análisis de ruta (CSV)",
+    },
     form: {
       targetLabel: "Host o IP de destino",
       protocolLabel: "Protocolo",

@@ -16,6 +16,9 @@ export default {
       title: "Analyse du chemin",
       description: "MTR continu — latence et perte par saut",
     },
+    saveTitles: {
+      hops: "Enregistrer les sauts de l’analyse de chemin (CSV)",
+    },
     form: {
       targetLabel: "Hôte ou IP cible",
       protocolLabel: "Protocole",

@@ -15,6 +15,9 @@ export default {
       title: "पथ विश्लेषण",
       description: "लगातार MTR — हर हॉप पर विलंब और हानि",
     },
+    saveTitles: {
+      hops: "पथ विश्लेषण हॉप सहेजें (CSV)",
+    },
     form: {
       targetLabel: "लक्ष्य होस्ट या IP",
       protocolLabel: "प्रोटोकॉल",

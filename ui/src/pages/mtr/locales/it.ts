@@ -16,6 +16,9 @@ export default {
       title: "Analisi del percorso",
       description: "MTR continuo — latenza e perdita per hop",
     },
+    saveTitles: {
+      hops: "Salva gli hop dell’analisi del percorso (CSV)",
+    },
     form: {
       targetLabel: "Host o IP di destinazione",
       protocolLabel: "Protocollo",

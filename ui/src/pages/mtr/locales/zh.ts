@@ -15,6 +15,9 @@ export default {
       title: "路径分析",
       description: "持续 MTR — 每一跳的延迟和丢包",
     },
+    saveTitles: {
+      hops: "保存路径分析跃点（CSV）",
+    },
     form: {
       targetLabel: "目标主机或 IP",
       protocolLabel: "协议",

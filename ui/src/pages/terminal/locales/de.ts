@@ -11,6 +11,10 @@ export default {
       title: "Terminal",
       description: "SSH / Telnet mit verschlüsseltem Tresor",
     },
+    saveTitles: {
+      sessionLog: "Sitzungsprotokoll speichern",
+      backup: "Konfigurationssicherung speichern",
+    },
     beam: "Übertragen",
     cancel: "Abbrechen",
     close: "Schließen",
@@ -29,6 +33,7 @@ export default {
       confirm: "Master-Passwort bestätigen",
       tooShort: "Verwenden Sie mindestens 12 Zeichen.",
       mismatch: "Die Passwörter stimmen nicht überein.",
+      confirmHint: "Geben Sie dasselbe Passwort erneut ein.",
       preview: "Der Tresor ist in der Desktop-App verfügbar.",
       unlock: "Entsperren",
       create: "Tresor anlegen",

@@ -11,6 +11,10 @@ export default {
       title: "Terminal",
       description: "SSH / Telnet with an encrypted vault",
     },
+    saveTitles: {
+      sessionLog: "Save Session Log",
+      backup: "Save Configuration Backup",
+    },
     beam: "Beam",
     cancel: "Cancel",
     close: "Close",
@@ -29,6 +33,7 @@ export default {
       confirm: "Confirm master password",
       tooShort: "Use at least 12 characters.",
       mismatch: "Passwords don't match.",
+      confirmHint: "Enter the same password again.",
       preview: "The vault is available in the desktop app.",
       unlock: "Unlock",
       create: "Create vault",

@@ -11,6 +11,10 @@ export default {
       title: "Terminal",
       description: "SSH / Telnet con una bóveda cifrada",
     },
+    saveTitles: {
+      sessionLog: "Guardar el registro de la sesión",
+      backup: "Guardar la copia de seguridad de la configuración",
+    },
     beam: "Enviar",
     cancel: "Cancelar",
     close: "Cerrar",
@@ -29,6 +33,7 @@ export default {
       confirm: "Confirma la contraseña maestra",
       tooShort: "Usa al menos 12 caracteres.",
       mismatch: "Las contraseñas no coinciden.",
+      confirmHint: "Introduce de nuevo la misma contraseña.",
       preview: "La bóveda está disponible en la aplicación de escritorio.",
       unlock: "Desbloquear",
       create: "Crear bóveda",

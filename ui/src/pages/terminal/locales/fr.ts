@@ -11,6 +11,10 @@ export default {
       title: "Terminal",
       description: "SSH / Telnet avec un coffre chiffré",
     },
+    saveTitles: {
+      sessionLog: "Enregistrer le journal de session",
+      backup: "Enregistrer la sauvegarde de configuration",
+    },
     beam: "Transmettre",
     cancel: "Annuler",
     close: "Fermer",
@@ -29,6 +33,7 @@ export default {
       confirm: "Confirmez le mot de passe maître",
       tooShort: "Utilisez au moins 12 caractères.",
       mismatch: "Les mots de passe ne correspondent pas.",
+      confirmHint: "Saisissez à nouveau le même mot de passe.",
       preview: "Le coffre est disponible dans l'application de bureau.",
       unlock: "Déverrouiller",
       create: "Créer le coffre",

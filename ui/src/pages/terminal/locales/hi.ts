@@ -11,6 +11,10 @@ export default {
       title: "टर्मिनल",
       description: "एन्क्रिप्टेड वॉल्ट के साथ SSH / Telnet",
     },
+    saveTitles: {
+      sessionLog: "सत्र लॉग सहेजें",
+      backup: "कॉन्फ़िगरेशन बैकअप सहेजें",
+    },
     beam: "भेजें",
     cancel: "रद्द करें",
     close: "बंद करें",
@@ -28,6 +32,7 @@ export default {
       confirm: "मास्टर पासवर्ड की पुष्टि करें",
       tooShort: "कम से कम 12 अक्षर रखें।",
       mismatch: "पासवर्ड मेल नहीं खाते।",
+      confirmHint: "वही पासवर्ड फिर से दर्ज करें।",
       preview: "वॉल्ट डेस्कटॉप ऐप में उपलब्ध है।",
       unlock: "अनलॉक करें",
       create: "वॉल्ट बनाएँ",

@@ -11,6 +11,10 @@ export default {
       title: "Terminale",
       description: "SSH / Telnet con una cassaforte cifrata",
     },
+    saveTitles: {
+      sessionLog: "Salva il log della sessione",
+      backup: "Salva il backup della configurazione",
+    },
     beam: "Trasmetti",
     cancel: "Annulla",
     close: "Chiudi",
@@ -29,6 +33,7 @@ export default {
       confirm: "Conferma la password principale",
       tooShort: "Usa almeno 12 caratteri.",
       mismatch: "Le password non coincidono.",
+      confirmHint: "Inserisci di nuovo la stessa password.",
       preview: "La cassaforte è disponibile nell'app desktop.",
       unlock: "Sblocca",
       create: "Crea cassaforte",

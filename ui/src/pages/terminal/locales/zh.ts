@@ -11,6 +11,10 @@ export default {
       title: "终端",
       description: "带加密保险库的 SSH / Telnet",
     },
+    saveTitles: {
+      sessionLog: "保存会话日志",
+      backup: "保存配置备份",
+    },
     beam: "传送",
     cancel: "取消",
     close: "关闭",
@@ -28,6 +32,7 @@ export default {
       confirm: "确认主密码",
       tooShort: "请至少使用 12 个字符。",
       mismatch: "两次输入的密码不一致。",
+      confirmHint: "请再次输入相同的密码。",
       preview: "保险库仅在桌面应用中可用。",
       unlock: "解锁",
       create: "创建保险库",

@@ -47,6 +47,9 @@ export default {
       title: "IP-Werkzeuge",
       description: "Subnetting, OUI, GeoIP, Konfigurationsvergleich und QR-Generator",
     },
+    saveTitles: {
+      qr: "QR-Code speichern",
+    },
     tabs: {
       subnet: "Subnetz",
       mac: "MAC / OUI",

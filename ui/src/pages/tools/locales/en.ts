@@ -47,6 +47,9 @@ export default {
       title: "IP Tools",
       description: "Subnetting, OUI, GeoIP, config diff & QR generator",
     },
+    saveTitles: {
+      qr: "Save QR Code",
+    },
     tabs: {
       subnet: "Subnet",
       mac: "MAC / OUI",

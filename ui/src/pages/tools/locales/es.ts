@@ -47,6 +47,9 @@ export default {
       title: "Herramientas IP",
       description: "Subredes, OUI, GeoIP, comparación de configuraciones y generador QR",
     },
+    saveTitles: {
+      qr: "Guardar el código QR",
+    },
     tabs: {
       subnet: "Subred",
       mac: "MAC / OUI",

@@ -47,6 +47,9 @@ export default {
       title: "Outils IP",
       description: "Sous-réseaux, OUI, GeoIP, comparaison de configurations et générateur QR",
     },
+    saveTitles: {
+      qr: "Enregistrer le code QR",
+    },
     tabs: {
       subnet: "Sous-réseau",
       mac: "MAC / OUI",

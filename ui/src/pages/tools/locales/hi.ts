@@ -47,6 +47,9 @@ export default {
       title: "IP उपकरण",
       description: "सबनेटिंग, OUI, GeoIP, कॉन्फ़िग तुलना और QR जनरेटर",
     },
+    saveTitles: {
+      qr: "QR कोड सहेजें",
+    },
     tabs: {
       subnet: "सबनेट",
       mac: "MAC / OUI",

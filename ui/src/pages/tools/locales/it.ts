@@ -47,6 +47,9 @@ export default {
       title: "Strumenti IP",
       description: "Subnetting, OUI, GeoIP, confronto configurazioni e generatore QR",
     },
+    saveTitles: {
+      qr: "Salva il codice QR",
+    },
     tabs: {
       subnet: "Sottorete",
       mac: "MAC / OUI",

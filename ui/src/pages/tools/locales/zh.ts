@@ -47,6 +47,9 @@ export default {
       title: "IP 工具",
       description: "子网划分、OUI、GeoIP、配置对比和二维码生成",
     },
+    saveTitles: {
+      qr: "保存二维码",
+    },
     tabs: {
       subnet: "子网",
       mac: "MAC / OUI",

@@ -27,6 +27,10 @@ export default {
       vendor: "Hersteller: {{value}}",
       openPorts: "Offene Ports: {{value}}",
     },
+    saveTitles: {
+      svg: "Topologiediagramm speichern (SVG)",
+      png: "Topologiebild speichern (PNG)",
+    },
     title: "Topologie",
     description: "Automatische Karte, wie dieses Netz von hier aus aussieht — Pfad, Nachbarn und LAN-Hosts.",
     refresh: "Aktualisieren",

@@ -27,6 +27,10 @@ export default {
       vendor: "Vendor: {{value}}",
       openPorts: "Open ports: {{value}}",
     },
+    saveTitles: {
+      svg: "Save Topology Diagram (SVG)",
+      png: "Save Topology Picture (PNG)",
+    },
     title: "Topology",
     description: "Auto-map of what this network looks like from here — path, neighbors and LAN hosts.",
     refresh: "Refresh",

@@ -27,6 +27,10 @@ export default {
       vendor: "Fabricante: {{value}}",
       openPorts: "Puertos abiertos: {{value}}",
     },
+    saveTitles: {
+      svg: "Guardar el diagrama de topología (SVG)",
+      png: "Guardar la imagen de topología (PNG)",
+    },
     title: "Topología",
     description: "Mapa automático de cómo se ve esta red desde aquí — ruta, vecinos y hosts de la LAN.",
     refresh: "Actualizar",

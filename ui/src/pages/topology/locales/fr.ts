@@ -27,6 +27,10 @@ export default {
       vendor: "Fabricant : {{value}}",
       openPorts: "Ports ouverts : {{value}}",
     },
+    saveTitles: {
+      svg: "Enregistrer le schéma de topologie (SVG)",
+      png: "Enregistrer l'image de topologie (PNG)",
+    },
     title: "Topologie",
     description: "Carte automatique de ce réseau vu d'ici — chemin, voisins et hôtes du LAN.",
     refresh: "Actualiser",

@@ -27,6 +27,10 @@ export default {
       vendor: "Produttore: {{value}}",
       openPorts: "Porte aperte: {{value}}",
     },
+    saveTitles: {
+      svg: "Salva il diagramma della topologia (SVG)",
+      png: "Salva l'immagine della topologia (PNG)",
+    },
     title: "Topologia",
     description: "Mappa automatica di come appare questa rete da qui — percorso, vicini e host della LAN.",
     refresh: "Aggiorna",

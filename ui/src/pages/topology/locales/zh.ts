@@ -27,6 +27,10 @@ export default {
       vendor: "厂商：{{value}}",
       openPorts: "开放端口：{{value}}",
     },
+    saveTitles: {
+      svg: "保存拓扑图（SVG）",
+      png: "保存拓扑图片（PNG）",
+    },
     title: "拓扑",
     description: "从此处自动绘制本网络的样貌 — 路径、邻居和局域网主机。",
     refresh: "刷新",

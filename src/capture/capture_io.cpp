@@ -1,4 +1,4 @@
-#include "discovery/capture_io.hpp"
+#include "capture/capture_io.hpp"
 
 #include <errno.h>
 #include <linux/capability.h>
@@ -6,7 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "discovery/capture_wire.hpp"
+#include "capture/capture_wire.hpp"
 #include "util/io.hpp"
 
 namespace vx::capture {

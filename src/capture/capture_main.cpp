@@ -19,8 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "discovery/capture_io.hpp"
-#include "discovery/capture_wire.hpp"
+#include "capture/capture_io.hpp"
+#include "capture/capture_wire.hpp"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "discovery/capture_io.hpp"
-#include "discovery/capture_wire.hpp"
+#include "capture/capture_io.hpp"
+#include "capture/capture_wire.hpp"
 #include "util/byte_reader.hpp"
 #include "util/checksum.hpp"
 #include "util/io.hpp"

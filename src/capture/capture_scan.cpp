@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "discovery/capture_io.hpp"
-#include "discovery/capture_wire.hpp"
+#include "capture/capture_io.hpp"
+#include "capture/capture_wire.hpp"
 
 namespace vx::capture {
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks that the built programs carry the hardening flags: PIE, stack
+# protector, fortified libc calls, full RELRO and immediate binding.
+#   hardening_check.sh <bin dir>
+# Control-flow protection is compiled in (-fcf-protection) but cannot show in
+# the program's marking: Debian 12's C start files carry no CET note, so the
+# linker leaves every program unmarked. The capture helper's few libc calls all
+# have sizes the compiler proves in bounds, so fortify leaves them unchecked
+# and the helper imports no checked variant to find.
+set -euo pipefail
+dir="${1:?bin dir}"
+command -v hardening-check >/dev/null || { echo "hardening-check (devscripts) is missing"; exit 1; }
+status=0
+hardening-check --nocfprotection "$dir/vextorin-cmdhost" || status=1
+[ ! -e "$dir/vextorin" ] || hardening-check --nocfprotection "$dir/vextorin" || status=1
+hardening-check --nocfprotection --nofortify "$dir/vextorin-capture" || status=1
+exit $status

@@ -1,0 +1,53 @@
+#pragma once
+// The application's side of vextorin-capture: which interface to capture on,
+// running the program and reading the records it writes (capture_wire.hpp).
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct CaptureInterface {
+  std::string name;
+  bool has_mac = false;
+  bool is_up = false;
+  bool is_loopback = false;
+};
+
+// The machine's interfaces in system order.
+std::vector<CaptureInterface> capture_interfaces();
+// The interface to capture on, or nullopt; `message` then says what was seen.
+std::optional<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
+                                                    const std::optional<std::string>& wanted,
+                                                    std::string* message);
+
+// Reads the records the capture program writes on `fd`.
+class RecordStream {
+ public:
+  explicit RecordStream(int fd) : fd_(fd) {}
+  // 1: a record is ready, 0: `wait_ms` passed without one, -1: the stream ended.
+  int next(char& kind, std::string& payload, int wait_ms);
+
+ private:
+  bool take(char& kind, std::string& payload);
+  int fd_;
+  std::string buf_;
+};
+
+// Runs the capture program with `args`, gives it `input` on standard input,
+// and hands each record it writes (kind, payload) to `on_record` until it
+// ends, `on_record` answers false, or `limit` has passed; the program is
+// then stopped. Answers 0, or the errno of a failed start (ENOENT when the
+// program is not installed).
+int run_capture_program(const std::vector<std::string>& args, const std::string& input,
+                        std::chrono::milliseconds limit,
+                        const std::function<bool(char kind, const std::string& payload)>& on_record);
+// The errno and text of an error record ("<errno>\t<text>"); errno 0 when
+// the program did not know it.
+int capture_error(const std::string& payload, std::string* text);
+// True for the errors that mean the capture program lacks its capability.
+bool capture_privilege_errno(int err);
+
+}  // namespace vx

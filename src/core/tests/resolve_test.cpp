@@ -1,0 +1,81 @@
+#include "core/resolve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "testkit/testkit_host.hpp"
+
+using namespace vx;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+addrinfo stream_hints() {
+  addrinfo h{};
+  h.ai_socktype = SOCK_STREAM;
+  return h;
+}
+
+std::size_t threads_now() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(Resolve, NumbersAndHostsFileNamesAnswer) {
+  for (const char* host : {"127.0.0.1", "::1", "localhost"}) {
+    auto r = resolve_until(host, "80", stream_hints(), std::chrono::steady_clock::now() + 5s);
+    EXPECT_TRUE(r.ok()) << host << ": " << r.rc;
+    EXPECT_FALSE(r.timed_out);
+  }
+}
+
+// Run by the test below inside a namespace whose name server never answers.
+TEST(Resolve, DISABLED_HungLookupsTimeOutOnFewThreads) {
+  // The silent name server: takes the queries, answers none.
+  int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(dns, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(53);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  std::size_t before = threads_now();
+  auto r = resolve_until("hung.vx-test", "80", stream_hints(), std::chrono::steady_clock::now() + 300ms);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.ok());
+  for (std::size_t i = 0; i < 3 * kMaxLookupThreads; ++i) {
+    auto again = resolve_until("hung" + std::to_string(i) + ".vx-test", "80", stream_hints(),
+                               std::chrono::steady_clock::now() + 20ms);
+    EXPECT_TRUE(again.timed_out);
+  }
+  // Every lookup above is still stuck, yet the threads stay bounded.
+  EXPECT_LE(threads_now(), before + kMaxLookupThreads);
+  ::close(dns);
+}
+
+TEST(ResolveNet, HungLookupsTimeOutOnFewThreads) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
+  testkit::NetNs ns("vx-resolve");
+  fs::path conf_dir = fs::path("/etc/netns") / ns.name();
+  fs::create_directories(conf_dir);
+  std::ofstream(conf_dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  auto argv = ns.exec_prefix();
+  argv.push_back(fs::read_symlink("/proc/self/exe").string());
+  argv.push_back("--gtest_filter=Resolve.DISABLED_HungLookupsTimeOutOnFewThreads");
+  argv.push_back("--gtest_also_run_disabled_tests");
+  auto r = run_capture(argv, 60s);
+  fs::remove_all(conf_dir);
+  EXPECT_TRUE(r.success()) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+}
