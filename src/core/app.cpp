@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "core/catalogue.hpp"
-#include "core/states.hpp"
 
 namespace vx {
 
@@ -63,7 +62,6 @@ AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
                    std::shared_ptr<DesktopServices> desktop) {
   auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
   catalogue.create_states(app->states());
-  register_states(app->states());
   return app;
 }
 

@@ -5,8 +5,6 @@
 
 #include <cxxabi.h>
 
-#include "core/states.hpp"
-
 namespace vx {
 
 std::string type_display_name(const std::type_info& t) {
@@ -21,7 +19,5 @@ void StateRegistry::fatal_duplicate(const std::type_info& t) {
   std::fprintf(stderr, "state for type '%s' is already being managed\n", type_display_name(t).c_str());
   std::abort();
 }
-
-void register_states(StateRegistry& r) { r.manage(std::make_shared<TftpState>()); }
 
 }  // namespace vx
