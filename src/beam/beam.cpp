@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <thread>
 
+#include "beam/beam.hpp"
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
-#include "core/catalogue.hpp"
 #include "core/runtime.hpp"
-#include "core/states.hpp"
 
 namespace vx {
 
@@ -129,6 +128,7 @@ Json beam_pull_payload(Invocation& inv) {
 }  // namespace
 
 void register_beam_commands(Catalogue& c) {
+  c.state<BeamState>();
   c.quick("beam_start_share", beam_start_share);
   c.quick("beam_stop_share", beam_stop_share);
   c.quick("beam_listen_nearby", beam_listen_nearby);

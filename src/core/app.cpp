@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "core/states.hpp"
+#include "core/catalogue.hpp"
 
 namespace vx {
 
@@ -58,10 +58,15 @@ void App::unlisten(std::uint64_t id) {
   listeners_.erase(id);
 }
 
-AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
+AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
+                   std::shared_ptr<DesktopServices> desktop) {
   auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
-  register_states(app->states());
+  catalogue.create_states(app->states());
   return app;
+}
+
+AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
+  return std::make_shared<App>(std::move(sink), std::move(desktop));
 }
 
 std::filesystem::path app_data_dir(const App&, std::string* error) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application handle: what commands, their tasks and their threads hold
-// to reach the state objects, the desktop services and the event channel.
+// to reach the state objects, the settings, the desktop services and the
+// event channel.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class App {
   App(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop);
 
   StateRegistry& states() { return states_; }
+  SettingsRegistry& settings() { return settings_; }
   DesktopServices& desktop() { return *desktop_; }
   void set_desktop(std::shared_ptr<DesktopServices> d) { desktop_ = std::move(d); }
   void set_event_sink(std::shared_ptr<EventSink> sink);
@@ -51,6 +53,7 @@ class App {
   std::shared_ptr<EventSink> current_sink();
   std::vector<Listener> listeners_of(const std::string& name);
   StateRegistry states_;
+  SettingsRegistry settings_;
   std::shared_ptr<DesktopServices> desktop_;
   std::mutex sink_mu_;
   std::shared_ptr<EventSink> sink_;
@@ -61,7 +64,12 @@ class App {
 
 using AppHandle = std::shared_ptr<App>;
 
-// A new application with the ten state objects registered, in order.
+class Catalogue;
+// A new application holding the state objects the catalogue's tools asked
+// for, each created empty.
+AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
+                   std::shared_ptr<DesktopServices> desktop = nullptr);
+// One without any tool's state (for code that needs only events).
 AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop = nullptr);
 
 // The application data directory: $XDG_DATA_HOME (else ~/.local/share)

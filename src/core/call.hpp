@@ -67,6 +67,12 @@ class Invocation {
     return s;
   }
 
+  // The application's current value of a tool's settings type.
+  template <class T>
+  T setting() const {
+    return app_->settings().get<T>();
+  }
+
   [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
 
   // What the command's dispatch-time prelude returned, or null.

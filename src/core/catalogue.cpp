@@ -19,6 +19,16 @@ void Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler h)
   const_cast<CommandRow*>(find(name))->prelude = std::move(prelude);
 }
 
+void Catalogue::add_state(const std::type_info& type, std::function<void(StateRegistry&)> make) {
+  for (const auto& [t, _] : states_)
+    if (t == std::type_index(type)) return;
+  states_.emplace_back(std::type_index(type), std::move(make));
+}
+
+void Catalogue::create_states(StateRegistry& registry) const {
+  for (const auto& [_, make] : states_) make(registry);
+}
+
 const CommandRow* Catalogue::find(std::string_view name) const {
   if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
   for (const auto& row : by_length_[name.size()])

@@ -1,9 +1,12 @@
 #pragma once
-// The command table: each tool adds its rows (name, kind, handler) from its
-// own register_<area>_commands function.
+// The command table: each tool adds its rows (name, kind, handler) and names
+// the state objects they use, from its own register_<area>_commands function.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "core/call.hpp"
@@ -41,6 +44,15 @@ class Catalogue {
   void task(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Task, std::move(h)); }
   void task(std::string name, CommandPrelude prelude, CommandHandler h);
 
+  // A state object of type T, created empty in each application made from
+  // this catalogue. Several tools may name one type; it is made once.
+  template <class T>
+  void state() {
+    add_state(typeid(T), [](StateRegistry& r) { r.manage(std::make_shared<T>()); });
+  }
+  // Creates the named state objects, in the order they were first named.
+  void create_states(StateRegistry& registry) const;
+
   // Rows added from now on belong to `family` (an area's name).
   void begin_family(std::string family) { family_ = std::move(family); }
 
@@ -55,8 +67,10 @@ class Catalogue {
  private:
   // Rows bucketed by name length, so a lookup compares a handful of names.
   std::vector<CommandRow> by_length_[kMaxName + 1];
+  void add_state(const std::type_info& type, std::function<void(StateRegistry&)> make);
   std::size_t count_ = 0;
   std::string family_;
+  std::vector<std::pair<std::type_index, std::function<void(StateRegistry&)>>> states_;
 };
 
 // Filled by the generated registry: every area's rows.

@@ -5,8 +5,6 @@
 
 #include <cxxabi.h>
 
-#include "core/states.hpp"
-
 namespace vx {
 
 std::string type_display_name(const std::type_info& t) {
@@ -20,19 +18,6 @@ std::string type_display_name(const std::type_info& t) {
 void StateRegistry::fatal_duplicate(const std::type_info& t) {
   std::fprintf(stderr, "state for type '%s' is already being managed\n", type_display_name(t).c_str());
   std::abort();
-}
-
-void register_states(StateRegistry& r) {
-  r.manage(std::make_shared<MtrManager>());
-  r.manage(std::make_shared<DiscoveryManager>());
-  r.manage(std::make_shared<VaultState>());
-  r.manage(std::make_shared<TerminalState>());
-  r.manage(std::make_shared<GeoState>());
-  r.manage(std::make_shared<BeamState>());
-  r.manage(std::make_shared<TftpState>());
-  r.manage(std::make_shared<SyslogState>());
-  r.manage(std::make_shared<PingManager>());
-  r.manage(std::make_shared<TracerouteManager>());
 }
 
 }  // namespace vx

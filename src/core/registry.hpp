@@ -1,5 +1,6 @@
 #pragma once
-// One shared object per type, registered at start-up and never dropped.
+// One shared object per type, registered at start-up and never dropped; and
+// the settings an application's tools read.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,35 @@ class StateRegistry {
  private:
   mutable std::mutex mu_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
+};
+
+// One value per type, each tool's own settings type (limits, clocks,
+// factories): what the tool reads of its application instead of a global,
+// so a test changes it for its own application only. A type never set reads
+// as its default. Readers get a copy: work that outlives a call takes it
+// when it starts.
+class SettingsRegistry {
+ public:
+  template <class T>
+  T get() const {
+    std::shared_ptr<const void> v;
+    {
+      std::lock_guard lk(mu_);
+      auto it = values_.find(std::type_index(typeid(T)));
+      if (it != values_.end()) v = it->second;
+    }
+    return v ? *static_cast<const T*>(v.get()) : T{};
+  }
+  template <class T>
+  void set(T value) {
+    auto v = std::make_shared<const T>(std::move(value));
+    std::lock_guard lk(mu_);
+    values_[std::type_index(typeid(T))] = std::move(v);
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::unordered_map<std::type_index, std::shared_ptr<const void>> values_;
 };
 
 }  // namespace vx

@@ -8,7 +8,6 @@
 #include "capture/client.hpp"
 #include "core/catalogue.hpp"
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "discovery/neighbor.hpp"
 #include "discovery/neighbor_json.hpp"
 #include "platform/capture_program.hpp"
@@ -111,6 +110,7 @@ Json stop_discovery(Invocation& inv) {
 }  // namespace
 
 void register_discovery_commands(Catalogue& c) {
+  c.state<DiscoveryManager>();
   c.quick("start_discovery", start_discovery);
   c.quick("stop_discovery", stop_discovery);
 }

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "core/catalogue.hpp"
-#include "core/states.hpp"
 #include "util/io.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -168,6 +167,9 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
 
 std::size_t geoip_open_count() { return g_opens.load(); }
 
-void register_geoip_commands(Catalogue& c) { c.task("geoip_lookup", geoip_lookup); }
+void register_geoip_commands(Catalogue& c) {
+  c.state<GeoState>();
+  c.task("geoip_lookup", geoip_lookup);
+}
 
 }  // namespace vx

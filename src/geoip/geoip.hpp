@@ -1,12 +1,19 @@
 #pragma once
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "util/json.hpp"
 
 namespace vx {
 
+struct GeoCache;  // the open database, reopened when its file changes
+struct GeoState {
+  std::mutex mutex;
+  std::shared_ptr<GeoCache> cache;
+};
+
 class Catalogue;
-struct GeoState;
 void register_geoip_commands(Catalogue& c);
 
 // The lookup against the database at `db` (throws CommandError).

@@ -1,16 +1,16 @@
 // MTR sessions: resolve the target once, then probing rounds back to back,
 // each folded into the hop table and sent as "mtr://update".
+#include "mtr/mtr.hpp"
+
 #include <netdb.h>
 
 #include <cerrno>
 #include <chrono>
 
 #include "core/call.hpp"
-#include "core/catalogue.hpp"
 #include "core/events.hpp"
 #include "core/resolve.hpp"
 #include "core/runtime.hpp"
-#include "core/states.hpp"
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"
@@ -133,6 +133,7 @@ Json stop_mtr(Invocation& inv) {
 }  // namespace
 
 void register_mtr_commands(Catalogue& c) {
+  c.state<MtrManager>();
   c.task("start_mtr", start_mtr_prelude, start_mtr);
   c.quick("stop_mtr", stop_mtr);
 }

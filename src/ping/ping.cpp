@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "stream/child_run.hpp"
 #include "util/child.hpp"
 #include "util/text.hpp"
@@ -112,6 +111,7 @@ std::optional<double> parse_ping_time(const std::string& output) {
 }
 
 void register_ping_commands(Catalogue& c) {
+  c.state<PingManager>();
   c.task("start_ping", start_ping_prelude, start_ping);
   c.quick("stop_ping", stop_ping);
   c.task("ping_check", ping_check);

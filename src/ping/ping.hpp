@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "core/catalogue.hpp"
+#include "stream/state_slots.hpp"
 
 namespace vx {
+
+// The current ping run and its child program.
+struct PingManager : StreamedChild {};
 
 struct PingOptions {
   std::string host;

@@ -8,6 +8,7 @@
 
 #include "core/catalogue.hpp"
 #include "serial/ports_json.hpp"
+#include "terminal/session.hpp"
 #include "util/command_error.hpp"
 #include "util/text.hpp"
 
@@ -85,6 +86,7 @@ Json list_serial_ports(Invocation&) { return serial_port_entries(enumerate_seria
 void register_serial_session_commands(Catalogue& c);
 
 void register_serial_commands(Catalogue& c) {
+  c.state<TerminalState>();  // serial panes are terminal panes
   c.task("list_serial_ports", list_serial_ports);
   register_serial_session_commands(c);
 }

@@ -3,8 +3,8 @@
 // none the window closes at once.
 #include <string>
 
-#include "core/states.hpp"
 #include "shell.hpp"
+#include "terminal/session.hpp"
 
 namespace vx::shell {
 

@@ -102,8 +102,8 @@ int run(int argc, char** argv) {
   s.argv.assign(argv, argv + argc);
   std::error_code ec;
   s.exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  s.app = make_app(make_page_event_sink(), make_gtk_desktop());
   register_all_commands(s.catalogue);
+  s.app = make_app(s.catalogue, make_page_event_sink(), make_gtk_desktop());
   s.dispatcher = std::make_unique<Dispatcher>(s.app, s.catalogue);
   s.config = build_configuration();
 

@@ -148,13 +148,9 @@ int note_undecodable(netsnmp_session* session, netsnmp_pdu*, int status) {
 
 }  // namespace
 
-SnmpSettings& snmp_settings() {
-  static SnmpSettings s;
-  return s;
-}
-
 std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const std::string& host,
-                                                                          const std::string& community) {
+                                                                          const std::string& community,
+                                                                          const SnmpSettings& cfg) {
   std::string ip = trim(host);
   unsigned char buf[sizeof(in6_addr)];
   bool v4 = ::inet_pton(AF_INET, ip.c_str(), buf) == 1;
@@ -162,7 +158,6 @@ std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const 
   if (!v4 && !v6) return SnmpFailure{fmt::format("'{}' is not a valid IP address", host)};
   init_library();
 
-  const auto& cfg = snmp_settings();
   std::string peer = v4 ? fmt::format("udp:{}:161", ip) : fmt::format("udp6:[{}]:161", ip);
   netsnmp_session s;
   snmp_sess_init(&s);

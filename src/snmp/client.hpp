@@ -20,18 +20,19 @@ struct SnmpFailure {
   std::string text;
 };
 
+// The application's settings of this type, fixed for the commands; tests
+// shorten the wait.
 struct SnmpSettings {
   long timeout_us = 4'000'000;
   int retries = 1;
 };
-// Fixed for the commands; tests shorten the wait.
-SnmpSettings& snmp_settings();
 
 class SnmpSession {
  public:
   // Host is trimmed and must be an IP literal; errors are complete texts.
   static std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> open(const std::string& host,
-                                                                      const std::string& community);
+                                                                      const std::string& community,
+                                                                      const SnmpSettings& settings = {});
   ~SnmpSession();
   SnmpSession(const SnmpSession&) = delete;
   SnmpSession& operator=(const SnmpSession&) = delete;

@@ -24,8 +24,9 @@ void require_encodable(const std::string& text, const Oid& oid) {
         text));
 }
 
-std::unique_ptr<SnmpSession> open_snmp_session(const std::string& host, const std::string& community) {
-  auto opened = SnmpSession::open(host, community);
+std::unique_ptr<SnmpSession> open_snmp_session(const Invocation& inv, const std::string& host,
+                                               const std::string& community) {
+  auto opened = SnmpSession::open(host, community, inv.setting<SnmpSettings>());
   if (auto* f = std::get_if<SnmpFailure>(&opened)) throw CommandError(f->text);
   return std::move(std::get<std::unique_ptr<SnmpSession>>(opened));
 }
@@ -47,7 +48,7 @@ Json snmp_get(Invocation& inv) {
   std::vector<Oid> oids;
   for (const auto& t : texts) oids.push_back(parse_or_throw(t));
   for (std::size_t i = 0; i < oids.size(); ++i) require_encodable(texts[i], oids[i]);
-  auto session = open_snmp_session(host, community);
+  auto session = open_snmp_session(inv, host, community);
   auto got = session->get(oids);
   if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP get failed: " + f->text);
   return write_varbinds_json(std::get<SnmpResult>(got), SIZE_MAX);
@@ -59,7 +60,7 @@ Json snmp_walk(Invocation& inv) {
   std::string text = command_arg_string(inv, "oid", Nul::Refused);
   Oid root = parse_or_throw(text);
   require_encodable(text, root);
-  auto session = open_snmp_session(host, community);
+  auto session = open_snmp_session(inv, host, community);
   // Collecting stops one row past the cap, so an agent whose subtree never
   // ends cannot keep the walk going, and a cut walk is told from a full one.
   auto got = session->walk(root, kWalkRowLimit + 1);

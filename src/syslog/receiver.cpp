@@ -16,7 +16,6 @@
 
 #include "core/events.hpp"
 #include "core/runtime.hpp"
-#include "core/states.hpp"
 #include "stream/udp_listener.hpp"
 #include "syslog/message_json.hpp"
 #include "syslog/parse.hpp"
@@ -145,6 +144,7 @@ Json syslog_stop(Invocation& inv) {
 }  // namespace
 
 void register_syslog_commands(Catalogue& c) {
+  c.state<SyslogState>();
   c.task("syslog_start", syslog_start);
   c.quick("syslog_stop", syslog_stop);
 }

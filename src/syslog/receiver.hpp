@@ -5,9 +5,13 @@
 
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
+#include "stream/state_slots.hpp"
 #include "stream/udp_listener.hpp"
 
 namespace vx {
+
+// The running receiver's stop handle.
+struct SyslogState : ListenerSlot {};
 
 void register_syslog_commands(Catalogue& c);
 

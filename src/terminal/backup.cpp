@@ -9,7 +9,7 @@
 
 #include "core/catalogue.hpp"
 #include "terminal/hostkeys.hpp"
-#include "terminal/session.hpp"
+#include "terminal/settings.hpp"
 #include "terminal/ssh_client.hpp"
 #include "util/command_error.hpp"
 #include "util/utf8.hpp"
@@ -106,7 +106,7 @@ Json run_ssh_backup(Invocation& inv) {
   std::string command = command_arg_string(inv, "command", Nul::Refused);
   VaultConnection conn = load_connection_secret(vault, connection_id);
   auto job = std::make_shared<BackupJob>();
-  const ConnectClock clock = connect_clock();
+  const ConnectClock clock = inv.setting<TerminalSettings>().clock;
   auto deadline = clock() + kBackupDeadline;
   // One deadline on one clock for both sides, so the worker never ends just
   // before the waiter.

@@ -6,7 +6,7 @@
 #include "core/runtime.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
-#include "terminal/kinds.hpp"
+#include "terminal/settings.hpp"
 #include "util/command_error.hpp"
 
 namespace vx {
@@ -31,11 +31,13 @@ Json terminal_connect(Invocation& inv) {
     std::lock_guard lk(term.sessions_mutex);
     term.sessions[pane_id] = record;
   }
-  auto session = network_session_factory()(std::move(conn), app);
+  const auto settings = inv.setting<TerminalSettings>();
+  auto session = settings.open_session(std::move(conn), app);
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
-  Runtime::get().spawn_long([session, rx, em, alive = record->alive, replay = record->replay]() mutable {
-    run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay);
+  Runtime::get().spawn_long([session, rx, em, alive = record->alive, replay = record->replay,
+                             clock = settings.clock]() mutable {
+    run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay, std::move(clock));
   });
   return nullptr;
 }
@@ -120,13 +122,9 @@ Json terminal_disconnect(Invocation& inv) {
 
 }  // namespace
 
-SessionFactory& network_session_factory() {
-  static SessionFactory f = [](VaultConnection conn,
-                               const AppHandle& app) -> std::shared_ptr<NetworkSession> {
-    if (conn.protocol == "telnet") return make_telnet_session(std::move(conn), app);
-    return make_ssh_session(std::move(conn), app);
-  };
-  return f;
+std::shared_ptr<NetworkSession> open_network_session(VaultConnection conn, const AppHandle& app) {
+  if (conn.protocol == "telnet") return make_telnet_session(std::move(conn), app);
+  return make_ssh_session(std::move(conn), app);
 }
 
 void register_terminal_session_commands(Catalogue& c) {

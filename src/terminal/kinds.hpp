@@ -13,9 +13,8 @@ namespace vx {
 using SessionFactory =
     std::function<std::shared_ptr<NetworkSession>(VaultConnection conn, const AppHandle& app)>;
 
-// The factory terminal_connect uses: telnet for protocol "telnet" exactly,
-// SSH for anything else. Replaceable (tests plug in a fake kind).
-SessionFactory& network_session_factory();
+// Telnet for protocol "telnet" exactly, SSH for anything else.
+std::shared_ptr<NetworkSession> open_network_session(VaultConnection conn, const AppHandle& app);
 
 std::shared_ptr<NetworkSession> make_ssh_session(VaultConnection conn, const AppHandle& app);
 std::shared_ptr<NetworkSession> make_telnet_session(VaultConnection conn, const AppHandle& app);

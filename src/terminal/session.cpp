@@ -88,11 +88,6 @@ void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
   emit_event_value(*em.app, name, payload);
 }
 
-ConnectClock& connect_clock() {
-  static ConnectClock clock = [] { return std::chrono::steady_clock::now(); };
-  return clock;
-}
-
 void emit_terminal_timeout(const PaneEmitter& em) {
   emit_terminal_error(em, "Connection timed out after 15s");
 }
@@ -176,7 +171,8 @@ class ConnectedMark {
 };
 
 ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
-                            const PaneEmitter& em, std::string& error, PendingSize& size) {
+                            const PaneEmitter& em, const ConnectClock& clock, std::string& error,
+                            PendingSize& size) {
   auto job = std::make_shared<ConnectJob>();
   std::thread([session, job, em] {
     auto err = session->connect(em);
@@ -185,7 +181,6 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     job->done = true;
     job->cv.notify_all();
   }).detach();
-  const ConnectClock clock = connect_clock();
   auto deadline = clock() + kConnectDeadline;
   for (;;) {
     bool ended = false;
@@ -211,10 +206,11 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
 }  // namespace
 
 void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver rx, PaneEmitter em,
-                         std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay) {
+                         std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay,
+                         ConnectClock clock) {
   std::string error;
   PendingSize size;
-  switch (race_connect(session, rx, em, error, size)) {
+  switch (race_connect(session, rx, em, clock, error, size)) {
     case ConnectOutcome::Up:
       break;
     case ConnectOutcome::Failed:

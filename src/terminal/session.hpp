@@ -12,10 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/app.hpp"
-#include "core/states.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -28,7 +28,6 @@ inline constexpr std::chrono::seconds kConnectDeadline{15};
 // The clock the connect and backup deadlines are measured on: the steady
 // clock unless a test moves time itself.
 using ConnectClock = std::function<std::chrono::steady_clock::time_point()>;
-ConnectClock& connect_clock();
 
 struct InputMsg {
   enum Kind { Data, Resize, Close } kind = Data;
@@ -106,6 +105,19 @@ struct TerminalSession {
   std::shared_ptr<ReplayBuffer> replay = std::make_shared<ReplayBuffer>();
 };
 
+// Every pane's input sender, generation and session record.
+struct TerminalState {
+  std::mutex inputs_mutex;
+  std::unordered_map<std::string, std::shared_ptr<SessionInput>> inputs;
+  std::mutex generations_mutex;
+  std::unordered_map<std::string, std::shared_ptr<std::atomic<std::uint64_t>>> pane_generation;
+  std::mutex sessions_mutex;
+  std::unordered_map<std::string, std::shared_ptr<TerminalSession>> sessions;
+  // Sessions of every kind (serial too) that are up right now; the window
+  // asks before a close would end them.
+  std::atomic<std::size_t> connected{0};
+};
+
 // What every session emits through.
 struct PaneEmitter {
   AppHandle app;
@@ -166,7 +178,9 @@ class NetworkSession {
 };
 
 // Runs a network session from connect to end: events, alive flag, batching.
+// The connect deadline is measured on `clock`.
 void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver rx, PaneEmitter em,
-                         std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay);
+                         std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay,
+                         ConnectClock clock);
 
 }  // namespace vx

@@ -61,8 +61,8 @@ void RecordingSink::clear() {
 
 Harness::Harness(std::function<void(Catalogue&)> register_fn) {
   sink = std::make_shared<RecordingSink>();
-  app = make_app(sink);
   if (register_fn) register_fn(catalogue);
+  app = make_app(catalogue, sink);
   dispatcher = std::make_unique<Dispatcher>(app, catalogue);
 }
 

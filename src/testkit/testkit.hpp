@@ -58,6 +58,12 @@ class Harness {
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Sends without waiting; the answer goes to `on_answer`.
   void call_async(const std::string& name, const std::string& payload, std::function<void(Answer)> on_answer);
+  // Gives this application's tools `value` as their settings of its type
+  // (limits, clocks, factories); work started from then on reads it.
+  template <class T>
+  void set(T value) {
+    app->settings().set(std::move(value));
+  }
 
   AppHandle app;
   std::shared_ptr<RecordingSink> sink;

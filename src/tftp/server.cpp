@@ -14,7 +14,6 @@
 
 #include "core/events.hpp"
 #include "core/runtime.hpp"
-#include "core/states.hpp"
 #include "stream/udp_listener.hpp"
 #include "tftp/packet.hpp"
 #include "tftp/transfer.hpp"
@@ -167,7 +166,7 @@ Json tftp_start(Invocation& inv) {
   UdpListener l = open_udp_listener(port);
   if (!l.sock) throw CommandError(l.error);
   StopReceiver receiver = l.stop;
-  auto transfers = std::make_shared<TftpTransfers>(tftp_limits());
+  auto transfers = std::make_shared<TftpTransfers>(inv.setting<TftpLimits>());
   // Stopping or replacing the server ends its transfers too.
   receiver->on_stop([transfers] { transfers->stop_all(); });
   replace_stop(state->mutex, state->stop, l.sender);
@@ -194,6 +193,7 @@ Json tftp_stop(Invocation& inv) {
 }  // namespace
 
 void register_tftp_commands(Catalogue& c) {
+  c.state<TftpState>();
   c.task("tftp_start", tftp_start);
   c.quick("tftp_stop", tftp_stop);
 }

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "core/catalogue.hpp"
+#include "stream/state_slots.hpp"
 
 namespace vx {
+
+// The running server's stop handle.
+struct TftpState : ListenerSlot {};
 
 void register_tftp_commands(Catalogue& c);
 

@@ -208,11 +208,6 @@ void TftpTransfers::stop_all() {
   for (auto& s : slots_) s->finish(TftpSlot::End::Stopped);
 }
 
-TftpLimits& tftp_limits() {
-  static TftpLimits limits;
-  return limits;
-}
-
 std::string tftp_peer_text(const TftpPeer& peer) {
   char host[INET6_ADDRSTRLEN] = {};
   if (peer.addr.ss_family == AF_INET6) {
@@ -269,7 +264,7 @@ void tftp_read_transfer(const TftpTransferInput& in) {
   if (!attached.ok) return;
   report.start(size);
 
-  const auto& limits = tftp_limits();
+  const auto& limits = in.transfers->limits();
   std::uint16_t block = 1;
   std::uint64_t offset = 0;
   std::string reply, datagram;
@@ -341,7 +336,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   if (!attached.ok) return;
   report.start(0);
 
-  const auto& limits = tftp_limits();
+  const auto& limits = in.transfers->limits();
   std::unique_ptr<AtomicFile> file;
   std::string pending;
   std::uint64_t received = 0, unflushed = 0;

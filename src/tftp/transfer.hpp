@@ -25,7 +25,8 @@ struct TftpPeer {
   socklen_t len = 0;
 };
 
-// Timing and limits; tests shorten the wait.
+// Timing and limits, the application's settings of this type; a server
+// takes them when it starts. Tests shorten the wait.
 struct TftpLimits {
   std::chrono::milliseconds wait{3000};
   int sends = 5;
@@ -36,7 +37,6 @@ struct TftpLimits {
   // every place.
   std::size_t max_per_address = 4;
 };
-TftpLimits& tftp_limits();
 
 inline constexpr const char* kTftpBusy = "server busy, try again later";
 inline constexpr const char* kTftpTooManyFromAddress =
@@ -81,6 +81,7 @@ class TftpSlot {
 class TftpTransfers {
  public:
   explicit TftpTransfers(const TftpLimits& limits) : limits_(limits) {}
+  const TftpLimits& limits() const { return limits_; }
   struct Admission {
     std::shared_ptr<TftpSlot> slot;
     const char* refusal = nullptr;  // the ERROR text when there is no slot

@@ -1,8 +1,8 @@
 // Traceroute runs: the system program as a streamed child, one event per hop line.
+#include "traceroute/traceroute.hpp"
+
 #include "core/call.hpp"
-#include "core/catalogue.hpp"
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "stream/child_run.hpp"
 #include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
@@ -58,6 +58,7 @@ Json stop_traceroute(Invocation& inv) {
 }  // namespace
 
 void register_traceroute_commands(Catalogue& c) {
+  c.state<TracerouteManager>();
   c.task("start_traceroute", start_traceroute_prelude, start_traceroute);
   c.quick("stop_traceroute", stop_traceroute);
 }

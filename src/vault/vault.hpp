@@ -2,10 +2,11 @@
 // What other areas use of the vault: the unlocked vault and the one way to
 // get a connection with its secrets in the clear.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
-#include "core/states.hpp"
 #include "vault/crypto.hpp"
 #include "vault/db.hpp"
 
@@ -23,6 +24,11 @@ struct UnlockedVault {
   UnlockedVault& operator=(const UnlockedVault&) = delete;
   VaultKey key;
   Db db;
+};
+
+struct VaultState {
+  std::mutex mutex;
+  std::shared_ptr<UnlockedVault> unlocked;  // null: locked
 };
 
 // A saved connection with its secrets opened; they are zeroed when dropped.

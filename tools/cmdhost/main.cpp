@@ -129,9 +129,9 @@ VX_REOPEN_STD_FDS_AT_START
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
-  auto app = vx::make_app(std::make_shared<LineSink>());
   vx::Catalogue catalogue;
   vx::register_all_commands(catalogue);
+  auto app = vx::make_app(catalogue, std::make_shared<LineSink>());
   vx::Dispatcher dispatcher(app, catalogue);
 
   std::string line;

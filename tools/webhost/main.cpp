@@ -287,8 +287,8 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   static Host h;
   h.sink = std::make_shared<SseSink>();
-  h.app = make_app(h.sink);
   register_all_commands(h.catalogue);
+  h.app = make_app(h.catalogue, h.sink);
   h.dispatcher = std::make_unique<Dispatcher>(h.app, h.catalogue);
   h.config = config::build_app_context(assets::embedded_assets());
   h.token = make_token();

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "beam/beam.hpp"
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "testkit/testkit.hpp"
@@ -12,10 +13,6 @@
 
 using namespace vx;
 using namespace std::chrono_literals;
-
-namespace vx {
-void register_beam_commands(Catalogue& c);
-}
 
 namespace {
 

@@ -5,14 +5,19 @@
 #include <thread>
 
 #include "core/events.hpp"
-#include "core/states.hpp"
 #include "testkit/testkit.hpp"
 
 using namespace vx;
 
 namespace {
 
+struct FakeManager {
+  int runs = 0;
+};
+struct UnnamedState {};
+
 void register_fakes(Catalogue& c) {
+  c.state<FakeManager>();
   c.task("tls_inspect", [](Invocation& inv) -> Json {
     auto host = command_arg_string(inv, "host");
     auto port = command_arg_u16(inv, "port");
@@ -25,7 +30,7 @@ void register_fakes(Catalogue& c) {
     return Json{{"mac", mac}, {"broadcast", b ? Json(*b) : Json(nullptr)}};
   });
   c.quick("stop_ping", [](Invocation& inv) -> Json {
-    inv.state<PingManager>("manager");
+    inv.state<FakeManager>("manager");
     return nullptr;
   });
   c.quick("copy_text", [](Invocation& inv) -> Json { return command_arg_string(inv, "text"); });
@@ -180,15 +185,47 @@ TEST(Dispatcher, QuickAnswersInsideTheCallTaskLater) {
   EXPECT_FALSE(called);
 }
 
-TEST(Registry, TenStatesInOrderAndDuplicateRefused) {
-  auto app = make_app(nullptr);
-  EXPECT_NE(app->states().find<MtrManager>(), nullptr);
-  EXPECT_NE(app->states().find<TracerouteManager>(), nullptr);
-  EXPECT_NE(app->states().find<VaultState>(), nullptr);
-  EXPECT_FALSE(app->states().try_manage(std::make_shared<GeoState>()));
-  EXPECT_EQ(type_display_name(typeid(GeoState)), "vx::GeoState");
-  EXPECT_DEATH(app->states().manage(std::make_shared<GeoState>()),
-               "state for type 'vx::GeoState' is already being managed");
+TEST(Registry, NamedStatesMadeOnceAndDuplicateRefused) {
+  Catalogue c;
+  register_fakes(c);
+  c.state<FakeManager>();  // a second tool naming the same state shares it
+  auto app = make_app(c, nullptr);
+  auto manager = app->states().find<FakeManager>();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(app->states().find<UnnamedState>(), nullptr);
+  auto other = make_app(c, nullptr)->states().find<FakeManager>();
+  EXPECT_TRUE(other && other != manager) << "each application has its own";
+  EXPECT_FALSE(app->states().try_manage(std::make_shared<FakeManager>()));
+  EXPECT_EQ(app->states().find<FakeManager>(), manager);
+  EXPECT_EQ(type_display_name(typeid(UnnamedState)), "(anonymous namespace)::UnnamedState");
+  EXPECT_DEATH(app->states().manage(std::make_shared<FakeManager>()),
+               "state for type '.*FakeManager' is already being managed");
+}
+
+TEST(Registry, StateNoToolNamedAnswersTheCall) {
+  testkit::Harness h([](Catalogue& c) {
+    c.quick("needs_unnamed", [](Invocation& inv) -> Json {
+      inv.state<UnnamedState>("state");
+      return nullptr;
+    });
+  });
+  Answer a = h.call("needs_unnamed");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error,
+            "state not managed for field `state` on command `needs_unnamed`: no state of type "
+            "`(anonymous namespace)::UnnamedState` is registered");
+}
+
+TEST(Settings, DefaultUntilSetAndOwnedByEachApp) {
+  struct Limits {
+    int max = 4;
+  };
+  auto a = make_app(nullptr);
+  auto b = make_app(nullptr);
+  EXPECT_EQ(a->settings().get<Limits>().max, 4);
+  a->settings().set(Limits{1});
+  EXPECT_EQ(a->settings().get<Limits>().max, 1);
+  EXPECT_EQ(b->settings().get<Limits>().max, 4);
 }
 
 TEST(Events, NamesValidated) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/states.hpp"
 #include "geoip/geoip.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"

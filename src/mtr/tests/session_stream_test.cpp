@@ -3,11 +3,8 @@
 
 #include <thread>
 
+#include "mtr/mtr.hpp"
 #include "testkit/testkit.hpp"
-
-namespace vx {
-void register_mtr_commands(Catalogue& c);
-}
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/states.hpp"
 #include "terminal/base64.hpp"
+#include "terminal/session.hpp"
 #include "testkit/testkit.hpp"
 #include "util/child.hpp"
 

@@ -32,7 +32,6 @@ class SnmpAgent : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!in_private_net) GTEST_SKIP() << "needs root for a private network namespace";
-    snmp_settings().timeout_us = 4'000'000;
   }
   void TearDown() override {
     if (snmpd) {
@@ -146,7 +145,7 @@ TEST_F(SnmpAgent, WalkOfLeafAndOfNothing) {
 
 TEST_F(SnmpAgent, WrongCommunityTimesOut) {
   start_snmpd();
-  snmp_settings().timeout_us = 300'000;
+  h.set(SnmpSettings{.timeout_us = 300'000});
   auto a = get({"1.3.6.1.2.1.1.5.0"}, "127.0.0.1", "nope");
   EXPECT_EQ(a.error, "SNMP get failed: operation timed out");
   a = walk("1.3.6.1.2.1.1", "127.0.0.1", "nope");
@@ -185,7 +184,7 @@ TEST_F(SnmpAgent, ArgumentChecks) {
 
 // Replies real agents do not give.
 TEST_F(SnmpAgent, MisbehavingAgent) {
-  snmp_settings().timeout_us = 500'000;
+  h.set(SnmpSettings{.timeout_us = 500'000});
   enum Mode {
     NonIncreasing,
     EmptyBulk,

@@ -6,21 +6,30 @@
 #include <string>
 #include <utility>
 
-#include "terminal/session.hpp"
+#include "terminal/settings.hpp"
 #include "testkit/testkit.hpp"
 
 namespace vx::testkit {
 
-// A SteppedClock in place of the connect clock, for one scope.
+// A SteppedClock in place of the application's connect clock, for the
+// sessions and backups started in its scope.
 class SteppedConnectClock {
  public:
-  SteppedConnectClock() : real_(std::exchange(connect_clock(), [c = clock_] { return c->now(); })) {}
-  ~SteppedConnectClock() { connect_clock() = real_; }
+  explicit SteppedConnectClock(Harness& h) : h_(h) {
+    use([c = clock_] { return c->now(); });
+  }
+  ~SteppedConnectClock() { use(real_); }
   SteppedConnectClock(const SteppedConnectClock&) = delete;
   SteppedConnectClock& operator=(const SteppedConnectClock&) = delete;
   SteppedClock* operator->() { return clock_.get(); }
 
  private:
+  void use(ConnectClock clock) {
+    auto s = h_.app->settings().get<TerminalSettings>();
+    real_ = std::exchange(s.clock, std::move(clock));
+    h_.set(std::move(s));
+  }
+  Harness& h_;
   std::shared_ptr<SteppedClock> clock_ = std::make_shared<SteppedClock>();
   ConnectClock real_;
 };
@@ -30,7 +39,7 @@ class SteppedConnectClock {
 // has passed.
 inline void expect_timeout_at_deadline(Harness& h, const std::string& connection_id) {
   using namespace std::chrono_literals;
-  SteppedConnectClock clock;
+  SteppedConnectClock clock(h);
   h.sink->clear();
   ASSERT_TRUE(h.call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", connection_id}}).ok);
   ASSERT_TRUE(clock->wait_read());  // the deadline is set

@@ -95,14 +95,15 @@ class SessionTest : public ::testing::Test {
       register_vault_commands(c);
       register_terminal_commands(c);
     });
-    saved = network_session_factory();
-    network_session_factory() = [this](VaultConnection c, const AppHandle&) {
+    TerminalSettings settings;
+    settings.open_session = [this](VaultConnection c, const AppHandle&) {
       auto s = std::make_shared<FakeSession>();
       std::lock_guard lk(mu);
       protocols.push_back(c.protocol);
       sessions.push_back(s);
       return s;
     };
+    h->set(std::move(settings));
     ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
     Json conn{{"name", "r1"}, {"protocol", "ssh"}, {"host", "h"},
               {"port", 22},   {"username", "u"},   {"authKind", "none"}};
@@ -114,7 +115,6 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     for (auto& s : sessions) s->release();
     h->call("terminal_disconnect", R"({"paneId":"p"})");
-    network_session_factory() = saved;
     h.reset();
     fs::remove_all(root);
   }
@@ -151,7 +151,6 @@ class SessionTest : public ::testing::Test {
 
   std::string root;
   std::unique_ptr<testkit::Harness> h;
-  SessionFactory saved;
   std::mutex mu;
   std::vector<std::shared_ptr<FakeSession>> sessions;
   std::vector<std::string> protocols;
@@ -161,7 +160,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
-  testkit::SteppedConnectClock clock;
+  testkit::SteppedConnectClock clock(*h);
   auto s = connect("c1");
   // Connecting: record present but not alive; keystrokes are dropped, the
   // last size given is kept for the session once it is up.

@@ -297,7 +297,7 @@ TEST_F(SshTest, BackupRunCollectsOutputInOrder) {
 
 TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
   std::string id = password_conn();
-  testkit::SteppedConnectClock clock;
+  testkit::SteppedConnectClock clock(*h);
   std::string started = "/tmp/vx-backup-started-" + std::to_string(::getpid());
   auto answer = std::make_shared<std::promise<Answer>>();
   h->call_async(
@@ -358,7 +358,7 @@ TEST_F(SshTest, AFailureAfterTheDeadlineIsTheTimeout) {
 
   for (std::string kind : {"pane", "backup"}) {
     SCOPED_TRACE(kind);
-    testkit::SteppedConnectClock clock;
+    testkit::SteppedConnectClock clock(*h);
     h->sink->clear();
     auto answer = std::make_shared<std::promise<Answer>>();
     if (kind == "pane")

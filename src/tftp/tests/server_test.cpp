@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "core/runtime.hpp"
-#include "core/states.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "tftp/packet.hpp"
@@ -146,14 +145,14 @@ class TftpServer : public ::testing::Test {
     root = testkit::make_temp_dir("vx-tftp");
     served = fs::path(root) / "served";
     fs::create_directories(served / "sub");
-    tftp_limits() = TftpLimits{};
   }
   void TearDown() override {
     h.call("tftp_stop");
     fs::remove_all(root);
-    tftp_limits() = TftpLimits{};
   }
+  // Starts a server with `limits`.
   int start(bool writable = true, int port = 0) {
+    h.set(limits);
     auto a =
         h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", port}, {"writable", writable}});
     EXPECT_TRUE(a.ok) << a.error;
@@ -173,6 +172,7 @@ class TftpServer : public ::testing::Test {
     return out;
   }
   testkit::Harness h{register_tftp_commands};
+  TftpLimits limits;
   std::string root;
   fs::path served;
 };
@@ -212,7 +212,7 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
 }
 
 TEST_F(TftpServer, ReadLockStepAndOnlyTimeoutsResend) {
-  tftp_limits().wait = 600ms;
+  limits.wait = 600ms;
   write(served / "k.bin", pattern(1024));
   int port = start();
   RawClient c;
@@ -258,7 +258,7 @@ TEST_F(TftpServer, ModeAndOptionsDoNotChangeTheBytes) {
 }
 
 TEST_F(TftpServer, SilentClientGetsFiveSends) {
-  tftp_limits().wait = 150ms;
+  limits.wait = 150ms;
   write(served / "big.bin", pattern(4096));
   int port = start();
   RawClient c;
@@ -409,7 +409,7 @@ TEST_F(TftpServer, DataBlockLongerThan512IsRefused) {
 }
 
 TEST_F(TftpServer, UploadSizeIsBounded) {
-  tftp_limits().max_upload = 1024;
+  limits.max_upload = 1024;
   int port = start();
   RawClient c;
   c.send(port, wrq("huge.bin"));
@@ -493,8 +493,8 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 }
 
 TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
-  tftp_limits().max_transfers = 2;
-  tftp_limits().wait = 1s;
+  limits.max_transfers = 2;
+  limits.wait = 1s;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
@@ -539,7 +539,7 @@ TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
 }
 
 TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
-  tftp_limits().max_per_address = 2;
+  limits.max_per_address = 2;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient same[3] = {RawClient("127.0.0.20"), RawClient("127.0.0.20"), RawClient("127.0.0.20")};

@@ -7,10 +7,7 @@
 #include "testkit/testkit.hpp"
 #include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
-
-namespace vx {
-void register_traceroute_commands(Catalogue& c);
-}
+#include "traceroute/traceroute.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -1,0 +1,20 @@
+#pragma once
+#include <mutex>
+#include <optional>
+
+#include "core/catalogue.hpp"
+#include "stream/stop_signal.hpp"
+
+namespace vx {
+
+// The running share and the running listener, each stopped by its sender.
+struct BeamState {
+  std::mutex share_mutex;
+  std::optional<StopSender> share_stop;
+  std::mutex listen_mutex;
+  std::optional<StopSender> listen_stop;
+};
+
+void register_beam_commands(Catalogue& c);
+
+}  // namespace vx

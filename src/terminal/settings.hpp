@@ -1,0 +1,16 @@
+#pragma once
+// What the terminal's sessions are timed and made with, read from the
+// application when a session or backup starts; tests give their own.
+#include <chrono>
+
+#include "terminal/kinds.hpp"
+#include "terminal/session.hpp"
+
+namespace vx {
+
+struct TerminalSettings {
+  ConnectClock clock = [] { return std::chrono::steady_clock::now(); };
+  SessionFactory open_session = open_network_session;
+};
+
+}  // namespace vx
