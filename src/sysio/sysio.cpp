@@ -31,7 +31,7 @@ Json save_file(Invocation& inv, const std::string& filename, std::string_view by
   AppHandle app = inv.app();
   auto path = app->desktop().save_dialog(filename, {});
   if (!path) return false;
-  if (int err = replace_file_contents(*path, bytes)) throw CommandError::os(err);
+  value_or_throw(replace_file_contents(*path, bytes));
   return true;
 }
 
