@@ -15,8 +15,8 @@ bool record(char kind, const void* data, std::uint32_t len) {
   unsigned char head[5] = {static_cast<unsigned char>(kind), static_cast<unsigned char>(len >> 24),
                            static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 8),
                            static_cast<unsigned char>(len)};
-  return vx::write_all(1, std::string_view(reinterpret_cast<const char*>(head), 5)) == 0 &&
-         vx::write_all(1, std::string_view(static_cast<const char*>(data), len)) == 0;
+  return vx::write_all(1, std::string_view(reinterpret_cast<const char*>(head), 5)) &&
+         vx::write_all(1, std::string_view(static_cast<const char*>(data), len));
 }
 
 int fail(int err, const std::string& text) {

@@ -107,8 +107,9 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   auto child = Child::spawn(argv, opts, &err);
   if (!child) return err;
   int in = child->take_stdin();
-  // Small enough for the pipe: written whole before reading.
-  write_all(in, input);
+  // Small enough for the pipe: written whole before reading. A program that
+  // ends without reading it still reports on its output, which decides.
+  (void)write_all(in, input);
   ::close(in);
   int fd = child->take_stdout();
   RecordStream stream(fd);

@@ -64,8 +64,8 @@ int copy_to_memory(const std::filesystem::path& path, std::string& error) {
       return -1;
     }
     if (n == 0) break;
-    if (int err = write_all(mem, std::string_view(buf, static_cast<std::size_t>(n)))) {
-      error = os_error_text(err);
+    if (auto w = write_all(mem, std::string_view(buf, static_cast<std::size_t>(n))); !w) {
+      error = w.error().text;
       ::close(in);
       ::close(mem);
       return -1;

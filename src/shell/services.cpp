@@ -77,8 +77,9 @@ void write_file(const Json& args, const ServiceDone& done) {
   }
   // Large pictures are written off the GTK thread.
   Runtime::get().spawn_long([path, bytes = std::move(bytes), done] {
-    int err = replace_file_contents(path, bytes);
-    on_gtk_thread([err, done] { err ? done(false, CommandError::os(err).text()) : done(true, "null"); });
+    auto saved = replace_file_contents(path, bytes);
+    std::string error = saved ? "" : saved.error().text;
+    on_gtk_thread([ok = saved.ok(), error, done] { ok ? done(true, "null") : done(false, error); });
   });
 }
 

@@ -11,11 +11,12 @@ namespace vx {
 
 UdpListener open_udp_listener(std::uint16_t port, int rcvbuf) {
   UdpListener l;
-  UniqueFd fd = bind_udp_any(port, rcvbuf);
-  if (!fd) {
-    l.error = udp_bind_failure_text(port, errno);
+  auto bound = bind_udp_any(port, rcvbuf);
+  if (!bound) {
+    l.error = bound.error().text;
     return l;
   }
+  UniqueFd fd = std::move(*bound);
   l.port = local_port(fd.get(), port);
   auto [sender, receiver] = make_stop_signal();
   if (receiver->poll_fd() < 0) {

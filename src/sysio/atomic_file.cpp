@@ -4,7 +4,7 @@
 
 namespace vx {
 
-int replace_file_contents(const std::string& chosen, std::string_view bytes) {
+Result<void> replace_file_contents(const std::string& chosen, std::string_view bytes) {
   SaveOptions opts;
   opts.follow_link = true;
   return save_file_atomically(chosen, bytes, opts);

@@ -33,7 +33,7 @@ Json save_file(Invocation& inv, const std::string& filename, std::string_view by
       save_dialog_title(command_arg_optional_string(inv, "title", Nul::Refused).value_or(""), filename);
   auto path = app->desktop().save_dialog(title, filename, {});
   if (!path) return false;
-  if (int err = replace_file_contents(*path, bytes)) throw CommandError::os(err);
+  value_or_throw(replace_file_contents(*path, bytes));
   return true;
 }
 

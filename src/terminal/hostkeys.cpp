@@ -42,9 +42,9 @@ std::optional<Pins> read_store(const fs::path& path) {
     return std::nullopt;
   }
   std::string text;
-  int err = read_all(fd, text);
+  auto read = read_all(fd, text);
   ::close(fd);
-  if (err || !is_valid_utf8(text)) return std::nullopt;
+  if (!read || !is_valid_utf8(text)) return std::nullopt;
   auto parsed = parse_json(text);
   if (!parsed || !parsed->value.is_object()) return std::nullopt;
   Pins pins;
@@ -74,7 +74,7 @@ std::string write_store(const fs::path& path, const Pins& pins) {
   SaveOptions secret;
   secret.mode = 0600;
   secret.exact_mode = true;
-  if (int err = save_file_atomically(path.string(), text, secret)) return os_error_text(err);
+  if (auto saved = save_file_atomically(path.string(), text, secret); !saved) return saved.error().text;
   return "";
 }
 

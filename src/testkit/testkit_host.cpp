@@ -109,7 +109,8 @@ std::uint64_t CmdHost::send(const std::string& cmd, const Json& args) {
     id = next_id_++;
   }
   std::string line = dump_json(Json{{"id", id}, {"cmd", cmd}, {"args", args}}) + "\n";
-  write_all(in_, line);
+  // A host that has gone is seen by wait_answer as closed.
+  (void)write_all(in_, line);
   return id;
 }
 

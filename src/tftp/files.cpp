@@ -82,7 +82,7 @@ int ServedDir::read_file(const std::string& relative, std::string& out) const {
   UniqueFd f{fd};
   std::string data;
   data.reserve(static_cast<std::size_t>(size));
-  if (int err = read_all(f.get(), data)) return err;
+  if (auto r = read_all(f.get(), data); !r) return r.error().code;
   out = std::move(data);
   return 0;
 }
@@ -110,14 +110,17 @@ int ServedDir::begin_save(const std::string& relative, std::unique_ptr<AtomicFil
   SaveOptions opts;
   opts.mode = 0644;
   opts.regular_only = true;
-  return AtomicFile::open(d, leaf, opts, out, true);
+  auto opened = AtomicFile::open(d, leaf, opts, true);
+  if (!opened) return opened.error().code;
+  out = std::move(*opened);
+  return 0;
 }
 
 int ServedDir::save_file(const std::string& relative, std::string_view content) const {
   std::unique_ptr<AtomicFile> f;
   if (int err = begin_save(relative, f)) return err;
-  if (int err = f->write(content)) return err;
-  return f->commit();
+  if (auto r = f->write(content); !r) return r.error().code;
+  return error_code_of(f->commit());
 }
 
 }  // namespace vx

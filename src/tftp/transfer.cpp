@@ -388,7 +388,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     if (!final) send_datagram(s, build_tftp_ack(last));
     pending.append(payload);
     if (pending.size() >= kWriteChunk || final) {
-      if (int err = file->write(pending)) return save_failed(err);
+      if (auto r = file->write(pending); !r) return save_failed(r.error().code);
       unflushed += pending.size();
       pending.clear();
       // Writing back as it comes leaves little for the final flush.
@@ -400,7 +400,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     if (!final) continue;
     // The last block: acknowledge only once the file is safely saved, so a
     // failed save never looks like success to the device.
-    if (int err = file->commit()) return save_failed(err);
+    if (auto r = file->commit(); !r) return save_failed(r.error().code);
     send_datagram(s, build_tftp_ack(last));
     return report.done(received);
   }

@@ -70,13 +70,13 @@ Json tls_inspect(Invocation& inv) {
 Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
   SslCtx ctx = inspection_context();
   const Deadline deadline(limit);
-  std::string error;
-  bool timed_out = false;
-  UniqueFd sock{connect_tcp_until(host, std::to_string(port), deadline, error, timed_out)};
-  if (timed_out)
+  auto connected = connect_tcp_until(host, std::to_string(port), deadline);
+  if (!connected && connected.error().code == kConnectTimedOut)
     throw CommandError(
         fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()));
-  if (sock.get() < 0) throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, error));
+  if (!connected)
+    throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, connected.error().text));
+  UniqueFd sock = std::move(*connected);
 
   Ssl ssl(SSL_new(ctx.get()));
   if (!ssl) throw CommandError(tls_error_text(0));

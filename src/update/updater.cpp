@@ -115,7 +115,7 @@ void remove_update_leftovers(const fs::path& data_dir) {
   fs::path list = dir / kStagedList;
   UniqueFd in(::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   std::string staged;
-  if (in && read_all(in.get(), staged, 1 << 20) == 0) {
+  if (in && read_all(in.get(), staged, 1 << 20)) {
     std::istringstream lines(staged);
     for (std::string line; std::getline(lines, line);) {
       fs::path target(line);
@@ -335,14 +335,17 @@ int copy_beside(const fs::path& src, const fs::path& dst, std::unique_ptr<Atomic
   SaveOptions opts;
   opts.mode = st.st_mode & 07777;
   opts.exact_mode = true;
-  if (int err = AtomicFile::open(dst.string(), opts, out)) return err;
+  auto opened = AtomicFile::open(dst.string(), opts);
+  if (!opened) return opened.error().code;
+  out = std::move(*opened);
   std::string buf(1 << 16, '\0');
   for (;;) {
     ssize_t n = ::read(in.get(), buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
-    if (int err = out->write(std::string_view(buf.data(), static_cast<std::size_t>(n)))) return err;
+    if (auto w = out->write(std::string_view(buf.data(), static_cast<std::size_t>(n))); !w)
+      return w.error().code;
   }
 }
 
@@ -398,8 +401,8 @@ void Updater::install_user_copy(const fs::path& deb) {
     std::stable_partition(files.begin(), files.end(), [&](const fs::path& p) { return p != program_rel; });
     std::string targets;
     for (const auto& rel : files) targets += (target_.prefix / rel).string() + "\n";
-    if (int err = save_file_atomically(list.string(), targets, {.mode = 0600}))
-      throw fs::filesystem_error("save", list, std::error_code(err, std::generic_category()));
+    if (auto saved = save_file_atomically(list.string(), targets, {.mode = 0600}); !saved)
+      throw fs::filesystem_error("save", list, std::error_code(saved.error().code, std::generic_category()));
     for (const auto& rel : files) {
       fs::path src = root / rel;
       Staged s{target_.prefix / rel, nullptr, {}};
@@ -421,7 +424,7 @@ void Updater::install_user_copy(const fs::path& deb) {
   for (auto& s : staged) {
     int err = 0;
     if (s.file) {
-      err = s.file->commit();
+      err = error_code_of(s.file->commit());
     } else {
       fs::rename(s.link, s.dst, ec);
       err = ec.value();

@@ -92,6 +92,8 @@ std::string save_error_text(int err) {
   return err == kNotRegularFile ? "not a regular file" : os_error_text(err);
 }
 
+Error save_failure(int err) { return Error{save_error_text(err), err}; }
+
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   if (names.empty()) return;
   int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -134,8 +136,15 @@ void remove_stale_temporaries(const std::string& dir, const std::vector<std::str
   ::close(fd);
 }
 
-int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts,
-                     std::unique_ptr<AtomicFile>& out, bool adopt_dir) {
+Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string& name,
+                                                     const SaveOptions& opts, bool adopt_dir) {
+  std::unique_ptr<AtomicFile> f;
+  if (int err = open_at(dir, name, opts, f, adopt_dir)) return save_failure(err);
+  return f;
+}
+
+int AtomicFile::open_at(int dir, const std::string& name, const SaveOptions& opts,
+                        std::unique_ptr<AtomicFile>& out, bool adopt_dir) {
   struct Adopted {
     int fd;
     ~Adopted() {
@@ -189,7 +198,7 @@ int AtomicFile::open(int dir, const std::string& name, const SaveOptions& opts,
   return 0;
 }
 
-int AtomicFile::open(const std::string& chosen, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out) {
+Result<std::unique_ptr<AtomicFile>> AtomicFile::open(const std::string& chosen, const SaveOptions& opts) {
   std::string path = chosen;
   if (opts.follow_link) {
     std::error_code ec;
@@ -201,10 +210,10 @@ int AtomicFile::open(const std::string& chosen, const SaveOptions& opts, std::un
   auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return EISDIR;
+  if (name.empty() || name == "." || name == "..") return save_failure(EISDIR);
   int fd = open_dir(dir);
-  if (fd < 0) return errno;
-  return open(fd, name, opts, out, true);
+  if (fd < 0) return save_failure(errno);
+  return open(fd, name, opts, true);
 }
 
 AtomicFile::~AtomicFile() {
@@ -215,10 +224,10 @@ AtomicFile::~AtomicFile() {
   if (own_dir_) ::close(dir_);
 }
 
-int AtomicFile::write(std::string_view bytes) {
-  int err = write_all(fd_, bytes);
-  if (!err) written_ += static_cast<off_t>(bytes.size());
-  return err;
+Result<void> AtomicFile::write(std::string_view bytes) {
+  auto r = write_all(fd_, bytes);
+  if (r) written_ += static_cast<off_t>(bytes.size());
+  return r;
 }
 
 void AtomicFile::start_writeback() {
@@ -226,7 +235,12 @@ void AtomicFile::start_writeback() {
   flushed_ = written_;
 }
 
-int AtomicFile::commit() {
+Result<void> AtomicFile::commit() {
+  if (int err = commit_file()) return save_failure(err);
+  return {};
+}
+
+int AtomicFile::commit_file() {
   if (::fsync(fd_) != 0) return errno;
   if (opts_.regular_only) {
     struct stat st {};
@@ -260,11 +274,11 @@ int AtomicFile::link_temp() {
   return EEXIST;
 }
 
-int save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts) {
-  std::unique_ptr<AtomicFile> f;
-  if (int err = AtomicFile::open(path, opts, f)) return err;
-  if (int err = f->write(bytes)) return err;
-  return f->commit();
+Result<void> save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts) {
+  auto f = AtomicFile::open(path, opts);
+  if (!f) return f.error();
+  if (auto r = (*f)->write(bytes); !r) return r;
+  return (*f)->commit();
 }
 
 }  // namespace vx

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 struct SaveOptions {
@@ -29,10 +31,12 @@ struct SaveOptions {
   bool follow_link = false;
 };
 
-// The failure of a regular_only save over something else.
+// The failure of a regular_only save over something else (its Error's code).
 inline constexpr int kNotRegularFile = -1;
 // "not a regular file" for kNotRegularFile, else the system's text.
 std::string save_error_text(int err);
+// The Error of a failed save: save_error_text with the code beside it.
+Error save_failure(int err);
 
 // A file being written beside its target; commit() puts it in place. Dropped
 // without commit, its temporary is removed.
@@ -41,26 +45,29 @@ class AtomicFile {
   // `dir` is a directory descriptor (kept open and flushed on commit; an
   // O_PATH one cannot be flushed), `name` the target's name inside it. With
   // `adopt_dir` the descriptor is closed with the file, or at once on
-  // failure. 0 or an errno.
-  static int open(int dir, const std::string& name, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out,
-                  bool adopt_dir = false);
+  // failure. Errors carry the errno (or kNotRegularFile) as their code.
+  static Result<std::unique_ptr<AtomicFile>> open(int dir, const std::string& name, const SaveOptions& opts,
+                                                  bool adopt_dir = false);
   // As above for a path; a target that is a symbolic link is resolved first
   // when opts.follow_link is set.
-  static int open(const std::string& path, const SaveOptions& opts, std::unique_ptr<AtomicFile>& out);
+  static Result<std::unique_ptr<AtomicFile>> open(const std::string& path, const SaveOptions& opts);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  int write(std::string_view bytes);
+  Result<void> write(std::string_view bytes);
   // Starts writing back what has been written so far, so the final flush
   // has little left to do (large uploads).
   void start_writeback();
-  // fsync, rename over the target, fsync of the directory. 0 or an errno
-  // (kNotRegularFile when a regular_only target has changed kind meanwhile).
-  int commit();
+  // fsync, rename over the target, fsync of the directory (kNotRegularFile
+  // when a regular_only target has changed kind meanwhile).
+  Result<void> commit();
 
  private:
   AtomicFile() = default;
+  static int open_at(int dir, const std::string& name, const SaveOptions& opts,
+                     std::unique_ptr<AtomicFile>& out, bool adopt_dir);
+  int commit_file();
   int link_temp();
   int dir_ = -1;
   bool own_dir_ = false;
@@ -75,9 +82,9 @@ class AtomicFile {
   off_t written_ = 0, flushed_ = 0;
 };
 
-// Writes `bytes` as the whole new content of `path`; 0 or an errno.
-[[nodiscard]] int save_file_atomically(const std::string& path, std::string_view bytes,
-                                       const SaveOptions& opts = {});
+// Writes `bytes` as the whole new content of `path`.
+Result<void> save_file_atomically(const std::string& path, std::string_view bytes,
+                                  const SaveOptions& opts = {});
 
 // Removes the temporaries of `names` (targets in `dir`) whose writer has
 // died: only names of our own form, and only those no process holds locked.

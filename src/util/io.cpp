@@ -23,26 +23,27 @@ int put_all(std::string_view bytes, Put put) {
 
 }  // namespace
 
-int write_all(int fd, std::string_view bytes) {
-  return put_all(bytes, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+Result<void> write_all(int fd, std::string_view bytes) {
+  return os_result(put_all(bytes, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); }));
 }
 
-int send_all(int fd, std::string_view bytes) {
-  return put_all(bytes, [fd](const char* p, std::size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
+Result<void> send_all(int fd, std::string_view bytes) {
+  return os_result(
+      put_all(bytes, [fd](const char* p, std::size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); }));
 }
 
-int read_all(int fd, std::string& out, std::size_t limit) {
+Result<void> read_all(int fd, std::string& out, std::size_t limit) {
   char buf[1 << 16];
   std::size_t got = 0;
   while (got <= limit) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
+    if (n < 0) return os_failure(errno);
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace vx

@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.hpp"
+
 namespace vx {
 
-// Writes all of `bytes`; 0 or an errno (EIO when the descriptor takes none).
-int write_all(int fd, std::string_view bytes);
+// Writes all of `bytes`; fails with the errno (EIO when the descriptor takes none).
+Result<void> write_all(int fd, std::string_view bytes);
 // The same through send() without SIGPIPE, for sockets.
-int send_all(int fd, std::string_view bytes);
+Result<void> send_all(int fd, std::string_view bytes);
 // Appends what `fd` yields up to its end, or until more than `limit` bytes
-// have been read (then `out` holds at most limit plus one read's worth);
-// 0 or an errno.
-int read_all(int fd, std::string& out, std::size_t limit = std::numeric_limits<std::size_t>::max());
+// have been read (then `out` holds at most limit plus one read's worth).
+// On failure `out` keeps what arrived before it.
+Result<void> read_all(int fd, std::string& out, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace vx

@@ -14,20 +14,20 @@ namespace vx {
 
 namespace {
 
+Error resolve_failure(int rc) {
+  if (rc == EAI_SYSTEM) return os_failure(errno);
+  return Error{gai_strerror(rc)};
+}
+
 // Tries each address of host:port in turn. Without a deadline each connect
 // blocks as long as the system lets it; with one, none waits past it.
-int connect_first(const std::string& host, const std::string& port, const Deadline* deadline,
-                  std::string& error, bool& timed_out) {
-  timed_out = false;
+Result<UniqueFd> connect_first(const std::string& host, const std::string& port, const Deadline* deadline) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
   int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (rc != 0) {
-    error = rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc);
-    return -1;
-  }
+  if (rc != 0) return resolve_failure(rc);
   int last = ECONNREFUSED;
   for (addrinfo* a = res; a; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | (deadline ? SOCK_NONBLOCK : 0),
@@ -45,34 +45,31 @@ int connect_first(const std::string& host, const std::string& port, const Deadli
       if (n == 0) {
         ::close(fd);
         ::freeaddrinfo(res);
-        timed_out = true;
-        return -1;
+        return Error{"timed out", kConnectTimedOut};
       }
       socklen_t len = sizeof err;
       if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
     }
     if (err == 0) {
       ::freeaddrinfo(res);
-      return fd;
+      return UniqueFd(fd);
     }
     last = err;
     ::close(fd);
   }
   ::freeaddrinfo(res);
-  error = os_error_text(last);
-  return -1;
+  return os_failure(last);
 }
 
 }  // namespace
 
-int connect_tcp(const std::string& host, const std::string& port, std::string& error) {
-  bool timed_out = false;
-  return connect_first(host, port, nullptr, error, timed_out);
+Result<UniqueFd> connect_tcp(const std::string& host, const std::string& port) {
+  return connect_first(host, port, nullptr);
 }
 
-int connect_tcp_until(const std::string& host, const std::string& port, const Deadline& deadline,
-                      std::string& error, bool& timed_out) {
-  return connect_first(host, port, &deadline, error, timed_out);
+Result<UniqueFd> connect_tcp_until(const std::string& host, const std::string& port,
+                                   const Deadline& deadline) {
+  return connect_first(host, port, &deadline);
 }
 
 bool is_ip_literal(const std::string& host) {

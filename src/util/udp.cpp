@@ -10,20 +10,17 @@
 
 namespace vx {
 
-UniqueFd bind_udp_any(std::uint16_t port, int rcvbuf) {
+Result<UniqueFd> bind_udp_any(std::uint16_t port, int rcvbuf) {
+  auto failure = [port](int err) { return Error{udp_bind_failure_text(port, err), err}; };
   UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!fd) return fd;
+  if (!fd) return failure(errno);
   if (rcvbuf > 0 && ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &rcvbuf, sizeof rcvbuf) != 0)
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int err = errno;
-    fd.reset();
-    errno = err;
-  }
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return failure(errno);
   return fd;
 }
 

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "util/fd.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
 // Binds UDP on 0.0.0.0:port (0: a free port), close-on-exec. With `rcvbuf`
 // the receive queue is raised to it, past the system's cap where allowed.
-// An empty descriptor with errno set on failure.
-UniqueFd bind_udp_any(std::uint16_t port, int rcvbuf = 0);
+// Fails with udp_bind_failure_text and the errno as code.
+Result<UniqueFd> bind_udp_any(std::uint16_t port, int rcvbuf = 0);
 
 // The port a bound socket holds; `fallback` when it cannot be read.
 std::uint16_t local_port(int fd, std::uint16_t fallback);

@@ -28,8 +28,7 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
-  std::unique_ptr<AtomicFile> out;
-  if (int err = AtomicFile::open(dest.string(), opts, out)) throw CommandError::os(err);
+  auto out = value_or_throw(AtomicFile::open(dest.string(), opts));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(in.get(), buf, sizeof buf);
@@ -38,9 +37,9 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
       throw CommandError::os(errno);
     }
     if (n == 0) break;
-    if (int err = out->write(std::string_view(buf, static_cast<std::size_t>(n)))) throw CommandError::os(err);
+    value_or_throw(out->write(std::string_view(buf, static_cast<std::size_t>(n))));
   }
-  if (int err = out->commit()) throw CommandError::os(err);
+  value_or_throw(out->commit());
 }
 
 // Writes `bytes` as the new content of `dest` (own temporary, renamed over
@@ -49,7 +48,7 @@ void write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) 
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
-  if (int err = save_file_atomically(dest.string(), bytes, opts)) throw CommandError::os(err);
+  value_or_throw(save_file_atomically(dest.string(), bytes, opts));
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {

@@ -78,11 +78,10 @@ std::string whois_referral(const std::string& reply) {
 
 Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline) {
   const Fetch late{false, "The WHOIS server did not answer within " + deadline.limit_text()};
-  std::string error;
-  bool timed_out = false;
-  UniqueFd fd{connect_tcp_until(server, "43", deadline, error, timed_out)};
-  if (timed_out) return late;
-  if (fd.get() < 0) return {false, fmt::format("connect {}:43: {}", server, error)};
+  auto connected = connect_tcp_until(server, "43", deadline);
+  if (!connected && connected.error().code == kConnectTimedOut) return late;
+  if (!connected) return {false, fmt::format("connect {}:43: {}", server, connected.error().text)};
+  UniqueFd fd = std::move(*connected);
   const std::string line = query + "\r\n";
   std::size_t sent = 0;
   std::string reply;

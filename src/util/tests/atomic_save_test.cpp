@@ -46,8 +46,7 @@ class AtomicSave : public ::testing::Test {
   void killed_write(const std::string& name) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      std::unique_ptr<AtomicFile> f;
-      if (AtomicFile::open((dir / name).string(), {}, f) == 0) (void)f->write("partial");
+      if (auto f = AtomicFile::open((dir / name).string(), {})) (void)(*f)->write("partial");
       ::_exit(0);  // no destructors: the temporary stays
     }
     int status = 0;
@@ -79,13 +78,13 @@ TEST_F(AtomicSave, ModesAtCreationAndOnReplace) {
       std::ofstream(p) << "old content that is longer";
       ::chmod(p.c_str(), c.existing);
     }
-    ASSERT_EQ(save_file_atomically(p.string(), "new", c.opts), 0);
+    ASSERT_EQ(error_code_of(save_file_atomically(p.string(), "new", c.opts)), 0);
     EXPECT_EQ(testkit::read_file(p), "new");
     EXPECT_EQ(mode_of(p), c.want);
   }
   // A umask that allows more changes nothing for a secret.
   ::umask(0);
-  ASSERT_EQ(save_file_atomically((dir / "open-umask").string(), "x", {0600, true}), 0);
+  ASSERT_EQ(error_code_of(save_file_atomically((dir / "open-umask").string(), "x", {0600, true})), 0);
   EXPECT_EQ(mode_of(dir / "open-umask"), 0600u);
   EXPECT_TRUE(others(dir, {"new-default", "new-secret", "kept", "secret-over-open", "not-kept", "open-umask"})
                   .empty());
@@ -93,13 +92,14 @@ TEST_F(AtomicSave, ModesAtCreationAndOnReplace) {
 
 TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
   fs::create_directory(dir / "sub");
-  EXPECT_EQ(save_file_atomically((dir / "sub").string(), "x"), EISDIR);
-  EXPECT_EQ(save_file_atomically((dir / "missing/f").string(), "x"), ENOENT);
+  EXPECT_EQ(error_code_of(save_file_atomically((dir / "sub").string(), "x")), EISDIR);
+  EXPECT_EQ(error_code_of(save_file_atomically((dir / "missing/f").string(), "x")), ENOENT);
 
   std::ofstream(dir / "kept") << "old";
-  std::unique_ptr<AtomicFile> f;
-  ASSERT_EQ(AtomicFile::open((dir / "kept").string(), {}, f), 0);
-  ASSERT_EQ(f->write("never committed"), 0);
+  auto opened = AtomicFile::open((dir / "kept").string(), {});
+  ASSERT_TRUE(opened);
+  auto& f = *opened;
+  ASSERT_EQ(error_code_of(f->write("never committed")), 0);
   EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());  // the temporary has no name yet
   f.reset();
   EXPECT_EQ(testkit::read_file(dir / "kept"), "old");
@@ -115,7 +115,7 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   only.regular_only = true;
   for (const char* name : {"link", "fifo", "sub"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(save_file_atomically((dir / name).string(), "x", only), kNotRegularFile);
+    EXPECT_EQ(error_code_of(save_file_atomically((dir / name).string(), "x", only)), kNotRegularFile);
   }
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
@@ -123,11 +123,12 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   EXPECT_EQ(save_error_text(kNotRegularFile), "not a regular file");
 
   // A target that turns into something else while it is written.
-  std::unique_ptr<AtomicFile> f;
-  ASSERT_EQ(AtomicFile::open((dir / "late").string(), only, f), 0);
-  ASSERT_EQ(f->write("x"), 0);
+  auto opened = AtomicFile::open((dir / "late").string(), only);
+  ASSERT_TRUE(opened);
+  auto& f = *opened;
+  ASSERT_EQ(error_code_of(f->write("x")), 0);
   ASSERT_EQ(::mkfifo((dir / "late").c_str(), 0600), 0);
-  EXPECT_EQ(f->commit(), kNotRegularFile);
+  EXPECT_EQ(error_code_of(f->commit()), kNotRegularFile);
   f.reset();
   EXPECT_TRUE(fs::is_fifo(dir / "late"));
   EXPECT_TRUE(others(dir, {"target", "link", "fifo", "sub", "late"}).empty());
@@ -135,10 +136,10 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   // Without regular_only a link is written through or replaced, as asked.
   SaveOptions through;
   through.follow_link = true;
-  ASSERT_EQ(save_file_atomically((dir / "link").string(), "via link", through), 0);
+  ASSERT_EQ(error_code_of(save_file_atomically((dir / "link").string(), "via link", through)), 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
-  ASSERT_EQ(save_file_atomically((dir / "link").string(), "replaced"), 0);
+  ASSERT_EQ(error_code_of(save_file_atomically((dir / "link").string(), "replaced")), 0);
   EXPECT_FALSE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
 }
@@ -155,13 +156,14 @@ const char* const kLookalikes[] = {"config.tmp", "config.tmp-abc123", ".config.4
 
 TEST_F(AtomicSave, ASaveRemovesNothingButItsOwnTemporary) {
   for (const char* n : kLookalikes) std::ofstream(dir / n) << "user's";
-  ASSERT_EQ(save_file_atomically((dir / "config").string(), "new"), 0);
+  ASSERT_EQ(error_code_of(save_file_atomically((dir / "config").string(), "new")), 0);
   // A save that fails after its temporary got a name.
-  std::unique_ptr<AtomicFile> f;
-  ASSERT_EQ(AtomicFile::open((dir / "late").string(), {}, f), 0);
-  ASSERT_EQ(f->write("x"), 0);
+  auto opened = AtomicFile::open((dir / "late").string(), {});
+  ASSERT_TRUE(opened);
+  auto& f = *opened;
+  ASSERT_EQ(error_code_of(f->write("x")), 0);
   fs::create_directories(dir / "late/inside");
-  EXPECT_NE(f->commit(), 0);
+  EXPECT_NE(error_code_of(f->commit()), 0);
   f.reset();
   auto left = others(dir, {"config", "late"});
   std::sort(left.begin(), left.end());
@@ -194,6 +196,6 @@ TEST_F(AtomicSave, SweepTakesOnlyOurUnlockedTemporariesOfTheNamedTargets) {
 
 TEST_F(AtomicSave, LongNamesStillFit) {
   std::string name(250, 'n');
-  ASSERT_EQ(save_file_atomically((dir / name).string(), "x"), 0);
+  ASSERT_EQ(error_code_of(save_file_atomically((dir / name).string(), "x")), 0);
   EXPECT_EQ(testkit::read_file(dir / name), "x");
 }

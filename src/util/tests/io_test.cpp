@@ -56,7 +56,7 @@ TEST(WriteAll, WritesEverythingAcrossShortWritesAndSignals) {
   std::string got;
   int rc = -1;
   std::thread writer([&] {
-    rc = write_all(p.w.get(), payload);
+    rc = error_code_of(write_all(p.w.get(), payload));
     p.w.reset();
   });
   for (int i = 0; i < 20; ++i) {
@@ -66,7 +66,7 @@ TEST(WriteAll, WritesEverythingAcrossShortWritesAndSignals) {
     ASSERT_GT(n, 0);
     got.append(buf, static_cast<std::size_t>(n));
   }
-  EXPECT_EQ(read_all(p.r.get(), got), 0);
+  EXPECT_EQ(error_code_of(read_all(p.r.get(), got)), 0);
   writer.join();
   ::sigaction(SIGALRM, &old, nullptr);
   EXPECT_EQ(rc, 0);
@@ -78,17 +78,17 @@ TEST(WriteAll, ReportsTheErrorOfAClosedPeer) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   UniqueFd a(sv[0]);
   ::close(sv[1]);
-  EXPECT_EQ(send_all(a.get(), "x"), EPIPE);  // and no SIGPIPE kills the test
-  EXPECT_EQ(write_all(-1, "x"), EBADF);
-  EXPECT_EQ(write_all(-1, ""), 0);
+  EXPECT_EQ(error_code_of(send_all(a.get(), "x")), EPIPE);  // and no SIGPIPE kills the test
+  EXPECT_EQ(error_code_of(write_all(-1, "x")), EBADF);
+  EXPECT_EQ(error_code_of(write_all(-1, "")), 0);
 }
 
 TEST(ReadAll, StopsPastTheLimit) {
   Pipe p;
-  ASSERT_EQ(write_all(p.w.get(), std::string(100, 'a')), 0);
+  ASSERT_EQ(error_code_of(write_all(p.w.get(), std::string(100, 'a'))), 0);
   std::string out = "pre";
-  EXPECT_EQ(read_all(p.r.get(), out, 10), 0);  // returns without waiting for the end
+  EXPECT_EQ(error_code_of(read_all(p.r.get(), out, 10)), 0);  // returns without waiting for the end
   EXPECT_EQ(out.substr(0, 3), "pre");
   EXPECT_GT(out.size(), 13u);
-  EXPECT_EQ(read_all(-1, out), EBADF);
+  EXPECT_EQ(error_code_of(read_all(-1, out)), EBADF);
 }

@@ -22,13 +22,14 @@ TEST(UdpBind, FailureTextHintsOnlyBelow1024) {
 }
 
 TEST(UdpBind, FreePortThenTakenPortFailsWithErrno) {
-  UniqueFd first = bind_udp_any(0, 1 << 20);
-  ASSERT_TRUE(first);
+  auto bound = bind_udp_any(0, 1 << 20);
+  ASSERT_TRUE(bound);
+  UniqueFd first = std::move(*bound);
   std::uint16_t port = local_port(first.get(), 0);
   ASSERT_NE(port, 0);
-  errno = 0;
-  UniqueFd second = bind_udp_any(port);
-  EXPECT_FALSE(second);
-  EXPECT_EQ(errno, EADDRINUSE);
+  auto second = bind_udp_any(port);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().code, EADDRINUSE);
+  EXPECT_EQ(second.error().text, udp_bind_failure_text(port, EADDRINUSE));
   EXPECT_EQ(local_port(-1, 7), 7);
 }
