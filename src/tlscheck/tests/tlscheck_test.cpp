@@ -245,18 +245,22 @@ TEST_F(TlsServer, Failures) {
 // a second are both given up on, each with its own plain text.
 TEST_F(TlsServer, HandshakeDeadline) {
   // Accepts and then either says nothing or sends the first byte of a TLS
-  // record once a second.
+  // record at once (before a thread starts, so a loaded machine cannot delay
+  // it past the deadline) and again once a second.
   const std::string script =
       "import socket, sys, threading, time\n"
       "def talk(c):\n"
       "    try:\n"
       "        while True:\n"
-      "            if sys.argv[2] == 'drip': c.send(b'\\x16')\n"
       "            time.sleep(1)\n"
+      "            if sys.argv[2] == 'drip': c.send(b'\\x16')\n"
       "    except OSError: pass\n"
       "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
       "s.bind(('127.0.0.1', int(sys.argv[1]))); s.listen(8)\n"
-      "while True: threading.Thread(target=talk, args=(s.accept()[0],), daemon=True).start()\n";
+      "while True:\n"
+      "    c = s.accept()[0]\n"
+      "    if sys.argv[2] == 'drip': c.send(b'\\x16')\n"
+      "    threading.Thread(target=talk, args=(c,), daemon=True).start()\n";
   struct Row {
     const char* mode;
     const char* text;
