@@ -100,7 +100,6 @@ class SessionTest : public testkit::TerminalTest {
   }
   void TearDown() override {
     for (auto& s : sessions) s->release();
-    h->call("terminal_disconnect", R"({"paneId":"p"})");
     TerminalTest::TearDown();
   }
   std::shared_ptr<FakeSession> connect(const std::string& conn_id, const std::string& pane = "p") {

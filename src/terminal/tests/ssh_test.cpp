@@ -40,10 +40,6 @@ int silent_listener(std::uint16_t& port) {
 
 class SshTest : public testkit::TerminalTest {
  protected:
-  void TearDown() override {
-    for (auto p : {"p", "q"}) h->call_json("terminal_disconnect", {{"paneId", p}});
-    TerminalTest::TearDown();
-  }
   std::string save(const std::string& auth, Json secret = nullptr, Json passphrase = nullptr,
                    std::uint16_t port = 0) {
     Json c{{"name", "dev"},         {"protocol", "ssh"},

@@ -66,10 +66,6 @@ struct Peer {
 
 class TelnetTest : public testkit::TerminalTest {
  protected:
-  void TearDown() override {
-    h->call("terminal_disconnect", R"({"paneId":"p"})");
-    TerminalTest::TearDown();
-  }
   std::string save(std::uint16_t port) {
     Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"},
            {"port", port}, {"username", "admin"},  {"authKind", "password"}};

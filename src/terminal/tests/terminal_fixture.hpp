@@ -26,6 +26,12 @@ class TerminalTest : public AppDataTest {
         "vx-term");
     init_vault();
   }
+  // Closes the panes the tests use ("p", "q") before the application goes.
+  void TearDown() override {
+    if (h)
+      for (const char* pane : {"p", "q"}) h->call_json("terminal_disconnect", {{"paneId", pane}});
+    AppDataTest::TearDown();
+  }
   // What the sessions showed: every "terminal://data" chunk, decoded, in order.
   static std::string data_in(const std::vector<RecordedEvent>& events) {
     std::string all;
