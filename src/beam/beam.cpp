@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
+#include <chrono>
 
 #include "beam/beam.hpp"
 #include "beam/beam_net.hpp"
@@ -14,6 +14,9 @@
 namespace vx {
 
 namespace {
+
+// How long a stopped listener's loop may take to close its socket.
+constexpr auto kListenerRelease = std::chrono::seconds(1);
 
 // Whether announcements can leave at all: connecting a datagram socket looks
 // up the route of the limited broadcast without sending anything, so a link
@@ -85,31 +88,34 @@ Json beam_listen_nearby(Invocation& inv) {
   auto app = command_arg_app_handle(inv);
   auto& state = inv.state<BeamState>("state");
   take_stop(state.listen_mutex, state.listen_stop);
+  std::shared_future<void> previous;
+  {
+    std::lock_guard lk(state.listen_mutex);
+    previous = state.listen_done;
+  }
+  // A listener we just stopped (here or by beam_stop_listening) lets go of
+  // the port as its loop ends; another program holding it is refused at once.
+  if (previous.valid()) previous.wait_for(kListenerRelease);
 
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(kBeamPort);
-  int fd = -1, err = 0;
-  // A listener we just stopped (here or by beam_stop_listening) lets go of
-  // the port a moment later; another program holding it is refused after the
-  // same short wait.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) break;
-    err = errno;
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    int err = errno;
     if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (err != EADDRINUSE) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (fd < 0)
     throw CommandError(
         fmt::format("failed to bind UDP listener on port {}: {}", kBeamPort, os_error_text(err)));
+  }
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
+  auto done = spawn_long_future([fd, receiver, app] { beam_listen_loop(fd, receiver, app); }).share();
+  {
+    std::lock_guard lk(state.listen_mutex);
+    state.listen_done = done;
+  }
   replace_stop(state.listen_mutex, state.listen_stop, sender);
-  Runtime::get().spawn_long([fd, receiver, app] { beam_listen_loop(fd, receiver, app); });
   return nullptr;
 }
 

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <thread>
-
 #include "capture/capture_wire.hpp"
 #include "capture/client.hpp"
 #include "core/catalogue.hpp"
 #include "core/events.hpp"
+#include "core/runtime.hpp"
 #include "discovery/neighbor.hpp"
 #include "discovery/neighbor_json.hpp"
 #include "platform/capture_program.hpp"
@@ -98,7 +97,7 @@ Json start_discovery(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   RunToken tok{make_stop_flag(), manager.stream.generation, 0};
   tok.run_id = begin_stream(manager.stream, tok.stop);
-  std::thread(discovery_capture_thread, app, wanted, tok).detach();
+  Runtime::get().spawn_long([app, wanted, tok] { discovery_capture_thread(app, wanted, tok); });
   return nullptr;
 }
 

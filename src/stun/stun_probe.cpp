@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 namespace vx::stun {
 namespace {
@@ -142,6 +141,22 @@ void read_until_settled(std::vector<Server>& servers, const std::vector<int>& so
   }
 }
 
+// The pause between rounds: late answers to settled attempts that arrive
+// meanwhile are read off and dropped, so the next round starts clean.
+void pause_between_rounds(const std::vector<int>& socks) {
+  char buf[512];
+  auto until = Clock::now() + kPause;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    std::vector<pollfd> fds;
+    for (int fd : socks) fds.push_back({fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) continue;
+    for (auto& p : fds)
+      if (p.revents & POLLIN) (void)::recv(p.fd, buf, sizeof buf, 0);
+  }
+}
+
 }  // namespace
 
 std::string server_label(const std::string& server) {
@@ -194,7 +209,7 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
     }
     if (!any) break;
     read_until_settled(servers, socks);
-    std::this_thread::sleep_for(kPause);
+    if (attempt + 1 < count) pause_between_rounds(socks);
   }
   for (int fd : socks) ::close(fd);
 

@@ -3,11 +3,11 @@
 #include <poll.h>
 
 #include <condition_variable>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
+#include "core/runtime.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/settings.hpp"
 #include "terminal/ssh_client.hpp"
@@ -36,7 +36,7 @@ struct BackupJob {
   std::optional<std::string> error;
 };
 
-// Runs on its own thread so the deadline can answer while the library waits.
+// Runs on a worker of its own so the deadline can answer while the library waits.
 void run_backup(VaultConnection conn, std::filesystem::path store, std::string command,
                 const std::shared_ptr<BackupJob>& job, const ConnectClock& clock,
                 std::chrono::steady_clock::time_point deadline) {
@@ -110,10 +110,10 @@ Json run_ssh_backup(Invocation& inv) {
   auto deadline = clock() + kBackupDeadline;
   // One deadline on one clock for both sides, so the worker never ends just
   // before the waiter.
-  std::thread([conn = std::move(conn), store = known_hosts_path(*app), command, job, clock,
-               deadline]() mutable {
-    run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
-  }).detach();
+  Runtime::get().spawn_long(
+      [conn = std::move(conn), store = known_hosts_path(*app), command, job, clock, deadline]() mutable {
+        run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
+      });
   std::unique_lock lk(job->mu);
   while (!job->done) {
     if (clock() >= deadline) break;

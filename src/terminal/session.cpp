@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <thread>
 
 #include "core/events.hpp"
+#include "core/runtime.hpp"
 #include "terminal/base64.hpp"
 
 namespace vx {
@@ -174,13 +174,13 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
                             const PaneEmitter& em, const ConnectClock& clock, std::string& error,
                             PendingSize& size) {
   auto job = std::make_shared<ConnectJob>();
-  std::thread([session, job, em] {
+  Runtime::get().spawn_long([session, job, em] {
     auto err = session->connect(em);
     std::lock_guard lk(job->mu);
     job->error = std::move(err);
     job->done = true;
     job->cv.notify_all();
-  }).detach();
+  });
   auto deadline = clock() + kConnectDeadline;
   for (;;) {
     bool ended = false;

@@ -113,6 +113,8 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The states tests wait on this way have no descriptor or condition to wait
+// on (a file on disk, a process table entry), so this polls, within `limit`.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -137,8 +139,24 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   return ::testing::AssertionSuccess();
 }
 
+std::chrono::steady_clock::time_point SteppedClock::now() {
+  auto t = start_ + std::chrono::nanoseconds(added_.load());
+  {
+    std::lock_guard lk(mu_);
+    ++reads_;
+  }
+  read_.notify_all();
+  return t;
+}
+
+void SteppedClock::mark() {
+  std::lock_guard lk(mu_);
+  marked_ = reads_;
+}
+
 bool SteppedClock::wait_read(std::size_t n) {
-  return eventually([this, n] { return reads_.load() >= marked_ + n; });
+  std::unique_lock lk(mu_);
+  return read_.wait_for(lk, std::chrono::seconds(10), [this, n] { return reads_ >= marked_ + n; });
 }
 
 std::vector<int> child_processes() {

@@ -94,17 +94,13 @@ bool eventually(const std::function<bool()>& pred,
 // so a test can tell the code has looked at it since a given moment.
 class SteppedClock {
  public:
-  std::chrono::steady_clock::time_point now() {
-    auto t = start_ + std::chrono::nanoseconds(added_.load());
-    reads_++;
-    return t;
-  }
+  std::chrono::steady_clock::time_point now();
   // Moves the clock and marks the moment.
   void advance(std::chrono::nanoseconds d) {
     added_ += d.count();
     mark();
   }
-  void mark() { marked_ = reads_.load(); }
+  void mark();
   // Waits until the code has read the clock `n` times since the last mark
   // (or since it was made); whether it did.
   bool wait_read(std::size_t n = 1);
@@ -112,7 +108,9 @@ class SteppedClock {
  private:
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> added_{0};
-  std::atomic<std::size_t> reads_{0};
+  std::mutex mu_;
+  std::condition_variable read_;
+  std::size_t reads_ = 0;
   std::size_t marked_ = 0;
 };
 

@@ -131,11 +131,8 @@ int CmdHost::close_and_wait(std::chrono::milliseconds limit) {
     ::close(in_);
     in_ = -1;
   }
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (auto st = child_->try_wait()) return exit_code_of(*st).value_or(-1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (auto st = child_->wait_until(std::chrono::steady_clock::now() + limit))
+    return exit_code_of(*st).value_or(-1);
   child_->kill_and_reap();
   return -1;
 }

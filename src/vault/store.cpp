@@ -50,6 +50,26 @@ Db open_for_keys(const App& app) {
   return db;
 }
 
+// Records how the key was derived, so every later unlock derives it alike.
+void write_kdf_meta(const Db& db, std::uint32_t m_cost_kib, std::uint32_t passes, std::uint32_t lanes) {
+  write_meta_value(db, "kdf_algo", to_bytes("argon2id"));
+  write_meta_value(db, "kdf_m_cost", to_bytes(std::to_string(m_cost_kib)));
+  write_meta_value(db, "kdf_t_cost", to_bytes(std::to_string(passes)));
+  write_meta_value(db, "kdf_p_cost", to_bytes(std::to_string(lanes)));
+}
+
+// Runs `check`; once it has passed, the vault stays unlocked with `key` on
+// `db`. The caller's copy of the key is wiped either way.
+template <typename F>
+void keep_unlocked(VaultState& state, VaultKey& key, Db& db, F&& check) {
+  struct Wipe {
+    VaultKey& key;
+    ~Wipe() { secure_zero(key.data(), key.size()); }
+  } wipe{key};
+  check();
+  store_unlocked(state, std::make_shared<UnlockedVault>(key, std::move(db)));
+}
+
 struct FileStatus {
   bool exists = false;
   bool damaged = false;
@@ -151,21 +171,13 @@ Json vault_init(Invocation& inv) {
   Bytes salt = random_bytes(16);
   VaultKey key =
       derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
-  try {
+  keep_unlocked(state, key, db, [&] {
     Sealed verifier = vault_encrypt(key, kVerifierText);
     write_meta_value(db, "salt", salt);
     write_meta_value(db, "verifier_nonce", verifier.nonce);
     write_meta_value(db, "verifier_ct", verifier.ciphertext);
-    write_meta_value(db, "kdf_algo", to_bytes("argon2id"));
-    write_meta_value(db, "kdf_m_cost", to_bytes(std::to_string(kDefaultKdfMemoryKiB)));
-    write_meta_value(db, "kdf_t_cost", to_bytes(std::to_string(kDefaultKdfPasses)));
-    write_meta_value(db, "kdf_p_cost", to_bytes(std::to_string(kDefaultKdfLanes)));
-  } catch (...) {
-    secure_zero(key.data(), key.size());
-    throw;
-  }
-  store_unlocked(state, std::make_shared<UnlockedVault>(key, std::move(db)));
-  secure_zero(key.data(), key.size());
+    write_kdf_meta(db, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
+  });
   return nullptr;
 }
 
@@ -186,23 +198,13 @@ Json vault_unlock(Invocation& inv) {
   std::uint32_t t = read_meta_number(db, "kdf_t_cost").value_or(kDefaultKdfPasses);
   std::uint32_t p = read_meta_number(db, "kdf_p_cost").value_or(kDefaultKdfLanes);
   VaultKey key = derive_vault_key(master.str(), *salt, m, t, p);
-  try {
+  keep_unlocked(state, key, db, [&] {
     Bytes plain = vault_decrypt(key, *nonce, *ct);
     bool match = plain == to_bytes(kVerifierText);
     secure_zero(plain);
     if (!match) throw CommandError("Wrong master password");
-    if (!algo) {
-      write_meta_value(db, "kdf_algo", to_bytes("argon2id"));
-      write_meta_value(db, "kdf_m_cost", to_bytes(std::to_string(m)));
-      write_meta_value(db, "kdf_t_cost", to_bytes(std::to_string(t)));
-      write_meta_value(db, "kdf_p_cost", to_bytes(std::to_string(p)));
-    }
-  } catch (...) {
-    secure_zero(key.data(), key.size());
-    throw;
-  }
-  store_unlocked(state, std::make_shared<UnlockedVault>(key, std::move(db)));
-  secure_zero(key.data(), key.size());
+    if (!algo) write_kdf_meta(db, m, t, p);
+  });
   return nullptr;
 }
 

@@ -16,7 +16,6 @@
 #include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <openssl/rand.h>
 #include <poll.h>
@@ -33,6 +32,7 @@
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
 #include "core/dispatcher.hpp"
+#include "core/runtime.hpp"
 #include "http.hpp"
 #include "util/json.hpp"
 
@@ -300,7 +300,8 @@ int main() {
   std::fflush(stdout);
 
   static Slots slots;
-  std::thread([] {
+  // The accept loop never returns, so it keeps a worker of its own.
+  Runtime::get().spawn_resident([] {
     for (;;) {
       asio::error_code ec;
       tcp::socket s(io);
@@ -314,12 +315,13 @@ int main() {
         asio::write(s, asio::buffer(webhost::response_head(503, "text/plain", busy.size()) + busy), ec);
         continue;
       }
-      std::thread([s = std::move(s), slot]() mutable {
-        serve(h, s, slots, slot);
+      // A connection may stay open as long as its event stream is read.
+      Runtime::get().spawn_long([s = std::make_shared<tcp::socket>(std::move(s)), slot] {
+        serve(h, *s, slots, slot);
         slots.release(slot);
-      }).detach();
+      });
     }
-  }).detach();
+  });
 
   char buf[256];
   while (::read(0, buf, sizeof buf) > 0) {

@@ -2,23 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "connect_deadline.hpp"
-#include "terminal/base64.hpp"
 #include "terminal/kinds.hpp"
-#include "testkit/testkit.hpp"
-
-namespace vx {
-void register_vault_commands(Catalogue& c);
-void register_terminal_commands(Catalogue& c);
-}  // namespace vx
+#include "terminal_fixture.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,15 +77,11 @@ class FakeSession : public NetworkSession {
   int read_end = -1, peer = -1;
 };
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public testkit::TerminalTest {
  protected:
   void SetUp() override {
-    root = testkit::make_temp_dir("vx-term");
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
-      register_vault_commands(c);
-      register_terminal_commands(c);
-    });
+    TerminalTest::SetUp();
+    if (HasFatalFailure()) return;
     TerminalSettings settings;
     settings.open_session = [this](VaultConnection c, const AppHandle&) {
       auto s = std::make_shared<FakeSession>();
@@ -104,19 +91,16 @@ class SessionTest : public ::testing::Test {
       return s;
     };
     h->set(std::move(settings));
-    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
     Json conn{{"name", "r1"}, {"protocol", "ssh"}, {"host", "h"},
               {"port", 22},   {"username", "u"},   {"authKind", "none"}};
     conn["id"] = "c1";
-    ASSERT_TRUE(h->call_json("save_connection", {{"connection", conn}}).ok);
+    save_connection(conn);
     conn["id"] = "c2";
-    ASSERT_TRUE(h->call_json("save_connection", {{"connection", conn}}).ok);
+    save_connection(conn);
   }
   void TearDown() override {
     for (auto& s : sessions) s->release();
-    h->call("terminal_disconnect", R"({"paneId":"p"})");
-    h.reset();
-    fs::remove_all(root);
+    TerminalTest::TearDown();
   }
   std::shared_ptr<FakeSession> connect(const std::string& conn_id, const std::string& pane = "p") {
     Answer a = h->call_json("terminal_connect", {{"paneId", pane}, {"connectionId", conn_id}});
@@ -127,30 +111,13 @@ class SessionTest : public ::testing::Test {
   Json status(const std::string& pane = "p") {
     return h->call_json("terminal_status", {{"paneId", pane}}).value;
   }
-  static std::string data_in(const std::vector<testkit::RecordedEvent>& events) {
-    std::string all;
-    for (const auto& e : events) {
-      if (e.name != "terminal://data") continue;
-      std::string chunk;
-      base64_decode(e.payload["data"].get<std::string>(), chunk);
-      all += chunk;
-    }
-    return all;
-  }
-  std::string data_of() { return data_in(h->sink->events()); }
   std::size_t connected() { return h->app->states().find<TerminalState>()->connected.load(); }
-  bool wait_data(const std::string& want) {
-    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; },
-                               5s);
-  }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     for (auto& e : h->sink->events()) out.push_back(e.name);
     return out;
   }
 
-  std::string root;
-  std::unique_ptr<testkit::Harness> h;
   std::mutex mu;
   std::vector<std::shared_ptr<FakeSession>> sessions;
   std::vector<std::string> protocols;
@@ -214,7 +181,7 @@ TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   ASSERT_TRUE(wait_data("to-second"));
   // Checked once the second session has answered.
   EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
-  EXPECT_EQ(data_of().find("stale"), std::string::npos);
+  EXPECT_EQ(shown().find("stale"), std::string::npos);
   EXPECT_EQ(first->input(), "");
 }
 
@@ -225,7 +192,7 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   ::write(s->peer, "bye", 3);
   s->close_peer();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
-  EXPECT_EQ(data_of(), "bye");  // flushed before the end
+  EXPECT_EQ(shown(), "bye");  // flushed before the end
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
             "Session is no longer accepting input");
   EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,

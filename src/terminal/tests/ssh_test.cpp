@@ -13,14 +13,8 @@
 
 #include "connect_deadline.hpp"
 #include "sshd.hpp"
-#include "terminal/base64.hpp"
-#include "testkit/testkit.hpp"
+#include "terminal_fixture.hpp"
 #include "testkit/testkit_host.hpp"
-
-namespace vx {
-void register_vault_commands(Catalogue& c);
-void register_terminal_commands(Catalogue& c);
-}  // namespace vx
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -44,31 +38,14 @@ int silent_listener(std::uint16_t& port) {
   return s;
 }
 
-class SshTest : public ::testing::Test {
+class SshTest : public testkit::TerminalTest {
  protected:
-  void SetUp() override {
-    root = testkit::make_temp_dir("vx-ssh");
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
-      register_vault_commands(c);
-      register_terminal_commands(c);
-    });
-    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
-  }
-  void TearDown() override {
-    for (auto p : {"p", "q"}) h->call_json("terminal_disconnect", {{"paneId", p}});
-    h.reset();
-    fs::remove_all(root);
-  }
   std::string save(const std::string& auth, Json secret = nullptr, Json passphrase = nullptr,
                    std::uint16_t port = 0) {
     Json c{{"name", "dev"},         {"protocol", "ssh"},
            {"host", "127.0.0.1"},   {"port", port ? port : sshd.port},
            {"username", sshd.user}, {"authKind", auth}};
-    Answer a = h->call_json("save_connection",
-                            {{"connection", c}, {"secret", secret}, {"keyPassphrase", passphrase}});
-    EXPECT_TRUE(a.ok) << a.error;
-    return a.value.get<std::string>();
+    return save_connection(c, {{"secret", secret}, {"keyPassphrase", passphrase}});
   }
   std::string password_conn() { return save("password", sshd.password); }
   // Connects pane `p` and waits for the session's outcome event.
@@ -87,21 +64,7 @@ class SshTest : public ::testing::Test {
     auto errs = h->sink->events("terminal://error");
     return errs.empty() ? "closed" : errs[0].payload["message"].get<std::string>();
   }
-  static std::string data_in(const std::vector<testkit::RecordedEvent>& events) {
-    std::string all;
-    for (const auto& e : events) {
-      if (e.name != "terminal://data") continue;
-      std::string chunk;
-      base64_decode(e.payload["data"].get<std::string>(), chunk);
-      all += chunk;
-    }
-    return all;
-  }
-  bool wait_data(const std::string& want) {
-    return h->sink->wait_until([&](const auto& ev) { return data_in(ev).find(want) != std::string::npos; },
-                               10s);
-  }
-  fs::path store() const { return fs::path(root) / "ai.gorvel.xuqa" / "known_hosts.json"; }
+  fs::path store() const { return data_dir() / "known_hosts.json"; }
   std::string label() const { return "127.0.0.1:" + std::to_string(sshd.port); }
   std::string pinned() {
     auto v = parse_json(testkit::read_file(store()));
@@ -112,8 +75,6 @@ class SshTest : public ::testing::Test {
   }
 
   testkit::TestSshd sshd;
-  std::string root;
-  std::unique_ptr<testkit::Harness> h;
 };
 
 }  // namespace

@@ -8,19 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "account.hpp"
 #include "connect_deadline.hpp"
-#include "terminal/base64.hpp"
-#include "testkit/testkit.hpp"
+#include "terminal_fixture.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
-
-namespace vx {
-void register_vault_commands(Catalogue& c);
-void register_terminal_commands(Catalogue& c);
-}  // namespace vx
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -52,10 +45,7 @@ struct Peer {
     ::close(listener);
   }
   void accept() { conn = ::accept(listener, nullptr, nullptr); }
-  void send(const std::string& s) {
-    ::send(conn, s.data(), s.size(), MSG_NOSIGNAL);
-    std::this_thread::sleep_for(60ms);  // separate reads on the other side
-  }
+  void send(const std::string& s) { ::send(conn, s.data(), s.size(), MSG_NOSIGNAL); }
   // Reads until `n` bytes came or the time is up.
   std::string recv(std::size_t n, std::chrono::milliseconds limit = 3s) {
     std::string got;
@@ -74,40 +64,17 @@ struct Peer {
   std::uint16_t port = 0;
 };
 
-class TelnetTest : public ::testing::Test {
+class TelnetTest : public testkit::TerminalTest {
  protected:
-  void SetUp() override {
-    root = testkit::make_temp_dir("vx-telnet");
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-    h = std::make_unique<testkit::Harness>([](Catalogue& c) {
-      register_vault_commands(c);
-      register_terminal_commands(c);
-    });
-    ASSERT_TRUE(h->call("vault_init", R"({"master":"twelve chars!"})").ok);
-  }
-  void TearDown() override {
-    h->call("terminal_disconnect", R"({"paneId":"p"})");
-    h.reset();
-    fs::remove_all(root);
-  }
   std::string save(std::uint16_t port) {
     Json c{{"name", "sw"}, {"protocol", "telnet"}, {"host", "127.0.0.1"},
            {"port", port}, {"username", "admin"},  {"authKind", "password"}};
-    return h->call_json("save_connection", {{"connection", c}, {"secret", "not-sent"}}).value;
+    return save_connection(c, {{"secret", "not-sent"}});
   }
-  std::string shown() { return shown_in(h->sink->events()); }
-  static std::string shown_in(const std::vector<testkit::RecordedEvent>& events) {
-    std::string all;
-    for (auto& e : events) {
-      if (e.name != "terminal://data") continue;
-      std::string chunk;
-      base64_decode(e.payload["data"].get<std::string>(), chunk);
-      all += chunk;
-    }
-    return all;
+  // Waits until the session has shown exactly `text`.
+  bool shows_exactly(const std::string& text) {
+    return h->sink->wait_until([&](const auto& ev) { return data_in(ev) == text; }, 5s);
   }
-  std::string root;
-  std::unique_ptr<testkit::Harness> h;
 };
 
 }  // namespace
@@ -119,13 +86,20 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   peer.accept();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
 
+  // Each chunk goes once the one before has shown, so the session reads
+  // them apart and the filter's state must carry over between reads.
   peer.send(b({255, 253, 24, 255, 251, 1}) + "login: ");
   EXPECT_EQ(peer.recv(6), b({255, 252, 24, 255, 254, 1}));
+  ASSERT_TRUE(shows_exactly("login: ")) << shown();
   peer.send("a" + b({255}));  // IAC cut off at the end of a read
+  ASSERT_TRUE(shows_exactly("login: a")) << shown();
   peer.send(b({251, 3}) + "b" + b({255, 255}) + "c");
   EXPECT_EQ(peer.recv(3), b({255, 254, 3}));
+  ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c")) << shown();
   peer.send("<" + b({255, 250}) + std::string(2000, 'z'));  // endless subnegotiation
+  ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c<")) << shown();
   peer.send("tail" + b({255, 240}) + ">shown");
+  ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c<tail>shown")) << shown();
   peer.send(b({255, 250, 24, 1, 255, 240}) + "!");
 
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
@@ -136,7 +110,7 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"show version\r"})").ok);
   EXPECT_EQ(peer.recv(14), "show version\r\n");
   std::string want = "login: ab" + b({255}) + "c<tail>shown!";
-  EXPECT_TRUE(testkit::eventually([&] { return shown() == want; })) << shown();
+  EXPECT_TRUE(shows_exactly(want)) << shown();
   // The stream is ordered: the next bytes after a later write are that write.
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"!"})").ok);
   EXPECT_EQ(peer.recv(1), "!");
@@ -216,10 +190,7 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   auto type = [&](const std::string& line) {
     ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", line + "\r"}}).ok);
   };
-  auto shows = [&](const std::string& text) {
-    return h->sink->wait_until([&](const auto& ev) { return shown_in(ev).find(text) != std::string::npos; },
-                               20s);
-  };
+  auto shows = [&](const std::string& text) { return wait_data(text, 20s); };
   ASSERT_TRUE(shows("login: ")) << shown();
   type(account.user);
   ASSERT_TRUE(shows("Password:")) << shown();

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "testkit/testkit.hpp"
+#include "testkit/app_data_test.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -18,34 +18,15 @@ void register_vault_commands(Catalogue& c);
 namespace vx::vaulttest {
 
 namespace fs = std::filesystem;
-inline const char* kMaster = "correct horse battery";
+inline const char* kMaster = testkit::kTestMaster;
 
-// A harness whose application data directory is a fresh temporary folder.
-class VaultTest : public ::testing::Test {
+// The vault's commands on an application whose data folder is fresh.
+class VaultTest : public testkit::AppDataTest {
  protected:
-  void SetUp() override {
-    root = testkit::make_temp_dir("vx-vault");
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-    h = std::make_unique<testkit::Harness>(register_vault_commands);
-  }
-  void TearDown() override {
-    h.reset();
-    fs::remove_all(root);
-  }
-  Answer call(const std::string& name, const Json& args = Json::object()) { return h->call_json(name, args); }
-  Json ok(const std::string& name, const Json& args = Json::object()) {
-    Answer a = call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-  }
-  std::string err(const std::string& name, const Json& args = Json::object()) {
-    Answer a = call(name, args);
-    EXPECT_FALSE(a.ok) << name << " answered " << a.value.dump();
-    return a.error;
-  }
-  fs::path dir() const { return fs::path(root) / "ai.gorvel.xuqa"; }
+  void SetUp() override { start(register_vault_commands, "vx-vault"); }
+  fs::path dir() const { return data_dir(); }
   fs::path vault() const { return dir() / "vault.db"; }
-  void init() { ok("vault_init", {{"master", kMaster}}); }
+  void init() { init_vault(); }
   // Runs SQL on a file directly (to damage or inspect it).
   static void sql(const fs::path& file, const std::string& text) {
     sqlite3* db = nullptr;
@@ -90,9 +71,6 @@ class VaultTest : public ::testing::Test {
     if (!id.is_null()) c["id"] = id;
     return c;
   }
-
-  std::string root;
-  std::unique_ptr<testkit::Harness> h;
 };
 
 }  // namespace vx::vaulttest
