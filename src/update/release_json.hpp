@@ -6,11 +6,26 @@
 #include "update/updater.hpp"
 #include "util/json.hpp"
 
+namespace vx {
+class Catalogue;
+// No commands (the window's services drive the updater): names the
+// updater's endpoints setting.
+void register_update_commands(Catalogue& c);
+}  // namespace vx
+
 namespace vx::update {
 
-// The configured values; a test build may point them at a test server and
-// key (util/test_settings.hpp).
-Settings settings_from_config(const Json& updater);
+// The updater's server, an application setting: each value given replaces
+// the configured one, an empty one keeps it. Only a test build gives any, to
+// point the updater at a test server and key (util/test_settings.hpp).
+struct Endpoints {
+  std::string endpoint;
+  std::string pubkey;
+  std::string ca_file;
+};
+
+// The configured values, with what `given` replaces.
+Settings settings_from_config(const Json& updater, const Endpoints& given);
 
 Json release_descriptor(const Release& r, const std::string& running_version);
 
