@@ -6,13 +6,6 @@
 #include "update/updater.hpp"
 #include "util/json.hpp"
 
-namespace vx {
-class Catalogue;
-// No commands (the window's services drive the updater): names the
-// updater's endpoints setting.
-void register_update_commands(Catalogue& c);
-}  // namespace vx
-
 namespace vx::update {
 
 // The updater's server, an application setting: each value given replaces

@@ -9,6 +9,7 @@
 #include "core/catalogue.hpp"
 #include "health/health.hpp"
 #include "remediation/fix_plan.hpp"
+#include "update/register.hpp"
 #include "update/release_json.hpp"
 #include "util/test_settings.hpp"
 #include "vcheck/settings.hpp"

@@ -12,6 +12,7 @@
 
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
+#include "update/register.hpp"
 #include "update/release_json.hpp"
 #include "update/updater.hpp"
 
