@@ -62,6 +62,7 @@ AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
                    std::shared_ptr<DesktopServices> desktop) {
   auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
   catalogue.create_states(app->states());
+  catalogue.fill_settings(app->settings());
   return app;
 }
 

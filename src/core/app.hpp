@@ -66,7 +66,7 @@ using AppHandle = std::shared_ptr<App>;
 
 class Catalogue;
 // A new application holding the state objects the catalogue's tools asked
-// for, each created empty.
+// for, each created empty, and the settings they named.
 AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
                    std::shared_ptr<DesktopServices> desktop = nullptr);
 // One without any tool's state (for code that needs only events).

@@ -29,6 +29,10 @@ void Catalogue::create_states(StateRegistry& registry) const {
   for (const auto& [_, make] : states_) make(registry);
 }
 
+void Catalogue::fill_settings(SettingsRegistry& registry) const {
+  for (const auto& fill : settings_) fill(registry);
+}
+
 const CommandRow* Catalogue::find(std::string_view name) const {
   if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
   for (const auto& row : by_length_[name.size()])

@@ -53,6 +53,15 @@ class Catalogue {
   // Creates the named state objects, in the order they were first named.
   void create_states(StateRegistry& registry) const;
 
+  // A tool's settings of type T, made by `make` when an application is
+  // made from this catalogue (a type not named here reads as its default).
+  template <class T>
+  void setting(std::function<T()> make) {
+    settings_.push_back([make = std::move(make)](SettingsRegistry& r) { r.set(make()); });
+  }
+  // Gives a new application the settings the tools named.
+  void fill_settings(SettingsRegistry& registry) const;
+
   // Rows added from now on belong to `family` (an area's name).
   void begin_family(std::string family) { family_ = std::move(family); }
 
@@ -71,6 +80,7 @@ class Catalogue {
   std::size_t count_ = 0;
   std::string family_;
   std::vector<std::pair<std::type_index, std::function<void(StateRegistry&)>>> states_;
+  std::vector<std::function<void(SettingsRegistry&)>> settings_;
 };
 
 // Filled by the generated registry: every area's rows.

@@ -41,10 +41,10 @@ class StateRegistry {
 };
 
 // One value per type, each tool's own settings type (limits, clocks,
-// factories): what the tool reads of its application instead of a global,
-// so a test changes it for its own application only. A type never set reads
-// as its default. Readers get a copy: work that outlives a call takes it
-// when it starts.
+// factories, endpoints): what the tool reads of its application instead of
+// a global, so a test changes it for its own application only. A type never
+// set reads as its default. Readers get a copy: work that outlives a call
+// takes it when it starts.
 class SettingsRegistry {
  public:
   template <class T>

@@ -18,6 +18,7 @@
 #include "health/web_probe.hpp"
 #include "platform/linux_link.hpp"
 #include "util/command_error.hpp"
+#include "util/test_settings.hpp"
 
 namespace vx::health {
 namespace {
@@ -161,12 +162,11 @@ struct RunningGuard {
 
 }  // namespace
 
-Json health_check_run() {
+Json health_check_run(const Settings& settings) {
   bool expected = false;
   if (!g_running.compare_exchange_strong(expected, true))
     throw CommandError("A health check is already running.");
   RunningGuard guard;
-  Settings settings = current_settings();
 
   std::promise<std::optional<std::string>> anchor_tx;
   auto anchor_rx = anchor_tx.get_future();
@@ -229,6 +229,14 @@ Json health_check_run() {
 
 namespace vx {
 void register_health_commands(Catalogue& c) {
-  c.task("health_check", [](Invocation&) { return health::health_check_run(); });
+  c.task("health_check",
+         [](Invocation& inv) { return health::health_check_run(inv.setting<health::Settings>()); });
+  c.setting<health::Settings>([] {
+    health::Settings s;
+    // Never fall back to the public table once a list is given.
+    if (auto list = test_setting(TestSetting::HealthAnchors)) s.anchors = health::anchors_from_list(*list);
+    if (auto host = test_setting(TestSetting::HealthProbeHost); host && !host->empty()) s.probe_host = *host;
+    return s;
+  });
 }
 }  // namespace vx

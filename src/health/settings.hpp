@@ -1,8 +1,7 @@
 #pragma once
-// Where the health check reaches out to: public hosts. A test build may
-// point the probes at test hosts (util/test_settings.hpp): up to six anchor
-// addresses, places one to three the IPv4 anchors, four to six the IPv6
-// ones, and the host name of the DNS and HTTPS web probe.
+// Where the health check reaches out to: public hosts, an application
+// setting. A test build may point the probes at test hosts
+// (util/test_settings.hpp).
 #include <string>
 #include <vector>
 
@@ -13,12 +12,15 @@ struct Anchor {
   const char* family;  // "ipv4" or "ipv6", by place in the table
 };
 
-struct Settings {
-  std::vector<Anchor> anchors;
-  std::string probe_host;
-};
+// Up to six comma-separated addresses: places one to three are the IPv4
+// anchors, four to six the IPv6 ones; an empty place is skipped and keeps
+// the others where they are.
+std::vector<Anchor> anchors_from_list(const std::string& list);
 
-// Read once per call, so a changed environment takes effect at the next run.
-Settings current_settings();
+struct Settings {
+  std::vector<Anchor> anchors =
+      anchors_from_list("1.1.1.1,8.8.8.8,9.9.9.9,2606:4700:4700::1111,2001:4860:4860::8888,2620:fe::fe");
+  std::string probe_host = "www.cloudflare.com";  // the DNS and HTTPS web probe's host
+};
 
 }  // namespace vx::health

@@ -11,7 +11,6 @@
 
 #include "util/child.hpp"
 #include "util/command_error.hpp"
-#include "util/test_settings.hpp"
 #include "util/text.hpp"
 
 namespace vx::remediation {
@@ -22,26 +21,9 @@ bool is_ip(const std::string& s) {
   return inet_pton(AF_INET, s.c_str(), buf) == 1 || inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
-// Used when the request names none: the public pair, or in a test build the
-// resolvers the test names.
-std::vector<std::string> default_resolvers() {
-  std::vector<std::string> out;
-  if (auto given = test_setting(TestSetting::FixDefaultResolvers); given && !given->empty()) {
-    const std::string& s = *given;
-    for (std::size_t start = 0;;) {
-      auto comma = s.find(',', start);
-      auto item = trim(s.substr(start, comma - start));
-      if (!item.empty()) out.push_back(item);
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-  }
-  if (out.empty()) out = {"1.1.1.1", "8.8.8.8"};
-  return out;
-}
-
-std::vector<std::string> checked_resolvers(const std::optional<std::vector<std::string>>& given) {
-  std::vector<std::string> list = given && !given->empty() ? *given : default_resolvers();
+std::vector<std::string> checked_resolvers(const std::optional<std::vector<std::string>>& given,
+                                           const std::vector<std::string>& defaults) {
+  std::vector<std::string> list = given && !given->empty() ? *given : defaults;
   if (list.size() > 3) throw CommandError("Too many DNS resolvers (max 3).");
   std::vector<std::string> out;
   for (const auto& r : list) {
@@ -148,7 +130,7 @@ std::string require_interface_name(const std::optional<std::string>& interface) 
   return check_safe_value(t, "interface name");
 }
 
-FixPlan plan_fix(const FixRequest& req) {
+FixPlan plan_fix(const FixRequest& req, const FixSettings& settings) {
   const std::string& id = req.fix_id;
   if (id == "flush-dns") return plan_flush_dns();
   if (id == "renew-dhcp") return plan_renew_dhcp(require_interface_name(req.interface));
@@ -168,7 +150,7 @@ FixPlan plan_fix(const FixRequest& req) {
   if (id == "set-dns-resolver") {
     auto dev = require_interface_name(req.interface);
     FixPlan p{{"resolvectl", "dns", dev}, {}};
-    for (auto& r : checked_resolvers(req.resolvers)) p.argv.push_back(r);
+    for (auto& r : checked_resolvers(req.resolvers, settings.default_resolvers)) p.argv.push_back(r);
     return p;
   }
   throw CommandError(fmt::format("Fix '{}' is not available on this build.", id));

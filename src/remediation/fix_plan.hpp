@@ -14,6 +14,12 @@ struct FixRequest {
   std::optional<std::vector<std::string>> resolvers;
 };
 
+// What a fix uses when the request leaves it out, an application setting; a
+// test build may name other resolvers (util/test_settings.hpp).
+struct FixSettings {
+  std::vector<std::string> default_resolvers = {"1.1.1.1", "8.8.8.8"};
+};
+
 // One privileged program run: its argument list (every value its own
 // argument) and what it reads on standard input.
 struct FixPlan {
@@ -25,7 +31,7 @@ struct FixPlan {
 // is missing or unsafe or nothing on this machine can carry the fix out;
 // nothing privileged runs in that case. Renewing and flushing first ask,
 // without privileges, what is in charge here.
-FixPlan plan_fix(const FixRequest& req);
+FixPlan plan_fix(const FixRequest& req, const FixSettings& settings);
 
 // Renews with whatever manages the interface: NetworkManager, then
 // systemd-networkd, then dhclient.

@@ -9,6 +9,7 @@
 #include "util/child.hpp"
 #include "util/elevate.hpp"
 #include "util/os_error.hpp"
+#include "util/test_settings.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -51,11 +52,26 @@ void register_remediation_commands(Catalogue& c) {
     req.interface = rec.optional_string("interface", Nul::Refused);
     req.mtu = rec.optional_u32("mtu");
     req.resolvers = rec.optional_string_list("resolvers", Nul::Refused);
-    auto plan = remediation::plan_fix(req);
+    auto plan = remediation::plan_fix(req, inv.setting<remediation::FixSettings>());
     return run_privileged(req.fix_id, plan);
   });
   c.quick("check_icmp_firewall", [](Invocation&) -> Json { return true; });
   c.quick("fix_icmp_firewall", [](Invocation&) -> Json { return nullptr; });
+  c.setting<remediation::FixSettings>([] {
+    remediation::FixSettings s;
+    if (auto given = test_setting(TestSetting::FixDefaultResolvers)) {
+      std::vector<std::string> list;
+      for (std::size_t start = 0;;) {
+        auto comma = given->find(',', start);
+        auto item = trim(given->substr(start, comma - start));
+        if (!item.empty()) list.push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (!list.empty()) s.default_resolvers = std::move(list);
+    }
+    return s;
+  });
 }
 
 }  // namespace vx

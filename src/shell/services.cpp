@@ -88,8 +88,9 @@ update::Updater& updater() {
     Shell& s = shell();
     auto data = app_data_dir(*s.app);
     return new update::Updater(
-        update::settings_from_config(s.config.services.value("updater", Json::object())), s.config.version,
-        data, update::detect_install_target(s.exe));
+        update::settings_from_config(s.config.services.value("updater", Json::object()),
+                                     s.app->settings().get<update::Endpoints>()),
+        s.config.version, data, update::detect_install_target(s.exe));
   }();
   return *u;
 }

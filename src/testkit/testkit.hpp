@@ -59,7 +59,8 @@ class Harness {
   // Sends without waiting; the answer goes to `on_answer`.
   void call_async(const std::string& name, const std::string& payload, std::function<void(Answer)> on_answer);
   // Gives this application's tools `value` as their settings of its type
-  // (limits, clocks, factories); work started from then on reads it.
+  // (limits, clocks, factories, endpoints); work started from then on reads
+  // it.
   template <class T>
   void set(T value) {
     app->settings().set(std::move(value));

@@ -1,26 +1,24 @@
 #include "update/release_json.hpp"
 
-#include "util/test_settings.hpp"
-
 namespace vx::update {
 
 namespace {
 
-void override_from_test(TestSetting s, std::string& value) {
-  if (auto v = test_setting(s); v && !v->empty()) value = *v;
+void replace_unless_empty(const std::string& given, std::string& value) {
+  if (!given.empty()) value = given;
 }
 
 }  // namespace
 
-Settings settings_from_config(const Json& updater) {
+Settings settings_from_config(const Json& updater, const Endpoints& given) {
   Settings s;
   if (updater.contains("endpoints") && updater["endpoints"].is_array() && !updater["endpoints"].empty())
     s.endpoint = updater["endpoints"][0].get<std::string>();
   if (updater.contains("pubkey") && updater["pubkey"].is_string())
     s.pubkey = updater["pubkey"].get<std::string>();
-  override_from_test(TestSetting::UpdateEndpoint, s.endpoint);
-  override_from_test(TestSetting::UpdatePubkey, s.pubkey);
-  override_from_test(TestSetting::UpdateCaFile, s.ca_file);
+  replace_unless_empty(given.endpoint, s.endpoint);
+  replace_unless_empty(given.pubkey, s.pubkey);
+  replace_unless_empty(given.ca_file, s.ca_file);
   return s;
 }
 

@@ -8,9 +8,17 @@
 
 namespace vx::update {
 
-// The configured values; a test build may point them at a test server and
-// key (util/test_settings.hpp).
-Settings settings_from_config(const Json& updater);
+// The updater's server, an application setting: each value given replaces
+// the configured one, an empty one keeps it. Only a test build gives any, to
+// point the updater at a test server and key (util/test_settings.hpp).
+struct Endpoints {
+  std::string endpoint;
+  std::string pubkey;
+  std::string ca_file;
+};
+
+// The configured values, with what `given` replaces.
+Settings settings_from_config(const Json& updater, const Endpoints& given);
 
 Json release_descriptor(const Release& r, const std::string& running_version);
 

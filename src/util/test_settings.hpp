@@ -2,7 +2,8 @@
 // Endpoints, keys and targets that tests point at local test hosts. Only a
 // build configured with VX_TEST_SETTINGS takes them from the environment;
 // any other build answers none for each, so the shipped program trusts only
-// what was compiled into it.
+// what was compiled into it. Read where each tool registers its commands,
+// into the application's settings, never while commands run.
 #include <optional>
 #include <string>
 

@@ -6,25 +6,19 @@
 #include "util/test_settings.hpp"
 #include "vcheck/reachability.hpp"
 #include "vcheck/reachability_json.hpp"
+#include "vcheck/settings.hpp"
 
 namespace vx {
 namespace {
-
-// The public address whose path MTU is measured; a test build may point it
-// at a test host.
-std::string link_quality_target() {
-  auto given = test_setting(TestSetting::LinkQualityTarget);
-  return given && !given->empty() ? *given : "1.1.1.1";
-}
 
 template <class T>
 Json opt(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-Json link_quality() {
+Json link_quality(const vcheck::Settings& settings) {
   auto wifi = health::wifi_link_info();
-  auto pmtu = health::probe_path_mtu(link_quality_target());
+  auto pmtu = health::probe_path_mtu(settings.link_quality_target);
   Json out = Json::object();
   out["wifiSsid"] = opt(wifi.ssid);
   out["wifiRssi"] = opt(wifi.rssi);
@@ -57,7 +51,12 @@ void register_vcheck_commands(Catalogue& c) {
           fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
     return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
   });
-  c.task("vc_link_quality", [](Invocation&) { return link_quality(); });
+  c.task("vc_link_quality", [](Invocation& inv) { return link_quality(inv.setting<vcheck::Settings>()); });
+  c.setting<vcheck::Settings>([] {
+    vcheck::Settings s;
+    if (auto v = test_setting(TestSetting::LinkQualityTarget); v && !v->empty()) s.link_quality_target = *v;
+    return s;
+  });
 }
 
 }  // namespace vx

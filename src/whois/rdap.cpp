@@ -5,26 +5,10 @@
 #include "util/https.hpp"
 #include "util/json.hpp"
 #include "util/os_error.hpp"
-#include "util/test_settings.hpp"
 #include "util/utf8.hpp"
 #include "whois/whois.hpp"
 
 namespace vx {
-
-namespace {
-
-std::string test_or(TestSetting s, const char* fallback) {
-  auto v = test_setting(s);
-  return v && !v->empty() ? *v : fallback;
-}
-
-}  // namespace
-
-WhoisSettings WhoisSettings::current() {
-  return WhoisSettings{test_or(TestSetting::RdapHost, "rdap.org"),
-                       test_or(TestSetting::WhoisIanaHost, "whois.iana.org"),
-                       test_or(TestSetting::RdapCaFile, "")};
-}
 
 std::optional<RedirectTarget> redirect_target(const std::string& location) {
   std::string rest = location;

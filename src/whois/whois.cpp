@@ -11,6 +11,7 @@
 #include "core/catalogue.hpp"
 #include "util/fd.hpp"
 #include "util/tcp.hpp"
+#include "util/test_settings.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -31,8 +32,7 @@ Json result(const std::string& source, const std::string& text) {
   return j;
 }
 
-Json whois_rdap_task(const std::string& query) {
-  WhoisSettings s = WhoisSettings::current();
+Json whois_rdap_task(const WhoisSettings& s, const std::string& query) {
   bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
   Fetch rdap = rdap_https_get(s, s.rdap_host, path, Deadline(kRdapLimit));
@@ -57,7 +57,7 @@ Json whois_lookup(Invocation& inv) {
   if (query.empty()) throw CommandError("Enter a domain or IP address");
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");
-  return whois_rdap_task(query);
+  return whois_rdap_task(inv.setting<WhoisSettings>(), query);
 }
 
 }  // namespace
@@ -108,6 +108,15 @@ Fetch whois_tcp_query(const std::string& server, const std::string& query, const
   return {true, sanitize_utf8(reply)};
 }
 
-void register_whois_commands(Catalogue& c) { c.task("whois_lookup", whois_lookup); }
+void register_whois_commands(Catalogue& c) {
+  c.task("whois_lookup", whois_lookup);
+  c.setting<WhoisSettings>([] {
+    WhoisSettings s;
+    if (auto v = test_setting(TestSetting::RdapHost); v && !v->empty()) s.rdap_host = *v;
+    if (auto v = test_setting(TestSetting::WhoisIanaHost); v && !v->empty()) s.iana_whois = *v;
+    if (auto v = test_setting(TestSetting::RdapCaFile); v && !v->empty()) s.ca_file = *v;
+    return s;
+  });
+}
 
 }  // namespace vx

@@ -12,13 +12,12 @@ namespace vx {
 class Catalogue;
 void register_whois_commands(Catalogue& c);
 
-// Endpoints, settings with defaults; a test build may point them at test
-// hosts (util/test_settings.hpp).
+// The tool's endpoints, an application setting; a test build may point them
+// at test hosts (util/test_settings.hpp).
 struct WhoisSettings {
-  std::string rdap_host;
-  std::string iana_whois;
+  std::string rdap_host = "rdap.org";
+  std::string iana_whois = "whois.iana.org";
   std::string ca_file;  // extra trust anchors, empty for the system's
-  static WhoisSettings current();
 };
 
 inline constexpr std::size_t kMaxResponseBytes = 8 * 1024 * 1024;

@@ -228,6 +228,27 @@ TEST(Settings, DefaultUntilSetAndOwnedByEachApp) {
   EXPECT_EQ(b->settings().get<Limits>().max, 4);
 }
 
+TEST(Settings, NamedByAToolMadeForEachAppAndReplacedByATest) {
+  struct Endpoint {
+    std::string host = "built-in";
+  };
+  int made = 0;
+  testkit::Harness h([&](Catalogue& c) {
+    c.quick("read_endpoint", [](Invocation& inv) -> Json { return inv.setting<Endpoint>().host; });
+    c.setting<Endpoint>([&] {
+      ++made;
+      return Endpoint{"given"};
+    });
+  });
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(h.call("read_endpoint").value, "given");
+  EXPECT_EQ(made, 1) << "made once, with the application";
+  h.set(Endpoint{"test"});
+  EXPECT_EQ(h.call("read_endpoint").value, "test");
+  EXPECT_EQ(make_app(h.catalogue, nullptr)->settings().get<Endpoint>().host, "given");
+  EXPECT_EQ(made, 2);
+}
+
 TEST(Events, NamesValidated) {
   auto sink = std::make_shared<testkit::RecordingSink>();
   auto app = make_app(sink);

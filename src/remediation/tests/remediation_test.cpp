@@ -113,6 +113,13 @@ TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   EXPECT_EQ(argv(), dir + "/resolvectl\nflush-caches\n");
 }
 
+TEST_F(FakePkexec, DefaultResolversAreTheApplicationsSetting) {
+  h.set(remediation::FixSettings{{"10.0.0.53", "fd00::53"}});
+  auto a = h.call("apply_fix", R"({"req":{"fixId":"set-dns-resolver","interface":"eth0"}})");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n10.0.0.53\nfd00::53\n");
+}
+
 TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
   ::setenv("PATH", dir.c_str(), 1);
   fs::remove(dir + "/pkexec");

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app.hpp"
+#include "core/catalogue.hpp"
+#include "update/register.hpp"
 #include "update/release_json.hpp"
 #include "update/updater.hpp"
 
@@ -23,7 +26,12 @@ int main(int argc, char** argv) {
   std::string action = args[2];
   if (action == "install-package") target.kind = update::InstallTarget::Kind::Package;
   update::remove_update_leftovers(args[1]);
-  update::Updater u(update::settings_from_config(Json::object()), VX_VERSION, args[1], target);
+  // The settings reach the updater as in the window: through an application.
+  Catalogue catalogue;
+  register_update_commands(catalogue);
+  auto app = make_app(catalogue, nullptr);
+  update::Updater u(update::settings_from_config(Json::object(), app->settings().get<update::Endpoints>()),
+                    VX_VERSION, args[1], target);
   try {
     if (action == "check") {
       auto r = u.check();
