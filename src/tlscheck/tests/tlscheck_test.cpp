@@ -13,6 +13,7 @@
 #include "testkit/testkit_host.hpp"
 #include "tlscheck/summary_json.hpp"
 #include "tlscheck/tlscheck.hpp"
+#include "util/fd.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -171,19 +172,22 @@ class TlsServer : public ::testing::Test {
     ASSERT_TRUE(server) << err;
     wait_listening();
   }
+  // A loaded machine can take seconds to start the server; the tests that
+  // follow mean nothing until it listens.
   void wait_listening() {
-    for (int i = 0; i < 200; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      ::close(fd);
-      if (up) return;
-      std::this_thread::sleep_for(20ms);
-    }
+    bool up = testkit::eventually(
+        [&] {
+          UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+          sockaddr_in a{};
+          a.sin_family = AF_INET;
+          a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          a.sin_port = htons(static_cast<std::uint16_t>(port));
+          return ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        },
+        30s);
+    ASSERT_TRUE(up) << "the test server never listened on port " << port;
   }
+
   Answer inspect(const std::string& host) {
     testkit::Harness h(register_tlscheck_commands);
     return h.call_json("tls_inspect", Json{{"host", host}, {"port", port}});
