@@ -56,8 +56,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   if (name.rfind(config::kShellCallPrefix, 0) == 0) {
     std::string op = name.substr(config::kShellCallPrefix.size());
-    if (auto refused = config::check_access(s.config.acl, op, s.config.window.label, true)) {
-      send_reply(pending, err_json(*refused));
+    if (auto allowed = config::check_access(s.config.acl, op, s.config.window.label, true); !allowed) {
+      send_reply(pending, err_json(allowed.error().text));
       return TRUE;
     }
     shell_service_call(op, args, [pending](bool ok, const std::string& out) {

@@ -91,7 +91,7 @@ void on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer) {
     on_activate(app, nullptr);
     return;
   }
-  emit_event_value(*shell().app, "deep-link://new-url", Json(urls));
+  (void)emit_event_value(*shell().app, "deep-link://new-url", Json(urls));
   gtk_window_present(shell().window);
 }
 
