@@ -58,7 +58,7 @@ void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
 
 void on_startup(GApplication*, gpointer) {
   // What an interrupted update left (a running one's files are kept).
-  update::remove_update_leftovers(app_data_dir(*shell().app));
+  if (auto data = app_data_dir(*shell().app)) update::remove_update_leftovers(*data);
   shell().web_context = make_web_context();
   register_asset_scheme(shell().web_context);
   install_app_menu();

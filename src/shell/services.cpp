@@ -89,7 +89,7 @@ update::Updater& updater() {
     auto data = app_data_dir(*s.app);
     return new update::Updater(
         update::settings_from_config(s.config.services.value("updater", Json::object())), s.config.version,
-        data, update::detect_install_target(s.exe));
+        data ? *data : std::filesystem::path(), update::detect_install_target(s.exe));
   }();
   return *u;
 }
