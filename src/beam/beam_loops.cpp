@@ -82,7 +82,7 @@ void emit_share_ended(const AppHandle& app, std::uint16_t port, bool delivered) 
   Json event;
   event["port"] = port;
   event["delivered"] = delivered;
-  emit_event_value(*app, "beam://share-ended", event);
+  (void)emit_event_value(*app, "beam://share-ended", event);
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ void beam_listen_loop(int sock, StopReceiver stop, AppHandle app) {
     event["ip"] = ip;
     event["name"] = a->name;
     event["port"] = a->port;
-    emit_event_value(*app, "beam://discovered", event);
+    (void)emit_event_value(*app, "beam://discovered", event);
   }
   ::close(sock);
 }

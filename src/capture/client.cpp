@@ -67,9 +67,8 @@ std::vector<CaptureInterface> capture_interfaces() {
   return out;
 }
 
-std::optional<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
-                                                    const std::optional<std::string>& wanted,
-                                                    std::string* message) {
+Result<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
+                                             const std::optional<std::string>& wanted) {
   for (const auto& i : all) {
     if (wanted ? i.name == *wanted : (i.is_up && !i.is_loopback && i.has_mac)) return i.name;
   }
@@ -79,25 +78,23 @@ std::optional<std::string> choose_capture_interface(const std::vector<CaptureInt
     seen += i.name + " (mac=" + (i.has_mac ? "true" : "false") + ")";
   }
   if (seen.empty()) seen = "none";
-  *message = "No suitable interface found for capture. Seen: " + seen;
-  return std::nullopt;
+  return Error{"No suitable interface found for capture. Seen: " + seen};
 }
 
-int capture_error(const std::string& payload, std::string* text) {
+Error capture_error(const std::string& payload) {
   auto tab = payload.find('\t');
   int err = tab == std::string::npos ? 0 : std::atoi(payload.substr(0, tab).c_str());
-  *text = tab == std::string::npos ? payload : payload.substr(tab + 1);
-  if (err > 0) *text = os_error_text(err);
-  return err;
+  if (err > 0) return os_failure(err);
+  return Error{tab == std::string::npos ? payload : payload.substr(tab + 1), err};
 }
 
 bool capture_privilege_errno(int err) { return err == EPERM || err == EACCES; }
 
-int run_capture_program(const std::vector<std::string>& args, const std::string& input,
-                        std::chrono::milliseconds limit,
-                        const std::function<bool(char kind, const std::string& payload)>& on_record) {
+Result<void> run_capture_program(
+    const std::vector<std::string>& args, const std::string& input, std::chrono::milliseconds limit,
+    const std::function<bool(char kind, const std::string& payload)>& on_record) {
   std::string program = capture_program_path();
-  if (program.empty()) return ENOENT;
+  if (program.empty()) return os_failure(ENOENT);
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   SpawnOptions opts;
@@ -105,7 +102,7 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   opts.err = Stdio::Null;
   int err = 0;
   auto child = Child::spawn(argv, opts, &err);
-  if (!child) return err;
+  if (!child) return os_failure(err);
   int in = child->take_stdin();
   // Small enough for the pipe: written whole before reading. A program that
   // ends without reading it still reports on its output, which decides.
@@ -124,7 +121,7 @@ int run_capture_program(const std::vector<std::string>& args, const std::string&
   }
   ::close(fd);
   child->kill_and_reap();
-  return 0;
+  return {};
 }
 
 }  // namespace vx

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 struct CaptureInterface {
@@ -18,20 +20,19 @@ struct CaptureInterface {
 
 // The machine's interfaces in system order.
 std::vector<CaptureInterface> capture_interfaces();
-// The interface to capture on, or nullopt; `message` then says what was seen.
-std::optional<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
-                                                    const std::optional<std::string>& wanted,
-                                                    std::string* message);
+// The interface to capture on; without one, the error says what was seen.
+Result<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
+                                             const std::optional<std::string>& wanted);
 
 // Reads the records the capture program writes on `fd`.
 class RecordStream {
  public:
   explicit RecordStream(int fd) : fd_(fd) {}
   // 1: a record is ready, 0: `wait_ms` passed without one, -1: the stream ended.
-  int next(char& kind, std::string& payload, int wait_ms);
+  [[nodiscard]] int next(char& kind, std::string& payload, int wait_ms);
 
  private:
-  bool take(char& kind, std::string& payload);
+  [[nodiscard]] bool take(char& kind, std::string& payload);
   int fd_;
   std::string buf_;
 };
@@ -39,14 +40,14 @@ class RecordStream {
 // Runs the capture program with `args`, gives it `input` on standard input,
 // and hands each record it writes (kind, payload) to `on_record` until it
 // ends, `on_record` answers false, or `limit` has passed; the program is
-// then stopped. Answers 0, or the errno of a failed start (ENOENT when the
+// then stopped. Fails with the os error of a failed start (ENOENT when the
 // program is not installed).
-int run_capture_program(const std::vector<std::string>& args, const std::string& input,
-                        std::chrono::milliseconds limit,
-                        const std::function<bool(char kind, const std::string& payload)>& on_record);
-// The errno and text of an error record ("<errno>\t<text>"); errno 0 when
-// the program did not know it.
-int capture_error(const std::string& payload, std::string* text);
+Result<void> run_capture_program(const std::vector<std::string>& args, const std::string& input,
+                                 std::chrono::milliseconds limit,
+                                 const std::function<bool(char kind, const std::string& payload)>& on_record);
+// The error an error record ("<errno>\t<text>") carries: the system's text
+// when the errno is known, with code 0 when the program did not know it.
+Error capture_error(const std::string& payload);
 // True for the errors that mean the capture program lacks its capability.
 bool capture_privilege_errno(int err);
 

@@ -164,17 +164,16 @@ bool glob_match(std::string_view p, std::string_view t) {
   return pi == p.size();
 }
 
-std::optional<std::string> check_access(const CommandAccessList& acl, std::string_view operation,
-                                        std::string_view window_label, bool local_page) {
-  auto refuse = fmt::format("Command {} not allowed by ACL", operation);
+Result<void> check_access(const CommandAccessList& acl, std::string_view operation,
+                          std::string_view window_label, bool local_page) {
   auto it = acl.find(operation);
-  if (it == acl.end()) return refuse;
-  for (const auto& g : it->second) {
-    if (g.local_only && !local_page) continue;
-    for (const auto& w : g.windows)
-      if (glob_match(w, window_label)) return std::nullopt;
-  }
-  return refuse;
+  if (it != acl.end())
+    for (const auto& g : it->second) {
+      if (g.local_only && !local_page) continue;
+      for (const auto& w : g.windows)
+        if (glob_match(w, window_label)) return {};
+    }
+  return Error{fmt::format("Command {} not allowed by ACL", operation)};
 }
 
 bool opener_allows(std::string_view url) {

@@ -3,10 +3,11 @@
 // windows, dialogs, deep links ...) the page may call. The program's own
 // commands are not in the list: they go to the dispatcher unchecked.
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/result.hpp"
 
 namespace vx::config {
 
@@ -23,9 +24,9 @@ inline constexpr std::string_view kShellCallPrefix = "shell:";
 
 CommandAccessList default_access_list();
 
-// nullopt when allowed; otherwise the refusal text "Command {} not allowed by ACL".
-std::optional<std::string> check_access(const CommandAccessList& acl, std::string_view operation,
-                                        std::string_view window_label, bool local_page);
+// Refuses with "Command {} not allowed by ACL" what no grant allows.
+Result<void> check_access(const CommandAccessList& acl, std::string_view operation,
+                          std::string_view window_label, bool local_page);
 
 // Glob match with "*" and "?".
 bool glob_match(std::string_view pattern, std::string_view text);

@@ -70,7 +70,7 @@ AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServi
   return std::make_shared<App>(std::move(sink), std::move(desktop));
 }
 
-std::filesystem::path app_data_dir(const App&, std::string* error) {
+Result<std::filesystem::path> app_data_dir(const App&) {
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
     base = xdg;
@@ -80,10 +80,7 @@ std::filesystem::path app_data_dir(const App&, std::string* error) {
     if (h.empty()) {
       if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
     }
-    if (h.empty()) {
-      if (error) *error = "the user's data directory could not be determined";
-      return {};
-    }
+    if (h.empty()) return Error{"the user's data directory could not be determined"};
     base = std::filesystem::path(h) / ".local" / "share";
   }
   return base / kBundleIdentifier;

@@ -12,6 +12,7 @@
 
 #include "core/registry.hpp"
 #include "platform/desktop.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -73,9 +74,9 @@ AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
 AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop = nullptr);
 
 // The application data directory: $XDG_DATA_HOME (else ~/.local/share)
-// joined with the bundle identifier. Empty with `error` set when the user's
-// data directory cannot be determined. Does not create it.
-std::filesystem::path app_data_dir(const App& app, std::string* error = nullptr);
+// joined with the bundle identifier; fails when the user's data directory
+// cannot be determined. Does not create it.
+Result<std::filesystem::path> app_data_dir(const App& app);
 
 inline constexpr const char* kBundleIdentifier = "ai.gorvel.xuqa";
 inline constexpr const char* kProductName = "Vextorin";

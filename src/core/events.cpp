@@ -31,34 +31,27 @@ bool is_valid_event_name(std::string_view s) {
   return true;
 }
 
-bool emit_event_value(const App& app, std::string_view name, const Json& payload, std::string* error) {
-  if (!is_valid_event_name(name)) {
-    if (error) *error = kInvalidEventName;
-    return false;
-  }
+Result<void> emit_event_value(const App& app, std::string_view name, const Json& payload) {
+  if (!is_valid_event_name(name)) return Error{kInvalidEventName};
   std::string text = dump_json(payload);
-  bool ok = const_cast<App&>(app).deliver_event(std::string(name), text);
-  if (!ok && error) *error = "event delivery failed";
-  return ok;
+  if (!const_cast<App&>(app).deliver_event(std::string(name), text)) return Error{"event delivery failed"};
+  return {};
 }
 
-bool emit_event_batch(const App& app, std::string_view name, const std::vector<std::string>& payloads,
-                      std::string* error) {
-  if (!is_valid_event_name(name)) {
-    if (error) *error = kInvalidEventName;
-    return false;
-  }
-  bool ok = const_cast<App&>(app).deliver_events(std::string(name), payloads);
-  if (!ok && error) *error = "event delivery failed";
-  return ok;
+Result<void> emit_event_batch(const App& app, std::string_view name,
+                              const std::vector<std::string>& payloads) {
+  if (!is_valid_event_name(name)) return Error{kInvalidEventName};
+  if (!const_cast<App&>(app).deliver_events(std::string(name), payloads))
+    return Error{"event delivery failed"};
+  return {};
 }
 
-bool emit_string_event(const App& app, std::string_view name, std::string_view text, std::string* error) {
-  return emit_event_value(app, name, Json(std::string(text)), error);
+Result<void> emit_string_event(const App& app, std::string_view name, std::string_view text) {
+  return emit_event_value(app, name, Json(std::string(text)));
 }
 
-bool emit_empty_event(const App& app, std::string_view name, std::string* error) {
-  return emit_event_value(app, name, Json(nullptr), error);
+Result<void> emit_empty_event(const App& app, std::string_view name) {
+  return emit_event_value(app, name, Json(nullptr));
 }
 
 }  // namespace vx

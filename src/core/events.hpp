@@ -1,12 +1,13 @@
 #pragma once
 // Events: "area://kind" with a JSON payload, sent to the whole front end.
-// Every emitter ignores a failed emission and carries on.
+// Every emitter ignores a failed emission and carries on (`(void)` at the call).
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/app.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -15,14 +16,12 @@ bool is_valid_event_name(std::string_view name);
 inline constexpr const char* kInvalidEventName =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
-// Each returns true when delivered; `error` gets the reason otherwise.
-bool emit_event_value(const App& app, std::string_view name, const Json& payload,
-                      std::string* error = nullptr);
+// Each fails with the reason when the event was not delivered.
+Result<void> emit_event_value(const App& app, std::string_view name, const Json& payload);
 // Several events of one name, each payload already JSON text, in order.
-bool emit_event_batch(const App& app, std::string_view name, const std::vector<std::string>& payloads,
-                      std::string* error = nullptr);
-bool emit_string_event(const App& app, std::string_view name, std::string_view text,
-                       std::string* error = nullptr);
-bool emit_empty_event(const App& app, std::string_view name, std::string* error = nullptr);
+Result<void> emit_event_batch(const App& app, std::string_view name,
+                              const std::vector<std::string>& payloads);
+Result<void> emit_string_event(const App& app, std::string_view name, std::string_view text);
+Result<void> emit_empty_event(const App& app, std::string_view name);
 
 }  // namespace vx

@@ -63,32 +63,33 @@ HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<
   std::vector<std::string> seen;
   std::optional<std::string> failure;
   std::string input(discover.begin(), discover.end());
-  run_capture_program({"dhcp", iface.name, std::to_string(timeout.count())}, input,
-                      timeout + std::chrono::seconds(3), [&](char kind, const std::string& payload) {
-                        if (kind == capture_wire::kListening) {
-                          out.used = true;
-                        } else if (kind == capture_wire::kError) {
-                          std::string text;
-                          int e = capture_error(payload, &text);
-                          if (!out.used && capture_privilege_errno(e)) {
-                            out.denied = e;  // lacks its capability
-                          } else {
-                            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
-                            out.used = true;
-                          }
-                          return false;
-                        } else if (kind == capture_wire::kDatagram && payload.size() > 4) {
-                          auto* p = reinterpret_cast<const std::uint8_t*>(payload.data());
-                          std::string sender = fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
-                          auto offer = parse_dhcp_offer({p + 4, payload.size() - 4}, xid, sender);
-                          if (offer && std::find(seen.begin(), seen.end(), offer->server_ip) == seen.end()) {
-                            seen.push_back(offer->server_ip);
-                            out.offers.push_back(std::move(*offer));
-                          }
-                        }
-                        return true;
-                      });
   // Not installed or not startable: used stays false, the direct socket is next.
+  (void)run_capture_program(
+      {"dhcp", iface.name, std::to_string(timeout.count())}, input, timeout + std::chrono::seconds(3),
+      [&](char kind, const std::string& payload) {
+        if (kind == capture_wire::kListening) {
+          out.used = true;
+        } else if (kind == capture_wire::kError) {
+          Error e = capture_error(payload);
+          const std::string& text = e.text;
+          if (!out.used && capture_privilege_errno(e.code)) {
+            out.denied = e.code;  // lacks its capability
+          } else {
+            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
+            out.used = true;
+          }
+          return false;
+        } else if (kind == capture_wire::kDatagram && payload.size() > 4) {
+          auto* p = reinterpret_cast<const std::uint8_t*>(payload.data());
+          std::string sender = fmt::format("{}.{}.{}.{}", p[0], p[1], p[2], p[3]);
+          auto offer = parse_dhcp_offer({p + 4, payload.size() - 4}, xid, sender);
+          if (offer && std::find(seen.begin(), seen.end(), offer->server_ip) == seen.end()) {
+            seen.push_back(offer->server_ip);
+            out.offers.push_back(std::move(*offer));
+          }
+        }
+        return true;
+      });
   if (failure) throw CommandError(*failure);
   return out;
 }

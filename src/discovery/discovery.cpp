@@ -18,23 +18,21 @@ namespace vx {
 namespace {
 
 void emit_error(const App& app, const RunToken& tok, const std::string& message, bool flag) {
-  if (tok.current()) emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
+  if (tok.current()) (void)emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
 }
 
 bool privilege_errno(int err) { return err == EPERM || err == ENOENT || err == EACCES; }
 
 // "<errno>\t<text>" from the capture program: the OS error form when known.
 void report_capture_error(const App& app, const RunToken& tok, const std::string& payload) {
-  std::string text;
-  int err = capture_error(payload, &text);
-  emit_error(app, tok, text, privilege_errno(err));
+  Error err = capture_error(payload);
+  emit_error(app, tok, err.text, privilege_errno(err.code));
 }
 
 void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, RunToken tok) {
-  std::string message;
-  auto chosen = choose_capture_interface(capture_interfaces(), wanted, &message);
+  auto chosen = choose_capture_interface(capture_interfaces(), wanted);
   if (!chosen) {
-    emit_error(*app, tok, message, false);
+    emit_error(*app, tok, chosen.error().text, false);
     return;
   }
   std::string program = capture_program_path();
@@ -70,7 +68,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
     }
     if (kind == capture_wire::kListening) break;
   }
-  if (tok.current()) emit_string_event(*app, "discovery://listening", *chosen);
+  if (tok.current()) (void)emit_string_event(*app, "discovery://listening", *chosen);
   while (!tok.stopped()) {
     int r = in.next(kind, payload, 500);
     if (r == 0) continue;
@@ -84,9 +82,9 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
     }
     if (kind != capture_wire::kFrame) continue;
     auto n = decode_frame(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
-    if (n && tok.current()) emit_event_value(*app, "discovery://neighbor", neighbor_json(*n));
+    if (n && tok.current()) (void)emit_event_value(*app, "discovery://neighbor", neighbor_json(*n));
   }
-  if (tok.current()) emit_empty_event(*app, "discovery://stopped");
+  if (tok.current()) (void)emit_empty_event(*app, "discovery://stopped");
   ::close(fd);
   child->kill_and_reap();
 }

@@ -118,16 +118,15 @@ Json geoip_lookup(Invocation& inv) {
   auto& state = inv.state<GeoState>("state");
   std::string ip = command_arg_string(inv, "ip", Nul::Refused);
   AppHandle app = command_arg_app_handle(inv);
-  std::string error;
-  auto dir = app_data_dir(*app, &error);
+  auto dir = app_data_dir(*app);
   std::string trimmed = trim(ip);
-  if (dir.empty()) {
+  if (!dir) {
     unsigned char buf[16];
     if (::inet_pton(AF_INET, trimmed.c_str(), buf) != 1 && ::inet_pton(AF_INET6, trimmed.c_str(), buf) != 1)
       throw CommandError("Invalid IP address");
     return result(false);
   }
-  return geoip_lookup_at(state, dir / kDatabaseName, ip);
+  return geoip_lookup_at(state, *dir / kDatabaseName, ip);
 }
 
 }  // namespace

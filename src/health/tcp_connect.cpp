@@ -8,38 +8,36 @@
 #include <cerrno>
 #include <memory>
 
+#include "util/tcp.hpp"
+
 namespace vx::health {
 
 double elapsed_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-int connect_until(const sockaddr* addr, socklen_t len, Clock::time_point deadline) {
-  int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  int rc = ::connect(fd, addr, len);
-  if (rc != 0 && errno != EINPROGRESS) {
-    ::close(fd);
-    return -1;
+Result<UniqueFd> connect_until(const sockaddr* addr, socklen_t len, Clock::time_point deadline) {
+  UniqueFd fd(::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return os_failure(errno);
+  if (::connect(fd.get(), addr, len) != 0) {
+    if (errno != EINPROGRESS) return os_failure(errno);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return Error{"timed out", kConnectTimedOut};
+      pollfd p{fd.get(), POLLOUT, 0};
+      int n = ::poll(&p, 1, static_cast<int>(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return os_failure(errno);
+      if (n == 0) return Error{"timed out", kConnectTimedOut};
+      int err = 0;
+      socklen_t elen = sizeof err;
+      if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &elen) != 0) return os_failure(errno);
+      if (err != 0) return os_failure(err);
+      break;
+    }
   }
-  while (rc != 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{fd, POLLOUT, 0};
-    int n = ::poll(&p, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    int err = 0;
-    socklen_t elen = sizeof err;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &elen) != 0 || err != 0) break;
-    rc = 0;
-  }
-  if (rc != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -52,11 +50,9 @@ std::optional<double> tcp_connect_ms(const std::string& host, std::uint16_t port
     return std::nullopt;
   std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(res, ::freeaddrinfo);
   auto start = Clock::now();
-  int fd = connect_until(res->ai_addr, res->ai_addrlen, start + timeout);
-  if (fd < 0) return std::nullopt;
-  double ms = elapsed_ms(start);
-  ::close(fd);
-  return ms;
+  auto fd = connect_until(res->ai_addr, res->ai_addrlen, start + timeout);
+  if (!fd) return std::nullopt;
+  return elapsed_ms(start);  // before the close
 }
 
 }  // namespace vx::health

@@ -7,6 +7,9 @@
 
 #include <sys/socket.h>
 
+#include "util/fd.hpp"
+#include "util/result.hpp"
+
 namespace vx::health {
 
 using Clock = std::chrono::steady_clock;
@@ -14,9 +17,9 @@ using Clock = std::chrono::steady_clock;
 // Milliseconds since `start` as a float.
 double elapsed_ms(Clock::time_point start);
 
-// A connected blocking socket, or -1 when the connect failed or the deadline
-// passed (errno is not meaningful then).
-int connect_until(const sockaddr* addr, socklen_t len, Clock::time_point deadline);
+// A connected blocking socket. Fails with the os error, or with code
+// kConnectTimedOut when the deadline passed first.
+Result<UniqueFd> connect_until(const sockaddr* addr, socklen_t len, Clock::time_point deadline);
 
 // Resolves host:port (first address only), connects within `timeout` and
 // closes at once; the duration of the connect, or nullopt.

@@ -75,12 +75,11 @@ WebTimings web_timing_probe(const std::string& host) {
   t.dns_ms = elapsed_ms(start);
 
   auto connect_start = Clock::now();
-  int fd = connect_until(res->ai_addr, res->ai_addrlen, connect_start + std::chrono::seconds(2));
-  if (fd < 0) return t;
+  auto fd = connect_until(res->ai_addr, res->ai_addrlen, connect_start + std::chrono::seconds(2));
+  if (!fd) return t;
   t.connect_ms = elapsed_ms(connect_start);
-  set_io_timeouts(fd);
-  tls_exchange(fd, host, t);
-  ::close(fd);
+  set_io_timeouts(fd->get());
+  tls_exchange(fd->get(), host, t);
   return t;
 }
 

@@ -54,17 +54,17 @@ void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr
   std::uint64_t rounds = 0;
   while (!token.stopped()) {
     TraceConfig cfg = round_config(target, opts);
-    RoundResult round;
-    std::string error;
-    if (!run_probe_round(cfg, round, error)) {
-      if (token.current()) emit_event_value(*app, "mtr://error", mtr_error_payload(error));
+    auto round = run_probe_round(cfg);
+    if (!round) {
+      if (token.current()) (void)emit_event_value(*app, "mtr://error", mtr_error_payload(round.error().text));
       return;
     }
-    table.fold(samples_of_round(round));
+    table.fold(samples_of_round(*round));
     ++rounds;
-    if (token.current()) emit_event_value(*app, "mtr://update", hop_table_json(table, target_text, rounds));
+    if (token.current())
+      (void)emit_event_value(*app, "mtr://update", hop_table_json(table, target_text, rounds));
   }
-  if (token.current()) emit_empty_event(*app, "mtr://stopped");
+  if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
 }
 
 struct MtrRequest {

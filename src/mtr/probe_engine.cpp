@@ -10,13 +10,14 @@
 
 namespace vx {
 
-std::optional<std::string> check_trace_config(const TraceConfig& cfg) {
+Result<void> check_trace_config(const TraceConfig& cfg) {
   if (cfg.max_ttl > kEngineMaxTtl)
-    return "max_ttl " + std::to_string(cfg.max_ttl) + " > " + std::to_string(kEngineMaxTtl);
+    return Error{"max_ttl " + std::to_string(cfg.max_ttl) + " > " + std::to_string(kEngineMaxTtl)};
   if (cfg.first_ttl == 0 || cfg.first_ttl > cfg.max_ttl)
-    return "first_ttl " + std::to_string(cfg.first_ttl) + " is outside 1.." + std::to_string(cfg.max_ttl);
-  if (cfg.max_inflight == 0) return "max_inflight must be at least 1";
-  return std::nullopt;
+    return Error{"first_ttl " + std::to_string(cfg.first_ttl) + " is outside 1.." +
+                 std::to_string(cfg.max_ttl)};
+  if (cfg.max_inflight == 0) return Error{"max_inflight must be at least 1"};
+  return {};
 }
 
 std::uint8_t round_largest_ttl(const std::vector<Probe>& probes, std::optional<std::uint8_t> target_ttl) {
@@ -41,16 +42,13 @@ std::size_t probe_payload_size(const TraceConfig& cfg, std::size_t transport_hea
   return cfg.packet_size > fixed ? cfg.packet_size - fixed : 0;
 }
 
-bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& error) {
-  out = RoundResult{};
-  if (auto refusal = check_trace_config(cfg)) {
-    error = *refusal;
-    return false;
-  }
+Result<RoundResult> run_probe_round(const TraceConfig& cfg) {
+  if (auto checked = check_trace_config(cfg); !checked) return checked.error();
   std::unique_ptr<Prober> prober =
       cfg.mode == PrivilegeMode::Privileged ? make_raw_prober(cfg) : make_socket_prober(cfg);
-  if (!prober->open(error)) return false;
+  if (auto opened = prober->open(); !opened) return opened.error();
 
+  RoundResult out;
   auto& probes = out.probes;
   for (unsigned ttl = cfg.first_ttl; ttl <= cfg.max_ttl; ++ttl) {
     Probe p;
@@ -89,19 +87,13 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
   for (;;) {
     while (next < probes.size() && inflight < cfg.max_inflight &&
            !(target_ttl && probes[next].ttl > *target_ttl)) {
-      if (!prober->send(probes[next], next, error)) {
-        probes[next].state = ProbeState::Failed;
-        return false;
-      }
+      if (auto sent = prober->send(probes[next], next); !sent) return sent.error();
       probes[next].state = ProbeState::Awaited;
       ++inflight;
       ++next;
       // Take replies that are already in before sending on, so a quick
       // answer is not stamped late behind the rest of the burst.
-      if (!pump(0)) {
-        error = socket_error("Cannot wait for replies", errno);
-        return false;
-      }
+      if (!pump(0)) return socket_error("Cannot wait for replies", errno);
     }
     auto now = ProbeClock::now();
     auto elapsed = now - start;
@@ -114,15 +106,12 @@ bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& erro
     if (target_ttl) deadline = std::min(deadline, std::max(start + cfg.min_round, last_reply + cfg.grace));
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, 1000));
-    if (!pump(wait_ms)) {
-      error = socket_error("Cannot wait for replies", errno);
-      return false;
-    }
+    if (!pump(wait_ms)) return socket_error("Cannot wait for replies", errno);
   }
   for (std::size_t i = next; i < probes.size(); ++i)
     if (target_ttl && probes[i].ttl > *target_ttl) probes[i].state = ProbeState::Skipped;
   out.largest_ttl = round_largest_ttl(probes, target_ttl);
-  return true;
+  return out;
 }
 
 }  // namespace vx

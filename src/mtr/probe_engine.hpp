@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mtr/ip_addr.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -52,14 +53,14 @@ struct RoundResult {
   std::uint8_t largest_ttl = 0;
 };
 
-// The refusal text for a configuration the engine cannot run, if any.
-std::optional<std::string> check_trace_config(const TraceConfig& cfg);
+// Refuses, with a reason, a configuration the engine cannot run.
+Result<void> check_trace_config(const TraceConfig& cfg);
 
 // The round's largest TTL from its probes and the TTL the target answered at.
 std::uint8_t round_largest_ttl(const std::vector<Probe>& probes, std::optional<std::uint8_t> target_ttl);
 
-// Runs exactly one round. On failure returns false with a readable text
-// ("... (os error n)" for system errors).
-[[nodiscard]] bool run_probe_round(const TraceConfig& cfg, RoundResult& out, std::string& error);
+// Runs exactly one round; a failure has a readable text ("... (os error n)"
+// for system errors).
+Result<RoundResult> run_probe_round(const TraceConfig& cfg);
 
 }  // namespace vx

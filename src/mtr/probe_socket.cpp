@@ -12,37 +12,34 @@
 
 namespace vx {
 
-std::string socket_error(const std::string& what, int err) { return what + ": " + os_error_text(err); }
+Error socket_error(const std::string& what, int err) { return Error{what + ": " + os_error_text(err), err}; }
 
-UniqueFd open_socket(int family, int type, int protocol, const std::string& what, std::string& error) {
+Result<UniqueFd> open_socket(int family, int type, int protocol, const std::string& what) {
   int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
-  if (fd < 0) error = socket_error(what, errno);
+  if (fd < 0) return socket_error(what, errno);
   return UniqueFd(fd);
 }
 
-bool bind_to_interface(int fd, const std::string& name, std::string& error) {
-  if (name.empty()) return true;
+Result<void> bind_to_interface(int fd, const std::string& name) {
+  if (name.empty()) return {};
   if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size())) == 0)
-    return true;
-  error = socket_error("Cannot bind to interface " + name, errno);
-  return false;
+    return {};
+  return socket_error("Cannot bind to interface " + name, errno);
 }
 
-bool set_ttl(int fd, int family, int ttl, std::string& error) {
+Result<void> set_ttl(int fd, int family, int ttl) {
   int rc = family == AF_INET ? ::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)
                              : ::setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl);
-  if (rc == 0) return true;
-  error = socket_error("Cannot set the TTL", errno);
-  return false;
+  if (rc == 0) return {};
+  return socket_error("Cannot set the TTL", errno);
 }
 
-bool enable_error_queue(int fd, int family, std::string& error) {
+Result<void> enable_error_queue(int fd, int family) {
   int on = 1;
   int rc = family == AF_INET ? ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on)
                              : ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
-  if (rc == 0) return true;
-  error = socket_error("Cannot enable the error queue", errno);
-  return false;
+  if (rc == 0) return {};
+  return socket_error("Cannot enable the error queue", errno);
 }
 
 std::optional<QueuedError> read_error_queue(int fd) {
@@ -71,22 +68,20 @@ std::optional<QueuedError> read_error_queue(int fd) {
   return out;
 }
 
-std::optional<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name,
-                                         std::string& error) {
-  UniqueFd fd = open_socket(target.family, SOCK_DGRAM, 0, "Cannot open a socket", error);
-  if (!fd || !bind_to_interface(fd.get(), interface_name, error)) return std::nullopt;
+Result<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name) {
+  auto fd = open_socket(target.family, SOCK_DGRAM, 0, "Cannot open a socket");
+  if (!fd) return fd.error();
+  if (auto bound = bind_to_interface(fd->get(), interface_name); !bound) return bound.error();
   sockaddr_storage ss;
   socklen_t len = target.to_sockaddr(ss, 33434);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&ss), len) != 0) {
-    error = socket_error("Cannot reach " + target.str(), errno);
-    return std::nullopt;
-  }
+  if (::connect(fd->get(), reinterpret_cast<sockaddr*>(&ss), len) != 0)
+    return socket_error("Cannot reach " + target.str(), errno);
   len = sizeof ss;
-  if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
-    error = socket_error("Cannot find the source address", errno);
-    return std::nullopt;
-  }
-  return IpAddr::from_sockaddr(reinterpret_cast<sockaddr*>(&ss));
+  if (::getsockname(fd->get(), reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+    return socket_error("Cannot find the source address", errno);
+  auto source = IpAddr::from_sockaddr(reinterpret_cast<sockaddr*>(&ss));
+  if (!source) return Error{"Cannot find the source address"};
+  return *source;
 }
 
 }  // namespace vx

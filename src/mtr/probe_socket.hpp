@@ -6,18 +6,19 @@
 
 #include "mtr/ip_addr.hpp"
 #include "util/fd.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
-// A failure text with the step that failed: "<what>: <system text> (os error n)".
-std::string socket_error(const std::string& what, int err);
+// A failure with the step that failed: "<what>: <system text> (os error n)".
+Error socket_error(const std::string& what, int err);
 
-// Opens a non-blocking socket; on failure fills `error` and returns an empty UniqueFd.
-UniqueFd open_socket(int family, int type, int protocol, const std::string& what, std::string& error);
+// Opens a non-blocking socket; `what` names the step in the error.
+Result<UniqueFd> open_socket(int family, int type, int protocol, const std::string& what);
 // Binds to the interface (SO_BINDTODEVICE) when `name` is not empty.
-bool bind_to_interface(int fd, const std::string& name, std::string& error);
-bool set_ttl(int fd, int family, int ttl, std::string& error);
-bool enable_error_queue(int fd, int family, std::string& error);
+Result<void> bind_to_interface(int fd, const std::string& name);
+Result<void> set_ttl(int fd, int family, int ttl);
+Result<void> enable_error_queue(int fd, int family);
 
 // One ICMP report taken from a socket's error queue.
 struct QueuedError {
@@ -28,7 +29,6 @@ struct QueuedError {
 std::optional<QueuedError> read_error_queue(int fd);
 
 // The local address the system would send from towards `target`.
-std::optional<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name,
-                                         std::string& error);
+Result<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name);
 
 }  // namespace vx

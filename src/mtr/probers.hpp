@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include "mtr/probe_engine.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -17,9 +18,9 @@ using ReplyFn = std::function<void(std::size_t index, const IpAddr& responder)>;
 class Prober {
  public:
   virtual ~Prober() = default;
-  [[nodiscard]] virtual bool open(std::string& error) = 0;
+  virtual Result<void> open() = 0;
   // Sends the probe at `index` (its TTL and sequence are set); stamps its send time.
-  [[nodiscard]] virtual bool send(Probe& probe, std::size_t index, std::string& error) = 0;
+  virtual Result<void> send(Probe& probe, std::size_t index) = 0;
   // Descriptors to wait on; `handle` gets them back with their revents.
   virtual void poll_set(const std::vector<Probe>& probes, std::vector<pollfd>& fds) = 0;
   virtual void handle(const std::vector<pollfd>& fds, const ReplyFn& on_reply) = 0;

@@ -32,17 +32,21 @@ class RawProber : public Prober {
     isn_.resize(cfg.max_ttl >= cfg.first_ttl ? cfg.max_ttl - cfg.first_ttl + 1 : 0);
   }
 
-  bool open(std::string& error) override {
+  Result<void> open() override {
     int icmp_proto = v4_ ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
-    icmp_ = open_socket(cfg_.target.family, SOCK_RAW, icmp_proto, "Cannot open a raw ICMP socket", error);
-    if (!icmp_ || !bind_to_interface(icmp_.get(), cfg_.interface_name, error)) return false;
+    auto icmp = open_socket(cfg_.target.family, SOCK_RAW, icmp_proto, "Cannot open a raw ICMP socket");
+    if (!icmp) return icmp.error();
+    icmp_ = std::move(*icmp);
+    if (auto bound = bind_to_interface(icmp_.get(), cfg_.interface_name); !bound) return bound;
     ident_ = random16();
-    if (cfg_.protocol == ProbeProtocol::Icmp) return true;
+    if (cfg_.protocol == ProbeProtocol::Icmp) return {};
 
     bool udp = cfg_.protocol == ProbeProtocol::Udp;
-    send_ = open_socket(cfg_.target.family, SOCK_RAW, udp ? IPPROTO_UDP : IPPROTO_TCP,
-                        udp ? "Cannot open a raw UDP socket" : "Cannot open a raw TCP socket", error);
-    if (!send_ || !bind_to_interface(send_.get(), cfg_.interface_name, error)) return false;
+    auto send = open_socket(cfg_.target.family, SOCK_RAW, udp ? IPPROTO_UDP : IPPROTO_TCP,
+                            udp ? "Cannot open a raw UDP socket" : "Cannot open a raw TCP socket");
+    if (!send) return send.error();
+    send_ = std::move(*send);
+    if (auto bound = bind_to_interface(send_.get(), cfg_.interface_name); !bound) return bound;
     if (udp) {
       // Send only: keep the kernel from queueing every UDP datagram for us.
       sock_filter drop{BPF_RET | BPF_K, 0, 0, 0};
@@ -51,19 +55,17 @@ class RawProber : public Prober {
     }
     if (!v4_) {
       int offset = udp ? 6 : 16;
-      if (::setsockopt(send_.get(), IPPROTO_IPV6, IPV6_CHECKSUM, &offset, sizeof offset) != 0) {
-        error = socket_error("Cannot set the checksum offset", errno);
-        return false;
-      }
+      if (::setsockopt(send_.get(), IPPROTO_IPV6, IPV6_CHECKSUM, &offset, sizeof offset) != 0)
+        return socket_error("Cannot set the checksum offset", errno);
     } else if (!udp) {
-      auto src = source_address_for(cfg_.target, cfg_.interface_name, error);
-      if (!src) return false;
+      auto src = source_address_for(cfg_.target, cfg_.interface_name);
+      if (!src) return src.error();
       source_ = *src;
     }
-    return true;
+    return {};
   }
 
-  bool send(Probe& probe, std::size_t index, std::string& error) override {
+  Result<void> send(Probe& probe, std::size_t index) override {
     std::vector<std::uint8_t> pkt;
     int fd = icmp_.get();
     switch (cfg_.protocol) {
@@ -78,15 +80,13 @@ class RawProber : public Prober {
         pkt = syn(probe.sequence, isn_[index]), fd = send_.get();
         break;
     }
-    if (!set_ttl(fd, cfg_.target.family, probe.ttl, error)) return false;
+    if (auto ttl = set_ttl(fd, cfg_.target.family, probe.ttl); !ttl) return ttl;
     sockaddr_storage ss;
     socklen_t len = cfg_.target.to_sockaddr(ss, 0);
     probe.sent = ProbeClock::now();
-    if (::sendto(fd, pkt.data(), pkt.size(), 0, reinterpret_cast<sockaddr*>(&ss), len) < 0) {
-      error = socket_error("Cannot send a probe", errno);
-      return false;
-    }
-    return true;
+    if (::sendto(fd, pkt.data(), pkt.size(), 0, reinterpret_cast<sockaddr*>(&ss), len) < 0)
+      return socket_error("Cannot send a probe", errno);
+    return {};
   }
 
   void poll_set(const std::vector<Probe>&, std::vector<pollfd>& fds) override {

@@ -20,23 +20,22 @@ class SocketProber : public Prober {
     socks_.resize(cfg.max_ttl >= cfg.first_ttl ? cfg.max_ttl - cfg.first_ttl + 1 : 0);
   }
 
-  bool open(std::string&) override { return true; }
+  Result<void> open() override { return {}; }
 
-  bool send(Probe& probe, std::size_t index, std::string& error) override {
-    UniqueFd fd = open_probe_socket(error);
-    if (!fd || !enable_error_queue(fd.get(), cfg_.target.family, error) ||
-        !bind_to_interface(fd.get(), cfg_.interface_name, error) ||
-        !set_ttl(fd.get(), cfg_.target.family, probe.ttl, error))
-      return false;
+  Result<void> send(Probe& probe, std::size_t index) override {
+    auto opened = open_probe_socket();
+    if (!opened) return opened.error();
+    UniqueFd fd = std::move(*opened);
+    if (auto r = enable_error_queue(fd.get(), cfg_.target.family); !r) return r;
+    if (auto r = bind_to_interface(fd.get(), cfg_.interface_name); !r) return r;
+    if (auto r = set_ttl(fd.get(), cfg_.target.family, probe.ttl); !r) return r;
     sockaddr_storage ss;
     socklen_t len = cfg_.target.to_sockaddr(ss, cfg_.protocol == ProbeProtocol::Icmp ? 0 : cfg_.dest_port);
     auto* sa = reinterpret_cast<sockaddr*>(&ss);
     probe.sent = ProbeClock::now();
     if (cfg_.protocol == ProbeProtocol::Tcp) {
-      if (::connect(fd.get(), sa, len) != 0 && errno != EINPROGRESS) {
-        error = socket_error("Cannot send a probe", errno);
-        return false;
-      }
+      if (::connect(fd.get(), sa, len) != 0 && errno != EINPROGRESS)
+        return socket_error("Cannot send a probe", errno);
     } else {
       std::vector<std::uint8_t> pkt(8 + probe_payload_size(cfg_, 8), 0);
       if (cfg_.protocol == ProbeProtocol::Icmp) {
@@ -46,13 +45,11 @@ class SocketProber : public Prober {
       } else {
         pkt.resize(pkt.size() - 8);  // UDP: the payload only
       }
-      if (::sendto(fd.get(), pkt.data(), pkt.size(), 0, sa, len) < 0) {
-        error = socket_error("Cannot send a probe", errno);
-        return false;
-      }
+      if (::sendto(fd.get(), pkt.data(), pkt.size(), 0, sa, len) < 0)
+        return socket_error("Cannot send a probe", errno);
     }
     socks_[index] = std::move(fd);
-    return true;
+    return {};
   }
 
   void poll_set(const std::vector<Probe>& probes, std::vector<pollfd>& fds) override {
@@ -88,17 +85,17 @@ class SocketProber : public Prober {
   }
 
  private:
-  UniqueFd open_probe_socket(std::string& error) const {
+  Result<UniqueFd> open_probe_socket() const {
     switch (cfg_.protocol) {
       case ProbeProtocol::Icmp:
         return open_socket(cfg_.target.family, SOCK_DGRAM, v4_ ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6},
-                           "Cannot open an ICMP ping socket", error);
+                           "Cannot open an ICMP ping socket");
       case ProbeProtocol::Udp:
-        return open_socket(cfg_.target.family, SOCK_DGRAM, IPPROTO_UDP, "Cannot open a UDP socket", error);
+        return open_socket(cfg_.target.family, SOCK_DGRAM, IPPROTO_UDP, "Cannot open a UDP socket");
       case ProbeProtocol::Tcp:
         break;
     }
-    return open_socket(cfg_.target.family, SOCK_STREAM, IPPROTO_TCP, "Cannot open a TCP socket", error);
+    return open_socket(cfg_.target.family, SOCK_STREAM, IPPROTO_TCP, "Cannot open a TCP socket");
   }
 
   std::size_t index_of_fd(int fd) const {

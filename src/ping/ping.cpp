@@ -48,11 +48,11 @@ Json start_ping(Invocation& inv) {
   spec.argv = ping_arguments(opts);
   spec.start_error_prefix = "Failed to start ping: ";
   auto emit_line = [app](const std::string& line) {
-    if (is_valid_utf8(line)) emit_string_event(*app, "ping://data", line);
+    if (is_valid_utf8(line)) (void)emit_string_event(*app, "ping://data", line);
   };
   spec.on_stdout = emit_line;
   spec.on_stderr = emit_line;
-  spec.on_natural_end = [app] { emit_empty_event(*app, "ping://stopped"); };
+  spec.on_natural_end = [app] { (void)emit_empty_event(*app, "ping://stopped"); };
   start_child_run(manager.child, token, spec);
   return nullptr;
 }

@@ -87,11 +87,8 @@ std::optional<DefaultRoute> default_route(nl_cache* routes, int family, int only
 
 }  // namespace
 
-std::optional<DefaultInterface> default_interface(std::string* error) {
-  auto fail = [&](const char* text) -> std::optional<DefaultInterface> {
-    if (error) *error = text;
-    return std::nullopt;
-  };
+Result<DefaultInterface> default_interface() {
+  auto fail = [](const char* text) { return Error{text}; };
   Sock sock = route_socket();
   if (!sock) return fail("Cannot open a netlink socket");
   nl_cache* raw = nullptr;

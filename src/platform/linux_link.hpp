@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "util/mac.hpp"
+#include "util/result.hpp"
 
 namespace vx::platform {
 
@@ -29,9 +30,9 @@ struct DefaultInterface {
   std::optional<GatewayInfo> gateway;
 };
 
-// The interface of the default route (IPv4 preferred, lowest metric first).
-// nullopt with *error set when there is none or netlink cannot be read.
-std::optional<DefaultInterface> default_interface(std::string* error = nullptr);
+// The interface of the default route (IPv4 preferred, lowest metric first);
+// fails when there is none or netlink cannot be read.
+Result<DefaultInterface> default_interface();
 
 // Hardware address of a neighbour (such as the gateway) from the kernel's
 // neighbour table; nullopt when it has no valid entry.

@@ -68,10 +68,11 @@ std::optional<std::string> channel_text(std::uint32_t f, std::uint32_t width) {
 
 std::optional<WifiLink> joined_wifi() {
   Nl80211 nl;
-  if (nl.open() < 0 || !nl.available()) return std::nullopt;
+  if (!nl.open() || !nl.available()) return std::nullopt;
 
   std::optional<WifiLink> found;
-  nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
+  // A failed dump leaves what it found: no joined network, or fewer facts.
+  (void)nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
     if (found || !tb[NL80211_ATTR_IFINDEX] || !tb[NL80211_ATTR_SSID]) return;
     WifiLink w;
     char name[IF_NAMESIZE] = {};
@@ -90,7 +91,7 @@ std::optional<WifiLink> joined_wifi() {
   int ifindex = static_cast<int>(if_nametoindex(found->device.c_str()));
   if (ifindex <= 0) return found;
 
-  nl.dump(NL80211_CMD_GET_STATION, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
+  (void)nl.dump(NL80211_CMD_GET_STATION, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
     nlattr* si[NL80211_STA_INFO_MAX + 1] = {};
     if (!tb[NL80211_ATTR_STA_INFO] ||
         nla_parse_nested(si, NL80211_STA_INFO_MAX, tb[NL80211_ATTR_STA_INFO], nullptr))
@@ -99,7 +100,7 @@ std::optional<WifiLink> joined_wifi() {
       found->rssi = static_cast<std::int8_t>(nla_get_u8(si[NL80211_STA_INFO_SIGNAL]));
     if (si[NL80211_STA_INFO_TX_BITRATE]) read_rate(si[NL80211_STA_INFO_TX_BITRATE], *found);
   });
-  nl.dump(NL80211_CMD_GET_SURVEY, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
+  (void)nl.dump(NL80211_CMD_GET_SURVEY, static_cast<std::uint32_t>(ifindex), [&](nlattr** tb) {
     nlattr* sv[NL80211_SURVEY_INFO_MAX + 1] = {};
     if (!tb[NL80211_ATTR_SURVEY_INFO] ||
         nla_parse_nested(sv, NL80211_SURVEY_INFO_MAX, tb[NL80211_ATTR_SURVEY_INFO], nullptr))

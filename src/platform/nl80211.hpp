@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "util/result.hpp"
+
 struct nl_sock;
 
 namespace vx::platform {
@@ -18,22 +20,22 @@ class Nl80211 {
   // An event's command (NL80211_CMD_*) and its top-level attributes.
   using EventHandler = std::function<void(std::uint8_t cmd, nlattr** tb)>;
 
-  // Opens the socket and looks up the family: 0, or a negative libnl error
-  // for the socket itself. Without a wireless driver it succeeds with
-  // available() false.
-  int open();
+  // A failure's text is libnl's, its code the libnl error (NLE_*).
+
+  // Opens the socket and looks up the family; fails only for the socket
+  // itself. Without a wireless driver it succeeds with available() false.
+  Result<void> open();
   bool available() const { return family_ >= 0; }
-  // One dump request (for `ifindex` when not 0); 0 or a negative libnl error.
-  int dump(std::uint8_t cmd, std::uint32_t ifindex, const Handler& handler);
+  // One dump request (for `ifindex` when not 0).
+  Result<void> dump(std::uint8_t cmd, std::uint32_t ifindex, const Handler& handler);
 
   // Joins the family's multicast `group` (e.g. "scan"); the client then
-  // serves events, not dumps. 0 or a negative libnl error.
-  int subscribe(const char* group);
+  // serves events, not dumps.
+  Result<void> subscribe(const char* group);
   // The socket to poll for events.
   int fd() const;
-  // Hands on the events waiting, without blocking; 0 or a negative libnl
-  // error (-NLE_AGAIN: none waiting).
-  int read_events(const EventHandler& handler);
+  // Hands on the events waiting, without blocking (none waiting is no failure).
+  Result<void> read_events(const EventHandler& handler);
 
  private:
   struct Free {

@@ -16,7 +16,7 @@ namespace vx {
 namespace {
 
 // tcgetattr and friends clash with asm/termbits.h; the ioctls work on termios2.
-bool apply_settings(int fd, std::uint32_t baud) {
+[[nodiscard]] bool apply_settings(int fd, std::uint32_t baud) {
   struct termios2 t {};
   if (::ioctl(fd, TCGETS2, &t) != 0) return false;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
@@ -37,32 +37,18 @@ bool apply_settings(int fd, std::uint32_t baud) {
 
 }  // namespace
 
-int open_serial_port(const std::string& path, std::uint32_t baud, std::string& error) {
+Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud) {
   // Only terminal devices: never a regular file, a pipe or another device.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = os_error_text(errno);
-    return -1;
-  }
-  if (!S_ISCHR(st.st_mode)) {
-    error = "Not a serial device";
-    return -1;
-  }
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = os_error_text(errno);
-    return -1;
-  }
-  auto fail = [&](std::string text) {
-    error = std::move(text);
-    ::close(fd);
-    return -1;
-  };
-  if (!::isatty(fd)) return fail("Not a serial device");
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail("Unable to acquire exclusive lock on serial port");
-  if (::ioctl(fd, TIOCEXCL) != 0) return fail("Unable to acquire exclusive lock on serial port");
-  if (!apply_settings(fd, baud)) return fail("Settings did not apply correctly");
-  ::ioctl(fd, TCFLSH, TCIOFLUSH);
+  if (::stat(path.c_str(), &st) != 0) return os_failure(errno);
+  if (!S_ISCHR(st.st_mode)) return Error{"Not a serial device"};
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return os_failure(errno);
+  if (!::isatty(fd.get())) return Error{"Not a serial device"};
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd.get(), TIOCEXCL) != 0)
+    return Error{"Unable to acquire exclusive lock on serial port"};
+  if (!apply_settings(fd.get(), baud)) return Error{"Settings did not apply correctly"};
+  ::ioctl(fd.get(), TCFLSH, TCIOFLUSH);
   return fd;
 }
 

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "util/fd.hpp"
+#include "util/result.hpp"
+
 namespace vx {
 
-// An open descriptor, or -1 with `error` set (the driver's text).
-int open_serial_port(const std::string& path, std::uint32_t baud, std::string& error);
+// The open port; a failure has the driver's text.
+Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud);
 
 }  // namespace vx

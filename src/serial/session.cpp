@@ -52,18 +52,18 @@ class SerialSession : public NetworkSession {
     }
   }
 
-  std::optional<std::string> connect(const PaneEmitter&) override {
-    std::string err;
-    fd_ = open_serial_port(path_, baud_, err);
-    if (fd_ < 0) return fmt::format("Could not open {} at {} baud: {}", path_, baud_, err);
+  Result<void> connect(const PaneEmitter&) override {
+    auto port = open_serial_port(path_, baud_);
+    if (!port) return Error{fmt::format("Could not open {} at {} baud: {}", path_, baud_, port.error().text)};
+    fd_ = port->release();
     read_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     efd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (read_fd_ < 0 || efd_ < 0 || stop_fd_ < 0)
-      return fmt::format("Could not initialise serial reader for {}: {}", path_, os_error_text(errno));
+      return Error{fmt::format("Could not initialise serial reader for {}: {}", path_, os_error_text(errno))};
     reader_ = spawn_long_future([this] { read_loop(); });
     writer_ = spawn_long_future([this] { write_loop(); });
-    return std::nullopt;
+    return {};
   }
 
   int poll_fd() override { return efd_; }

@@ -39,11 +39,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   char* text = jsc_value_to_json(value, 0);
-  std::string err;
-  auto parsed = parse_json(text ? text : "", &err);
+  auto parsed = parse_json(text ? text : "");
   g_free(text);
   if (!parsed) {
-    send_reply(pending, err_json("not JSON: " + err));
+    send_reply(pending, err_json("not JSON: " + parsed.error().text));
     return TRUE;
   }
   if (!parsed->value.is_object() || !parsed->value.contains("cmd") || !parsed->value["cmd"].is_string()) {
@@ -56,8 +55,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   if (name.rfind(config::kShellCallPrefix, 0) == 0) {
     std::string op = name.substr(config::kShellCallPrefix.size());
-    if (auto refused = config::check_access(s.config.acl, op, s.config.window.label, true)) {
-      send_reply(pending, err_json(*refused));
+    if (auto allowed = config::check_access(s.config.acl, op, s.config.window.label, true); !allowed) {
+      send_reply(pending, err_json(allowed.error().text));
       return TRUE;
     }
     shell_service_call(op, args, [pending](bool ok, const std::string& out) {

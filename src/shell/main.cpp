@@ -58,7 +58,7 @@ void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
 
 void on_startup(GApplication*, gpointer) {
   // What an interrupted update left (a running one's files are kept).
-  update::remove_update_leftovers(app_data_dir(*shell().app));
+  if (auto data = app_data_dir(*shell().app)) update::remove_update_leftovers(*data);
   shell().web_context = make_web_context();
   register_asset_scheme(shell().web_context);
   install_app_menu();
@@ -91,7 +91,7 @@ void on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer) {
     on_activate(app, nullptr);
     return;
   }
-  emit_event_value(*shell().app, "deep-link://new-url", Json(urls));
+  (void)emit_event_value(*shell().app, "deep-link://new-url", Json(urls));
   gtk_window_present(shell().window);
 }
 

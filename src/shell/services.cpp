@@ -90,7 +90,7 @@ update::Updater& updater() {
     return new update::Updater(
         update::settings_from_config(s.config.services.value("updater", Json::object()),
                                      s.app->settings().get<update::Endpoints>()),
-        s.config.version, data, update::detect_install_target(s.exe));
+        s.config.version, data ? *data : std::filesystem::path(), update::detect_install_target(s.exe));
   }();
   return *u;
 }

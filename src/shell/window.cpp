@@ -84,8 +84,9 @@ void register_asset_scheme(WebKitWebContext* ctx) {
 }
 
 WebKitWebContext* make_web_context() {
-  auto dir = app_data_dir(*shell().app);
-  if (dir.empty()) return webkit_web_context_get_default();
+  auto found = app_data_dir(*shell().app);
+  if (!found) return webkit_web_context_get_default();
+  const auto& dir = *found;
   auto data = dir / "webkit";
   // Earlier builds kept the page's storage where WebKit puts it by default:
   // beside our data directory, under the program's name.

@@ -148,14 +148,13 @@ int note_undecodable(netsnmp_session* session, netsnmp_pdu*, int status) {
 
 }  // namespace
 
-std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const std::string& host,
-                                                                          const std::string& community,
-                                                                          const SnmpSettings& cfg) {
+Result<std::unique_ptr<SnmpSession>> SnmpSession::open(const std::string& host, const std::string& community,
+                                                       const SnmpSettings& cfg) {
   std::string ip = trim(host);
   unsigned char buf[sizeof(in6_addr)];
   bool v4 = ::inet_pton(AF_INET, ip.c_str(), buf) == 1;
   bool v6 = !v4 && ::inet_pton(AF_INET6, ip.c_str(), buf) == 1;
-  if (!v4 && !v6) return SnmpFailure{fmt::format("'{}' is not a valid IP address", host)};
+  if (!v4 && !v6) return Error{fmt::format("'{}' is not a valid IP address", host)};
   init_library();
 
   std::string peer = v4 ? fmt::format("udp:{}:161", ip) : fmt::format("udp6:[{}]:161", ip);
@@ -187,7 +186,7 @@ std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> SnmpSession::open(const 
     std::string why =
         sys ? "error creating socket: " + os_error_text(sys) : std::string(text ? text : "unknown error");
     std::free(text);
-    return SnmpFailure{"SNMP client init failed: " + why};
+    return Error{"SNMP client init failed: " + why};
   }
   return std::unique_ptr<SnmpSession>(new SnmpSession(handle, std::move(watch)));
 }
@@ -196,49 +195,46 @@ SnmpSession::~SnmpSession() { snmp_sess_close(handle_); }
 
 namespace {
 
-std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& resp);
+Result<std::vector<Bound>> bindings_of(const netsnmp_pdu& resp);
 
 // Sends one request and checks the response's error status; the bindings.
 // Undecodable datagrams are passed over while the wait lasts, so that a
 // stray one cannot end it; when no answer came, they are what is reported.
-std::variant<std::vector<Bound>, SnmpFailure> exchange(void* handle, SnmpSession::Watch& watch,
-                                                       netsnmp_pdu* request) {
+Result<std::vector<Bound>> exchange(void* handle, SnmpSession::Watch& watch, netsnmp_pdu* request) {
   netsnmp_pdu* raw = nullptr;
   unsigned undecodable = watch.undecodable;
   int status = snmp_sess_synch_response(handle, request, &raw);
   PduPtr resp(raw, &snmp_free_pdu);
   if (status == STAT_TIMEOUT && watch.undecodable != undecodable)
-    return SnmpFailure{"error decoding incoming message: the agent's reply could not be decoded"};
-  if (status == STAT_TIMEOUT) return SnmpFailure{"operation timed out"};
+    return Error{"error decoding incoming message: the agent's reply could not be decoded"};
+  if (status == STAT_TIMEOUT) return Error{"operation timed out"};
   if (status != STAT_SUCCESS || !resp) {
     int lib = 0, sys = 0;
     char* text = nullptr;
     snmp_sess_error(handle, &lib, &sys, &text);
     std::string why = text ? text : "unknown error";
     std::free(text);
-    if (lib == SNMPERR_BAD_SENDTO) return SnmpFailure{"error sending message: " + why};
+    if (lib == SNMPERR_BAD_SENDTO) return Error{"error sending message: " + why};
     if (lib == SNMPERR_BAD_ASN1_BUILD || lib == SNMPERR_TOO_LONG)
-      return SnmpFailure{"error encoding outgoing message: " + why};
-    return SnmpFailure{"error receiving message: " + why};
+      return Error{"error encoding outgoing message: " + why};
+    return Error{"error receiving message: " + why};
   }
   return bindings_of(*resp);
 }
 
-std::variant<std::vector<Bound>, SnmpFailure> bindings_of(const netsnmp_pdu& r) {
+Result<std::vector<Bound>> bindings_of(const netsnmp_pdu& r) {
   const netsnmp_pdu* resp = &r;
   if (resp->errstat != SNMP_ERR_NOERROR)
-    return SnmpFailure{fmt::format("invalid PDU in response: error status {} ({}) at index {}",
-                                   snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat,
-                                   resp->errindex)};
+    return Error{fmt::format("invalid PDU in response: error status {} ({}) at index {}",
+                             snmp_errstring(static_cast<int>(resp->errstat)), resp->errstat, resp->errindex)};
   std::vector<Bound> out;
   for (auto* v = resp->variables; v; v = v->next_variable) {
     Bound b;
     b.oid = to_oid(v->name, v->name_length);
     b.kind = read_binding(v, b.value);
     if (b.kind == Binding::Undecodable)
-      return SnmpFailure{
-          fmt::format("error decoding incoming message: unsupported value type 0x{:02x} for {}",
-                      static_cast<unsigned>(v->type), oid_text(b.oid))};
+      return Error{fmt::format("error decoding incoming message: unsupported value type 0x{:02x} for {}",
+                               static_cast<unsigned>(v->type), oid_text(b.oid))};
     out.push_back(std::move(b));
   }
   return out;
@@ -255,8 +251,7 @@ netsnmp_pdu* request_for(int type, const std::vector<Oid>& oids) {
 
 }  // namespace
 
-std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
-    std::span<const std::uint8_t> datagram) {
+Result<std::vector<SnmpReplyBinding>> decode_snmp_reply(std::span<const std::uint8_t> datagram) {
   init_library();
   netsnmp_session s;
   snmp_sess_init(&s);
@@ -264,11 +259,11 @@ std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
   PduPtr pdu(snmp_pdu_create(SNMP_MSG_RESPONSE), &snmp_free_pdu);
   std::vector<u_char> bytes(datagram.begin(), datagram.end());
   if (snmp_parse(nullptr, &s, pdu.get(), bytes.data(), bytes.size()) != SNMP_ERR_NOERROR)
-    return SnmpFailure{"error receiving message: unparseable reply"};
+    return Error{"error receiving message: unparseable reply"};
   auto answer = bindings_of(*pdu);
-  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
+  if (!answer) return answer.error();
   std::vector<SnmpReplyBinding> rows;
-  for (auto& b : std::get<std::vector<Bound>>(answer)) {
+  for (auto& b : *answer) {
     if (b.kind == Binding::Value)
       rows.push_back({b.oid, std::move(b.value)});
     else
@@ -277,27 +272,25 @@ std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
   return rows;
 }
 
-std::variant<SnmpResult, SnmpFailure> SnmpSession::get(const std::vector<Oid>& oids) {
+Result<SnmpResult> SnmpSession::get(const std::vector<Oid>& oids) {
   auto answer = exchange(handle_, *watch_, request_for(SNMP_MSG_GET, oids));
-  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
-  auto& bound = std::get<std::vector<Bound>>(answer);
+  if (!answer) return answer.error();
+  auto& bound = *answer;
   if (bound.size() != oids.size())
-    return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", oids.size(), bound.size())};
+    return Error{fmt::format("expected {} variable bindings, obtained {}", oids.size(), bound.size())};
   SnmpResult result;
   for (std::size_t i = 0; i < bound.size(); ++i) {
     auto& b = bound[i];
     // Bindings come back in the order asked; another OID answers something else.
     if (b.oid != oids[i])
-      return SnmpFailure{
-          fmt::format("expected value for {}, obtained {}", oid_text(oids[i]), oid_text(b.oid))};
-    if (b.kind != Binding::Value)
-      return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+      return Error{fmt::format("expected value for {}, obtained {}", oid_text(oids[i]), oid_text(b.oid))};
+    if (b.kind != Binding::Value) return Error{"failed binding encountered: " + binding_text(b.oid, b.kind)};
     result[b.oid] = std::move(b.value);  // a repeated OID keeps the last value
   }
   return result;
 }
 
-std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::size_t limit) {
+Result<SnmpResult> SnmpSession::walk(const Oid& root, std::size_t limit) {
   SnmpResult result;
   Oid from = root;
   bool more = true;
@@ -306,8 +299,8 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
     pdu->non_repeaters = 0;
     pdu->max_repetitions = 20;
     auto answer = exchange(handle_, *watch_, pdu);
-    if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
-    auto& bound = std::get<std::vector<Bound>>(answer);
+    if (!answer) return answer.error();
+    auto& bound = *answer;
     // An empty answer cannot move the walk on: take it as the end.
     if (bound.empty()) break;
     bool end_of_view = false;
@@ -318,17 +311,16 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
         continue;
       }
       if (b.kind != Binding::Value)
-        return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+        return Error{"failed binding encountered: " + binding_text(b.oid, b.kind)};
       if (!(from < b.oid))
-        return SnmpFailure{
-            fmt::format("expected value after {}, obtained {}", oid_text(from), oid_text(b.oid))};
+        return Error{fmt::format("expected value after {}, obtained {}", oid_text(from), oid_text(b.oid))};
       taken.push_back(&b);
     }
     std::sort(taken.begin(), taken.end(), [](const Bound* a, const Bound* b) { return a->oid < b->oid; });
     for (std::size_t i = 1; i < taken.size(); ++i)
       if (taken[i]->oid == taken[i - 1]->oid)
-        return SnmpFailure{fmt::format("multiple values obtained for {}: {}", oid_text(taken[i]->oid),
-                                       show_snmp_value(taken[i]->value).value)};
+        return Error{fmt::format("multiple values obtained for {}: {}", oid_text(taken[i]->oid),
+                                 show_snmp_value(taken[i]->value).value)};
     for (auto* b : taken) {
       if (!oid_within(b->oid, root) || result.size() >= limit) {
         more = false;
@@ -343,16 +335,15 @@ std::variant<SnmpResult, SnmpFailure> SnmpSession::walk(const Oid& root, std::si
 
   // Nothing below the root: it may be a leaf itself.
   auto answer = exchange(handle_, *watch_, request_for(SNMP_MSG_GET, {root}));
-  if (auto* f = std::get_if<SnmpFailure>(&answer)) return *f;
-  auto& bound = std::get<std::vector<Bound>>(answer);
+  if (!answer) return answer.error();
+  auto& bound = *answer;
   if (bound.size() != 1)
-    return SnmpFailure{fmt::format("expected {} variable bindings, obtained {}", 1, bound.size())};
+    return Error{fmt::format("expected {} variable bindings, obtained {}", 1, bound.size())};
   auto& b = bound.front();
   if (b.oid != root)
-    return SnmpFailure{fmt::format("expected value for {}, obtained {}", oid_text(root), oid_text(b.oid))};
+    return Error{fmt::format("expected value for {}, obtained {}", oid_text(root), oid_text(b.oid))};
   if (b.kind == Binding::NoSuchObject || b.kind == Binding::NoSuchInstance) return result;
-  if (b.kind != Binding::Value)
-    return SnmpFailure{"failed binding encountered: " + binding_text(b.oid, b.kind)};
+  if (b.kind != Binding::Value) return Error{"failed binding encountered: " + binding_text(b.oid, b.kind)};
   result.emplace(b.oid, std::move(b.value));
   return result;
 }

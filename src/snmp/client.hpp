@@ -11,14 +11,11 @@
 
 #include "snmp/oid.hpp"
 #include "snmp/value.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
 using SnmpResult = std::map<Oid, SnmpValue>;
-
-struct SnmpFailure {
-  std::string text;
-};
 
 // The application's settings of this type, fixed for the commands; tests
 // shorten the wait.
@@ -30,17 +27,16 @@ struct SnmpSettings {
 class SnmpSession {
  public:
   // Host is trimmed and must be an IP literal; errors are complete texts.
-  static std::variant<std::unique_ptr<SnmpSession>, SnmpFailure> open(const std::string& host,
-                                                                      const std::string& community,
-                                                                      const SnmpSettings& settings = {});
+  static Result<std::unique_ptr<SnmpSession>> open(const std::string& host, const std::string& community,
+                                                   const SnmpSettings& settings = {});
   ~SnmpSession();
   SnmpSession(const SnmpSession&) = delete;
   SnmpSession& operator=(const SnmpSession&) = delete;
 
-  std::variant<SnmpResult, SnmpFailure> get(const std::vector<Oid>& oids);
+  Result<SnmpResult> get(const std::vector<Oid>& oids);
   // Bulk walk (20 per request) with the single-GET fallback; stops once
   // `limit` entries are collected.
-  std::variant<SnmpResult, SnmpFailure> walk(const Oid& root, std::size_t limit);
+  Result<SnmpResult> walk(const Oid& root, std::size_t limit);
 
   // Datagrams the library could not decode, counted by its post-parse hook.
   struct Watch {
@@ -62,7 +58,6 @@ struct SnmpReplyBinding {
 
 // One reply datagram read the way a session reads a response: its bindings,
 // or the failure text. For the fuzz target.
-std::variant<std::vector<SnmpReplyBinding>, SnmpFailure> decode_snmp_reply(
-    std::span<const std::uint8_t> datagram);
+Result<std::vector<SnmpReplyBinding>> decode_snmp_reply(std::span<const std::uint8_t> datagram);
 
 }  // namespace vx

@@ -53,9 +53,9 @@ bool parse_arc(std::string_view piece, std::uint32_t& out) {
 
 }  // namespace
 
-std::variant<Oid, OidError> parse_oid(std::string_view given) {
+Result<Oid> parse_oid(std::string_view given) {
   auto fail = [&](const std::string& reason) {
-    return OidError{fmt::format("Invalid OID '{}': {}", given, reason)};
+    return Error{fmt::format("Invalid OID '{}': {}", given, reason)};
   };
   std::string trimmed = trim(given);
   std::string_view s = trimmed;

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -14,11 +15,8 @@ using Oid = std::vector<std::uint32_t>;
 
 inline constexpr std::size_t kMaxOidArcs = 128;
 
-struct OidError {
-  std::string text;  // the whole error text: "Invalid OID '...': reason"
-};
-
-std::variant<Oid, OidError> parse_oid(std::string_view text);
+// Fails with the whole error text: "Invalid OID '...': reason".
+Result<Oid> parse_oid(std::string_view text);
 
 // Dotted text without a leading dot ("" for no arcs).
 std::string oid_text(const Oid& oid);

@@ -11,8 +11,8 @@ namespace {
 
 Oid parse_or_throw(const std::string& text) {
   auto parsed = parse_oid(text);
-  if (auto* e = std::get_if<OidError>(&parsed)) throw CommandError(e->text);
-  return std::get<Oid>(parsed);
+  if (!parsed) throw CommandError(parsed.error().text);
+  return std::move(*parsed);
 }
 
 // An OID without a BER form would go out as some other OID.
@@ -27,8 +27,8 @@ void require_encodable(const std::string& text, const Oid& oid) {
 std::unique_ptr<SnmpSession> open_snmp_session(const Invocation& inv, const std::string& host,
                                                const std::string& community) {
   auto opened = SnmpSession::open(host, community, inv.setting<SnmpSettings>());
-  if (auto* f = std::get_if<SnmpFailure>(&opened)) throw CommandError(f->text);
-  return std::move(std::get<std::unique_ptr<SnmpSession>>(opened));
+  if (!opened) throw CommandError(opened.error().text);
+  return std::move(*opened);
 }
 
 Json write_varbinds_json(const SnmpResult& rows, std::size_t limit) {
@@ -50,8 +50,8 @@ Json snmp_get(Invocation& inv) {
   for (std::size_t i = 0; i < oids.size(); ++i) require_encodable(texts[i], oids[i]);
   auto session = open_snmp_session(inv, host, community);
   auto got = session->get(oids);
-  if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP get failed: " + f->text);
-  return write_varbinds_json(std::get<SnmpResult>(got), SIZE_MAX);
+  if (!got) throw CommandError("SNMP get failed: " + got.error().text);
+  return write_varbinds_json(*got, SIZE_MAX);
 }
 
 Json snmp_walk(Invocation& inv) {
@@ -64,8 +64,8 @@ Json snmp_walk(Invocation& inv) {
   // Collecting stops one row past the cap, so an agent whose subtree never
   // ends cannot keep the walk going, and a cut walk is told from a full one.
   auto got = session->walk(root, kWalkRowLimit + 1);
-  if (auto* f = std::get_if<SnmpFailure>(&got)) throw CommandError("SNMP walk failed: " + f->text);
-  const auto& rows = std::get<SnmpResult>(got);
+  if (!got) throw CommandError("SNMP walk failed: " + got.error().text);
+  const auto& rows = *got;
   Json out = write_varbinds_json(rows, kWalkRowLimit);
   // The answer stays a list of rows; the last one of a cut walk says so.
   if (rows.size() > kWalkRowLimit) out.back()["truncated"] = true;

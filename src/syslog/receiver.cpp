@@ -65,15 +65,15 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
       from = end;
       events.push_back(dump_json(syslog_message_json(parse_syslog_datagram(data))));
       if (events.size() == kEventBatch) {
-        emit_event_batch(*app, "syslog://message", events);
+        (void)emit_event_batch(*app, "syslog://message", events);
         events.clear();
       }
     }
-    if (!events.empty()) emit_event_batch(*app, "syslog://message", events);
+    if (!events.empty()) (void)emit_event_batch(*app, "syslog://message", events);
     events.clear();
-    if (dropped) emit_event_value(*app, "syslog://dropped", Json{{"count", dropped}});
+    if (dropped) (void)emit_event_value(*app, "syslog://dropped", Json{{"count", dropped}});
   }
-  emit_empty_event(*app, "syslog://stopped");
+  (void)emit_empty_event(*app, "syslog://stopped");
 }
 
 }  // namespace

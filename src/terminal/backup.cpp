@@ -48,7 +48,8 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
     job->cv.notify_all();
   };
   SshConn ssh;
-  if (auto err = ssh.open(conn, nullptr, store, kBackupDeadline)) return finish(err);
+  if (auto opened = ssh.open(conn, nullptr, store, kBackupDeadline); !opened)
+    return finish(opened.error().text);
   std::string ignored;
   if (ssh_authenticate(ssh.get(), conn, false, ignored) != AuthResult::Ok)
     return finish("Authentication failed");

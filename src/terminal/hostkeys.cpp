@@ -92,8 +92,8 @@ HostKeyTrust emit_hostkey(const PaneEmitter* em, HostKeyTrust trust, const std::
 }  // namespace
 
 fs::path known_hosts_path(const App& app) {
-  fs::path dir = app_data_dir(app);
-  return dir.empty() ? fs::path("known_hosts.json") : dir / "known_hosts.json";
+  auto dir = app_data_dir(app);
+  return dir ? *dir / "known_hosts.json" : fs::path("known_hosts.json");
 }
 
 std::string host_label(const std::string& host, std::uint16_t port) {

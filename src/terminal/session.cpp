@@ -85,7 +85,7 @@ void append_replay_buffer(ReplayBuffer& buf, std::string_view data) {
 void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
   if (!em.current()) return;
   if (payload.is_object()) payload["paneId"] = em.pane_id;
-  emit_event_value(*em.app, name, payload);
+  (void)emit_event_value(*em.app, name, payload);
 }
 
 void emit_terminal_timeout(const PaneEmitter& em) {
@@ -94,17 +94,18 @@ void emit_terminal_timeout(const PaneEmitter& em) {
 
 void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
   if (!em.current()) return;
-  emit_event_value(*em.app, "terminal://error", Json{{"paneId", em.pane_id}, {"message", message}});
+  (void)emit_event_value(*em.app, "terminal://error", Json{{"paneId", em.pane_id}, {"message", message}});
 }
 
 void emit_terminal_closed(const PaneEmitter& em) {
   if (!em.current()) return;
-  emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}});
+  (void)emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}});
 }
 
 void emit_terminal_data(const PaneEmitter& em, std::string_view bytes) {
   if (!em.current()) return;
-  emit_event_value(*em.app, "terminal://data", Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}});
+  (void)emit_event_value(*em.app, "terminal://data",
+                         Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}});
 }
 
 std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_pane(
@@ -175,9 +176,9 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
                             PendingSize& size) {
   auto job = std::make_shared<ConnectJob>();
   Runtime::get().spawn_long([session, job, em] {
-    auto err = session->connect(em);
+    auto up = session->connect(em);
     std::lock_guard lk(job->mu);
-    job->error = std::move(err);
+    if (!up) job->error = up.error().text;
     job->done = true;
     job->cv.notify_all();
   });

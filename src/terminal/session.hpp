@@ -17,6 +17,7 @@
 
 #include "core/app.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -161,8 +162,8 @@ class NetworkSession {
  public:
   virtual ~NetworkSession() = default;
   // The connect procedure. Runs on a thread of its own that is abandoned on
-  // a deadline or a close; the error message, or nullopt when up.
-  virtual std::optional<std::string> connect(const PaneEmitter& em) = 0;
+  // a deadline or a close; fails with the message to show.
+  virtual Result<void> connect(const PaneEmitter& em) = 0;
   // A descriptor that becomes readable when the peer sends.
   virtual int poll_fd() = 0;
   // Moves available output into `out` without blocking; false once the

@@ -16,11 +16,11 @@ SshConn::~SshConn() {
   }
 }
 
-std::optional<std::string> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
-                                         const std::filesystem::path& store, std::chrono::seconds timeout) {
+Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
+                           const std::filesystem::path& store, std::chrono::seconds timeout) {
   std::string label = host_label(conn.host, conn.port);
   s_ = ssh_new();
-  if (!s_) return "Connection failed: out of memory";
+  if (!s_) return Error{"Connection failed: out of memory"};
   int no = 0, yes = 1;
   unsigned int port = conn.port;
   // The library's own time-out lies beyond the caller's deadline, so the
@@ -36,30 +36,30 @@ std::optional<std::string> SshConn::open(const VaultConnection& conn, const Pane
   if (ssh_options_set(s_, SSH_OPTIONS_HOST, conn.host.c_str()) != SSH_OK ||
       ssh_options_set(s_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
       ssh_options_set(s_, SSH_OPTIONS_USER, conn.username.c_str()) != SSH_OK)
-    return fmt::format("Connection failed: {}", ssh_get_error(s_));
-  if (ssh_connect(s_) != SSH_OK) return fmt::format("Connection failed: {}", ssh_get_error(s_));
+    return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
+  if (ssh_connect(s_) != SSH_OK) return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
 
   ssh_key key = nullptr;
   if (ssh_get_server_publickey(s_, &key) != SSH_OK)
-    return fmt::format("Connection failed: {}", ssh_get_error(s_));
+    return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
   char* b64 = nullptr;
   int rc = ssh_pki_export_pubkey_base64(key, &b64);
   ssh_key_free(key);
   std::string blob;
   bool decoded = rc == SSH_OK && base64_decode(b64, blob);
   ssh_string_free_char(b64);
-  if (!decoded) return "Connection failed: unreadable server host key";
+  if (!decoded) return Error{"Connection failed: unreadable server host key"};
   std::string fp = fingerprint_text(blob);
   std::string stored;
   HostKeyTrust trust = check_host_key(em, store, label, fp, &stored);
   if (!host_key_trusted(trust)) {
     if (trust == HostKeyTrust::Changed)
-      return fmt::format(
+      return Error{fmt::format(
           "Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted", label,
-          stored, fp);
-    return fmt::format("Connection failed: Unknown server key for {} (not trusted)", label);
+          stored, fp)};
+    return Error{fmt::format("Connection failed: Unknown server key for {} (not trusted)", label)};
   }
-  return std::nullopt;
+  return {};
 }
 
 namespace {
@@ -68,14 +68,13 @@ namespace {
 int refuse_passphrase_prompt(const char*, char*, std::size_t, int, int, void*) { return -1; }
 }  // namespace
 
-ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase,
-                           std::string& error) {
+Result<ssh_key> decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase) {
   ssh_key key = nullptr;
   const char* pass = passphrase && !passphrase->str().empty() ? passphrase->str().c_str() : nullptr;
   if (ssh_pki_import_privkey_base64(text.c_str(), pass, refuse_passphrase_prompt, nullptr, &key) == SSH_OK)
     return key;
   // The library gives no reason; tell an encrypted OpenSSH key from the rest.
-  error = "unsupported or damaged key";
+  std::string error = "unsupported or damaged key";
   const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----", end = "-----END OPENSSH PRIVATE KEY-----";
   auto b = text.find(begin), e = text.find(end);
   std::string raw;
@@ -89,7 +88,7 @@ ssh_key decode_private_key(const std::string& text, const std::optional<SecretTe
     }
     secure_zero(raw);
   }
-  return nullptr;
+  return Error{error};
 }
 
 std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error) {
@@ -111,9 +110,9 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
     return ssh_userauth_none(s, nullptr) == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
   if (conn.auth_kind == "key") {
     std::string text = conn.secret ? conn.secret->str() : std::string();
-    std::string error;
-    ssh_key key = decode_private_key(text, conn.key_passphrase, error);
+    auto key = decode_private_key(text, conn.key_passphrase);
     if (!key) {
+      const std::string& error = key.error().text;
       bool encrypted = text.find("ENCRYPTED") != std::string::npos ||
                        to_lower_ascii(error).find("encrypt") != std::string::npos;
       bool given = conn.key_passphrase && !conn.key_passphrase->str().empty();
@@ -122,8 +121,8 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
       return AuthResult::KeyUnreadable;
     }
     secure_zero(text);
-    int rc = ssh_userauth_publickey(s, nullptr, key);
-    ssh_key_free(key);
+    int rc = ssh_userauth_publickey(s, nullptr, *key);
+    ssh_key_free(*key);
     return rc == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
   }
   message = fmt::format("Unknown auth method '{}'", conn.auth_kind);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "terminal/session.hpp"
+#include "util/result.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -25,10 +26,10 @@ class SshConn {
   SshConn& operator=(const SshConn&) = delete;
   ssh_session get() const { return s_; }
   // TCP connect, handshake (user ssh configuration not read) and the
-  // host-key check, for a caller whose deadline is `timeout` away. Returns
-  // "Connection failed: {}" on failure.
-  std::optional<std::string> open(const VaultConnection& conn, const PaneEmitter* em,
-                                  const std::filesystem::path& store, std::chrono::seconds timeout);
+  // host-key check, for a caller whose deadline is `timeout` away. Fails
+  // with "Connection failed: {}".
+  Result<void> open(const VaultConnection& conn, const PaneEmitter* em, const std::filesystem::path& store,
+                    std::chrono::seconds timeout);
 
  private:
   ssh_session s_ = nullptr;
@@ -43,8 +44,7 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
 
 std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error);
 
-// Decodes an OpenSSH or PEM private key; null with `error` set on failure.
-ssh_key decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase,
-                           std::string& error);
+// Decodes an OpenSSH or PEM private key (the caller frees it).
+Result<ssh_key> decode_private_key(const std::string& text, const std::optional<SecretText>& passphrase);
 
 }  // namespace vx

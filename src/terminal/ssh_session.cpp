@@ -29,20 +29,20 @@ class SshSession : public NetworkSession {
     }
   }
 
-  std::optional<std::string> connect(const PaneEmitter& em) override {
-    if (auto err = ssh_.open(conn_, &em, store_, kConnectDeadline)) return err;
+  Result<void> connect(const PaneEmitter& em) override {
+    if (auto opened = ssh_.open(conn_, &em, store_, kConnectDeadline); !opened) return opened;
     std::string message;
     switch (ssh_authenticate(ssh_.get(), conn_, true, message)) {
       case AuthResult::Ok:
         break;
       case AuthResult::Failed:
-        return "Authentication failed";
+        return Error{"Authentication failed"};
       default:
-        return message;
+        return Error{message};
     }
     channel_ = ssh_channel_new(ssh_.get());
     if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)
-      return fmt::format("Could not open channel: {}", ssh_get_error(ssh_.get()));
+      return Error{fmt::format("Could not open channel: {}", ssh_get_error(ssh_.get()))};
     ssh_channel_request_pty_size(channel_, "xterm-256color", 80, 24);  // failures ignored
     ssh_channel_request_shell(channel_);
     conn_.secret.reset();
@@ -63,7 +63,7 @@ class SshSession : public NetworkSession {
     };
     ssh_set_channel_callbacks(channel_, &cb_);
     last_rx_ = std::chrono::steady_clock::now();
-    return std::nullopt;
+    return {};
   }
 
   int poll_fd() override { return ssh_get_fd(ssh_.get()); }

@@ -76,7 +76,7 @@ class TelnetSession : public NetworkSession {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  std::optional<std::string> connect(const PaneEmitter&) override {
+  Result<void> connect(const PaneEmitter&) override {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -84,14 +84,15 @@ class TelnetSession : public NetworkSession {
     addrinfo* res = nullptr;
     int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &res);
     if (rc != 0)
-      return fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc));
+      return Error{
+          fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc))};
     int err = 0;
     for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) fd_ = connect_with_deadline(ai, err);
     ::freeaddrinfo(res);
-    if (fd_ < 0) return fmt::format("Connection failed: {}", os_error_text(err));
+    if (fd_ < 0) return Error{fmt::format("Connection failed: {}", os_error_text(err)), err};
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return std::nullopt;
+    return {};
   }
 
   int poll_fd() override { return fd_; }

@@ -70,8 +70,7 @@ void Harness::call_async(const std::string& name, const std::string& payload,
                          std::function<void(Answer)> on_answer) {
   CommandCall c;
   c.name = name;
-  std::string err;
-  if (auto parsed = parse_json(payload, &err)) {
+  if (auto parsed = parse_json(payload)) {
     c.payload = std::move(parsed->value);
     c.duplicate_keys = std::move(parsed->duplicate_keys);
   } else {

@@ -15,7 +15,7 @@
 
 namespace vx {
 
-std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view requested) {
+Result<TftpName> check_tftp_filename(std::string_view requested) {
   std::string name = trim(requested);
   std::size_t start = 0;
   while (start < name.size() && (name[start] == '/' || name[start] == '\\')) ++start;
@@ -26,14 +26,14 @@ std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view reques
     auto cut = rest.find('/');
     std::string_view part = rest.substr(0, cut);
     if (!part.empty()) {
-      if (part == ".." || (part == "." && first)) return TftpRejected{kTraversalRejected};
+      if (part == ".." || (part == "." && first)) return Error{kTraversalRejected};
       if (part != ".") parts.push_back(part);
       first = false;
     }
     if (cut == std::string_view::npos) break;
     rest = rest.substr(cut + 1);
   }
-  if (parts.empty()) return TftpRejected{kEmptyFilename};
+  if (parts.empty()) return Error{kEmptyFilename};
   std::string rel;
   for (auto p : parts) {
     if (!rel.empty()) rel.push_back('/');
@@ -42,9 +42,9 @@ std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view reques
   return TftpName{rel};
 }
 
-std::shared_ptr<ServedDir> ServedDir::open(const std::string& path) {
+Result<std::shared_ptr<ServedDir>> ServedDir::open(const std::string& path) {
   int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return os_failure(errno);
   return std::shared_ptr<ServedDir>(new ServedDir(fd));
 }
 
@@ -62,29 +62,24 @@ int ServedDir::open_beneath(const std::string& relative, int flags, int mode) co
   return static_cast<int>(fd);
 }
 
-int ServedDir::open_file(const std::string& relative, int& fd, std::uint64_t& size) const {
+Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
-  if (f.get() < 0) return errno;
+  if (f.get() < 0) return os_failure(errno);
   struct stat st {};
-  if (::fstat(f.get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  fd = f.release();
-  size = static_cast<std::uint64_t>(st.st_size);
-  return 0;
+  if (::fstat(f.get(), &st) != 0) return os_failure(errno);
+  if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return os_failure(EINVAL);
+  return TftpFile{std::move(f), static_cast<std::uint64_t>(st.st_size)};
 }
 
-int ServedDir::read_file(const std::string& relative, std::string& out) const {
-  std::uint64_t size = 0;
-  int fd = -1;
-  if (int err = open_file(relative, fd, size)) return err;
-  UniqueFd f{fd};
+Result<std::string> ServedDir::read_file(const std::string& relative) const {
+  auto file = open_file(relative);
+  if (!file) return file.error();
   std::string data;
-  data.reserve(static_cast<std::size_t>(size));
-  if (auto r = read_all(f.get(), data); !r) return r.error().code;
-  out = std::move(data);
-  return 0;
+  data.reserve(static_cast<std::size_t>(file->size));
+  if (auto r = read_all(file->fd.get(), data); !r) return r.error();
+  return data;
 }
 
 namespace {
@@ -95,32 +90,29 @@ std::pair<std::string, std::string> split_parent(const std::string& relative) {
 }
 }  // namespace
 
-int ServedDir::check_parent(const std::string& relative) const {
+Result<void> ServedDir::check_parent(const std::string& relative) const {
   auto [parent, leaf] = split_parent(relative);
   UniqueFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
-  if (d.get() < 0 && errno == EXDEV) return EXDEV;
-  return 0;
+  if (d.get() < 0 && errno == EXDEV) return os_failure(EXDEV);
+  return {};
 }
 
-int ServedDir::begin_save(const std::string& relative, std::unique_ptr<AtomicFile>& out) const {
+Result<std::unique_ptr<AtomicFile>> ServedDir::begin_save(const std::string& relative) const {
   auto [parent, leaf] = split_parent(relative);
   int d = open_beneath(parent, O_RDONLY | O_DIRECTORY);
   if (d < 0 && errno == EACCES) d = open_beneath(parent, O_PATH | O_DIRECTORY);
-  if (d < 0) return errno;
+  if (d < 0) return save_failure(errno);
   SaveOptions opts;
   opts.mode = 0644;
   opts.regular_only = true;
-  auto opened = AtomicFile::open(d, leaf, opts, true);
-  if (!opened) return opened.error().code;
-  out = std::move(*opened);
-  return 0;
+  return AtomicFile::open(d, leaf, opts, true);
 }
 
-int ServedDir::save_file(const std::string& relative, std::string_view content) const {
-  std::unique_ptr<AtomicFile> f;
-  if (int err = begin_save(relative, f)) return err;
-  if (auto r = f->write(content); !r) return r.error().code;
-  return error_code_of(f->commit());
+Result<void> ServedDir::save_file(const std::string& relative, std::string_view content) const {
+  auto f = begin_save(relative);
+  if (!f) return f.error();
+  if (auto r = (*f)->write(content); !r) return r;
+  return (*f)->commit();
 }
 
 }  // namespace vx

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "util/atomic_save.hpp"
+#include "util/fd.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -18,41 +19,43 @@ inline constexpr const char* kEmptyFilename = "access violation: empty filename"
 struct TftpName {
   std::string relative;  // components joined by "/", never empty
 };
-struct TftpRejected {
-  std::string text;
-};
 
-// The requested name as a path relative to the served directory, or the
-// rejection text.
-std::variant<TftpName, TftpRejected> check_tftp_filename(std::string_view requested);
+// The requested name as a path relative to the served directory; refused
+// with the text the client is sent.
+Result<TftpName> check_tftp_filename(std::string_view requested);
+
+struct TftpFile {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+};
 
 // The served directory, opened once and shared by the server's transfers.
 class ServedDir {
  public:
-  // Opens `path`; null with errno set on failure.
-  static std::shared_ptr<ServedDir> open(const std::string& path);
+  static Result<std::shared_ptr<ServedDir>> open(const std::string& path);
   ~ServedDir();
   ServedDir(const ServedDir&) = delete;
   ServedDir& operator=(const ServedDir&) = delete;
 
-  // Opens a regular file for reading: 0 with `fd` and `size` set, or an
-  // errno (EXDEV: the path leads outside; EISDIR; EINVAL: not a regular file).
-  int open_file(const std::string& relative, int& fd, std::uint64_t& size) const;
-  // Reads the whole file; 0 or an errno as open_file.
-  int read_file(const std::string& relative, std::string& out) const;
-  // 0 when the file's parent resolves inside the tree (or does not exist
-  // yet), EXDEV when it leads outside.
-  int check_parent(const std::string& relative) const;
+  // Opens a regular file for reading. A failure's code says why (EXDEV:
+  // the path leads outside; EISDIR; EINVAL: not a regular file).
+  Result<TftpFile> open_file(const std::string& relative) const;
+  // Reads the whole file; fails as open_file.
+  Result<std::string> read_file(const std::string& relative) const;
+  // Fails with EXDEV when the file's parent leads outside the tree; a parent
+  // inside, or not there yet, passes.
+  Result<void> check_parent(const std::string& relative) const;
   // Starts an upload's atomic save: nothing but a regular file is ever
   // replaced (kNotRegularFile), and a failed save leaves any old file as it
-  // was; 0 or an errno.
-  int begin_save(const std::string& relative, std::unique_ptr<AtomicFile>& out) const;
+  // was.
+  Result<std::unique_ptr<AtomicFile>> begin_save(const std::string& relative) const;
   // begin_save, the content and the commit in one.
-  int save_file(const std::string& relative, std::string_view content) const;
+  Result<void> save_file(const std::string& relative, std::string_view content) const;
 
  private:
   explicit ServedDir(int fd) : fd_(fd) {}
-  int open_beneath(const std::string& relative, int flags, int mode = 0) const;
+  // A descriptor, or -1 with errno set.
+  [[nodiscard]] int open_beneath(const std::string& relative, int flags, int mode = 0) const;
   int fd_;
 };
 

@@ -103,7 +103,8 @@ void listener_died(const Server& srv, int err) {
     if (srv.state->stop && srv.state->stop->channel == srv.listener.stop) srv.state->stop.reset();
   }
   srv.transfers->stop_all();
-  emit_string_event(*srv.app, "tftp://stopped", fmt::format("TFTP server stopped: {}", os_error_text(err)));
+  (void)emit_string_event(*srv.app, "tftp://stopped",
+                          fmt::format("TFTP server stopped: {}", os_error_text(err)));
 }
 
 void tftp_server_loop(Server srv) {
@@ -161,7 +162,7 @@ Json tftp_start(Invocation& inv) {
   if (ec)
     throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
   auto served = ServedDir::open(canonical.string());
-  if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
+  if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, served.error().text));
 
   UdpListener l = open_udp_listener(port);
   if (!l.sock) throw CommandError(l.error);
@@ -170,7 +171,7 @@ Json tftp_start(Invocation& inv) {
   // Stopping or replacing the server ends its transfers too.
   receiver->on_stop([transfers] { transfers->stop_all(); });
   replace_stop(state->mutex, state->stop, l.sender);
-  Server srv{l, served, writable, app, state, transfers};
+  Server srv{l, *served, writable, app, state, transfers};
   try {
     Runtime::get().spawn_long([srv] { tftp_server_loop(srv); });
   } catch (const std::system_error& e) {

@@ -132,12 +132,12 @@ struct Reporter {
 // Confines the name; on rejection tells the client and the front end.
 std::optional<std::string> confine(const TftpTransferInput& in, const Reporter& report) {
   auto checked = check_tftp_filename(in.filename);
-  if (auto* r = std::get_if<TftpRejected>(&checked)) {
-    send_tftp_error(in.peer, 2, r->text);
-    report.error(0, r->text);
+  if (!checked) {
+    send_tftp_error(in.peer, 2, checked.error().text);
+    report.error(0, checked.error().text);
     return std::nullopt;
   }
-  return std::get<TftpName>(checked).relative;
+  return std::move(checked->relative);
 }
 
 void reject_outside(const TftpTransferInput& in, const Reporter& report) {
@@ -238,7 +238,7 @@ void emit_tftp_transfer(const App& app, const std::string& filename, const char*
   j["bytes"] = bytes;
   j["status"] = status;
   j["error"] = error ? Json(*error) : Json(nullptr);
-  emit_event_value(app, "tftp://transfer", j);
+  (void)emit_event_value(app, "tftp://transfer", j);
 }
 
 void tftp_read_transfer(const TftpTransferInput& in) {
@@ -246,18 +246,15 @@ void tftp_read_transfer(const TftpTransferInput& in) {
   Reporter report{in, "read"};
   auto rel = confine(in, report);
   if (!rel) return;
-  std::uint64_t size = 0;
-  UniqueFd file;
-  {
-    int fd = -1;
-    if (int err = in.dir->open_file(*rel, fd, size)) {
-      if (err == EXDEV) return reject_outside(in, report);
-      send_tftp_error(in.peer, 1, "file not found");
-      report.error(0, "read failed: " + os_error_text(err));
-      return;
-    }
-    file.reset(fd);
+  auto opened = in.dir->open_file(*rel);
+  if (!opened) {
+    if (opened.error().code == EXDEV) return reject_outside(in, report);
+    send_tftp_error(in.peer, 1, "file not found");
+    report.error(0, "read failed: " + opened.error().text);
+    return;
   }
+  std::uint64_t size = opened->size;
+  UniqueFd file = std::move(opened->fd);
   UniqueFd s(bind_transfer_socket(in.peer));
   if (s.get() < 0) return;
   Attached attached(*in.slot, s.get());
@@ -329,7 +326,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   Reporter report{in, "write"};
   auto rel = confine(in, report);
   if (!rel) return;
-  if (in.dir->check_parent(*rel) == EXDEV) return reject_outside(in, report);
+  if (!in.dir->check_parent(*rel)) return reject_outside(in, report);
   UniqueFd s(bind_transfer_socket(in.peer));
   if (s.get() < 0) return;
   Attached attached(*in.slot, s.get());
@@ -346,9 +343,9 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     file.reset();
     report.error(received, text);
   };
-  auto save_failed = [&](int err) {
+  auto save_failed = [&](const Error& error) {
     send_datagram(s, build_tftp_error(0, "write failed"));
-    fail("save failed: " + save_error_text(err));
+    fail("save failed: " + error.text);
   };
   if (!send_datagram(s, build_tftp_ack(0))) return;
   std::string datagram;
@@ -381,14 +378,17 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     }
     received += payload.size();
     last = block;
-    if (!file)
-      if (int err = in.dir->begin_save(*rel, file)) return save_failed(err);
+    if (!file) {
+      auto begun = in.dir->begin_save(*rel);
+      if (!begun) return save_failed(begun.error());
+      file = std::move(*begun);
+    }
     bool final = payload.size() < kTftpBlock;
     // More follows: let the client send it while this block is stored.
     if (!final) send_datagram(s, build_tftp_ack(last));
     pending.append(payload);
     if (pending.size() >= kWriteChunk || final) {
-      if (auto r = file->write(pending); !r) return save_failed(r.error().code);
+      if (auto r = file->write(pending); !r) return save_failed(r.error());
       unflushed += pending.size();
       pending.clear();
       // Writing back as it comes leaves little for the final flush.
@@ -400,7 +400,7 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     if (!final) continue;
     // The last block: acknowledge only once the file is safely saved, so a
     // failed save never looks like success to the device.
-    if (auto r = file->commit(); !r) return save_failed(r.error().code);
+    if (auto r = file->commit(); !r) return save_failed(r.error());
     send_datagram(s, build_tftp_ack(last));
     return report.done(received);
   }

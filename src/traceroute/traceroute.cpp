@@ -40,11 +40,12 @@ Json start_traceroute(Invocation& inv) {
   spec.start_error_prefix = "Failed to start traceroute: ";
   spec.on_stdout = [app](const std::string& line) {
     if (!is_valid_utf8(line)) return;
-    if (auto hop = parse_hop_line(line)) emit_event_value(*app, "traceroute://update", hop_to_json(*hop));
+    if (auto hop = parse_hop_line(line))
+      (void)emit_event_value(*app, "traceroute://update", hop_to_json(*hop));
   };
   // on_stderr left empty: the error output goes to /dev/null, so a chatty
   // child can never stall on a full pipe nobody reads.
-  spec.on_natural_end = [app] { emit_empty_event(*app, "traceroute://stopped"); };
+  spec.on_natural_end = [app] { (void)emit_empty_event(*app, "traceroute://stopped"); };
   start_child_run(manager.child, token, spec);
   return nullptr;
 }

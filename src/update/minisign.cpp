@@ -41,10 +41,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-bool fail(std::string* error, const char* text) {
-  if (error) *error = text;
-  return false;
-}
+Error fail(const char* text) { return Error{text}; }
 
 using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -61,23 +58,22 @@ bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsign
 
 // Checks the key, then the signature over `message` (the content or its
 // hash), then the signature over signature + trusted comment.
-bool verify_message(const PublicKey& key, const Signature& sig, const std::string& message,
-                    std::string* error) {
-  if (sig.key_id != key.key_id) return fail(error, "the signature was made with another key");
+Result<void> verify_message(const PublicKey& key, const Signature& sig, const std::string& message) {
+  if (sig.key_id != key.key_id) return fail("the signature was made with another key");
   if (!ed25519_verify(key, sig.sig.data(), reinterpret_cast<const unsigned char*>(message.data()),
                       message.size()))
-    return fail(error, "the signature does not match the file");
+    return fail("the signature does not match the file");
   std::string global(reinterpret_cast<const char*>(sig.sig.data()), sig.sig.size());
   global += sig.trusted_comment;
   if (!ed25519_verify(key, sig.global_sig.data(), reinterpret_cast<const unsigned char*>(global.data()),
                       global.size()))
-    return fail(error, "the signature's trusted comment does not verify");
-  return true;
+    return fail("the signature's trusted comment does not verify");
+  return {};
 }
 
 }  // namespace
 
-std::optional<PublicKey> parse_public_key(const std::string& text, std::string* error) {
+Result<PublicKey> parse_public_key(const std::string& text) {
   auto lines = lines_of(text);
   std::string key_line;
   for (const auto& l : lines)
@@ -86,43 +82,34 @@ std::optional<PublicKey> parse_public_key(const std::string& text, std::string* 
       break;
     }
   std::string raw;
-  if (!decode_base64(key_line, raw) || raw.size() != 42 || raw.compare(0, 2, "Ed") != 0) {
-    fail(error, "not a minisign Ed25519 public key");
-    return std::nullopt;
-  }
+  if (!decode_base64(key_line, raw) || raw.size() != 42 || raw.compare(0, 2, "Ed") != 0)
+    return fail("not a minisign Ed25519 public key");
   PublicKey k;
   std::memcpy(k.key_id.data(), raw.data() + 2, 8);
   std::memcpy(k.key.data(), raw.data() + 10, 32);
   return k;
 }
 
-std::optional<PublicKey> parse_embedded_public_key(const std::string& base64, std::string* error) {
+Result<PublicKey> parse_embedded_public_key(const std::string& base64) {
   std::string file;
-  if (!decode_base64(base64, file)) {
-    fail(error, "the release key is not base64");
-    return std::nullopt;
-  }
-  return parse_public_key(file, error);
+  if (!decode_base64(base64, file)) return fail("the release key is not base64");
+  return parse_public_key(file);
 }
 
-std::optional<Signature> parse_signature(const std::string& text, std::string* error) {
+Result<Signature> parse_signature(const std::string& text) {
   auto lines = lines_of(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   const std::string tc = "trusted comment: ";
   std::string raw, global;
   if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(tc) ||
       !decode_base64(lines[1], raw) || raw.size() != 74 || !decode_base64(lines[3], global) ||
-      global.size() != 64) {
-    fail(error, "not a minisign signature");
-    return std::nullopt;
-  }
+      global.size() != 64)
+    return fail("not a minisign signature");
   Signature s;
   if (raw.compare(0, 2, "ED") == 0)
     s.prehashed = true;
-  else if (raw.compare(0, 2, "Ed") != 0) {
-    fail(error, "unknown signature algorithm");
-    return std::nullopt;
-  }
+  else if (raw.compare(0, 2, "Ed") != 0)
+    return fail("unknown signature algorithm");
   std::memcpy(s.key_id.data(), raw.data() + 2, 8);
   std::memcpy(s.sig.data(), raw.data() + 10, 64);
   s.trusted_comment = lines[2].substr(tc.size());
@@ -130,26 +117,26 @@ std::optional<Signature> parse_signature(const std::string& text, std::string* e
   return s;
 }
 
-bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data, std::string* error) {
-  if (!sig.prehashed) return verify_message(key, sig, data, error);
+Result<void> verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data) {
+  if (!sig.prehashed) return verify_message(key, sig, data);
   unsigned char md[64];
   unsigned int len = 0;
   if (EVP_Digest(data.data(), data.size(), md, &len, EVP_blake2b512(), nullptr) != 1 || len != 64)
-    return fail(error, "hashing failed");
-  return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len), error);
+    return fail("hashing failed");
+  return verify_message(key, sig, std::string(reinterpret_cast<char*>(md), len));
 }
 
-bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
-                 std::string* error, std::string* sha256) {
+Result<std::string> verify_file(const PublicKey& key, const Signature& sig,
+                                const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(error, "the downloaded file cannot be read");
+  if (!in) return fail("the downloaded file cannot be read");
   // One pass: the signed hash (or the whole text) and the SHA-256 come from
   // the same bytes.
   MdCtxPtr blake(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   MdCtxPtr sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!blake || !sha || (sig.prehashed && EVP_DigestInit_ex(blake.get(), EVP_blake2b512(), nullptr) != 1) ||
       EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1)
-    return fail(error, "hashing failed");
+    return fail("hashing failed");
   std::string data;
   std::vector<char> buf(1 << 16);
   while (in) {
@@ -162,24 +149,22 @@ bool verify_file(const PublicKey& key, const Signature& sig, const std::filesyst
     else
       data.append(buf.data(), n);
   }
-  if (in.bad()) return fail(error, "the downloaded file cannot be read");
+  if (in.bad()) return fail("the downloaded file cannot be read");
   unsigned char md[64];
   unsigned int len = 0;
   if (sig.prehashed) {
-    if (EVP_DigestFinal_ex(blake.get(), md, &len) != 1 || len != 64) return fail(error, "hashing failed");
+    if (EVP_DigestFinal_ex(blake.get(), md, &len) != 1 || len != 64) return fail("hashing failed");
     data.assign(reinterpret_cast<char*>(md), len);
   }
-  if (!verify_message(key, sig, data, error)) return false;
-  if (sha256) {
-    if (EVP_DigestFinal_ex(sha.get(), md, &len) != 1 || len != 32) return fail(error, "hashing failed");
-    static const char* hex = "0123456789abcdef";
-    sha256->clear();
-    for (unsigned i = 0; i < len; ++i) {
-      sha256->push_back(hex[md[i] >> 4]);
-      sha256->push_back(hex[md[i] & 15]);
-    }
+  if (auto verified = verify_message(key, sig, data); !verified) return verified.error();
+  if (EVP_DigestFinal_ex(sha.get(), md, &len) != 1 || len != 32) return fail("hashing failed");
+  static const char* hex = "0123456789abcdef";
+  std::string sha256;
+  for (unsigned i = 0; i < len; ++i) {
+    sha256.push_back(hex[md[i] >> 4]);
+    sha256.push_back(hex[md[i] & 15]);
   }
-  return true;
+  return sha256;
 }
 
 }  // namespace vx::update

@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "util/result.hpp"
 
 namespace vx::update {
 
@@ -24,18 +25,18 @@ struct Signature {
 };
 
 // The text of a public key file ("untrusted comment: ..." then the key line),
-// or the bare key line. Empty optional with `error` set when malformed.
-std::optional<PublicKey> parse_public_key(const std::string& text, std::string* error);
+// or the bare key line.
+Result<PublicKey> parse_public_key(const std::string& text);
 // The embedded form: base64 of a whole public key file.
-std::optional<PublicKey> parse_embedded_public_key(const std::string& base64, std::string* error);
+Result<PublicKey> parse_embedded_public_key(const std::string& base64);
 // The text of a .minisig file (four lines).
-std::optional<Signature> parse_signature(const std::string& text, std::string* error);
+Result<Signature> parse_signature(const std::string& text);
 
-// True when both signatures verify for the file's content under the key.
-// `error` says why not (wrong key, bad signature, unreadable file). With
-// `sha256`, also the SHA-256 (lower-case hex) of the very bytes verified.
-bool verify_file(const PublicKey& key, const Signature& sig, const std::filesystem::path& file,
-                 std::string* error, std::string* sha256 = nullptr);
-bool verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data, std::string* error);
+// Both signatures verify for the file's content under the key; the value is
+// the SHA-256 (lower-case hex) of the very bytes verified. The error says why
+// not (wrong key, bad signature, unreadable file).
+Result<std::string> verify_file(const PublicKey& key, const Signature& sig,
+                                const std::filesystem::path& file);
+Result<void> verify_bytes(const PublicKey& key, const Signature& sig, const std::string& data);
 
 }  // namespace vx::update

@@ -213,11 +213,10 @@ fs::path Updater::download(const Release& r, std::string& sha256) {
   if (r.size == 0 || r.size > kMaxReleaseBytes)
     throw UpdateError(fmt::format("The release size ({} bytes) is outside the allowed 1 to {} bytes", r.size,
                                   kMaxReleaseBytes));
-  std::string error;
-  auto key = parse_embedded_public_key(settings_.pubkey, &error);
-  if (!key) throw UpdateError("The release key of this build is not usable: " + error);
-  auto sig = parse_signature(r.signature, &error);
-  if (!sig) throw UpdateError("The release signature is not valid: " + error);
+  auto key = parse_embedded_public_key(settings_.pubkey);
+  if (!key) throw UpdateError("The release key of this build is not usable: " + key.error().text);
+  auto sig = parse_signature(r.signature);
+  if (!sig) throw UpdateError("The release signature is not valid: " + sig.error().text);
 
   fs::path dir = data_dir_ / "updates";
   std::error_code ec;
@@ -243,8 +242,10 @@ fs::path Updater::download(const Release& r, std::string& sha256) {
   if (flush_error) throw refuse("Writing the release download failed: " + os_error_text(flush_error));
   if (got->received != r.size)
     throw refuse(fmt::format("The release download ended after {} of {} bytes", got->received, r.size));
-  if (!verify_file(*key, *sig, part, &error, &sha256))
-    throw refuse("The release does not verify against the release key (" + error + ")");
+  auto verified = verify_file(*key, *sig, part);
+  if (!verified)
+    throw refuse("The release does not verify against the release key (" + verified.error().text + ")");
+  sha256 = std::move(*verified);
   if (!trusted_version_is(sig->trusted_comment, r.version))
     throw refuse(fmt::format("The signed release is not version {}", r.version));
   fs::path done = dir / fmt::format("vextorin-{}.deb", r.version);

@@ -138,13 +138,6 @@ void remove_stale_temporaries(const std::string& dir, const std::vector<std::str
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string& name,
                                                      const SaveOptions& opts, bool adopt_dir) {
-  std::unique_ptr<AtomicFile> f;
-  if (int err = open_at(dir, name, opts, f, adopt_dir)) return save_failure(err);
-  return f;
-}
-
-int AtomicFile::open_at(int dir, const std::string& name, const SaveOptions& opts,
-                        std::unique_ptr<AtomicFile>& out, bool adopt_dir) {
   struct Adopted {
     int fd;
     ~Adopted() {
@@ -155,14 +148,14 @@ int AtomicFile::open_at(int dir, const std::string& name, const SaveOptions& opt
   bool set_mode = opts.exact_mode;
   struct stat st {};
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (opts.regular_only && !S_ISREG(st.st_mode)) return kNotRegularFile;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (opts.regular_only && !S_ISREG(st.st_mode)) return save_failure(kNotRegularFile);
+    if (S_ISDIR(st.st_mode)) return save_failure(EISDIR);
     if (S_ISREG(st.st_mode) && opts.keep_mode && !opts.exact_mode) {
       mode = st.st_mode & 07777;
       set_mode = true;
     }
   } else if (errno != ENOENT) {
-    return errno;
+    return save_failure(errno);
   }
   std::unique_ptr<AtomicFile> f(new AtomicFile());
   f->dir_ = dir;
@@ -179,23 +172,22 @@ int AtomicFile::open_at(int dir, const std::string& name, const SaveOptions& opt
       f->fd_ = ::openat(dir, f->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (f->fd_ < 0 && errno != EEXIST) {
         f->temp_.clear();
-        return errno;
+        return save_failure(errno);
       }
     }
     if (f->fd_ < 0) {
       f->temp_.clear();
-      return EEXIST;
+      return save_failure(EEXIST);
     }
     ::flock(f->fd_, LOCK_EX | LOCK_NB);
   }
-  if (::fstat(f->fd_, &st) != 0) return errno;  // the destructor removes the temporary
+  if (::fstat(f->fd_, &st) != 0) return save_failure(errno);  // the destructor removes the temporary
   f->dev_ = st.st_dev;
   f->ino_ = st.st_ino;
-  if (set_mode && ::fchmod(f->fd_, mode) != 0) return errno;
+  if (set_mode && ::fchmod(f->fd_, mode) != 0) return save_failure(errno);
   f->own_dir_ = adopt_dir;
   adopted.fd = -1;
-  out = std::move(f);
-  return 0;
+  return f;
 }
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::open(const std::string& chosen, const SaveOptions& opts) {
@@ -236,20 +228,15 @@ void AtomicFile::start_writeback() {
 }
 
 Result<void> AtomicFile::commit() {
-  if (int err = commit_file()) return save_failure(err);
-  return {};
-}
-
-int AtomicFile::commit_file() {
-  if (::fsync(fd_) != 0) return errno;
+  if (::fsync(fd_) != 0) return save_failure(errno);
   if (opts_.regular_only) {
     struct stat st {};
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-      return kNotRegularFile;
+      return save_failure(kNotRegularFile);
   }
   if (temp_.empty())
-    if (int err = link_temp()) return err;
-  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return errno;
+    if (auto linked = link_temp(); !linked) return linked;
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return save_failure(errno);
   committed_ = true;
   // The rename itself reaches the disk only with its directory; there is
   // nothing left to undo if this fails.
@@ -257,21 +244,21 @@ int AtomicFile::commit_file() {
   int fd = fd_;
   fd_ = -1;
   ::close(fd);
-  return 0;
+  return {};
 }
 
 // Gives the unnamed temporary a fresh name beside the target, still locked.
-int AtomicFile::link_temp() {
+Result<void> AtomicFile::link_temp() {
   std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string temp = temp_name(name_);
     if (::linkat(AT_FDCWD, proc.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = std::move(temp);
-      return 0;
+      return {};
     }
-    if (errno != EEXIST) return errno;
+    if (errno != EEXIST) return save_failure(errno);
   }
-  return EEXIST;
+  return save_failure(EEXIST);
 }
 
 Result<void> save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts) {

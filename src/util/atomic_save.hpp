@@ -65,10 +65,7 @@ class AtomicFile {
 
  private:
   AtomicFile() = default;
-  static int open_at(int dir, const std::string& name, const SaveOptions& opts,
-                     std::unique_ptr<AtomicFile>& out, bool adopt_dir);
-  int commit_file();
-  int link_temp();
+  Result<void> link_temp();
   int dir_ = -1;
   bool own_dir_ = false;
   int fd_ = -1;

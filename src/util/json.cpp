@@ -141,7 +141,7 @@ class Builder {
 
 }  // namespace
 
-std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) {
+Result<ParsedJson> parse_json(std::string_view text) {
   Builder b(text.size());
   bool ok = false;
   try {
@@ -151,10 +151,7 @@ std::optional<ParsedJson> parse_json(std::string_view text, std::string* error) 
   } catch (const std::bad_alloc&) {
     b.error = "JSON too large";
   }
-  if (!ok) {
-    if (error) *error = b.error.empty() ? "not JSON" : b.error;
-    return std::nullopt;
-  }
+  if (!ok) return Error{b.error.empty() ? "not JSON" : b.error};
   return ParsedJson{std::move(b.root), std::move(b.duplicates)};
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 using Json = nlohmann::ordered_json;
@@ -25,8 +27,7 @@ struct ParsedJson {
 // are a few levels deep.
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
-// Parses text; nullopt with `error` filled when it is not JSON or nests
-// deeper than kMaxJsonDepth.
-std::optional<ParsedJson> parse_json(std::string_view text, std::string* error = nullptr);
+// Parses text; fails when it is not JSON or nests deeper than kMaxJsonDepth.
+Result<ParsedJson> parse_json(std::string_view text);
 
 }  // namespace vx

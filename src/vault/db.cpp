@@ -147,9 +147,9 @@ std::string database_image(const fs::path& path, bool* damaged) {
 }
 
 fs::path vault_db_path(const App& app) {
-  std::string err;
-  fs::path dir = app_data_dir(app, &err);
-  if (dir.empty()) throw CommandError(fmt::format("no app data dir: {}", err));
+  auto data = app_data_dir(app);
+  if (!data) throw CommandError(fmt::format("no app data dir: {}", data.error().text));
+  fs::path dir = std::move(*data);
   std::error_code ec;
   fs::create_directories(dir, ec);
   ::chmod(dir.c_str(), 0700);

@@ -26,12 +26,8 @@ std::optional<double> connect_time_ms(const std::string& host, std::uint16_t por
   if (!found.ok()) return std::nullopt;
   for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
     if (Clock::now() >= deadline) break;
-    int fd = health::connect_until(a->ai_addr, a->ai_addrlen, deadline);
-    if (fd >= 0) {
-      double ms = health::elapsed_ms(start);
-      ::close(fd);
-      return ms;
-    }
+    if (auto fd = health::connect_until(a->ai_addr, a->ai_addrlen, deadline))
+      return health::elapsed_ms(start);
   }
   return std::nullopt;
 }

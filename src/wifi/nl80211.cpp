@@ -28,8 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& what, int nl_err) {
-  throw CommandError(fmt::format("Failed to run nl80211 scan: {}: {}", what, nl_geterror(nl_err)));
+[[noreturn]] void fail(const std::string& what, const Error& nl_error) {
+  throw CommandError(fmt::format("Failed to run nl80211 scan: {}: {}", what, nl_error.text));
 }
 
 struct WirelessInterface {
@@ -66,7 +66,7 @@ std::optional<BssRecord> bss_of(nlattr** tb) {
 // be started keep the results the system already has.
 void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::milliseconds wait) {
   platform::Nl80211 events;
-  if (events.open() < 0 || events.subscribe("scan") < 0) return;
+  if (!events.open() || !events.subscribe("scan")) return;
   // Interfaces whose scan has not finished yet.
   std::set<std::uint32_t> pending;
   auto on_event = [&](std::uint8_t cmd, nlattr** tb) {
@@ -82,10 +82,12 @@ void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::m
     if (w.name.empty()) continue;
     bool started = std::find(by_manager.begin(), by_manager.end(), w.name) != by_manager.end();
     if (!started) {
-      run_capture_program({"scan", w.name}, "", std::chrono::seconds(5), [&](char kind, const std::string&) {
-        started = kind == capture_wire::kListening;
-        return false;
-      });
+      // A program that cannot start leaves `started` false: the scan we have is used.
+      (void)run_capture_program({"scan", w.name}, "", std::chrono::seconds(5),
+                                [&](char kind, const std::string&) {
+                                  started = kind == capture_wire::kListening;
+                                  return false;
+                                });
     }
     if (started) pending.insert(w.ifindex);
   }
@@ -98,8 +100,7 @@ void fresh_scan(const std::vector<WirelessInterface>& interfaces, std::chrono::m
     int rc = ::poll(&p, 1, static_cast<int>(left));
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) break;
-    int r = events.read_events(on_event);
-    if (r < 0 && r != -NLE_AGAIN) break;
+    if (!events.read_events(on_event)) break;
   }
 }
 
@@ -122,21 +123,21 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
 
 std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
   platform::Nl80211 nl;
-  if (int rc = nl.open(); rc == -NLE_NOMEM)
-    fail("could not allocate a netlink socket", rc);
-  else if (rc < 0)
-    fail("could not open a generic netlink socket", rc);
+  if (auto opened = nl.open(); !opened)
+    fail(opened.error().code == NLE_NOMEM ? "could not allocate a netlink socket"
+                                          : "could not open a generic netlink socket",
+         opened.error());
   // No wireless driver loaded: no networks, like a machine without Wi-Fi.
   if (!nl.available()) return {};
 
   std::vector<WirelessInterface> interfaces;
-  int rc = nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
+  auto listed = nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
     if (!tb[NL80211_ATTR_IFINDEX]) return;
     WirelessInterface w{nla_get_u32(tb[NL80211_ATTR_IFINDEX]), ""};
     if (tb[NL80211_ATTR_IFNAME]) w.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
     interfaces.push_back(std::move(w));
   });
-  if (rc < 0) fail("could not list wireless interfaces", rc);
+  if (!listed) fail("could not list wireless interfaces", listed.error());
   if (interfaces.empty()) return {};
   fresh_scan(interfaces, wait);
 
@@ -147,7 +148,7 @@ std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
     auto on_bss = [&](nlattr** tb) {
       if (auto r = bss_of(tb)) found.push_back(std::move(*r));
     };
-    if (nl.dump(NL80211_CMD_GET_SCAN, w.ifindex, on_bss) < 0) continue;
+    if (!nl.dump(NL80211_CMD_GET_SCAN, w.ifindex, on_bss)) continue;
     all.insert(all.end(), found.begin(), found.end());
   }
   std::vector<WifiNetwork> out;

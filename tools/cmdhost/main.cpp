@@ -142,10 +142,9 @@ int main() {
       continue;
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::string err;
-    auto parsed = vx::parse_json(line, &err);
+    auto parsed = vx::parse_json(line);
     if (!parsed) {
-      write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json("not JSON: " + err)) + "}");
+      write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json("not JSON: " + parsed.error().text)) + "}");
       continue;
     }
     const vx::Json& msg = parsed->value;

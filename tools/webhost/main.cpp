@@ -170,10 +170,9 @@ void reply(tcp::socket& s, int status, std::string_view type, const std::string&
 }
 
 std::string invoke(Host& h, const std::string& body) {
-  std::string err;
-  auto parsed = parse_json(body, &err);
+  auto parsed = parse_json(body);
   auto fail = [](const std::string& text) { return "{\"err\":" + dump_json(Json(text)) + "}"; };
-  if (!parsed) return fail("not JSON: " + err);
+  if (!parsed) return fail("not JSON: " + parsed.error().text);
   const Json& msg = parsed->value;
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string())
     return fail("a call needs \"cmd\" as a string");

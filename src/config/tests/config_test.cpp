@@ -29,9 +29,9 @@ TEST(AccessList, DecidesPerOperationWindowAndOrigin) {
   };
   for (const auto& c : cases) {
     auto r = check_access(acl, c.op, c.window, c.local);
-    EXPECT_EQ(!r.has_value(), c.allowed) << c.op << " " << c.window;
-    if (r) {
-      EXPECT_EQ(*r, std::string("Command ") + c.op + " not allowed by ACL");
+    EXPECT_EQ(r.ok(), c.allowed) << c.op << " " << c.window;
+    if (!r) {
+      EXPECT_EQ(r.error().text, std::string("Command ") + c.op + " not allowed by ACL");
     }
   }
 }

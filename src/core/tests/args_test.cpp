@@ -252,12 +252,12 @@ TEST(Settings, NamedByAToolMadeForEachAppAndReplacedByATest) {
 TEST(Events, NamesValidated) {
   auto sink = std::make_shared<testkit::RecordingSink>();
   auto app = make_app(sink);
-  std::string err;
   EXPECT_TRUE(emit_string_event(*app, "ping://data", "x"));
   EXPECT_TRUE(emit_empty_event(*app, "deep-link://new_url"));
   EXPECT_TRUE(emit_empty_event(*app, "t\xC3\xA9st://x"));  // Unicode letter
-  EXPECT_FALSE(emit_empty_event(*app, "ping://da ta", &err));
-  EXPECT_EQ(err, kInvalidEventName);
+  auto refused = emit_empty_event(*app, "ping://da ta");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, kInvalidEventName);
   EXPECT_FALSE(emit_empty_event(*app, "ping.data"));
   EXPECT_FALSE(emit_empty_event(*app, "ping://\xFF"));
   ASSERT_EQ(sink->events().size(), 3u);
@@ -269,10 +269,10 @@ TEST(Events, BackEndListenersRun) {
   auto app = make_app(nullptr);
   std::string got;
   auto id = app->listen("beam://discovered", [&](const std::string& p) { got = p; });
-  emit_event_value(*app, "beam://discovered", Json{{"name", "n"}});
+  EXPECT_TRUE(emit_event_value(*app, "beam://discovered", Json{{"name", "n"}}));
   EXPECT_EQ(got, R"({"name":"n"})");
   app->unlisten(id);
   got.clear();
-  emit_event_value(*app, "beam://discovered", Json{{"name", "m"}});
+  EXPECT_TRUE(emit_event_value(*app, "beam://discovered", Json{{"name", "m"}}));
   EXPECT_EQ(got, "");
 }

@@ -53,9 +53,11 @@ TEST(MtrConfig, OptionsMapToEngine) {
     EXPECT_EQ(c.max_inflight, 24u);
     EXPECT_EQ(c.packet_size, 84u);
     EXPECT_EQ(c.initial_sequence, 33434);
-    EXPECT_FALSE(check_trace_config(c));
+    EXPECT_TRUE(check_trace_config(c).ok());
   }
-  EXPECT_EQ(check_trace_config(round_config(t, {std::nullopt, 255})), "max_ttl 255 > 254");
+  auto refused = check_trace_config(round_config(t, {std::nullopt, 255}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "max_ttl 255 > 254");
 }
 
 TEST(MtrRound, LargestTtlRules) {

@@ -7,7 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Any datagram an agent (or anyone on the path) might answer with.
   auto rows = vx::decode_snmp_reply(std::span<const std::uint8_t>(data, size));
-  if (auto* b = std::get_if<std::vector<vx::SnmpReplyBinding>>(&rows))
-    (void)vx::dump_json(vx::snmp_reply_rows(*b));
+  if (rows) (void)vx::dump_json(vx::snmp_reply_rows(*rows));
   return 0;
 }

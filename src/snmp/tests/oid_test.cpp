@@ -13,8 +13,8 @@ using namespace vx;
 namespace {
 std::string parsed(const std::string& text) {
   auto r = parse_oid(text);
-  if (auto* e = std::get_if<OidError>(&r)) return "!" + e->text;
-  return "=" + oid_text(std::get<Oid>(r));
+  if (!r) return "!" + r.error().text;
+  return "=" + oid_text(*r);
 }
 std::string arcs(int n) {
   std::string s;
@@ -110,8 +110,8 @@ TEST(SnmpReply, SeedDatagrams) {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     EXPECT_FALSE(bytes.empty()) << name;
     auto r = decode_snmp_reply(bytes);
-    if (auto* f = std::get_if<SnmpFailure>(&r)) return "!" + f->text;
-    return dump_json(snmp_reply_rows(std::get<std::vector<SnmpReplyBinding>>(r)));
+    if (!r) return "!" + r.error().text;
+    return dump_json(snmp_reply_rows(*r));
   };
   auto system = Json::parse(decode("system"));
   ASSERT_EQ(system.size(), 4u);

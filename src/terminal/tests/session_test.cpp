@@ -27,10 +27,11 @@ class FakeSession : public NetworkSession {
     ::close(read_end);
     if (peer >= 0) ::close(peer);
   }
-  std::optional<std::string> connect(const PaneEmitter&) override {
+  Result<void> connect(const PaneEmitter&) override {
     std::unique_lock lk(mu);
     cv.wait(lk, [&] { return released; });
-    return fail;
+    if (fail) return Error{*fail};
+    return {};
   }
   int poll_fd() override { return read_end; }
   bool read_output(bool, std::string& out) override {

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 std::string name_or_error(std::string_view requested) {
   auto r = check_tftp_filename(requested);
-  if (auto* n = std::get_if<TftpName>(&r)) return n->relative;
-  return "!" + std::get<TftpRejected>(r).text;
+  if (r) return r->relative;
+  return "!" + r.error().text;
 }
 void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 }  // namespace
@@ -50,8 +50,9 @@ class ServedDirTest : public ::testing::Test {
     fs::create_symlink("../..", root / "served/sub/up");
     fs::create_symlink("sub", root / "served/inner");
     write(root / "served/sub/in.txt", "inside");
-    dir = ServedDir::open((root / "served").string());
-    ASSERT_TRUE(dir);
+    auto opened = ServedDir::open((root / "served").string());
+    ASSERT_TRUE(opened);
+    dir = *opened;
   }
   void TearDown() override { fs::remove_all(root); }
   fs::path root;
@@ -59,26 +60,26 @@ class ServedDirTest : public ::testing::Test {
 };
 
 TEST_F(ServedDirTest, LinksCannotLeadOutside) {
-  std::string out;
-  EXPECT_EQ(dir->read_file("link", out), EXDEV);
-  EXPECT_EQ(dir->read_file("sub/up/secret", out), EXDEV);
-  EXPECT_EQ(dir->check_parent("sub/up/new"), EXDEV);
-  EXPECT_EQ(dir->save_file("sub/up/secret", "x"), EXDEV);
+  EXPECT_EQ(error_code_of(dir->read_file("link")), EXDEV);
+  EXPECT_EQ(error_code_of(dir->read_file("sub/up/secret")), EXDEV);
+  EXPECT_EQ(error_code_of(dir->check_parent("sub/up/new")), EXDEV);
+  EXPECT_EQ(error_code_of(dir->save_file("sub/up/secret", "x")), EXDEV);
   EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   // A link that stays inside is followed.
-  EXPECT_EQ(dir->read_file("inner/in.txt", out), 0);
-  EXPECT_EQ(out, "inside");
-  EXPECT_EQ(dir->check_parent("inner/new"), 0);
-  EXPECT_EQ(dir->check_parent("missing/new"), 0);
-  EXPECT_EQ(dir->read_file("sub", out), EISDIR);
+  auto inside = dir->read_file("inner/in.txt");
+  ASSERT_TRUE(inside) << inside.error().text;
+  EXPECT_EQ(*inside, "inside");
+  EXPECT_EQ(error_code_of(dir->check_parent("inner/new")), 0);
+  EXPECT_EQ(error_code_of(dir->check_parent("missing/new")), 0);
+  EXPECT_EQ(error_code_of(dir->read_file("sub")), EISDIR);
   ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
-  EXPECT_EQ(dir->read_file("pipe", out), EINVAL);
+  EXPECT_EQ(error_code_of(dir->read_file("pipe")), EINVAL);
 }
 
 TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
-  EXPECT_EQ(dir->save_file("sub/in.txt", "new"), 0);
+  EXPECT_EQ(error_code_of(dir->save_file("sub/in.txt", "new")), 0);
   EXPECT_EQ(testkit::read_file(root / "served/sub/in.txt"), "new");
-  EXPECT_EQ(dir->save_file("fresh.bin", "x"), 0);
+  EXPECT_EQ(error_code_of(dir->save_file("fresh.bin", "x")), 0);
   EXPECT_EQ(testkit::read_file(root / "served/fresh.bin"), "x");
 
   // A link, a FIFO or a directory at the name stays as it is; so does what
@@ -86,13 +87,13 @@ TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
   ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
   for (const char* name : {"link", "inner", "pipe", "sub"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(dir->save_file(name, "new"), kNotRegularFile);
+    EXPECT_EQ(error_code_of(dir->save_file(name, "new")), kNotRegularFile);
   }
   EXPECT_TRUE(fs::is_symlink(root / "served/link"));
   EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   EXPECT_TRUE(fs::is_fifo(root / "served/pipe"));
 
-  EXPECT_EQ(dir->save_file("missing/f.bin", "x"), ENOENT);
+  EXPECT_EQ(error_code_of(dir->save_file("missing/f.bin", "x")), ENOENT);
   int entries = 0;
   for (auto& e : fs::directory_iterator(root / "served"))
     entries += e.path().filename().string().rfind(".", 0) == 0;

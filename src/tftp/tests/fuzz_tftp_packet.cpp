@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto pkt = vx::parse_tftp_packet(std::string_view(reinterpret_cast<const char*>(data), size));
   if (auto* req = std::get_if<vx::TftpRequest>(&pkt)) {
     auto checked = vx::check_tftp_filename(req->filename);
-    if (auto* name = std::get_if<vx::TftpName>(&checked)) {
+    if (const vx::TftpName* name = checked ? &*checked : nullptr) {
       // A confined name is plain components only: no root, no "." or "..".
       std::string_view rest = name->relative;
       for (;;) {

@@ -25,7 +25,7 @@ class Signatures : public ::testing::Test {
     dir = testkit::make_temp_dir("vx-sig");
     file = dir + "/release.deb";
     std::ofstream(file, std::ios::binary) << std::string(100000, 'x') << "tail";
-    auto k = parse_public_key(testkit::read_file(kFixtures + "/test-only-release.pub"), nullptr);
+    auto k = parse_public_key(testkit::read_file(kFixtures + "/test-only-release.pub"));
     ASSERT_TRUE(k);
     key = *k;
   }
@@ -35,9 +35,8 @@ class Signatures : public ::testing::Test {
                   "/scripts/release_sign.py sign --key " + kFixtures + "/" + key_file + " --version " +
                   version + " --url https://x.test/r.deb" + (legacy ? " --legacy" : "") + " --manifest " +
                   dir + "/m.json " + file);
-    std::string error;
-    auto s = parse_signature(testkit::read_file(file + ".minisig"), &error);
-    EXPECT_TRUE(s) << error;
+    auto s = parse_signature(testkit::read_file(file + ".minisig"));
+    EXPECT_TRUE(s) << s.error().text;
     return s ? *s : Signature{};
   }
   std::string dir, file;
@@ -50,9 +49,11 @@ TEST_F(Signatures, PrehashedAndPlainFormsVerify) {
   for (bool legacy : {false, true}) {
     Signature s = sign("test-only-release.key", legacy);
     EXPECT_EQ(s.prehashed, !legacy);
-    std::string error;
-    EXPECT_TRUE(verify_file(key, s, file, &error)) << error;
-    EXPECT_TRUE(verify_bytes(key, s, testkit::read_file(file), &error)) << error;
+    auto whole = verify_file(key, s, file);
+    ASSERT_TRUE(whole) << whole.error().text;
+    EXPECT_EQ(whole->size(), 64u);
+    auto bytes = verify_bytes(key, s, testkit::read_file(file));
+    EXPECT_TRUE(bytes) << bytes.error().text;
     EXPECT_NE(s.trusted_comment.find("\tversion:1.2.3"), std::string::npos);
   }
 }
@@ -60,41 +61,45 @@ TEST_F(Signatures, PrehashedAndPlainFormsVerify) {
 TEST_F(Signatures, ChangedFileOtherKeyOrEditedCommentIsRefused) {
   for (bool legacy : {false, true}) {
     Signature s = sign("test-only-release.key", legacy);
-    std::string data = testkit::read_file(file), error;
+    std::string data = testkit::read_file(file);
     data[5] ^= 1;
-    EXPECT_FALSE(verify_bytes(key, s, data, &error));
-    EXPECT_EQ(error, "the signature does not match the file");
+    auto changed = verify_bytes(key, s, data);
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().text, "the signature does not match the file");
 
+    auto refusal = [&](const Signature& sig) {
+      auto r = verify_file(key, sig, file);
+      return r ? std::string("verified") : r.error().text;
+    };
     Signature edited = s;
     edited.trusted_comment += "\tversion:99.0.0";
-    EXPECT_FALSE(verify_file(key, edited, file, &error));
-    EXPECT_EQ(error, "the signature's trusted comment does not verify");
+    EXPECT_EQ(refusal(edited), "the signature's trusted comment does not verify");
 
     Signature other = sign("test-only-other.key", legacy);
-    EXPECT_FALSE(verify_file(key, other, file, &error));
-    EXPECT_EQ(error, "the signature was made with another key");
+    EXPECT_EQ(refusal(other), "the signature was made with another key");
     // The same bytes claiming the expected key id still fail on the key.
     other.key_id = key.key_id;
-    EXPECT_FALSE(verify_file(key, other, file, &error));
-    EXPECT_EQ(error, "the signature does not match the file");
+    EXPECT_EQ(refusal(other), "the signature does not match the file");
   }
 }
 
 TEST(MinisignText, MalformedKeysAndSignaturesAreRefused) {
-  std::string error;
-  EXPECT_FALSE(parse_public_key("untrusted comment: x\nRWQ=\n", &error));
-  EXPECT_EQ(error, "not a minisign Ed25519 public key");
-  EXPECT_FALSE(parse_embedded_public_key("not base64!", &error));
-  EXPECT_FALSE(parse_signature("", &error));
-  EXPECT_FALSE(parse_signature("untrusted comment: a\nRWQ=\ntrusted comment: b\nAAAA\n", &error));
-  EXPECT_EQ(error, "not a minisign signature");
+  auto key = parse_public_key("untrusted comment: x\nRWQ=\n");
+  ASSERT_FALSE(key);
+  EXPECT_EQ(key.error().text, "not a minisign Ed25519 public key");
+  auto embedded = parse_embedded_public_key("not base64!");
+  ASSERT_FALSE(embedded);
+  EXPECT_EQ(embedded.error().text, "the release key is not base64");
+  EXPECT_FALSE(parse_signature(""));
+  auto sig = parse_signature("untrusted comment: a\nRWQ=\ntrusted comment: b\nAAAA\n");
+  ASSERT_FALSE(sig);
+  EXPECT_EQ(sig.error().text, "not a minisign signature");
   // The embedded release key of this build reads.
   auto k = parse_embedded_public_key(
       "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG"
       "9TVlFSTmU1"
-      "RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=",
-      &error);
-  EXPECT_TRUE(k) << error;
+      "RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=");
+  EXPECT_TRUE(k) << k.error().text;
 }
 
 TEST(Versions, OrderAndMalformed) {

@@ -7,8 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string err;
-  auto parsed = vx::parse_json(text, &err);
+  auto parsed = vx::parse_json(text);
   if (!parsed) return 0;
   // Reported duplicates name members that are there (the last one kept); a
   // few are enough, each lookup walks an object's members.

@@ -18,9 +18,9 @@ TEST(Json, ParseKeepsOrderAndFindsDuplicates) {
   EXPECT_EQ(p->value.begin().key(), "b");
   // A repeated member keeps its first place and takes its last value.
   EXPECT_EQ(dump_json(p->value), R"({"b":3,"a":{"x":2},"l":[{"k":2}]})");
-  std::string err;
-  EXPECT_FALSE(parse_json("{", &err));
-  EXPECT_FALSE(err.empty());
+  auto broken = parse_json("{");
+  ASSERT_FALSE(broken);
+  EXPECT_FALSE(broken.error().text.empty());
 }
 
 TEST(Json, DuplicatePointersUnderDeepPaths) {
@@ -34,19 +34,17 @@ TEST(Json, NestingDepthIsBounded) {
   auto nested = [](std::size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
   };
-  std::string err;
-  EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, '[', ']'), &err)) << err;
-  for (std::size_t depth : {kMaxJsonDepth + 1, std::size_t(40000)}) {
-    err.clear();
-    EXPECT_FALSE(parse_json(nested(depth, '[', ']'), &err));
-    EXPECT_EQ(err, "JSON nested deeper than 128 levels") << depth;
-  }
+  auto refusal = [](const std::string& text) {
+    auto r = parse_json(text);
+    return r ? std::string("parsed") : r.error().text;
+  };
+  EXPECT_EQ(refusal(nested(kMaxJsonDepth, '[', ']')), "parsed");
+  for (std::size_t depth : {kMaxJsonDepth + 1, std::size_t(40000)})
+    EXPECT_EQ(refusal(nested(depth, '[', ']')), "JSON nested deeper than 128 levels") << depth;
   std::string objects;
   for (std::size_t i = 0; i <= kMaxJsonDepth; ++i) objects += "{\"k\":";
   objects += "1" + std::string(kMaxJsonDepth + 1, '}');
-  err.clear();
-  EXPECT_FALSE(parse_json(objects, &err));
-  EXPECT_EQ(err, "JSON nested deeper than 128 levels");
+  EXPECT_EQ(refusal(objects), "JSON nested deeper than 128 levels");
 }
 
 // Repeats of distinct keys under a long member name would each carry the
@@ -55,9 +53,9 @@ TEST(Json, RepeatedKeysUnderALongNameAreBounded) {
   std::string body;
   for (int i = 0; i < 2000; ++i) body += fmt::format("\"k{0}\":0,\"k{0}\":0,", i);
   body.pop_back();
-  std::string err;
-  EXPECT_FALSE(parse_json("{\"" + std::string(4096, 'n') + "\":{" + body + "}}", &err));
-  EXPECT_EQ(err, "JSON repeats too many object keys");
+  auto many = parse_json("{\"" + std::string(4096, 'n') + "\":{" + body + "}}");
+  ASSERT_FALSE(many);
+  EXPECT_EQ(many.error().text, "JSON repeats too many object keys");
   auto few = parse_json("{\"" + std::string(4096, 'n') + "\":{\"a\":0,\"a\":1}}");
   ASSERT_TRUE(few);
   EXPECT_EQ(few->duplicate_keys.size(), 1u);
