@@ -1,5 +1,7 @@
 #include "config/config.hpp"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 
 namespace vx::config {
@@ -25,21 +27,20 @@ constexpr const char* kUpdatePubkey =
 }  // namespace
 
 std::string production_csp() {
-  return std::string(
-             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-             "img-src 'self' data:; font-src 'self'; worker-src 'self' blob:; media-src 'self' blob:; "
-             "connect-src 'self' ") +
-         kAssetOrigin + " " + kOutsideSources +
-         "; object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'";
+  return fmt::format(
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' data:; font-src 'self'; worker-src 'self' blob:; media-src 'self' blob:; "
+      "connect-src 'self' {} {}; object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'",
+      kAssetOrigin, kOutsideSources);
 }
 
 std::string development_csp() {
-  return std::string(
-             "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
-             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-             "worker-src 'self' blob:; media-src 'self' blob:; connect-src 'self' ") +
-         kAssetOrigin + " ws://localhost:* ws://127.0.0.1:* http://localhost:* http://127.0.0.1:* " +
-         kOutsideSources + "; object-src 'none'";
+  return fmt::format(
+      "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+      "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+      "worker-src 'self' blob:; media-src 'self' blob:; connect-src 'self' {} ws://localhost:* "
+      "ws://127.0.0.1:* http://localhost:* http://127.0.0.1:* {}; object-src 'none'",
+      kAssetOrigin, kOutsideSources);
 }
 
 SemVer parse_semver(const std::string& text) {

@@ -45,14 +45,7 @@ void NetNs::must(const std::string& line) const {
   ASSERT_TRUE(r.success()) << "in " << name_ << ": " << line << "\n" << r.out << r.err;
 }
 
-// gcc 12 warns (-Warray-bounds) inside libstdc++ when a string built from a
-// literal this long is appended to: a known false positive (GCC bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-std::string built_program(const std::string& name) {
-  return std::string(VX_TEST_BINARY_DIR) + "/bin/" + name;
-}
-#pragma GCC diagnostic pop
+std::string built_program(const std::string& name) { return VX_TEST_BINARY_DIR "/bin/" + name; }
 
 std::string cmdhost_path() { return built_program("vextorin-cmdhost"); }
 

@@ -59,8 +59,8 @@ TEST(AirportReport, Edges) {
   // A later heading inside the section replaces the SSID; a second section wins.
   w = parse_airport_report(head + "              Security:\n");
   EXPECT_EQ(w.ssid, "Security");
-  w = parse_airport_report(std::string(kAirport) +
-                           "          Current Network Information:\n            Home:\n");
+  w = parse_airport_report(kAirport +
+                           std::string("          Current Network Information:\n            Home:\n"));
   EXPECT_EQ(w.ssid, "Home");
 }
 

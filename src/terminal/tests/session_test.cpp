@@ -172,7 +172,7 @@ TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   auto second = connect("c2");
   // The first session got Close: its last words are dropped as stale.
-  ::write(first->peer, "stale", 5);
+  ASSERT_EQ(::write(first->peer, "stale", 5), 5);
   second->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
   Json st = status();
@@ -190,7 +190,7 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   auto s = connect("c1");
   s->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
-  ::write(s->peer, "bye", 3);
+  ASSERT_EQ(::write(s->peer, "bye", 3), 3);
   s->close_peer();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(shown(), "bye");  // flushed before the end

@@ -20,8 +20,8 @@ void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios:
 }  // namespace
 
 TEST(TftpFilename, Table) {
-  const std::string traversal = std::string("!") + kTraversalRejected;
-  const std::string empty = std::string("!") + kEmptyFilename;
+  const std::string traversal = "!" + std::string(kTraversalRejected);
+  const std::string empty = "!" + std::string(kEmptyFilename);
   struct {
     const char* in;
     std::string want;

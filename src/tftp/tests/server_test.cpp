@@ -587,7 +587,9 @@ TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
   EXPECT_TRUE(fs::is_symlink(served / "link.bin"));
   EXPECT_EQ(testkit::read_file(served / "target.bin"), "keep");
   EXPECT_TRUE(fs::is_fifo(served / "pipe"));
-  if (device) EXPECT_TRUE(fs::is_character_file(served / "null"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(served / "null"));
+  }
 }
 
 TEST_F(TftpServer, ServingAndUploadingLeaveTheUsersFilesAlone) {
