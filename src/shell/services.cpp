@@ -12,6 +12,7 @@
 #include "update/release_json.hpp"
 #include "update/updater.hpp"
 #include "util/command_error.hpp"
+#include "util/result.hpp"
 
 namespace vx::shell {
 
@@ -96,17 +97,16 @@ update::Updater& updater() {
 }
 
 // Network and installation work runs off the GTK thread; one at a time.
-void run_update_job(std::function<Json()> job, ServiceDone done) {
+void run_update_job(std::function<Result<Json>()> job, ServiceDone done) {
   static std::atomic<bool> busy{false};
   if (busy.exchange(true)) return done(false, "An update check or installation is already running");
   Runtime::get().spawn_long([job = std::move(job), done = std::move(done)] {
     bool ok = true;
     std::string text;
     try {
-      text = dump_json(job());
-    } catch (const update::UpdateError& e) {
-      ok = false;
-      text = e.what();
+      auto answer = job();
+      ok = answer.ok();
+      text = ok ? dump_json(*answer) : answer.error().text;
     } catch (const std::exception& e) {
       ok = false;
       text = std::string("The update failed: ") + e.what();
@@ -167,15 +167,16 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
               g_file_test(arg_string(args, "path").c_str(), G_FILE_TEST_EXISTS));
   if (op == "updater:check")
     return run_update_job(
-        [] {
+        []() -> Result<Json> {
           auto r = updater().check();
-          return r ? update::release_descriptor(*r, updater().running_version()) : Json(nullptr);
+          if (!r) return r.error();
+          return *r ? update::release_descriptor(**r, updater().running_version()) : Json(nullptr);
         },
         std::move(done));
   if (op == "updater:download_and_install")
     return run_update_job(
-        [] {
-          updater().download_and_install();
+        []() -> Result<Json> {
+          if (auto installed = updater().download_and_install(); !installed) return installed.error();
           return Json(nullptr);
         },
         std::move(done));

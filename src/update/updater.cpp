@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -35,11 +37,11 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1 << 20;
 
-// One GET through the HTTPS client; throws UpdateError on a transport
-// failure or a status other than 2xx, answers nullopt when the body is over
-// `limit`. `file`, when given, receives the body.
-std::optional<HttpsResponse> fetch(const std::string& url, const Settings& settings, std::uint64_t limit,
-                                   std::FILE* file, const char* what) {
+// One GET through the HTTPS client; an error on a transport failure or a
+// status other than 2xx, nullopt when the body is over `limit`. `file`, when
+// given, receives the body.
+Result<std::optional<HttpsResponse>> fetch(const std::string& url, const Settings& settings,
+                                           std::uint64_t limit, std::FILE* file, const char* what) {
   HttpsRequest request;
   request.url = url;
   request.ca_file = settings.ca_file;
@@ -50,19 +52,19 @@ std::optional<HttpsResponse> fetch(const std::string& url, const Settings& setti
     const HttpsError& e = result.error();
     switch (e.kind) {
       case HttpsFailure::TooLarge:
-        return std::nullopt;
+        return std::optional<HttpsResponse>();
       case HttpsFailure::NotHttps:
-        throw UpdateError(fmt::format("The {} address is not an https URL", what));
+        return Error{fmt::format("The {} address is not an https URL", what)};
       case HttpsFailure::Write:
-        throw UpdateError(fmt::format("Writing the {} failed: {}", what, e.text));
+        return Error{fmt::format("Writing the {} failed: {}", what, e.text)};
       default:
-        throw UpdateError(fmt::format("The {} could not be fetched: {}", what, e.text));
+        return Error{fmt::format("The {} could not be fetched: {}", what, e.text)};
     }
   }
   long status = result.value().status;
   if (status < 200 || status > 299)
-    throw UpdateError(fmt::format("The {} could not be fetched: HTTP {}", what, status));
-  return std::move(result.value());
+    return Error{fmt::format("The {} could not be fetched: HTTP {}", what, status)};
+  return std::optional<HttpsResponse>(std::move(result.value()));
 }
 
 bool trusted_version_is(const std::string& comment, const std::string& version) {
@@ -132,49 +134,54 @@ void remove_update_leftovers(const fs::path& data_dir) {
   fs::remove(list, ec);
 }
 
-int compare_versions(const std::string& a, const std::string& b) {
-  auto parse = [](const std::string& t) {
+Result<int> compare_versions(const std::string& a, const std::string& b) {
+  auto parse = [](const std::string& t) -> Result<std::array<unsigned long, 3>> {
     unsigned long v[3];
     char tail = 0;
     if (std::sscanf(t.c_str(), "%lu.%lu.%lu%c", &v[0], &v[1], &v[2], &tail) != 3 ||
         t.find_first_not_of("0123456789.") != std::string::npos)
-      throw UpdateError(fmt::format("\"{}\" is not a version of the form major.minor.patch", t));
+      return Error{fmt::format("\"{}\" is not a version of the form major.minor.patch", t)};
     return std::array<unsigned long, 3>{v[0], v[1], v[2]};
   };
-  auto x = parse(a), y = parse(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
+  auto x = parse(a);
+  if (!x) return x.error();
+  auto y = parse(b);
+  if (!y) return y.error();
+  return *x < *y ? -1 : (*x > *y ? 1 : 0);
 }
 
-Release parse_manifest(const std::string& body) {
-  auto bad = [](const std::string& why) { return UpdateError("The update manifest is not valid: " + why); };
+Result<Release> parse_manifest(const std::string& body) {
+  auto bad = [](const std::string& why) { return Error{"The update manifest is not valid: " + why}; };
   auto parsed = parse_json(body);
-  if (!parsed || !parsed->value.is_object()) throw bad("not a JSON object");
+  if (!parsed || !parsed->value.is_object()) return bad("not a JSON object");
   // Readers that keep the first of two equal keys would see another release.
   if (!parsed->duplicate_keys.empty())
-    throw bad(fmt::format("\"{}\" is given more than once", *parsed->duplicate_keys.begin()));
+    return bad(fmt::format("\"{}\" is given more than once", *parsed->duplicate_keys.begin()));
   const Json& j = parsed->value;
-  auto text = [&](const Json& o, const char* key, bool required) -> std::string {
+  // An absent optional text reads as empty.
+  auto text = [&](const Json& o, const char* key, bool required, std::string& out) -> Result<void> {
     if (!o.contains(key) || o[key].is_null()) {
-      if (required) throw bad(fmt::format("missing \"{}\"", key));
+      if (required) return bad(fmt::format("missing \"{}\"", key));
       return {};
     }
-    if (!o[key].is_string()) throw bad(fmt::format("\"{}\" is not a text", key));
-    return o[key].get<std::string>();
+    if (!o[key].is_string()) return bad(fmt::format("\"{}\" is not a text", key));
+    out = o[key].get<std::string>();
+    return {};
   };
   Release r;
-  r.version = text(j, "version", true);
-  r.date = text(j, "date", false);
-  r.notes = text(j, "notes", false);
-  if (!j.contains("platforms") || !j["platforms"].is_object()) throw bad("missing \"platforms\"");
+  for (auto [key, required, out] : {std::tuple{"version", true, &r.version},
+                                    std::tuple{"date", false, &r.date}, std::tuple{"notes", false, &r.notes}})
+    if (auto read = text(j, key, required, *out); !read) return read.error();
+  if (!j.contains("platforms") || !j["platforms"].is_object()) return bad("missing \"platforms\"");
   if (!j["platforms"].contains(kPlatform))
-    throw UpdateError(fmt::format("The update manifest names no release for this platform ({})", kPlatform));
+    return Error{fmt::format("The update manifest names no release for this platform ({})", kPlatform)};
   const Json& p = j["platforms"][kPlatform];
-  if (!p.is_object()) throw bad(fmt::format("\"{}\" is not an object", kPlatform));
-  r.url = text(p, "url", true);
-  r.signature = text(p, "signature", true);
-  if (!p.contains("size") || !p["size"].is_number_unsigned()) throw bad("missing \"size\"");
+  if (!p.is_object()) return bad(fmt::format("\"{}\" is not an object", kPlatform));
+  for (auto [key, out] : {std::pair{"url", &r.url}, std::pair{"signature", &r.signature}})
+    if (auto read = text(p, key, true, *out); !read) return read.error();
+  if (!p.contains("size") || !p["size"].is_number_unsigned()) return bad("missing \"size\"");
   r.size = p["size"].get<std::uint64_t>();
-  compare_versions(r.version, "0.0.0");
+  if (auto version = compare_versions(r.version, "0.0.0"); !version) return version.error();
   return r;
 }
 
@@ -195,96 +202,99 @@ Updater::Updater(Settings settings, std::string running_version, fs::path data_d
       data_dir_(std::move(data_dir)),
       target_(std::move(target)) {}
 
-std::optional<Release> Updater::check() {
-  if (settings_.endpoint.empty()) throw UpdateError("No update endpoint is configured");
+Result<std::optional<Release>> Updater::check() {
+  if (settings_.endpoint.empty()) return Error{"No update endpoint is configured"};
   auto got = fetch(settings_.endpoint, settings_, kMaxManifestBytes, nullptr, "update manifest");
-  if (!got) throw UpdateError("The update manifest is larger than 1 MiB");
-  Release r = parse_manifest(got->body);
+  if (!got) return got.error();
+  if (!*got) return Error{"The update manifest is larger than 1 MiB"};
+  auto r = parse_manifest((*got)->body);
+  if (!r) return r.error();
   std::lock_guard lk(mu_);
-  if (compare_versions(r.version, running_) <= 0) {
+  auto order = compare_versions(r->version, running_);
+  if (!order) return order.error();
+  if (*order <= 0) {
     held_.reset();
-    return std::nullopt;
+    return std::optional<Release>();
   }
-  held_ = r;
-  return r;
+  held_ = *r;
+  return std::optional<Release>(std::move(*r));
 }
 
-fs::path Updater::download(const Release& r, std::string& sha256) {
+Result<fs::path> Updater::download(const Release& r, std::string& sha256) {
   if (r.size == 0 || r.size > kMaxReleaseBytes)
-    throw UpdateError(fmt::format("The release size ({} bytes) is outside the allowed 1 to {} bytes", r.size,
-                                  kMaxReleaseBytes));
+    return Error{fmt::format("The release size ({} bytes) is outside the allowed 1 to {} bytes", r.size,
+                             kMaxReleaseBytes)};
   auto key = parse_embedded_public_key(settings_.pubkey);
-  if (!key) throw UpdateError("The release key of this build is not usable: " + key.error().text);
+  if (!key) return Error{"The release key of this build is not usable: " + key.error().text};
   auto sig = parse_signature(r.signature);
-  if (!sig) throw UpdateError("The release signature is not valid: " + sig.error().text);
+  if (!sig) return Error{"The release signature is not valid: " + sig.error().text};
 
   fs::path dir = data_dir_ / "updates";
   std::error_code ec;
   fs::path part = dir / fmt::format("vextorin-{}.deb.part", r.version);
   std::FILE* f = std::fopen(part.c_str(), "wbe");
-  if (!f) throw UpdateError(fmt::format("Cannot write {}: {}", part.string(), os_error_text(errno)));
-  std::optional<HttpsResponse> got;
-  try {
-    got = fetch(r.url, settings_, r.size, f, "release download");
-  } catch (...) {
+  if (!f) return Error{fmt::format("Cannot write {}: {}", part.string(), os_error_text(errno))};
+  auto fetched = fetch(r.url, settings_, r.size, f, "release download");
+  if (!fetched) {
     std::fclose(f);
     remove_quietly(part);
-    throw;
+    return fetched.error();
   }
+  std::optional<HttpsResponse>& got = *fetched;
   int flush_error = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0 ? 0 : errno;
   if (std::fclose(f) != 0 && !flush_error) flush_error = errno;
   auto refuse = [&](const std::string& why) {
     remove_quietly(part);
-    return UpdateError(why + "; the update was not installed");
+    return Error{why + "; the update was not installed"};
   };
   if (!got)
-    throw refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
-  if (flush_error) throw refuse("Writing the release download failed: " + os_error_text(flush_error));
+    return refuse(fmt::format("The release download is larger than the {} bytes the manifest names", r.size));
+  if (flush_error) return refuse("Writing the release download failed: " + os_error_text(flush_error));
   if (got->received != r.size)
-    throw refuse(fmt::format("The release download ended after {} of {} bytes", got->received, r.size));
+    return refuse(fmt::format("The release download ended after {} of {} bytes", got->received, r.size));
   auto verified = verify_file(*key, *sig, part);
   if (!verified)
-    throw refuse("The release does not verify against the release key (" + verified.error().text + ")");
+    return refuse("The release does not verify against the release key (" + verified.error().text + ")");
   sha256 = std::move(*verified);
   if (!trusted_version_is(sig->trusted_comment, r.version))
-    throw refuse(fmt::format("The signed release is not version {}", r.version));
+    return refuse(fmt::format("The signed release is not version {}", r.version));
   fs::path done = dir / fmt::format("vextorin-{}.deb", r.version);
   fs::rename(part, done, ec);
-  if (ec) throw refuse("Keeping the release download failed: " + ec.message());
+  if (ec) return refuse("Keeping the release download failed: " + ec.message());
   return done;
 }
 
-void Updater::download_and_install() {
+Result<void> Updater::download_and_install() {
   std::optional<Release> r;
   {
     std::lock_guard lk(mu_);
     r = held_;
   }
-  if (!r) r = check();
-  if (!r) throw UpdateError(fmt::format("No newer release than {} is available", running_));
-  if (compare_versions(r->version, running_) <= 0)
-    throw UpdateError(
-        fmt::format("Release {} is not newer than the running version {}", r->version, running_));
-  if (data_dir_.empty()) throw UpdateError("The application data directory could not be determined");
+  if (!r) {
+    auto checked = check();
+    if (!checked) return checked.error();
+    r = std::move(*checked);
+  }
+  if (!r) return Error{fmt::format("No newer release than {} is available", running_)};
+  auto order = compare_versions(r->version, running_);
+  if (!order) return order.error();
+  if (*order <= 0)
+    return Error{fmt::format("Release {} is not newer than the running version {}", r->version, running_)};
+  if (data_dir_.empty()) return Error{"The application data directory could not be determined"};
   fs::path dir = data_dir_ / "updates";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) throw UpdateError(fmt::format("Cannot create {}: {}", dir.string(), ec.message()));
+  if (ec) return Error{fmt::format("Cannot create {}: {}", dir.string(), ec.message())};
   fs::permissions(dir, fs::perms::owner_all, ec);
   UniqueFd lock = lock_updates(dir);
-  if (!lock) throw UpdateError("Another Vextorin process is installing an update");
+  if (!lock) return Error{"Another Vextorin process is installing an update"};
   std::string sha256;
-  fs::path deb = download(*r, sha256);
-  try {
-    if (target_.kind == InstallTarget::Kind::Package)
-      install_package(deb, sha256);
-    else
-      install_user_copy(deb);
-  } catch (...) {
-    remove_quietly(deb);
-    throw;
-  }
-  remove_quietly(deb);
+  auto deb = download(*r, sha256);
+  if (!deb) return deb.error();
+  auto installed =
+      target_.kind == InstallTarget::Kind::Package ? install_package(*deb, sha256) : install_user_copy(*deb);
+  remove_quietly(*deb);
+  return installed;
 }
 
 namespace {
@@ -309,21 +319,21 @@ std::string prompt_failure_text(int exit_code, const std::string& pkexec_err) {
 
 // The package goes to the root step with the SHA-256 of the verified bytes;
 // the step installs only a root-owned copy with that hash.
-void Updater::install_package(const fs::path& deb, const std::string& sha256) {
+Result<void> Updater::install_package(const fs::path& deb, const std::string& sha256) {
   fs::path step = target_.prefix / kInstallStep;
-  if (::access(kPkexec, X_OK) != 0) throw UpdateError(kPkexecMissing);
+  if (::access(kPkexec, X_OK) != 0) return Error{kPkexecMissing};
   if (::access(step.c_str(), X_OK) != 0)
-    throw UpdateError(
-        fmt::format("The installer {} is missing; reinstall Vextorin to update it", step.string()));
+    return Error{fmt::format("The installer {} is missing; reinstall Vextorin to update it", step.string())};
   auto r = run_capture({kPkexec, step.string(), deb.string(), sha256}, std::chrono::minutes(30));
-  if (r.spawn_error == ENOENT) throw UpdateError(kPkexecMissing);
-  if (r.spawn_error) throw UpdateError("Starting pkexec failed: " + os_error_text(r.spawn_error));
+  if (r.spawn_error == ENOENT) return Error{kPkexecMissing};
+  if (r.spawn_error) return Error{"Starting pkexec failed: " + os_error_text(r.spawn_error)};
   auto code = r.exit_code();
-  if (code == 126 || code == 127) throw UpdateError(prompt_failure_text(*code, r.err));
+  if (code == 126 || code == 127) return Error{prompt_failure_text(*code, r.err)};
   if (code == kStepNotVerified)
-    throw UpdateError(
-        "The downloaded package changed after its signature was checked; the update was not installed");
-  if (!r.success()) throw UpdateError("Installing the package failed: " + trim(sanitize_utf8(r.err)));
+    return Error{
+        "The downloaded package changed after its signature was checked; the update was not installed"};
+  if (!r.success()) return Error{"Installing the package failed: " + trim(sanitize_utf8(r.err))};
+  return {};
 }
 
 namespace {
@@ -356,28 +366,28 @@ int copy_beside(const fs::path& src, const fs::path& dst, std::unique_ptr<Atomic
 // Each file is first written beside its target, so every rename stays on one
 // file system; the program itself is renamed last. A failure before the
 // renames leaves the old version as it was.
-void Updater::install_user_copy(const fs::path& deb) {
+Result<void> Updater::install_user_copy(const fs::path& deb) {
   fs::path bin = target_.exe.parent_path();
   if (::access(bin.c_str(), W_OK) != 0)
-    throw UpdateError(
+    return Error{
         fmt::format("This copy of Vextorin in {} cannot be changed by this user; update it where it "
                     "was installed",
-                    bin.string()));
+                    bin.string())};
   fs::path stage = data_dir_ / "updates" / kUnpacked;
   fs::path list = data_dir_ / "updates" / kStagedList;
   remove_quietly(stage);
   auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5));
   if (!x.success()) {
     remove_quietly(stage);
-    throw UpdateError("Unpacking the release failed: " +
-                      (x.spawn_error ? os_error_text(x.spawn_error) : trim(sanitize_utf8(x.err))));
+    return Error{"Unpacking the release failed: " +
+                 (x.spawn_error ? os_error_text(x.spawn_error) : trim(sanitize_utf8(x.err)))};
   }
   fs::path root = stage / "usr";
   fs::path program_rel = fs::path("bin") / target_.exe.filename();
   std::error_code ec;
   if (!fs::is_regular_file(root / program_rel, ec)) {
     remove_quietly(stage);
-    throw UpdateError("The release does not contain " + program_rel.string());
+    return Error{"The release does not contain " + program_rel.string()};
   }
   // Regular files go through an atomic save; a link is made beside its
   // target and renamed in the same way.
@@ -394,33 +404,53 @@ void Updater::install_user_copy(const fs::path& deb) {
     remove_quietly(stage);
     remove_quietly(list);
   };
-  try {
+  // Writes every new file beside its target; an error code and the path it concerns on failure.
+  auto prepare = [&](fs::path& failed) -> std::error_code {
+    auto at = [&](const fs::path& p, std::error_code e) {
+      failed = p;
+      return e;
+    };
+    std::error_code err;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-      if (it->is_regular_file() || it->is_symlink()) files.push_back(fs::relative(it->path(), root));
+    failed = root;
+    for (auto it = fs::recursive_directory_iterator(root, err);
+         !err && it != fs::recursive_directory_iterator(); it.increment(err)) {
+      fs::file_status st = it->symlink_status(err);
+      if (err) return at(it->path(), err);
+      if (!fs::is_regular_file(st) && !fs::is_symlink(st)) continue;
+      files.push_back(fs::relative(it->path(), root, err));
+      if (err) return at(it->path(), err);
+    }
+    if (err) return err;
     // The program last.
     std::stable_partition(files.begin(), files.end(), [&](const fs::path& p) { return p != program_rel; });
     std::string targets;
     for (const auto& rel : files) targets += (target_.prefix / rel).string() + "\n";
     if (auto saved = save_file_atomically(list.string(), targets, {.mode = 0600}); !saved)
-      throw fs::filesystem_error("save", list, std::error_code(saved.error().code, std::generic_category()));
+      return at(list, std::error_code(saved.error().code, std::generic_category()));
     for (const auto& rel : files) {
       fs::path src = root / rel;
       Staged s{target_.prefix / rel, nullptr, {}};
-      fs::create_directories(s.dst.parent_path());
-      if (fs::is_symlink(src)) {
+      fs::create_directories(s.dst.parent_path(), err);
+      if (err) return at(s.dst.parent_path(), err);
+      failed = src;
+      if (fs::is_symlink(fs::symlink_status(src, err))) {
         s.link = link_temporary(s.dst);
         remove_quietly(s.link);
-        fs::copy_symlink(src, s.link);
-      } else if (int err = copy_beside(src, s.dst, s.file)) {
-        throw fs::filesystem_error("copy", src, std::error_code(err, std::generic_category()));
+        fs::copy_symlink(src, s.link, err);
+      } else if (!err) {
+        if (int e = copy_beside(src, s.dst, s.file)) err = std::error_code(e, std::generic_category());
       }
+      if (err) return err;
       staged.push_back(std::move(s));
     }
-  } catch (const fs::filesystem_error& e) {
+    return {};
+  };
+  fs::path failed;
+  if (std::error_code err = prepare(failed)) {
     unstage();
-    throw UpdateError(std::string("Preparing the new files failed: ") + e.code().message() + " (" +
-                      e.path1().string() + ")");
+    return Error{std::string("Preparing the new files failed: ") + err.message() + " (" + failed.string() +
+                 ")"};
   }
   for (auto& s : staged) {
     int err = 0;
@@ -433,12 +463,13 @@ void Updater::install_user_copy(const fs::path& deb) {
     if (err) {
       std::string dst = s.dst.string();
       unstage();
-      throw UpdateError(fmt::format("Replacing {} failed: {}", dst, std::generic_category().message(err)));
+      return Error{fmt::format("Replacing {} failed: {}", dst, std::generic_category().message(err))};
     }
   }
   staged.clear();
   remove_quietly(stage);
   remove_quietly(list);
+  return {};
 }
 
 std::string relaunch(const fs::path& exe, const std::vector<std::string>& args) {

@@ -9,16 +9,12 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace vx::update {
+#include "util/result.hpp"
 
-// Every failure of a check or an installation, with the text shown to the user.
-struct UpdateError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace vx::update {
 
 struct Settings {
   std::string endpoint;  // https URL of the manifest
@@ -40,10 +36,10 @@ struct Release {
   std::string signature;  // the .minisig text
 };
 
-// Reads a manifest; throws UpdateError naming what is wrong.
-Release parse_manifest(const std::string& body);
-// -1, 0, 1 for "major.minor.patch" texts; throws UpdateError on others.
-int compare_versions(const std::string& a, const std::string& b);
+// Reads a manifest; the error names what is wrong.
+Result<Release> parse_manifest(const std::string& body);
+// -1, 0, 1 for "major.minor.patch" texts; an error for others.
+Result<int> compare_versions(const std::string& a, const std::string& b);
 
 struct InstallTarget {
   enum class Kind { Package, UserCopy };
@@ -59,17 +55,18 @@ class Updater {
  public:
   Updater(Settings settings, std::string running_version, std::filesystem::path data_dir,
           InstallTarget target);
-  // The newer release, or none when the running version is current.
-  std::optional<Release> check();
+  // The newer release, or none when the running version is current. Every
+  // failure of a check or an installation carries the text shown to the user.
+  Result<std::optional<Release>> check();
   // Downloads, verifies and installs the release found by the last check
   // (checking first when there was none). Nothing changes on failure.
-  void download_and_install();
+  Result<void> download_and_install();
   const std::string& running_version() const { return running_; }
 
  private:
-  std::filesystem::path download(const Release& r, std::string& sha256);
-  void install_package(const std::filesystem::path& deb, const std::string& sha256);
-  void install_user_copy(const std::filesystem::path& deb);
+  Result<std::filesystem::path> download(const Release& r, std::string& sha256);
+  Result<void> install_package(const std::filesystem::path& deb, const std::string& sha256);
+  Result<void> install_user_copy(const std::filesystem::path& deb);
 
   Settings settings_;
   std::string running_;

@@ -108,17 +108,24 @@ TEST(Versions, OrderAndMalformed) {
     int want;
   } cases[] = {{"0.1.53", "0.1.53", 0}, {"0.1.54", "0.1.53", 1}, {"0.2.0", "0.1.99", 1},
                {"0.10.0", "0.9.9", 1},  {"1.0.0", "0.99.99", 1}, {"0.1.9", "0.1.10", -1}};
-  for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.want) << c.a << " " << c.b;
-  for (const char* bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.3-rc1", "1.-2.3"})
-    EXPECT_THROW(compare_versions(bad, "0.0.0"), UpdateError) << bad;
+  for (const auto& c : cases) {
+    auto order = compare_versions(c.a, c.b);
+    ASSERT_TRUE(order) << order.error().text;
+    EXPECT_EQ(*order, c.want) << c.a << " " << c.b;
+  }
+  for (const char* bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.3-rc1", "1.-2.3"}) {
+    EXPECT_FALSE(compare_versions(bad, "0.0.0")) << bad;
+    EXPECT_FALSE(compare_versions("0.0.0", bad)) << bad;
+  }
 }
 
 TEST(Manifest, ReadsThePlatformEntryAndNamesWhatIsWrong) {
-  Release r = parse_manifest(R"({"version":"0.2.0","date":"d","notes":"n","platforms":{"linux-x86_64":
+  auto r = parse_manifest(R"({"version":"0.2.0","date":"d","notes":"n","platforms":{"linux-x86_64":
       {"url":"https://h/r.deb","size":12,"signature":"s"}}})");
-  EXPECT_EQ(r.version, "0.2.0");
-  EXPECT_EQ(r.url, "https://h/r.deb");
-  EXPECT_EQ(r.size, 12u);
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(r->version, "0.2.0");
+  EXPECT_EQ(r->url, "https://h/r.deb");
+  EXPECT_EQ(r->size, 12u);
   struct Case {
     std::string body;
     const char* error;
@@ -139,11 +146,8 @@ TEST(Manifest, ReadsThePlatformEntryAndNamesWhatIsWrong) {
        "\"latest\" is not a version of the form major.minor.patch"},
   };
   for (const auto& c : cases) {
-    try {
-      parse_manifest(c.body);
-      ADD_FAILURE() << c.body;
-    } catch (const UpdateError& e) {
-      EXPECT_EQ(std::string(e.what()), c.error) << c.body;
-    }
+    auto parsed = parse_manifest(c.body);
+    ASSERT_FALSE(parsed) << c.body;
+    EXPECT_EQ(parsed.error().text, c.error) << c.body;
   }
 }

@@ -32,18 +32,18 @@ int main(int argc, char** argv) {
   auto app = make_app(catalogue, nullptr);
   update::Updater u(update::settings_from_config(Json::object(), app->settings().get<update::Endpoints>()),
                     VX_VERSION, args[1], target);
-  try {
-    if (action == "check") {
-      auto r = u.check();
-      std::printf("%s\n",
-                  r ? dump_json(update::release_descriptor(*r, u.running_version())).c_str() : "null");
-      return 0;
-    }
-    u.download_and_install();
-  } catch (const update::UpdateError& e) {
-    std::printf("error: %s\n", e.what());
+  auto fail = [](const Error& e) {
+    std::printf("error: %s\n", e.text.c_str());
     return 1;
+  };
+  if (action == "check") {
+    auto r = u.check();
+    if (!r) return fail(r.error());
+    std::printf("%s\n",
+                *r ? dump_json(update::release_descriptor(**r, u.running_version())).c_str() : "null");
+    return 0;
   }
+  if (auto installed = u.download_and_install(); !installed) return fail(installed.error());
   std::printf("installed\n");
   std::fflush(stdout);
   if (action == "install-package") return 0;

@@ -294,6 +294,17 @@ TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   expect_unchanged();
 }
 
+TEST_F(SelfUpdate, UnwritableFolderOfTheCopyIsNamedAndChangesNothing) {
+  fs::create_directories(home + "/prefix/share");
+  std::string share = home + "/prefix/share";
+  std::string out =
+      run("newer", "install", "",
+          "mount --bind " + share + " " + share + " && mount -o remount,bind,ro " + share + " && exec");
+  EXPECT_EQ(out,
+            "error: Preparing the new files failed: Read-only file system (" + share + "/applications)\n");
+  expect_unchanged();
+}
+
 TEST_F(SelfUpdate, FullDiskIsNamed) {
   fs::create_directories(home + "/data");
   std::string out = run("newer", "install", "", "mount -t tmpfs -o size=8k tmpfs " + home + "/data && exec");
