@@ -100,9 +100,9 @@ Result<void> run_capture_program(
   SpawnOptions opts;
   opts.in = Stdio::Pipe;
   opts.err = Stdio::Null;
-  int err = 0;
-  auto child = Child::spawn(argv, opts, &err);
-  if (!child) return os_failure(err);
+  auto started = Child::spawn(argv, opts);
+  if (!started) return started.error();
+  auto child = std::move(*started);
   int in = child->take_stdin();
   // Small enough for the pipe: written whole before reading. A program that
   // ends without reading it still reports on its output, which decides.

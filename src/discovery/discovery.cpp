@@ -41,14 +41,14 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
                false);
     return;
   }
-  int err = 0;
   SpawnOptions opts;
   opts.err = Stdio::Null;
-  auto child = Child::spawn({program, *chosen}, opts, &err);
-  if (!child) {
-    emit_error(*app, tok, os_error_text(err), privilege_errno(err));
+  auto started = Child::spawn({program, *chosen}, opts);
+  if (!started) {
+    emit_error(*app, tok, started.error().text, privilege_errno(started.error().code));
     return;
   }
+  auto child = std::move(*started);
   int fd = child->take_stdout();
   RecordStream in(fd);
   char kind = 0;

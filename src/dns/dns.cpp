@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -206,8 +205,8 @@ RrList ask(const Config& c, const std::string& name, ldns_rr_type type, const st
   if (!raw) throw CommandError(fmt::format("Invalid domain name: {}", name));
   Rdf dname(raw);
   auto got = dns_exchange(c.servers, dname.get(), type, ExchangeSettings{});
-  if (auto* e = std::get_if<std::string>(&got)) throw CommandError(*e);
-  auto& answer = std::get<ExchangeAnswer>(got);
+  if (!got) throw CommandError(got.error().text);
+  auto& answer = *got;
   over_tcp = answer.over_tcp;
   RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
   if (!records || ldns_rr_list_rr_count(records.get()) == 0)

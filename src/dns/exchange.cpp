@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -225,17 +226,16 @@ bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* 
          ldns_dname_compare(ldns_rr_owner(rr), name) == 0;
 }
 
-std::variant<ExchangeAnswer, std::string> dns_exchange(const std::vector<NameServer>& servers,
-                                                       const ldns_rdf* name, ldns_rr_type type,
-                                                       const ExchangeSettings& settings) {
-  if (servers.empty()) return std::string("No name servers to ask");
+Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, const ldns_rdf* name,
+                                    ldns_rr_type type, const ExchangeSettings& settings) {
+  if (servers.empty()) return Error{"No name servers to ask"};
   ldns_rdf* qname = ldns_rdf_clone(name);
   PktPtr query(ldns_pkt_query_new(qname, type, LDNS_RR_CLASS_IN, LDNS_RD));
-  if (!query) return std::string("Could not build the query");
+  if (!query) return Error{"Could not build the query"};
   ldns_pkt_set_edns_udp_size(query.get(), settings.edns_size);
 
   std::size_t ignored = 0;
-  std::optional<std::string> failure;  // the last reason other than silence
+  std::optional<Error> failure;  // the last reason other than silence
   for (int attempt = 0; attempt < settings.attempts; ++attempt) {
     for (const auto& ns : servers) {
       std::uint16_t id = random_id();
@@ -249,15 +249,17 @@ std::variant<ExchangeAnswer, std::string> dns_exchange(const std::vector<NameSer
         ldns_pkt_set_id(query.get(), id);
         auto tcp = ask_tcp(ns, query.get(), id, name, type, settings.timeout);
         if (auto* pkt = std::get_if<PktPtr>(&tcp)) return ExchangeAnswer{std::move(*pkt), true};
-        return fmt::format(
+        return Error{fmt::format(
             "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
-            ns.text, std::get<std::string>(tcp));
+            ns.text, std::get<std::string>(tcp))};
       }
       if (o.error == ECONNREFUSED)
-        failure =
-            fmt::format("The DNS server {} refused the connection: nothing answers on port 53", ns.text);
+        failure = Error{
+            fmt::format("The DNS server {} refused the connection: nothing answers on port 53", ns.text),
+            ECONNREFUSED};
       else if (o.error != 0)
-        failure = fmt::format("Could not reach the DNS server {}: {}", ns.text, os_error_text(o.error));
+        failure = Error{fmt::format("Could not reach the DNS server {}: {}", ns.text, os_error_text(o.error)),
+                        o.error};
     }
   }
   if (failure) return *failure;
@@ -267,7 +269,7 @@ std::variant<ExchangeAnswer, std::string> dns_exchange(const std::vector<NameSer
           ? fmt::format("The DNS server {} did not answer within {:g} s", servers[0].text, secs)
           : fmt::format("The DNS servers {} did not answer within {:g} s each", joined(servers), secs);
   if (ignored > 0) text += fmt::format(" ({} replies that did not match the question were ignored)", ignored);
-  return text;
+  return Error{std::move(text)};
 }
 
 }  // namespace vx

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "dns/ldns.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -43,10 +43,9 @@ struct ExchangeAnswer {
   bool over_tcp = false;
 };
 
-// The first answer that matches the question, or an error text.
-std::variant<ExchangeAnswer, std::string> dns_exchange(const std::vector<NameServer>& servers,
-                                                       const ldns_rdf* name, ldns_rr_type type,
-                                                       const ExchangeSettings& settings);
+// The first answer that matches the question, or why none came.
+Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, const ldns_rdf* name,
+                                    ldns_rr_type type, const ExchangeSettings& settings);
 
 // Whether `reply` answers the query with `id` for (name, type, IN): a
 // response (QR set) to a standard query with that id, whose question section

@@ -84,7 +84,8 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, int pidfd,
     std::lock_guard lk(slot->mutex);
     // Only the current run's child can be in the slot.
     if (!token.current() || !slot->child) return;
-    if (!slot->child->try_wait()) return;
+    auto ended = slot->child->try_wait();
+    if (!ended || !*ended) return;
   }
   if (token.stopped()) return;
   // The last lines may still be in the pipe: they come before the end.
@@ -108,9 +109,9 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
     opts.in = Stdio::Inherit;
     opts.out = Stdio::Pipe;
     opts.err = spec.on_stderr ? Stdio::Pipe : Stdio::Null;
-    int e = 0;
-    auto child = Child::spawn(spec.argv, opts, &e);
-    if (!child) throw CommandError(spec.start_error_prefix + os_error_text(e));
+    auto started = Child::spawn(spec.argv, opts);
+    if (!started) throw CommandError(spec.start_error_prefix + started.error().text);
+    auto child = std::move(*started);
     out = child->take_stdout();
     if (out < 0) throw CommandError("Failed to capture stdout");
     if (spec.on_stderr) {

@@ -13,7 +13,9 @@
 
 #include "terminal/kinds.hpp"
 #include "terminal/telnet_filter.hpp"
+#include "util/fd.hpp"
 #include "util/os_error.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -41,29 +43,18 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// Connects without blocking past the session's deadline; errno on failure.
-int connect_with_deadline(const addrinfo* ai, int& err) {
-  int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-  if (fd < 0) {
-    err = errno;
-    return -1;
-  }
-  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-  if (errno != EINPROGRESS) {
-    err = errno;
-    ::close(fd);
-    return -1;
-  }
-  pollfd pf{fd, POLLOUT, 0};
+// Connects without blocking past the session's deadline.
+Result<UniqueFd> connect_with_deadline(const addrinfo* ai) {
+  UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
+  if (!fd) return os_failure(errno);
+  if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (errno != EINPROGRESS) return os_failure(errno);
+  pollfd pf{fd.get(), POLLOUT, 0};
   int n = ::poll(&pf, 1, static_cast<int>(std::chrono::milliseconds(kConnectDeadline).count()));
   int so = ETIMEDOUT;
   socklen_t len = sizeof so;
-  if (n > 0) ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so, &len);
-  if (so != 0) {
-    err = so;
-    ::close(fd);
-    return -1;
-  }
+  if (n > 0) ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so, &len);
+  if (so != 0) return os_failure(so);
   return fd;
 }
 
@@ -87,7 +78,13 @@ class TelnetSession : public NetworkSession {
       return Error{
           fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc))};
     int err = 0;
-    for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) fd_ = connect_with_deadline(ai, err);
+    for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) {
+      auto fd = connect_with_deadline(ai);
+      if (fd)
+        fd_ = fd->release();
+      else
+        err = fd.error().code;
+    }
     ::freeaddrinfo(res);
     if (fd_ < 0) return Error{fmt::format("Connection failed: {}", os_error_text(err)), err};
     int one = 1;

@@ -57,9 +57,9 @@ CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) 
   opts.out = Stdio::Pipe;
   opts.err = Stdio::Inherit;
   opts.env = std::move(env);
-  int err = 0;
-  child_ = Child::spawn(argv, opts, &err);
-  if (!child_) throw std::runtime_error("cannot start the command host: " + os_error_text(err));
+  auto started = Child::spawn(argv, opts);
+  if (!started) throw std::runtime_error("cannot start the command host: " + started.error().text);
+  child_ = std::move(*started);
   in_ = child_->take_stdin();
   out_ = child_->take_stdout();
   reader_thread_ = std::thread([this] { reader(); });

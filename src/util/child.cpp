@@ -101,20 +101,10 @@ std::string find_program(const std::string& name) {
   return {};
 }
 
-std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const SpawnOptions& opts,
-                                    int* error) {
-  int dummy = 0;
-  if (!error) error = &dummy;
-  *error = 0;
-  if (argv.empty()) {
-    *error = EINVAL;
-    return nullptr;
-  }
+Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv, const SpawnOptions& opts) {
+  if (argv.empty()) return os_failure(EINVAL);
   std::string exe = find_program(argv[0]);
-  if (exe.empty()) {
-    *error = ENOENT;
-    return nullptr;
-  }
+  if (exe.empty()) return os_failure(ENOENT);
   // Everything the child needs is prepared here: after fork only
   // async-signal-safe calls are allowed.
   std::vector<char*> cargv;
@@ -144,9 +134,9 @@ std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const 
   };
   if ((opts.in == Stdio::Pipe && !make_pipe(in)) || (opts.out == Stdio::Pipe && !make_pipe(out)) ||
       (opts.err == Stdio::Pipe && !make_pipe(err)) || !make_pipe(report)) {
-    *error = errno;
+    int e = errno;
     cleanup();
-    return nullptr;
+    return os_failure(e);
   }
   int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
@@ -192,9 +182,8 @@ std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const 
   });
   if (devnull >= 0) ::close(devnull);
   if (pid < 0) {
-    *error = fork_errno;
     cleanup();
-    return nullptr;
+    return os_failure(fork_errno);
   }
   close_fd(report[1]);
   close_fd(in[0]);
@@ -211,22 +200,18 @@ std::unique_ptr<Child> Child::spawn(const std::vector<std::string>& argv, const 
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    *error = e;
     close_fd(in[1]);
     close_fd(out[0]);
     close_fd(err[0]);
+    return os_failure(e);
   };
-  if (r == static_cast<ssize_t>(sizeof child_errno)) {
-    abandon(child_errno);
-    return nullptr;
-  }
+  if (r == static_cast<ssize_t>(sizeof child_errno)) return abandon(child_errno);
   // Not reaped yet, so the pid still names our child.
   int pidfd = pidfd_open(pid);
   if (pidfd < 0) {
     int e = errno;
     ::kill(pid, SIGKILL);
-    abandon(e);
-    return nullptr;
+    return abandon(e);
   }
   std::unique_ptr<Child> c(new Child());
   c->pid_ = pid;
@@ -249,7 +234,7 @@ int Child::take_stdin() { return std::exchange(in_, -1); }
 int Child::take_stdout() { return std::exchange(out_, -1); }
 int Child::take_stderr() { return std::exchange(err_, -1); }
 
-std::optional<int> Child::try_wait(int* error) {
+Result<std::optional<int>> Child::try_wait() {
   std::lock_guard lk(mu_);
   if (status_) return status_;
   int status = 0;
@@ -262,11 +247,12 @@ std::optional<int> Child::try_wait(int* error) {
     return status_;
   }
   if (r < 0) {
-    if (error) *error = errno;
+    int e = errno;
     // Reaped behind our back (ECHILD): never signal or wait on it again.
-    if (errno == ECHILD) status_ = -1;
+    if (e == ECHILD) status_ = -1;
+    return os_failure(e);
   }
-  return std::nullopt;
+  return std::optional<int>{};
 }
 
 bool Child::ended_within(int timeout_ms) const {
@@ -278,20 +264,20 @@ bool Child::ended_within(int timeout_ms) const {
 int Child::wait() {
   // The lock is held only to reap, never across the wait itself.
   for (;;) {
-    int err = 0;
-    if (auto st = try_wait(&err)) return *st;
+    auto st = try_wait();
+    if (st && *st) return **st;
     if (reaped()) return -1;
-    if (err && err != EINTR) return -1;
+    if (!st && st.error().code != EINTR) return -1;
     ended_within(-1);
   }
 }
 
 std::optional<int> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    int err = 0;
-    if (auto st = try_wait(&err)) return st;
+    auto st = try_wait();
+    if (st && *st) return *st;
     if (reaped()) return -1;
-    if (err && err != EINTR) return -1;
+    if (!st && st.error().code != EINTR) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     ended_within(static_cast<int>(std::min<long long>(left.count(), INT32_MAX)));
@@ -324,8 +310,12 @@ CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::mil
   CaptureResult res;
   SpawnOptions opts;
   opts.in = input ? Stdio::Pipe : Stdio::Null;
-  auto child = Child::spawn(argv, opts, &res.spawn_error);
-  if (!child) return res;
+  auto spawned = Child::spawn(argv, opts);
+  if (!spawned) {
+    res.spawn_error = spawned.error().code;
+    return res;
+  }
+  auto& child = *spawned;
   auto deadline = std::chrono::steady_clock::now() + limit;
   int in = child->take_stdin();
   int out = child->take_stdout();

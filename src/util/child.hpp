@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 enum class Stdio { Inherit, Null, Pipe };
@@ -34,10 +36,9 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Starts argv[0] (looked up on PATH when it has no "/"). On failure returns
-  // null and sets *error to the errno of the failed step (exec included).
-  static std::unique_ptr<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts,
-                                      int* error);
+  // Starts argv[0] (looked up on PATH when it has no "/"). A failure carries
+  // the errno of the failed step (exec included).
+  static Result<std::unique_ptr<Child>> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts);
 
   pid_t pid() const { return pid_; }
   // Readable once the child has ended; owned by the Child.
@@ -48,8 +49,7 @@ class Child {
   int take_stderr();
 
   // Non-blocking: nullopt while running; the wait status once ended.
-  // On a failed query returns nullopt and sets *error.
-  std::optional<int> try_wait(int* error = nullptr);
+  Result<std::optional<int>> try_wait();
   // Blocks until the child has ended; returns its wait status.
   int wait();
   // As wait(), but nullopt once `deadline` has passed with the child running.

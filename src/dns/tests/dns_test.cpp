@@ -79,9 +79,10 @@ class Dns : public ::testing::Test {
     std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
     std::ofstream(etc + "/hosts") << kHosts;
     ns->must("ip link set lo up");
-    int err = 0;
-    nsd = Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {}, &err)
-              .release();
+    auto started =
+        Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {});
+    ASSERT_TRUE(started) << started.error().text;
+    nsd = started->release();
     // Ready once its zones are loaded and its server is up.
     testkit::eventually([] {
       std::ifstream log(dir + "/nsd.log");
@@ -241,9 +242,9 @@ TEST_F(Dns, ForgedRepliesAreIgnored) {
   std::vector<std::string> argv = ns->exec_prefix();
   argv.insert(argv.end(),
               {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/dns/tests/spoof_server.py"});
-  int err = 0;
-  auto spoof = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
-  ASSERT_TRUE(spoof) << err;
+  auto spoof_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(spoof_started) << spoof_started.error().text;
+  auto spoof = std::move(*spoof_started);
   ASSERT_TRUE(
       testkit::eventually([] { return ns->run("ss -lun | grep -q 127.0.0.14:53").exit_code() == 0; }, 30s));
 

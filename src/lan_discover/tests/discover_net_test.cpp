@@ -73,16 +73,17 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
                "/avahi.conf --no-drop-root --no-chroot --no-rlimits --no-proc-title >" + dir +
                "/avahi.log 2>&1"})
     argv.push_back(a);
-  int err = 0;
-  auto avahi = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
-  ASSERT_TRUE(avahi) << err;
+  auto avahi_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(avahi_started) << avahi_started.error().text;
+  auto avahi = std::move(*avahi_started);
   argv = peer.exec_prefix();
   argv.insert(
       argv.end(),
       {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/ssdp_responder.py", "40"});
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
-  auto ssdp = Child::spawn(argv, quiet, &err);
-  ASSERT_TRUE(ssdp) << err;
+  auto ssdp_started = Child::spawn(argv, quiet);
+  ASSERT_TRUE(ssdp_started) << ssdp_started.error().text;
+  auto ssdp = std::move(*ssdp_started);
   ASSERT_TRUE(wait_for_text(dir + "/avahi.log", "successfully established", 10s)) << dir;
   ASSERT_EQ(peer.run("for i in $(seq 50); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
@@ -149,9 +150,9 @@ TEST(LanDiscoverNet, FloodIsBounded) {
   argv.insert(argv.end(),
               {"/usr/bin/python3",
                std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/flood_responder.py", "20"});
-  int err = 0;
-  auto flood = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}}, &err);
-  ASSERT_TRUE(flood) << err;
+  auto flood_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(flood_started) << flood_started.error().text;
+  auto flood = std::move(*flood_started);
   ASSERT_EQ(peer.run("for i in $(seq 200); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);

@@ -219,11 +219,11 @@ TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
   fake("nscd", R"([ "$1" = "-i" ] && exit 0; read line)");
   fake("resolvectl", R"([ "$1" = "status" ] && exit 0; exit 0)");
   {
-    int err = 0;
     SpawnOptions o;
     o.in = Stdio::Pipe;
-    auto daemon = Child::spawn({dir + "/nscd"}, o, &err);
-    ASSERT_TRUE(daemon) << err;
+    auto daemon_started = Child::spawn({dir + "/nscd"}, o);
+    ASSERT_TRUE(daemon_started) << daemon_started.error().text;
+    auto daemon = std::move(*daemon_started);
     // Wait until it is up (its start is logged) before asking.
     testkit::eventually([&] { return !log().empty(); }, std::chrono::seconds(5));
     fs::remove(dir + "/log");

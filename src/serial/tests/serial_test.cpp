@@ -28,13 +28,13 @@ class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-serial");
-    int err = 0;
     SpawnOptions o;
     o.out = Stdio::Null;
     o.err = Stdio::Null;
-    socat = Child::spawn(
-        {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o, &err);
-    ASSERT_TRUE(socat) << err;
+    auto started = Child::spawn(
+        {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o);
+    ASSERT_TRUE(started) << started.error().text;
+    socat = std::move(*started);
     for (int i = 0; i < 200 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
       std::this_thread::sleep_for(10ms);
     peer = ::open((dir + "/peer").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

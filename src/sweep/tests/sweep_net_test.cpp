@@ -46,7 +46,6 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
   std::string dir = testkit::make_temp_dir("vx-sweep");
   NsResolvConf conf(client, "nameserver 10.88.0.2\n");
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
-  int err = 0;
   std::vector<std::string> argv = peer.exec_prefix();
   for (std::string a : std::initializer_list<std::string>{
            "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--user=root", "--no-resolv", "--no-hosts",
@@ -54,12 +53,14 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
            "--host-record=web.vx.test,10.88.0.2", "--host-record=silent.vx.test,10.88.0.3",
            "--ptr-record=50.0.88.10.in-addr.arpa,ghost.vx.test"})
     argv.push_back(a);
-  auto dns = Child::spawn(argv, quiet, &err);
-  ASSERT_TRUE(dns) << err;
+  auto dns_started = Child::spawn(argv, quiet);
+  ASSERT_TRUE(dns_started) << dns_started.error().text;
+  auto dns = std::move(*dns_started);
   argv = peer.exec_prefix();
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8080,fork,reuseaddr", "EXEC:/bin/true"});
-  auto web = Child::spawn(argv, quiet, &err);
-  ASSERT_TRUE(web) << err;
+  auto web_started = Child::spawn(argv, quiet);
+  ASSERT_TRUE(web_started) << web_started.error().text;
+  auto web = std::move(*web_started);
   ASSERT_EQ(
       peer.run("for i in $(seq 50); do ss -ltn | grep -q ':8080 ' && ss -lun | grep -q ':53 ' && exit 0; "
                "sleep 0.1; done; exit 1")
@@ -87,10 +88,11 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   ns.must("ip link set lo up");
   NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
-  int err = 0;
   std::vector<std::string> argv = ns.exec_prefix();
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8081,bind=127.0.0.1,fork,reuseaddr", "EXEC:/bin/true"});
-  auto web = Child::spawn(argv, quiet, &err);
+  auto web_started = Child::spawn(argv, quiet);
+  ASSERT_TRUE(web_started) << web_started.error().text;
+  auto web = std::move(*web_started);
   ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q ':8081 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);

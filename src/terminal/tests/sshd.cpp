@@ -89,12 +89,12 @@ void TestSshd::start() {
          "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
          "PermitRootLogin no\nAllowUsers "
       << user << "\nLogLevel ERROR\nMaxStartups 50\n";
-  int err = 0;
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;
-  child_ = Child::spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, opts, &err);
-  ASSERT_TRUE(child_) << "sshd: " << err;
+  auto started = Child::spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, opts);
+  ASSERT_TRUE(started) << "sshd: " << started.error().text;
+  child_ = std::move(*started);
   for (int i = 0; i < 300 && !port_open(port); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(port_open(port)) << "sshd did not start";
 }

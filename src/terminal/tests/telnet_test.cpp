@@ -167,12 +167,12 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;
-  int spawn_error = 0;
-  auto daemon =
+  auto daemon_started =
       Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                     "EXEC:/usr/sbin/telnetd,nofork"},
-                   opts, &spawn_error);
-  ASSERT_TRUE(daemon) << spawn_error;
+                   opts);
+  ASSERT_TRUE(daemon_started) << daemon_started.error().text;
+  auto daemon = std::move(*daemon_started);
   ASSERT_TRUE(testkit::eventually([&] {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};

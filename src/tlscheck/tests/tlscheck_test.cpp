@@ -165,11 +165,11 @@ class TlsServer : public ::testing::Test {
     std::vector<std::string> argv = {"openssl", "s_server",     "-quiet", "-accept",     std::to_string(port),
                                      "-cert",   dir + "/c.pem", "-key",   dir + "/k.pem"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    int err = 0;
     SpawnOptions o;
     o.in = Stdio::Pipe;  // held open: s_server ends on end of input
-    server = Child::spawn(argv, o, &err);
-    ASSERT_TRUE(server) << err;
+    auto started = Child::spawn(argv, o);
+    ASSERT_TRUE(started) << started.error().text;
+    server = std::move(*started);
     wait_listening();
   }
   // A loaded machine can take seconds to start the server; the tests that
@@ -236,10 +236,12 @@ TEST_F(TlsServer, Failures) {
             "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
   EXPECT_EQ(inspect("   ").error, "Enter a host to inspect");
   // A plain-text service on the port.
-  int err = 0;
-  server = Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                         "SYSTEM:echo hello-plain-text"},
-                        {}, &err);
+  auto started =
+      Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                    "SYSTEM:echo hello-plain-text"},
+                   {});
+  ASSERT_TRUE(started) << started.error().text;
+  server = std::move(*started);
   wait_listening();
   Answer plain = inspect("127.0.0.1");
   EXPECT_EQ(plain.error.rfind("TLS handshake failed: ", 0), 0u) << plain.error;
@@ -274,9 +276,9 @@ TEST_F(TlsServer, HandshakeDeadline) {
   };
   for (const auto& r : rows) {
     port = free_port();
-    int err = 0;
-    server = Child::spawn({"python3", "-c", script, std::to_string(port), r.mode}, {}, &err);
-    ASSERT_TRUE(server) << err;
+    auto started = Child::spawn({"python3", "-c", script, std::to_string(port), r.mode}, {});
+    ASSERT_TRUE(started) << started.error().text;
+    server = std::move(*started);
     wait_listening();
     std::string text;
     try {

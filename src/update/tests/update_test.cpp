@@ -46,16 +46,17 @@ class SelfUpdate : public ::testing::Test {
     fs::create_directories(etc);
     std::ofstream(etc + "/hosts") << "127.0.0.1 updates.test other.test\n";
     ns->must("ip link set lo up");
-    int err = 0;
     SpawnOptions opts;
     opts.out = Stdio::Null;
     opts.err = Stdio::Null;
-    server = Child::spawn({"ip", "netns", "exec", ns->name(), "sh", "-c",
-                           "cd " + dir +
-                               "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
-                               "-key ../srv.key"},
-                          opts, &err)
-                 .release();
+    auto started =
+        Child::spawn({"ip", "netns", "exec", ns->name(), "sh", "-c",
+                      "cd " + dir +
+                          "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
+                          "-key ../srv.key"},
+                     opts);
+    ASSERT_TRUE(started) << started.error().text;
+    server = started->release();
     testkit::eventually([&] { return ns->run("ss -ltn | grep -q ':8443 '").exit_code() == 0; });
     // The releases: a newer one, one signed by another key, an older one.
     make_release("99.0.0", "new", "test-only-release.key", "newer");

@@ -13,6 +13,7 @@
 #include "testkit/testkit.hpp"
 #include "util/child.hpp"
 #include "util/lines.hpp"
+#include "util/os_error.hpp"
 
 using namespace vx;
 
@@ -25,10 +26,21 @@ TEST(Child, CapturesOutputAndExitCode) {
 }
 
 TEST(Child, MissingProgramReportsErrno) {
-  int err = 0;
-  auto c = Child::spawn({"vx-no-such-program"}, {}, &err);
-  EXPECT_EQ(c, nullptr);
-  EXPECT_EQ(err, ENOENT);
+  auto c = Child::spawn({"vx-no-such-program"}, {});
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().code, ENOENT);
+  EXPECT_EQ(c.error().text, os_error_text(ENOENT));
+}
+
+TEST(Child, FailedExecReportsItsErrno) {
+  // Found on the path but not executable: the failure comes from the exec.
+  std::string dir = testkit::make_temp_dir("vx-child");
+  std::string script = dir + "/script";
+  std::ofstream(script) << "#!/bin/sh\n";
+  auto c = Child::spawn({script}, {});
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().code, EACCES);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Child, TimeoutKillsAndReaps) {
@@ -71,9 +83,9 @@ bool next_pid_is(pid_t pid) {
 }
 
 TEST(Child, KillAfterReapDoesNothing) {
-  int err = 0;
-  auto c = Child::spawn({"true"}, {}, &err);
-  ASSERT_TRUE(c);
+  auto started = Child::spawn({"true"}, {});
+  ASSERT_TRUE(started) << started.error().text;
+  auto c = std::move(*started);
   c->wait();
   EXPECT_TRUE(c->reaped());
   EXPECT_FALSE(c->kill());
@@ -83,22 +95,24 @@ TEST(Child, KillAfterReapDoesNothing) {
   std::unique_ptr<Child> other;
   for (int tries = 0; tries < 100 && !other; ++tries) {
     if (!next_pid_is(c->pid())) GTEST_SKIP() << "cannot choose the next pid here";
-    auto next = Child::spawn({"sleep", "30"}, {}, &err);
-    ASSERT_TRUE(next);
-    if (next->pid() == c->pid()) other = std::move(next);
+    auto next = Child::spawn({"sleep", "30"}, {});
+    ASSERT_TRUE(next) << next.error().text;
+    if ((*next)->pid() == c->pid()) other = std::move(*next);
   }
   if (!other) GTEST_SKIP() << "another process took the pid first";
   EXPECT_FALSE(c->kill());
-  EXPECT_FALSE(other->try_wait().has_value());
+  auto running = other->try_wait();
+  ASSERT_TRUE(running) << running.error().text;
+  EXPECT_FALSE(running->has_value());
   EXPECT_TRUE(other->kill());
   int st = other->wait();
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
 }
 
 TEST(Child, KillFromAnotherThreadEndsWait) {
-  int err = 0;
-  auto c = Child::spawn({"sleep", "30"}, {}, &err);
-  ASSERT_TRUE(c);
+  auto started = Child::spawn({"sleep", "30"}, {});
+  ASSERT_TRUE(started) << started.error().text;
+  auto c = std::move(*started);
   std::promise<int> status;
   auto waited = status.get_future();
   std::thread waiter([&] { status.set_value(c->wait()); });
@@ -113,9 +127,9 @@ TEST(Child, KillFromAnotherThreadEndsWait) {
 }
 
 TEST(Child, DestroyingARunningChildKillsAndReapsIt) {
-  int err = 0;
-  auto c = Child::spawn({"sleep", "30"}, {}, &err);
-  ASSERT_TRUE(c);
+  auto started = Child::spawn({"sleep", "30"}, {});
+  ASSERT_TRUE(started) << started.error().text;
+  auto c = std::move(*started);
   pid_t pid = c->pid();
   c.reset();
   // Nothing left to wait for: neither running nor a zombie.
@@ -125,16 +139,29 @@ TEST(Child, DestroyingARunningChildKillsAndReapsIt) {
 }
 
 TEST(Child, WaitUntilGivesUpAtTheDeadline) {
-  int err = 0;
-  auto c = Child::spawn({"sleep", "30"}, {}, &err);
-  ASSERT_TRUE(c);
+  auto started = Child::spawn({"sleep", "30"}, {});
+  ASSERT_TRUE(started) << started.error().text;
+  auto c = std::move(*started);
   EXPECT_FALSE(c->wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
   EXPECT_FALSE(c->reaped());
-  auto quick = Child::spawn({"sh", "-c", "exit 4"}, {}, &err);
-  ASSERT_TRUE(quick);
-  auto st = quick->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  auto quick = Child::spawn({"sh", "-c", "exit 4"}, {});
+  ASSERT_TRUE(quick) << quick.error().text;
+  auto st = (*quick)->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(st);
   EXPECT_EQ(exit_code_of(*st), 4);
+}
+
+TEST(Child, ReapedBehindItsBackReportsTheFailedQuery) {
+  auto started = Child::spawn({"true"}, {});
+  ASSERT_TRUE(started) << started.error().text;
+  auto c = std::move(*started);
+  ASSERT_EQ(::waitpid(c->pid(), nullptr, 0), c->pid());
+  auto st = c->try_wait();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, ECHILD);
+  // Never waited on or signalled again.
+  EXPECT_TRUE(c->reaped());
+  EXPECT_FALSE(c->kill());
 }
 
 TEST(LineReader, SplitsCrLfAndKeepsLastPartialLine) {

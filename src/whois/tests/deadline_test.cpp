@@ -29,8 +29,9 @@ class Drip : public ::testing::Test {
     argv.insert(argv.end(),
                 {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/drip_servers.py",
                  dir + "/ready"});
-    int err = 0;
-    server = Child::spawn(argv, {}, &err).release();
+    auto started = Child::spawn(argv, {});
+    ASSERT_TRUE(started) << started.error().text;
+    server = started->release();
     for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ready"); ++i)
       std::this_thread::sleep_for(25ms);
     // The lookups run on this thread: it joins the namespace, and leaves at the end.

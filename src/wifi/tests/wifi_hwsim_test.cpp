@@ -56,9 +56,9 @@ TEST(WifiHwsim, ScanSeesTheSimulatedNetwork) {
         << "interface=" << ap_if << "\ndriver=nl80211\nssid=vx-hwsim\nhw_mode=g\nchannel=6\nieee80211n=1\n";
     std::vector<std::string> argv = ap.exec_prefix();
     argv.insert(argv.end(), {"hostapd", dir + "/hostapd.conf"});
-    int err = 0;
-    auto hostapd = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}, &err);
-    ASSERT_TRUE(hostapd) << err;
+    auto hostapd_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+    ASSERT_TRUE(hostapd_started) << hostapd_started.error().text;
+    auto hostapd = std::move(*hostapd_started);
     sta.must("ip link set " + sta_if + " up");
 
     testkit::CmdHost host(sta.exec_prefix());
