@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <variant>
 
 #include <fmt/format.h>
 
@@ -133,40 +132,39 @@ bool read_exact(int fd, std::uint8_t* to, std::size_t n, Clock::time_point deadl
 }
 
 // The same question over TCP (two-byte length prefix each way).
-std::variant<PktPtr, std::string> ask_tcp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id,
-                                          const ldns_rdf* name, ldns_rr_type type,
-                                          std::chrono::milliseconds timeout) {
+Result<PktPtr> ask_tcp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, const ldns_rdf* name,
+                       ldns_rr_type type, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   UniqueFd fd(::socket(ns.addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) return os_error_text(errno);
+  if (!fd) return os_failure(errno);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ns.addr), ns.len) != 0) {
-    if (errno != EINPROGRESS) return os_error_text(errno);
-    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_error_text(ETIMEDOUT);
+    if (errno != EINPROGRESS) return os_failure(errno);
+    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_failure(ETIMEDOUT);
     int err = 0;
     socklen_t len = sizeof err;
     ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len);
-    if (err != 0) return os_error_text(err);
+    if (err != 0) return os_failure(err);
   }
   auto wire = query_wire(query);
-  if (wire.empty()) return os_error_text(EINVAL);
+  if (wire.empty()) return os_failure(EINVAL);
   std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(wire.size() >> 8),
                                    static_cast<std::uint8_t>(wire.size() & 0xFF)};
   out.insert(out.end(), wire.begin(), wire.end());
   for (std::size_t sent = 0; sent < out.size();) {
-    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_error_text(ETIMEDOUT);
+    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_failure(ETIMEDOUT);
     ssize_t n = ::send(fd.get(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return os_error_text(errno);
+    if (n < 0) return os_failure(errno);
     sent += static_cast<std::size_t>(n);
   }
   std::uint8_t head[2];
   int err = 0;
-  if (!read_exact(fd.get(), head, 2, deadline, err)) return os_error_text(err);
+  if (!read_exact(fd.get(), head, 2, deadline, err)) return os_failure(err);
   std::size_t size = (std::size_t(head[0]) << 8) | head[1];
   std::vector<std::uint8_t> body(size);
-  if (!read_exact(fd.get(), body.data(), size, deadline, err)) return os_error_text(err);
+  if (!read_exact(fd.get(), body.data(), size, deadline, err)) return os_failure(err);
   if (auto pkt = matching(body.data(), size, id, name, type)) return pkt;
-  return std::string("its reply did not match the question");
+  return Error{"its reply did not match the question"};
 }
 
 std::string joined(const std::vector<NameServer>& servers) {
@@ -248,10 +246,10 @@ Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, cons
         id = random_id();
         ldns_pkt_set_id(query.get(), id);
         auto tcp = ask_tcp(ns, query.get(), id, name, type, settings.timeout);
-        if (auto* pkt = std::get_if<PktPtr>(&tcp)) return ExchangeAnswer{std::move(*pkt), true};
+        if (tcp) return ExchangeAnswer{std::move(*tcp), true};
         return Error{fmt::format(
             "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
-            ns.text, std::get<std::string>(tcp))};
+            ns.text, tcp.error().text)};
       }
       if (o.error == ECONNREFUSED)
         failure = Error{
