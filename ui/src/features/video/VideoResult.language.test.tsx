@@ -8,6 +8,7 @@ import { deviceChecks, mediaErrorText } from "./device";
 import { readinessScore } from "./grading";
 import { bandwidthChecks, networkChecks } from "./network";
 import { VideoCheckStore } from "./store";
+import { speedResult as speed } from "./speedFixture";
 import { VIDEO_CHECK_TARGETS } from "./targets";
 import type { VideoCheckReport } from "./types";
 import VideoCheck from "./VideoCheck";
@@ -27,15 +28,6 @@ function report(device: VideoCheckReport["device"], net: ReturnType<typeof netwo
     generatedAt: 0,
   };
 }
-
-const speed = (down: number | null, up: number | null, latencyMs: number | null) => ({
-  downMbps: down,
-  upMbps: up,
-  latencyMs,
-  retransPct: null,
-  server: null,
-  serverCountry: null,
-});
 
 // Every branch that writes a value, a detail or an advice: all bad in one report, all unmeasured in the other.
 const poor = (() => {

@@ -3,6 +3,7 @@ import { deviceChecks, mediaErrorText } from "./device";
 import { CHECK_WEIGHTS, combineStatus, gradeHigherBetter, gradeLowerBetter, issueAdvice, readinessScore, reportIssues } from "./grading";
 import { bandwidthChecks, networkChecks, type StunRow } from "./network";
 import { videoReportFileName, videoReportMarkdown } from "./report";
+import { speedResult as speed } from "./speedFixture";
 import { VIDEO_CHECK_TARGETS } from "./targets";
 import type { VideoCheckItem } from "./types";
 
@@ -30,14 +31,6 @@ const reachAll = (ok: boolean) =>
     reachable: ok,
     rttMs: ok ? 31.4 : null,
   }));
-const speed = (down: number | null, up: number | null, latencyMs: number | null = null) => ({
-  downMbps: down,
-  upMbps: up,
-  latencyMs,
-  retransPct: null,
-  server: null,
-  serverCountry: null,
-});
 
 describe("grading", () => {
   it.each([
