@@ -107,6 +107,15 @@ std::string make_temp_dir(const std::string& prefix) {
   return p ? std::string(p) : std::string();
 }
 
+// Built through std::filesystem::path, whose joins are out of line, so the
+// literals' lengths reach no inlined string code here either.
+std::string source_path(const std::string& relative) {
+  return (std::filesystem::path(VX_TEST_SOURCE_DIR) / relative).string();
+}
+std::string binary_path(const std::string& relative) {
+  return (std::filesystem::path(VX_TEST_BINARY_DIR) / relative).string();
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});

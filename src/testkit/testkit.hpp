@@ -76,6 +76,11 @@ class Harness {
 void write_script(const std::string& path, const std::string& body);
 // A fresh temporary directory, removed by the caller.
 std::string make_temp_dir(const std::string& prefix = "vx-test");
+// A file of the source tree or of the build tree, from a path relative to
+// its top ("src/dns/tests/spoof_server.py", "bin"). The trees' locations are
+// known to testkit alone, so no test's code depends on how long they are.
+std::string source_path(const std::string& relative);
+std::string binary_path(const std::string& relative);
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 // Polls `pred` until it holds or `limit` has passed; whether it held. For a

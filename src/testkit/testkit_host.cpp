@@ -45,7 +45,7 @@ void NetNs::must(const std::string& line) const {
   ASSERT_TRUE(r.success()) << "in " << name_ << ": " << line << "\n" << r.out << r.err;
 }
 
-std::string built_program(const std::string& name) { return VX_TEST_BINARY_DIR "/bin/" + name; }
+std::string built_program(const std::string& name) { return binary_path("bin/" + name); }
 
 std::string cmdhost_path() { return built_program("vextorin-cmdhost"); }
 

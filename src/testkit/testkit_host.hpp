@@ -72,9 +72,8 @@ class CmdHost {
   bool closed_ = false;
 };
 
-// VX_TEST_SOURCE_DIR / VX_TEST_BINARY_DIR (compile definitions) locate
-// fixtures and built programs. A program of this build, from the folder the
-// programs share; the command host's path.
+// A program of this build, from the folder the programs share; the command
+// host's path.
 std::string built_program(const std::string& name);
 std::string cmdhost_path();
 

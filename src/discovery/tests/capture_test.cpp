@@ -28,7 +28,7 @@ class Capture : public ::testing::Test {
     if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
     ns = std::make_unique<testkit::NetNs>("vx-disc");
     ns->must("ip link add vA type veth peer name vB && ip link set vA up && ip link set vB up");
-    std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
+    std::string path = testkit::binary_path("bin") + ":" + std::getenv("PATH");
     host = std::make_unique<testkit::CmdHost>(ns->exec_prefix(), std::vector<std::string>{"PATH=" + path});
   }
   // Sends on vA (seen on vB), or on `from`.
@@ -147,7 +147,7 @@ TEST_F(Capture, WithoutCapturePrivilege) {
   std::vector<std::string> prefix = ns->exec_prefix();
   for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"})
     prefix.push_back(a);
-  std::string path = std::string(VX_TEST_BINARY_DIR) + "/bin:" + std::getenv("PATH");
+  std::string path = testkit::binary_path("bin") + ":" + std::getenv("PATH");
   testkit::CmdHost user(prefix, {"PATH=" + path, "XDG_DATA_HOME=/tmp"});
   ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
   ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s));

@@ -240,8 +240,7 @@ TEST_F(Dns, LongAnswers) {
 // are passed over; the right answer that follows them is taken.
 TEST_F(Dns, ForgedRepliesAreIgnored) {
   std::vector<std::string> argv = ns->exec_prefix();
-  argv.insert(argv.end(),
-              {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/dns/tests/spoof_server.py"});
+  argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/dns/tests/spoof_server.py")});
   auto spoof_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
   ASSERT_TRUE(spoof_started) << spoof_started.error().text;
   auto spoof = std::move(*spoof_started);

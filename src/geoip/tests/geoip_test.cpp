@@ -17,8 +17,8 @@ namespace {
 
 // Writes a database with the Perl writer; `version` 4 or 6.
 void make_db(const fs::path& out, int version, const std::vector<std::string>& rows) {
-  std::string line = "perl " + std::string(VX_TEST_SOURCE_DIR) + "/src/geoip/tests/make_mmdb.pl " +
-                     out.string() + " " + std::to_string(version);
+  std::string line = "perl " + testkit::source_path("src/geoip/tests/make_mmdb.pl") + " " + out.string() +
+                     " " + std::to_string(version);
   for (const auto& r : rows) line += " '" + r + "'";
   testkit::must(line);
 }

@@ -77,9 +77,8 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
   ASSERT_TRUE(avahi_started) << avahi_started.error().text;
   auto avahi = std::move(*avahi_started);
   argv = peer.exec_prefix();
-  argv.insert(
-      argv.end(),
-      {"python3", std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/ssdp_responder.py", "40"});
+  argv.insert(argv.end(),
+              {"python3", testkit::source_path("src/lan_discover/tests/ssdp_responder.py"), "40"});
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
   auto ssdp_started = Child::spawn(argv, quiet);
   ASSERT_TRUE(ssdp_started) << ssdp_started.error().text;
@@ -148,8 +147,7 @@ TEST(LanDiscoverNet, FloodIsBounded) {
   link_pair(client, peer);
   std::vector<std::string> argv = peer.exec_prefix();
   argv.insert(argv.end(),
-              {"/usr/bin/python3",
-               std::string(VX_TEST_SOURCE_DIR) + "/src/lan_discover/tests/flood_responder.py", "20"});
+              {"/usr/bin/python3", testkit::source_path("src/lan_discover/tests/flood_responder.py"), "20"});
   auto flood_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
   ASSERT_TRUE(flood_started) << flood_started.error().text;
   auto flood = std::move(*flood_started);

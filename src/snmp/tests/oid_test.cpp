@@ -7,6 +7,7 @@
 #include "snmp/oid.hpp"
 #include "snmp/value.hpp"
 #include "snmp/value_json.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 
@@ -105,8 +106,7 @@ TEST(SnmpValue, Octets) {
 // datagram, its refusals as texts.
 TEST(SnmpReply, SeedDatagrams) {
   auto decode = [](const std::string& name) -> std::string {
-    std::ifstream f(std::string(VX_TEST_SOURCE_DIR) + "/src/snmp/tests/seeds/reply/" + name,
-                    std::ios::binary);
+    std::ifstream f(testkit::source_path("src/snmp/tests/seeds/reply/" + name), std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     EXPECT_FALSE(bytes.empty()) << name;
     auto r = decode_snmp_reply(bytes);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = std::string(VX_TEST_SOURCE_DIR) + "/src/update/tests/fixtures";
+const std::string kFixtures = testkit::source_path("src/update/tests/fixtures");
 
 class Signatures : public ::testing::Test {
  protected:
@@ -31,10 +31,9 @@ class Signatures : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   Signature sign(const std::string& key_file, bool legacy, const std::string& version = "1.2.3") {
-    testkit::must("/usr/bin/python3 " + std::string(VX_TEST_SOURCE_DIR) +
-                  "/scripts/release_sign.py sign --key " + kFixtures + "/" + key_file + " --version " +
-                  version + " --url https://x.test/r.deb" + (legacy ? " --legacy" : "") + " --manifest " +
-                  dir + "/m.json " + file);
+    testkit::must("/usr/bin/python3 " + testkit::source_path("scripts/release_sign.py") + " sign --key " +
+                  kFixtures + "/" + key_file + " --version " + version + " --url https://x.test/r.deb" +
+                  (legacy ? " --legacy" : "") + " --manifest " + dir + "/m.json " + file);
     auto s = parse_signature(testkit::read_file(file + ".minisig"));
     EXPECT_TRUE(s) << s.error().text;
     return s ? *s : Signature{};

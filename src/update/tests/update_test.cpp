@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSrc = VX_TEST_SOURCE_DIR;
-const std::string kFixtures = kSrc + "/src/update/tests/fixtures";
+const std::string kFixtures = testkit::source_path("src/update/tests/fixtures");
 const std::string kBase = "https://updates.test:8443/";
 
 class SelfUpdate : public ::testing::Test {
@@ -114,9 +113,9 @@ class SelfUpdate : public ::testing::Test {
     std::string deb = dir + "/www/" + name + ".deb";
     testkit::must("dpkg-deb --build --root-owner-group " + std::string(blob ? "-Zxz " : "-Znone ") + pkg +
                   " " + deb + " >/dev/null");
-    testkit::must("/usr/bin/python3 " + kSrc + "/scripts/release_sign.py sign --key " + kFixtures + "/" +
-                  key + " --version " + version + " --url " + kBase + name + ".deb --manifest " + dir +
-                  "/www/" + name + ".json " + flags + " " + deb);
+    testkit::must("/usr/bin/python3 " + testkit::source_path("scripts/release_sign.py") + " sign --key " +
+                  kFixtures + "/" + key + " --version " + version + " --url " + kBase + name +
+                  ".deb --manifest " + dir + "/www/" + name + ".json " + flags + " " + deb);
   }
 
   void SetUp() override {
@@ -124,8 +123,7 @@ class SelfUpdate : public ::testing::Test {
     if (!test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
     home = testkit::make_temp_dir("vx-upd-home");
     fs::create_directories(home + "/prefix/bin");
-    fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/src/update/vx_update_host",
-                  home + "/prefix/bin/vextorin");
+    fs::copy_file(testkit::binary_path("src/update/vx_update_host"), home + "/prefix/bin/vextorin");
     testkit::write_script(home + "/prefix/bin/vextorin-capture", "#!/bin/sh\n# old\n");
     before = snapshot();
   }
@@ -234,7 +232,7 @@ TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   std::string bin = home + "/fakebin", step = home + "/prefix/libexec/vextorin/vextorin-install-update";
   fs::create_directories(bin);
   fs::create_directories(fs::path(step).parent_path());
-  fs::copy_file(std::string(VX_TEST_BINARY_DIR) + "/bin/vextorin-install-update", step);
+  fs::copy_file(testkit::binary_path("bin/vextorin-install-update"), step);
   before = snapshot();
   testkit::write_script(bin + "/apt-get", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + home +
                                               "/apt-args\ncp \"$4\" " + home + "/installed.deb\n");

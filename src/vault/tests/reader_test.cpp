@@ -10,7 +10,7 @@ TEST_F(VaultTest, PythonReaderOpensOurVault) {
   init();
   ok("save_connection", {{"connection", conn("r1", "c1")}, {"secret", "s3cret-pässword"}});
   ok("vault_lock");
-  const std::string script = VX_TEST_SOURCE_DIR "/src/vault/tests/read_vault.py";
+  const std::string script = testkit::source_path("src/vault/tests/read_vault.py");
   auto res = testkit::sh("MASTER='" + std::string(kMaster) + "' /usr/bin/python3 " + script + " '" +
                          vault().string() + "' c1");
   EXPECT_TRUE(res.success()) << res.err;

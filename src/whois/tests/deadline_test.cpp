@@ -26,9 +26,8 @@ class Drip : public ::testing::Test {
     ns->must("ip link set lo up");
     dir = testkit::make_temp_dir("vx-whois-drip");
     std::vector<std::string> argv = ns->exec_prefix();
-    argv.insert(argv.end(),
-                {"/usr/bin/python3", std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/drip_servers.py",
-                 dir + "/ready"});
+    argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/whois/tests/drip_servers.py"),
+                             dir + "/ready"});
     auto started = Child::spawn(argv, {});
     ASSERT_TRUE(started) << started.error().text;
     server = started->release();

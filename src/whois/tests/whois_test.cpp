@@ -42,8 +42,8 @@ class Whois : public ::testing::Test {
                                   << "127.0.0.3 wrong.test whois.nowhere.test\n";
     ns->must("ip link set lo up");
     auto started = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/bin/python3",
-                                 std::string(VX_TEST_SOURCE_DIR) + "/src/whois/tests/canned_servers.py",
-                                 dir + "/srv.pem", dir + "/srv.key", dir + "/ready", dir + "/log"},
+                                 testkit::source_path("src/whois/tests/canned_servers.py"), dir + "/srv.pem",
+                                 dir + "/srv.key", dir + "/ready", dir + "/log"},
                                 {});
     ASSERT_TRUE(started) << started.error().text;
     server = started->release();

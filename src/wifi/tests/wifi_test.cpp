@@ -11,7 +11,7 @@ using namespace vx;
 
 namespace {
 std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(VX_TEST_SOURCE_DIR) + "/src/wifi/tests/fixtures/" + name, std::ios::binary);
+  std::ifstream f(testkit::source_path("src/wifi/tests/fixtures/" + name), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 Json rows(const std::vector<WifiNetwork>& ns) {
