@@ -235,7 +235,7 @@ void register_health_commands(Catalogue& c) {
     health::Settings s;
     // Never fall back to the public table once a list is given.
     if (auto list = test_setting(TestSetting::HealthAnchors)) s.anchors = health::anchors_from_list(*list);
-    if (auto host = test_setting(TestSetting::HealthProbeHost); host && !host->empty()) s.probe_host = *host;
+    take_test_setting(TestSetting::HealthProbeHost, s.probe_host);
     return s;
   });
 }

@@ -61,13 +61,8 @@ void register_remediation_commands(Catalogue& c) {
     remediation::FixSettings s;
     if (auto given = test_setting(TestSetting::FixDefaultResolvers)) {
       std::vector<std::string> list;
-      for (std::size_t start = 0;;) {
-        auto comma = given->find(',', start);
-        auto item = trim(given->substr(start, comma - start));
-        if (!item.empty()) list.push_back(item);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
+      for (auto& item : split_trimmed(*given, ','))
+        if (!item.empty()) list.push_back(std::move(item));
       if (!list.empty()) s.default_resolvers = std::move(list);
     }
     return s;

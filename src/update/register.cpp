@@ -9,9 +9,9 @@ namespace vx {
 void register_update_commands(Catalogue& c) {
   c.setting<update::Endpoints>([] {
     update::Endpoints e;
-    if (auto v = test_setting(TestSetting::UpdateEndpoint)) e.endpoint = *v;
-    if (auto v = test_setting(TestSetting::UpdatePubkey)) e.pubkey = *v;
-    if (auto v = test_setting(TestSetting::UpdateCaFile)) e.ca_file = *v;
+    take_test_setting(TestSetting::UpdateEndpoint, e.endpoint);
+    take_test_setting(TestSetting::UpdatePubkey, e.pubkey);
+    take_test_setting(TestSetting::UpdateCaFile, e.ca_file);
     return e;
   });
 }

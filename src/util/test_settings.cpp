@@ -52,4 +52,8 @@ bool test_settings_enabled() { return false; }
 
 #endif
 
+void take_test_setting(TestSetting s, std::string& value) {
+  if (auto v = test_setting(s); v && !v->empty()) value = *v;
+}
+
 }  // namespace vx

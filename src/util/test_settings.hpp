@@ -25,6 +25,8 @@ enum class TestSetting {
 // The setting's value in a test build when it is set (even to an empty
 // text); none otherwise.
 std::optional<std::string> test_setting(TestSetting s);
+// Puts the setting's value in `value` when it is given and not empty.
+void take_test_setting(TestSetting s, std::string& value);
 // Whether this build reads test settings at all.
 bool test_settings_enabled();
 

@@ -40,6 +40,17 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+std::vector<std::string> split_trimmed(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0;;) {
+    auto cut = s.find(sep, start);
+    out.push_back(
+        trim(s.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start)));
+    if (cut == std::string_view::npos) return out;
+    start = cut + 1;
+  }
+}
+
 std::string to_lower_ascii(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

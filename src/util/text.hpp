@@ -1,12 +1,16 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 // White space removed from both ends (Unicode white space of the ASCII range
 // and the common multi-byte spaces are both trimmed).
 std::string trim(std::string_view s);
 std::string to_lower_ascii(std::string_view s);
+// The pieces of `s` between `sep`s, each trimmed; empty pieces are kept, so
+// a piece's place in the list is its place in the text.
+std::vector<std::string> split_trimmed(std::string_view s, char sep);
 // The value of one hexadecimal digit, either case; -1 for any other byte.
 constexpr int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

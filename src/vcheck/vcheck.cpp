@@ -54,7 +54,7 @@ void register_vcheck_commands(Catalogue& c) {
   c.task("vc_link_quality", [](Invocation& inv) { return link_quality(inv.setting<vcheck::Settings>()); });
   c.setting<vcheck::Settings>([] {
     vcheck::Settings s;
-    if (auto v = test_setting(TestSetting::LinkQualityTarget); v && !v->empty()) s.link_quality_target = *v;
+    take_test_setting(TestSetting::LinkQualityTarget, s.link_quality_target);
     return s;
   });
 }

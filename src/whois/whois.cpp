@@ -112,9 +112,9 @@ void register_whois_commands(Catalogue& c) {
   c.task("whois_lookup", whois_lookup);
   c.setting<WhoisSettings>([] {
     WhoisSettings s;
-    if (auto v = test_setting(TestSetting::RdapHost); v && !v->empty()) s.rdap_host = *v;
-    if (auto v = test_setting(TestSetting::WhoisIanaHost); v && !v->empty()) s.iana_whois = *v;
-    if (auto v = test_setting(TestSetting::RdapCaFile); v && !v->empty()) s.ca_file = *v;
+    take_test_setting(TestSetting::RdapHost, s.rdap_host);
+    take_test_setting(TestSetting::WhoisIanaHost, s.iana_whois);
+    take_test_setting(TestSetting::RdapCaFile, s.ca_file);
     return s;
   });
 }

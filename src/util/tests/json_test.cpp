@@ -66,3 +66,10 @@ TEST(Text, Trim) {
   EXPECT_EQ(trim("\xC2\xA0x\xE3\x80\x80"), "x");
   EXPECT_EQ(trim("   "), "");
 }
+
+TEST(Text, SplitTrimmedKeepsEveryPlace) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(split_trimmed(" a , b ,c", ','), (V{"a", "b", "c"}));
+  EXPECT_EQ(split_trimmed("a,,b,", ','), (V{"a", "", "b", ""}));
+  EXPECT_EQ(split_trimmed("", ','), (V{""}));
+}
