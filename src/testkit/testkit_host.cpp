@@ -19,6 +19,13 @@ void must(const std::string& line) {
   ASSERT_TRUE(r.success()) << "command failed: " << line << "\n" << r.out << r.err;
 }
 
+std::unique_ptr<Child> start(const std::vector<std::string>& argv, const SpawnOptions& opts) {
+  auto started = Child::spawn(argv, opts);
+  if (started) return std::move(*started);
+  ADD_FAILURE() << "cannot start " << (argv.empty() ? "" : argv[0]) << ": " << started.error().text;
+  return nullptr;
+}
+
 bool can_use_netns() {
   static int ok = -1;
   if (ok < 0) {

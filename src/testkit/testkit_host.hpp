@@ -19,6 +19,9 @@ namespace vx::testkit {
 CaptureResult sh(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(30));
 // Runs a shell line and fails the current test when it does not succeed.
 void must(const std::string& line);
+// Starts a test peer (a daemon, a fake server); null, with the current test
+// failed by the reason, when it cannot start.
+std::unique_ptr<Child> start(const std::vector<std::string>& argv, const SpawnOptions& opts = {});
 // True when the process may create network namespaces (root with CAP_SYS_ADMIN).
 bool can_use_netns();
 

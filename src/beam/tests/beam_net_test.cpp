@@ -94,9 +94,8 @@ TEST(BeamNet, ShareOutlivesConnectionsThatAreNotAPull) {
 
   std::vector<std::string> argv = link.b.exec_prefix();
   argv.insert(argv.end(), {"bash", "-c", "exec 3<>" + to + " && exec sleep 20"});
-  auto silent_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(silent_started) << silent_started.error().text;
-  auto silent = std::move(*silent_started);
+  auto silent = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(silent);
   std::string at = "TCP:10.44.0.1:" + port;
   for (int i = 0; i < 5; ++i) link.b.must("socat -u /dev/null " + at);
   (void)link.b.run("printf 'GET / HTTP/1.0\\r\\n\\r\\n' | socat - " + at + " >/dev/null");
@@ -139,9 +138,8 @@ TEST(BeamNet, ListenerPortHeldElsewhere) {
   ns.must("ip link set lo up");
   std::vector<std::string> argv = ns.exec_prefix();
   argv.insert(argv.end(), {"socat", "-u", "UDP4-RECV:8282", "/dev/null"});
-  auto holder_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(holder_started) << holder_started.error().text;
-  auto holder = std::move(*holder_started);
+  auto holder = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(holder);
   ASSERT_EQ(ns.run("for i in $(seq 50); do ss -lun | grep -q ':8282 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);

@@ -51,9 +51,8 @@ TEST_F(Capture, ModesKeepOnlyCapNetRaw) {
     std::vector<std::string> argv = ns->exec_prefix();
     argv.push_back(capture_program());
     argv.insert(argv.end(), args.begin(), args.end());
-    auto child_started = Child::spawn(argv, SpawnOptions{Stdio::Pipe, Stdio::Pipe, Stdio::Null, {}});
-    ASSERT_TRUE(child_started) << child_started.error().text;
-    auto child = std::move(*child_started);
+    auto child = testkit::start(argv, SpawnOptions{Stdio::Pipe, Stdio::Pipe, Stdio::Null, {}});
+    ASSERT_TRUE(child);
     int in = child->take_stdin();
     if (args.size() > 1) {
       std::string d = valid_discover();

@@ -45,9 +45,8 @@ struct DhcpLan {
              "--dhcp-range=" + base + ",10.66.0." + std::to_string(110 + 20 * n) + ",255.255.255.0,600",
              "--dhcp-option=option:router," + ip, "--dhcp-option=option:dns-server,10.66.0.53,10.66.0.54"})
       argv.push_back(a);
-    auto started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-    ASSERT_TRUE(started) << started.error().text;
-    daemons.push_back(std::move(*started));
+    daemons.push_back(testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}));
+    ASSERT_TRUE(daemons.back());
     ASSERT_EQ(ns->run("for i in $(seq 50); do ss -lun | grep -q ':67 ' && exit 0; sleep 0.1; done; exit 1")
                   .exit_code(),
               0);

@@ -124,12 +124,10 @@ TEST_F(Capture, RealLldpSender) {
   ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
   auto& ev = host->events();
   ASSERT_TRUE(ev.wait_for_count("discovery://listening", 1, 10s));
-  auto lldpd_started =
-      Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/sbin/lldpd", "-d", "-I", "vA", "-u",
-                    dir + "/ctl", "-m", "10.9.8.7", "-S", "test switch", "-O", dir + "/none.conf"},
-                   SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(lldpd_started) << lldpd_started.error().text;
-  auto lldpd = std::move(*lldpd_started);
+  auto lldpd = testkit::start({"ip", "netns", "exec", ns->name(), "/usr/sbin/lldpd", "-d", "-I", "vA", "-u",
+                               dir + "/ctl", "-m", "10.9.8.7", "-S", "test switch", "-O", dir + "/none.conf"},
+                              SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(lldpd);
   bool seen = ev.wait_for_count("discovery://neighbor", 1, 15s);
   lldpd->kill(15);
   lldpd->wait();

@@ -79,10 +79,8 @@ class Dns : public ::testing::Test {
     std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.1\nsearch example.test\n";
     std::ofstream(etc + "/hosts") << kHosts;
     ns->must("ip link set lo up");
-    auto started =
-        Child::spawn({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}, {});
-    ASSERT_TRUE(started) << started.error().text;
-    nsd = started->release();
+    nsd = testkit::start({"ip", "netns", "exec", ns->name(), "nsd", "-d", "-c", dir + "/nsd.conf"}).release();
+    ASSERT_TRUE(nsd);
     // Ready once its zones are loaded and its server is up.
     testkit::eventually([] {
       std::ifstream log(dir + "/nsd.log");
@@ -241,9 +239,8 @@ TEST_F(Dns, LongAnswers) {
 TEST_F(Dns, ForgedRepliesAreIgnored) {
   std::vector<std::string> argv = ns->exec_prefix();
   argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/dns/tests/spoof_server.py")});
-  auto spoof_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
-  ASSERT_TRUE(spoof_started) << spoof_started.error().text;
-  auto spoof = std::move(*spoof_started);
+  auto spoof = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(spoof);
   ASSERT_TRUE(
       testkit::eventually([] { return ns->run("ss -lun | grep -q 127.0.0.14:53").exit_code() == 0; }, 30s));
 

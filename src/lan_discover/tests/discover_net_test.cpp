@@ -73,16 +73,14 @@ TEST(LanDiscoverNet, AvahiAndSsdpAnswersAllArrive) {
                "/avahi.conf --no-drop-root --no-chroot --no-rlimits --no-proc-title >" + dir +
                "/avahi.log 2>&1"})
     argv.push_back(a);
-  auto avahi_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(avahi_started) << avahi_started.error().text;
-  auto avahi = std::move(*avahi_started);
+  auto avahi = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(avahi);
   argv = peer.exec_prefix();
   argv.insert(argv.end(),
               {"python3", testkit::source_path("src/lan_discover/tests/ssdp_responder.py"), "40"});
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
-  auto ssdp_started = Child::spawn(argv, quiet);
-  ASSERT_TRUE(ssdp_started) << ssdp_started.error().text;
-  auto ssdp = std::move(*ssdp_started);
+  auto ssdp = testkit::start(argv, quiet);
+  ASSERT_TRUE(ssdp);
   ASSERT_TRUE(wait_for_text(dir + "/avahi.log", "successfully established", 10s)) << dir;
   ASSERT_EQ(peer.run("for i in $(seq 50); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
@@ -148,9 +146,8 @@ TEST(LanDiscoverNet, FloodIsBounded) {
   std::vector<std::string> argv = peer.exec_prefix();
   argv.insert(argv.end(),
               {"/usr/bin/python3", testkit::source_path("src/lan_discover/tests/flood_responder.py"), "20"});
-  auto flood_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
-  ASSERT_TRUE(flood_started) << flood_started.error().text;
-  auto flood = std::move(*flood_started);
+  auto flood = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(flood);
   ASSERT_EQ(peer.run("for i in $(seq 200); do ss -lun | grep -q ':1900 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);

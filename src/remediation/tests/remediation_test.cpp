@@ -7,6 +7,7 @@
 
 #include "remediation/fix_plan.hpp"
 #include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
 
 using namespace vx;
@@ -221,9 +222,8 @@ TEST_F(FakeManagers, FlushDnsFlushesWhatCachesHere) {
   {
     SpawnOptions o;
     o.in = Stdio::Pipe;
-    auto daemon_started = Child::spawn({dir + "/nscd"}, o);
-    ASSERT_TRUE(daemon_started) << daemon_started.error().text;
-    auto daemon = std::move(*daemon_started);
+    auto daemon = testkit::start({dir + "/nscd"}, o);
+    ASSERT_TRUE(daemon);
     // Wait until it is up (its start is logged) before asking.
     testkit::eventually([&] { return !log().empty(); }, std::chrono::seconds(5));
     fs::remove(dir + "/log");

@@ -19,9 +19,8 @@ TEST(PortScanNet, OpenClosedAndDropped) {
     std::vector<std::string> argv = ns.exec_prefix();
     argv.insert(argv.end(),
                 {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",fork,reuseaddr", "EXEC:/bin/true"});
-    auto started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-    ASSERT_TRUE(started) << started.error().text;
-    peers.push_back(std::move(*started));
+    peers.push_back(testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}}));
+    ASSERT_TRUE(peers.back());
   }
   ASSERT_EQ(
       ns.run("for i in $(seq 50); do ss -ltn | grep -q 7003 && exit 0; sleep 0.1; done; exit 1").exit_code(),

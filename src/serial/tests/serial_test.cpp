@@ -10,6 +10,7 @@
 #include "terminal/base64.hpp"
 #include "terminal/session.hpp"
 #include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
 
 namespace vx {
@@ -31,10 +32,9 @@ class SerialTest : public ::testing::Test {
     SpawnOptions o;
     o.out = Stdio::Null;
     o.err = Stdio::Null;
-    auto started = Child::spawn(
+    socat = testkit::start(
         {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o);
-    ASSERT_TRUE(started) << started.error().text;
-    socat = std::move(*started);
+    ASSERT_TRUE(socat);
     for (int i = 0; i < 200 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
       std::this_thread::sleep_for(10ms);
     peer = ::open((dir + "/peer").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

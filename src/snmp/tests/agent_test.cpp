@@ -47,10 +47,8 @@ class SnmpAgent : public ::testing::Test {
                                           "sysName test-switch\nsysLocation lab rack 4\nsysContact ops\n";
     SpawnOptions opts;
     opts.env = {"SNMP_PERSISTENT_DIR=" + dir, "MIBS=", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    auto started =
-        Child::spawn({"snmpd", "-f", "-C", "-c", dir + "/snmpd.conf", "-Lf", dir + "/log", "-r"}, opts);
-    ASSERT_TRUE(started) << started.error().text;
-    snmpd = std::move(*started);
+    snmpd = testkit::start({"snmpd", "-f", "-C", "-c", dir + "/snmpd.conf", "-Lf", dir + "/log", "-r"}, opts);
+    ASSERT_TRUE(snmpd);
     for (int i = 0; i < 100; ++i) {
       if (testkit::sh("snmpget -v2c -c vxtest -t 0.2 -r 0 127.0.0.1 1.3.6.1.2.1.1.5.0").success()) return;
       std::this_thread::sleep_for(50ms);

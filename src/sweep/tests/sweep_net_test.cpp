@@ -53,14 +53,12 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
            "--host-record=web.vx.test,10.88.0.2", "--host-record=silent.vx.test,10.88.0.3",
            "--ptr-record=50.0.88.10.in-addr.arpa,ghost.vx.test"})
     argv.push_back(a);
-  auto dns_started = Child::spawn(argv, quiet);
-  ASSERT_TRUE(dns_started) << dns_started.error().text;
-  auto dns = std::move(*dns_started);
+  auto dns = testkit::start(argv, quiet);
+  ASSERT_TRUE(dns);
   argv = peer.exec_prefix();
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8080,fork,reuseaddr", "EXEC:/bin/true"});
-  auto web_started = Child::spawn(argv, quiet);
-  ASSERT_TRUE(web_started) << web_started.error().text;
-  auto web = std::move(*web_started);
+  auto web = testkit::start(argv, quiet);
+  ASSERT_TRUE(web);
   ASSERT_EQ(
       peer.run("for i in $(seq 50); do ss -ltn | grep -q ':8080 ' && ss -lun | grep -q ':53 ' && exit 0; "
                "sleep 0.1; done; exit 1")
@@ -90,9 +88,8 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
   std::vector<std::string> argv = ns.exec_prefix();
   argv.insert(argv.end(), {"socat", "TCP4-LISTEN:8081,bind=127.0.0.1,fork,reuseaddr", "EXEC:/bin/true"});
-  auto web_started = Child::spawn(argv, quiet);
-  ASSERT_TRUE(web_started) << web_started.error().text;
-  auto web = std::move(*web_started);
+  auto web = testkit::start(argv, quiet);
+  ASSERT_TRUE(web);
   ASSERT_EQ(ns.run("for i in $(seq 50); do ss -ltn | grep -q ':8081 ' && exit 0; sleep 0.1; done; exit 1")
                 .exit_code(),
             0);

@@ -167,12 +167,11 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;
-  auto daemon_started =
-      Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                    "EXEC:/usr/sbin/telnetd,nofork"},
-                   opts);
-  ASSERT_TRUE(daemon_started) << daemon_started.error().text;
-  auto daemon = std::move(*daemon_started);
+  auto daemon =
+      testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                      "EXEC:/usr/sbin/telnetd,nofork"},
+                     opts);
+  ASSERT_TRUE(daemon);
   ASSERT_TRUE(testkit::eventually([&] {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};

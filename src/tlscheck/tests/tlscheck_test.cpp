@@ -167,9 +167,8 @@ class TlsServer : public ::testing::Test {
     argv.insert(argv.end(), extra.begin(), extra.end());
     SpawnOptions o;
     o.in = Stdio::Pipe;  // held open: s_server ends on end of input
-    auto started = Child::spawn(argv, o);
-    ASSERT_TRUE(started) << started.error().text;
-    server = std::move(*started);
+    server = testkit::start(argv, o);
+    ASSERT_TRUE(server);
     wait_listening();
   }
   // A loaded machine can take seconds to start the server; the tests that
@@ -236,12 +235,9 @@ TEST_F(TlsServer, Failures) {
             "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
   EXPECT_EQ(inspect("   ").error, "Enter a host to inspect");
   // A plain-text service on the port.
-  auto started =
-      Child::spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                    "SYSTEM:echo hello-plain-text"},
-                   {});
-  ASSERT_TRUE(started) << started.error().text;
-  server = std::move(*started);
+  server = testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                           "SYSTEM:echo hello-plain-text"});
+  ASSERT_TRUE(server);
   wait_listening();
   Answer plain = inspect("127.0.0.1");
   EXPECT_EQ(plain.error.rfind("TLS handshake failed: ", 0), 0u) << plain.error;
@@ -276,9 +272,8 @@ TEST_F(TlsServer, HandshakeDeadline) {
   };
   for (const auto& r : rows) {
     port = free_port();
-    auto started = Child::spawn({"python3", "-c", script, std::to_string(port), r.mode}, {});
-    ASSERT_TRUE(started) << started.error().text;
-    server = std::move(*started);
+    server = testkit::start({"python3", "-c", script, std::to_string(port), r.mode});
+    ASSERT_TRUE(server);
     wait_listening();
     std::string text;
     try {

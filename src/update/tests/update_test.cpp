@@ -48,14 +48,13 @@ class SelfUpdate : public ::testing::Test {
     SpawnOptions opts;
     opts.out = Stdio::Null;
     opts.err = Stdio::Null;
-    auto started =
-        Child::spawn({"ip", "netns", "exec", ns->name(), "sh", "-c",
-                      "cd " + dir +
-                          "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
-                          "-key ../srv.key"},
-                     opts);
-    ASSERT_TRUE(started) << started.error().text;
-    server = started->release();
+    server = testkit::start({"ip", "netns", "exec", ns->name(), "sh", "-c",
+                             "cd " + dir +
+                                 "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
+                                 "-key ../srv.key"},
+                            opts)
+                 .release();
+    ASSERT_TRUE(server);
     testkit::eventually([&] { return ns->run("ss -ltn | grep -q ':8443 '").exit_code() == 0; });
     // The releases: a newer one, one signed by another key, an older one.
     make_release("99.0.0", "new", "test-only-release.key", "newer");

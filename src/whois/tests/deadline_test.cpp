@@ -28,9 +28,8 @@ class Drip : public ::testing::Test {
     std::vector<std::string> argv = ns->exec_prefix();
     argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/whois/tests/drip_servers.py"),
                              dir + "/ready"});
-    auto started = Child::spawn(argv, {});
-    ASSERT_TRUE(started) << started.error().text;
-    server = started->release();
+    server = testkit::start(argv).release();
+    ASSERT_TRUE(server);
     for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ready"); ++i)
       std::this_thread::sleep_for(25ms);
     // The lookups run on this thread: it joins the namespace, and leaves at the end.

@@ -41,12 +41,11 @@ class Whois : public ::testing::Test {
                                   << "127.0.0.2 registry.test whois.registry.test\n"
                                   << "127.0.0.3 wrong.test whois.nowhere.test\n";
     ns->must("ip link set lo up");
-    auto started = Child::spawn({"ip", "netns", "exec", ns->name(), "/usr/bin/python3",
-                                 testkit::source_path("src/whois/tests/canned_servers.py"), dir + "/srv.pem",
-                                 dir + "/srv.key", dir + "/ready", dir + "/log"},
-                                {});
-    ASSERT_TRUE(started) << started.error().text;
-    server = started->release();
+    server = testkit::start({"ip", "netns", "exec", ns->name(), "/usr/bin/python3",
+                             testkit::source_path("src/whois/tests/canned_servers.py"), dir + "/srv.pem",
+                             dir + "/srv.key", dir + "/ready", dir + "/log"})
+                 .release();
+    ASSERT_TRUE(server);
     for (int i = 0; i < 200 && !fs::exists(dir + "/ready"); ++i) std::this_thread::sleep_for(25ms);
     std::vector<std::string> env = {"VX_RDAP_HOST=rdap.test", "VX_WHOIS_IANA_HOST=whois.iana.test",
                                     "VX_RDAP_CA_FILE=" + dir + "/ca.pem"};

@@ -64,10 +64,9 @@ TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
                                       "<policy context=\"default\"><allow send_destination=\"*\"/><allow "
                                       "receive_sender=\"*\"/><allow own=\"*\"/>"
                                       "</policy></busconfig>\n";
-  auto daemon_started = Child::spawn({"dbus-daemon", "--nofork", "--config-file=" + dir + "/bus.conf"},
-                                     SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(daemon_started) << daemon_started.error().text;
-  auto daemon = std::move(*daemon_started);
+  auto daemon = testkit::start({"dbus-daemon", "--nofork", "--config-file=" + dir + "/bus.conf"},
+                               SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(daemon);
   testkit::eventually([&] { return fs::exists(dir + "/bus"); }, 5s);
   std::string address = "unix:path=" + dir + "/bus";
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);

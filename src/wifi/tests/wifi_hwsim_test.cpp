@@ -56,9 +56,8 @@ TEST(WifiHwsim, ScanSeesTheSimulatedNetwork) {
         << "interface=" << ap_if << "\ndriver=nl80211\nssid=vx-hwsim\nhw_mode=g\nchannel=6\nieee80211n=1\n";
     std::vector<std::string> argv = ap.exec_prefix();
     argv.insert(argv.end(), {"hostapd", dir + "/hostapd.conf"});
-    auto hostapd_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-    ASSERT_TRUE(hostapd_started) << hostapd_started.error().text;
-    auto hostapd = std::move(*hostapd_started);
+    auto hostapd = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+    ASSERT_TRUE(hostapd);
     sta.must("ip link set " + sta_if + " up");
 
     testkit::CmdHost host(sta.exec_prefix());

@@ -34,9 +34,8 @@ TEST(WakeOnLanNet, ListenerReceivesMagicPacket) {
   std::vector<std::string> argv = b.exec_prefix();
   for (const char* s : {"socat", "-u", "UDP4-RECV:9,broadcast", ""}) argv.push_back(s);
   argv.back() = "CREATE:" + dir + "/got";
-  auto peer_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(peer_started) << peer_started.error().text;
-  auto peer = std::move(*peer_started);
+  auto peer = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(peer);
   ASSERT_EQ(
       b.run("for i in $(seq 50); do ss -lun | grep -q ':9 ' && exit 0; sleep 0.1; done; exit 1").exit_code(),
       0);

@@ -65,9 +65,8 @@ TEST(CmdHost, FloodOfSlowTasksDoesNotStarveTheVault) {
   ns.must("ip link set lo up");
   std::vector<std::string> argv = ns.exec_prefix();
   argv.insert(argv.end(), {"socat", "-u", "UDP4-RECV:53,bind=127.0.0.1", "/dev/null"});
-  auto silent_started = Child::spawn(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
-  ASSERT_TRUE(silent_started) << silent_started.error().text;
-  auto silent = std::move(*silent_started);
+  auto silent = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(silent);
   std::string data = testkit::make_temp_dir("vx-flood");
   {
     testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
