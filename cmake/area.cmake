@@ -25,6 +25,10 @@ function(vx_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # The sanitizer tree runs only the unit tests: it need not build the rest.
+  if(VX_SANITIZE AND NOT "unit" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 ROOT="$PWD"
 bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
 JOBS="$(nproc)"
+# Where ccache is installed, rebuilds reuse earlier compiles.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 if [ -f ui/package.json ]; then
   bash scripts/ui.sh || { echo "UI build failed"; echo "0 passed, 1 failed"; exit 1; }
@@ -20,7 +23,7 @@ run_suite() {  # name, build dir, cmake args..., then -- ctest args
   [ "${1:-}" = "--" ] && shift
   ct=("$@")
   echo "=== $name: configure and build"
-  if ! cmake -S "$ROOT" -B "$dir" -G Ninja "${cm[@]}" >"$dir.configure.log" 2>&1; then
+  if ! cmake -S "$ROOT" -B "$dir" -G Ninja ${launcher[@]+"${launcher[@]}"} "${cm[@]}" >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; failed=$((failed+1)); status=1; return
   fi
   if ! cmake --build "$dir" -j "$JOBS"; then failed=$((failed+1)); status=1; return; fi
