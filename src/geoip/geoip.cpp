@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <optional>
 
 #include "core/catalogue.hpp"
+#include "util/fd.hpp"
 #include "util/io.hpp"
+#include "util/result.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -34,59 +35,41 @@ struct GeoCache {
 namespace {
 
 constexpr const char* kDatabaseName = "GeoLite2-City.mmdb";
-std::atomic<std::size_t> g_opens{0};
 
 bool same_time(const std::optional<timespec>& a, const std::optional<timespec>& b) {
   if (!a || !b) return !a && !b;
   return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
 }
 
-int copy_to_memory(const std::filesystem::path& path, std::string& error) {
-  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    error = os_error_text(errno);
-    return -1;
-  }
-  int mem = ::memfd_create("geoip", MFD_CLOEXEC);
-  if (mem < 0) {
-    error = os_error_text(errno);
-    ::close(in);
-    return -1;
-  }
+Result<UniqueFd> copy_to_memory(const std::filesystem::path& path) {
+  UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return os_failure(errno);
+  UniqueFd mem(::memfd_create("geoip", MFD_CLOEXEC));
+  if (!mem) return os_failure(errno);
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = os_error_text(errno);
-      ::close(in);
-      ::close(mem);
-      return -1;
-    }
+    if (n < 0) return os_failure(errno);
     if (n == 0) break;
-    if (auto w = write_all(mem, std::string_view(buf, static_cast<std::size_t>(n))); !w) {
-      error = w.error().text;
-      ::close(in);
-      ::close(mem);
-      return -1;
-    }
+    if (auto w = write_all(mem.get(), std::string_view(buf, static_cast<std::size_t>(n))); !w)
+      return w.error();
   }
-  ::close(in);
   return mem;
 }
 
-std::shared_ptr<GeoCache> open_database(const std::filesystem::path& path, std::optional<timespec> mtime) {
+Result<std::shared_ptr<GeoCache>> open_database(const std::filesystem::path& path,
+                                                std::optional<timespec> mtime) {
   auto cache = std::make_shared<GeoCache>();
   cache->path = path;
   cache->mtime = mtime;
-  std::string error;
-  cache->memfd = copy_to_memory(path, error);
-  if (cache->memfd < 0) throw CommandError(error);
+  auto mem = copy_to_memory(path);
+  if (!mem) return mem.error();
+  cache->memfd = mem->release();
   std::string fd_path = "/proc/self/fd/" + std::to_string(cache->memfd);
   int status = MMDB_open(fd_path.c_str(), MMDB_MODE_MMAP, &cache->mmdb);
-  if (status != MMDB_SUCCESS) throw CommandError(MMDB_strerror(status));
+  if (status != MMDB_SUCCESS) return Error{MMDB_strerror(status), status};
   cache->open = true;
-  ++g_opens;
   return cache;
 }
 
@@ -148,8 +131,11 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
   std::optional<timespec> mtime = st.st_mtim;
 
   std::lock_guard lock(state.mutex);
-  if (!state.cache || state.cache->path != db || !same_time(state.cache->mtime, mtime))
-    state.cache = open_database(db, mtime);  // a failure leaves the old entry
+  if (!state.cache || state.cache->path != db || !same_time(state.cache->mtime, mtime)) {
+    auto opened = open_database(db, mtime);
+    if (!opened) throw CommandError(opened.error().text);  // the old entry stays
+    state.cache = std::move(*opened);
+  }
   int mmdb_error = MMDB_SUCCESS;
   MMDB_lookup_result_s found =
       MMDB_lookup_sockaddr(&state.cache->mmdb, reinterpret_cast<sockaddr*>(&ss), &mmdb_error);
@@ -163,8 +149,6 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
   j["longitude"] = number_at(found.entry, "location", "longitude");
   return j;
 }
-
-std::size_t geoip_open_count() { return g_opens.load(); }
 
 void register_geoip_commands(Catalogue& c) {
   c.state<GeoState>();

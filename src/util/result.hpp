@@ -36,7 +36,12 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const { return std::get<1>(v_); }
+  // On success: an empty Error, so a caller that asks anyway reads no garbage.
+  const Error& error() const {
+    static const Error none;
+    const Error* e = std::get_if<1>(&v_);
+    return e ? *e : none;
+  }
 
  private:
   std::variant<T, Error> v_;
@@ -50,7 +55,10 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !error_; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return *error_; }
+  const Error& error() const {
+    static const Error none;
+    return error_ ? *error_ : none;
+  }
 
  private:
   std::optional<Error> error_;

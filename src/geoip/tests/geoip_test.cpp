@@ -87,15 +87,15 @@ TEST_F(Geo, ReopensOnlyWhenTheFileChanges) {
   make_db(db, 6, kRows);
   set_mtime(db, 1700000000);
   ASSERT_TRUE(lookup("8.8.8.8").ok);
-  std::size_t opens = geoip_open_count();
-  ASSERT_TRUE(lookup("8.8.4.4").ok);
-  EXPECT_EQ(geoip_open_count(), opens);
+
+  // Rewritten under the same time: the open copy keeps answering.
+  make_db(db, 6, {"8.8.8.0/24=Canada,CA,Toronto,43.7,-79.4"});
+  set_mtime(db, 1700000000);
+  EXPECT_EQ(lookup("8.8.8.8").value["country"], "United States");
 
   // A newer database written over the old one while the program runs.
-  make_db(db, 6, {"8.8.8.0/24=Canada,CA,Toronto,43.7,-79.4"});
   set_mtime(db, 1700000100);
   EXPECT_EQ(lookup("8.8.8.8").value["country"], "Canada");
-  EXPECT_EQ(geoip_open_count(), opens + 1);
 
   // Removed: no database, and the next file is opened again.
   fs::remove(db);
