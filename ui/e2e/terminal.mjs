@@ -174,7 +174,8 @@ export const terminalTests = [
       const chooser = page.getByRole("region", { name: "PANE-1" }).getByLabel("Choose connection...");
       await chooser.focus();
       await page.keyboard.press("ArrowDown");
-      await page.keyboard.type("c");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.type("cor"); // type-ahead
       await page.waitForTimeout(300);
       assert.equal(await chooser.inputValue(), CONN.id);
       assert.deepEqual(await connects(), []);
@@ -196,7 +197,7 @@ export const terminalTests = [
       assert.deepEqual(serial.args, { paneId: "pane-3", path, baud: 9600 });
       await emit(page, "terminal://connected", { paneId: "pane-3" });
       const header = (pane) => page.getByRole("region", { name: pane }).locator("header");
-      await header("PANE-3").getByText("SERIAL").waitFor();
+      await header("PANE-3").getByText("SERIAL", { exact: true }).waitFor();
       const emptyHeight = (await header("PANE-2").boundingBox()).height;
       const serialHeight = (await header("PANE-3").boundingBox()).height;
       assert.ok(
