@@ -97,7 +97,7 @@ void TestSshd::start() {
   ASSERT_TRUE(started) << "sshd: " << started.error().text;
   child_ = std::move(*started);
   for (int i = 0; i < 300 && !port_open(port); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(port_open(port)) << "sshd did not start";
+  ASSERT_TRUE(port_open(port)) << "sshd did not start: " << read_file(dir + "/sshd.log");
 }
 
 void TestSshd::stop() {
