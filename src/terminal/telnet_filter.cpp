@@ -4,7 +4,73 @@
 
 namespace vx {
 
-TelnetFiltered telnet_filter(std::string& pending) {
+namespace {
+
+void command(std::string& out, unsigned char verb, unsigned char option) {
+  out += {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+// The server offers (WILL) or withdraws (WONT) an option of its side.
+void server_side(std::string& replies, TelnetOptions& o, unsigned char verb, unsigned char option) {
+  bool* agreed = option == kOptEcho              ? &o.server_echoes
+                 : option == kOptSuppressGoAhead ? &o.server_no_go_ahead
+                                                 : nullptr;
+  if (verb == kWill) {
+    if (!agreed) {
+      command(replies, kDont, option);
+      return;
+    }
+    if (!*agreed) command(replies, kDo, option);
+    *agreed = true;
+  } else if (agreed && *agreed) {
+    *agreed = false;
+    command(replies, kDont, option);
+  }
+}
+
+// The server asks (DO) or forbids (DONT) an option of the client's side.
+void client_side(std::string& replies, TelnetOptions& o, unsigned char verb, unsigned char option) {
+  bool* agreed = option == kOptWindowSize     ? &o.window_size
+                 : option == kOptTerminalType ? &o.terminal_type
+                                              : nullptr;
+  if (verb == kDo) {
+    if (!agreed) {
+      command(replies, kWont, option);
+      return;
+    }
+    if (*agreed) return;
+    *agreed = true;
+    command(replies, kWill, option);
+    if (option == kOptWindowSize) replies += telnet_window_size(o.cols, o.rows);
+  } else if (agreed && *agreed) {
+    *agreed = false;
+    command(replies, kWont, option);
+  }
+}
+
+void subnegotiation(std::string& replies, const TelnetOptions& o, std::string_view body) {
+  if (o.terminal_type && body.size() >= 2 && static_cast<unsigned char>(body[0]) == kOptTerminalType &&
+      static_cast<unsigned char>(body[1]) == kTerminalTypeSend) {
+    replies += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kOptTerminalType),
+                static_cast<char>(kTerminalTypeIs)};
+    replies += kTelnetTerminalType;
+    replies += {static_cast<char>(kIac), static_cast<char>(kSe)};
+  }
+}
+
+}  // namespace
+
+std::string telnet_window_size(std::uint16_t cols, std::uint16_t rows) {
+  std::string out{static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kOptWindowSize)};
+  for (unsigned v : {unsigned{cols} >> 8, cols & 0xffu, unsigned{rows} >> 8, rows & 0xffu}) {
+    out += static_cast<char>(v);
+    if (v == kIac) out += static_cast<char>(kIac);
+  }
+  out += {static_cast<char>(kIac), static_cast<char>(kSe)};
+  return out;
+}
+
+TelnetFiltered telnet_filter(std::string& pending, TelnetOptions& options) {
   TelnetFiltered r;
   const std::size_t n = pending.size();
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(pending[i]); };
@@ -30,16 +96,16 @@ TelnetFiltered telnet_filter(std::string& pending) {
         keep_from = i;
         break;
       }
-      unsigned char opt = at(i + 2);
-      if (cmd == kWill)
-        r.replies += {static_cast<char>(kIac), static_cast<char>(kDont), static_cast<char>(opt)};
-      if (cmd == kDo)
-        r.replies += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(opt)};
+      if (cmd == kWill || cmd == kWont)
+        server_side(r.replies, options, cmd, at(i + 2));
+      else
+        client_side(r.replies, options, cmd, at(i + 2));
       i += 3;
     } else if (cmd == kSb) {
       std::size_t j = i + 2;
       while (j + 1 < n && !(at(j) == kIac && at(j + 1) == kSe)) ++j;
       if (j + 1 < n) {
+        subnegotiation(r.replies, options, std::string_view(pending).substr(i + 2, j - (i + 2)));
         i = j + 2;
         continue;
       }

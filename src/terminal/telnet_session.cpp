@@ -1,4 +1,4 @@
-// The telnet kind of network session: plain TCP, options refused.
+// The telnet kind of network session: plain TCP, negotiated as a terminal.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -101,7 +101,7 @@ class TelnetSession : public NetworkSession {
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     if (n == 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
-    TelnetFiltered f = telnet_filter(pending_);
+    TelnetFiltered f = telnet_filter(pending_, options_);
     if (!f.replies.empty()) write_all(fd_, f.replies.data(), f.replies.size());  // failures ignored
     out += f.output;
     return true;
@@ -111,7 +111,15 @@ class TelnetSession : public NetworkSession {
     std::string wire = telnet_encode_input(bytes, after_cr_);
     write_all(fd_, wire.data(), wire.size());
   }
-  void resize(std::uint16_t, std::uint16_t) override {}  // the window size is not negotiated
+  // Told to the server once it has asked for the window size (DO NAWS),
+  // and again at every change after that.
+  void resize(std::uint16_t cols, std::uint16_t rows) override {
+    options_.cols = cols;
+    options_.rows = rows;
+    if (!options_.window_size || fd_ < 0) return;
+    std::string sb = telnet_window_size(cols, rows);
+    write_all(fd_, sb.data(), sb.size());  // failures ignored
+  }
   void shutdown() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -122,6 +130,7 @@ class TelnetSession : public NetworkSession {
   std::uint16_t port_;
   int fd_ = -1;
   std::string pending_;
+  TelnetOptions options_;
   bool after_cr_ = false;
 };
 

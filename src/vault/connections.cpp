@@ -24,6 +24,20 @@ std::int64_t now_seconds() {
   return s < 0 ? 0 : s;
 }
 
+// Whether the row holds a private key that a save without a new one may
+// keep: a secret stored for another kind (a password) is no key.
+bool key_stored(const Db& db, const std::string& id) {
+  Stmt st(db, "SELECT auth_kind = 'key' AND secret_ct IS NOT NULL FROM connections WHERE id = ?1");
+  st.text(1, id);
+  return st.step() && st.col_int(0) != 0;
+}
+
+bool row_exists(const Db& db, const std::string& id) {
+  Stmt st(db, "SELECT 1 FROM connections WHERE id = ?1");
+  st.text(1, id);
+  return st.step();
+}
+
 std::string random_hex_id() {
   Bytes b = random_bytes(16);
   std::string out;
@@ -69,10 +83,17 @@ Json save_connection(Invocation& inv) {
   std::optional<SecretText> secret_guard, pass_guard;  // zero the clear texts on every path
   if (secret_arg) secret_guard.emplace(*secret_arg), secure_zero(*secret_arg);
   if (pass_arg) pass_guard.emplace(*pass_arg), secure_zero(*pass_arg);
+  if (port == 0) throw CommandError("Port must be between 1 and 65535");
 
   std::lock_guard lk(state.mutex);
   auto& v = require_unlocked(state);
   std::string row_id = id ? *id : random_hex_id();
+  // An edit to key authentication without a key would keep the stored
+  // secret, which for any other kind is not a key. A new connection may come
+  // without one (an imported list carries no secrets).
+  bool new_secret = secret_guard && !secret_guard->str().empty();
+  if (auth_kind == "key" && !new_secret && id && row_exists(v.db, row_id) && !key_stored(v.db, row_id))
+    throw CommandError("Key authentication needs a private key, and none is stored for this connection");
   auto opt = [](const std::optional<SecretText>& s) {
     return s ? std::optional<std::string>(s->str()) : std::nullopt;
   };

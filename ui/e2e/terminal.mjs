@@ -156,4 +156,54 @@ export const terminalTests = [
       await page.getByRole("region", { name: "PANE-1" }).waitFor();
     },
   },
+  {
+    name: "terminal: the empty pane's chooser connects only on Enter; a typed serial path opens a pane whose header keeps one line",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        list_serial_ports: [{ path: "/dev/ttyUSB0", kind: "usb", label: "/dev/ttyUSB0 — FTDI FT232R USB UART" }],
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      const connects = async () => (await calls(page)).filter((c) => c.cmd === "terminal_connect");
+
+      // Arrow keys move through the list without connecting; Enter connects the one picked.
+      const chooser = page.getByRole("region", { name: "PANE-1" }).getByLabel("Choose connection...");
+      await chooser.focus();
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.type("cor"); // type-ahead
+      await page.waitForTimeout(300);
+      assert.equal(await chooser.inputValue(), CONN.id);
+      assert.deepEqual(await connects(), []);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      assert.deepEqual(
+        (await connects()).map((c) => c.args),
+        [{ paneId: "pane-1", connectionId: CONN.id }],
+      );
+
+      // A device that is not listed (a by-id link) is typed; its pane's header stays on one line.
+      const path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+      await page.getByRole("region", { name: "PANE-3" }).getByRole("button", { name: "Open serial console" }).click();
+      const dialog = page.getByRole("dialog", { name: "Open serial console" });
+      await dialog.getByLabel("Device path").fill(path);
+      await dialog.getByRole("button", { name: "Open", exact: true }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect_serial"));
+      const serial = (await calls(page)).find((c) => c.cmd === "terminal_connect_serial");
+      assert.deepEqual(serial.args, { paneId: "pane-3", path, baud: 9600 });
+      await emit(page, "terminal://connected", { paneId: "pane-3" });
+      const header = (pane) => page.getByRole("region", { name: pane }).locator("header");
+      await header("PANE-3").getByText("SERIAL", { exact: true }).waitFor();
+      const emptyHeight = (await header("PANE-2").boundingBox()).height;
+      const serialHeight = (await header("PANE-3").boundingBox()).height;
+      assert.ok(
+        Math.abs(serialHeight - emptyHeight) <= 1,
+        `the serial pane's header is ${serialHeight}px high, an empty one ${emptyHeight}px`,
+      );
+    },
+  },
 ];

@@ -1,5 +1,6 @@
 // Serial panes over a socat pty pair: one end is "the device".
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -154,5 +155,46 @@ TEST_F(SerialTest, OnlyTerminalDevices) {
     auto err = h->sink->events("terminal://error");
     ASSERT_EQ(err.size(), 1u);
     EXPECT_EQ(err[0].payload["message"], "Could not open " + c.path + " at 115200 baud: " + c.want);
+  }
+}
+
+TEST_F(SerialTest, PermissionDeniedNamesThePortsGroupAndHowToJoinIt) {
+  // The port belongs to a group made for the test; the probe runs as an
+  // unprivileged user that is, or is not, in that group.
+  struct Made {
+    std::string name = "vxdial" + std::to_string(::getpid());
+    Made() { testkit::must("groupadd " + name); }
+    ~Made() { testkit::sh("groupdel " + name); }
+  } made;
+  const std::string& group = made.name;
+  struct group* g = ::getgrnam(group.c_str());
+  ASSERT_NE(g, nullptr);
+  std::string gid = std::to_string(g->gr_gid);
+  std::string pty = fs::canonical(dir + "/dev");
+  ::chmod(dir.c_str(), 0755);
+  std::string probe = dir + "/open-probe";
+  fs::copy_file(VX_SERIAL_OPEN_PROBE, probe);  // reachable whatever the checkout's permissions
+  ::chmod(probe.c_str(), 0755);
+  auto open_as_nobody = [&](const std::string& groups) {
+    return testkit::sh("setpriv --reuid=65534 --regid=65534 " + groups + " " + probe + " " + dir +
+                       "/dev 9600")
+        .out;
+  };
+  testkit::must("chown root:" + group + " " + pty);
+  struct {
+    const char* mode;
+    std::string groups, want;
+  } cases[] = {
+      {"660", "--clear-groups",
+       "Permission denied: only members of the group " + group +
+           " may use this port. Join it with sudo usermod -aG " + group +
+           " $USER, then log out and back in."},
+      {"600", "--clear-groups", "Permission denied (os error 13)"},  // joining the group would not help
+      {"660", "--groups=" + gid, "opened"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.mode + (" " + c.groups));
+    testkit::must(std::string("chmod ") + c.mode + " " + pty);
+    EXPECT_EQ(open_as_nobody(c.groups), c.want);
   }
 }

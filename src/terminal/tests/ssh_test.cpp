@@ -116,6 +116,25 @@ TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
   EXPECT_EQ(h->sink->count("terminal://hostkey"), 0u);
 }
 
+TEST_F(SshTest, FirstConnectionToANewHostIsOneConnection) {
+  std::string id = password_conn();
+  std::size_t before = sshd.log().size();
+  ASSERT_EQ(connect(id), "connected");
+  EXPECT_EQ(pinned(), sshd.host_fingerprint());
+  ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  std::string log = sshd.log().substr(before);
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  // One connection, no attempt refused for its algorithms (log watchers read those as attacks).
+  EXPECT_EQ(count("Connection from 127.0.0.1"), 1u) << log;
+  EXPECT_EQ(count("Unable to negotiate"), 0u) << log;
+  EXPECT_EQ(count("Accepted password for " + sshd.user), 1u) << log;
+}
+
 TEST_F(SshTest, ChangedHostKeyIsRefusedAndPinKept) {
   std::string id = password_conn();
   ASSERT_EQ(connect(id), "connected");

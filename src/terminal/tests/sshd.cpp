@@ -88,15 +88,16 @@ void TestSshd::start() {
       << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
          "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
          "PermitRootLogin no\nAllowUsers "
-      << user << "\nLogLevel ERROR\nMaxStartups 50\n";
+      << user << "\nLogLevel VERBOSE\nMaxStartups 50\n";
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;
-  auto started = Child::spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, opts);
+  auto started =
+      Child::spawn({"/usr/sbin/sshd", "-D", "-E", dir + "/sshd.log", "-f", dir + "/sshd_config"}, opts);
   ASSERT_TRUE(started) << "sshd: " << started.error().text;
   child_ = std::move(*started);
   for (int i = 0; i < 300 && !port_open(port); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(port_open(port)) << "sshd did not start";
+  ASSERT_TRUE(port_open(port)) << "sshd did not start: " << read_file(dir + "/sshd.log");
 }
 
 void TestSshd::stop() {
@@ -117,4 +118,8 @@ std::string TestSshd::host_fingerprint() const {
   return r.out.substr(sp + 1, r.out.find(' ', sp + 1) - sp - 1);
 }
 
+}  // namespace vx::testkit
+
+namespace vx::testkit {
+std::string TestSshd::log() const { return read_file(dir + "/sshd.log"); }
 }  // namespace vx::testkit

@@ -20,6 +20,8 @@ class TestSshd {
   void change_host_key();
   // The fingerprint as `ssh-keygen -lf -E sha256` prints it.
   std::string host_fingerprint() const;
+  // What sshd has logged so far (LogLevel VERBOSE: a line per connection).
+  std::string log() const;
 
   std::string dir, user, password = "Vx-test-pw-1", host_key;
   std::uint16_t port = 0;

@@ -79,7 +79,7 @@ class TelnetTest : public testkit::TerminalTest {
 
 }  // namespace
 
-TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
+TEST_F(TelnetTest, NegotiatesAsATerminalAndCarriesText) {
   Peer peer;
   std::string id = save(peer.port);
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
@@ -88,23 +88,29 @@ TEST_F(TelnetTest, RefusesOptionsAndCarriesText) {
 
   // Each chunk goes once the one before has shown, so the session reads
   // them apart and the filter's state must carry over between reads.
-  peer.send(b({255, 253, 24, 255, 251, 1}) + "login: ");
-  EXPECT_EQ(peer.recv(6), b({255, 252, 24, 255, 254, 1}));
+  peer.send(b({255, 253, 24, 255, 251, 1, 255, 253, 34}) + "login: ");
+  EXPECT_EQ(peer.recv(9), b({255, 251, 24, 255, 253, 1, 255, 252, 34}));
   ASSERT_TRUE(shows_exactly("login: ")) << shown();
   peer.send("a" + b({255}));  // IAC cut off at the end of a read
   ASSERT_TRUE(shows_exactly("login: a")) << shown();
   peer.send(b({251, 3}) + "b" + b({255, 255}) + "c");
-  EXPECT_EQ(peer.recv(3), b({255, 254, 3}));
+  EXPECT_EQ(peer.recv(3), b({255, 253, 3}));
   ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c")) << shown();
   peer.send("<" + b({255, 250}) + std::string(2000, 'z'));  // endless subnegotiation
   ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c<")) << shown();
   peer.send("tail" + b({255, 240}) + ">shown");
   ASSERT_TRUE(shows_exactly("login: ab" + b({255}) + "c<tail>shown")) << shown();
   peer.send(b({255, 250, 24, 1, 255, 240}) + "!");
+  EXPECT_EQ(peer.recv(20), b({255, 250, 24, 0}) + "xterm-256color" + b({255, 240}));
 
+  // The size waits until the server asks for it, then follows every change.
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"admin\r\n"})").ok);
   EXPECT_EQ(peer.recv(7), "admin\r\n");  // and nothing for the resize, nor the stored secret
+  peer.send(b({255, 253, 31}));
+  EXPECT_EQ(peer.recv(12), b({255, 251, 31, 255, 250, 31, 0, 100, 0, 30, 255, 240}));
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
+  EXPECT_EQ(peer.recv(9), b({255, 250, 31, 0, 120, 0, 40, 255, 240}));
   // Enter as the terminal widget sends it: a bare carriage return, which
   // the network virtual terminal wants followed by a line feed.
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"show version\r"})").ok);
@@ -185,6 +191,8 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
 
   std::string id = save(port);
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
+  // The page sizes its pane as it opens, while the session still connects.
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":97,"rows":31})").ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   auto type = [&](const std::string& line) {
     ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", line + "\r"}}).ok);
@@ -192,12 +200,21 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   auto shows = [&](const std::string& text) { return wait_data(text, 20s); };
   ASSERT_TRUE(shows("login: ")) << shown();
   type(account.user);
+  ASSERT_TRUE(shows("login: " + account.user)) << shown();  // the server echoes the typed name
   ASSERT_TRUE(shows("Password:")) << shown();
   type(account.password);
   ASSERT_TRUE(shows("$ ")) << shown();  // login drops what is typed ahead
+  EXPECT_EQ(shown().find(account.password), std::string::npos) << shown();
   type("echo tel-$((6*7))");
+  EXPECT_TRUE(shows("echo tel-$((6*7))")) << shown();
   EXPECT_TRUE(shows("tel-42")) << shown();
   EXPECT_EQ(shown().find("Login incorrect"), std::string::npos) << shown();
+  type("stty size; echo term=$TERM");
+  EXPECT_TRUE(shows("31 97")) << shown();
+  EXPECT_TRUE(shows("term=xterm-256color")) << shown();
+  ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":133,"rows":41})").ok);
+  type("stty size");
+  EXPECT_TRUE(shows("41 133")) << shown();
   type("exit");
   EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
   daemon->kill_and_reap();

@@ -176,6 +176,43 @@ TEST_F(VaultTest, ConnectionArgumentsAreChecked) {
   EXPECT_EQ(ok("list_connections").size(), 0u);
 }
 
+TEST_F(VaultTest, PortZeroIsRefused) {
+  init();
+  Json zero = conn("x");
+  zero["port"] = 0;
+  EXPECT_EQ(err("save_connection", {{"connection", zero}}), "Port must be between 1 and 65535");
+  Json top = conn("y");
+  top["port"] = 65535;
+  ok("save_connection", {{"connection", top}});
+  EXPECT_EQ(ok("list_connections").size(), 1u);
+}
+
+TEST_F(VaultTest, KeyAuthenticationKeepsOnlyAStoredKey) {
+  init();
+  VaultState& st = *h->app->states().find<VaultState>();
+  const std::string refused =
+      "Key authentication needs a private key, and none is stored for this connection";
+  auto as = [&](Json id, const std::string& kind) {
+    Json c = conn("dev", id);
+    c["authKind"] = kind;
+    return c;
+  };
+  // A password connection switched to a key without one: the password is no key.
+  std::string pw = ok("save_connection", {{"connection", conn("dev")}, {"secret", "pw-1"}});
+  EXPECT_EQ(err("save_connection", {{"connection", as(pw, "key")}}), refused);
+  EXPECT_EQ(err("save_connection", {{"connection", as(pw, "key")}, {"secret", ""}}), refused);
+  EXPECT_EQ(ok("list_connections")[0]["authKind"], "password");
+  // With a key it saves; later edits with the field blank keep that key.
+  ok("save_connection", {{"connection", as(pw, "key")}, {"secret", "KEY-TEXT"}});
+  ok("save_connection", {{"connection", as(pw, "key")}});
+  EXPECT_EQ(load_connection_secret(st, pw).secret->str(), "KEY-TEXT");
+  // A key connection that never got a key (an imported one) must be given one.
+  std::string imported = ok("save_connection", {{"connection", as(nullptr, "key")}});
+  EXPECT_EQ(err("save_connection", {{"connection", as(imported, "key")}}), refused);
+  ok("save_connection", {{"connection", as(imported, "key")}, {"secret", "KEY-2"}});
+  EXPECT_EQ(load_connection_secret(st, imported).secret->str(), "KEY-2");
+}
+
 TEST_F(VaultTest, NulBytesNeverReachAPeer) {
   init();
   Json cut = conn("x");

@@ -27,6 +27,12 @@ describe("back-end error texts", () => {
     ["zh", "Connection failed: Connection refused (os error 111)", "连接失败：连接被拒绝（系统错误 111）"],
     ["es", "Could not resolve 'nowhere.test': timed out", "No se pudo resolver 'nowhere.test': tiempo agotado"],
     ["hi", "Connection failed: some library text", "कनेक्शन विफल: some library text"],
+    // a serial port kept from a user outside its group: which group, and how to join it
+    [
+      "de",
+      "Could not open /dev/ttyUSB0 at 9600 baud: Permission denied: only members of the group dialout may use this port. Join it with sudo usermod -aG dialout $USER, then log out and back in.",
+      "/dev/ttyUSB0 konnte mit 9600 Baud nicht geöffnet werden: Zugriff verweigert: Nur Mitglieder der Gruppe dialout dürfen diesen Anschluss verwenden. Treten Sie ihr mit sudo usermod -aG dialout $USER bei, melden Sie sich dann ab und wieder an.",
+    ],
     // the TFTP log's transfer errors, a system text inside
     ["zh", "read failed: Is a directory (os error 21)", "读取失败：是一个目录（系统错误 21）"],
     ["hi", "client aborted: disk full", "क्लाइंट ने रद्द किया: disk full"],

@@ -12,6 +12,7 @@ export default {
     masterPasswordShort: "Master password must be at least 12 characters",
     vaultNewerKdf: "This vault uses an unsupported key derivation — was it created by a newer version?",
     connectionNotFound: "Connection not found",
+    connectionPortRange: "Port must be between 1 and 65535",
     exportIntoVault: "Export destination is the vault itself",
     noVaultToExport: "No vault to export yet",
     fileNotFound: "File not found",
@@ -28,6 +29,7 @@ export default {
     keyNeedsPassphrase: "This private key is passphrase-protected — add its passphrase to the connection.",
     keyUnreadable: "Could not read the private key: {{detail}}",
     keyDamaged: "unsupported or damaged key",
+    keyAuthNeedsKey: "Key authentication needs a private key, and none is stored for this connection",
     openChannelFailed: "Could not open channel: {{detail}}",
     openChannelFailed2: "Failed to open channel: {{detail}}",
     execFailed: "Failed to execute command: {{detail}}",
@@ -39,6 +41,8 @@ export default {
     serialLocked: "Unable to acquire exclusive lock on serial port",
     serialOpenFailed: "Could not open {{path}} at {{baud}} baud: {{detail}}",
     serialListFailed: "Could not enumerate serial ports: {{detail}}",
+    serialNeedsGroup:
+      "Permission denied: only members of the group {{group}} may use this port. Join it with {{command}}, then log out and back in.",
     // lookups and probes
     invalidIp: "Invalid IP address",
     notValidIp: "Not a valid IP address: {{value}}",

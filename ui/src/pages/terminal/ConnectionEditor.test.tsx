@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
@@ -25,7 +26,6 @@ describe("ConnectionEditor", () => {
     const onClose = vi.fn();
     render(<ConnectionEditor editing={CONN} onClose={onClose} />);
     expect(screen.getByLabelText("Password (blank = keep)")).toHaveValue("");
-    fireEvent.change(screen.getByLabelText("Port"), { target: { value: "0" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(fake.calls[0]).toEqual({
@@ -47,5 +47,69 @@ describe("ConnectionEditor", () => {
     fireEvent.change(screen.getByLabelText("Host"), { target: { value: "10.0.0.2" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(await screen.findByRole("alert")).toHaveTextContent("Vault is locked");
+  });
+
+  it("the Port field can be emptied and retyped", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "list_connections" ? [CONN] : "c1"));
+    const onClose = vi.fn();
+    render(<ConnectionEditor editing={CONN} onClose={onClose} />);
+    const port = screen.getByLabelText("Port");
+    await userEvent.click(port);
+    await userEvent.keyboard("{Control>}a{/Control}{Backspace}");
+    expect(port).toHaveValue("");
+    await userEvent.type(port, "2222");
+    expect(port).toHaveValue("2222");
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(fake.calls[0].args.connection).toMatchObject({ port: 2222 });
+  });
+
+  it.each(["", "0", "65536", "22x", "-1"])("refuses to save the port %j, saying why", async (value) => {
+    const fake = installFakeBridge();
+    const onClose = vi.fn();
+    render(<ConnectionEditor editing={CONN} onClose={onClose} />);
+    fireEvent.change(screen.getByLabelText("Port"), { target: { value } });
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(screen.getByText("Enter a port from 1 to 65535.")).toBeInTheDocument();
+    expect(fake.calls).toEqual([]);
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("refuses Private key without a key, unless the connection already stores one", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "list_connections" ? [CONN] : "c1"));
+    const onClose = vi.fn();
+    // A password connection switched to a key: the stored password is no key.
+    const { unmount } = render(<ConnectionEditor editing={CONN} onClose={onClose} />);
+    await userEvent.selectOptions(screen.getByLabelText("Authentication"), "key");
+    expect(screen.getByLabelText("Private key (PEM)")).toHaveValue("");
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(screen.getByText("Paste the private key: none is stored for this connection.")).toBeInTheDocument();
+    expect(fake.calls).toEqual([]);
+    fireEvent.change(screen.getByLabelText("Private key (PEM)"), { target: { value: "-----BEGIN OPENSSH PRIVATE KEY-----\nk" } });
+    expect(screen.queryByText("Paste the private key: none is stored for this connection.")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(fake.calls[0].args).toMatchObject({ connection: { authKind: "key" }, secret: "-----BEGIN OPENSSH PRIVATE KEY-----\nk" });
+    unmount();
+
+    // A connection that stores a key keeps it when the field stays blank.
+    fake.calls.length = 0;
+    const keyed = { ...CONN, authKind: "key" };
+    const closed = vi.fn();
+    render(<ConnectionEditor editing={keyed} onClose={closed} />);
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(closed).toHaveBeenCalled());
+    expect(fake.calls[0].args).toMatchObject({ connection: { authKind: "key" }, secret: null });
+  });
+
+  it("refuses a new key connection without a key", async () => {
+    const fake = installFakeBridge();
+    render(<ConnectionEditor editing={null} onClose={() => undefined} />);
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "sw" } });
+    fireEvent.change(screen.getByLabelText("Host"), { target: { value: "10.0.0.2" } });
+    await userEvent.selectOptions(screen.getByLabelText("Authentication"), "key");
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(screen.getByText("Paste the private key: none is stored for this connection.")).toBeInTheDocument();
+    expect(fake.calls).toEqual([]);
   });
 });

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button, Field, Input, Select, Textarea } from "../../kit";
+import { Button, Field, Input, Select, Textarea, wholeNumberIn } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
 import { openSerialInActivePane, saveEditedConnection } from "../../features/terminal/connectionEditing";
@@ -14,7 +14,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
   const [protocol, setProtocol] = useState<Protocol>((editing?.protocol as Protocol) ?? "ssh");
   const [name, setName] = useState(editing?.name ?? "");
   const [host, setHost] = useState(editing?.host ?? "");
-  const [port, setPort] = useState(editing?.port ?? 22);
+  const [port, setPort] = useState(String(editing?.port ?? 22));
   const [username, setUsername] = useState(editing?.username ?? "");
   const [authKind, setAuthKind] = useState(editing?.authKind ?? "password");
   const [secret, setSecret] = useState("");
@@ -22,19 +22,29 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
   const [serialPath, setSerialPath] = useState("");
   const [baud, setBaud] = useState(9600);
   const [error, setError] = useState<string | null>(null);
+  const [portError, setPortError] = useState<string | null>(null);
+  const [keyError, setKeyError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const keep = editing !== null;
+  // A blank key field keeps only a key: a stored password is no key.
+  const keyStored = editing?.authKind === "key" && editing.hasSecret;
 
   const changeProtocol = (p: Protocol) => {
     setProtocol(p);
-    setPort(p === "ssh" ? 22 : 23);
+    setPort(p === "ssh" ? "22" : "23");
+    setPortError(null);
   };
 
   const save = async () => {
+    const portOk = wholeNumberIn(port, 1, 65535);
+    const keyOk = protocol !== "ssh" || authKind !== "key" || secret.trim() !== "" || keyStored;
+    setPortError(portOk ? null : t("terminal.editor.portRange"));
+    setKeyError(keyOk ? null : t("terminal.editor.keyRequired"));
+    if (!portOk || !keyOk) return;
     setBusy(true);
     setError(null);
     try {
-      await saveEditedConnection(editing, { name, protocol, host, port, username, authKind }, secret, passphrase);
+      await saveEditedConnection(editing, { name, protocol, host, port: Number(port.trim()), username, authKind }, secret, passphrase);
       onClose();
     } catch (e) {
       setError(errorText(e));
@@ -43,11 +53,11 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
   };
 
   const openSerial = () => {
-    if (!serialPath) {
+    if (!serialPath.trim()) {
       setError(t("terminal.editor.choosePort"));
       return;
     }
-    openSerialInActivePane(serialPath, baud);
+    openSerialInActivePane(serialPath.trim(), baud);
     onClose();
   };
 
@@ -74,13 +84,14 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
             <Field label={t("terminal.editor.host")} className="flex-1">
               <Input value={host} required placeholder="10.0.0.1" onChange={(e) => setHost(e.target.value)} />
             </Field>
-            <Field label={t("terminal.editor.port")} className="w-24">
+            <Field label={t("terminal.editor.port")} className="w-28" error={portError}>
               <Input
                 inputMode="numeric"
                 value={port}
+                aria-invalid={portError !== null}
                 onChange={(e) => {
-                  const n = Number(e.target.value);
-                  if (Number.isInteger(n) && n > 0 && n <= 65535) setPort(n);
+                  setPort(e.target.value);
+                  setPortError(null);
                 }}
               />
             </Field>
@@ -91,7 +102,13 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
           {protocol === "ssh" && (
             <>
               <Field label={t("terminal.editor.auth")}>
-                <Select value={authKind} onChange={(e) => setAuthKind(e.target.value)}>
+                <Select
+                  value={authKind}
+                  onChange={(e) => {
+                    setAuthKind(e.target.value);
+                    setKeyError(null);
+                  }}
+                >
                   <option value="password">{t("terminal.editor.authPassword")}</option>
                   <option value="key">{t("terminal.editor.authKey")}</option>
                   <option value="none">{t("terminal.editor.authNone")}</option>
@@ -104,13 +121,17 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
               )}
               {authKind === "key" && (
                 <>
-                  <Field label={keep ? t("terminal.editor.keyKeep") : t("terminal.editor.key")}>
+                  <Field label={keyStored ? t("terminal.editor.keyKeep") : t("terminal.editor.key")} error={keyError}>
                     <Textarea
                       mono
                       rows={4}
                       placeholder="-----BEGIN OPENSSH PRIVATE KEY-----"
                       value={secret}
-                      onChange={(e) => setSecret(e.target.value)}
+                      aria-invalid={keyError !== null}
+                      onChange={(e) => {
+                        setSecret(e.target.value);
+                        setKeyError(null);
+                      }}
                     />
                   </Field>
                   <Field label={keep ? t("terminal.editor.passphraseKeep") : t("terminal.editor.passphrase")}>

@@ -15,6 +15,14 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const connections = VaultStore((s) => s.connections);
   const maximized = PaneStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
+  // Moving through the list only picks; a session starts on Enter or the Connect button.
+  const [choice, setChoice] = useState("");
+  const chosen = connections.some((c) => c.id === choice) ? choice : "";
+  const connectChosen = () => {
+    if (!chosen) return;
+    setChoice("");
+    PaneStore.getState().connect(paneId, chosen);
+  };
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
   const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
   const label = pane.serial?.name ?? conn?.name;
@@ -26,19 +34,24 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
       hidden={hidden}
       className={`${hidden ? "hidden" : "flex"} min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
     >
-      <header className="flex items-center gap-2 border-b border-border bg-surface-container px-2 py-1 text-xs">
+      {/* One line at any width: the texts are cut short, the badges and buttons keep their size. */}
+      <header className="flex min-w-0 flex-nowrap items-center gap-2 overflow-hidden border-b border-border bg-surface-container px-2 py-1 text-xs whitespace-nowrap">
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
-        <span className="font-mono font-semibold">
+        <span className="min-w-0 truncate font-mono font-semibold" title={label}>
           {paneId.toUpperCase()}
           {label ? ` — ${label}` : ""}
         </span>
-        {pane.serial && <Badge variant="info">{t("terminal.texts.serialBadge")}</Badge>}
+        {pane.serial && (
+          <Badge variant="info" className="shrink-0">
+            {t("terminal.texts.serialBadge")}
+          </Badge>
+        )}
         {mirroring && pane.connected && (
-          <Badge variant="warning" className="animate-pulse">
+          <Badge variant="warning" className="shrink-0 animate-pulse">
             {t("terminal.texts.mirroringBadge")}
           </Badge>
         )}
-        <span className="ml-auto truncate font-mono text-on-surface-variant">
+        <span className="ml-auto min-w-0 truncate font-mono text-on-surface-variant">
           {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
         </span>
         {canMaximize && (
@@ -63,11 +76,17 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         ) : (
           <div className="flex h-full flex-col items-center justify-center gap-3 p-4 text-sm text-on-surface-variant">
             <span>{t("terminal.pane.unconnected")}</span>
-            <div className="w-64">
+            <div className="flex w-72 items-center gap-2">
               <Select
                 aria-label={t("terminal.pane.choose")}
-                value=""
-                onChange={(e) => e.target.value && PaneStore.getState().connect(paneId, e.target.value)}
+                value={chosen}
+                onChange={(e) => setChoice(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === "Enter" && chosen) {
+                    e.preventDefault();
+                    connectChosen();
+                  }
+                }}
               >
                 <option value="">{t("terminal.pane.choose")}</option>
                 {connections.map((c) => (
@@ -76,6 +95,9 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
                   </option>
                 ))}
               </Select>
+              <Button size="sm" disabled={!chosen} onClick={connectChosen}>
+                {t("terminal.pane.connect")}
+              </Button>
             </div>
             <Button size="sm" variant="secondary" onClick={() => setSerialOpen(true)}>
               {t("terminal.serial.title")}

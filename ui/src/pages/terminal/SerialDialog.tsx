@@ -19,9 +19,9 @@ export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () 
         </Button>
         <Button
           size="sm"
-          disabled={!path}
+          disabled={!path.trim()}
           onClick={() => {
-            PaneStore.getState().openSerial(paneId, path, baud);
+            PaneStore.getState().openSerial(paneId, path.trim(), baud);
             onClose();
           }}
         >

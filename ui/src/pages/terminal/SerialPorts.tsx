@@ -1,13 +1,16 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { listSerialPorts, type SerialPort } from "../../features/terminal/commands";
-import { Button, Field, Select } from "../../kit";
+import { Button, Field, Input, Select } from "../../kit";
 
 export const BAUD_RATES = [9600, 19200, 38400, 57600, 115200];
 
-/** Port and speed choice shared by the serial dialog and the connection editor. */
+/**
+ * Port and speed choice shared by the serial dialog and the connection editor. Besides the listed
+ * ports a device path can be typed: a /dev/serial/by-id link or a pseudo-terminal is not listed.
+ */
 export function SerialPortFields({
   path,
   baud,
@@ -23,6 +26,10 @@ export function SerialPortFields({
   const [ports, setPorts] = useState<SerialPort[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
+  // A path typed by the user stays chosen across listings; a listed one only while it is listed.
+  const typed = useRef(false);
+  const current = useRef(path);
+  current.current = path;
 
   const refresh = useCallback(async () => {
     if (!isDesktopShell()) return;
@@ -31,14 +38,13 @@ export function SerialPortFields({
     try {
       const list = await listSerialPorts();
       setPorts(list);
-      onPath(list.some((p) => p.path === path) ? path : (list[0]?.path ?? ""));
+      const chosen = current.current;
+      if (!(typed.current && chosen.trim()) && !list.some((p) => p.path === chosen)) onPath(list[0]?.path ?? "");
     } catch (e) {
       setError(errorText(e));
     } finally {
       setLoading(false);
     }
-    // the chosen path is read once per listing on purpose
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [onPath]);
 
   useEffect(() => {
@@ -46,12 +52,25 @@ export function SerialPortFields({
   }, [refresh]);
 
   const empty = ports !== null && ports.length === 0;
+  const listed = ports?.some((p) => p.path === path) ?? false;
   return (
     <div className="flex flex-col gap-3">
       <div className="flex items-end gap-2">
         <Field label={t("terminal.serial.port")} className="flex-1">
-          <Select value={path} onChange={(e) => onPath(e.target.value)} disabled={!ports?.length}>
+          <Select
+            value={listed ? path : ""}
+            onChange={(e) => {
+              typed.current = false;
+              onPath(e.target.value);
+            }}
+            disabled={!ports?.length}
+          >
             {empty || !ports ? <option value="">{t("terminal.serial.noPorts")}</option> : null}
+            {ports?.length && !listed ? (
+              <option value="" disabled>
+                {t("terminal.serial.typedOption")}
+              </option>
+            ) : null}
             {ports?.map((p) => (
               <option key={p.path} value={p.path}>
                 {p.label}
@@ -70,6 +89,19 @@ export function SerialPortFields({
           <RefreshCw />
         </Button>
       </div>
+      <Field label={t("terminal.serial.path")} hint={t("terminal.serial.pathHint", { example: "/dev/serial/by-id" })}>
+        <Input
+          mono
+          spellCheck={false}
+          autoComplete="off"
+          placeholder="/dev/serial/by-id/…"
+          value={path}
+          onChange={(e) => {
+            typed.current = true;
+            onPath(e.target.value);
+          }}
+        />
+      </Field>
       {!isDesktopShell() && <p className="text-xs text-on-surface-variant">{t("terminal.serial.desktopOnly")}</p>}
       {empty && <p className="text-xs text-on-surface-variant">{t("terminal.serial.none")}</p>}
       {error && (

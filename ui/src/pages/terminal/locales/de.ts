@@ -70,6 +70,7 @@ export default {
     pane: {
       unconnected: "Fenster ist nicht verbunden",
       choose: "Verbindung wählen...",
+      connect: "Verbinden",
       disconnect: "Sitzung trennen",
     },
     serial: {
@@ -82,6 +83,9 @@ export default {
       desktopOnly: "Serielle Anschlüsse gibt es nur in der Desktop-App.",
       none: "Keine seriellen Anschlüsse gefunden. Schließen Sie einen Adapter an und aktualisieren Sie.",
       noPorts: "Keine Anschlüsse gefunden",
+      path: "Gerätepfad",
+      pathHint: "Ein nicht aufgeführter Anschluss, etwa ein {{example}}-Link oder ein Pseudoterminal, kann hier eingegeben werden.",
+      typedOption: "Anderes Gerät (Pfad unten)",
     },
     editor: {
       newTitle: "Neue Verbindung",
@@ -105,6 +109,8 @@ export default {
       telnetWarning: "Telnet überträgt Zugangsdaten im Klartext. Nutzen Sie SSH, wo das Gerät es unterstützt.",
       serialNote: "Ad-hoc-Konsole im aktiven Fenster — wird nicht im Tresor gespeichert. 8 Datenbits, keine Parität, 1 Stoppbit.",
       choosePort: "Wählen Sie zuerst einen seriellen Anschluss.",
+      portRange: "Geben Sie einen Port von 1 bis 65535 ein.",
+      keyRequired: "Fügen Sie den privaten Schlüssel ein: Für diese Verbindung ist keiner gespeichert.",
       save: "Speichern",
     },
     keygen: {

@@ -70,6 +70,7 @@ export default {
     pane: {
       unconnected: "Viewport is unconnected",
       choose: "Choose connection...",
+      connect: "Connect",
       disconnect: "Disconnect session",
     },
     serial: {
@@ -82,6 +83,9 @@ export default {
       desktopOnly: "Serial ports are only available in the desktop app.",
       none: "No serial ports detected. Plug in an adapter and refresh.",
       noPorts: "No ports found",
+      path: "Device path",
+      pathHint: "A port that is not listed, such as a {{example}} link or a pseudo-terminal, can be typed here.",
+      typedOption: "Other device (path below)",
     },
     editor: {
       newTitle: "New connection",
@@ -105,6 +109,8 @@ export default {
       telnetWarning: "Telnet sends credentials in clear text. Prefer SSH where the device supports it.",
       serialNote: "Ad-hoc console opened on the active viewport — not saved to the vault. 8 data bits, no parity, 1 stop bit.",
       choosePort: "Choose a serial port first.",
+      portRange: "Enter a port from 1 to 65535.",
+      keyRequired: "Paste the private key: none is stored for this connection.",
       save: "Save",
     },
     keygen: {

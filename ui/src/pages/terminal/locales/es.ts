@@ -70,6 +70,7 @@ export default {
     pane: {
       unconnected: "El panel no está conectado",
       choose: "Elegir conexión...",
+      connect: "Conectar",
       disconnect: "Desconectar la sesión",
     },
     serial: {
@@ -82,6 +83,9 @@ export default {
       desktopOnly: "Los puertos serie solo están disponibles en la aplicación de escritorio.",
       none: "No se detectaron puertos serie. Conecta un adaptador y actualiza.",
       noPorts: "No se encontraron puertos",
+      path: "Ruta del dispositivo",
+      pathHint: "Un puerto que no aparece en la lista, como un enlace {{example}} o un pseudoterminal, se puede escribir aquí.",
+      typedOption: "Otro dispositivo (ruta abajo)",
     },
     editor: {
       newTitle: "Nueva conexión",
@@ -105,6 +109,8 @@ export default {
       telnetWarning: "Telnet envía las credenciales en texto claro. Usa SSH cuando el equipo lo admita.",
       serialNote: "Consola puntual abierta en el panel activo: no se guarda en la bóveda. 8 bits de datos, sin paridad, 1 bit de parada.",
       choosePort: "Elige primero un puerto serie.",
+      portRange: "Introduce un puerto de 1 a 65535.",
+      keyRequired: "Pega la clave privada: no hay ninguna guardada para esta conexión.",
       save: "Guardar",
     },
     keygen: {

@@ -70,6 +70,7 @@ export default {
     pane: {
       unconnected: "Fenêtre non connectée",
       choose: "Choisir une connexion...",
+      connect: "Connecter",
       disconnect: "Déconnecter la session",
     },
     serial: {
@@ -82,6 +83,9 @@ export default {
       desktopOnly: "Les ports série ne sont disponibles que dans l'application de bureau.",
       none: "Aucun port série détecté. Branchez un adaptateur puis actualisez.",
       noPorts: "Aucun port trouvé",
+      path: "Chemin du périphérique",
+      pathHint: "Un port absent de la liste, comme un lien {{example}} ou un pseudo-terminal, peut être saisi ici.",
+      typedOption: "Autre périphérique (chemin ci-dessous)",
     },
     editor: {
       newTitle: "Nouvelle connexion",
@@ -106,6 +110,8 @@ export default {
       serialNote:
         "Console ponctuelle ouverte dans la fenêtre active — non enregistrée dans le coffre. 8 bits de données, sans parité, 1 bit d'arrêt.",
       choosePort: "Choisissez d'abord un port série.",
+      portRange: "Saisissez un port de 1 à 65535.",
+      keyRequired: "Collez la clé privée : aucune n'est enregistrée pour cette connexion.",
       save: "Enregistrer",
     },
     keygen: {

@@ -70,6 +70,7 @@ export default {
     pane: {
       unconnected: "Riquadro non connesso",
       choose: "Scegli una connessione...",
+      connect: "Connetti",
       disconnect: "Disconnetti la sessione",
     },
     serial: {
@@ -82,6 +83,9 @@ export default {
       desktopOnly: "Le porte seriali sono disponibili solo nell'app desktop.",
       none: "Nessuna porta seriale rilevata. Collega un adattatore e aggiorna.",
       noPorts: "Nessuna porta trovata",
+      path: "Percorso del dispositivo",
+      pathHint: "Una porta non elencata, come un collegamento {{example}} o uno pseudo-terminale, si può digitare qui.",
+      typedOption: "Altro dispositivo (percorso sotto)",
     },
     editor: {
       newTitle: "Nuova connessione",
@@ -106,6 +110,8 @@ export default {
       serialNote:
         "Console occasionale aperta nel riquadro attivo — non salvata nella cassaforte. 8 bit di dati, nessuna parità, 1 bit di stop.",
       choosePort: "Scegli prima una porta seriale.",
+      portRange: "Inserisci una porta da 1 a 65535.",
+      keyRequired: "Incolla la chiave privata: per questa connessione non ne è salvata nessuna.",
       save: "Salva",
     },
     keygen: {

@@ -69,6 +69,7 @@ export default {
     pane: {
       unconnected: "窗格未连接",
       choose: "选择连接...",
+      connect: "连接",
       disconnect: "断开会话",
     },
     serial: {
@@ -81,6 +82,9 @@ export default {
       desktopOnly: "串口仅在桌面应用中可用。",
       none: "未检测到串口。请接入适配器后刷新。",
       noPorts: "未找到串口",
+      path: "设备路径",
+      pathHint: "未列出的串口（如 {{example}} 链接或伪终端）可在此输入路径。",
+      typedOption: "其他设备（路径见下方）",
     },
     editor: {
       newTitle: "新建连接",
@@ -104,6 +108,8 @@ export default {
       telnetWarning: "Telnet 以明文发送凭据。设备支持时请优先使用 SSH。",
       serialNote: "在当前窗格中打开的临时控制台 — 不保存到保险库。8 个数据位，无校验，1 个停止位。",
       choosePort: "请先选择一个串口。",
+      portRange: "请输入 1 到 65535 之间的端口。",
+      keyRequired: "请粘贴私钥：此连接尚未保存任何私钥。",
       save: "保存",
     },
     keygen: {
