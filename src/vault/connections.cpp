@@ -105,8 +105,13 @@ Json save_connection(Invocation& inv) {
       "secret_ct, "
       "key_pass_nonce, key_pass_ct, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
       "ON CONFLICT(id) DO UPDATE SET name = ?2, protocol = ?3, host = ?4, port = ?5, username = ?6, "
-      "auth_kind = ?7, secret_nonce = COALESCE(?8, secret_nonce), secret_ct = COALESCE(?9, secret_ct), "
-      "key_pass_nonce = COALESCE(?10, key_pass_nonce), key_pass_ct = COALESCE(?11, key_pass_ct), "
+      "auth_kind = ?7, "
+      // A blank field keeps the stored secret only for the same kind: a key
+      // kept for a password connection would go to the server as its password.
+      "secret_nonce = CASE WHEN ?8 IS NOT NULL THEN ?8 WHEN auth_kind = ?7 THEN secret_nonce END, "
+      "secret_ct = CASE WHEN ?9 IS NOT NULL THEN ?9 WHEN auth_kind = ?7 THEN secret_ct END, "
+      "key_pass_nonce = CASE WHEN ?10 IS NOT NULL THEN ?10 WHEN auth_kind = ?7 THEN key_pass_nonce END, "
+      "key_pass_ct = CASE WHEN ?11 IS NOT NULL THEN ?11 WHEN auth_kind = ?7 THEN key_pass_ct END, "
       "updated_at = ?12");
   auto part = [](const std::optional<Sealed>& s, bool nonce) -> std::optional<Bytes> {
     if (!s) return std::nullopt;

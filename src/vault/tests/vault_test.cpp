@@ -213,6 +213,27 @@ TEST_F(VaultTest, KeyAuthenticationKeepsOnlyAStoredKey) {
   EXPECT_EQ(load_connection_secret(st, imported).secret->str(), "KEY-2");
 }
 
+TEST_F(VaultTest, AKeyIsNeverKeptAsAPassword) {
+  init();
+  VaultState& st = *h->app->states().find<VaultState>();
+  auto as = [&](Json id, const std::string& kind) {
+    Json c = conn("dev", id);
+    c["authKind"] = kind;
+    return c;
+  };
+  std::string id = ok("save_connection", {{"connection", as(nullptr, "key")}, {"secret", "KEY-TEXT"},
+                                          {"keyPassphrase", "kp"}});
+  // Switched to a password with the field blank: nothing of the key stays.
+  ok("save_connection", {{"connection", as(id, "password")}});
+  VaultConnection c = load_connection_secret(st, id);
+  EXPECT_FALSE(c.secret);
+  EXPECT_FALSE(c.key_passphrase);
+  // The same kind with the field blank keeps its secret.
+  ok("save_connection", {{"connection", as(id, "password")}, {"secret", "pw"}});
+  ok("save_connection", {{"connection", as(id, "password")}});
+  EXPECT_EQ(load_connection_secret(st, id).secret->str(), "pw");
+}
+
 TEST_F(VaultTest, NulBytesNeverReachAPeer) {
   init();
   Json cut = conn("x");
