@@ -193,8 +193,7 @@ struct Ran {
 };
 
 // Runs a program by its absolute path with an environment of our own; its
-// standard output is collected when `capture`, else it goes to our standard
-// error, beside the program's messages.
+// standard output is collected when `capture`, else it goes where ours goes.
 Result<Ran> run(const std::vector<std::string>& argv, bool capture,
                 const std::vector<std::string>& env_extra = {}) {
   std::vector<std::string> env{std::string("PATH=") + kRootPath, "LC_ALL=C",
@@ -212,7 +211,7 @@ Result<Ran> run(const std::vector<std::string>& argv, bool capture,
   if (pid < 0) return Error{"starting " + argv[0] + ": " + os_error_text(errno), kStepInstallFailed};
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    if (::dup2(capture ? pipefd[1] : 2, 1) < 0) ::_exit(127);
+    if (capture && ::dup2(pipefd[1], 1) < 0) ::_exit(127);
     ::execve(cargv[0], cargv.data(), cenv.data());
     std::fprintf(stderr, "%s: %s\n", cargv[0], std::strerror(errno));
     ::_exit(127);
