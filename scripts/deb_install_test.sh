@@ -64,7 +64,10 @@ apt_in install -y -q "/tmp/$name"
 [ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after the upgrade: '$(caps)'"; exit 1; }
 apt_in install -y -q --reinstall "/tmp/$name"
 [ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after a reinstall: '$(caps)'"; exit 1; }
+# What the root update step keeps goes with a purge.
+mkdir -p "$root/var/cache/vextorin/install.test"
 apt_in purge -y -q vextorin
+[ ! -e "$root/var/cache/vextorin" ] || { echo "FAIL: /var/cache/vextorin left behind by the purge"; exit 1; }
 apt_in install -y -q "/tmp/$name"
 [ -z "$(caps)" ] || { echo "FAIL: a fresh install grants '$(caps)'"; exit 1; }
 [ ! -e "$root/var/lib/vextorin" ] || { echo "FAIL: /var/lib/vextorin left behind"; exit 1; }
@@ -74,6 +77,10 @@ echo "installed: $(chroot "$root" dpkg-query -W -f='${Package} ${Version}' vexto
 for f in /usr/bin/vextorin /usr/bin/vextorin-capture /usr/share/applications/ai.gorvel.xuqa.desktop \
          /usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml /usr/share/icons/hicolor/scalable/apps/vextorin.svg \
          /usr/share/doc/vextorin/copyright /usr/share/doc/vextorin/changelog.gz /usr/share/man/man1/vextorin.1.gz; do
+  [ -e "$root$f" ] || { echo "FAIL: $f missing"; exit 1; }
+done
+# The root update step and the polkit action whose prompt names it.
+for f in /usr/libexec/vextorin/vextorin-install-update /usr/share/polkit-1/actions/app.vextorin.install-update.policy; do
   [ -e "$root$f" ] || { echo "FAIL: $f missing"; exit 1; }
 done
 # What the tools call comes with the recommended packages.

@@ -4,6 +4,29 @@
 # browser, fuzzing compiler). Servers brought in for the tests are never left
 # enabled at boot or running: the tests start their own copies.
 set -euo pipefail
+
+# While packages install, no service may start: a policy-rc.d that refuses
+# every start is put in place, but only where there is none. An existing one
+# (container images ship their own) is the administrator's and is left as it
+# is. $1 is the root folder ("" for the system's).
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+POLICY_RC_D_ADDED=""
+policy_rc_d_take() {
+  local f="$1/usr/sbin/policy-rc.d"
+  # noclobber: created only when nothing (not even a dangling link) is there.
+  if $SUDO sh -c 'set -C; printf "#!/bin/sh\nexit 101\n" > "$1"' sh "$f" 2>/dev/null; then
+    POLICY_RC_D_ADDED="$f"
+    $SUDO chmod 755 "$f"
+  fi
+}
+# Removes the policy-rc.d only when policy_rc_d_take put it there.
+policy_rc_d_restore() {
+  [ -z "$POLICY_RC_D_ADDED" ] || $SUDO rm -f "$POLICY_RC_D_ADDED"
+  POLICY_RC_D_ADDED=""
+}
+# Sourced (by its test): the functions only.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+
 APP_PKGS=(
   build-essential cmake ninja-build pkg-config
   libasio-dev nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev
@@ -47,12 +70,9 @@ clean=(); for p in "${missing[@]}"; do [ -n "$p" ] && clean+=("$p"); done
 
 echo "Installing: ${clean[*]}"
 export DEBIAN_FRONTEND=noninteractive
-SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update -q
-# No service starts during the install.
-printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-$SUDO chmod +x /usr/sbin/policy-rc.d
-trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+trap policy_rc_d_restore EXIT
+policy_rc_d_take ""
 $SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
 
 [ $tests -eq 1 ] || exit 0

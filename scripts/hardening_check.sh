@@ -14,4 +14,5 @@ status=0
 hardening-check --nocfprotection "$dir/vextorin-cmdhost" || status=1
 [ ! -e "$dir/vextorin" ] || hardening-check --nocfprotection "$dir/vextorin" || status=1
 hardening-check --nocfprotection --nofortify "$dir/vextorin-capture" || status=1
+hardening-check --nocfprotection "$dir/vextorin-install-update" || status=1
 exit $status

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "update/release_key.hpp"
+
 namespace vx::config {
 
 namespace {
@@ -19,10 +21,6 @@ constexpr const char* kOutsideSources =
 
 constexpr const char* kUpdateEndpoint =
     "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
-// Release-signing public key (minisign public key file, base64).
-constexpr const char* kUpdatePubkey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNGMUJDRTVCRTZGRTlEQgpSV1RiNlcrKzVienhZOHNNdVA1WG9T"
-    "VlFSTmU1RXFVbC8wQVc0Z2syRXVSTU1jaWVLL2tjeUNFbAo=";
 
 }  // namespace
 
@@ -83,7 +81,8 @@ EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   Json schemes = Json::array({kDeepLinkScheme});
   Json desktop = {{"schemes", schemes}};
   c.services["deep-link"] = Json{{"desktop", desktop}};
-  c.services["updater"] = Json{{"endpoints", Json::array({kUpdateEndpoint})}, {"pubkey", kUpdatePubkey}};
+  c.services["updater"] =
+      Json{{"endpoints", Json::array({kUpdateEndpoint})}, {"pubkey", update::kReleasePubkey}};
   c.assets = &assets;
   c.description = "Vextorin - the network engineer's offline multi-tool";
   c.short_name = "xuqa";

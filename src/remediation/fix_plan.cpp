@@ -52,19 +52,26 @@ bool process_running(const std::string& comm) {
   return false;
 }
 
-bool networkmanager_manages(const std::string& dev) {
-  if (find_program("nmcli").empty()) return false;
+// The program root would run, or CommandError naming it.
+std::string required(const Elevation& root, const std::string& name) {
+  std::string path = root.root_program(name);
+  if (path.empty()) throw CommandError(fmt::format("{} is not installed on this system.", name));
+  return path;
+}
+
+bool networkmanager_manages(const std::string& nmcli, const std::string& dev) {
+  if (nmcli.empty()) return false;
   // "100 (connected)", "30 (disconnected)", "10 (unmanaged)"; an error when
   // NetworkManager is not running or does not know the device.
-  auto r = probe({"nmcli", "-t", "-g", "GENERAL.STATE", "device", "show", dev});
+  auto r = probe({nmcli, "-t", "-g", "GENERAL.STATE", "device", "show", dev});
   return r.success() && !trim(r.out).empty() && r.out.find("unmanaged") == std::string::npos;
 }
 
-bool networkd_manages(const std::string& dev) {
-  if (find_program("networkctl").empty()) return false;
+bool networkd_manages(const std::string& networkctl, const std::string& dev) {
+  if (networkctl.empty()) return false;
   // "  2 eth0 ether routable configured": the last column is the setup state;
   // "unmanaged", or "n/a" when systemd-networkd does not run, means not ours.
-  auto r = probe({"networkctl", "list", "--no-legend", "--no-pager", dev});
+  auto r = probe({networkctl, "list", "--no-legend", "--no-pager", dev});
   if (!r.success()) return false;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
@@ -81,13 +88,16 @@ bool networkd_manages(const std::string& dev) {
 
 }  // namespace
 
-FixPlan plan_renew_dhcp(const std::string& dev) {
-  if (networkmanager_manages(dev)) return {{"nmcli", "device", "connect", dev}, {}};
-  if (networkd_manages(dev)) return {{"networkctl", "renew", dev}, {}};
-  if (auto dhclient = find_program("dhclient"); !dhclient.empty()) {
+FixPlan plan_renew_dhcp(const std::string& dev, const Elevation& root) {
+  // Asked with the same programs root would run.
+  if (auto nmcli = root.root_program("nmcli"); networkmanager_manages(nmcli, dev))
+    return {{nmcli, "device", "connect", dev}, {}};
+  if (auto networkctl = root.root_program("networkctl"); networkd_manages(networkctl, dev))
+    return {{networkctl, "renew", dev}, {}};
+  if (auto dhclient = root.root_program("dhclient"); !dhclient.empty()) {
     // Release, then ask again, in one privileged run; the values go in as
     // positional arguments, never into the script text.
-    return {{"sh", "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
+    return {{required(root, "sh"), "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
   }
   throw CommandError(
       fmt::format("No DHCP client manages {}: neither NetworkManager nor systemd-networkd is in charge of "
@@ -96,16 +106,17 @@ FixPlan plan_renew_dhcp(const std::string& dev) {
                   dev));
 }
 
-FixPlan plan_flush_dns() {
-  std::string resolvectl = find_program("resolvectl");
+FixPlan plan_flush_dns(const Elevation& root) {
+  std::string resolvectl = root.root_program("resolvectl");
   // `resolvectl status` answers only while systemd-resolved runs.
   bool resolved = !resolvectl.empty() && probe({resolvectl, "status"}).success();
-  std::string nscd = find_program("nscd");
+  std::string nscd = root.root_program("nscd");
   bool cache = !nscd.empty() && process_running("nscd");
   if (resolved && cache)
-    return {{"sh", "-c", "\"$1\" flush-caches && \"$2\" -i hosts", "sh", resolvectl, nscd}, {}};
-  if (resolved) return {{"resolvectl", "flush-caches"}, {}};
-  if (cache) return {{"nscd", "-i", "hosts"}, {}};
+    return {{required(root, "sh"), "-c", "\"$1\" flush-caches && \"$2\" -i hosts", "sh", resolvectl, nscd},
+            {}};
+  if (resolved) return {{resolvectl, "flush-caches"}, {}};
+  if (cache) return {{nscd, "-i", "hosts"}, {}};
   throw CommandError(
       "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
 }
@@ -130,27 +141,29 @@ std::string require_interface_name(const std::optional<std::string>& interface) 
   return check_safe_value(t, "interface name");
 }
 
-FixPlan plan_fix(const FixRequest& req, const FixSettings& settings) {
+FixPlan plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root) {
   const std::string& id = req.fix_id;
-  if (id == "flush-dns") return plan_flush_dns();
-  if (id == "renew-dhcp") return plan_renew_dhcp(require_interface_name(req.interface));
+  if (id == "flush-dns") return plan_flush_dns(root);
+  if (id == "renew-dhcp") return plan_renew_dhcp(require_interface_name(req.interface), root);
   if (id == "reset-interface") {
     // One privileged run for both steps, so a refused second prompt cannot
     // leave the interface down.
     auto dev = require_interface_name(req.interface);
-    return {{"ip", "-batch", "-"}, fmt::format("link set dev {0} down\nlink set dev {0} up\n", dev)};
+    return {{required(root, "ip"), "-batch", "-"},
+            fmt::format("link set dev {0} down\nlink set dev {0} up\n", dev)};
   }
   if (id == "set-mtu") {
     auto dev = require_interface_name(req.interface);
     if (!req.mtu) throw CommandError("No MTU value was provided for this fix.");
     if (*req.mtu < 576 || *req.mtu > 9000)
       throw CommandError(fmt::format("MTU {} is outside the safe range (576–9000).", *req.mtu));
-    return {{"ip", "link", "set", "dev", dev, "mtu", std::to_string(*req.mtu)}, {}};
+    return {{required(root, "ip"), "link", "set", "dev", dev, "mtu", std::to_string(*req.mtu)}, {}};
   }
   if (id == "set-dns-resolver") {
     auto dev = require_interface_name(req.interface);
-    FixPlan p{{"resolvectl", "dns", dev}, {}};
-    for (auto& r : checked_resolvers(req.resolvers, settings.default_resolvers)) p.argv.push_back(r);
+    auto resolvers = checked_resolvers(req.resolvers, settings.default_resolvers);
+    FixPlan p{{required(root, "resolvectl"), "dns", dev}, {}};
+    for (auto& r : resolvers) p.argv.push_back(r);
     return p;
   }
   throw CommandError(fmt::format("Fix '{}' is not available on this build.", id));

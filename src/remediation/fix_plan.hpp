@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/elevate.hpp"
+
 namespace vx::remediation {
 
 struct FixRequest {
@@ -21,7 +23,8 @@ struct FixSettings {
 };
 
 // One privileged program run: its argument list (every value its own
-// argument) and what it reads on standard input.
+// argument; the program, and any program it runs, by the absolute path root
+// finds in its own folders) and what it reads on standard input.
 struct FixPlan {
   std::vector<std::string> argv;
   std::string input;
@@ -31,13 +34,13 @@ struct FixPlan {
 // is missing or unsafe or nothing on this machine can carry the fix out;
 // nothing privileged runs in that case. Renewing and flushing first ask,
 // without privileges, what is in charge here.
-FixPlan plan_fix(const FixRequest& req, const FixSettings& settings);
+FixPlan plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root);
 
 // Renews with whatever manages the interface: NetworkManager, then
 // systemd-networkd, then dhclient.
-FixPlan plan_renew_dhcp(const std::string& dev);
+FixPlan plan_renew_dhcp(const std::string& dev, const Elevation& root);
 // Flushes the caches that run here: systemd-resolved and/or nscd.
-FixPlan plan_flush_dns();
+FixPlan plan_flush_dns(const Elevation& root);
 
 std::string check_safe_value(const std::string& value, const std::string& label);
 std::string require_interface_name(const std::optional<std::string>& interface);

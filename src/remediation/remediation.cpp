@@ -2,6 +2,8 @@
 // are fixed answers on this platform.
 #include <chrono>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
@@ -19,15 +21,10 @@ namespace {
 // Long enough for a person to answer the password prompt.
 constexpr auto kPromptLimit = std::chrono::minutes(10);
 
-Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan) {
-  std::vector<std::string> argv{"pkexec"};
-  // pkexec runs programs with a reset PATH, so hand it a full path; and a
-  // missing program is said before anyone is asked for a password.
-  std::string program = find_program(plan.argv.front());
-  if (program.empty())
-    throw CommandError(fmt::format("{} is not installed on this system.", plan.argv.front()));
-  argv.push_back(program);
-  argv.insert(argv.end(), plan.argv.begin() + 1, plan.argv.end());
+Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan, const Elevation& elevation) {
+  if (::access(elevation.pkexec.c_str(), X_OK) != 0) throw CommandError(kPkexecMissing);
+  std::vector<std::string> argv{elevation.pkexec};
+  argv.insert(argv.end(), plan.argv.begin(), plan.argv.end());
   auto r = run_capture(argv, kPromptLimit, plan.input.empty() ? nullptr : &plan.input);
   if (r.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
   if (r.spawn_error)
@@ -52,8 +49,9 @@ void register_remediation_commands(Catalogue& c) {
     req.interface = rec.optional_string("interface", Nul::Refused);
     req.mtu = rec.optional_u32("mtu");
     req.resolvers = rec.optional_string_list("resolvers", Nul::Refused);
-    auto plan = remediation::plan_fix(req, inv.setting<remediation::FixSettings>());
-    return run_privileged(req.fix_id, plan);
+    auto elevation = inv.setting<Elevation>();
+    auto plan = remediation::plan_fix(req, inv.setting<remediation::FixSettings>(), elevation);
+    return run_privileged(req.fix_id, plan, elevation);
   });
   c.quick("check_icmp_firewall", [](Invocation&) -> Json { return true; });
   c.quick("fix_icmp_firewall", [](Invocation&) -> Json { return nullptr; });

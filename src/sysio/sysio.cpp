@@ -83,21 +83,19 @@ Json is_npcap_available(Invocation&) { return true; }
 
 Json install_npcap(Invocation&) { throw CommandError("Npcap installation is only supported on Windows."); }
 
-std::string find_setcap() {
-  for (const char* p : {"/usr/sbin/setcap", "/sbin/setcap"})
-    if (::access(p, X_OK) == 0) return p;
-  return "setcap";
-}
-
 // Grants capabilities to the small capture program only, never to the
 // window's own process; the user approves through pkexec. cap_net_raw serves
 // the neighbour capture and the DHCP probe, cap_net_admin starting a Wi-Fi
 // scan; each run of the program keeps only the one its work needs.
-Json fix_bpf_permissions(Invocation&) {
+Json fix_bpf_permissions(Invocation& inv) {
   std::string capture = capture_program_path();
   if (capture.empty())
     throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
-  std::vector<std::string> argv{"pkexec", find_setcap(), "cap_net_raw,cap_net_admin+ep", capture};
+  auto elevation = inv.setting<Elevation>();
+  if (::access(elevation.pkexec.c_str(), X_OK) != 0) throw CommandError(kPkexecMissing);
+  std::string setcap = elevation.root_program("setcap");
+  if (setcap.empty()) throw CommandError("setcap is not installed on this system.");
+  std::vector<std::string> argv{elevation.pkexec, setcap, "cap_net_raw,cap_net_admin+ep", capture};
   // As long as the user takes at the prompt.
   auto res = run_capture(argv, std::chrono::hours(24));
   if (res.spawn_error == ENOENT) throw CommandError(kPkexecMissing);

@@ -1,160 +1,379 @@
-// vextorin-install-update <package> <sha256>: run as root through pkexec.
-// The package named by the user's process is copied into a fresh root-owned
-// folder and installed from there only when the copy's SHA-256 is the one
-// given, so nothing the user's processes do to their file after the
-// signature check reaches the package manager.
+// vextorin-install-update <package> <sha256>: the root step of a package
+// update (install_step.hpp says what it takes and checks). It runs with the
+// rights of root on a request from a user's process, so it believes only the
+// user id pkexec names and what it checks on its own copy.
+#include <pwd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "update/install_step.hpp"
+#include "update/minisign.hpp"
+#include "update/release_key.hpp"
 #include "update/updater.hpp"
+#include "util/elevate.hpp"
+#include "util/fd.hpp"
+#include "util/io.hpp"
+#include "util/os_error.hpp"
+#include "util/result.hpp"
+#include "util/test_settings.hpp"
 
+using namespace vx;
 using namespace vx::update;
 
 namespace {
 
-int fail(int code, const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return code;
+constexpr std::size_t kMaxSignatureBytes = 4096;
+constexpr std::size_t kMaxFieldsBytes = 1 << 16;
+constexpr const char* kPackageName = "vextorin";
+
+struct Config {
+  std::string pubkey = kReleasePubkey;
+  std::string dpkg_root;  // empty: the system's own
+  int lock_wait = kPackageLockWaitSeconds;
+};
+
+// Only a test build takes another key, root or wait; a shipped one the
+// built-in values alone.
+Config read_config() {
+  Config c;
+  take_test_setting(TestSetting::UpdatePubkey, c.pubkey);
+  take_test_setting(TestSetting::UpdateDpkgRoot, c.dpkg_root);
+  if (auto wait = test_setting(TestSetting::UpdateLockWait);
+      wait && !wait->empty() && wait->size() < 6 &&
+      wait->find_first_not_of("0123456789") == std::string::npos)
+    c.lock_wait = std::atoi(wait->c_str());
+  return c;
 }
 
-std::string sys(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+Error refused(std::string text) { return Error{std::move(text), kStepRefused}; }
+Error copy_failed(const std::string& what, int err) {
+  return Error{what + ": " + os_error_text(err), kStepCopyFailed};
+}
 
 bool is_sha256_hex(const std::string& s) {
-  if (s.size() != 64) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// The cache folder must be root's alone before anything is written there.
-bool cache_is_roots(std::string& error) {
-  if (::mkdir(kInstallStepCache, 0755) != 0 && errno != EEXIST) return error = sys(kInstallStepCache), false;
+struct User {
+  uid_t uid = 0;
+  std::string home;
+};
+
+// The user pkexec acted for, and their home as the password database says.
+Result<User> calling_user() {
+  const char* given = std::getenv("PKEXEC_UID");
+  std::string text = given ? given : "";
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return Error{"this step runs only through pkexec, which names the calling user (PKEXEC_UID)", kStepUsage};
+  User u;
+  u.uid = static_cast<uid_t>(std::strtoul(text.c_str(), nullptr, 10));
+  passwd pw{};
+  passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(u.uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir ||
+      pw.pw_dir[0] != '/')
+    return refused("user " + text + " has no home folder in the password database");
+  u.home = pw.pw_dir;
+  return u;
+}
+
+// The user's updates folder, reached from the home the password database
+// names without following any link below it; the user's own.
+Result<UniqueFd> open_updates_folder(const User& u, const std::string& folder) {
+  UniqueFd dir(::open(u.home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return refused("the home folder " + u.home + " cannot be opened: " + os_error_text(errno));
+  for (const char* part : {".local", "share", kBundleIdentifier, "updates"}) {
+    UniqueFd next(::openat(dir.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next)
+      return refused("the updates folder " + folder +
+                     " cannot be opened without following a link: " + os_error_text(errno));
+    dir = std::move(next);
+  }
   struct stat st {};
-  if (::lstat(kInstallStepCache, &st) != 0) return error = sys(kInstallStepCache), false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0)
-    return error = std::string(kInstallStepCache) + " is not a folder only root can change", false;
-  return true;
+  if (::fstat(dir.get(), &st) != 0)
+    return refused("the updates folder " + folder + ": " + os_error_text(errno));
+  if (st.st_uid != u.uid)
+    return refused("the updates folder " + folder + " does not belong to the calling user");
+  return dir;
 }
 
-// Copies `in` to a new file `path`, at most kMaxReleaseBytes, and answers
-// the copy's SHA-256 in hex.
-bool copy_hashing(int in, const std::string& path, std::string& sha, std::string& error) {
-  int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out < 0) return error = sys("creating the copy"), false;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
-  std::uint64_t total = 0;
-  char buf[1 << 16];
-  while (ok) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = sys("reading the package");
-      ok = false;
-      break;
+// A regular file of the user in `dir`, opened without following a link.
+Result<UniqueFd> open_users_file(int dir, const std::string& name, const std::string& shown, const User& u) {
+  UniqueFd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd && errno == ELOOP) return refused(shown + " is a link, not a file");
+  if (!fd) return refused(shown + " cannot be opened: " + os_error_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return refused(shown + ": " + os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return refused(shown + " is not a regular file");
+  if (st.st_uid != u.uid) return refused(shown + " does not belong to the calling user");
+  return fd;
+}
+
+// A fresh folder for the copy below the cache folder, both root's alone;
+// removed with what it holds when dropped.
+class Workspace {
+ public:
+  static Result<Workspace> make() {
+    if (::mkdir(kInstallStepCache, 0700) != 0 && errno != EEXIST)
+      return copy_failed(kInstallStepCache, errno);
+    UniqueFd cache(::open(kInstallStepCache, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!cache || ::fstat(cache.get(), &st) != 0) return copy_failed(kInstallStepCache, errno);
+    if (st.st_uid != 0)
+      return Error{std::string(kInstallStepCache) + " does not belong to root", kStepCopyFailed};
+    // An older release left it readable by all.
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(cache.get(), 0700) != 0)
+      return copy_failed(kInstallStepCache, errno);
+    Workspace w;
+    w.path_ = std::string(kInstallStepCache) + "/install.XXXXXX";
+    if (!::mkdtemp(w.path_.data())) {
+      int e = errno;
+      w.path_.clear();
+      return copy_failed("creating a folder for the copy", e);
     }
+    return w;
+  }
+  Workspace(Workspace&& o) noexcept : path_(std::move(o.path_)), files_(std::move(o.files_)) {
+    o.path_.clear();
+  }
+  Workspace(const Workspace&) = delete;
+  ~Workspace() {
+    if (path_.empty()) return;
+    for (const auto& f : files_) ::unlink((path_ + "/" + f).c_str());
+    ::rmdir(path_.c_str());
+  }
+  std::string file(const std::string& name) {
+    files_.push_back(name);
+    return path_ + "/" + name;
+  }
+
+ private:
+  Workspace() = default;
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+// Copies `in` to the new file `path` (0600), at most kMaxReleaseBytes.
+Result<void> copy_to(int in, const std::string& path) {
+  UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out) return copy_failed("creating the copy", errno);
+  std::uint64_t total = 0;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return copy_failed("reading the package", errno);
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
-    if (total > kMaxReleaseBytes) {
-      error = "the package is larger than a release may be";
-      ok = false;
-      break;
-    }
-    EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(n));
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        error = sys("writing the copy");
-        ok = false;
-        break;
-      }
-      done += w;
-    }
+    if (total > kMaxReleaseBytes) return refused("the package is larger than a release may be");
+    if (auto w = write_all(out.get(), std::string_view(buf.data(), static_cast<std::size_t>(n))); !w)
+      return copy_failed("writing the copy", w.error().code);
   }
-  if (ok && ::fsync(out) != 0) {
-    error = sys("writing the copy");
-    ok = false;
-  }
-  ::close(out);
-  unsigned char md[32];
-  unsigned int len = 0;
-  if (ok && (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1 || len != 32)) {
-    error = "hashing the copy failed";
-    ok = false;
-  }
-  if (!ok) return false;
-  static const char* hex = "0123456789abcdef";
-  sha.clear();
-  for (unsigned char c : md) {
-    sha.push_back(hex[c >> 4]);
-    sha.push_back(hex[c & 15]);
-  }
-  return true;
+  if (::fsync(out.get()) != 0) return copy_failed("writing the copy", errno);
+  return {};
 }
 
-// Runs the package manager on the copy, its output going where ours goes.
-int install(const std::string& package) {
-  bool apt = ::access("/usr/bin/apt-get", X_OK) == 0;
-  const char* argv_apt[] = {"/usr/bin/apt-get", "install", "-y", "-q", package.c_str(), nullptr};
-  const char* argv_dpkg[] = {"/usr/bin/dpkg", "-i", package.c_str(), nullptr};
+struct Ran {
+  int status = -1;
+  std::string out;
+  bool exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+// Runs a program by its absolute path with an environment of our own; its
+// standard output is collected when `capture`, else it goes where ours goes.
+Result<Ran> run(const std::vector<std::string>& argv, bool capture,
+                const std::vector<std::string>& env_extra = {}) {
+  std::vector<std::string> env{std::string("PATH=") + kRootPath, "LC_ALL=C",
+                               "DEBIAN_FRONTEND=noninteractive"};
+  env.insert(env.end(), env_extra.begin(), env_extra.end());
+  std::vector<char*> cargv, cenv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+  int pipefd[2] = {-1, -1};
+  if (capture && ::pipe2(pipefd, O_CLOEXEC) != 0)
+    return Error{"starting " + argv[0] + ": " + os_error_text(errno), kStepInstallFailed};
   pid_t pid = ::fork();
-  if (pid < 0) return fail(kStepInstallFailed, sys("starting the package manager"));
+  if (pid < 0) return Error{"starting " + argv[0] + ": " + os_error_text(errno), kStepInstallFailed};
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    const char* const* argv = apt ? argv_apt : argv_dpkg;
-    ::execv(argv[0], const_cast<char* const*>(argv));
-    std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(errno));
-    ::_exit(kStepInstallFailed);
+    if (capture && ::dup2(pipefd[1], 1) < 0) ::_exit(127);
+    ::execve(cargv[0], cargv.data(), cenv.data());
+    std::fprintf(stderr, "%s: %s\n", cargv[0], std::strerror(errno));
+    ::_exit(127);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  Ran r;
+  if (capture) {
+    ::close(pipefd[1]);
+    (void)read_all(pipefd[0], r.out, kMaxFieldsBytes);
+    ::close(pipefd[0]);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kStepInstallFailed;
+  while (::waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
+  }
+  return r;
+}
+
+std::vector<std::string> with_root(std::vector<std::string> argv, const Config& cfg) {
+  if (!cfg.dpkg_root.empty()) argv.insert(argv.begin() + 1, "--root=" + cfg.dpkg_root);
+  return argv;
+}
+
+// "Package" and "Version" of the package's control file.
+Result<std::pair<std::string, std::string>> control_fields(const std::string& deb) {
+  auto r = run({"/usr/bin/dpkg-deb", "-f", deb, "Package", "Version"}, true);
+  if (!r) return r.error();
+  if (!r->exited_with(0)) return refused("the package's control file cannot be read");
+  std::string package, version;
+  std::size_t start = 0;
+  while (start < r->out.size()) {
+    std::size_t end = r->out.find('\n', start);
+    if (end == std::string::npos) end = r->out.size();
+    std::string line = r->out.substr(start, end - start);
+    if (line.starts_with("Package: ")) package = line.substr(9);
+    if (line.starts_with("Version: ")) version = line.substr(9);
+    start = end + 1;
+  }
+  return std::pair{package, version};
+}
+
+// The installed version of the package, or a refusal when it is not installed.
+Result<std::string> installed_version(const Config& cfg) {
+  auto r = run(
+      with_root({"/usr/bin/dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", kPackageName}, cfg), true);
+  if (!r) return r.error();
+  const std::string installed = "installed ";
+  if (!r->exited_with(0) || !r->out.starts_with(installed) || r->out.size() == installed.size())
+    return refused("Vextorin is not installed as a package here, so there is nothing to update");
+  return r->out.substr(installed.size());
+}
+
+void on_alarm(int) {}
+
+// Waits, at most `seconds`, for the package managers' front-end lock (the
+// one dpkg and apt take, with fcntl); held until the descriptor is closed.
+Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640));
+  if (!fd) return Error{path + ": " + os_error_text(errno), kStepInstallFailed};
+  struct sigaction sa {
+  }, old_sa{};
+  sa.sa_handler = on_alarm;  // no SA_RESTART: the wait returns EINTR on each tick
+  ::sigaction(SIGALRM, &sa, &old_sa);
+  // A ticking timer, so that a tick that comes before the wait begins is
+  // followed by another.
+  itimerval tick{{0, 200000}, {0, 200000}}, off{};
+  ::setitimer(ITIMER_REAL, &tick, nullptr);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int err = 0;
+  while (::fcntl(fd.get(), F_SETLKW, &lock) != 0) {
+    err = errno;
+    if (err != EINTR || std::chrono::steady_clock::now() >= deadline) break;
+    err = 0;
+  }
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &old_sa, nullptr);
+  if (err == EINTR)
+    return Error{
+        "another package manager kept the package database locked for " + std::to_string(seconds) + " s",
+        kStepBusy};
+  if (err) return Error{path + ": " + os_error_text(err), kStepInstallFailed};
+  return fd;
+}
+
+Result<void> install(const std::string& deb, const Config& cfg) {
+  Result<Ran> r = Error{};
+  // apt brings what a new release depends on; it waits for the lock itself.
+  if (cfg.dpkg_root.empty() && ::access("/usr/bin/apt-get", X_OK) == 0) {
+    r = run({"/usr/bin/apt-get", "install", "-y", "-q", "-o",
+             "DPkg::Lock::Timeout=" + std::to_string(cfg.lock_wait), deb},
+            false);
+  } else {
+    std::string admin = (cfg.dpkg_root.empty() ? "" : cfg.dpkg_root) + "/var/lib/dpkg";
+    auto lock = wait_for_package_lock(admin + "/lock-frontend", cfg.lock_wait);
+    if (!lock) return lock.error();
+    // We hold the front-end lock dpkg would take.
+    r = run(with_root({"/usr/bin/dpkg", "-i", deb}, cfg), false, {"DPKG_FRONTEND_LOCKED=1"});
+  }
+  if (!r) return r.error();
+  if (!r->exited_with(0)) return Error{"the package manager did not install the package", kStepInstallFailed};
+  return {};
+}
+
+Result<void> install_update(const std::string& package, const std::string& sha256, const Config& cfg) {
+  auto user = calling_user();
+  if (!user) return user.error();
+  std::string folder = package_updates_folder(user->home);
+  std::string name = package.substr(package.find_last_of('/') + 1);
+  if (package.size() <= folder.size() + 1 || package.compare(0, folder.size() + 1, folder + "/") != 0 ||
+      name.size() != package.size() - folder.size() - 1 || name.front() == '.' || !name.ends_with(".deb"))
+    return refused(package + " is not a package in the calling user's updates folder " + folder);
+  auto dir = open_updates_folder(*user, folder);
+  if (!dir) return dir.error();
+  auto in = open_users_file(dir->get(), name, package, *user);
+  if (!in) return in.error();
+  std::string sig_name = name + kSignatureSuffix;
+  auto sig_in = open_users_file(dir->get(), sig_name, folder + "/" + sig_name, *user);
+  if (!sig_in)
+    return refused("the package comes without its release signature (" + sig_in.error().text + ")");
+  std::string sig_text;
+  if (auto read = read_all(sig_in->get(), sig_text, kMaxSignatureBytes);
+      !read || sig_text.size() > kMaxSignatureBytes)
+    return refused("the package's signature cannot be read");
+
+  auto work = Workspace::make();
+  if (!work) return work.error();
+  std::string copy = work->file("vextorin.deb");
+  if (auto copied = copy_to(in->get(), copy); !copied) return copied.error();
+
+  auto key = parse_embedded_public_key(cfg.pubkey);
+  if (!key) return refused("the built-in release key is not usable: " + key.error().text);
+  auto sig = parse_signature(sig_text);
+  if (!sig) return refused("the package's signature is not valid: " + sig.error().text);
+  auto verified = verify_file(*key, *sig, copy);
+  if (!verified)
+    return refused("the package is not signed with the release key (" + verified.error().text + ")");
+  if (*verified != sha256)
+    return Error{"the package is not the one whose signature the program verified", kStepNotVerified};
+
+  auto fields = control_fields(copy);
+  if (!fields) return fields.error();
+  const auto& [package_name, version] = *fields;
+  if (package_name != kPackageName) return refused("the package is \"" + package_name + "\", not vextorin");
+  auto installed = installed_version(cfg);
+  if (!installed) return installed.error();
+  auto newer = run({"/usr/bin/dpkg", "--compare-versions", version, "gt", *installed}, true);
+  if (!newer) return newer.error();
+  if (!newer->exited_with(0))
+    return refused("version " + version + " is not newer than the installed " + *installed);
+  return install(copy, cfg);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || argv[1][0] != '/' || !is_sha256_hex(argv[2]))
-    return fail(kStepUsage, "usage: vextorin-install-update <package path> <sha256>");
-  ::umask(022);
-  ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
-  // Only a regular file is read: no link, device or pipe named by the caller.
-  int in = ::open(argv[1], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat st {};
-  if (in < 0 && errno == ELOOP) return fail(kStepNotVerified, "the package is a link, not the verified file");
-  if (in < 0 || ::fstat(in, &st) != 0) return fail(kStepCopyFailed, sys("opening the package"));
-  if (!S_ISREG(st.st_mode)) return fail(kStepNotVerified, "the package is not a regular file");
-  std::string error;
-  if (!cache_is_roots(error)) return fail(kStepCopyFailed, error);
-  std::string dir = std::string(kInstallStepCache) + "/install.XXXXXX";
-  if (!::mkdtemp(dir.data())) return fail(kStepCopyFailed, sys("creating a folder for the copy"));
-  // The package manager's download user reads local packages too.
-  ::chmod(dir.c_str(), 0755);
-  std::string copy = dir + "/vextorin.deb";
-  std::string sha;
-  int code = 0;
-  if (!copy_hashing(in, copy, sha, error))
-    code = fail(kStepCopyFailed, error);
-  else if (sha != argv[2])
-    code = fail(kStepNotVerified, "the package is not the one whose signature was verified");
-  else
-    code = install(copy);
-  ::close(in);
-  ::unlink(copy.c_str());
-  ::rmdir(dir.c_str());
-  return code;
+  ::umask(077);
+  if (argc != 3 || argv[1][0] != '/' || !is_sha256_hex(argv[2])) {
+    std::fprintf(stderr, "usage: vextorin-install-update <package path> <sha256>\n");
+    return kStepUsage;
+  }
+  auto done = install_update(argv[1], argv[2], read_config());
+  if (done) return 0;
+  std::fprintf(stderr, "%s\n", done.error().text.c_str());
+  return done.error().code ? done.error().code : kStepInstallFailed;
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/close_range.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,14 +103,20 @@ std::string link_temporary(const fs::path& dst) {
 }
 
 bool is_download(const std::string& name) {
-  return name.starts_with("vextorin-") && (name.ends_with(".deb") || name.ends_with(".deb.part"));
+  return name.starts_with("vextorin-") && (name.ends_with(".deb") || name.ends_with(".deb.part") ||
+                                           name.ends_with(std::string(".deb") + kSignatureSuffix));
 }
 
-}  // namespace
+// The home the password database gives this user: where the root step looks.
+std::string passwd_home() {
+  passwd pw{};
+  passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir) return {};
+  return pw.pw_dir;
+}
 
-void remove_update_leftovers(const fs::path& data_dir) {
-  if (data_dir.empty()) return;
-  fs::path dir = data_dir / "updates";
+void clean_updates_folder(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
   UniqueFd lock = lock_updates(dir);
@@ -132,6 +139,17 @@ void remove_update_leftovers(const fs::path& data_dir) {
     if (is_download(it->path().filename().string())) fs::remove(it->path(), ec);
   // Last, so that a cleanup cut short is done again next time.
   fs::remove(list, ec);
+}
+
+}  // namespace
+
+void remove_update_leftovers(const fs::path& data_dir) {
+  if (!data_dir.empty()) clean_updates_folder(data_dir / "updates");
+  // A package install downloads below the home the password database names.
+  std::string home = passwd_home();
+  std::error_code ec;
+  if (!home.empty() && !fs::equivalent(data_dir / "updates", package_updates_folder(home), ec))
+    clean_updates_folder(package_updates_folder(home));
 }
 
 Result<int> compare_versions(const std::string& a, const std::string& b) {
@@ -229,7 +247,7 @@ Result<fs::path> Updater::download(const Release& r, std::string& sha256) {
   auto sig = parse_signature(r.signature);
   if (!sig) return Error{"The release signature is not valid: " + sig.error().text};
 
-  fs::path dir = data_dir_ / "updates";
+  fs::path dir = updates_dir();
   std::error_code ec;
   fs::path part = dir / fmt::format("vextorin-{}.deb.part", r.version);
   std::FILE* f = std::fopen(part.c_str(), "wbe");
@@ -280,8 +298,8 @@ Result<void> Updater::download_and_install() {
   if (!order) return order.error();
   if (*order <= 0)
     return Error{fmt::format("Release {} is not newer than the running version {}", r->version, running_)};
-  if (data_dir_.empty()) return Error{"The application data directory could not be determined"};
-  fs::path dir = data_dir_ / "updates";
+  fs::path dir = updates_dir();
+  if (dir.empty()) return Error{"The application data directory could not be determined"};
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Error{fmt::format("Cannot create {}: {}", dir.string(), ec.message())};
@@ -291,10 +309,19 @@ Result<void> Updater::download_and_install() {
   std::string sha256;
   auto deb = download(*r, sha256);
   if (!deb) return deb.error();
-  auto installed =
-      target_.kind == InstallTarget::Kind::Package ? install_package(*deb, sha256) : install_user_copy(*deb);
+  auto installed = target_.kind == InstallTarget::Kind::Package ? install_package(*deb, sha256, r->signature)
+                                                                : install_user_copy(*deb);
   remove_quietly(*deb);
   return installed;
+}
+
+// A package install keeps its downloads where the root step looks for them.
+fs::path Updater::updates_dir() const {
+  if (target_.kind == InstallTarget::Kind::Package) {
+    std::string home = passwd_home();
+    return home.empty() ? fs::path() : fs::path(package_updates_folder(home));
+  }
+  return data_dir_.empty() ? fs::path() : data_dir_ / "updates";
 }
 
 namespace {
@@ -317,22 +344,36 @@ std::string prompt_failure_text(int exit_code, const std::string& pkexec_err) {
 
 }  // namespace
 
-// The package goes to the root step with the SHA-256 of the verified bytes;
-// the step installs only a root-owned copy with that hash.
-Result<void> Updater::install_package(const fs::path& deb, const std::string& sha256) {
+// The package goes to the root step with the SHA-256 of the verified bytes
+// and its signature beside it; the step checks both again on a copy of its
+// own and installs only that copy.
+Result<void> Updater::install_package(const fs::path& deb, const std::string& sha256,
+                                      const std::string& signature) {
   fs::path step = target_.prefix / kInstallStep;
-  if (::access(kPkexec, X_OK) != 0) return Error{kPkexecMissing};
+  if (::access(kPkexecPath, X_OK) != 0) return Error{kPkexecMissing};
   if (::access(step.c_str(), X_OK) != 0)
     return Error{fmt::format("The installer {} is missing; reinstall Vextorin to update it", step.string())};
-  auto r = run_capture({kPkexec, step.string(), deb.string(), sha256}, std::chrono::minutes(30));
+  fs::path sig = deb.string() + kSignatureSuffix;
+  if (auto saved = save_file_atomically(sig.string(), signature, {.mode = 0600}); !saved)
+    return Error{
+        fmt::format("Cannot write {}: {}; the update was not installed", sig.string(), saved.error().text)};
+  auto r = run_capture({kPkexecPath, step.string(), deb.string(), sha256}, std::chrono::minutes(30));
+  remove_quietly(sig);
   if (r.spawn_error == ENOENT) return Error{kPkexecMissing};
   if (r.spawn_error) return Error{"Starting pkexec failed: " + os_error_text(r.spawn_error)};
   auto code = r.exit_code();
+  const std::string tail = "; the update was not installed";
+  // The step's last line says why it stopped.
+  std::string said = trim(sanitize_utf8(r.err));
+  std::string reason = trim(said.substr(said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1));
   if (code == 126 || code == 127) return Error{prompt_failure_text(*code, r.err)};
   if (code == kStepNotVerified)
-    return Error{
-        "The downloaded package changed after its signature was checked; the update was not installed"};
-  if (!r.success()) return Error{"Installing the package failed: " + trim(sanitize_utf8(r.err))};
+    return Error{"The downloaded package changed after its signature was checked" + tail};
+  if (code == kStepRefused) return Error{"The installer refused the package: " + reason + tail};
+  if (code == kStepBusy)
+    return Error{"The installer could not install the package: " + reason +
+                 "; the update was not installed. Try again once the other installation has finished"};
+  if (!r.success()) return Error{"Installing the package failed: " + said};
   return {};
 }
 

@@ -65,7 +65,9 @@ class Updater {
 
  private:
   Result<std::filesystem::path> download(const Release& r, std::string& sha256);
-  Result<void> install_package(const std::filesystem::path& deb, const std::string& sha256);
+  Result<void> install_package(const std::filesystem::path& deb, const std::string& sha256,
+                               const std::string& signature);
+  std::filesystem::path updates_dir() const;
   Result<void> install_user_copy(const std::filesystem::path& deb);
 
   Settings settings_;
@@ -76,9 +78,10 @@ class Updater {
   std::optional<Release> held_;
 };
 
-// What an interrupted update left in the data folder (downloads, the
-// unpacked release) and beside this copy's files (its temporaries); run at
-// start. Nothing else is touched, nor anything of an update still running.
+// What an interrupted update left in the data folder and in the package
+// updates folder (downloads and their signatures, the unpacked release) and
+// beside this copy's files (its temporaries); run at start. Nothing else is touched, nor anything of an
+// update still running.
 void remove_update_leftovers(const std::filesystem::path& data_dir);
 
 // Replaces this process with `exe` run with `args` (args[0] included).

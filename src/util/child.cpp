@@ -85,18 +85,23 @@ bool make_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 std::string find_program(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+  return find_program_in(name, path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
+}
+
+std::string find_program_in(const std::string& name, const std::string& path) {
+  if (name.empty() || name.find('/') != std::string::npos) return {};
   std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string dir = p.substr(start, end - start);
-    if (dir.empty()) dir = ".";
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    start = end + 1;
+    // A relative entry would name whatever the current folder holds.
+    if (dir.empty() || dir.front() != '/') continue;
     std::string cand = dir + "/" + name;
     struct stat st {};
     if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
       return cand;
-    start = end + 1;
   }
   return {};
 }

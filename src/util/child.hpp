@@ -91,7 +91,10 @@ struct CaptureResult {
 CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                           const std::string* input = nullptr);
 
-// Absolute path of a program on PATH, or empty.
+// Absolute path of a program on PATH, or empty. Only absolute folders count:
+// an empty or relative entry never means the current folder.
 std::string find_program(const std::string& name);
+// The same search through `path`, a colon-separated list of folders.
+std::string find_program_in(const std::string& name, const std::string& path);
 
 }  // namespace vx

@@ -17,6 +17,10 @@ const char* env_name(TestSetting s) {
       return "VX_UPDATE_PUBKEY";
     case TestSetting::UpdateCaFile:
       return "VX_UPDATE_CA_FILE";
+    case TestSetting::UpdateDpkgRoot:
+      return "VX_UPDATE_DPKG_ROOT";
+    case TestSetting::UpdateLockWait:
+      return "VX_UPDATE_LOCK_WAIT";
     case TestSetting::RdapHost:
       return "VX_RDAP_HOST";
     case TestSetting::WhoisIanaHost:

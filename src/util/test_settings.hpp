@@ -13,6 +13,8 @@ enum class TestSetting {
   UpdateEndpoint,       // the update manifest's URL
   UpdatePubkey,         // the release key (base64 of a minisign key file)
   UpdateCaFile,         // extra trust anchors for the update server
+  UpdateDpkgRoot,       // the root update step's package manager works on this root (dpkg --root)
+  UpdateLockWait,       // seconds the root update step waits for the package manager's lock
   RdapHost,             // the RDAP bootstrap host
   WhoisIanaHost,        // the IANA WHOIS server
   RdapCaFile,           // extra trust anchors for RDAP

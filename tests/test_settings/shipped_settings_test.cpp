@@ -27,6 +27,8 @@ TEST(ShippedSettings, TheEnvironmentChangesNothing) {
       {"VX_UPDATE_ENDPOINT", "https://attacker.test/latest.json"},
       {"VX_UPDATE_PUBKEY", "dW50cnVzdGVkIGNvbW1lbnQ6IGF0dGFja2VyCg=="},
       {"VX_UPDATE_CA_FILE", "/tmp/attacker-ca.pem"},
+      {"VX_UPDATE_DPKG_ROOT", "/tmp/attacker-root"},
+      {"VX_UPDATE_LOCK_WAIT", "0"},
       {"VX_RDAP_HOST", "rdap.attacker.test"},
       {"VX_WHOIS_IANA_HOST", "whois.attacker.test"},
       {"VX_RDAP_CA_FILE", "/tmp/attacker-ca.pem"},

@@ -19,15 +19,22 @@ void register_remediation_commands(Catalogue& c);
 
 namespace {
 
-// A fake pkexec first on PATH: records its arguments and standard input,
-// then answers like a refused prompt.
+// A fake pkexec named in the elevation setting: records its arguments and
+// standard input, then answers like a refused prompt. Root's folders are a
+// folder of stand-ins, then the system's; decoys first on the user's PATH
+// must never run.
 class FakePkexec : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-fix");
     old_path = std::getenv("PATH");
     ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
-    testkit::write_script(dir + "/pkexec",
+    for (const char* decoy : {"pkexec", "ip", "resolvectl", "sh"})
+      testkit::write_script(dir + "/" + decoy, "#!/bin/sh\necho \"$0\" >> " + dir + "/decoys\n");
+    admin = dir + "/admin";
+    fs::create_directories(admin);
+    h.set(Elevation{admin + "/pkexec", admin + ":" + kRootPath});
+    testkit::write_script(admin + "/pkexec",
                           "#!/bin/sh\n"
                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                               dir +
@@ -37,14 +44,15 @@ class FakePkexec : public ::testing::Test {
                               "/stdin\"\n"
                               "echo 'Not authorized' >&2\necho ' partial '\nexit 126\n");
     // systemd-resolved runs here, so flushing has something to flush.
-    testkit::write_script(dir + "/resolvectl", "#!/bin/sh\nexit 0\n");
+    testkit::write_script(admin + "/resolvectl", "#!/bin/sh\nexit 0\n");
   }
   void TearDown() override {
+    EXPECT_FALSE(fs::exists(dir + "/decoys")) << testkit::read_file(dir + "/decoys");
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
   std::string argv() { return testkit::read_file(dir + "/argv"); }
-  std::string dir, old_path;
+  std::string dir, admin, old_path;
   testkit::Harness h{register_remediation_commands};
 };
 
@@ -95,35 +103,36 @@ TEST_F(FakePkexec, EveryValueIsItsOwnArgumentAndARefusalIsAResult) {
   EXPECT_EQ(
       dump_json(a.value),
       R"({"fixId":"set-mtu","success":false,"exitCode":126,"stdout":"partial","stderr":"Not authorized"})");
-  EXPECT_EQ(argv(), find_program("ip") + "\nlink\nset\ndev\neth0\nmtu\n1400\n");
+  const std::string ip = find_program_in("ip", kRootPath);
+  ASSERT_TRUE(ip.starts_with("/")) << ip;
+  EXPECT_EQ(argv(), ip + "\nlink\nset\ndev\neth0\nmtu\n1400\n");
 
   a = h.call(
       "apply_fix",
       R"({"req":{"fixId":"set-dns-resolver","interface":"eth0","resolvers":[" 9.9.9.9 ","149.112.112.112"]}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n9.9.9.9\n149.112.112.112\n");
+  EXPECT_EQ(argv(), admin + "/resolvectl\ndns\neth0\n9.9.9.9\n149.112.112.112\n");
   a = h.call("apply_fix", R"({"req":{"fixId":"set-dns-resolver","interface":"eth0"}})");
-  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n1.1.1.1\n8.8.8.8\n");
+  EXPECT_EQ(argv(), admin + "/resolvectl\ndns\neth0\n1.1.1.1\n8.8.8.8\n");
 
   a = h.call("apply_fix", R"({"req":["reset-interface","eth0",null,null]})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(argv(), find_program("ip") + "\n-batch\n-\n");
+  EXPECT_EQ(argv(), ip + "\n-batch\n-\n");
   EXPECT_EQ(testkit::read_file(dir + "/stdin"), "link set dev eth0 down\nlink set dev eth0 up\n");
 
   a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
-  EXPECT_EQ(argv(), dir + "/resolvectl\nflush-caches\n");
+  EXPECT_EQ(argv(), admin + "/resolvectl\nflush-caches\n");
 }
 
 TEST_F(FakePkexec, DefaultResolversAreTheApplicationsSetting) {
   h.set(remediation::FixSettings{{"10.0.0.53", "fd00::53"}});
   auto a = h.call("apply_fix", R"({"req":{"fixId":"set-dns-resolver","interface":"eth0"}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(argv(), dir + "/resolvectl\ndns\neth0\n10.0.0.53\nfd00::53\n");
+  EXPECT_EQ(argv(), admin + "/resolvectl\ndns\neth0\n10.0.0.53\nfd00::53\n");
 }
 
 TEST_F(FakePkexec, MissingPkexecAndFixedFirewallAnswers) {
-  ::setenv("PATH", dir.c_str(), 1);
-  fs::remove(dir + "/pkexec");
+  fs::remove(admin + "/pkexec");
   auto a = h.call("apply_fix", R"({"req":{"fixId":"flush-dns"}})");
   EXPECT_EQ(a.error,
             "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
@@ -142,22 +151,14 @@ class FakeManagers : public ::testing::Test {
     dir = testkit::make_temp_dir("vx-mgr");
     old_path = std::getenv("PATH");
     ::setenv("PATH", dir.c_str(), 1);
-    fs::create_symlink(find_program_in(old_path, "sh"), dir + "/sh");
+    h.set(Elevation{dir + "/pkexec", dir});
+    fs::create_symlink(find_program_in("sh", kRootPath), dir + "/sh");
     testkit::write_script(dir + "/pkexec",
                           "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nexec \"$@\"\n");
   }
   void TearDown() override {
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
-  }
-  static std::string find_program_in(const std::string& path, const std::string& name) {
-    for (std::size_t start = 0;;) {
-      auto colon = path.find(':', start);
-      auto cand = path.substr(start, colon - start) + "/" + name;
-      if (::access(cand.c_str(), X_OK) == 0) return cand;
-      if (colon == std::string::npos) return "/bin/" + name;
-      start = colon + 1;
-    }
   }
   // A program that logs its arguments, then runs `body` (status, output).
   void fake(const std::string& name, const std::string& body = "exit 0") {

@@ -8,6 +8,7 @@
 #include "sysio/sysio.hpp"
 #include "testkit/testkit.hpp"
 #include "util/command_error.hpp"
+#include "util/elevate.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -149,29 +150,37 @@ TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {
   EXPECT_EQ(h.call("install_npcap").error, "Npcap installation is only supported on Windows.");
 }
 
-// pkexec replaced by a script on PATH; the capture program is looked for
-// only beside the running program (this test), so a stand-in is put there.
+// pkexec replaced by a script named in the elevation setting; decoys of
+// pkexec and setcap sit first on the user's PATH, where neither may be
+// looked for. The capture program is looked for only beside the running program
+// (this test), so a stand-in is put there.
 class CaptureFix : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-bpf");
     old_path = std::getenv("PATH");
     ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    for (const char* decoy : {"pkexec", "setcap"})
+      testkit::write_script(dir + "/" + decoy, "#!/bin/sh\necho \"$0\" >> " + dir + "/decoys\n");
+    fs::create_directories(dir + "/admin");
+    pkexec = dir + "/admin/pkexec";
+    h.set(Elevation{pkexec, kRootPath});
     // Tests of this fixture run in parallel: the same content, put by rename.
     auto beside = fs::read_symlink("/proc/self/exe").parent_path() / "vextorin-capture";
     testkit::write_script(dir + "/capture", "#!/bin/sh\nexit 0\n");
     fs::rename(dir + "/capture", beside);
   }
   void TearDown() override {
+    EXPECT_FALSE(fs::exists(dir + "/decoys")) << testkit::read_file(dir + "/decoys");
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
   testkit::Harness h{register_sysio_commands};
-  std::string dir, old_path;
+  std::string dir, old_path, pkexec;
 };
 
 TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
-  testkit::write_script(dir + "/pkexec",
+  testkit::write_script(pkexec,
                         "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir +
                             "/args\"\necho 'Error executing command as another user: Not authorized' >&2\n"
                             "exit 127\n");
@@ -180,17 +189,18 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   EXPECT_EQ(a.error,
             "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
   std::string args = testkit::read_file(dir + "/args");
-  // setcap, the capability and the capture program: never the window process.
-  EXPECT_NE(args.find("setcap\ncap_net_raw,cap_net_admin+ep\n"), std::string::npos) << args;
+  // Root's setcap by its path, the capability and the capture program: never
+  // the window process.
+  EXPECT_TRUE(args.starts_with(find_program_in("setcap", kRootPath) + "\ncap_net_raw,cap_net_admin+ep\n"))
+      << args;
   EXPECT_NE(args.find(capture_program_path()), std::string::npos) << args;
   EXPECT_TRUE(args.ends_with("/vextorin-capture\n")) << args;
 }
 
 TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecSaysToInstallPolkit) {
-  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nexit 0\n");
+  testkit::write_script(pkexec, "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(h.call("fix_bpf_permissions").value, nullptr);
-  fs::remove(dir + "/pkexec");
-  ::setenv("PATH", dir.c_str(), 1);
+  fs::remove(pkexec);
   EXPECT_EQ(h.call("fix_bpf_permissions").error,
             "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
 }

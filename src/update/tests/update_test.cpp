@@ -225,38 +225,54 @@ TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
   expect_unchanged();
 }
 
-// pkexec and the package manager are stand-ins laid over /usr/bin; the root
-// step is the real one, its copies kept in a fresh /var/cache.
+// pkexec, apt-get and dpkg-query (an older vextorin is installed) are
+// stand-ins laid over /usr/bin; the root step is the real one, its copies
+// kept in a fresh /var/cache. pkexec acts for root, whose home in the
+// password database is the test's.
 TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   std::string bin = home + "/fakebin", step = home + "/prefix/libexec/vextorin/vextorin-install-update";
   fs::create_directories(bin);
   fs::create_directories(fs::path(step).parent_path());
   fs::copy_file(testkit::binary_path("bin/vextorin-install-update"), step);
   before = snapshot();
+  std::ofstream(home + "/passwd") << "root:x:0:0:root:" << home << ":/bin/sh\n";
   testkit::write_script(bin + "/apt-get", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + home +
-                                              "/apt-args\ncp \"$4\" " + home + "/installed.deb\n");
+                                              "/apt-args\nfor a; do last=\"$a\"; done\ncp \"$last\" " + home +
+                                              "/installed.deb\n");
+  testkit::write_script(bin + "/dpkg-query", "#!/bin/sh\nprintf 'installed 0.0.1'\n");
   auto install_with_pkexec = [&](const std::string& body) {
-    testkit::write_script(bin + "/pkexec", "#!/bin/sh\n" + body);
+    testkit::write_script(bin + "/pkexec", "#!/bin/sh\nexport PKEXEC_UID=0\n" + body);
     return run("newer", "install-package", "",
-               "mount -t overlay overlay -o lowerdir=" + bin +
+               "mount --bind " + home + "/passwd /etc/passwd && mount -t overlay overlay -o lowerdir=" + bin +
                    ":/usr/bin /usr/bin && mount -t tmpfs -o mode=755 tmpfs /var/cache && exec");
   };
-  std::string deb = home + "/data/updates/vextorin-99.0.0.deb";
+  std::string updates = home + "/.local/share/ai.gorvel.xuqa/updates";
+  std::string deb = updates + "/vextorin-99.0.0.deb";
   std::string sha = testkit::sh("sha256sum " + dir + "/www/newer.deb | cut -c1-64", 10s).out;
 
   EXPECT_EQ(install_with_pkexec("printf '%s\\n' \"$@\" > " + home + "/pkexec-args\nexec \"$@\"\n"),
             "installed\n");
   EXPECT_EQ(testkit::read_file(home + "/pkexec-args"), step + "\n" + deb + "\n" + sha);
   std::string apt = testkit::read_file(home + "/apt-args");
-  EXPECT_TRUE(apt.starts_with("install\n-y\n-q\n/var/cache/vextorin/install.")) << apt;
+  EXPECT_TRUE(apt.starts_with("install\n-y\n-q\n-o\nDPkg::Lock::Timeout=120\n/var/cache/vextorin/install."))
+      << apt;
   EXPECT_EQ(testkit::read_file(home + "/installed.deb"), testkit::read_file(dir + "/www/newer.deb"));
   fs::remove(home + "/apt-args");
 
-  // Another package put in place while the prompt is open never reaches the
-  // package manager.
-  EXPECT_EQ(install_with_pkexec("cp " + dir + "/www/older.deb \"$2\"\nexec \"$@\"\n"),
+  // Another signed release put in place while the prompt is open never
+  // reaches the package manager.
+  EXPECT_EQ(install_with_pkexec("cp " + dir + "/www/older.deb \"$2\"\ncp " + dir +
+                                "/www/older.deb.minisig \"$2.minisig\"\nexec \"$@\"\n"),
             "error: The downloaded package changed after its signature was checked; the update was not "
             "installed\n");
+  EXPECT_FALSE(fs::exists(home + "/apt-args"));
+  // Nor does an unsigned one.
+  std::string out = install_with_pkexec("rm \"$2.minisig\"\nexec \"$@\"\n");
+  EXPECT_TRUE(
+      out.starts_with("error: The installer refused the package: the package comes without its release "
+                      "signature (") &&
+      out.ends_with("; the update was not installed\n"))
+      << out;
   EXPECT_FALSE(fs::exists(home + "/apt-args"));
 
   // What pkexec says when it cannot ask, or is refused.
@@ -290,6 +306,7 @@ TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   }
   EXPECT_FALSE(fs::exists(home + "/apt-args"));
   expect_unchanged();
+  for (auto& e : fs::directory_iterator(updates)) ADD_FAILURE() << e.path();
 }
 
 TEST_F(SelfUpdate, UnwritableFolderOfTheCopyIsNamedAndChangesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -30,6 +31,30 @@ TEST(Child, MissingProgramReportsErrno) {
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().code, ENOENT);
   EXPECT_EQ(c.error().text, os_error_text(ENOENT));
+}
+
+// An empty or relative PATH entry never reaches the current folder.
+TEST(Child, FindProgramSkipsEmptyAndRelativePathEntries) {
+  std::string dir = testkit::make_temp_dir("vx-child");
+  std::filesystem::create_directories(dir + "/bin");
+  for (const char* p : {"/pkexec", "/vx-cwd-only", "/bin/vx-cwd-only"})
+    testkit::write_script(dir + p, "#!/bin/sh\n");
+  auto old_cwd = std::filesystem::current_path();
+  std::string old_path = std::getenv("PATH");
+  std::filesystem::current_path(dir);
+  for (const char* path : {":/usr/bin", "/usr/bin:", "/usr/bin::/bin", "bin:/usr/bin", ".:/usr/bin"}) {
+    ::setenv("PATH", path, 1);
+    EXPECT_EQ(find_program("vx-cwd-only"), "") << path;
+    std::string pkexec = find_program("pkexec");
+    EXPECT_TRUE(pkexec.empty() || pkexec == "/usr/bin/pkexec") << path << ": " << pkexec;
+    EXPECT_FALSE(Child::spawn({"vx-cwd-only"}, {})) << path;
+  }
+  ::setenv("PATH", (":" + dir + "/bin").c_str(), 1);
+  EXPECT_EQ(find_program("vx-cwd-only"), dir + "/bin/vx-cwd-only");
+  EXPECT_EQ(find_program_in("pkexec", ":/nonexistent"), "");
+  ::setenv("PATH", old_path.c_str(), 1);
+  std::filesystem::current_path(old_cwd);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Child, FailedExecReportsItsErrno) {
