@@ -51,8 +51,8 @@ Lookup resolve_until(const std::string& area, const std::string& host, const std
                      const addrinfo& hints, std::chrono::steady_clock::time_point deadline);
 
 // Lookup threads of one area at most; its further lookups wait in its own line.
-constexpr std::size_t kLookupThreadsPerArea = 4;
+constexpr std::size_t kLookupThreadsPerArea = 8;
 // Lookup threads of all areas together.
-constexpr std::size_t kMaxLookupThreads = 32;
+constexpr std::size_t kMaxLookupThreads = 64;
 
 }  // namespace vx
