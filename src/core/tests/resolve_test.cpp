@@ -62,7 +62,7 @@ TEST(Resolve, DISABLED_HungLookupsTimeOutOnFewThreads) {
     EXPECT_TRUE(again.timed_out);
   }
   // Every lookup above is still stuck, yet the threads stay bounded.
-  EXPECT_LE(threads_now(), before + kLookupThreadsPerArea);
+  EXPECT_LE(threads_now(), before + kMaxLookupThreads);
   ::close(dns);
 }
 
