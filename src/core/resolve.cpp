@@ -8,9 +8,7 @@
 
 namespace vx {
 
-namespace {
-
-struct Pending {
+struct PendingLookup::Shared {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -18,9 +16,13 @@ struct Pending {
   Lookup result;
 };
 
+namespace {
+
 WorkerPool& lookup_pool() {
-  // Lives until the process ends, like the runtime's own pools.
-  static WorkerPool* pool = new WorkerPool(0, kMaxLookupThreads, std::chrono::seconds(10));
+  // Lives until the process ends, like the runtime's own pools. The family
+  // cap is each area's share.
+  static WorkerPool* pool =
+      new WorkerPool(0, kMaxLookupThreads, std::chrono::seconds(10), kLookupThreadsPerArea);
   return *pool;
 }
 
@@ -36,14 +38,32 @@ Lookup lookup_now(const std::string& host, const std::string& service, const add
 
 }  // namespace
 
-Lookup resolve_until(const std::string& host, const std::string& service, const addrinfo& hints,
-                     std::chrono::steady_clock::time_point deadline) {
+PendingLookup::~PendingLookup() {
+  if (!shared_) return;
+  std::lock_guard lk(shared_->mu);
+  shared_->abandoned = true;
+}
+
+Lookup PendingLookup::wait_until(std::chrono::steady_clock::time_point deadline) {
+  if (!shared_) return std::move(ready_);
+  std::unique_lock lk(shared_->mu);
+  if (!shared_->cv.wait_until(lk, deadline, [&] { return shared_->done; })) {
+    shared_->abandoned = true;
+    Lookup late;
+    late.timed_out = true;
+    return late;
+  }
+  return std::move(shared_->result);
+}
+
+PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
+                           const addrinfo& hints) {
   addrinfo numeric = hints;
   numeric.ai_flags |= AI_NUMERICHOST;
-  if (Lookup r = lookup_now(host, service, numeric); r.ok()) return r;
+  if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
 
-  auto p = std::make_shared<Pending>();
-  lookup_pool().post([p, host, service, hints] {
+  auto p = std::make_shared<PendingLookup::Shared>();
+  lookup_pool().post(area, [p, host, service, hints] {
     {
       std::lock_guard lk(p->mu);
       if (p->abandoned) return;
@@ -54,14 +74,12 @@ Lookup resolve_until(const std::string& host, const std::string& service, const 
     p->done = true;
     p->cv.notify_all();
   });
-  std::unique_lock lk(p->mu);
-  if (!p->cv.wait_until(lk, deadline, [&] { return p->done; })) {
-    p->abandoned = true;
-    Lookup late;
-    late.timed_out = true;
-    return late;
-  }
-  return std::move(p->result);
+  return PendingLookup(std::move(p));
+}
+
+Lookup resolve_until(const std::string& area, const std::string& host, const std::string& service,
+                     const addrinfo& hints, std::chrono::steady_clock::time_point deadline) {
+  return start_lookup(area, host, service, hints).wait_until(deadline);
 }
 
 }  // namespace vx

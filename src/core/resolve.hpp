@@ -1,10 +1,12 @@
 #pragma once
 // Name lookups with a time limit, through the system resolver so the hosts
 // file and every configured source still count. getaddrinfo cannot be
-// cancelled, so lookups run on a small pool of their own: a hung lookup costs
-// its caller no more than the limit and holds one of a few threads until the
-// resolver gives up by itself; a lookup whose caller has left before it
-// started is dropped.
+// cancelled (getaddrinfo_a's cancel, too, leaves a lookup that has started
+// running), so lookups run on a small pool of their own: a hung lookup costs
+// its caller no more than the limit and holds one thread until the resolver
+// gives up by itself. Each area (the tool asking) has its own share of those
+// threads, so names one tool cannot resolve never hold up another tool's
+// lookups; a lookup whose caller has left before it started is dropped.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -22,11 +24,35 @@ struct Lookup {
   bool ok() const { return list != nullptr; }
 };
 
-// Numeric hosts are converted at once; names are looked up until `deadline`.
-Lookup resolve_until(const std::string& host, const std::string& service, const addrinfo& hints,
-                     std::chrono::steady_clock::time_point deadline);
+// A lookup under way; dropping it gives the lookup up.
+class PendingLookup {
+ public:
+  struct Shared;
+  explicit PendingLookup(Lookup ready) : ready_(std::move(ready)) {}
+  explicit PendingLookup(std::shared_ptr<Shared> s) : shared_(std::move(s)) {}
+  PendingLookup(PendingLookup&&) = default;
+  PendingLookup& operator=(PendingLookup&&) = default;
+  ~PendingLookup();
+  // The answer, or timed_out once `deadline` has passed without one.
+  Lookup wait_until(std::chrono::steady_clock::time_point deadline);
 
-// Lookup threads at most; further lookups wait in line for one.
-constexpr std::size_t kMaxLookupThreads = 16;
+ private:
+  std::shared_ptr<Shared> shared_;
+  Lookup ready_;
+};
+
+// Starts a lookup for `area` (the asking tool's name); numeric hosts are
+// converted at once.
+PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
+                           const addrinfo& hints);
+
+// Looks up until `deadline`.
+Lookup resolve_until(const std::string& area, const std::string& host, const std::string& service,
+                     const addrinfo& hints, std::chrono::steady_clock::time_point deadline);
+
+// Lookup threads of one area at most; its further lookups wait in its own line.
+constexpr std::size_t kLookupThreadsPerArea = 8;
+// Lookup threads of all areas together.
+constexpr std::size_t kMaxLookupThreads = 64;
 
 }  // namespace vx

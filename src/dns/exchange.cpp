@@ -15,6 +15,7 @@
 
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
+#include "util/tcp.hpp"
 
 namespace vx {
 
@@ -134,17 +135,12 @@ bool read_exact(int fd, std::uint8_t* to, std::size_t n, Clock::time_point deadl
 // The same question over TCP (two-byte length prefix each way).
 Result<PktPtr> ask_tcp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, const ldns_rdf* name,
                        ldns_rr_type type, std::chrono::milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
-  UniqueFd fd(::socket(ns.addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) return os_failure(errno);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ns.addr), ns.len) != 0) {
-    if (errno != EINPROGRESS) return os_failure(errno);
-    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_failure(ETIMEDOUT);
-    int err = 0;
-    socklen_t len = sizeof err;
-    ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len);
-    if (err != 0) return os_failure(err);
-  }
+  const Deadline limit(timeout);
+  const auto deadline = limit.at();
+  auto connected = connect_address(reinterpret_cast<const sockaddr*>(&ns.addr), ns.len, limit);
+  if (!connected && connected.error().code == kConnectTimedOut) return os_failure(ETIMEDOUT);
+  if (!connected) return connected.error();
+  UniqueFd fd = std::move(*connected);
   auto wire = query_wire(query);
   if (wire.empty()) return os_failure(EINVAL);
   std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(wire.size() >> 8),

@@ -98,7 +98,7 @@ DnsResult dns_timing_probe(const std::string& host) {
   auto start = Clock::now();
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
-  if (!resolve_until(host, "443", hints, start + 3s).ok()) return {};
+  if (!resolve_until("health", host, "443", hints, start + 3s).ok()) return {};
   return {true, elapsed_ms(start)};
 }
 

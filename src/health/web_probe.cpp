@@ -1,6 +1,6 @@
 #include "health/web_probe.hpp"
 
-#include <netdb.h>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "health/tcp_connect.hpp"
+#include "util/tcp.hpp"
 
 namespace vx::health {
 namespace {
@@ -67,17 +68,17 @@ void tls_exchange(int fd, const std::string& host, WebTimings& t) {
 WebTimings web_timing_probe(const std::string& host) {
   WebTimings t;
   auto start = Clock::now();
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  if (::getaddrinfo(host.c_str(), "443", &hints, &res) != 0 || !res) return t;
-  std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(res, ::freeaddrinfo);
+  auto found = lookup_tcp("health", host, "443", Deadline(kWebLookupLimit));
+  if (!found) return t;
   t.dns_ms = elapsed_ms(start);
 
   auto connect_start = Clock::now();
-  auto fd = connect_until(res->ai_addr, res->ai_addrlen, connect_start + std::chrono::seconds(2));
+  auto fd = connect_address((*found)->ai_addr, (*found)->ai_addrlen, Deadline(std::chrono::seconds(2)));
   if (!fd) return t;
   t.connect_ms = elapsed_ms(connect_start);
+  // The exchange reads and writes under the socket's own time-outs.
+  int flags = ::fcntl(fd->get(), F_GETFL);
+  ::fcntl(fd->get(), F_SETFL, flags & ~O_NONBLOCK);
   set_io_timeouts(fd->get());
   tls_exchange(fd->get(), host, t);
   return t;

@@ -14,6 +14,7 @@
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
 #include "mtr/session.hpp"
+#include "util/deadline.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -31,8 +32,10 @@ Resolved resolve_target(const std::string& target, bool prefer_v6, std::chrono::
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
-  Lookup found = resolve_until(target, "0", hints, std::chrono::steady_clock::now() + limit);
-  if (found.timed_out) return {std::nullopt, "Could not resolve '" + target + "': timed out"};
+  const Deadline deadline(limit);
+  Lookup found = resolve_until("mtr", target, "0", hints, deadline.at());
+  if (found.timed_out)
+    return {std::nullopt, "Could not resolve " + target + " within " + deadline.limit_text()};
   if (!found.ok()) {
     std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
     return {std::nullopt, "Could not resolve '" + target + "': " + why};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scan/ports.hpp"
+#include "util/tcp.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -15,6 +16,8 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kScanPermits = 100;
+// As long as the longest connect time-out a scan may ask for.
+constexpr std::chrono::seconds kScanLookupLimit{10};
 
 // A socket address literal in "{}:0": "a.b.c.d:0" or "[v6]:0".
 std::optional<SockAddr> socket_literal(const std::string& target) {
@@ -34,14 +37,10 @@ std::optional<SockAddr> socket_literal(const std::string& target) {
 
 SockAddr resolve_scan_target(const std::string& target) {
   if (auto lit = socket_literal(target)) return *lit;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(target.c_str(), "0", &hints, &res);
-  if (rc != 0) throw CommandError(fmt::format("Could not resolve '{}': {}", target, ::gai_strerror(rc)));
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(res, ::freeaddrinfo);
-  if (!res) throw CommandError(fmt::format("Could not resolve '{}'", target));
+  auto found = lookup_tcp("scan", target, "0", Deadline(kScanLookupLimit));
+  if (!found && found.error().code == kLookupTimedOut) throw CommandError(found.error().text);
+  if (!found) throw CommandError(fmt::format("Could not resolve '{}': {}", target, found.error().text));
+  const addrinfo* res = found->get();
   SockAddr a;
   std::memcpy(&a.ss, res->ai_addr, res->ai_addrlen);
   a.len = res->ai_addrlen;

@@ -1,6 +1,5 @@
 #include "stun/stun_probe.hpp"
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/rand.h>
 #include <poll.h>
@@ -13,6 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
+
+#include "core/resolve.hpp"
 
 namespace vx::stun {
 namespace {
@@ -21,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 constexpr auto kReplyWait = 400ms;
 constexpr auto kPause = 15ms;
+// For all the servers' names together.
+constexpr auto kLookupLimit = 3s;
 
 struct Server {
   ServerResult result;
@@ -34,28 +38,33 @@ struct Server {
   Clock::time_point sent;
 };
 
-bool resolve(const std::string& text, Server& s) {
+// The server text's host and port, the lookup started; nullopt for a text
+// that is not host:port.
+std::optional<PendingLookup> start_resolve(const std::string& text) {
   std::string host, port;
   if (!text.empty() && text.front() == '[') {
     auto close = text.find("]:");
-    if (close == std::string::npos) return false;
+    if (close == std::string::npos) return std::nullopt;
     host = text.substr(1, close - 1);
     port = text.substr(close + 2);
   } else {
     auto colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos) return std::nullopt;
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
   }
-  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   addrinfo hints{};
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* res = nullptr;
-  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0 || !res) return false;
-  std::memcpy(&s.addr, res->ai_addr, res->ai_addrlen);
-  s.addr_len = res->ai_addrlen;
-  ::freeaddrinfo(res);
+  return start_lookup("stun", host, port, hints);
+}
+
+bool take_address(Lookup found, Server& s) {
+  if (!found.ok()) return false;
+  std::memcpy(&s.addr, found.list->ai_addr, found.list->ai_addrlen);
+  s.addr_len = found.list->ai_addrlen;
   return true;
 }
 
@@ -173,13 +182,17 @@ double stun_jitter(const std::vector<double>& s) {
 std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count) {
   count = std::clamp<std::uint32_t>(count, 1, 50);
   std::vector<Server> servers(texts.size());
+  // Every server's name is looked up at once, all within one limit.
+  std::vector<std::optional<PendingLookup>> lookups;
+  for (const auto& text : texts) lookups.push_back(start_resolve(text));
+  const auto lookup_deadline = Clock::now() + kLookupLimit;
   int sock4 = -1, sock6 = -1;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Server& s = servers[i];
     s.result.label = server_label(texts[i]);
     s.result.host = texts[i];
     s.result.count = count;
-    if (!resolve(texts[i], s)) {
+    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), s)) {
       s.given_up = true;
       continue;
     }

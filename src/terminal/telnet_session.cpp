@@ -1,6 +1,4 @@
 // The telnet kind of network session: plain TCP, negotiated as a terminal.
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -16,6 +14,7 @@
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
 #include "util/result.hpp"
+#include "util/tcp.hpp"
 
 namespace vx {
 
@@ -43,21 +42,6 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// Connects without blocking past the session's deadline.
-Result<UniqueFd> connect_with_deadline(const addrinfo* ai) {
-  UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
-  if (!fd) return os_failure(errno);
-  if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-  if (errno != EINPROGRESS) return os_failure(errno);
-  pollfd pf{fd.get(), POLLOUT, 0};
-  int n = ::poll(&pf, 1, static_cast<int>(std::chrono::milliseconds(kConnectDeadline).count()));
-  int so = ETIMEDOUT;
-  socklen_t len = sizeof so;
-  if (n > 0) ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so, &len);
-  if (so != 0) return os_failure(so);
-  return fd;
-}
-
 class TelnetSession : public NetworkSession {
  public:
   explicit TelnetSession(VaultConnection conn) : host_(conn.host), port_(conn.port) {}
@@ -68,25 +52,10 @@ class TelnetSession : public NetworkSession {
   }
 
   Result<void> connect(const PaneEmitter&) override {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* res = nullptr;
-    int rc = ::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &res);
-    if (rc != 0)
-      return Error{
-          fmt::format("Connection failed: {}", rc == EAI_SYSTEM ? os_error_text(errno) : gai_strerror(rc))};
-    int err = 0;
-    for (const addrinfo* ai = res; ai && fd_ < 0; ai = ai->ai_next) {
-      auto fd = connect_with_deadline(ai);
-      if (fd)
-        fd_ = fd->release();
-      else
-        err = fd.error().code;
-    }
-    ::freeaddrinfo(res);
-    if (fd_ < 0) return Error{fmt::format("Connection failed: {}", os_error_text(err)), err};
+    // The pane gives up at the same deadline; this only frees the thread.
+    auto fd = connect_tcp("terminal", host_, std::to_string(port_), Deadline(kConnectDeadline));
+    if (!fd) return Error{fmt::format("Connection failed: {}", fd.error().text), fd.error().code};
+    fd_ = fd->release();
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return {};

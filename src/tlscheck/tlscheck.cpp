@@ -70,7 +70,8 @@ Json tls_inspect(Invocation& inv) {
 Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
   SslCtx ctx = inspection_context();
   const Deadline deadline(limit);
-  auto connected = connect_tcp_until(host, std::to_string(port), deadline);
+  auto connected = connect_tcp("tlscheck", host, std::to_string(port), deadline);
+  if (!connected && connected.error().code == kLookupTimedOut) throw CommandError(connected.error().text);
   if (!connected && connected.error().code == kConnectTimedOut)
     throw CommandError(
         fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()));

@@ -114,6 +114,9 @@ HttpsResult https_get(const HttpsRequest& request) {
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
   set(CURLOPT_FORBID_REUSE, 1L);
   set(CURLOPT_NOSIGNAL, 1L);
+  // A name lookup still running at the time limit is left to end on its
+  // own thread; otherwise the cleanup waits for the resolver to give up.
+  set(CURLOPT_QUICK_EXIT, 1L);
   set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);

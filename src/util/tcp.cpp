@@ -3,73 +3,61 @@
 #include <cerrno>
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "core/resolve.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
 
-namespace {
-
-Error resolve_failure(int rc) {
-  if (rc == EAI_SYSTEM) return os_failure(errno);
-  return Error{gai_strerror(rc)};
-}
-
-// Tries each address of host:port in turn. Without a deadline each connect
-// blocks as long as the system lets it; with one, none waits past it.
-Result<UniqueFd> connect_first(const std::string& host, const std::string& port, const Deadline* deadline) {
+Result<AddressList> lookup_tcp(const std::string& area, const std::string& host, const std::string& port,
+                               const Deadline& deadline) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (rc != 0) return resolve_failure(rc);
-  int last = ECONNREFUSED;
-  for (addrinfo* a = res; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | (deadline ? SOCK_NONBLOCK : 0),
-                      a->ai_protocol);
-    if (fd < 0) {
-      last = errno;
-      continue;
-    }
-    int err = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-    if (deadline && err == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int n;
-      while ((n = ::poll(&p, 1, deadline->left_ms())) < 0 && errno == EINTR) {
-      }
-      if (n == 0) {
-        ::close(fd);
-        ::freeaddrinfo(res);
-        return Error{"timed out", kConnectTimedOut};
-      }
-      socklen_t len = sizeof err;
-      if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    }
-    if (err == 0) {
-      ::freeaddrinfo(res);
-      return UniqueFd(fd);
-    }
-    last = err;
-    ::close(fd);
+  Lookup found = resolve_until(area, host, port, hints, deadline.at());
+  if (found.timed_out)
+    return Error{fmt::format("Could not resolve {} within {}", host, deadline.limit_text()), kLookupTimedOut};
+  if (!found.ok()) {
+    if (found.rc == EAI_SYSTEM) return os_failure(found.sys_errno);
+    return Error{::gai_strerror(found.rc)};
   }
-  ::freeaddrinfo(res);
-  return os_failure(last);
+  return std::move(found.list);
 }
 
-}  // namespace
-
-Result<UniqueFd> connect_tcp(const std::string& host, const std::string& port) {
-  return connect_first(host, port, nullptr);
+Result<UniqueFd> connect_address(const sockaddr* addr, socklen_t len, const Deadline& deadline) {
+  UniqueFd fd(::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return os_failure(errno);
+  if (::connect(fd.get(), addr, len) == 0) return fd;
+  if (errno != EINPROGRESS) return os_failure(errno);
+  for (;;) {
+    pollfd p{fd.get(), POLLOUT, 0};
+    int n = ::poll(&p, 1, deadline.left_ms());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_failure(errno);
+    if (n == 0) return Error{"timed out", kConnectTimedOut};
+    int err = 0;
+    socklen_t elen = sizeof err;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &elen) != 0) return os_failure(errno);
+    if (err != 0) return os_failure(err);
+    return fd;
+  }
 }
 
-Result<UniqueFd> connect_tcp_until(const std::string& host, const std::string& port,
-                                   const Deadline& deadline) {
-  return connect_first(host, port, &deadline);
+Result<UniqueFd> connect_tcp(const std::string& area, const std::string& host, const std::string& port,
+                             const Deadline& deadline) {
+  auto found = lookup_tcp(area, host, port, deadline);
+  if (!found) return found.error();
+  Error last = os_failure(ECONNREFUSED);
+  for (const addrinfo* a = found->get(); a; a = a->ai_next) {
+    auto fd = connect_address(a->ai_addr, a->ai_addrlen, deadline);
+    if (fd || fd.error().code == kConnectTimedOut) return fd;
+    last = fd.error();
+  }
+  return last;
 }
 
 bool is_ip_literal(const std::string& host) {

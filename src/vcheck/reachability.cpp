@@ -1,35 +1,21 @@
 #include "vcheck/reachability.hpp"
 
-#include <netdb.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <future>
 
-#include "core/resolve.hpp"
 #include "core/runtime.hpp"
-#include "health/tcp_connect.hpp"
+#include "util/tcp.hpp"
 
 namespace vx::vcheck {
 
-using health::Clock;
+using Clock = std::chrono::steady_clock;
 
 std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port,
                                       std::chrono::milliseconds limit) {
   auto start = Clock::now();
-  auto deadline = start + limit;
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  Lookup found = resolve_until(host, std::to_string(port), hints, deadline);
-  if (!found.ok()) return std::nullopt;
-  for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
-    if (Clock::now() >= deadline) break;
-    if (auto fd = health::connect_until(a->ai_addr, a->ai_addrlen, deadline))
-      return health::elapsed_ms(start);
-  }
-  return std::nullopt;
+  if (!connect_tcp("vcheck", host, std::to_string(port), Deadline(limit))) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint>& targets,

@@ -35,12 +35,12 @@ Json result(const std::string& source, const std::string& text) {
 Json whois_rdap_task(const WhoisSettings& s, const std::string& query) {
   bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
-  Fetch rdap = rdap_https_get(s, s.rdap_host, path, Deadline(kRdapLimit));
+  // The fallback's texts name the whole lookup's limit.
+  const Deadline whois(kDomainLookupLimit);
+  Fetch rdap = rdap_https_get(s, s.rdap_host, path, Deadline(ip ? kRdapLimit : kDomainRdapLimit));
   if (rdap.ok) return result("RDAP · " + s.rdap_host + path, rdap_text(rdap.text));
   if (ip) throw CommandError("RDAP lookup failed: " + rdap.text);
 
-  // The registry's answer shares the time of the IANA referral.
-  Deadline whois(kWhoisLimit);
   Fetch iana = whois_tcp_query(s.iana_whois, query, whois);
   if (!iana.ok)
     throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
@@ -78,7 +78,8 @@ std::string whois_referral(const std::string& reply) {
 
 Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline) {
   const Fetch late{false, "The WHOIS server did not answer within " + deadline.limit_text()};
-  auto connected = connect_tcp_until(server, "43", deadline);
+  auto connected = connect_tcp("whois", server, "43", deadline);
+  if (!connected && connected.error().code == kLookupTimedOut) return {false, connected.error().text};
   if (!connected && connected.error().code == kConnectTimedOut) return late;
   if (!connected) return {false, fmt::format("connect {}:43: {}", server, connected.error().text)};
   UniqueFd fd = std::move(*connected);

@@ -21,9 +21,13 @@ struct WhoisSettings {
 };
 
 inline constexpr std::size_t kMaxResponseBytes = 8 * 1024 * 1024;
-// Each protocol's whole exchange, redirects or referral included.
+// An address's lookup: RDAP alone, redirects included.
 inline constexpr std::chrono::milliseconds kRdapLimit{15000};
-inline constexpr std::chrono::milliseconds kWhoisLimit{15000};
+// A domain's lookup as a whole, RDAP and the WHOIS fallback with its
+// referral together; RDAP may use at most the first part of it, so the
+// fallback always has time left.
+inline constexpr std::chrono::milliseconds kDomainLookupLimit{20000};
+inline constexpr std::chrono::milliseconds kDomainRdapLimit{10000};
 
 struct Fetch {
   bool ok = false;

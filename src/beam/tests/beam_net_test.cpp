@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "beam/beam_net.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/command_error.hpp"
 
 using namespace vx;
 using namespace std::chrono;
@@ -148,4 +151,24 @@ TEST(BeamNet, ListenerPortHeldElsewhere) {
   holder->kill_and_reap();
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error, "failed to bind UDP listener on port 8282: Address already in use (os error 98)");
+}
+
+// Run inside a namespace whose name server never answers (below): the
+// pull's one deadline covers the sender's name lookup too.
+TEST(BeamSilentResolver, DISABLED_PullEndsAtItsLimit) {
+  auto t0 = steady_clock::now();
+  try {
+    (void)beam_pull("silent.vx-test", 9, seconds(2));
+    ADD_FAILURE() << "the pull succeeded";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "Could not resolve silent.vx-test within 2 s");
+  }
+  EXPECT_LT(steady_clock::now() - t0, seconds(6));
+}
+
+TEST(BeamSilentResolver, PullEndsAtItsLimit) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::SilentResolverNs ns("vx-beam-dns");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("BeamSilentResolver.DISABLED_PullEndsAtItsLimit"));
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
@@ -33,7 +34,7 @@ std::size_t threads_now() {
 
 TEST(Resolve, NumbersAndHostsFileNamesAnswer) {
   for (const char* host : {"127.0.0.1", "::1", "localhost"}) {
-    auto r = resolve_until(host, "80", stream_hints(), std::chrono::steady_clock::now() + 5s);
+    auto r = resolve_until("test", host, "80", stream_hints(), std::chrono::steady_clock::now() + 5s);
     EXPECT_TRUE(r.ok()) << host << ": " << r.rc;
     EXPECT_FALSE(r.timed_out);
   }
@@ -51,11 +52,12 @@ TEST(Resolve, DISABLED_HungLookupsTimeOutOnFewThreads) {
   ASSERT_EQ(::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
 
   std::size_t before = threads_now();
-  auto r = resolve_until("hung.vx-test", "80", stream_hints(), std::chrono::steady_clock::now() + 300ms);
+  auto r =
+      resolve_until("test", "hung.vx-test", "80", stream_hints(), std::chrono::steady_clock::now() + 300ms);
   EXPECT_TRUE(r.timed_out);
   EXPECT_FALSE(r.ok());
   for (std::size_t i = 0; i < 3 * kMaxLookupThreads; ++i) {
-    auto again = resolve_until("hung" + std::to_string(i) + ".vx-test", "80", stream_hints(),
+    auto again = resolve_until("test", "hung" + std::to_string(i) + ".vx-test", "80", stream_hints(),
                                std::chrono::steady_clock::now() + 20ms);
     EXPECT_TRUE(again.timed_out);
   }
@@ -78,4 +80,28 @@ TEST(ResolveNet, HungLookupsTimeOutOnFewThreads) {
   fs::remove_all(conf_dir);
   EXPECT_TRUE(r.success()) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+}
+
+// Run inside a namespace whose name server never answers (below).
+TEST(Resolve, DISABLED_StuckNamesOfOneAreaLeaveOthersAlone) {
+  // Fifty names that will never resolve fill the first area's share...
+  std::vector<PendingLookup> stuck;
+  for (int i = 0; i < 50; ++i)
+    stuck.push_back(start_lookup("first", "stuck" + std::to_string(i) + ".vx-test", "80", stream_hints()));
+  // ...while another area's hosts-file name answers at once.
+  auto t0 = std::chrono::steady_clock::now();
+  auto known = resolve_until("second", testkit::SilentResolverNs::kHostsName, "80", stream_hints(), t0 + 5s);
+  EXPECT_TRUE(known.ok()) << known.rc << (known.timed_out ? " (timed out)" : "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  // Within the first area, the hosts-file name waits in that area's line.
+  auto same = resolve_until("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints(),
+                            std::chrono::steady_clock::now() + 300ms);
+  EXPECT_TRUE(same.timed_out);
+}
+
+TEST(ResolveNet, StuckNamesOfOneAreaLeaveOthersAlone) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
+  testkit::SilentResolverNs ns("vx-resolve-areas");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_StuckNamesOfOneAreaLeaveOthersAlone"));
 }

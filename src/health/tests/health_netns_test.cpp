@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/test_settings.hpp"
 
@@ -170,4 +171,25 @@ TEST_F(HealthNet, NoDefaultRouteGivesTheOfflineShape) {
     else
       EXPECT_TRUE(it.value().is_null()) << it.key();
   }
+}
+
+// A name server that never answers: the probes that look the probe host up
+// give up at their limits (3 s for the DNS probe, 5 s for the web probe's
+// own lookup), so the check still ends in a few seconds.
+TEST(HealthSilentResolver, EndsWithinTheLookupLimits) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
+  testkit::SilentResolverNs ns("vx-health-dns");
+  ASSERT_TRUE(ns.ready());
+  auto dir = testkit::make_temp_dir("vx-health-dns");
+  testkit::CmdHost host(ns.exec_prefix(), {"VX_HEALTH_ANCHORS=127.0.0.1",
+                                           "VX_HEALTH_PROBE_HOST=probe.vx-test", "XDG_DATA_HOME=" + dir});
+  auto t0 = std::chrono::steady_clock::now();
+  auto a = host.call("health_check", Json::object(), 60s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  fs::remove_all(dir);
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["dnsOk"], false);
+  for (auto k : {"dnsMs", "httpDnsMs", "httpConnectMs", "httpTlsMs", "httpTtfbMs"})
+    EXPECT_TRUE(a.value[k].is_null()) << k;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
 using namespace std::chrono;
+using namespace std::chrono_literals;
 
 // Listeners, a closed port and a port whose SYNs are dropped, all on the
 // loopback of a namespace of our own.
@@ -58,4 +60,36 @@ TEST(PortScanNet, OutOfDescriptorsIsAnError) {
   auto a = host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", ports}, {"timeoutMs", 200}});
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(a.error, "Port scan stopped: Too many open files (os error 24)");
+}
+
+// With a name server that never answers, a name fails at the lookup's limit
+// with a plain text, and names another tool cannot resolve do not hold up
+// the scan's own lookup of a hosts-file name.
+TEST(PortScanNet, SilentResolver) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::SilentResolverNs ns("vx-scan-dns");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  auto t0 = steady_clock::now();
+  auto a =
+      host.call("port_scan", Json{{"target", "silent.vx-test"}, {"ports", {22}}, {"timeoutMs", 100}}, 60s);
+  EXPECT_LT(steady_clock::now() - t0, 15s);  // the limit is 10 s
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "Could not resolve silent.vx-test within 10 s");
+
+  Json targets = Json::array();
+  for (int i = 0; i < 50; ++i)
+    targets.push_back({{"id", std::to_string(i)},
+                       {"label", "x"},
+                       {"host", "stuck" + std::to_string(i) + ".vx-test"},
+                       {"port", 443},
+                       {"proto", "tcp"}});
+  auto stuck = host.send("vc_reachability", Json{{"targets", targets}});
+  t0 = steady_clock::now();
+  a = host.call("port_scan",
+                Json{{"target", testkit::SilentResolverNs::kHostsName}, {"ports", {1}}, {"timeoutMs", 100}});
+  EXPECT_LT(steady_clock::now() - t0, 3s);
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value[0]["open"], false);
+  EXPECT_TRUE(host.wait_answer(stuck, 30s).ok);
 }

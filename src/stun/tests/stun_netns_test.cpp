@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "stun/stun_wire.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
@@ -235,4 +236,23 @@ TEST_F(StunNet, RandomisingNatReadsSymmetric) {
   r->must("nft flush chain ip vxnat post && nft add rule ip vxnat post oifname r1 masquerade");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["nat"], "symmetric") << a.value;
+}
+
+// A name server that never answers: the servers' names are looked up
+// together within 3 s, and a server whose name did not come back is
+// unreachable while the others are probed as usual.
+TEST(StunSilentResolver, NamesGiveUpTogether) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::SilentResolverNs ns("vx-stun-dns");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  auto t0 = std::chrono::steady_clock::now();
+  auto a = host.call(
+      "vc_stun_probe",
+      Json{{"servers", {"silent.vx-test:3478", "quiet.vx-test:3478", "127.0.0.1:9"}}, {"count", 2}}, 60s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 8s);
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value["servers"].size(), 3u);
+  for (const auto& row : a.value["servers"]) EXPECT_EQ(row["reachable"], false) << row.dump();
+  EXPECT_EQ(a.value["nat"], "blocked");
 }

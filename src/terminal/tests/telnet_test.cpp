@@ -12,6 +12,7 @@
 #include "account.hpp"
 #include "connect_deadline.hpp"
 #include "terminal_fixture.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
 
@@ -219,4 +220,27 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
   daemon->kill_and_reap();
   fs::remove_all(home);
+}
+
+// Run inside a namespace whose name server never answers (below): the
+// connect itself gives up at the pane's deadline, lookup included, so no
+// thread is left waiting on the resolver.
+TEST(TelnetSilentResolver, DISABLED_ConnectEndsAtTheDeadline) {
+  VaultConnection conn;
+  conn.protocol = "telnet";
+  conn.host = "silent.vx-test";
+  conn.port = 23;
+  auto session = make_telnet_session(std::move(conn), AppHandle{});
+  auto t0 = std::chrono::steady_clock::now();
+  auto up = session->connect(PaneEmitter{});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline + 5s);
+  ASSERT_FALSE(up);
+  EXPECT_EQ(up.error().text, "Connection failed: Could not resolve silent.vx-test within 15 s");
+}
+
+TEST(TelnetSilentResolver, ConnectEndsAtTheDeadline) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-telnet-dns");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("TelnetSilentResolver.DISABLED_ConnectEndsAtTheDeadline"));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "tlscheck/summary_json.hpp"
@@ -284,4 +285,24 @@ TEST_F(TlsServer, HandshakeDeadline) {
     EXPECT_EQ(text, r.text) << r.mode;
     server->kill_and_reap();
   }
+}
+
+// Run inside a namespace whose name server never answers (below): the
+// inspection's one limit covers the name lookup too.
+TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
+  auto t0 = std::chrono::steady_clock::now();
+  try {
+    (void)inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2));
+    ADD_FAILURE() << "the inspection succeeded";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "Could not resolve silent.vx-test within 2 s");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
+}
+
+TEST(TlsSilentResolver, InspectionEndsAtItsLimit) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-tls-dns");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("TlsSilentResolver.DISABLED_InspectionEndsAtItsLimit"));
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/test_settings.hpp"
 #include "whois/whois.hpp"
 
 using namespace vx;
@@ -70,3 +72,22 @@ TEST_F(Drip, RdapHandshakeTwoBytesASecond) {
 }
 
 }  // namespace
+
+// A name server that never answers: a domain's lookup, RDAP and the WHOIS
+// fallback together, ends at its one limit, and the texts say which.
+TEST(WhoisSilentResolver, DomainLookupKeepsOneLimit) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  if (!vx::test_settings_enabled()) GTEST_SKIP() << "needs a build with VX_TEST_SETTINGS=ON";
+  testkit::SilentResolverNs ns("vx-whois-dns");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix(), {"VX_RDAP_HOST=rdap.vx-test", "VX_WHOIS_IANA_HOST=whois.vx-test"});
+  auto t0 = std::chrono::steady_clock::now();
+  auto a = host.call("whois_lookup", Json{{"query", "example.test"}}, 90s);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, kDomainLookupLimit + 5s);
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(
+      a.error,
+      "RDAP failed (The RDAP server did not answer within 10 s); WHOIS fallback failed (Could not resolve "
+      "whois.vx-test within 20 s)");
+}

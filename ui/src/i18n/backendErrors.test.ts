@@ -26,6 +26,9 @@ describe("back-end error texts", () => {
     // a system error under a prefix is translated in turn
     ["zh", "Connection failed: Connection refused (os error 111)", "连接失败：连接被拒绝（系统错误 111）"],
     ["es", "Could not resolve 'nowhere.test': timed out", "No se pudo resolver 'nowhere.test': tiempo agotado"],
+    // a lookup that did not come back in time, alone and under a prefix
+    ["de", "Could not resolve nowhere.test within 15 s", "nowhere.test konnte nicht innerhalb von 15 s aufgelöst werden"],
+    ["zh", "Connection failed: Could not resolve nowhere.test within 15 s", "连接失败：无法在 15 秒内解析 nowhere.test"],
     ["hi", "Connection failed: some library text", "कनेक्शन विफल: some library text"],
     // a serial port kept from a user outside its group: which group, and how to join it
     [

@@ -63,6 +63,7 @@ export default {
     couldNotConnect: "Verbindung zu {{host}}:{{port}} nicht möglich: {{detail}}",
     couldNotResolveWhy: "„{{target}}“ konnte nicht aufgelöst werden: {{detail}}",
     couldNotResolve: "„{{target}}“ konnte nicht aufgelöst werden",
+    couldNotResolveWithin: "{{target}} konnte nicht innerhalb von {{secs}} s aufgelöst werden",
     noAddresses: "Keine Adressen für „{{target}}“ gefunden",
     hostDash: "Der Host darf nicht mit „-“ beginnen",
     hostRequired: "Ein Host ist erforderlich",

@@ -66,6 +66,7 @@ export default {
     couldNotConnect: "Could not connect to {{host}}:{{port}}: {{detail}}",
     couldNotResolveWhy: "Could not resolve '{{target}}': {{detail}}",
     couldNotResolve: "Could not resolve '{{target}}'",
+    couldNotResolveWithin: "Could not resolve {{target}} within {{secs}} s",
     noAddresses: "No addresses found for '{{target}}'",
     hostDash: 'Host must not begin with "-"',
     hostRequired: "Host is required",

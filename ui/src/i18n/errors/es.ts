@@ -63,6 +63,7 @@ export default {
     couldNotConnect: "No se pudo conectar con {{host}}:{{port}}: {{detail}}",
     couldNotResolveWhy: "No se pudo resolver '{{target}}': {{detail}}",
     couldNotResolve: "No se pudo resolver '{{target}}'",
+    couldNotResolveWithin: "No se pudo resolver {{target}} en {{secs}} s",
     noAddresses: "No se encontraron direcciones para '{{target}}'",
     hostDash: 'El host no debe empezar por "-"',
     hostRequired: "El host es obligatorio",

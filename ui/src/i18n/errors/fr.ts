@@ -63,6 +63,7 @@ export default {
     couldNotConnect: "Impossible de se connecter à {{host}}:{{port}} : {{detail}}",
     couldNotResolveWhy: "Impossible de résoudre « {{target}} » : {{detail}}",
     couldNotResolve: "Impossible de résoudre « {{target}} »",
+    couldNotResolveWithin: "Impossible de résoudre {{target}} en {{secs}} s",
     noAddresses: "Aucune adresse trouvée pour « {{target}} »",
     hostDash: "L'hôte ne doit pas commencer par « - »",
     hostRequired: "L'hôte est requis",

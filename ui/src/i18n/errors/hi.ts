@@ -61,6 +61,7 @@ export default {
     couldNotConnect: "{{host}}:{{port}} से कनेक्ट नहीं हो सका: {{detail}}",
     couldNotResolveWhy: "'{{target}}' का समाधान नहीं हो सका: {{detail}}",
     couldNotResolve: "'{{target}}' का समाधान नहीं हो सका",
+    couldNotResolveWithin: "{{target}} का समाधान {{secs}} सेकंड में नहीं हो सका",
     noAddresses: "'{{target}}' के लिए कोई पता नहीं मिला",
     hostDash: 'होस्ट "-" से शुरू नहीं होना चाहिए',
     hostRequired: "होस्ट आवश्यक है",

@@ -63,6 +63,7 @@ export default {
     couldNotConnect: "Impossibile connettersi a {{host}}:{{port}}: {{detail}}",
     couldNotResolveWhy: "Impossibile risolvere '{{target}}': {{detail}}",
     couldNotResolve: "Impossibile risolvere '{{target}}'",
+    couldNotResolveWithin: "Impossibile risolvere {{target}} entro {{secs}} s",
     noAddresses: "Nessun indirizzo trovato per '{{target}}'",
     hostDash: 'L\'host non deve iniziare con "-"',
     hostRequired: "L'host è obbligatorio",

@@ -60,6 +60,7 @@ export default {
     couldNotConnect: "无法连接到 {{host}}:{{port}}：{{detail}}",
     couldNotResolveWhy: "无法解析“{{target}}”：{{detail}}",
     couldNotResolve: "无法解析“{{target}}”",
+    couldNotResolveWithin: "无法在 {{secs}} 秒内解析 {{target}}",
     noAddresses: "未找到“{{target}}”的地址",
     hostDash: "主机不能以“-”开头",
     hostRequired: "必须填写主机",
