@@ -114,15 +114,14 @@ CaptureGroupStanding capture_group_standing() {
 }
 
 Error capture_start_error(const Error& e, const CaptureGroupStanding& standing) {
+  // Raw strings: the texts stay whole in the source, where the translations find them.
   if (e.code != EACCES || standing.in_session) return e;
   if (standing.member)
     return Error{
-        "You were added to the group vextorin-capture after this session began: log out and back in, "
-        "then start the capture again.",
+        R"(You were added to the group vextorin-capture after this session began: log out and back in, then start the capture again.)",
         0};
   return Error{
-      "Only members of the group vextorin-capture may capture packets: choose \"Grant packet capture "
-      "access\", or run \"sudo usermod -aG vextorin-capture $USER\" and log in again.",
+      R"(Only members of the group vextorin-capture may capture packets: choose "Grant packet capture access", or run "sudo usermod -aG vextorin-capture $USER" and log in again.)",
       EACCES};
 }
 
