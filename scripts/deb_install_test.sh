@@ -67,8 +67,9 @@ check_helper_access() {
   local gid; gid="$(chroot "$root" getent group vextorin-capture | cut -d: -f3)"
   [ -n "$gid" ] && [ "$gid" -lt 1000 ] || { echo "FAIL: vextorin-capture is not a system group ($1)"; exit 1; }
   [ ! -e "$root/usr/bin/vextorin-capture" ] || { echo "FAIL: /usr/bin/vextorin-capture left ($1)"; exit 1; }
-  # Outside the group it does not even start.
-  local err; err="$(chroot "$root" timeout 5 setpriv --reuid=65534 --regid=65534 --clear-groups "$helper" lo 2>&1 >/dev/null)" || true
+  # Outside the group it does not even start (the shell holds no capability
+  # of setpriv's when it starts the helper).
+  local err; err="$(chroot "$root" timeout 5 setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "exec $helper lo" 2>&1 >/dev/null)" || true
   case "$err" in *"Permission denied"*) ;; *) echo "FAIL: a user outside the group ran the capture helper ($1): $err"; exit 1 ;; esac
 }
 apt_in update -q

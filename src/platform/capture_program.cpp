@@ -11,9 +11,10 @@ std::string capture_program_path() {
   if (ec) return {};
   fs::path libexec = VX_LIBEXECDIR;
   if (libexec.is_relative()) libexec = self.parent_path().parent_path() / libexec;
-  // Installed under libexec; in the build tree beside the program. Found even
-  // when this user may not run it, so that starting it says so.
-  for (const auto& p : {libexec / "vextorin" / "vextorin-capture", self.parent_path() / "vextorin-capture"})
+  // Beside the program in the build tree, else installed under libexec (the
+  // folder above ours may be anyone's, as /tmp is). Found even when this user
+  // may not run it, so that starting it says so.
+  for (const auto& p : {self.parent_path() / "vextorin-capture", libexec / "vextorin" / "vextorin-capture"})
     if (fs::is_regular_file(p, ec)) return p.string();
   return {};
 }
