@@ -3,8 +3,10 @@
 # entry and the AppStream metadata validated; then installs it into a clean
 # Debian 12 chroot: files, libraries, recommended programs and fonts in place,
 # no capability on a fresh install, the capture helper's capabilities kept
-# over an upgrade and a reinstall, and the installed program starts (under
-# Xvfb, inside a network namespace with loopback only).
+# over an upgrade (from a release with the helper in /usr/bin) and a
+# reinstall, the helper root:vextorin-capture 0750 so that only the group
+# runs it, and the installed program starts (under Xvfb, inside a network
+# namespace with loopback only).
 # Needs root and the network for Debian's mirror; takes several minutes, so
 # it is not part of the test command.
 #   deb_install_test.sh [path/to/vextorin_*.deb]    (default: build it)
@@ -34,9 +36,13 @@ out="$(desktop-file-validate "$root.x/usr/share/applications/ai.gorvel.xuqa.desk
   { echo "$out"; echo "FAIL: desktop entry"; exit 1; }
 appstreamcli validate --no-net --pedantic "$root.x/usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml" ||
   { echo "FAIL: AppStream metadata"; exit 1; }
-# An earlier release without the maintainer scripts, to upgrade from.
+# An earlier release without the maintainer scripts and with the capture
+# helper in /usr/bin, to upgrade from.
 dpkg-deb -R "$deb" "$root.x/old"
 rm -f "$root.x/old/DEBIAN/"{preinst,prerm,postinst,postrm}
+mv "$root.x/old/usr/libexec/vextorin/vextorin-capture" "$root.x/old/usr/bin/"
+rmdir "$root.x/old/usr/libexec/vextorin" 2>/dev/null || true
+sed -i 's/^Depends: adduser, /Depends: /' "$root.x/old/DEBIAN/control"
 sed -i 's/^Version: .*/Version: 0.0.1/' "$root.x/old/DEBIAN/control"
 dpkg-deb -b "$root.x/old" "$root.x/vextorin_0.0.1_amd64.deb" >/dev/null
 debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 ||
@@ -52,7 +58,20 @@ apt_in() {  # apt-get arguments, run in the chroot (recommended packages too, as
   chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$root/tmp/install.log" 2>&1 ||
     { tail -30 "$root/tmp/install.log"; echo "FAIL: apt-get $*"; exit 1; }
 }
-caps() { chroot "$root" getcap /usr/bin/vextorin-capture | sed -n 's/^[^ ]* //p'; }
+helper=/usr/libexec/vextorin/vextorin-capture
+caps() { chroot "$root" getcap "$helper" | sed -n 's/^[^ ]* //p'; }
+# Owner, group and mode of the helper; the group is a system group.
+check_helper_access() {
+  local got; got="$(chroot "$root" stat -c '%U:%G %a' "$helper")"
+  [ "$got" = "root:vextorin-capture 750" ] || { echo "FAIL: the capture helper is $got ($1)"; exit 1; }
+  local gid; gid="$(chroot "$root" getent group vextorin-capture | cut -d: -f3)"
+  [ -n "$gid" ] && [ "$gid" -lt 1000 ] || { echo "FAIL: vextorin-capture is not a system group ($1)"; exit 1; }
+  [ ! -e "$root/usr/bin/vextorin-capture" ] || { echo "FAIL: /usr/bin/vextorin-capture left ($1)"; exit 1; }
+  # Outside the group it does not even start (the shell holds no capability
+  # of setpriv's when it starts the helper).
+  local err; err="$(chroot "$root" timeout 5 setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "exec $helper lo" 2>&1 >/dev/null)" || true
+  case "$err" in *"Permission denied"*) ;; *) echo "FAIL: a user outside the group ran the capture helper ($1): $err"; exit 1 ;; esac
+}
 apt_in update -q
 apt_in install -y -q /tmp/old.deb xvfb xauth dbus-daemon
 
@@ -62,19 +81,23 @@ granted=cap_net_admin,cap_net_raw=ep
 chroot "$root" setcap cap_net_raw,cap_net_admin+ep /usr/bin/vextorin-capture
 apt_in install -y -q "/tmp/$name"
 [ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after the upgrade: '$(caps)'"; exit 1; }
+check_helper_access "after the upgrade"
 apt_in install -y -q --reinstall "/tmp/$name"
 [ "$(caps)" = "$granted" ] || { echo "FAIL: capabilities after a reinstall: '$(caps)'"; exit 1; }
+check_helper_access "after a reinstall"
 # What the root update step keeps goes with a purge.
 mkdir -p "$root/var/cache/vextorin/install.test"
 apt_in purge -y -q vextorin
 [ ! -e "$root/var/cache/vextorin" ] || { echo "FAIL: /var/cache/vextorin left behind by the purge"; exit 1; }
+if chroot "$root" dpkg-statoverride --list "$helper" >/dev/null; then echo "FAIL: statoverride left by purge"; exit 1; fi
 apt_in install -y -q "/tmp/$name"
 [ -z "$(caps)" ] || { echo "FAIL: a fresh install grants '$(caps)'"; exit 1; }
+check_helper_access "after a fresh install"
 [ ! -e "$root/var/lib/vextorin" ] || { echo "FAIL: /var/lib/vextorin left behind"; exit 1; }
-echo "capabilities kept over an upgrade and a reinstall; none on a fresh install"
+echo "capabilities kept over an upgrade and a reinstall; none on a fresh install; the helper only for its group"
 
 echo "installed: $(chroot "$root" dpkg-query -W -f='${Package} ${Version}' vextorin)"
-for f in /usr/bin/vextorin /usr/bin/vextorin-capture /usr/share/applications/ai.gorvel.xuqa.desktop \
+for f in /usr/bin/vextorin "$helper" /usr/share/applications/ai.gorvel.xuqa.desktop \
          /usr/share/metainfo/ai.gorvel.xuqa.metainfo.xml /usr/share/icons/hicolor/scalable/apps/vextorin.svg \
          /usr/share/doc/vextorin/copyright /usr/share/doc/vextorin/changelog.gz /usr/share/man/man1/vextorin.1.gz; do
   [ -e "$root$f" ] || { echo "FAIL: $f missing"; exit 1; }
@@ -91,7 +114,7 @@ done
 for script in CJK Devanagari; do
   [ -n "$(find "$root/usr/share/fonts" -iname "*$script*" -print -quit)" ] || { echo "FAIL: no $script font installed"; exit 1; }
 done
-if chroot "$root" ldd /usr/bin/vextorin /usr/bin/vextorin-capture | grep -q "not found"; then
+if chroot "$root" ldd /usr/bin/vextorin "$helper" | grep -q "not found"; then
   echo "FAIL: unresolved libraries"; exit 1
 fi
 # The window must come up and keep running: still alive when timeout ends it.

@@ -9,8 +9,10 @@
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,9 +128,18 @@ int run_dhcp(int argc, char** argv) {
 
   unsigned ifindex = if_nametoindex(ifname);
   if (!ifindex) return fail(errno ? errno : ENODEV, std::strerror(errno ? errno : ENODEV));
-  int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+  // Protocol 0: the socket receives nothing until the bind below, which comes
+  // after the filter, so no frame from before the filter is ever queued.
+  int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(errno, std::strerror(errno));
-  if (!attach_filter(fd)) return fail(errno, std::strerror(errno));
+  // The DISCOVER goes to the Ethernet broadcast address.
+  ifreq ifr{};
+  std::memcpy(ifr.ifr_name, ifname, std::strlen(ifname));
+  if (::ioctl(fd, SIOCGIFHWADDR, &ifr) != 0) return fail(errno, std::strerror(errno));
+  if (ifr.ifr_hwaddr.sa_family != ARPHRD_ETHER)
+    return fail(0, std::string(ifname) + " is not an Ethernet interface: the DHCP probe needs one");
+  if (!attach_filter(fd))
+    return fail(0, std::string("Could not attach the capture filter: ") + std::strerror(errno));
   sockaddr_ll local{};
   local.sll_family = AF_PACKET;
   local.sll_protocol = htons(ETH_P_IP);

@@ -10,7 +10,6 @@
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
-#include <pcap/pcap.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,26 +19,13 @@
 #include <string>
 
 #include "capture/capture_io.hpp"
+#include "capture/capture_pcap.hpp"
 #include "capture/capture_wire.hpp"
 
 namespace {
 
 using vx::capture::fail;
 using vx::capture::record;
-
-// pcap reports its own codes; the errno behind them where there is one.
-int errno_of_pcap(int code) {
-  switch (code) {
-    case PCAP_ERROR_PERM_DENIED:
-      return EPERM;
-    case PCAP_ERROR_NO_SUCH_DEVICE:
-      return ENODEV;
-    case PCAP_ERROR_IFACE_NOT_UP:
-      return ENETDOWN;
-    default:
-      return 0;
-  }
-}
 
 // Joins the LLDP and CDP groups, so frames arrive without promiscuous mode.
 // The membership lasts while the socket stays open.
@@ -73,44 +59,24 @@ int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')
     return fail(EINVAL, "usage: vextorin-capture <interface> | dhcp <interface> <ms> | scan <interface>");
   const char* ifname = argv[1];
-  if (std::strlen(ifname) >= IFNAMSIZ) return fail(ENODEV, std::strerror(ENODEV));
 
-  char errbuf[PCAP_ERRBUF_SIZE] = {};
-  pcap_t* p = pcap_create(ifname, errbuf);
-  if (!p) return fail(0, errbuf);
-  pcap_set_snaplen(p, 65535);
-  pcap_set_promisc(p, 0);
-  pcap_set_immediate_mode(p, 1);
-  pcap_set_timeout(p, 500);
-  int rc = pcap_activate(p);
-  if (rc < 0) {
-    int err = errno_of_pcap(rc);
-    return fail(err, err ? std::strerror(err) : pcap_geterr(p));
-  }
-  pcap_setdirection(p, PCAP_D_IN);  // what others advertise, not what leaves this host
-  // Only the two protocols reach us; the kernel drops the rest.
-  bpf_program prog{};
-  if (pcap_compile(p, &prog, "ether proto 0x88cc or ether dst 01:00:0c:cc:cc:cc", 1, PCAP_NETMASK_UNKNOWN) ==
-      0) {
-    pcap_setfilter(p, &prog);
-    pcap_freecode(&prog);
-  }
+  // Only the two protocols; nothing is written unless this filter is in place.
+  vx::capture::FilteredCapture capture;
+  vx::capture::CaptureFailure why;
+  if (!capture.open(ifname, "ether proto 0x88cc or ether dst 01:00:0c:cc:cc:cc", why))
+    return fail(why.err, why.text);
   int group_fd = join_groups(static_cast<int>(if_nametoindex(ifname)));
   (void)group_fd;
 
   if (!record(vx::capture_wire::kListening, ifname, static_cast<std::uint32_t>(std::strlen(ifname))))
     return 0;
   for (;;) {
-    pcap_pkthdr* hdr = nullptr;
-    const u_char* data = nullptr;
-    int r = pcap_next_ex(p, &hdr, &data);
+    const std::uint8_t* data = nullptr;
+    std::uint32_t len = 0;
+    int r = capture.next(data, len, why);
     if (r == 0) continue;
-    if (r < 0) {
-      std::string text = pcap_geterr(p);
-      return fail(errno ? errno : 0, text.empty() ? "capture ended" : text);
-    }
-    std::uint32_t len =
-        hdr->caplen > vx::capture_wire::kMaxPayload ? vx::capture_wire::kMaxPayload : hdr->caplen;
+    if (r < 0) return fail(why.err, why.text);
+    if (len > vx::capture_wire::kMaxPayload) len = vx::capture_wire::kMaxPayload;
     if (!record(vx::capture_wire::kFrame, data, len)) return 0;  // the application went away
   }
 }

@@ -1,11 +1,14 @@
 #include "capture/client.hpp"
 
+#include <grp.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
 #include <poll.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -89,6 +92,38 @@ Error capture_error(const std::string& payload) {
 }
 
 bool capture_privilege_errno(int err) { return err == EPERM || err == EACCES; }
+
+CaptureGroupStanding capture_group_standing() {
+  CaptureGroupStanding out;
+  std::vector<char> buf(1 << 16);
+  group g{}, *gp = nullptr;
+  if (::getgrnam_r(kCaptureGroup, &g, buf.data(), buf.size(), &gp) != 0 || !gp) return out;
+  gid_t gid = gp->gr_gid;
+  std::vector<std::string> members;
+  for (char** m = gp->gr_mem; m && *m; ++m) members.emplace_back(*m);
+  passwd pw{}, *pwp = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &pwp) == 0 && pwp) {
+    out.member = pwp->pw_gid == gid;
+    for (const auto& m : members) out.member = out.member || m == pwp->pw_name;
+  }
+  std::vector<gid_t> held(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)) + 1);
+  int n = ::getgroups(static_cast<int>(held.size()), held.data());
+  out.in_session = ::getegid() == gid;
+  for (int i = 0; i < n; ++i) out.in_session = out.in_session || held[static_cast<std::size_t>(i)] == gid;
+  return out;
+}
+
+Error capture_start_error(const Error& e, const CaptureGroupStanding& standing) {
+  // Raw strings: the texts stay whole in the source, where the translations find them.
+  if (e.code != EACCES || standing.in_session) return e;
+  if (standing.member)
+    return Error{
+        R"(You were added to the group vextorin-capture after this session began: log out and back in, then start the capture again.)",
+        0};
+  return Error{
+      R"(Only members of the group vextorin-capture may capture packets: choose "Grant packet capture access", or run "sudo usermod -aG vextorin-capture $USER" and log in again.)",
+      EACCES};
+}
 
 Result<void> run_capture_program(
     const std::vector<std::string>& args, const std::string& input, std::chrono::milliseconds limit,

@@ -51,4 +51,17 @@ Error capture_error(const std::string& payload);
 // True for the errors that mean the capture program lacks its capability.
 bool capture_privilege_errno(int err);
 
+// Only members of this group may run the installed capture program.
+inline constexpr const char* kCaptureGroup = "vextorin-capture";
+// This user's standing in the capture group: listed in the group database,
+// and holding the group in this session (which begins with the login).
+struct CaptureGroupStanding {
+  bool member = false;
+  bool in_session = false;
+};
+CaptureGroupStanding capture_group_standing();
+// A failed start of the capture program: a refusal (EACCES) says how this
+// user gets to run it; other errors come back as they were.
+Error capture_start_error(const Error& e, const CaptureGroupStanding& standing);
+
 }  // namespace vx

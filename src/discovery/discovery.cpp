@@ -37,15 +37,15 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
   }
   std::string program = capture_program_path();
   if (program.empty()) {
-    emit_error(*app, tok, "The capture program vextorin-capture was not found next to the application",
-               false);
+    emit_error(*app, tok, "The capture program vextorin-capture is not installed", false);
     return;
   }
   SpawnOptions opts;
   opts.err = Stdio::Null;
   auto started = Child::spawn({program, *chosen}, opts);
   if (!started) {
-    emit_error(*app, tok, started.error().text, privilege_errno(started.error().code));
+    Error err = capture_start_error(started.error(), capture_group_standing());
+    emit_error(*app, tok, err.text, privilege_errno(err.code));
     return;
   }
   auto child = std::move(*started);

@@ -83,19 +83,38 @@ Json is_npcap_available(Invocation&) { return true; }
 
 Json install_npcap(Invocation&) { throw CommandError("Npcap installation is only supported on Windows."); }
 
-// Grants capabilities to the small capture program only, never to the
-// window's own process; the user approves through pkexec. cap_net_raw serves
-// the neighbour capture and the DHCP probe, cap_net_admin starting a Wi-Fi
-// scan; each run of the program keeps only the one its work needs.
+// Run as root through pkexec with the capture program as $1; fixed text,
+// nothing from the user goes into it. Only the group vextorin-capture may run
+// the program (mode 0750), which then holds cap_net_raw (the neighbour
+// capture and the DHCP probe) and cap_net_admin (starting a Wi-Fi scan); each
+// run keeps only the one its work needs. The user who asked (PKEXEC_UID)
+// joins the group, which takes effect at their next login. The owner change
+// comes before setcap, since it drops file capabilities.
+constexpr const char* kGrantCapture = R"sh(set -e
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+helper="$1"
+if [ ! -f "$helper" ] || [ -L "$helper" ]; then echo "$helper is not a regular file" >&2; exit 1; fi
+user="$(id -nu "${PKEXEC_UID:?}")"
+if ! getent group vextorin-capture >/dev/null; then
+  if command -v addgroup >/dev/null; then addgroup --quiet --system vextorin-capture
+  else groupadd --system vextorin-capture; fi
+fi
+chown root:vextorin-capture "$helper"
+chmod 0750 "$helper"
+setcap cap_net_raw,cap_net_admin+ep "$helper"
+usermod -aG vextorin-capture "$user"
+)sh";
+
+// Grants capture to the capture program only, never to the window's own
+// process, and lets this user run it; the user approves through pkexec.
 Json fix_bpf_permissions(Invocation& inv) {
   std::string capture = capture_program_path();
-  if (capture.empty())
-    throw CommandError("The capture program vextorin-capture was not found next to Vextorin.");
+  if (capture.empty()) throw CommandError("The capture program vextorin-capture is not installed");
   auto elevation = inv.setting<Elevation>();
   if (::access(elevation.pkexec.c_str(), X_OK) != 0) throw CommandError(kPkexecMissing);
-  std::string setcap = elevation.root_program("setcap");
-  if (setcap.empty()) throw CommandError("setcap is not installed on this system.");
-  std::vector<std::string> argv{elevation.pkexec, setcap, "cap_net_raw,cap_net_admin+ep", capture};
+  std::string sh = elevation.root_program("sh");
+  if (sh.empty()) throw CommandError("sh is not installed on this system.");
+  std::vector<std::string> argv{elevation.pkexec, sh, "-c", kGrantCapture, "vextorin-capture", capture};
   // As long as the user takes at the prompt.
   auto res = run_capture(argv, std::chrono::hours(24));
   if (res.spawn_error == ENOENT) throw CommandError(kPkexecMissing);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "capture/client.hpp"
 #include "util/os_error.hpp"
 
@@ -34,5 +36,34 @@ TEST(CaptureErrors, RecordsGiveTheSystemTextWhenTheErrnoIsKnown) {
     Error e = capture_error(c.payload);
     EXPECT_EQ(e.text, c.text) << c.payload;
     EXPECT_EQ(e.code, c.code) << c.payload;
+  }
+}
+
+// A refused start of the capture program tells this user how to run it.
+TEST(CaptureErrors, RefusedStartSaysHowToJoinTheCaptureGroup) {
+  const std::string join =
+      "Only members of the group vextorin-capture may capture packets: choose \"Grant packet capture "
+      "access\", "
+      "or run \"sudo usermod -aG vextorin-capture $USER\" and log in again.";
+  const std::string relogin =
+      "You were added to the group vextorin-capture after this session began: log out and back in, then "
+      "start "
+      "the capture again.";
+  Error denied = os_failure(EACCES), missing = os_failure(ENOENT);
+  struct {
+    Error in;
+    CaptureGroupStanding standing;
+    std::string text;
+    int code;
+  } cases[] = {
+      {denied, {false, false}, join, EACCES},
+      {denied, {true, false}, relogin, 0},
+      {denied, {true, true}, denied.text, EACCES},  // a member all along: the system's text stands
+      {missing, {false, false}, missing.text, ENOENT},
+  };
+  for (const auto& c : cases) {
+    Error e = capture_start_error(c.in, c.standing);
+    EXPECT_EQ(e.text, c.text) << c.standing.member << c.standing.in_session;
+    EXPECT_EQ(e.code, c.code);
   }
 }

@@ -156,3 +156,48 @@ TEST_F(Capture, WithoutCapturePrivilege) {
   ASSERT_TRUE(user.events().wait_for_count("discovery://error", 2, 10s));
   EXPECT_EQ(user.events().count("discovery://listening") + user.events().count("discovery://stopped"), 0u);
 }
+
+// The installed scheme: the capture program root:vextorin-capture 0750, the
+// group in an /etc of the test's own (a copy, in a mount namespace). Outside
+// the group the error says how to join; listed in the group but not yet in
+// this session, to log in again; with the group held, the program runs (and
+// here lacks its capability).
+TEST_F(Capture, OnlyTheCaptureGroupRunsTheProgram) {
+  std::string dir = testkit::make_temp_dir("vx-disc-group");
+  struct Remove {
+    std::string dir;
+    ~Remove() { std::filesystem::remove_all(dir); }
+  } remove{dir};
+  for (const char* name : {"vextorin-cmdhost", "vextorin-capture"})
+    std::filesystem::copy_file(testkit::built_program(name), dir + "/" + name);
+  const std::string gid = "64123";
+  testkit::must("chmod 755 " + dir + " && chown root:" + gid + " " + dir + "/vextorin-capture && chmod 750 " +
+                dir + "/vextorin-capture && cp -a /etc " + dir + "/etc");
+  struct {
+    std::string member;  // the group's member list in /etc/group
+    std::string groups;  // setpriv's supplementary groups
+    std::string error;
+  } rows[] = {
+      {"", "--clear-groups",
+       R"j({"message":"Only members of the group vextorin-capture may capture packets: choose \"Grant packet capture access\", or run \"sudo usermod -aG vextorin-capture $USER\" and log in again.","needsPrivilege":true})j"},
+      {"nobody", "--clear-groups",
+       R"j({"message":"You were added to the group vextorin-capture after this session began: log out and back in, then start the capture again.","needsPrivilege":false})j"},
+      {"nobody", "--groups=" + gid,
+       R"j({"message":"Operation not permitted (os error 1)","needsPrivilege":true})j"},
+  };
+  for (const auto& r : rows) {
+    testkit::must("grep -v '^vextorin-capture:' /etc/group > " + dir +
+                  "/etc/group && echo 'vextorin-capture:x:" + gid + ":" + r.member + "' >> " + dir +
+                  "/etc/group");
+    // The built host's path, appended by CmdHost, becomes $0 and is ignored.
+    std::vector<std::string> prefix = ns->exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"unshare", "-m", "sh", "-c",
+                   "mount --bind " + dir + "/etc /etc && exec setpriv --reuid=nobody --regid=nogroup " +
+                       r.groups + " " + dir + "/vextorin-cmdhost"});
+    testkit::CmdHost user(prefix, {"XDG_DATA_HOME=/tmp"});
+    ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
+    ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s)) << r.groups;
+    EXPECT_EQ(dump_json(user.events().events("discovery://error")[0].payload), r.error);
+  }
+}

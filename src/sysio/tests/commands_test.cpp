@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "platform/capture_program.hpp"
 #include "sysio/sysio.hpp"
 #include "testkit/testkit.hpp"
+#include "testkit/testkit_host.hpp"
 #include "util/command_error.hpp"
 #include "util/elevate.hpp"
 
@@ -189,12 +191,38 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   EXPECT_EQ(a.error,
             "Elevation cancelled or failed: Error executing command as another user: Not authorized\n");
   std::string args = testkit::read_file(dir + "/args");
-  // Root's setcap by its path, the capability and the capture program: never
-  // the window process.
-  EXPECT_TRUE(args.starts_with(find_program_in("setcap", kRootPath) + "\ncap_net_raw,cap_net_admin+ep\n"))
-      << args;
-  EXPECT_NE(args.find(capture_program_path()), std::string::npos) << args;
-  EXPECT_TRUE(args.ends_with("/vextorin-capture\n")) << args;
+  // A fixed script, and the capture program as its argument: never the window process.
+  EXPECT_TRUE(args.starts_with(find_program_in("sh", kRootPath) + "\n-c\nset -e\n")) << args;
+  EXPECT_TRUE(args.ends_with("\nvextorin-capture\n" + capture_program_path() + "\n")) << args;
+  EXPECT_TRUE(capture_program_path().ends_with("/vextorin-capture")) << capture_program_path();
+}
+
+// The approved script run for real as root, in a mount namespace whose /etc
+// is a copy, on a copy of the program it is handed (tests of this fixture
+// replace the one beside them): the program goes to root and the group
+// vextorin-capture with mode 0750 and the capabilities, and the user who
+// asked joins the group.
+TEST_F(CaptureFix, ApprovedFixGivesTheProgramToTheGroupAndAddsTheUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  testkit::must("cp -a /etc " + dir + "/etc");
+  std::string program = dir + "/vextorin-capture";
+  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf %s \"$5\" > \"" + dir + "/handed\"\ncp \"$5\" " +
+                                             program + "\nexport PKEXEC_UID=65534\n" +
+                                             "exec unshare -m sh -c 'mount --bind \"$0\" /etc && \"$@\" && "
+                                             "getent group vextorin-capture > \"$0.group\"' " +
+                                             dir + "/etc \"$1\" \"$2\" \"$3\" \"$4\" " + program + "\n");
+  ASSERT_EQ(h.call("fix_bpf_permissions").value, nullptr);
+  EXPECT_EQ(testkit::read_file(dir + "/handed"), capture_program_path());
+  std::string group = testkit::read_file(dir + "/etc.group");
+  // vextorin-capture:x:<gid>:nobody
+  auto gid_at = group.find(":x:");
+  ASSERT_NE(gid_at, std::string::npos) << group;
+  std::string gid = group.substr(gid_at + 3, group.find(':', gid_at + 3) - gid_at - 3);
+  EXPECT_EQ(group, "vextorin-capture:x:" + gid + ":nobody\n");
+  EXPECT_EQ(testkit::sh("stat -c '%u %g %a' " + program).out, "0 " + gid + " 750\n");
+  EXPECT_EQ(testkit::sh("getcap " + program).out, program + " cap_net_admin,cap_net_raw=ep\n");
+  // Host /etc untouched.
+  EXPECT_EQ(testkit::sh("getent group vextorin-capture").out, "");
 }
 
 TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecSaysToInstallPolkit) {

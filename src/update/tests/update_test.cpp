@@ -95,12 +95,13 @@ class SelfUpdate : public ::testing::Test {
     std::string pkg = dir + "/pkg-" + name;
     fs::create_directories(pkg + "/DEBIAN");
     fs::create_directories(pkg + "/usr/bin");
+    fs::create_directories(pkg + "/usr/libexec/vextorin");
     fs::create_directories(pkg + "/usr/share/applications");
     std::ofstream(pkg + "/DEBIAN/control") << "Package: vextorin\nVersion: " << version
                                            << "\nArchitecture: amd64\nMaintainer: Test <t@test>\n"
                                               "Description: test release\n";
     testkit::write_script(pkg + "/usr/bin/vextorin", "#!/bin/sh\necho relaunched " + tag + " \"$@\"\n");
-    testkit::write_script(pkg + "/usr/bin/vextorin-capture", "#!/bin/sh\n# " + tag + "\n");
+    testkit::write_script(pkg + "/usr/libexec/vextorin/vextorin-capture", "#!/bin/sh\n# " + tag + "\n");
     std::ofstream(pkg + "/usr/share/applications/ai.gorvel.xuqa.desktop")
         << "[Desktop Entry]\nName=" << tag << "\n";
     // Some padding so that the size cases have room.
@@ -123,7 +124,8 @@ class SelfUpdate : public ::testing::Test {
     home = testkit::make_temp_dir("vx-upd-home");
     fs::create_directories(home + "/prefix/bin");
     fs::copy_file(testkit::binary_path("src/update/vx_update_host"), home + "/prefix/bin/vextorin");
-    testkit::write_script(home + "/prefix/bin/vextorin-capture", "#!/bin/sh\n# old\n");
+    fs::create_directories(home + "/prefix/libexec/vextorin");
+    testkit::write_script(home + "/prefix/libexec/vextorin/vextorin-capture", "#!/bin/sh\n# old\n");
     before = snapshot();
   }
   void TearDown() override {
@@ -171,7 +173,7 @@ TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
                 Json::parse(testkit::read_file(dir + "/www/newer.json"))["date"].dump() +
                 ",\"body\":\"\"}\n");
   EXPECT_EQ(run("newer", "install"), "installed\nrelaunched new " + home + "/data install\n");
-  EXPECT_EQ(testkit::read_file(home + "/prefix/bin/vextorin-capture"), "#!/bin/sh\n# new\n");
+  EXPECT_EQ(testkit::read_file(home + "/prefix/libexec/vextorin/vextorin-capture"), "#!/bin/sh\n# new\n");
   EXPECT_EQ(testkit::read_file(home + "/prefix/share/applications/ai.gorvel.xuqa.desktop"),
             "[Desktop Entry]\nName=new\n");
   EXPECT_TRUE(fs::status(home + "/prefix/bin/vextorin").permissions() != fs::perms::none &&

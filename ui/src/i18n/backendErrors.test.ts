@@ -40,6 +40,13 @@ describe("back-end error texts", () => {
     ["zh", "read failed: Is a directory (os error 21)", "读取失败：是一个目录（系统错误 21）"],
     ["hi", "client aborted: disk full", "क्लाइंट ने रद्द किया: disk full"],
     ["de", "upload larger than the 64 MiB limit", "Upload größer als die Grenze von 64 MiB"],
+    // the capture program's refusals
+    [
+      "zh",
+      "vtun0 is not an Ethernet interface (link type RAW): LLDP and CDP frames are captured on Ethernet only",
+      "vtun0 不是以太网接口（链路类型 RAW）：LLDP 和 CDP 帧只在以太网上抓取",
+    ],
+    ["de", 'Capture needs one interface, not "any"', 'Der Mitschnitt braucht eine bestimmte Schnittstelle, nicht "any"'],
     // a reply of the wrong shape, each part in the language
     [
       "zh",

@@ -41,7 +41,7 @@ describe("language resources", () => {
   // language keeps or a text nobody translated. A few texts quote another system's own words
   // (a sysctl, a capability, a Windows menu, the SNMP quick picks, sample inputs).
   const QUOTES_OTHER_SYSTEMS =
-    /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.cidrForm|inbox\.(fromPlaceholder|demoAfter))$/;
+    /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.(cidrForm|captureAny|captureGroupJoin)|inbox\.(fromPlaceholder|demoAfter))$/;
   it.each(["zh", "hi"])("%s texts use no English word but names every language keeps", (code) => {
     const english: string[] = [];
     for (const [key, text] of leaves(RESOURCES[code as "zh" | "hi"] as unknown as Tree)) {

@@ -103,8 +103,17 @@ export default {
     healthRunning: "Es läuft bereits ein Gesundheitscheck.",
     elevationFailed: "Rechteerhöhung abgebrochen oder fehlgeschlagen: {{detail}}",
     pkexecMissing: "pkexec wurde nicht gefunden: Installieren Sie polkit (pkexec), um Änderungen mit Administratorrechten zu erlauben",
-    captureMissing: "Das Mitschnittprogramm vextorin-capture wurde nicht neben Vextorin gefunden.",
-    captureMissingApp: "Das Mitschnittprogramm vextorin-capture wurde nicht neben der Anwendung gefunden",
+    captureMissing: "Das Mitschnittprogramm vextorin-capture ist nicht installiert",
+    captureAny: 'Der Mitschnitt braucht eine bestimmte Schnittstelle, nicht "any"',
+    captureNotEthernet:
+      "{{iface}} ist keine Ethernet-Schnittstelle (Verbindungstyp {{link}}): LLDP- und CDP-Frames werden nur auf Ethernet mitgeschnitten",
+    captureFilterCompile: "Der Mitschnittfilter ließ sich nicht übersetzen: {{detail}}",
+    captureFilterAttach: "Der Mitschnittfilter ließ sich nicht anbringen: {{detail}}",
+    captureDirection: "Der Mitschnitt ließ sich nicht auf eingehende Frames beschränken: {{detail}}",
+    captureGroupJoin:
+      'Nur Mitglieder der Gruppe vextorin-capture dürfen Pakete mitschneiden: wählen Sie "Paketmitschnitt erlauben" oder führen Sie "sudo usermod -aG vextorin-capture $USER" aus und melden Sie sich neu an.',
+    captureGroupRelogin:
+      "Sie wurden nach Beginn dieser Sitzung in die Gruppe vextorin-capture aufgenommen: melden Sie sich ab und wieder an und starten Sie den Mitschnitt dann erneut.",
     captureEndedEarly: "Das Mitschnittprogramm wurde beendet, bevor es lauschte",
     captureEnded: "Das Mitschnittprogramm wurde unerwartet beendet",
     noDisplayDialogs: "Dateidialoge benötigen das Desktop-Fenster; dieser Host hat keine Anzeige.",

@@ -107,8 +107,16 @@ export default {
     // permissions and the desktop window
     elevationFailed: "Elevation cancelled or failed: {{detail}}",
     pkexecMissing: "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights",
-    captureMissing: "The capture program vextorin-capture was not found next to Vextorin.",
-    captureMissingApp: "The capture program vextorin-capture was not found next to the application",
+    captureMissing: "The capture program vextorin-capture is not installed",
+    captureAny: 'Capture needs one interface, not "any"',
+    captureNotEthernet: "{{iface}} is not an Ethernet interface (link type {{link}}): LLDP and CDP frames are captured on Ethernet only",
+    captureFilterCompile: "Could not compile the capture filter: {{detail}}",
+    captureFilterAttach: "Could not attach the capture filter: {{detail}}",
+    captureDirection: "Could not limit the capture to incoming frames: {{detail}}",
+    captureGroupJoin:
+      'Only members of the group vextorin-capture may capture packets: choose "Grant packet capture access", or run "sudo usermod -aG vextorin-capture $USER" and log in again.',
+    captureGroupRelogin:
+      "You were added to the group vextorin-capture after this session began: log out and back in, then start the capture again.",
     captureEndedEarly: "The capture program ended before listening",
     captureEnded: "The capture program ended unexpectedly",
     noDisplayDialogs: "File dialogs need the desktop window; this host has no display.",

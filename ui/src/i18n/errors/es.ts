@@ -103,8 +103,17 @@ export default {
     healthRunning: "Ya hay una comprobación de salud en curso.",
     elevationFailed: "Elevación cancelada o fallida: {{detail}}",
     pkexecMissing: "No se encontró pkexec: instala polkit (pkexec) para permitir cambios que requieren derechos de administrador",
-    captureMissing: "No se encontró el programa de captura vextorin-capture junto a Vextorin.",
-    captureMissingApp: "No se encontró el programa de captura vextorin-capture junto a la aplicación",
+    captureMissing: "El programa de captura vextorin-capture no está instalado",
+    captureAny: 'La captura necesita una interfaz concreta, no "any"',
+    captureNotEthernet:
+      "{{iface}} no es una interfaz Ethernet (tipo de enlace {{link}}): las tramas LLDP y CDP solo se capturan en Ethernet",
+    captureFilterCompile: "No se pudo compilar el filtro de captura: {{detail}}",
+    captureFilterAttach: "No se pudo aplicar el filtro de captura: {{detail}}",
+    captureDirection: "No se pudo limitar la captura a las tramas entrantes: {{detail}}",
+    captureGroupJoin:
+      'Solo los miembros del grupo vextorin-capture pueden capturar paquetes: elija "Permitir la captura de paquetes" o ejecute "sudo usermod -aG vextorin-capture $USER" y vuelva a iniciar sesión.',
+    captureGroupRelogin:
+      "Se le añadió al grupo vextorin-capture después de iniciar esta sesión: cierre la sesión, vuelva a entrar y después inicie de nuevo la captura.",
     captureEndedEarly: "El programa de captura terminó antes de empezar a escuchar",
     captureEnded: "El programa de captura terminó inesperadamente",
     noDisplayDialogs: "Los diálogos de archivo necesitan la ventana de escritorio; este host no tiene pantalla.",

@@ -104,8 +104,17 @@ export default {
     elevationFailed: "Élévation annulée ou échouée : {{detail}}",
     pkexecMissing:
       "pkexec est introuvable : installez polkit (pkexec) pour autoriser les modifications qui nécessitent des droits d'administrateur",
-    captureMissing: "Le programme de capture vextorin-capture est introuvable à côté de Vextorin.",
-    captureMissingApp: "Le programme de capture vextorin-capture est introuvable à côté de l'application",
+    captureMissing: "Le programme de capture vextorin-capture n'est pas installé",
+    captureAny: 'La capture demande une interface précise, pas "any"',
+    captureNotEthernet:
+      "{{iface}} n'est pas une interface Ethernet (type de lien {{link}}) : les trames LLDP et CDP ne sont capturées que sur Ethernet",
+    captureFilterCompile: "Impossible de compiler le filtre de capture : {{detail}}",
+    captureFilterAttach: "Impossible d'appliquer le filtre de capture : {{detail}}",
+    captureDirection: "Impossible de limiter la capture aux trames entrantes : {{detail}}",
+    captureGroupJoin:
+      'Seuls les membres du groupe vextorin-capture peuvent capturer des paquets : choisissez "Autoriser la capture de paquets" ou lancez "sudo usermod -aG vextorin-capture $USER" puis rouvrez votre session.',
+    captureGroupRelogin:
+      "Vous avez été ajouté au groupe vextorin-capture après l'ouverture de cette session : fermez-la et rouvrez-la, puis relancez la capture.",
     captureEndedEarly: "Le programme de capture s'est arrêté avant d'écouter",
     captureEnded: "Le programme de capture s'est arrêté de manière inattendue",
     noDisplayDialogs: "Les boîtes de dialogue de fichiers nécessitent la fenêtre de bureau ; cet hôte n'a pas d'écran.",

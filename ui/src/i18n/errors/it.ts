@@ -103,8 +103,17 @@ export default {
     healthRunning: "È già in corso un controllo di salute.",
     elevationFailed: "Elevazione annullata o non riuscita: {{detail}}",
     pkexecMissing: "pkexec non trovato: installa polkit (pkexec) per consentire le modifiche che richiedono diritti di amministratore",
-    captureMissing: "Il programma di cattura vextorin-capture non è stato trovato accanto a Vextorin.",
-    captureMissingApp: "Il programma di cattura vextorin-capture non è stato trovato accanto all'applicazione",
+    captureMissing: "Il programma di cattura vextorin-capture non è installato",
+    captureAny: 'La cattura richiede un\'interfaccia precisa, non "any"',
+    captureNotEthernet:
+      "{{iface}} non è un'interfaccia Ethernet (tipo di collegamento {{link}}): i frame LLDP e CDP si catturano solo su Ethernet",
+    captureFilterCompile: "Impossibile compilare il filtro di cattura: {{detail}}",
+    captureFilterAttach: "Impossibile applicare il filtro di cattura: {{detail}}",
+    captureDirection: "Impossibile limitare la cattura ai frame in arrivo: {{detail}}",
+    captureGroupJoin:
+      'Solo i membri del gruppo vextorin-capture possono catturare pacchetti: scegli "Consenti la cattura dei pacchetti" oppure esegui "sudo usermod -aG vextorin-capture $USER" e accedi di nuovo.',
+    captureGroupRelogin:
+      "Sei stato aggiunto al gruppo vextorin-capture dopo l'inizio di questa sessione: esci e rientra, poi avvia di nuovo la cattura.",
     captureEndedEarly: "Il programma di cattura è terminato prima di mettersi in ascolto",
     captureEnded: "Il programma di cattura è terminato in modo imprevisto",
     noDisplayDialogs: "Le finestre dei file richiedono la finestra desktop; questo host non ha uno schermo.",

@@ -22,7 +22,7 @@ export default {
     error: {
       title: "Mitschnitt fehlgeschlagen",
       privilegeMessage:
-        "Der Paketmitschnitt läuft im kleinen Hilfsprogramm vextorin-capture, das die Fähigkeit cap_net_raw braucht. Erteilen Sie sie einmal mit der Schaltfläche unten; das System fragt nach Ihrem Passwort.",
+        "Der Paketmitschnitt läuft im kleinen Hilfsprogramm vextorin-capture, das die Fähigkeit cap_net_raw braucht und nur von Mitgliedern der Gruppe vextorin-capture gestartet werden darf. Die Schaltfläche unten fragt nach einem Administratorpasswort, erteilt dem Hilfsprogramm seine Fähigkeiten und nimmt Sie in die Gruppe auf; melden Sie sich danach ab und wieder an. Ein Administrator kann Sie auch so aufnehmen: sudo usermod -aG vextorin-capture $USER",
       grantAccess: "Paketmitschnitt erlauben",
       grantingAccess: "Zugriff wird erteilt...",
     },

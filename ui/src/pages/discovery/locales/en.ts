@@ -22,7 +22,7 @@ export default {
     error: {
       title: "Capture failed",
       privilegeMessage:
-        "Packet capture runs in the small helper vextorin-capture, which needs the cap_net_raw capability. Grant it once with the button below; the system asks for your password.",
+        "Packet capture runs in the small helper vextorin-capture, which needs the cap_net_raw capability and which only members of the group vextorin-capture may run. The button below asks for an administrator's password, gives the helper its capabilities and adds you to the group; log out and back in afterwards. An administrator can also add you with: sudo usermod -aG vextorin-capture $USER",
       grantAccess: "Grant packet capture access",
       grantingAccess: "Granting access...",
     },

@@ -22,7 +22,7 @@ export default {
     error: {
       title: "La captura falló",
       privilegeMessage:
-        "La captura de paquetes se ejecuta en el pequeño programa auxiliar vextorin-capture, que necesita la capacidad cap_net_raw. Concédala una vez con el botón de abajo; el sistema le pedirá su contraseña.",
+        "La captura de paquetes se ejecuta en el pequeño programa auxiliar vextorin-capture, que necesita la capacidad cap_net_raw y que solo pueden ejecutar los miembros del grupo vextorin-capture. El botón de abajo pide la contraseña de un administrador, concede sus capacidades al programa y le añade al grupo; después cierre la sesión y vuelva a entrar. Un administrador también puede añadirle con: sudo usermod -aG vextorin-capture $USER",
       grantAccess: "Permitir la captura de paquetes",
       grantingAccess: "Concediendo acceso...",
     },

@@ -22,7 +22,7 @@ export default {
     error: {
       title: "La capture a échoué",
       privilegeMessage:
-        "La capture de paquets passe par le petit programme auxiliaire vextorin-capture, qui a besoin de la capacité cap_net_raw. Accordez-la une fois avec le bouton ci-dessous ; le système demande votre mot de passe.",
+        "La capture de paquets passe par le petit programme auxiliaire vextorin-capture, qui a besoin de la capacité cap_net_raw et que seuls les membres du groupe vextorin-capture peuvent lancer. Le bouton ci-dessous demande le mot de passe d'un administrateur, accorde ses capacités au programme et vous ajoute au groupe ; fermez ensuite votre session et rouvrez-la. Un administrateur peut aussi vous ajouter avec : sudo usermod -aG vextorin-capture $USER",
       grantAccess: "Autoriser la capture de paquets",
       grantingAccess: "Autorisation en cours...",
     },

@@ -22,7 +22,7 @@ export default {
     error: {
       title: "Cattura non riuscita",
       privilegeMessage:
-        "La cattura dei pacchetti avviene nel piccolo programma di supporto vextorin-capture, che ha bisogno della capacità cap_net_raw. Concedila una volta con il pulsante qui sotto; il sistema chiederà la tua password.",
+        "La cattura dei pacchetti avviene nel piccolo programma di supporto vextorin-capture, che ha bisogno della capacità cap_net_raw e che solo i membri del gruppo vextorin-capture possono avviare. Il pulsante qui sotto chiede la password di un amministratore, concede al programma le sue capacità e ti aggiunge al gruppo; poi esci dalla sessione e rientra. Un amministratore può anche aggiungerti con: sudo usermod -aG vextorin-capture $USER",
       grantAccess: "Consenti la cattura dei pacchetti",
       grantingAccess: "Concessione in corso...",
     },

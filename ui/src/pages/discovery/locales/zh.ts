@@ -19,7 +19,8 @@ export default {
     noNeighborHint: "一分钟后仍没有邻居。很多交换机没有启用 CDP/LLDP，或者您可能选错了接口 — 请检查顶部栏中的抓包接口。",
     error: {
       title: "抓包失败",
-      privilegeMessage: "抓包由小型辅助程序 vextorin-capture 执行，它需要 cap_net_raw 能力。请用下方按钮授予一次；系统会要求输入密码。",
+      privilegeMessage:
+        "抓包由小型辅助程序 vextorin-capture 执行，它需要 cap_net_raw 能力，且只有 vextorin-capture 组的成员可以运行它。下方按钮会要求输入管理员密码，授予该程序所需能力并把您加入该组；之后请注销并重新登录。管理员也可以用以下命令添加您：sudo usermod -aG vextorin-capture $USER",
       grantAccess: "授予抓包权限",
       grantingAccess: "正在授权...",
     },
