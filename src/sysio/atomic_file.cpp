@@ -5,9 +5,7 @@
 namespace vx {
 
 Result<void> replace_file_contents(const std::string& chosen, std::string_view bytes) {
-  SaveOptions opts;
-  opts.follow_link = true;
-  return save_file_atomically(chosen, bytes, opts);
+  return save_file_atomically(chosen, bytes);
 }
 
 }  // namespace vx

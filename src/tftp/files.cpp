@@ -90,21 +90,13 @@ std::pair<std::string, std::string> split_parent(const std::string& relative) {
 }
 }  // namespace
 
-Result<void> ServedDir::check_parent(const std::string& relative) const {
-  auto [parent, leaf] = split_parent(relative);
-  UniqueFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
-  if (d.get() < 0 && errno == EXDEV) return os_failure(EXDEV);
-  return {};
-}
-
 Result<std::unique_ptr<AtomicFile>> ServedDir::begin_save(const std::string& relative) const {
   auto [parent, leaf] = split_parent(relative);
   int d = open_beneath(parent, O_RDONLY | O_DIRECTORY);
   if (d < 0 && errno == EACCES) d = open_beneath(parent, O_PATH | O_DIRECTORY);
-  if (d < 0) return save_failure(errno);
+  if (d < 0) return save_failure(relative, errno);
   SaveOptions opts;
   opts.mode = 0644;
-  opts.regular_only = true;
   return AtomicFile::open(d, leaf, opts, true);
 }
 

@@ -42,12 +42,10 @@ class ServedDir {
   Result<TftpFile> open_file(const std::string& relative) const;
   // Reads the whole file; fails as open_file.
   Result<std::string> read_file(const std::string& relative) const;
-  // Fails with EXDEV when the file's parent leads outside the tree; a parent
-  // inside, or not there yet, passes.
-  Result<void> check_parent(const std::string& relative) const;
   // Starts an upload's atomic save: nothing but a regular file is ever
-  // replaced (kNotRegularFile), and a failed save leaves any old file as it
-  // was.
+  // replaced (a link too is kNotRegularFile, a directory EISDIR), and a
+  // failed save leaves any old file as it was. EXDEV: the parent leads
+  // outside the tree; ENOENT: it is missing.
   Result<std::unique_ptr<AtomicFile>> begin_save(const std::string& relative) const;
   // begin_save, the content and the commit in one.
   Result<void> save_file(const std::string& relative, std::string_view content) const;

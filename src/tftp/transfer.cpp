@@ -208,6 +208,30 @@ void TftpTransfers::stop_all() {
   for (auto& s : slots_) s->finish(TftpSlot::End::Stopped);
 }
 
+TftpRefusal tftp_write_refusal(int err) {
+  switch (err) {
+    case kNotRegularFile:
+      return {2, "access violation: not a regular file"};
+    case EISDIR:
+      return {2, "access violation: is a directory"};
+    case EACCES:
+    case EPERM:
+      return {2, "access violation: permission denied"};
+    case EROFS:
+      return {2, "access violation: read-only file system"};
+    case ENAMETOOLONG:
+      return {2, "access violation: file name too long"};
+    case ENOENT:
+    case ENOTDIR:
+      return {1, "file not found: no such folder"};
+    case ENOSPC:
+    case EDQUOT:
+      return {3, "disk full"};
+    default:
+      return {0, "write failed"};
+  }
+}
+
 std::string tftp_peer_text(const TftpPeer& peer) {
   char host[INET6_ADDRSTRLEN] = {};
   if (peer.addr.ss_family == AF_INET6) {
@@ -326,7 +350,17 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   Reporter report{in, "write"};
   auto rel = confine(in, report);
   if (!rel) return;
-  if (!in.dir->check_parent(*rel)) return reject_outside(in, report);
+  // A write that cannot be done is refused before its first ACK, so the
+  // client never sends a byte of it.
+  auto begun = in.dir->begin_save(*rel);
+  if (!begun) {
+    int err = begun.error().code;
+    if (err == EXDEV) return reject_outside(in, report);
+    auto refusal = tftp_write_refusal(err);
+    send_tftp_error(in.peer, refusal.code, refusal.message);
+    return report.error(0, "save failed: " + save_error_text(err));
+  }
+  std::unique_ptr<AtomicFile> file = std::move(*begun);
   UniqueFd s(bind_transfer_socket(in.peer));
   if (s.get() < 0) return;
   Attached attached(*in.slot, s.get());
@@ -334,7 +368,6 @@ void tftp_write_transfer(const TftpTransferInput& in) {
   report.start(0);
 
   const auto& limits = in.transfers->limits();
-  std::unique_ptr<AtomicFile> file;
   std::string pending;
   std::uint64_t received = 0, unflushed = 0;
   std::uint16_t last = 0;
@@ -344,8 +377,9 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     report.error(received, text);
   };
   auto save_failed = [&](const Error& error) {
-    send_datagram(s, build_tftp_error(0, "write failed"));
-    fail("save failed: " + error.text);
+    auto refusal = tftp_write_refusal(error.code);
+    send_datagram(s, build_tftp_error(refusal.code, refusal.message));
+    fail("save failed: " + save_error_text(error.code));
   };
   if (!send_datagram(s, build_tftp_ack(0))) return;
   std::string datagram;
@@ -378,11 +412,6 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     }
     received += payload.size();
     last = block;
-    if (!file) {
-      auto begun = in.dir->begin_save(*rel);
-      if (!begun) return save_failed(begun.error());
-      file = std::move(*begun);
-    }
     bool final = payload.size() < kTftpBlock;
     // More follows: let the client send it while this block is stored.
     if (!final) send_datagram(s, build_tftp_ack(last));

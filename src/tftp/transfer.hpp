@@ -110,6 +110,14 @@ struct TftpTransferInput {
 void tftp_read_transfer(const TftpTransferInput& in);
 void tftp_write_transfer(const TftpTransferInput& in);
 
+// The ERROR an upload gets for a save that failed with `err` (an errno or
+// kNotRegularFile): its RFC 1350 code and the reason.
+struct TftpRefusal {
+  std::uint16_t code;
+  const char* message;
+};
+TftpRefusal tftp_write_refusal(int err);
+
 // "192.0.2.7:51000" or "[2001:db8::1]:51000".
 std::string tftp_peer_text(const TftpPeer& peer);
 // One ERROR datagram from a fresh socket; failures ignored.

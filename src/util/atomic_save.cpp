@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "util/io.hpp"
-#include "util/os_error.hpp"
 
 namespace vx {
 
@@ -89,10 +90,15 @@ bool same_file(int dir, const char* name, dev_t dev, ino_t ino) {
 }  // namespace
 
 std::string save_error_text(int err) {
-  return err == kNotRegularFile ? "not a regular file" : os_error_text(err);
+  if (err == kNotRegularFile) return "not a regular file";
+  char buf[256];
+  // GNU strerror_r may return a static string instead of filling buf.
+  return strerror_r(err, buf, sizeof buf);
 }
 
-Error save_failure(int err) { return Error{save_error_text(err), err}; }
+Error save_failure(const std::string& shown, int err) {
+  return Error{"Could not save " + shown + ": " + save_error_text(err), err};
+}
 
 void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   if (names.empty()) return;
@@ -138,6 +144,12 @@ void remove_stale_temporaries(const std::string& dir, const std::vector<std::str
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string& name,
                                                      const SaveOptions& opts, bool adopt_dir) {
+  return open_in(dir, name, name, opts, adopt_dir);
+}
+
+Result<std::unique_ptr<AtomicFile>> AtomicFile::open_in(int dir, const std::string& name,
+                                                        const std::string& shown, const SaveOptions& opts,
+                                                        bool adopt_dir) {
   struct Adopted {
     int fd;
     ~Adopted() {
@@ -148,18 +160,19 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string&
   bool set_mode = opts.exact_mode;
   struct stat st {};
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (opts.regular_only && !S_ISREG(st.st_mode)) return save_failure(kNotRegularFile);
-    if (S_ISDIR(st.st_mode)) return save_failure(EISDIR);
-    if (S_ISREG(st.st_mode) && opts.keep_mode && !opts.exact_mode) {
+    if (S_ISDIR(st.st_mode)) return save_failure(shown, EISDIR);
+    if (!S_ISREG(st.st_mode)) return save_failure(shown, kNotRegularFile);
+    if (opts.keep_mode && !opts.exact_mode) {
       mode = st.st_mode & 07777;
       set_mode = true;
     }
   } else if (errno != ENOENT) {
-    return save_failure(errno);
+    return save_failure(shown, errno);
   }
   std::unique_ptr<AtomicFile> f(new AtomicFile());
   f->dir_ = dir;
   f->name_ = name;
+  f->shown_ = shown;
   f->opts_ = opts;
   // Created with its final mode (less the umask), so it is never wider.
   if (can_link_unnamed()) f->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -172,19 +185,19 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string&
       f->fd_ = ::openat(dir, f->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (f->fd_ < 0 && errno != EEXIST) {
         f->temp_.clear();
-        return save_failure(errno);
+        return f->fail(errno);
       }
     }
     if (f->fd_ < 0) {
       f->temp_.clear();
-      return save_failure(EEXIST);
+      return f->fail(EEXIST);
     }
     ::flock(f->fd_, LOCK_EX | LOCK_NB);
   }
-  if (::fstat(f->fd_, &st) != 0) return save_failure(errno);  // the destructor removes the temporary
+  if (::fstat(f->fd_, &st) != 0) return f->fail(errno);  // the destructor removes the temporary
   f->dev_ = st.st_dev;
   f->ino_ = st.st_ino;
-  if (set_mode && ::fchmod(f->fd_, mode) != 0) return save_failure(errno);
+  if (set_mode && ::fchmod(f->fd_, mode) != 0) return f->fail(errno);
   f->own_dir_ = adopt_dir;
   adopted.fd = -1;
   return f;
@@ -192,20 +205,23 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string&
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::open(const std::string& chosen, const SaveOptions& opts) {
   std::string path = chosen;
-  if (opts.follow_link) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-      auto target = std::filesystem::weakly_canonical(path, ec);
-      if (!ec) path = target.string();
-    }
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (!opts.follow_link) return save_failure(chosen, kNotRegularFile);
+    // Saved beside the file the link leads to, so the link stays a link;
+    // what that is gets checked below like any target.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return save_failure(chosen, errno == ENOENT ? kNotRegularFile : errno);
+    path = real;
+    ::free(real);
   }
   auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return save_failure(EISDIR);
+  if (name.empty() || name == "." || name == "..") return save_failure(chosen, EISDIR);
   int fd = open_dir(dir);
-  if (fd < 0) return save_failure(errno);
-  return open(fd, name, opts, true);
+  if (fd < 0) return save_failure(chosen, errno);
+  return open_in(fd, name, chosen, opts, true);
 }
 
 AtomicFile::~AtomicFile() {
@@ -218,8 +234,9 @@ AtomicFile::~AtomicFile() {
 
 Result<void> AtomicFile::write(std::string_view bytes) {
   auto r = write_all(fd_, bytes);
-  if (r) written_ += static_cast<off_t>(bytes.size());
-  return r;
+  if (!r) return fail(r.error().code);
+  written_ += static_cast<off_t>(bytes.size());
+  return {};
 }
 
 void AtomicFile::start_writeback() {
@@ -228,15 +245,13 @@ void AtomicFile::start_writeback() {
 }
 
 Result<void> AtomicFile::commit() {
-  if (::fsync(fd_) != 0) return save_failure(errno);
-  if (opts_.regular_only) {
-    struct stat st {};
-    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-      return save_failure(kNotRegularFile);
-  }
+  if (::fsync(fd_) != 0) return fail(errno);
+  struct stat st {};
+  if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
   if (temp_.empty())
     if (auto linked = link_temp(); !linked) return linked;
-  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return save_failure(errno);
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return fail(errno);
   committed_ = true;
   // The rename itself reaches the disk only with its directory; there is
   // nothing left to undo if this fails.
@@ -256,9 +271,9 @@ Result<void> AtomicFile::link_temp() {
       temp_ = std::move(temp);
       return {};
     }
-    if (errno != EEXIST) return save_failure(errno);
+    if (errno != EEXIST) return fail(errno);
   }
-  return save_failure(EEXIST);
+  return fail(EEXIST);
 }
 
 Result<void> save_file_atomically(const std::string& path, std::string_view bytes, const SaveOptions& opts) {

@@ -17,6 +17,24 @@ UnlockedVault& require_unlocked(VaultState& state) {
   return *state.unlocked;
 }
 
+enum class Access { Read, Write };
+
+// Runs `work` on the unlocked vault, under the state's mutex. A write first
+// finds the file sound. A file found damaged is locked and answered with the
+// damaged text, so the page offers to move it aside.
+template <typename F>
+auto on_vault(VaultState& state, Access access, F&& work) {
+  std::lock_guard lk(state.mutex);
+  auto& v = require_unlocked(state);
+  try {
+    if (access == Access::Write) require_sound_file(v.db);
+    return work(v);
+  } catch (const CommandError& e) {
+    if (e.text() == kVaultDamaged) state.unlocked.reset();
+    throw;
+  }
+}
+
 std::int64_t now_seconds() {
   auto s =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -47,25 +65,25 @@ std::string random_hex_id() {
 
 Json list_connections(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  Stmt st(
-      v.db,
-      "SELECT id, name, protocol, host, port, username, auth_kind, secret_ct, updated_at FROM connections "
-      "ORDER BY name COLLATE NOCASE");
-  Json out = Json::array();
-  while (st.step()) {
-    out.push_back(Json{{"id", st.col_text(0)},
-                       {"name", st.col_text(1)},
-                       {"protocol", st.col_text(2)},
-                       {"host", st.col_text(3)},
-                       {"port", st.col_int(4)},
-                       {"username", st.col_text(5)},
-                       {"authKind", st.col_text(6)},
-                       {"hasSecret", st.col_type(7) != SQLITE_NULL},
-                       {"updatedAt", st.col_int(8)}});
-  }
-  return out;
+  return on_vault(state, Access::Read, [&](UnlockedVault& v) {
+    Stmt st(
+        v.db,
+        "SELECT id, name, protocol, host, port, username, auth_kind, secret_ct, updated_at FROM connections "
+        "ORDER BY name COLLATE NOCASE");
+    Json out = Json::array();
+    while (st.step()) {
+      out.push_back(Json{{"id", st.col_text(0)},
+                         {"name", st.col_text(1)},
+                         {"protocol", st.col_text(2)},
+                         {"host", st.col_text(3)},
+                         {"port", st.col_int(4)},
+                         {"username", st.col_text(5)},
+                         {"authKind", st.col_text(6)},
+                         {"hasSecret", st.col_type(7) != SQLITE_NULL},
+                         {"updatedAt", st.col_int(8)}});
+    }
+    return out;
+  });
 }
 
 Json save_connection(Invocation& inv) {
@@ -85,129 +103,131 @@ Json save_connection(Invocation& inv) {
   if (pass_arg) pass_guard.emplace(*pass_arg), secure_zero(*pass_arg);
   if (port == 0) throw CommandError("Port must be between 1 and 65535");
 
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  std::string row_id = id ? *id : random_hex_id();
-  // An edit to key authentication without a key would keep the stored
-  // secret, which for any other kind is not a key. A new connection may come
-  // without one (an imported list carries no secrets).
-  bool new_secret = secret_guard && !secret_guard->str().empty();
-  if (auth_kind == "key" && !new_secret && id && row_exists(v.db, row_id) && !key_stored(v.db, row_id))
-    throw CommandError("Key authentication needs a private key, and none is stored for this connection");
-  auto opt = [](const std::optional<SecretText>& s) {
-    return s ? std::optional<std::string>(s->str()) : std::nullopt;
-  };
-  auto sealed_secret = seal_optional_secret(v.key, opt(secret_guard));
-  auto sealed_pass = seal_optional_secret(v.key, opt(pass_guard));
-  Stmt st(
-      v.db,
-      "INSERT INTO connections (id, name, protocol, host, port, username, auth_kind, secret_nonce, "
-      "secret_ct, "
-      "key_pass_nonce, key_pass_ct, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
-      "ON CONFLICT(id) DO UPDATE SET name = ?2, protocol = ?3, host = ?4, port = ?5, username = ?6, "
-      "auth_kind = ?7, "
-      // A blank field keeps the stored secret only for the same kind: a key
-      // kept for a password connection would go to the server as its password.
-      "secret_nonce = CASE WHEN ?8 IS NOT NULL THEN ?8 WHEN auth_kind = ?7 THEN secret_nonce END, "
-      "secret_ct = CASE WHEN ?9 IS NOT NULL THEN ?9 WHEN auth_kind = ?7 THEN secret_ct END, "
-      "key_pass_nonce = CASE WHEN ?10 IS NOT NULL THEN ?10 WHEN auth_kind = ?7 THEN key_pass_nonce END, "
-      "key_pass_ct = CASE WHEN ?11 IS NOT NULL THEN ?11 WHEN auth_kind = ?7 THEN key_pass_ct END, "
-      "updated_at = ?12");
-  auto part = [](const std::optional<Sealed>& s, bool nonce) -> std::optional<Bytes> {
-    if (!s) return std::nullopt;
-    return nonce ? s->nonce : s->ciphertext;
-  };
-  st.text(1, row_id).text(2, name).text(3, protocol).text(4, host).integer(5, port).text(6, username);
-  st.text(7, auth_kind).opt_blob(8, part(sealed_secret, true)).opt_blob(9, part(sealed_secret, false));
-  st.opt_blob(10, part(sealed_pass, true)).opt_blob(11, part(sealed_pass, false)).integer(12, now_seconds());
-  st.run();
-  return row_id;
+  return on_vault(state, Access::Write, [&](UnlockedVault& v) {
+    std::string row_id = id ? *id : random_hex_id();
+    // An edit to key authentication without a key would keep the stored
+    // secret, which for any other kind is not a key. A new connection may come
+    // without one (an imported list carries no secrets).
+    bool new_secret = secret_guard && !secret_guard->str().empty();
+    if (auth_kind == "key" && !new_secret && id && row_exists(v.db, row_id) && !key_stored(v.db, row_id))
+      throw CommandError("Key authentication needs a private key, and none is stored for this connection");
+    auto opt = [](const std::optional<SecretText>& s) {
+      return s ? std::optional<std::string>(s->str()) : std::nullopt;
+    };
+    auto sealed_secret = seal_optional_secret(v.key, opt(secret_guard));
+    auto sealed_pass = seal_optional_secret(v.key, opt(pass_guard));
+    Stmt st(
+        v.db,
+        "INSERT INTO connections (id, name, protocol, host, port, username, auth_kind, secret_nonce, "
+        "secret_ct, "
+        "key_pass_nonce, key_pass_ct, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
+        "ON CONFLICT(id) DO UPDATE SET name = ?2, protocol = ?3, host = ?4, port = ?5, username = ?6, "
+        "auth_kind = ?7, "
+        // A blank field keeps the stored secret only for the same kind: a key
+        // kept for a password connection would go to the server as its password.
+        "secret_nonce = CASE WHEN ?8 IS NOT NULL THEN ?8 WHEN auth_kind = ?7 THEN secret_nonce END, "
+        "secret_ct = CASE WHEN ?9 IS NOT NULL THEN ?9 WHEN auth_kind = ?7 THEN secret_ct END, "
+        "key_pass_nonce = CASE WHEN ?10 IS NOT NULL THEN ?10 WHEN auth_kind = ?7 THEN key_pass_nonce END, "
+        "key_pass_ct = CASE WHEN ?11 IS NOT NULL THEN ?11 WHEN auth_kind = ?7 THEN key_pass_ct END, "
+        "updated_at = ?12");
+    auto part = [](const std::optional<Sealed>& s, bool nonce) -> std::optional<Bytes> {
+      if (!s) return std::nullopt;
+      return nonce ? s->nonce : s->ciphertext;
+    };
+    st.text(1, row_id).text(2, name).text(3, protocol).text(4, host).integer(5, port).text(6, username);
+    st.text(7, auth_kind).opt_blob(8, part(sealed_secret, true)).opt_blob(9, part(sealed_secret, false));
+    st.opt_blob(10, part(sealed_pass, true))
+        .opt_blob(11, part(sealed_pass, false))
+        .integer(12, now_seconds());
+    st.run();
+    return row_id;
+  });
 }
 
 Json delete_connection(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   std::string id = command_arg_string(inv, "id");
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  Stmt(v.db, "DELETE FROM connections WHERE id = ?1").text(1, id).run();
-  return nullptr;
+  return on_vault(state, Access::Write, [&](UnlockedVault& v) {
+    Stmt(v.db, "DELETE FROM connections WHERE id = ?1").text(1, id).run();
+    return nullptr;
+  });
 }
 
 Json save_backup(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   std::string connection_id = command_arg_string(inv, "connectionId");
   std::string config_text = command_arg_string(inv, "configText");
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  thread_local std::mt19937 rng{std::random_device{}()};
-  std::string id = std::to_string(static_cast<std::uint32_t>(rng()));
-  // A clock before 1970 stores 0 rather than a negative time.
-  Stmt(v.db, "INSERT INTO backups (id, connection_id, config_text, created_at) VALUES (?, ?, ?, ?)")
-      .text(1, id)
-      .text(2, connection_id)
-      .text(3, config_text)
-      .integer(4, now_seconds())
-      .run();
-  return id;
+  return on_vault(state, Access::Write, [&](UnlockedVault& v) {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::string id = std::to_string(static_cast<std::uint32_t>(rng()));
+    // A clock before 1970 stores 0 rather than a negative time.
+    Stmt(v.db, "INSERT INTO backups (id, connection_id, config_text, created_at) VALUES (?, ?, ?, ?)")
+        .text(1, id)
+        .text(2, connection_id)
+        .text(3, config_text)
+        .integer(4, now_seconds())
+        .run();
+    return id;
+  });
 }
 
 Json list_backups(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   std::string connection_id = command_arg_string(inv, "connectionId");
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  Stmt st(v.db,
-          "SELECT id, connection_id, config_text, created_at FROM backups WHERE connection_id = ? "
-          "ORDER BY created_at DESC");
-  st.text(1, connection_id);
-  Json out = Json::array();
-  while (st.step())
-    out.push_back(Json{{"id", st.col_text(0)},
-                       {"connectionId", st.col_text(1)},
-                       {"configText", st.col_text(2)},
-                       {"createdAt", st.col_int(3)}});
-  return out;
+  return on_vault(state, Access::Read, [&](UnlockedVault& v) {
+    Stmt st(v.db,
+            "SELECT id, connection_id, config_text, created_at FROM backups WHERE connection_id = ? "
+            "ORDER BY created_at DESC");
+    st.text(1, connection_id);
+    Json out = Json::array();
+    while (st.step())
+      out.push_back(Json{{"id", st.col_text(0)},
+                         {"connectionId", st.col_text(1)},
+                         {"configText", st.col_text(2)},
+                         {"createdAt", st.col_int(3)}});
+    return out;
+  });
 }
 
 Json delete_backup(Invocation& inv) {
   auto& state = inv.state<VaultState>("state");
   std::string id = command_arg_string(inv, "id");
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  Stmt(v.db, "DELETE FROM backups WHERE id = ?").text(1, id).run();
-  return nullptr;
+  return on_vault(state, Access::Write, [&](UnlockedVault& v) {
+    Stmt(v.db, "DELETE FROM backups WHERE id = ?").text(1, id).run();
+    return nullptr;
+  });
 }
 
 }  // namespace
 
 VaultConnection load_connection_secret(VaultState& state, const std::string& connection_id) {
-  std::lock_guard lk(state.mutex);
-  auto& v = require_unlocked(state);
-  Stmt st(v.db,
-          "SELECT protocol, host, port, username, auth_kind, secret_nonce, secret_ct, key_pass_nonce, "
-          "key_pass_ct "
-          "FROM connections WHERE id = ?1");
-  st.text(1, connection_id);
-  if (!st.step()) throw CommandError("Connection not found");
-  std::int64_t port = st.col_int(2);
-  if (port < 0 || port > 65535)
-    throw CommandError(fmt::format("stored port {} of connection is out of range", port));
-  VaultConnection c;
-  c.protocol = st.col_text(0);
-  c.host = st.col_text(1);
-  c.port = static_cast<std::uint16_t>(port);
-  c.username = st.col_text(3);
-  c.auth_kind = st.col_text(4);
-  c.secret = open_optional_secret(v.key, st.col_blob(5), st.col_blob(6));
-  c.key_passphrase = open_optional_secret(v.key, st.col_blob(7), st.col_blob(8));
-  // Saving refuses these, but a vault brought in from elsewhere may hold
-  // them; each would be cut short on its way to the peer.
-  auto has_nul = [](const std::string& t) { return t.find('\0') != std::string::npos; };
-  for (auto [text, what] : {std::pair{&c.host, "host"}, std::pair{&c.username, "user name"}})
-    if (has_nul(*text)) throw CommandError(fmt::format("The saved connection's {} has a NUL byte", what));
-  if ((c.secret && has_nul(c.secret->str())) || (c.key_passphrase && has_nul(c.key_passphrase->str())))
-    throw CommandError("The saved connection's secret has a NUL byte");
-  return c;
+  return on_vault(state, Access::Read, [&](UnlockedVault& v) {
+    Stmt st(v.db,
+            "SELECT protocol, host, port, username, auth_kind, secret_nonce, secret_ct, key_pass_nonce, "
+            "key_pass_ct "
+            "FROM connections WHERE id = ?1");
+    st.text(1, connection_id);
+    if (!st.step()) throw CommandError("Connection not found");
+    std::int64_t port = st.col_int(2);
+    if (port < 0 || port > 65535)
+      throw CommandError(fmt::format("stored port {} of connection is out of range", port));
+    VaultConnection c;
+    c.protocol = st.col_text(0);
+    c.host = st.col_text(1);
+    c.port = static_cast<std::uint16_t>(port);
+    c.username = st.col_text(3);
+    c.auth_kind = st.col_text(4);
+    c.secret = open_optional_secret(v.key, st.col_blob(5), st.col_blob(6));
+    c.key_passphrase = open_optional_secret(v.key, st.col_blob(7), st.col_blob(8));
+    // Saving refuses these, but a vault brought in from elsewhere may hold
+    // them; each would be cut short on its way to the peer.
+    auto has_nul = [](const std::string& t) { return t.find('\0') != std::string::npos; };
+    for (auto [text, what] : {std::pair{&c.host, "host"}, std::pair{&c.username, "user name"}})
+      if (has_nul(*text)) throw CommandError(fmt::format("The saved connection's {} has a NUL byte", what));
+    if ((c.secret && has_nul(c.secret->str())) || (c.key_passphrase && has_nul(c.key_passphrase->str())))
+      throw CommandError("The saved connection's secret has a NUL byte");
+    return c;
+  });
 }
 
 void register_vault_connection_commands(Catalogue& c) {

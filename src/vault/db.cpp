@@ -57,6 +57,8 @@ bool Stmt::step() {
   int rc = sqlite3_step(s_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  // The page offers its way out for this text.
+  if (is_damage_code(sqlite3_extended_errcode(db_.get()))) throw CommandError(kVaultDamaged);
   throw CommandError(db_.error());
 }
 
@@ -105,9 +107,37 @@ bool is_damage_code(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+bool is_damaged(const Db& db) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(1)", -1, &s, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  bool ok = rc == SQLITE_ROW && sqlite3_column_text(s, 0) &&
+            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
+  sqlite3_finalize(s);
+  if (ok) return false;
+  if (rc == SQLITE_ROW || is_damage_code(sqlite3_extended_errcode(db.get()))) return true;
+  throw CommandError(db.error());
+}
+
+void require_sound(const Db& db) {
+  if (is_damaged(db)) throw CommandError(kVaultDamaged);
+}
+
+void require_sound_file(const Db& db) {
+  const char* file = sqlite3_db_filename(db.get(), "main");
+  if (!file || !*file) return require_sound(db);
+  require_sound(open_db_existing(file));
+}
+
 std::string database_image(const fs::path& path, bool* damaged) {
   if (damaged) *damaged = false;
   Db src = open_db_existing(path);
+  // A copy reads pages, not rows: what SQLite cannot make sense of would go
+  // out as it is.
+  if (is_damaged(src)) {
+    if (damaged) *damaged = true;
+    throw CommandError(kVaultDamaged);
+  }
   auto fail = [&](const Db& db) {
     if (damaged) *damaged = is_damage_code(sqlite3_extended_errcode(db.get()));
     return CommandError(db.error());

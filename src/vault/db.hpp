@@ -79,9 +79,20 @@ Db open_db_existing(const std::filesystem::path& path);
 inline constexpr const char* kVaultDamaged = "Vault file is damaged";
 bool is_damage_code(int rc);
 
+// Whether SQLite finds the file damaged: PRAGMA integrity_check over every
+// page, index and constraint, or a damage code on the way. Other failures
+// (a busy or unreadable file) throw CommandError with the database's text.
+bool is_damaged(const Db& db);
+// Throws kVaultDamaged when is_damaged.
+void require_sound(const Db& db);
+// require_sound on the file behind `db` through a connection of its own, so
+// that pages `db` holds in its cache cannot hide damage on the disk.
+void require_sound_file(const Db& db);
+
 // The whole database at `path` as one consistent image, read through SQLite
 // (its journal honoured), ready to be written out as a file. Throws
-// CommandError with the database's text; `damaged` tells a damaged file.
+// CommandError with the database's text, or kVaultDamaged (with `damaged`
+// set) for a file that is_damaged or that SQLite cannot read as a whole.
 std::string database_image(const std::filesystem::path& path, bool* damaged = nullptr);
 
 // app_data_dir/vault.db; creates the directory (0700), ignoring failures.

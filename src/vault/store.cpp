@@ -41,11 +41,12 @@ auto damage_as_text(const Db& db, F&& work) {
   }
 }
 
-// Opens the vault file for init/unlock: 0600, schema applied.
+// Opens the vault file for init/unlock: 0600, found sound, schema applied.
 Db open_for_keys(const App& app) {
   fs::path path = vault_db_path(app);
   Db db = open_vault_db(path);
   set_owner_only_permissions(path);
+  require_sound(db);
   damage_as_text(db, [&] { vault_open_schema(db); });
   return db;
 }
@@ -87,14 +88,13 @@ FileStatus probe_vault_file(const fs::path& path) {
   sqlite3_finalize(s);
   out.exists = rc == SQLITE_ROW;
   out.damaged = is_damage_code(rc);
-  if (out.exists) {
-    // The header can read well while other pages are lost.
-    rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &s, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(s);
-    bool ok = rc == SQLITE_ROW && sqlite3_column_text(s, 0) &&
-              std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
-    sqlite3_finalize(s);
-    out.damaged = !ok && (rc == SQLITE_ROW || is_damage_code(rc));
+  // The header can read well while other pages are lost.
+  if (!out.damaged) {
+    try {
+      out.damaged = is_damaged(db);
+    } catch (const CommandError&) {
+      // busy or unreadable: not a sign of damage
+    }
   }
   return out;
 }

@@ -21,10 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Copies `src` into a fresh temporary beside `dest` and renames it over
-// `dest`. The result has exactly `mode`. Throws CommandError::os.
+// `dest`. The result has exactly `mode`. Throws CommandError naming the file.
 void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
+  auto unreadable = [&](int err) {
+    return CommandError(fmt::format("Could not read {}: {}", src.string(), save_error_text(err)));
+  };
   UniqueFd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.get() < 0) throw CommandError::os(errno);
+  if (in.get() < 0) throw unreadable(errno);
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
@@ -34,7 +37,7 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
     ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw CommandError::os(errno);
+      throw unreadable(errno);
     }
     if (n == 0) break;
     value_or_throw(out->write(std::string_view(buf, static_cast<std::size_t>(n))));
@@ -43,7 +46,7 @@ void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
 }
 
 // Writes `bytes` as the new content of `dest` (own temporary, renamed over
-// it) with exactly `mode`. Throws CommandError::os.
+// it) with exactly `mode`. Throws CommandError naming the file.
 void write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) {
   SaveOptions opts;
   opts.mode = mode;

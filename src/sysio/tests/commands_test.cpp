@@ -128,10 +128,10 @@ TEST_F(Sysio, SaveFailuresAnswerTexts) {
 
   desk->answer = dir + "/no/such/dir/file.txt";
   EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error,
-            "No such file or directory (os error 2)");
+            "Could not save " + dir + "/no/such/dir/file.txt: No such file or directory");
   desk->answer = dir;  // a directory
   EXPECT_EQ(h.call("save_text_file", R"({"filename":"a","contents":"x"})").error,
-            "Is a directory (os error 21)");
+            "Could not save " + dir + ": Is a directory");
 }
 
 TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {

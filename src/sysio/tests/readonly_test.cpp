@@ -1,6 +1,6 @@
-// A save into a read-only place fails with the system's text and leaves the
-// old file as it was. Root ignores directory modes, so the test mounts a
-// read-only tmpfs in a mount namespace of its own.
+// A save into a read-only or full place fails with a text that names the
+// file and leaves the old file as it was. Root ignores directory modes, so
+// the tests mount a small tmpfs in a mount namespace of their own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,11 +42,11 @@ TEST(SaveReadOnly, OldFileSurvives) {
     ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m"), 0);
     std::ofstream(file) << "old content";
     ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    expect_error = "Read-only file system (os error 30)";
+    expect_error = "Could not save " + file + ": Read-only file system";
   } else {
     std::ofstream(file) << "old content";
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    expect_error = "Permission denied (os error 13)";
+    expect_error = "Could not save " + file + ": Permission denied";
   }
   testkit::Harness h(register_sysio_commands);
   auto desk = std::make_shared<PathDesktop>();
@@ -62,5 +62,38 @@ TEST(SaveReadOnly, OldFileSurvives) {
     EXPECT_EQ(::umount(dir.c_str()), 0);
   }
   fs::permissions(dir, fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+TEST(SaveFullDisk, NamesTheFileAndKeepsTheOldOne) {
+  auto threads = [] {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return 0;
+  };
+  // A namespace entered later would hold this thread alone.
+  if (::geteuid() != 0 || threads() != 1)
+    GTEST_SKIP() << "needs root, and a process of its own, to mount a small tmpfs";
+  std::string dir = testkit::make_temp_dir("vx-full");
+  std::string file = dir + "/notes.txt";
+  // Before any thread exists, so every thread of the test sees the mount.
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k"), 0);
+  std::ofstream(file) << "old content";
+  testkit::Harness h(register_sysio_commands);
+  auto desk = std::make_shared<PathDesktop>();
+  desk->path = file;
+  h.app->set_desktop(desk);
+  Json args{{"filename", "notes.txt"}, {"contents", std::string(256 * 1024, 'x')}};
+  auto a = h.call_json("save_text_file", args);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "Could not save " + file + ": No space left on device");
+  EXPECT_EQ(testkit::read_file(file), "old content");
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(::umount(dir.c_str()), 0);
   fs::remove_all(dir);
 }

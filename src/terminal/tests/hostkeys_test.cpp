@@ -90,7 +90,9 @@ TEST_F(Store, PinFailureStillAccepts) {
   EXPECT_TRUE(host_key_trusted(trust));
   Json ev = last();
   EXPECT_EQ(ev["status"], "pin-failed");
-  EXPECT_NE(ev["message"].get<std::string>().find("(os error 27)"), std::string::npos) << ev.dump();
+  EXPECT_NE(ev["message"].get<std::string>().find("Could not save " + store.string() + ": File too large"),
+            std::string::npos)
+      << ev.dump();
   EXPECT_FALSE(fs::exists(store));
   EXPECT_TRUE(fs::is_empty(store.parent_path())) << "no temporary left behind";
 }

@@ -62,15 +62,15 @@ class ServedDirTest : public ::testing::Test {
 TEST_F(ServedDirTest, LinksCannotLeadOutside) {
   EXPECT_EQ(error_code_of(dir->read_file("link")), EXDEV);
   EXPECT_EQ(error_code_of(dir->read_file("sub/up/secret")), EXDEV);
-  EXPECT_EQ(error_code_of(dir->check_parent("sub/up/new")), EXDEV);
+  EXPECT_EQ(error_code_of(dir->begin_save("sub/up/new")), EXDEV);
   EXPECT_EQ(error_code_of(dir->save_file("sub/up/secret", "x")), EXDEV);
   EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   // A link that stays inside is followed.
   auto inside = dir->read_file("inner/in.txt");
   ASSERT_TRUE(inside) << inside.error().text;
   EXPECT_EQ(*inside, "inside");
-  EXPECT_EQ(error_code_of(dir->check_parent("inner/new")), 0);
-  EXPECT_EQ(error_code_of(dir->check_parent("missing/new")), 0);
+  EXPECT_EQ(error_code_of(dir->begin_save("inner/new")), 0);
+  EXPECT_EQ(error_code_of(dir->begin_save("missing/new")), ENOENT);
   EXPECT_EQ(error_code_of(dir->read_file("sub")), EISDIR);
   ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
   EXPECT_EQ(error_code_of(dir->read_file("pipe")), EINVAL);
@@ -85,10 +85,11 @@ TEST_F(ServedDirTest, SaveReplacesOnlyARegularFile) {
   // A link, a FIFO or a directory at the name stays as it is; so does what
   // a link points at.
   ASSERT_EQ(::mkfifo((root / "served/pipe").c_str(), 0600), 0);
-  for (const char* name : {"link", "inner", "pipe", "sub"}) {
+  for (const char* name : {"link", "inner", "pipe"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(error_code_of(dir->save_file(name, "new")), kNotRegularFile);
   }
+  EXPECT_EQ(error_code_of(dir->save_file("sub", "new")), EISDIR);
   EXPECT_TRUE(fs::is_symlink(root / "served/link"));
   EXPECT_EQ(testkit::read_file(root / "secret"), "outside");
   EXPECT_TRUE(fs::is_fifo(root / "served/pipe"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -338,17 +340,6 @@ TEST_F(TftpServer, UploadEdges) {
   EXPECT_EQ(std::get<TftpAck>(*c.recv()).block, 2);
   EXPECT_EQ(testkit::read_file(served / "a.bin"), body);  // on disk before the last ACK
 
-  // Into a missing directory: no final ACK, ERROR 0 instead.
-  c.send(port, wrq("newdir/file.bin"));
-  ASSERT_TRUE(c.recv());
-  tid = c.last_port;
-  c.send(tid, build_tftp_data(1, "abc"));
-  auto p = c.recv();
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(std::holds_alternative<TftpErrorPacket>(*p));
-  EXPECT_EQ(std::get<TftpErrorPacket>(*p).code, 0);
-  EXPECT_EQ(std::get<TftpErrorPacket>(*p).message, "write failed");
-
   // The client gives up.
   c.send(port, wrq("b.bin"));
   ASSERT_TRUE(c.recv());
@@ -357,16 +348,13 @@ TEST_F(TftpServer, UploadEdges) {
   // Through a link that leads outside.
   fs::create_symlink(root, served / "out");
   c.send(port, wrq("out/x.bin"));
-  p = c.recv();
+  auto p = c.recv();
   ASSERT_TRUE(p && std::holds_alternative<TftpErrorPacket>(*p));
   EXPECT_EQ(std::get<TftpErrorPacket>(*p).code, 2);
 
-  auto ev = finished(4);
-  ASSERT_EQ(ev.size(), 7u);
+  auto ev = finished(3);
+  ASSERT_EQ(ev.size(), 5u);
   EXPECT_EQ(event_of(ev, "a.bin", "done")["bytes"], 700);
-  auto failed = event_of(ev, "newdir/file.bin", "error");
-  EXPECT_EQ(failed["error"], "save failed: No such file or directory (os error 2)");
-  EXPECT_EQ(failed["bytes"], 3);
   EXPECT_EQ(event_of(ev, "b.bin", "error")["error"], "client aborted: disk on fire");
   EXPECT_EQ(event_of(ev, "out/x.bin", "error")["error"], "access violation: path traversal rejected");
   EXPECT_FALSE(fs::exists(fs::path(root) / "x.bin"));
@@ -561,35 +549,125 @@ TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
   EXPECT_TRUE(std::holds_alternative<TftpData>(*p));
 }
 
-TEST_F(TftpServer, UploadReplacesOnlyRegularFiles) {
+TEST_F(TftpServer, UnwritableTargetsAreRefusedBeforeTheFirstAck) {
   write(served / "target.bin", "keep");
+  write(served / "plain.txt", "a file");
   fs::create_symlink("target.bin", served / "link.bin");
   ASSERT_EQ(::mkfifo((served / "pipe").c_str(), 0600), 0);
   bool device = ::mknod((served / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  std::string long_name(300, 'n');
   int port = start();
+  struct Case {
+    std::string name;
+    std::uint16_t code;
+    std::string message, event;
+  } cases[] = {
+      {"link.bin", 2, "access violation: not a regular file", "save failed: not a regular file"},
+      {"pipe", 2, "access violation: not a regular file", "save failed: not a regular file"},
+      {"sub", 2, "access violation: is a directory", "save failed: Is a directory"},
+      {"newdir/file.bin", 1, "file not found: no such folder", "save failed: No such file or directory"},
+      {"plain.txt/file.bin", 1, "file not found: no such folder", "save failed: Not a directory"},
+      {long_name, 2, "access violation: file name too long", "save failed: File name too long"},
+      {"null", 2, "access violation: not a regular file", "save failed: not a regular file"},
+  };
+  std::size_t n = 0;
   RawClient c;
-  std::vector<std::string> names = {"link.bin", "pipe", "sub"};
-  if (device) names.push_back("null");
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
-    c.send(port, wrq(name));
-    ASSERT_TRUE(c.recv());
-    c.send(c.last_port, build_tftp_data(1, "new"));
+  for (const auto& k : cases) {
+    if (k.name == "null" && !device) continue;
+    SCOPED_TRACE(k.name);
+    ++n;
+    c.send(port, wrq(k.name));
     auto p = c.recv();
     ASSERT_TRUE(p);
-    auto* e = std::get_if<TftpErrorPacket>(&*p);
+    auto* e = std::get_if<TftpErrorPacket>(&*p);  // an ERROR, never ACK 0
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->message, "write failed");
+    EXPECT_EQ(e->code, k.code);
+    EXPECT_EQ(e->message, k.message);
+    EXPECT_FALSE(c.recv(200ms));
   }
-  auto ev = finished(names.size());
-  for (const auto& name : names)
-    EXPECT_EQ(event_of(ev, name, "error")["error"], "save failed: not a regular file");
+  // The real client hears the reason.
+  write(root + "/up.bin", "new");
+  std::string said = root + "/said";
+  int rc = std::system(("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) +
+                        " -m binary -c put up.bin pipe > " + said + " 2>&1")
+                           .c_str());
+  (void)rc;  // the client's own exit status says nothing more
+  EXPECT_NE(testkit::read_file(said).find("Error code 2: access violation: not a regular file"),
+            std::string::npos)
+      << testkit::read_file(said);
+
+  auto ev = finished(n + 1);
+  for (const auto& k : cases) {
+    if (k.name == "null" && !device) continue;
+    SCOPED_TRACE(k.name);
+    EXPECT_TRUE(event_of(ev, k.name, "start").is_null());
+    auto failed = event_of(ev, k.name, "error");
+    EXPECT_EQ(failed["error"], k.event);
+    EXPECT_EQ(failed["bytes"], 0);
+  }
   EXPECT_TRUE(fs::is_symlink(served / "link.bin"));
   EXPECT_EQ(testkit::read_file(served / "target.bin"), "keep");
   EXPECT_TRUE(fs::is_fifo(served / "pipe"));
+  EXPECT_TRUE(fs::is_directory(served / "sub"));
+  EXPECT_FALSE(fs::exists(served / "newdir"));
   if (device) {
     EXPECT_TRUE(fs::is_character_file(served / "null"));
   }
+}
+
+// A small tmpfs mounted in a mount namespace of the test's own, made before
+// the application starts a thread, so every thread sees it.
+struct FullDisk {
+  static bool single_threaded() {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8)) == 1;
+    return false;
+  }
+  FullDisk() {
+    // A namespace entered later would hold this thread alone.
+    if (::geteuid() != 0 || !single_threaded()) return;
+    dir = testkit::make_temp_dir("vx-tftp-full");
+    mounted = ::unshare(CLONE_NEWNS) == 0 &&
+              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~FullDisk() {
+    if (mounted) ::umount(dir.c_str());
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  std::string dir;
+  bool mounted = false;
+};
+
+class TftpFullDisk : public FullDisk, public TftpServer {
+ protected:
+  void SetUp() override {
+    TftpServer::SetUp();
+    if (!mounted) GTEST_SKIP() << "needs root, and a process of its own, to mount a small tmpfs";
+    served = dir;
+  }
+};
+
+TEST_F(TftpFullDisk, AFullDiskIsErrorThreeAndTheOldFileStays) {
+  write(served / "fw.bin", "old firmware");
+  int port = start();
+  write(root + "/big.bin", pattern(200 * 1024));
+  std::string said = root + "/said";
+  int rc = std::system(("cd " + root + " && tftp 127.0.0.1 " + std::to_string(port) +
+                        " -m binary -c put big.bin fw.bin > " + said + " 2>&1")
+                           .c_str());
+  (void)rc;
+  EXPECT_NE(testkit::read_file(said).find("Error code 3: disk full"), std::string::npos)
+      << testkit::read_file(said);
+  auto ev = finished(1);
+  auto failed = event_of(ev, "fw.bin", "error");
+  EXPECT_EQ(failed["error"], "save failed: No space left on device");
+  EXPECT_GT(failed["bytes"].get<std::uint64_t>(), 0u);
+  EXPECT_EQ(testkit::read_file(served / "fw.bin"), "old firmware");
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(served)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"fw.bin"});
 }
 
 TEST_F(TftpServer, ServingAndUploadingLeaveTheUsersFilesAlone) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,24 +107,63 @@ TEST_F(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporary) {
   EXPECT_TRUE(others(dir, {"sub", "kept"}).empty());
 }
 
-TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
-  std::ofstream(dir / "target") << "inside";
-  fs::create_symlink(dir / "target", dir / "link");
+TEST_F(AtomicSave, ALinkIsWrittenThroughAndNothingButARegularFileReplaced) {
+  fs::create_directory(dir / "real");
+  std::ofstream(dir / "real/target") << "inside";
+  ::chmod((dir / "real/target").c_str(), 0640);
+  fs::create_symlink(dir / "real/target", dir / "link");
+  fs::create_symlink("link", dir / "link2");
+  fs::create_symlink(dir / "nothing", dir / "dangling");
+  fs::create_symlink(dir / "fifo", dir / "to-fifo");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   fs::create_directory(dir / "sub");
-  SaveOptions only;
-  only.regular_only = true;
-  for (const char* name : {"link", "fifo", "sub"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(error_code_of(save_file_atomically((dir / name).string(), "x", only)), kNotRegularFile);
+  fs::create_symlink(dir / "sub", dir / "to-sub");
+  bool device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+
+  // Through a link, and a link to a link: saved beside the file, links stay.
+  for (const char* name : {"link", "link2"}) {
+    ASSERT_EQ(error_code_of(save_file_atomically((dir / name).string(), name)), 0) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / name));
+    EXPECT_EQ(testkit::read_file(dir / "real/target"), name);
   }
-  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(mode_of(dir / "real/target"), 0640u);
+  EXPECT_TRUE(others(dir / "real", {"target"}).empty());
+
+  struct {
+    const char* name;
+    int code;
+    std::string text;
+  } refused[] = {
+      {"fifo", kNotRegularFile, "not a regular file"},
+      {"to-fifo", kNotRegularFile, "not a regular file"},
+      {"dangling", kNotRegularFile, "not a regular file"},
+      {"sub", EISDIR, "Is a directory"},
+      {"to-sub", EISDIR, "Is a directory"},
+      {"null", kNotRegularFile, "not a regular file"},
+  };
+  for (const auto& r : refused) {
+    if (std::string(r.name) == "null" && !device) continue;
+    SCOPED_TRACE(r.name);
+    auto saved = save_file_atomically((dir / r.name).string(), "x");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, r.code);
+    EXPECT_EQ(saved.error().text, "Could not save " + (dir / r.name).string() + ": " + r.text);
+  }
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  EXPECT_EQ(testkit::read_file(dir / "target"), "inside");
-  EXPECT_EQ(save_error_text(kNotRegularFile), "not a regular file");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_FALSE(fs::exists(dir / "nothing"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  }
+
+  // Asked not to follow, a link is refused as it is.
+  SaveOptions no_follow;
+  no_follow.follow_link = false;
+  EXPECT_EQ(error_code_of(save_file_atomically((dir / "link").string(), "x", no_follow)), kNotRegularFile);
+  EXPECT_EQ(testkit::read_file(dir / "real/target"), "link2");
 
   // A target that turns into something else while it is written.
-  auto opened = AtomicFile::open((dir / "late").string(), only);
+  auto opened = AtomicFile::open((dir / "late").string(), {});
   ASSERT_TRUE(opened);
   auto& f = *opened;
   ASSERT_EQ(error_code_of(f->write("x")), 0);
@@ -131,17 +171,9 @@ TEST_F(AtomicSave, RegularOnlyRefusesEverythingElse) {
   EXPECT_EQ(error_code_of(f->commit()), kNotRegularFile);
   f.reset();
   EXPECT_TRUE(fs::is_fifo(dir / "late"));
-  EXPECT_TRUE(others(dir, {"target", "link", "fifo", "sub", "late"}).empty());
-
-  // Without regular_only a link is written through or replaced, as asked.
-  SaveOptions through;
-  through.follow_link = true;
-  ASSERT_EQ(error_code_of(save_file_atomically((dir / "link").string(), "via link", through)), 0);
-  EXPECT_TRUE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
-  ASSERT_EQ(error_code_of(save_file_atomically((dir / "link").string(), "replaced")), 0);
-  EXPECT_FALSE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(testkit::read_file(dir / "target"), "via link");
+  EXPECT_TRUE(
+      others(dir, {"real", "link", "link2", "dangling", "to-fifo", "fifo", "sub", "to-sub", "null", "late"})
+          .empty());
 }
 
 TEST_F(AtomicSave, AKilledWriteLeavesNothing) {

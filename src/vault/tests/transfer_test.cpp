@@ -1,3 +1,4 @@
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <set>
@@ -102,12 +103,43 @@ TEST_F(TransferTest, ExportFailureLeavesDestinationIntact) {
     // root writes anyway: use a missing directory instead
     Answer a = call("export_vault", {{"dest", root + "/missing/out.db"}});
     EXPECT_FALSE(a.ok);
-    EXPECT_NE(a.error.find("(os error 2)"), std::string::npos) << a.error;
+    EXPECT_EQ(a.error, "Could not save " + root + "/missing/out.db: No such file or directory");
   } else {
     EXPECT_FALSE(call("export_vault", {{"dest", (sub / "out.db").string()}}).ok);
   }
   EXPECT_EQ(read_all(sub / "out.db"), "keep me");
   ::chmod(sub.c_str(), 0700);
+}
+
+TEST_F(TransferTest, ExportWritesThroughALinkAndReplacesNothingElse) {
+  init();
+  ok("save_connection", {{"connection", conn("r1", "c1")}, {"secret", "pw"}});
+  fs::path dir = fs::path(root) / "dest";
+  fs::create_directories(dir / "real");
+  { std::ofstream(dir / "real/out.db") << "old"; }
+  fs::create_symlink(dir / "real/out.db", dir / "link.db");
+  ASSERT_EQ(::mkfifo((dir / "fifo.db").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.db", dir / "to-fifo.db");
+  fs::create_symlink(dir / "none.db", dir / "dangling.db");
+  bool device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+
+  EXPECT_TRUE(ok("export_vault", {{"dest", (dir / "link.db").string()}}).is_null());
+  EXPECT_TRUE(fs::is_symlink(dir / "link.db"));
+  EXPECT_EQ(content(dir / "real/out.db"), content(vault()));
+  EXPECT_EQ(mode_of(dir / "real/out.db"), 0600u);
+
+  std::vector<std::string> refused = {"fifo.db", "to-fifo.db", "dangling.db"};
+  if (device) refused.push_back("null");
+  for (const auto& name : refused)
+    EXPECT_EQ(err("export_vault", {{"dest", (dir / name).string()}}),
+              "Could not save " + (dir / name).string() + ": not a regular file");
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.db"));
+  EXPECT_TRUE(fs::is_symlink(dir / "to-fifo.db"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.db"));
+  EXPECT_FALSE(fs::exists(dir / "none.db"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  }
 }
 
 TEST_F(TransferTest, ImportChecksTheSource) {

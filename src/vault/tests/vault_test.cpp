@@ -1,6 +1,7 @@
 #include "vault_fixture.hpp"
 
 #include <functional>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -366,5 +367,78 @@ TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
   for (const auto& name : kept) {
     EXPECT_TRUE(fs::exists(dir() / name)) << name;
     EXPECT_TRUE(fs::exists(dir() / (name + "-journal"))) << name;
+  }
+}
+
+TEST_F(VaultTest, DamagedFileIsNeverUnlockedWrittenOrExported) {
+  // Pages in the middle of the file: saved connections' table pages.
+  auto mid_page = [](const fs::path& f) {
+    std::size_t pages = fs::file_size(f) / 4096;
+    return pages / 2 * 4096;
+  };
+  auto overwrite = [](const fs::path& f, std::size_t offset, const std::string& bytes) {
+    std::fstream s(f, std::ios::in | std::ios::out | std::ios::binary);
+    s.seekp(static_cast<std::streamoff>(offset));
+    s << bytes;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+  } cases[] = {
+      {"zeroed page", [&](const fs::path& f) { overwrite(f, mid_page(f), std::string(4096, '\0')); }},
+      {"200 random bytes mid-file",
+       [&](const fs::path& f) {
+         std::mt19937 rng(7);
+         std::string junk(200, '\0');
+         for (auto& c : junk) c = static_cast<char>(rng());
+         overwrite(f, mid_page(f), junk);
+       }},
+  };
+  auto integrity = [](const fs::path& f) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string out = "error";
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  };
+  fs::path out = fs::path(root) / "out.db";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init();
+    for (int i = 0; i < 150; ++i)
+      ok("save_connection", {{"connection", conn(fmt::format("router-{:03}", i))}, {"secret", "pw"}});
+    ok("vault_lock");
+    std::string sound = testkit::read_file(vault());
+    ASSERT_GE(sound.size(), 8u * 4096);
+
+    c.damage(vault());
+    ASSERT_NE(integrity(vault()), "ok");
+    std::string damaged = testkit::read_file(vault());
+    Json status = ok("vault_status");
+    EXPECT_EQ(status["damaged"], true) << status;
+    EXPECT_EQ(status["unlocked"], false);
+    EXPECT_EQ(err("vault_unlock", {{"master", kMaster}}), kVaultDamaged);
+    EXPECT_EQ(err("vault_init", {{"master", kMaster}}), kVaultDamaged);
+    EXPECT_EQ(err("export_vault", {{"dest", out.string()}}), kVaultDamaged);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(testkit::read_file(vault()), damaged);
+
+    // Damaged while unlocked: the next write is refused and the vault locked.
+    { std::ofstream(vault(), std::ios::binary | std::ios::trunc) << sound; }
+    ok("vault_unlock", {{"master", kMaster}});
+    c.damage(vault());
+    damaged = testkit::read_file(vault());
+    EXPECT_EQ(err("save_connection", {{"connection", conn("late")}, {"secret", "pw"}}), kVaultDamaged);
+    EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}, {"damaged", true}}));
+    EXPECT_EQ(err("save_backup", {{"connectionId", "c1"}, {"configText", "x"}}), "Vault is locked");
+    EXPECT_EQ(err("export_vault", {{"dest", out.string()}}), kVaultDamaged);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(testkit::read_file(vault()), damaged);
+    fs::remove(vault());
   }
 }

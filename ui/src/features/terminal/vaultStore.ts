@@ -98,14 +98,21 @@ export const VaultStore = create<VaultState>((set, get) => {
         set({ connections: await listConnections() });
       } catch (e) {
         set({ vaultError: errorText(e) });
+        await recheckStatus();
       }
     },
     saveConnection: async (connection, secret, keyPassphrase) => {
-      const id = await saveConnectionCommand({
-        connection,
-        secret: secret || null,
-        keyPassphrase: keyPassphrase || null,
-      });
+      let id: string;
+      try {
+        id = await saveConnectionCommand({
+          connection,
+          secret: secret || null,
+          keyPassphrase: keyPassphrase || null,
+        });
+      } catch (e) {
+        await recheckStatus();
+        throw e;
+      }
       await get().loadConnections();
       return id;
     },
@@ -116,9 +123,20 @@ export const VaultStore = create<VaultState>((set, get) => {
         await get().loadConnections();
       } catch (e) {
         set({ vaultError: errorText(e) });
+        await recheckStatus();
       }
     },
   };
+
+  /** After a failed vault command: a file found damaged has been locked, so the page turns into the offer to move it aside. */
+  async function recheckStatus() {
+    try {
+      const answer = await vaultStatus();
+      set({ status: { exists: answer?.exists === true, unlocked: answer?.unlocked === true, damaged: answer?.damaged === true } });
+    } catch {
+      // the failure at hand is already shown
+    }
+  }
 
   async function openVault(open: typeof vaultInit, master: string): Promise<boolean> {
     set({ vaultError: null });

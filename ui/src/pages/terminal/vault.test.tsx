@@ -105,6 +105,20 @@ describe("VaultGate with a damaged vault file", () => {
     expect(await screen.findByRole("button", { name: "Move it aside and start a new vault" })).toBeInTheDocument();
   });
 
+  it("a save that finds the file damaged locks the page into the offer", async () => {
+    VaultStore.setState({ status: { exists: true, unlocked: true } });
+    installFakeBridge((cmd) => {
+      if (cmd === "save_connection") throw "Vault file is damaged";
+      if (cmd === "vault_status") return { exists: true, unlocked: false, damaged: true };
+      return null;
+    });
+    const input = { name: "r1", protocol: "ssh", host: "10.0.0.1", port: 22, username: "admin", authKind: "password" };
+    await expect(VaultStore.getState().saveConnection(input, "pw")).rejects.toBe("Vault file is damaged");
+    expect(VaultStore.getState().status).toEqual({ exists: true, unlocked: false, damaged: true });
+    render(<VaultGate />);
+    expect(screen.getByRole("button", { name: "Move it aside and start a new vault" })).toBeInTheDocument();
+  });
+
   it("a refused move keeps the offer and shows why", async () => {
     installFakeBridge((cmd) => {
       if (cmd === "vault_status") return { exists: false, unlocked: false, damaged: true };
