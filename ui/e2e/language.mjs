@@ -72,7 +72,8 @@ const SKIP = [
   "style",
 ].join(",");
 
-async function englishOnScreen(page, where) {
+/** `typed`: values the test itself entered, which messages quote back as data. */
+async function englishOnScreen(page, where, typed = []) {
   const found = await page.evaluate(
     ({ skip }) => {
       const out = [];
@@ -97,8 +98,9 @@ async function englishOnScreen(page, where) {
   const bad = [];
   for (const text of found) {
     if (allowedOn(text, where)) continue;
+    const said = typed.reduce((rest, v) => rest.split(v).join(" "), text);
     // Words with digits are values (identifiers, addresses, sizes), not texts.
-    const words = (text.match(/[A-Za-z][A-Za-z0-9._+-]*[A-Za-z0-9]/g) ?? []).filter(
+    const words = (said.match(/[A-Za-z][A-Za-z0-9._+-]*[A-Za-z0-9]/g) ?? []).filter(
       (w) => !/\d/.test(w) && !WORDS.has(w) && !allowedOn(w, where),
     );
     if (words.length) bad.push(`${where}: "${text}" (${words.join(", ")})`);
@@ -189,6 +191,7 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
         tftp_start: { err: "Cannot access directory '/srv/tftp': Permission denied (os error 13)" },
       });
       const bad = [];
+      const TYPED = ["nowhere.example", "/srv/tftp"];
       // Each step's alert is a new one: wait until the alerts on screen change.
       const alertAfter = async (where, act) => {
         const before = (await page.getByRole("alert").allTextContents()).join("|");
@@ -197,11 +200,13 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
           (prev) => [...document.querySelectorAll("[role=alert]")].map((a) => a.textContent).join("|") !== prev,
           before,
         );
-        bad.push(...(await englishOnScreen(page, where)));
+        bad.push(...(await englishOnScreen(page, where, TYPED)));
       };
       await page.goto(`${url}#/diagnostics`);
       await page.locator("main h1").first().waitFor();
-      await alertAfter("/diagnostics dns error", () => page.locator("main input").first().press("Enter"));
+      const name = page.locator("main input").first();
+      await name.fill("nowhere.example");
+      await alertAfter("/diagnostics dns error", () => name.press("Enter"));
 
       await page.goto(`${url}#/devices`);
       await page.locator("main h1").first().waitFor();
