@@ -120,6 +120,11 @@ export default {
     replyGotString: "Text {{value}}",
     replyGotNumber: "Zahl {{value}}",
     replyGotBoolean: "Wahrheitswert {{value}}",
+    // self-update
+    updateNoEndpoint: "Kein Update-Server ist eingerichtet",
+    updateBusy: "Eine Update-Prüfung oder -Installation läuft bereits",
+    updateNotNewer: "Version {{version}} ist nicht neuer als die laufende Version {{running}}",
+    updateNoNewer: "Keine neuere Version als {{running}} verfügbar",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "keine Einträge für {{name}} {{type}} gefunden (NXDOMAIN)",
     dnsNoRecords: "keine Einträge für {{name}} {{type}} gefunden",

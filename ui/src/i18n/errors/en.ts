@@ -125,6 +125,11 @@ export default {
     replyGotString: "string {{value}}",
     replyGotNumber: "number {{value}}",
     replyGotBoolean: "boolean {{value}}",
+    // self-update
+    updateNoEndpoint: "No update endpoint is configured",
+    updateBusy: "An update check or installation is already running",
+    updateNotNewer: "Release {{version}} is not newer than the running version {{running}}",
+    updateNoNewer: "No newer release than {{running}} is available",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "no records found for {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "no records found for {{name}} {{type}}",

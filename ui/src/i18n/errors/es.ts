@@ -120,6 +120,11 @@ export default {
     replyGotString: "cadena {{value}}",
     replyGotNumber: "número {{value}}",
     replyGotBoolean: "booleano {{value}}",
+    // self-update
+    updateNoEndpoint: "No hay ningún servidor de actualizaciones configurado",
+    updateBusy: "Ya hay una comprobación o instalación de actualización en curso",
+    updateNotNewer: "La versión {{version}} no es más reciente que la versión en uso {{running}}",
+    updateNoNewer: "No hay ninguna versión más reciente que {{running}}",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "no se encontraron registros para {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "no se encontraron registros para {{name}} {{type}}",

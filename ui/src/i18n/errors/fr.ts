@@ -121,6 +121,11 @@ export default {
     replyGotString: "chaîne {{value}}",
     replyGotNumber: "nombre {{value}}",
     replyGotBoolean: "booléen {{value}}",
+    // self-update
+    updateNoEndpoint: "Aucun serveur de mise à jour n'est configuré",
+    updateBusy: "Une vérification ou une installation de mise à jour est déjà en cours",
+    updateNotNewer: "La version {{version}} n'est pas plus récente que la version en cours {{running}}",
+    updateNoNewer: "Aucune version plus récente que {{running}} n'est disponible",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "aucun enregistrement trouvé pour {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "aucun enregistrement trouvé pour {{name}} {{type}}",

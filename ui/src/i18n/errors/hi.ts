@@ -118,6 +118,11 @@ export default {
     replyGotString: "स्ट्रिंग {{value}}",
     replyGotNumber: "संख्या {{value}}",
     replyGotBoolean: "बूलियन {{value}}",
+    // self-update
+    updateNoEndpoint: "कोई अपडेट सर्वर सेट नहीं है",
+    updateBusy: "एक अपडेट जाँच या इंस्टॉलेशन पहले से चल रहा है",
+    updateNotNewer: "रिलीज़ {{version}} चल रहे संस्करण {{running}} से नई नहीं है",
+    updateNoNewer: "{{running}} से नई कोई रिलीज़ उपलब्ध नहीं है",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "{{name}} {{type}} के लिए कोई रिकॉर्ड नहीं मिला (NXDOMAIN)",
     dnsNoRecords: "{{name}} {{type}} के लिए कोई रिकॉर्ड नहीं मिला",

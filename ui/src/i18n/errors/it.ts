@@ -120,6 +120,11 @@ export default {
     replyGotString: "stringa {{value}}",
     replyGotNumber: "numero {{value}}",
     replyGotBoolean: "booleano {{value}}",
+    // self-update
+    updateNoEndpoint: "Nessun server di aggiornamento configurato",
+    updateBusy: "Un controllo o un'installazione di aggiornamento è già in corso",
+    updateNotNewer: "La versione {{version}} non è più recente della versione in uso {{running}}",
+    updateNoNewer: "Nessuna versione più recente di {{running}} disponibile",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "nessun record trovato per {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "nessun record trovato per {{name}} {{type}}",

@@ -118,6 +118,11 @@ export default {
     replyGotString: "字符串 {{value}}",
     replyGotNumber: "数字 {{value}}",
     replyGotBoolean: "布尔值 {{value}}",
+    // self-update
+    updateNoEndpoint: "未配置更新服务器",
+    updateBusy: "更新检查或安装已在进行中",
+    updateNotNewer: "版本 {{version}} 并不比当前运行的版本 {{running}} 新",
+    updateNoNewer: "没有比 {{running}} 更新的版本",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "未找到 {{name}} {{type}} 的记录（NXDOMAIN）",
     dnsNoRecords: "未找到 {{name}} {{type}} 的记录",
