@@ -112,6 +112,8 @@ constexpr const char* kGranted[] = {
     "window:activity_name",
     "window:scene_identifier",
     "window:internal_toggle_maximize",
+    // the page's language, which the window's own texts follow (1)
+    "window:set_language",
     // deep links (1)
     "deep_link:get_current",
     // native dialogs (3)

@@ -4,7 +4,7 @@
 
 namespace vx {
 
-Json dns_answer_records(const ldns_rr_list* answer) {
+Json dns_answer_records(const ldns_rr_list* answer, bool from_hosts) {
   Json out = Json::array();
   for (std::size_t i = 0; answer && i < ldns_rr_list_rr_count(answer); ++i) {
     const ldns_rr* rr = ldns_rr_list_rr(answer, i);
@@ -12,7 +12,7 @@ Json dns_answer_records(const ldns_rr_list* answer) {
     Json r = Json::object();
     r["name"] = sanitize_utf8(dns_record_owner(rr));
     r["rtype"] = type ? type : "";
-    r["ttl"] = ldns_rr_ttl(rr);
+    r["ttl"] = from_hosts ? Json(nullptr) : Json(ldns_rr_ttl(rr));
     r["value"] = dns_record_value(rr);
     LDNS_FREE(type);
     out.push_back(std::move(r));

@@ -5,7 +5,8 @@
 
 namespace vx {
 
-// One DnsRecord per answer record, in order.
-Json dns_answer_records(const ldns_rr_list* answer);
+// One DnsRecord per answer record, in order. Records of the hosts file have
+// no TTL (null): no server sent one.
+Json dns_answer_records(const ldns_rr_list* answer, bool from_hosts = false);
 
 }  // namespace vx

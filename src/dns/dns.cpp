@@ -215,9 +215,12 @@ RrList ask(const Config& c, const std::string& name, ldns_rr_type type, const st
 }
 
 RrList lookup(const Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
-              bool& over_tcp) {
+              bool& over_tcp, bool& from_hosts) {
   if (!c.system) return ask(*c.config, name, type, type_text, over_tcp);
-  if (auto local = system_dns().hosts_answer(name, type)) return local;
+  if (auto local = system_dns().hosts_answer(name, type)) {
+    from_hosts = true;
+    return local;
+  }
   try {
     return ask(*c.config, name, type, type_text, over_tcp);
   } catch (const CommandError& first) {
@@ -270,12 +273,12 @@ Json dns_lookup(Invocation& inv) {
   ldns_rr_type type = ldns_get_rr_type_by_name(type_text.c_str());
 
   auto start = std::chrono::steady_clock::now();
-  bool over_tcp = false;
-  RrList answer = lookup(choice, name, type, type_text, over_tcp);
+  bool over_tcp = false, from_hosts = false;
+  RrList answer = lookup(choice, name, type, type_text, over_tcp, from_hosts);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   Json out = Json::object();
-  out["records"] = dns_answer_records(answer.get());
+  out["records"] = dns_answer_records(answer.get(), from_hosts);
   out["queryMs"] = ms;
   // A chosen server's label says which transport brought the answer.
   out["resolver"] = choice.system ? choice.label : choice.label + (over_tcp ? " (TCP)" : " (UDP)");

@@ -5,6 +5,7 @@
 
 #include "shell.hpp"
 #include "terminal/session.hpp"
+#include "texts.hpp"
 
 namespace vx::shell {
 
@@ -37,14 +38,14 @@ void ask(bool quit, std::size_t n) {
     gtk_window_present(GTK_WINDOW(question));
     return;
   }
-  std::string detail = n == 1 ? "1 connected terminal session will end."
-                              : std::to_string(n) + " connected terminal sessions will end.";
+  const ShellTexts& t = current_texts();
+  std::string detail = sessions_ending(t, n);
   question = gtk_message_dialog_new(
       shell().window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
-      GTK_BUTTONS_NONE, "%s", quit ? "Quit Vextorin?" : "Close Vextorin?");
+      GTK_BUTTONS_NONE, "%s", quit ? t.quit_question : t.close_question);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", detail.c_str());
-  gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL,
-                         quit ? "_Quit" : "_Close Window", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_add_buttons(GTK_DIALOG(question), t.cancel_button, GTK_RESPONSE_CANCEL,
+                         quit ? t.quit_button : t.close_button, GTK_RESPONSE_ACCEPT, nullptr);
   // Enter keeps the sessions: ending them takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
   g_signal_connect(question, "response", G_CALLBACK(on_response), GINT_TO_POINTER(quit ? 1 : 0));

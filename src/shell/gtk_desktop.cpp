@@ -2,10 +2,22 @@
 // task threads and run on the GTK thread; the task waits for the answer.
 #include <future>
 
+#include "dialog_folders.hpp"
 #include "shell.hpp"
 #include "util/command_error.hpp"
 
 namespace vx::shell {
+
+DialogFolders& dialog_folders() {
+  static auto* f = new DialogFolders();
+  return *f;
+}
+
+std::string default_dialog_folder() {
+  const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (docs && g_file_test(docs, G_FILE_TEST_IS_DIR)) return docs;
+  return g_get_home_dir();
+}
 
 namespace {
 
@@ -36,10 +48,16 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, c
   if (is_gtk_thread()) throw CommandError("channel closed");  // would wait on itself
   auto job = std::make_shared<DialogJob>();
   auto fut = job->answer.get_future();
-  post_to_gtk_thread([job, action, title, proposed, filters] {
+  std::vector<std::string> extensions;
+  for (const auto& f : filters) extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
+  std::string kind = DialogFolders::kind_of(proposed, extensions);
+  post_to_gtk_thread([job, action, title, proposed, filters, kind] {
     GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
                                                             shell().window, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+    gtk_file_chooser_set_current_folder(chooser,
+                                        dialog_folders().start_folder(kind, default_dialog_folder()).c_str());
+    g_object_set_data_full(G_OBJECT(dlg), "vx-kind", g_strdup(kind.c_str()), g_free);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
       gtk_file_chooser_set_current_name(chooser, proposed.c_str());
@@ -52,7 +70,11 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, c
           DialogAnswer a;
           if (response == GTK_RESPONSE_ACCEPT) {
             char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-            if (path) a = std::string(path);
+            if (path) {
+              a = std::string(path);
+              dialog_folders().remember(static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vx-kind")),
+                                        *a);
+            }
             g_free(path);
           }
           j->give(std::move(a));

@@ -3,6 +3,7 @@
 // when the page leaves the key unhandled, so a terminal in the page still
 // receives them; the edit shortcuts are the web view's own.
 #include "shell.hpp"
+#include "texts.hpp"
 
 namespace vx::shell {
 
@@ -15,7 +16,7 @@ void show_about() {
   GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
   gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());
   gtk_about_dialog_set_version(about, s.config.version.c_str());
-  gtk_about_dialog_set_comments(about, "The network engineer's offline multi-tool");
+  gtk_about_dialog_set_comments(about, current_texts().about_comments);
   if (logo) {
     gtk_about_dialog_set_logo(about, logo);
     g_object_unref(logo);
@@ -107,16 +108,21 @@ void install_app_menu() {
     g_action_map_add_action(G_ACTION_MAP(s.gtk_app), G_ACTION(a));
     g_object_unref(a);
   }
-  GMenu* bar = g_menu_new();
-  add_submenu(bar, "File", {section({{"Close Window", "app.close"}}), section({{"Quit", "app.quit"}})});
-  add_submenu(bar, "Edit",
-              {section({{"Undo", "app.undo"}, {"Redo", "app.redo"}}),
-               section({{"Cut", "app.cut"}, {"Copy", "app.copy"}, {"Paste", "app.paste"}}),
-               section({{"Select All", "app.select-all"}})});
-  add_submenu(bar, "Help", {section({{"About Vextorin", "app.about"}})});
-  gtk_application_set_menubar(s.gtk_app, G_MENU_MODEL(bar));
+  build_app_menu();
   // F10 stays with the page (a terminal program may want it).
   g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
+}
+
+void build_app_menu() {
+  const ShellTexts& t = current_texts();
+  GMenu* bar = g_menu_new();
+  add_submenu(bar, t.file, {section({{t.close_window, "app.close"}}), section({{t.quit, "app.quit"}})});
+  add_submenu(bar, t.edit,
+              {section({{t.undo, "app.undo"}, {t.redo, "app.redo"}}),
+               section({{t.cut, "app.cut"}, {t.copy, "app.copy"}, {t.paste, "app.paste"}}),
+               section({{t.select_all, "app.select-all"}})});
+  add_submenu(bar, t.help, {section({{t.about, "app.about"}})});
+  gtk_application_set_menubar(shell().gtk_app, G_MENU_MODEL(bar));
   g_object_unref(bar);
 }
 

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "core/runtime.hpp"
+#include "dialog_folders.hpp"
 #include "shell.hpp"
 #include "sysio/atomic_file.hpp"
+#include "texts.hpp"
 #include "update/release_json.hpp"
 #include "update/updater.hpp"
 #include "util/command_error.hpp"
@@ -36,6 +38,10 @@ void save_dialog(const Json& args, ServiceDone done) {
   GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.c_str(), shell().window,
                                                           GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
+  std::string kind = DialogFolders::kind_of(name, {});
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg),
+                                      dialog_folders().start_folder(kind, default_dialog_folder()).c_str());
+  g_object_set_data_full(G_OBJECT(dlg), "vx-kind", g_strdup(kind.c_str()), g_free);
   if (!name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), name.c_str());
   auto* holder = new ServiceDone(std::move(done));
   g_signal_connect_data(
@@ -45,6 +51,7 @@ void save_dialog(const Json& args, ServiceDone done) {
         if (response == GTK_RESPONSE_ACCEPT) {
           if (char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
             chosen_paths().insert(f);
+            dialog_folders().remember(static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vx-kind")), f);
             path = std::string(f);
             g_free(f);
           }
@@ -161,6 +168,12 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
     return ok(nullptr);
   }
   if (op == "dialog:save") return save_dialog(args, std::move(done));
+  if (op == "window:set_language") {
+    // The page's language, for the menu bar and the close question.
+    set_shell_language(arg_string(args, "language"));
+    build_app_menu();
+    return ok(nullptr);
+  }
   if (op == "fs:write_file") return write_file(args, done);
   if (op == "fs:exists")
     return ok(chosen_paths().count(arg_string(args, "path")) > 0 &&

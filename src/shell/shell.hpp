@@ -63,6 +63,8 @@ void install_navigation_policy(WebKitWebView* view);
 
 // The menu bar (File, Edit, Help) and the Ctrl+Q / Ctrl+W keys.
 void install_app_menu();
+// Builds the menu bar again in the page's language (current_texts()).
+void build_app_menu();
 void install_window_keys(WebKitWebView* view);
 
 // Closing or quitting while terminal sessions are connected asks first.

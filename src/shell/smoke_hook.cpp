@@ -1,9 +1,9 @@
 // Test builds only (vextorin-smoke): once the page has loaded, run the
 // script named by VEXTORIN_SMOKE_SCRIPT in the page (it talks to the back
 // end through the same bridge), write what it returns and a screenshot to
-// VEXTORIN_SMOKE_OUT, note the title of the save dialog the page left open
-// and cancel it, then quit and close the window through their questions,
-// noting in close.txt what each asked.
+// VEXTORIN_SMOKE_OUT, note the title and folder of the save dialog the page
+// left open and the menu bar's labels, cancel the dialog, then quit and close the window through their
+// questions, noting in close.txt what each asked.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -76,6 +76,20 @@ void ask_on_quit() {
   g_timeout_add(300, close_after_cancel, nullptr);
 }
 
+// The menu bar's top labels, space-separated.
+std::string menu_labels() {
+  GMenuModel* bar = gtk_application_get_menubar(shell().gtk_app);
+  std::string out;
+  for (int i = 0; bar && i < g_menu_model_get_n_items(bar); ++i) {
+    char* label = nullptr;
+    if (g_menu_model_get_item_attribute(bar, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
+      out += (out.empty() ? "" : " ") + std::string(label);
+      g_free(label);
+    }
+  }
+  return out;
+}
+
 // The page left a save dialog open: its title goes to save-title.txt, then
 // it is cancelled.
 gboolean cancel_save_dialog(gpointer) {
@@ -89,6 +103,10 @@ gboolean cancel_save_dialog(gpointer) {
   if (!chooser && ++looks < 50) return G_SOURCE_CONTINUE;
   const char* title = chooser ? gtk_window_get_title(chooser) : nullptr;
   write_file(out_dir() + "/save-title.txt", title ? title : "none");
+  char* folder = chooser ? gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser)) : nullptr;
+  write_file(out_dir() + "/save-folder.txt", folder ? folder : "none");
+  g_free(folder);
+  write_file(out_dir() + "/menu.txt", menu_labels());
   if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   ask_on_quit();
   return G_SOURCE_REMOVE;

@@ -4,6 +4,8 @@
 #include "sysio/sysio.hpp"
 #include "sysio/interface_json.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -118,7 +120,8 @@ Json fix_bpf_permissions(Invocation& inv) {
   // As long as the user takes at the prompt.
   auto res = run_capture(argv, std::chrono::hours(24));
   if (res.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
-  if (res.spawn_error) throw CommandError::os(res.spawn_error);
+  if (res.spawn_error)
+    throw CommandError(fmt::format("Could not start pkexec: {}", os_error_text(res.spawn_error)));
   if (!res.success()) throw CommandError("Elevation cancelled or failed: " + sanitize_utf8(res.err));
   return nullptr;
 }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "core/events.hpp"
 #include "core/runtime.hpp"
@@ -51,7 +53,7 @@ constexpr const char* kWritesDisabled = "writes disabled on this server";
 void report_refused_writes(const Server& srv, RefusedWrites& r, Clock::time_point now) {
   if (!r.held || now < r.quiet_until) return;
   std::string error = fmt::format("{} ({} more write requests refused)", kWritesDisabled, r.held);
-  emit_tftp_transfer(*srv.app, r.filename, "write", r.peer, 0, "error", &error);
+  emit_tftp_transfer(*srv.app, next_tftp_transfer_id(), r.filename, "write", r.peer, 0, "error", &error);
   r.held = 0;
   r.quiet_until = now + RefusedWrites::kEvery;
 }
@@ -61,7 +63,8 @@ void refuse_write(const Server& srv, RefusedWrites& r, const TftpPeer& peer, con
   auto now = Clock::now();
   if (now >= r.quiet_until && !r.held) {
     std::string error = kWritesDisabled;
-    emit_tftp_transfer(*srv.app, filename, "write", tftp_peer_text(peer), 0, "error", &error);
+    emit_tftp_transfer(*srv.app, next_tftp_transfer_id(), filename, "write", tftp_peer_text(peer), 0, "error",
+                       &error);
     r.quiet_until = now + RefusedWrites::kEvery;
     return;
   }
@@ -170,7 +173,16 @@ Json tftp_start(Invocation& inv) {
   auto transfers = std::make_shared<TftpTransfers>(inv.setting<TftpLimits>());
   // Stopping or replacing the server ends its transfers too.
   receiver->on_stop([transfers] { transfers->stop_all(); });
-  replace_stop(state->mutex, state->stop, l.sender);
+  std::optional<StopSender> replaced;
+  {
+    // What it serves changes with the stop handle, so a status never mixes two servers.
+    std::lock_guard lk(state->mutex);
+    replaced = std::exchange(state->stop, l.sender);
+    state->dir = canonical.string();
+    state->port = l.port;
+    state->writable = writable;
+  }
+  if (replaced) replaced->send();
   Server srv{l, *served, writable, app, state, transfers};
   try {
     Runtime::get().spawn_long([srv] { tftp_server_loop(srv); });
@@ -185,6 +197,14 @@ Json tftp_start(Invocation& inv) {
   return l.port;
 }
 
+// The server as it runs, or {"running": false}.
+Json tftp_status(Invocation& inv) {
+  auto& state = inv.state<TftpState>("state");
+  std::lock_guard lk(state.mutex);
+  if (!state.stop) return Json{{"running", false}};
+  return Json{{"running", true}, {"dir", state.dir}, {"port", state.port}, {"writable", state.writable}};
+}
+
 Json tftp_stop(Invocation& inv) {
   auto& state = inv.state<TftpState>("state");
   take_stop(state.mutex, state.stop);
@@ -197,6 +217,7 @@ void register_tftp_commands(Catalogue& c) {
   c.state<TftpState>();
   c.task("tftp_start", tftp_start);
   c.quick("tftp_stop", tftp_stop);
+  c.quick("tftp_status", tftp_status);
 }
 
 }  // namespace vx

@@ -125,7 +125,7 @@ struct Reporter {
   void done(std::uint64_t bytes) const { emit(bytes, "done", nullptr); }
   void error(std::uint64_t bytes, const std::string& text) const { emit(bytes, "error", &text); }
   void emit(std::uint64_t bytes, const char* status, const std::string* err) const {
-    emit_tftp_transfer(*in.app, in.filename, direction, peer, bytes, status, err);
+    emit_tftp_transfer(*in.app, in.id, in.filename, direction, peer, bytes, status, err);
   }
 };
 
@@ -252,10 +252,16 @@ void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view 
            peer.len);
 }
 
-void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction,
+std::uint64_t next_tftp_transfer_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void emit_tftp_transfer(const App& app, std::uint64_t id, const std::string& filename, const char* direction,
                         const std::string& peer, std::uint64_t bytes, const char* status,
                         const std::string* error) {
   Json j = Json::object();
+  j["id"] = id;
   j["filename"] = filename;
   j["direction"] = direction;
   j["peer"] = peer;

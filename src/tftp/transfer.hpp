@@ -98,6 +98,10 @@ class TftpTransfers {
   std::vector<std::shared_ptr<TftpSlot>> slots_;
 };
 
+// A number no other transfer of this process has: every event of one
+// transfer carries it, so the log can update that transfer's row.
+std::uint64_t next_tftp_transfer_id();
+
 struct TftpTransferInput {
   std::shared_ptr<ServedDir> dir;
   std::string filename;  // as the client sent it
@@ -105,6 +109,7 @@ struct TftpTransferInput {
   AppHandle app;
   std::shared_ptr<TftpTransfers> transfers;
   std::shared_ptr<TftpSlot> slot;
+  std::uint64_t id = next_tftp_transfer_id();
 };
 
 void tftp_read_transfer(const TftpTransferInput& in);
@@ -122,7 +127,7 @@ TftpRefusal tftp_write_refusal(int err);
 std::string tftp_peer_text(const TftpPeer& peer);
 // One ERROR datagram from a fresh socket; failures ignored.
 void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message);
-void emit_tftp_transfer(const App& app, const std::string& filename, const char* direction,
+void emit_tftp_transfer(const App& app, std::uint64_t id, const std::string& filename, const char* direction,
                         const std::string& peer, std::uint64_t bytes, const char* status,
                         const std::string* error);
 

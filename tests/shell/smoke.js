@@ -98,6 +98,16 @@ await until(() => connected.length > 0, 10000);
 stopConnected();
 out.serialConnected = connected.length;
 
-// A save left open for the window's hook, which notes its dialog's title and cancels it.
+// The page's language reaches the window's own texts: the hook notes the menu
+// bar and the close question, both in Chinese from here on.
+const picker = document.querySelector("select[aria-label='Select language']");
+if (picker) {
+  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(picker, "zh");
+  picker.dispatchEvent(new Event("change", { bubbles: true }));
+}
+out.languagePicked = Boolean(picker);
+await wait(300);
+
+// A save left open for the window's hook, which notes its dialog's title and folder and cancels it.
 window.__vxSave = window.__VEXTORIN__.invoke("save_text_file", { filename: "smoke.md", contents: "x", title: "Save Smoke Report" });
 return out;

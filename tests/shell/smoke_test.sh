@@ -78,12 +78,19 @@ check(any(v.startswith("script-src") for v in r.get("violations", [])), "script-
 check(r.get("stayed") is True, "navigation away from the asset scheme refused")
 check(r.get("deepLinks") == [["xuqa://check?id=smoke123&v=1#k=key"]], "second launch handed its link over")
 check(r.get("serialConnected") == 1, "a serial session connected")
+check(r.get("languagePicked") is True, "the language picker was found")
 PY
 [ "$(cat "$ART/save-title.txt" 2>/dev/null)" = "Save Smoke Report" ] ||
   { echo "FAIL: the save dialog's title: $(cat "$ART/save-title.txt" 2>/dev/null)"; exit 1; }
 # Quit asked and was cancelled, the program stayed; closing asked and ended it.
-want="quit: 1 connected terminal session will end.
-close: 1 connected terminal session will end."
+# The page chose Chinese: the save dialog opens at home (no documents folder
+# here), never in the working folder, and the window's own texts follow.
+[ "$(cat "$ART/save-folder.txt" 2>/dev/null)" = "$ART" ] ||
+  { echo "FAIL: the save dialog's folder: $(cat "$ART/save-folder.txt" 2>/dev/null)"; exit 1; }
+[ "$(cat "$ART/menu.txt" 2>/dev/null)" = "文件 编辑 帮助" ] ||
+  { echo "FAIL: the menu bar in the page's language: $(cat "$ART/menu.txt" 2>/dev/null)"; exit 1; }
+want="quit: 1 个已连接的终端会话将会结束。
+close: 1 个已连接的终端会话将会结束。"
 [ "$(cat "$ART/close.txt" 2>/dev/null)" = "$want" ] ||
   { echo "FAIL: closing with a connected session: $(cat "$ART/close.txt" 2>/dev/null)"; exit 1; }
 [ -s "$ART/screenshot.png" ] || { echo "FAIL: no screenshot"; exit 1; }

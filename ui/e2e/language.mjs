@@ -72,7 +72,8 @@ const SKIP = [
   "style",
 ].join(",");
 
-async function englishOnScreen(page, where) {
+/** `typed`: values the test itself entered, which messages quote back as data. */
+async function englishOnScreen(page, where, typed = []) {
   const found = await page.evaluate(
     ({ skip }) => {
       const out = [];
@@ -83,9 +84,9 @@ async function englishOnScreen(page, where) {
         const text = walker.currentNode.textContent.trim();
         if (el && text && visible(el)) out.push(text);
       }
-      for (const el of document.querySelectorAll("[title],[placeholder],[aria-label]")) {
+      for (const el of document.querySelectorAll("[title],[placeholder],[aria-label],[aria-description]")) {
         if (el.closest(skip)) continue;
-        for (const a of ["title", "placeholder", "aria-label"]) {
+        for (const a of ["title", "placeholder", "aria-label", "aria-description"]) {
           const v = el.getAttribute(a);
           if (v && v.trim()) out.push(v.trim());
         }
@@ -97,8 +98,9 @@ async function englishOnScreen(page, where) {
   const bad = [];
   for (const text of found) {
     if (allowedOn(text, where)) continue;
+    const said = typed.reduce((rest, v) => rest.split(v).join(" "), text);
     // Words with digits are values (identifiers, addresses, sizes), not texts.
-    const words = (text.match(/[A-Za-z][A-Za-z0-9._+-]*[A-Za-z0-9]/g) ?? []).filter(
+    const words = (said.match(/[A-Za-z][A-Za-z0-9._+-]*[A-Za-z0-9]/g) ?? []).filter(
       (w) => !/\d/.test(w) && !WORDS.has(w) && !allowedOn(w, where),
     );
     if (words.length) bad.push(`${where}: "${text}" (${words.join(", ")})`);
@@ -130,7 +132,8 @@ async function sweepTabs(page, where) {
 }
 
 async function startIn(context, lang, mode, fixtures) {
-  await installFakeBridge(context, { is_npcap_available: true, list_interfaces: IFACES, ...fixtures });
+  // The capture-driver check is left unanswered, as in the browser preview.
+  await installFakeBridge(context, { list_interfaces: IFACES, ...fixtures });
   await context.addInitScript(
     ({ l, m }) => {
       if (sessionStorage.getItem("vx-seeded")) return;
@@ -175,6 +178,53 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
       await page.goto(url);
       await page.locator("main h1").first().waitFor();
       const bad = await sweepTabs(page, "guided");
+      report(bad);
+    },
+  },
+  {
+    name: `${lang}: the back end's errors (DNS, SNMP, a system error under its lead) read in the language`,
+    async run({ context, page, url }) {
+      await startIn(context, lang, "pro", {
+        dns_lookup: { err: "no records found for nowhere.example A (NXDOMAIN)" },
+        snmp_get: { err: "SNMP get failed: operation timed out" },
+        snmp_walk: { err: "'127.0.0.1:16161' is not a valid IP address" },
+        tftp_start: { err: "Cannot access directory '/srv/tftp': Permission denied (os error 13)" },
+      });
+      const bad = [];
+      const TYPED = ["nowhere.example", "/srv/tftp"];
+      // Each step's alert is a new one: wait until the alerts on screen change.
+      const alertAfter = async (where, act) => {
+        const before = (await page.getByRole("alert").allTextContents()).join("|");
+        await act();
+        await page.waitForFunction(
+          (prev) => [...document.querySelectorAll("[role=alert]")].map((a) => a.textContent).join("|") !== prev,
+          before,
+        );
+        bad.push(...(await englishOnScreen(page, where, TYPED)));
+      };
+      await page.goto(`${url}#/diagnostics`);
+      await page.locator("main h1").first().waitFor();
+      const name = page.locator("main input").first();
+      await name.fill("nowhere.example");
+      await alertAfter("/diagnostics dns error", () => name.press("Enter"));
+
+      await page.goto(`${url}#/devices`);
+      await page.locator("main h1").first().waitFor();
+      const host = page.locator('main input[placeholder="192.168.1.1"]');
+      await host.fill("127.0.0.1:16161");
+      await alertAfter("/devices snmp get error", () => host.press("Enter"));
+      await alertAfter("/devices snmp walk error", () => page.locator('main input[placeholder="1.3.6.1.2.1.1"]').press("Enter"));
+
+      await page.getByRole("tab").nth(1).click();
+      await page.locator('main input[placeholder="/home/me/tftproot"]').fill("/srv/tftp");
+      const start = { zh: "启动服务器", hi: "सर्वर शुरू करें" }[lang];
+      await alertAfter("/devices tftp error", () => page.getByRole("button", { name: start }).click());
+      const alerts = await page.getByRole("alert").allTextContents();
+      // The system error keeps the folder it is about.
+      assert.ok(
+        alerts.some((a) => a.includes("/srv/tftp")),
+        alerts.join(" | "),
+      );
       report(bad);
     },
   },

@@ -17,6 +17,7 @@ TEST(AccessList, DecidesPerOperationWindowAndOrigin) {
       {"opener:open_url", "main", true, true},
       {"fs:write_file", "main", true, true},
       {"updater:check", "main", true, true},
+      {"window:set_language", "main", true, true},
       {"window:inner_size", "other", true, false},  // only the window "main"
       {"window:inner_size", "main2", true, false},
       {"window:inner_size", "main", false, false},    // remote pages get nothing

@@ -215,8 +215,12 @@ TEST_F(Dns, ChosenServerIsTheOnlySource) {
   EXPECT_EQ(dump_json(chosen.value["records"]),
             R"([{"name":"hosts.example.test.","rtype":"A","ttl":300,"value":"192.0.2.50"}])");
   EXPECT_FALSE(lookup("localhost", "A", "127.0.0.1").ok);  // not in the server's zones
-  // The system configuration still reads the hosts file first.
-  EXPECT_EQ(values(lookup("hosts.example.test", "A")), Json{"198.51.100.50"});
+  // The system configuration still reads the hosts file first; its answers
+  // carry no TTL, since no server sent one.
+  Answer local = lookup("hosts.example.test", "A");
+  ASSERT_TRUE(local.ok) << local.error;
+  EXPECT_EQ(dump_json(local.value["records"]),
+            R"([{"name":"hosts.example.test.","rtype":"A","ttl":null,"value":"198.51.100.50"}])");
 }
 
 // EDNS carries a longer answer over UDP; a truncated one is asked again over TCP.

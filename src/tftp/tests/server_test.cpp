@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -199,7 +200,8 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
   auto ev = finished(4);
   ASSERT_EQ(ev.size(), 8u);
   auto start = event_of(ev, "fw.bin", "start");
-  EXPECT_EQ(start, (Json{{"filename", "fw.bin"},
+  EXPECT_EQ(start, (Json{{"id", start["id"]},
+                         {"filename", "fw.bin"},
                          {"direction", "read"},
                          {"peer", start["peer"]},
                          {"bytes", 70000},
@@ -211,6 +213,31 @@ TEST_F(TftpServer, TftpHpaAndCurlDownloadAndUpload) {
   EXPECT_EQ(up["direction"], "write");
   EXPECT_EQ(up["bytes"], 1536);
   EXPECT_EQ(event_of(ev, "curl.bin", "done")["bytes"], 1536);
+  // One id per transfer: its start and its end carry it, no other transfer does.
+  std::set<std::uint64_t> ids;
+  for (const char* name : {"fw.bin", "sub/up.bin", "curl.bin"}) {
+    auto id = event_of(ev, name, "start")["id"];
+    ASSERT_TRUE(id.is_number_unsigned()) << name;
+    EXPECT_EQ(event_of(ev, name, "done")["id"], id) << name;
+    ids.insert(id.get<std::uint64_t>());
+  }
+  EXPECT_EQ(ids.size(), 3u);
+}
+
+TEST_F(TftpServer, StatusTellsWhatTheRunningServerServes) {
+  EXPECT_EQ(h.call("tftp_status").value, (Json{{"running", false}}));
+  int port = start(true);
+  EXPECT_EQ(
+      h.call("tftp_status").value,
+      (Json{{"running", true}, {"dir", fs::canonical(served).string()}, {"port", port}, {"writable", true}}));
+  // A replacement's own settings, never a mix with the one it replaced.
+  int second = start(false);
+  EXPECT_EQ(h.call("tftp_status").value, (Json{{"running", true},
+                                               {"dir", fs::canonical(served).string()},
+                                               {"port", second},
+                                               {"writable", false}}));
+  EXPECT_TRUE(h.call("tftp_stop").ok);
+  EXPECT_EQ(h.call("tftp_status").value, (Json{{"running", false}}));
 }
 
 TEST_F(TftpServer, ReadLockStepAndOnlyTimeoutsResend) {
@@ -314,7 +341,8 @@ TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
   ASSERT_EQ(ev.size(), 7u);  // stray datagrams give no event
   EXPECT_EQ(event_of(ev, "sub", "error")["error"], "read failed: Is a directory (os error 21)");
   auto denied = event_of(ev, "new.bin", "error");
-  EXPECT_EQ(denied, (Json{{"filename", "new.bin"},
+  EXPECT_EQ(denied, (Json{{"id", denied["id"]},
+                          {"filename", "new.bin"},
                           {"direction", "write"},
                           {"peer", denied["peer"]},
                           {"bytes", 0},

@@ -58,6 +58,14 @@ describe("back-end error texts", () => {
       'Command "ping" sent back an unexpected reply: reply should be an object, got nothing.',
       "La commande « ping » a renvoyé une réponse inattendue : reply devrait être un objet, reçu rien.",
     ],
+    // name lookups and SNMP, as a user meets them
+    ["zh", "no records found for nowhere.test A (NXDOMAIN)", "未找到 nowhere.test A 的记录（NXDOMAIN）"],
+    ["hi", "no records found for example.com MX", "example.com MX के लिए कोई रिकॉर्ड नहीं मिला"],
+    ["zh", "'127.0.0.1:16161' is not a valid IP address", "“127.0.0.1:16161”不是有效的 IP 地址"],
+    ["zh", "SNMP get failed: operation timed out", "SNMP 获取失败：操作超时"],
+    ["hi", "SNMP walk failed: operation timed out", "SNMP सबट्री पढ़ना विफल: समय समाप्त"],
+    ["zh", "Could not start pkexec: Permission denied (os error 13)", "无法启动 pkexec：权限被拒绝（系统错误 13）"],
+    ["zh", "Release 0.3.0 is not newer than the running version 0.3.1", "版本 0.3.0 并不比当前运行的版本 0.3.1 新"],
     // unknown texts and English stay as they came
     ["zh", "something nobody mapped", "something nobody mapped"],
     ["en", "Connection failed: Connection refused (os error 111)", "Connection failed: Connection refused (os error 111)"],

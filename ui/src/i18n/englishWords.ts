@@ -19,8 +19,8 @@ export function englishOnScreen(root: HTMLElement, fixed: readonly string[]): st
   const texts: string[] = [];
   const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) texts.push(walker.currentNode.textContent ?? "");
-  for (const el of root.querySelectorAll("[title],[placeholder],[aria-label]"))
-    for (const a of ["title", "placeholder", "aria-label"]) texts.push(el.getAttribute(a) ?? "");
+  for (const el of root.querySelectorAll("[title],[placeholder],[aria-label],[aria-description]"))
+    for (const a of ["title", "placeholder", "aria-label", "aria-description"]) texts.push(el.getAttribute(a) ?? "");
   // Longest first, so a label is not cut up by a shorter one inside it.
   const drop = [...fixed].sort((a, b) => b.length - a.length);
   return texts.map((text) => drop.reduce((rest, f) => rest.split(f).join(" "), text)).filter((text) => englishWords(text).length > 0);

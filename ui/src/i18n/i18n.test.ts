@@ -4,7 +4,7 @@ import { englishWords } from "./englishWords";
 import { LANGUAGES } from "./languages";
 import { expandPluralForms, pluralSuffix } from "./plural";
 import { RESOURCES } from "./resources";
-import { initI18n } from "./index";
+import { initI18n, LocaleStore } from "./index";
 
 type Tree = { [k: string]: string | Tree };
 
@@ -140,5 +140,29 @@ describe("plural forms", () => {
     initI18n();
     i18next.addResourceBundle("en", "common", { sample: { host: "Host {{host}}" } }, true, true);
     expect(i18next.getFixedT("en", "common")("sample.host", { host: "a<b>&c" })).toBe("Host a<b>&c");
+  });
+});
+
+describe("the window's own texts", () => {
+  it("follow the page's language: each change is told to the shell", async () => {
+    initI18n();
+    const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
+    window.__VEXTORIN__ = {
+      invoke: (cmd, args) => (calls.push({ cmd, args }), Promise.resolve(null)),
+      listen: () => () => {},
+      emit: () => {},
+    };
+    try {
+      LocaleStore.getState().setLocale("de");
+      LocaleStore.getState().setLocale("zh");
+      await Promise.resolve();
+      expect(calls.filter((c) => c.cmd === "shell:window:set_language").map((c) => c.args)).toEqual([
+        { language: "de" },
+        { language: "zh" },
+      ]);
+    } finally {
+      LocaleStore.getState().setLocale("en");
+      delete window.__VEXTORIN__;
+    }
   });
 });

@@ -1,7 +1,8 @@
 import i18next, { type i18n } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { create } from "zustand";
-import { setErrorTranslator } from "../lib/bridge";
+import { isDesktopShell, setErrorTranslator } from "../lib/bridge";
+import { command, ignored } from "../lib/command";
 import { readStored, writeStored } from "../lib/storage";
 import { translateBackendError } from "./backendErrors";
 import { isLanguageCode, type LanguageCode } from "./languages";
@@ -18,6 +19,13 @@ function buildResources() {
   return out;
 }
 
+const setShellLanguage = command<{ language: string }, void>("shell:window:set_language", ignored);
+
+/** The window's own texts (menu bar, close question) follow the page's language. */
+function tellShell(language: string): void {
+  if (isDesktopShell()) void setShellLanguage({ language }).catch(() => {});
+}
+
 /** Sets up the library once, with the stored language (an unknown code falls back to English texts). */
 export function initI18n(): i18n {
   if (!i18next.isInitialized) {
@@ -32,6 +40,8 @@ export function initI18n(): i18n {
       showSupportNotice: false,
     });
     setErrorTranslator((text) => translateBackendError(text, (key, values) => i18next.t(key, values)));
+    i18next.on("languageChanged", tellShell);
+    tellShell(i18next.language);
   }
   return i18next;
 }

@@ -1,6 +1,8 @@
-import { forwardRef, type ButtonHTMLAttributes } from "react";
+import { forwardRef, useState, type ButtonHTMLAttributes, type FocusEvent, type PointerEvent } from "react";
+import { createPortal } from "react-dom";
 import { LoaderCircle } from "lucide-react";
 import { classNames } from "./classNames";
+import { layers } from "./layers";
 
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive" | "outline";
 export type ButtonSize = "sm" | "md" | "lg" | "icon" | "icon-sm";
@@ -27,28 +29,108 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   loading?: boolean;
 }
 
+interface TipPlace {
+  x: number;
+  y: number;
+}
+
+/**
+ * The button's `title`, drawn by the page rather than by the window: a native tooltip stays on screen
+ * when its button goes away under a still pointer, this one goes with the button.
+ */
+function useTooltip(
+  title: string | undefined,
+  rest: Pick<ButtonProps, "onPointerEnter" | "onPointerLeave" | "onPointerDown" | "onFocus" | "onBlur">,
+) {
+  const [place, setPlace] = useState<TipPlace | null>(null);
+  if (!title) return { handlers: rest, tip: null };
+  const show = (el: HTMLElement) => {
+    const r = el.getBoundingClientRect();
+    setPlace({ x: r.left + r.width / 2, y: r.bottom + 6 });
+  };
+  const handlers = {
+    onPointerEnter: (e: PointerEvent<HTMLButtonElement>) => {
+      show(e.currentTarget);
+      rest.onPointerEnter?.(e);
+    },
+    onPointerLeave: (e: PointerEvent<HTMLButtonElement>) => {
+      setPlace(null);
+      rest.onPointerLeave?.(e);
+    },
+    onPointerDown: (e: PointerEvent<HTMLButtonElement>) => {
+      setPlace(null);
+      rest.onPointerDown?.(e);
+    },
+    onFocus: (e: FocusEvent<HTMLButtonElement>) => {
+      if (e.currentTarget.matches(":focus-visible")) show(e.currentTarget);
+      rest.onFocus?.(e);
+    },
+    onBlur: (e: FocusEvent<HTMLButtonElement>) => {
+      setPlace(null);
+      rest.onBlur?.(e);
+    },
+  };
+  const tip =
+    place &&
+    createPortal(
+      <span
+        role="tooltip"
+        className={classNames(
+          "pointer-events-none fixed max-w-xs -translate-x-1/2 rounded-md bg-popover px-2 py-1 text-xs text-popover-foreground shadow-md ring-1 ring-border",
+          layers.tooltip,
+        )}
+        style={{ left: place.x, top: place.y }}
+      >
+        {title}
+      </span>,
+      document.body,
+    );
+  return { handlers, tip };
+}
+
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant = "primary", size = "md", loading = false, disabled, className, children, type, ...rest },
+  {
+    variant = "primary",
+    size = "md",
+    loading = false,
+    disabled,
+    className,
+    children,
+    type,
+    title,
+    onPointerEnter,
+    onPointerLeave,
+    onPointerDown,
+    onFocus,
+    onBlur,
+    ...rest
+  },
   ref,
 ) {
+  const { handlers, tip } = useTooltip(title, { onPointerEnter, onPointerLeave, onPointerDown, onFocus, onBlur });
   return (
-    <button
-      ref={ref}
-      type={type ?? "button"}
-      disabled={disabled || loading}
-      aria-busy={loading || undefined}
-      className={classNames(
-        "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-[var(--radius)] font-medium transition",
-        "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background",
-        "disabled:pointer-events-none disabled:opacity-50",
-        variants[variant],
-        sizes[size],
-        className,
-      )}
-      {...rest}
-    >
-      {loading && <LoaderCircle className="size-4 animate-spin" aria-hidden="true" data-testid="button-spinner" />}
-      {children}
-    </button>
+    <>
+      <button
+        ref={ref}
+        type={type ?? "button"}
+        disabled={disabled || loading}
+        aria-busy={loading || undefined}
+        className={classNames(
+          "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-[var(--radius)] font-medium transition",
+          "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background",
+          "disabled:pointer-events-none disabled:opacity-50",
+          variants[variant],
+          sizes[size],
+          className,
+        )}
+        aria-description={title !== rest["aria-label"] ? title : undefined}
+        {...handlers}
+        {...rest}
+      >
+        {loading && <LoaderCircle className="size-4 animate-spin" aria-hidden="true" data-testid="button-spinner" />}
+        {children}
+      </button>
+      {tip}
+    </>
   );
 });

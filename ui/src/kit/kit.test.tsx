@@ -229,6 +229,24 @@ describe("classNames", () => {
   });
 });
 
+describe("Button tooltip", () => {
+  it("shows the title on hover and goes with its button", () => {
+    const { rerender } = render(<Button title="Switch to Advanced view">Advanced</Button>);
+    const btn = screen.getByRole("button", { name: "Advanced" });
+    expect(btn).not.toHaveAttribute("title");
+    expect(btn).toHaveAccessibleDescription("Switch to Advanced view");
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    fireEvent.pointerEnter(btn);
+    expect(screen.getByRole("tooltip")).toHaveTextContent("Switch to Advanced view");
+    fireEvent.pointerLeave(btn);
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    fireEvent.pointerEnter(btn);
+    // The pointer has not moved, but the button is gone: so is its tooltip.
+    rerender(<span>Simple</span>);
+    expect(screen.queryByRole("tooltip")).toBeNull();
+  });
+});
+
 describe("CopyButton", () => {
   afterEach(() => {
     vi.useRealTimers();

@@ -9,4 +9,6 @@ export const layers = {
   workerPanel: "z-[60]",
   /** The update prompt stays reachable over everything else. */
   updatePrompt: "z-[70]",
+  /** A button's tooltip, over whatever layer holds the button. */
+  tooltip: "z-[80]",
 } as const;

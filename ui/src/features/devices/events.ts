@@ -1,8 +1,9 @@
 import { ignored, number, shape, text } from "../../lib/command";
 import { event } from "../../lib/events";
 
-/** A step of one transfer of the TFTP server. */
+/** A step of one transfer of the TFTP server; every step of one transfer has its `id`. */
 export interface TftpTransfer {
+  id: number;
   filename: string;
   direction: string;
   peer: string;
@@ -25,7 +26,7 @@ export interface SyslogMessage {
 
 export const onTftpTransfer = event(
   "tftp://transfer",
-  shape<TftpTransfer>({ filename: text, direction: text, peer: text, bytes: number, status: text }),
+  shape<TftpTransfer>({ id: number, filename: text, direction: text, peer: text, bytes: number, status: text }),
 );
 /** The TFTP listener failed by itself (its text is in the payload). */
 export const onTftpStopped = event("tftp://stopped", ignored);

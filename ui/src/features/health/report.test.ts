@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
-import { deriveFindings, isHealthy, isWireless, latencyGrade, PREVIEW_REPORT, type HealthReport } from "./report";
+import { adviceKey, deriveFindings, isHealthy, isWireless, latencyGrade, PREVIEW_REPORT, type HealthReport } from "./report";
 
 const r = (patch: Partial<HealthReport>): HealthReport => ({ ...PREVIEW_REPORT, ...patch });
 const keys = (report: HealthReport, retransPct?: number | null) =>
@@ -92,4 +92,12 @@ describe("isHealthy and grades", () => {
   ])("wireless %j -> %s", (patch, wireless) => {
     expect(isWireless(r(patch))).toBe(wireless);
   });
+});
+
+describe("adviceKey", () => {
+  it.each<[string, Partial<HealthReport>, string]>([
+    ["no answer from the gateway either", { online: false, gatewayLatencyMs: null, gatewayMac: null }, "health.advice.offline"],
+    ["the gateway answers a ping", { online: false, gatewayLatencyMs: 3, gatewayMac: null }, "health.advice.offlineBeyondRouter"],
+    ["only the gateway's MAC is known", { online: false, gatewayLatencyMs: null }, "health.advice.offlineBeyondRouter"],
+  ])("offline, %s", (_, patch, key) => expect(adviceKey("offline", r(patch))).toBe(key));
 });

@@ -95,6 +95,25 @@ export function deriveFindings(report: HealthReport, speed?: SpeedResult | null)
   return out;
 }
 
+/** The gateway answered (a ping or its MAC): a fault is then beyond the router, not in the local link. */
+export function gatewayAnswers(report: HealthReport | null | undefined): boolean {
+  return report != null && (report.gatewayLatencyMs != null || report.gatewayMac != null);
+}
+
+/** The advice under a finding, by the facts of the report it came from. */
+export function adviceKey(key: FindingKey, report: HealthReport | null | undefined): string {
+  switch (key) {
+    case "offline":
+      return gatewayAnswers(report) ? "health.advice.offlineBeyondRouter" : "health.advice.offline";
+    case "high-latency":
+      return "health.advice.highLatency";
+    case "dns-fail":
+      return "health.advice.dnsFail";
+    default:
+      return "health.advice.other";
+  }
+}
+
 export function isHealthy(report: HealthReport | null | undefined): boolean {
   if (!report) return false;
   // A critical finding (a half-duplex link) is never shown under a healthy verdict.

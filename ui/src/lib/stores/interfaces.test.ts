@@ -55,6 +55,13 @@ describe("InterfaceStore.refresh", () => {
     expect(InterfaceStore.getState()).toMatchObject({ list: [], npcapAvailable: false });
   });
 
+  it("takes a check that gets no answer as no missing driver", async () => {
+    fake = installFakeBridge((cmd) => (cmd === "is_npcap_available" ? null : [iface({})]));
+    await InterfaceStore.getState().refresh();
+    expect(InterfaceStore.getState()).toMatchObject({ npcapAvailable: true });
+    expect(InterfaceStore.getState().list).toHaveLength(1);
+  });
+
   it("keeps the previous list when a call fails", async () => {
     InterfaceStore.setState({ list: [iface({ name: "old" })] });
     fake = installFakeBridge((cmd) => {

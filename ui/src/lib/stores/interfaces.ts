@@ -55,7 +55,8 @@ export const InterfaceStore = create<InterfaceState>((set, get) => ({
     }
     let available: boolean;
     try {
-      available = Boolean(await isNpcapAvailable());
+      // Only a back end that says the driver is missing gets the banner; no answer is no news.
+      available = (await isNpcapAvailable()) !== false;
     } catch {
       return;
     }

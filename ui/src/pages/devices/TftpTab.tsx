@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
@@ -8,10 +8,22 @@ import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 export function TftpTab() {
   const { t } = useTranslation("common");
-  const { tftpRunning, tftpPort, tftpTransfers } = DeviceServicesStore();
-  const [dir, setDir] = useState("");
-  const [portText, setPortText] = useState("6900");
-  const [writable, setWritable] = useState(false);
+  const { tftpRunning, tftpPort, tftpServing, tftpTransfers } = DeviceServicesStore();
+  const [dir, setDir] = useState(tftpServing?.dir ?? "");
+  const [portText, setPortText] = useState(tftpPort === null ? "6900" : String(tftpPort));
+  const [writable, setWritable] = useState(tftpServing?.writable ?? false);
+  // The server outlives the page: what it serves comes from the back end each time the tab opens.
+  useEffect(() => {
+    void DeviceServicesStore.getState()
+      .loadTftp()
+      .catch(() => {});
+  }, []);
+  useEffect(() => {
+    if (!tftpRunning || !tftpServing) return;
+    setDir(tftpServing.dir);
+    setWritable(tftpServing.writable);
+    if (tftpPort !== null) setPortText(String(tftpPort));
+  }, [tftpRunning, tftpServing, tftpPort]);
   const { error, busy, toggle } = useServiceToggle({
     running: tftpRunning,
     stop: () => DeviceServicesStore.getState().stopTftp(),
@@ -52,7 +64,7 @@ export function TftpTab() {
             onToggle={toggle}
             status={t("devices.tftp.serving", {
               port: tftpPort,
-              mode: writable ? t("devices.tftp.modeReadWrite") : t("devices.tftp.modeReadOnly"),
+              mode: (tftpServing?.writable ?? writable) ? t("devices.tftp.modeReadWrite") : t("devices.tftp.modeReadOnly"),
             })}
             startLabel={t("devices.tftp.startButton")}
             stopLabel={t("devices.tftp.stopButton")}

@@ -1,4 +1,4 @@
-import { command, ignored, listOf, number, shape, text } from "../../lib/command";
+import { boolean, command, ignored, listOf, number, shape, text } from "../../lib/command";
 
 export interface SnmpRow {
   oid: string;
@@ -16,6 +16,14 @@ export const snmpWalk = command<{ host: string; community: string; oid: string }
 /** Starts the TFTP server; the reply is the port it bound. */
 export const tftpStart = command<{ dir: string; port: number; writable: boolean }, number>("tftp_start", number);
 export const tftpStop = command<void, void>("tftp_stop", ignored);
+/** The running server's folder, port and mode, or `{ running: false }`. */
+export interface TftpStatus {
+  running: boolean;
+  dir?: string;
+  port?: number;
+  writable?: boolean;
+}
+export const tftpStatus = command<void, TftpStatus>("tftp_status", shape<TftpStatus>({ running: boolean }));
 /** Starts the syslog receiver; the reply is the port it bound. */
 export const syslogStart = command<{ port: number }, number>("syslog_start", number);
 export const syslogStop = command<void, void>("syslog_stop", ignored);

@@ -60,7 +60,15 @@ describe("DeviceServicesStore", () => {
     const fake = installFakeBridge();
     wireDeviceEvents();
     for (let i = 0; i <= MAX_TRANSFERS; i++) {
-      fake.emit("tftp://transfer", { filename: `f${i}`, direction: "read", peer: "127.0.0.1:1", bytes: i, status: "start", error: null });
+      fake.emit("tftp://transfer", {
+        id: i,
+        filename: `f${i}`,
+        direction: "read",
+        peer: "127.0.0.1:1",
+        bytes: i,
+        status: "start",
+        error: null,
+      });
     }
     for (let i = 0; i <= MAX_MESSAGES; i++) fake.emit("syslog://message", msg(6, `m${i}`));
     const s = DeviceServicesStore.getState();
@@ -70,6 +78,22 @@ describe("DeviceServicesStore", () => {
     expect(s.syslogMessages).toHaveLength(MAX_MESSAGES);
     expect(s.syslogMessages.at(-1)!.message).toBe("m1");
     expect(new Set(s.syslogMessages.map((m) => m.id)).size).toBe(MAX_MESSAGES);
+  });
+
+  it("keeps one row per transfer, updated in place until it ends", () => {
+    const fake = installFakeBridge();
+    wireDeviceEvents();
+    const step = (id: number, filename: string, bytes: number, status: string) =>
+      fake.emit("tftp://transfer", { id, filename, direction: "read", peer: "127.0.0.1:5000", bytes, status, error: null });
+    step(1, "a.bin", 2048, "start");
+    step(2, "b.bin", 10, "start");
+    step(1, "a.bin", 2048, "done");
+    step(2, "b.bin", 3, "error");
+    const rows = DeviceServicesStore.getState().tftpTransfers;
+    expect(rows.map((r) => [r.filename, r.status, r.bytes])).toEqual([
+      ["b.bin", "error", 3],
+      ["a.bin", "done", 2048],
+    ]);
   });
 
   it("a failed start leaves the state alone; a failed stop still shows it stopped", async () => {
@@ -98,7 +122,7 @@ describe("DevicesPage", () => {
     render(<DevicesPage />);
     await userEvent.click(screen.getByRole("button", { name: "Get" }));
     expect(screen.getByRole("alert")).toHaveTextContent("Enter the SNMP agent's IP address.");
-    expect(fake.calls).toHaveLength(0);
+    expect(fake.calls.filter((c) => c.cmd === "tftp_start")).toHaveLength(0);
   });
 
   it("SNMP: Get sends split OIDs and the community as typed; quick picks query their OID", async () => {
@@ -155,7 +179,7 @@ describe("DevicesPage", () => {
       await userEvent.click(screen.getByRole("button", { name: "Start server" }));
       expect(screen.getByRole("alert")).toHaveTextContent("Port must be 1–65535.");
     }
-    expect(fake.calls).toHaveLength(0);
+    expect(fake.calls.filter((c) => c.cmd === "tftp_start")).toHaveLength(0);
   });
 
   it("TFTP: a start shows the serving line with the mode", async () => {
@@ -165,8 +189,20 @@ describe("DevicesPage", () => {
     await fill("Serve directory", "/srv/tftp");
     await userEvent.click(screen.getByRole("button", { name: /Read-only/ }));
     await userEvent.click(screen.getByRole("button", { name: "Start server" }));
-    expect(fake.calls).toEqual([{ cmd: "tftp_start", args: { dir: "/srv/tftp", port: 6900, writable: true } }]);
+    expect(fake.calls.filter((c) => c.cmd === "tftp_start")).toEqual([
+      { cmd: "tftp_start", args: { dir: "/srv/tftp", port: 6900, writable: true } },
+    ]);
     expect(await screen.findByText("Serving on UDP :6900 (read + write)")).toBeInTheDocument();
+  });
+
+  it("TFTP: opened again, the tab shows the running server as the back end reports it", async () => {
+    installFakeBridge((cmd) => (cmd === "tftp_status" ? { running: true, dir: "/srv/tftp", port: 6901, writable: true } : null));
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
+    expect(await screen.findByText("Serving on UDP :6901 (read + write)")).toBeInTheDocument();
+    expect(screen.getByLabelText("Serve directory")).toHaveValue("/srv/tftp");
+    expect(screen.getByLabelText("Port")).toHaveValue("6901");
+    expect(screen.getByRole("button", { name: /Read \+ Write/ })).toHaveAttribute("aria-pressed", "true");
   });
 
   it("syslog: messages the window dropped are counted in view until cleared", async () => {

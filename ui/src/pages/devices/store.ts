@@ -10,7 +10,7 @@ import {
   type SyslogMessage,
   type TftpTransfer,
 } from "../../features/devices/events";
-import { syslogStart, syslogStop, tftpStart, tftpStop } from "./commands";
+import { syslogStart, syslogStop, tftpStart, tftpStatus, tftpStop } from "./commands";
 
 export type { SyslogMessage, TftpTransfer };
 
@@ -25,10 +25,20 @@ function stamp<T>(payload: T): Logged<T> {
   return { ...payload, id: `dev-${now}-${counter++}`, ts: now };
 }
 
+/** A transfer's row: its latest step, where its first step arrived. */
+export type TransferRow = TftpTransfer & { ts: number };
+
+/** What the running TFTP server serves, as the back end says. */
+export interface TftpServing {
+  dir: string;
+  writable: boolean;
+}
+
 interface DeviceServicesState {
   tftpRunning: boolean;
   tftpPort: number | null;
-  tftpTransfers: Logged<TftpTransfer>[];
+  tftpServing: TftpServing | null;
+  tftpTransfers: TransferRow[];
   syslogRunning: boolean;
   syslogPort: number | null;
   syslogMessages: Logged<SyslogMessage>[];
@@ -36,6 +46,8 @@ interface DeviceServicesState {
   syslogDropped: number;
   startTftp: (dir: string, port: number, writable: boolean) => Promise<void>;
   stopTftp: () => Promise<void>;
+  /** Takes the running server's state from the back end (the page may have been away). */
+  loadTftp: () => Promise<void>;
   addTransfer: (t: TftpTransfer) => void;
   clearTransfers: () => void;
   startSyslog: (port: number) => Promise<void>;
@@ -48,6 +60,7 @@ interface DeviceServicesState {
 export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
   tftpRunning: false,
   tftpPort: null,
+  tftpServing: null,
   tftpTransfers: [],
   syslogRunning: false,
   syslogPort: null,
@@ -56,13 +69,27 @@ export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
   startTftp: async (dir, port, writable) => {
     if (!isDesktopShell()) return;
     const bound = await tftpStart({ dir, port, writable });
-    set({ tftpRunning: true, tftpPort: bound });
+    set({ tftpRunning: true, tftpPort: bound, tftpServing: { dir, writable } });
   },
   stopTftp: async () => {
     await tftpStop().catch(() => {});
-    set({ tftpRunning: false, tftpPort: null });
+    set({ tftpRunning: false, tftpPort: null, tftpServing: null });
   },
-  addTransfer: (t) => set((s) => ({ tftpTransfers: [stamp(t), ...s.tftpTransfers].slice(0, MAX_TRANSFERS) })),
+  loadTftp: async () => {
+    if (!isDesktopShell()) return;
+    const s = await tftpStatus();
+    if (s.running && typeof s.port === "number")
+      set({ tftpRunning: true, tftpPort: s.port, tftpServing: { dir: s.dir ?? "", writable: s.writable === true } });
+    else set({ tftpRunning: false, tftpPort: null, tftpServing: null });
+  },
+  addTransfer: (t) =>
+    set((s) => {
+      const at = s.tftpTransfers.findIndex((r) => r.id === t.id);
+      if (at < 0) return { tftpTransfers: [{ ...t, ts: Date.now() }, ...s.tftpTransfers].slice(0, MAX_TRANSFERS) };
+      const rows = s.tftpTransfers.slice();
+      rows[at] = { ...t, ts: rows[at].ts };
+      return { tftpTransfers: rows };
+    }),
   clearTransfers: () => set({ tftpTransfers: [] }),
   startSyslog: async (port) => {
     if (!isDesktopShell()) return;
@@ -89,7 +116,7 @@ export function wireDeviceEvents(): void {
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
   void onSyslogMessage((m) => s().addMessage(m)).catch(() => {});
   void onSyslogStopped(() => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
-  void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null })).catch(() => {});
+  void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null, tftpServing: null })).catch(() => {});
   void onEventsDropped((counts) => {
     const n = counts["syslog://message"];
     if (n > 0) s().addDropped(n);

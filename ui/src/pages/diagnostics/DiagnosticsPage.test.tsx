@@ -56,6 +56,22 @@ describe("DiagnosticsPage", () => {
     expect(fake.calls.at(-1)!.args.server).toBe("1.1.1.1");
   });
 
+  it("DNS shows a server's TTL and none for an answer of the hosts file", async () => {
+    installFakeBridge(() => ({
+      records: [
+        { name: "printer.lan.", rtype: "A", ttl: null, value: "198.51.100.7" },
+        { name: "www.example.com.", rtype: "A", ttl: 300, value: "192.0.2.1" },
+      ],
+      queryMs: 1,
+      resolver: "system",
+    }));
+    render(<DiagnosticsPage />);
+    await userEvent.click(screen.getByRole("button", { name: "Lookup" }));
+    const items = await screen.findAllByRole("listitem");
+    expect(items[0]).not.toHaveTextContent("TTL");
+    expect(items[1]).toHaveTextContent("TTL 300");
+  });
+
   it("propagation asks all eight resolvers; an empty answer fails its row", async () => {
     const fake = installFakeBridge((_cmd, args) => {
       if (args.server === "9.9.9.9") throw new Error("timed out");

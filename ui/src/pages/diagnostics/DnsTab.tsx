@@ -67,7 +67,7 @@ export function DnsTab() {
               <li key={i} className="flex items-center gap-3 rounded-lg bg-surface-container px-3 py-2">
                 <Badge>{r.rtype}</Badge>
                 <span className="min-w-0 flex-1 font-mono text-sm break-words">{r.value}</span>
-                <span className="font-mono text-xs text-muted-foreground">TTL {r.ttl}</span>
+                {r.ttl !== null && <span className="font-mono text-xs text-muted-foreground">TTL {r.ttl}</span>}
                 <CopyButton value={r.value} />
               </li>
             ))}

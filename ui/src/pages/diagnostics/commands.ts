@@ -23,7 +23,8 @@ export interface PortResult {
 export interface DnsRecord {
   name: string;
   rtype: string;
-  ttl: number;
+  /** Null for an answer of the hosts file: no server sent a TTL. */
+  ttl: number | null;
   value: string;
 }
 export interface DnsResult {

@@ -97,6 +97,17 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     expect(items[1]).toHaveTextContent("Weak WiFi signal");
   });
 
+  it("offline with the gateway answering speaks of the link beyond the router and traces past it", async () => {
+    installFakeBridge((cmd) => (cmd === "health_check" ? report({ online: false, latencyMs: null, gatewayLatencyMs: 2 }) : null));
+    page();
+    await scan();
+    const item = screen.getAllByRole("listitem")[0];
+    expect(item).toHaveTextContent("No internet connectivity");
+    expect(item).toHaveTextContent(/modem.*provider.*upstream firewall/);
+    expect(item).not.toHaveTextContent(/router power/);
+    expect(within(item).getByRole("button", { name: "Trace path" })).toBeInTheDocument();
+  });
+
   it("a healthy verdict still lists warnings and notes, each with its fix", async () => {
     installFakeBridge((cmd) =>
       cmd === "health_check" ? report({ interface: "eth0", pmtu: 1400, httpTtfbMs: 900, inputErrors: 3 }) : null,

@@ -4,7 +4,7 @@ import { Badge, Button, Card } from "../../kit";
 import { SpeedTestStore } from "../../features/speed/store";
 import { useOpenTool, useTracePath } from "./nav";
 import { catalogueFor, hasApplicableFix } from "../../features/health/remediation/catalogue";
-import type { FindingKey, HealthFinding, Severity } from "../../features/health/report";
+import { adviceKey, gatewayAnswers, type FindingKey, type HealthFinding, type Severity } from "../../features/health/report";
 import { deriveFindings, HealthStore, isHealthy } from "../../features/health/store";
 
 export const severityVariant: Record<Severity, "destructive" | "warning" | "info"> = {
@@ -17,8 +17,16 @@ function FindingAction({ k }: { k: FindingKey }) {
   const { t } = useTranslation();
   const open = useOpenTool();
   const trace = useTracePath();
-  const gateway = HealthStore((s) => s.report?.gateway ?? null);
+  const report = HealthStore((s) => s.report);
+  const gateway = report?.gateway ?? null;
   if (k === "offline") {
+    // With the gateway answering, the trace that helps is the one that goes past it.
+    if (gatewayAnswers(report))
+      return (
+        <Button size="sm" variant="outline" onClick={() => trace(report?.publicAnchor)}>
+          {t("health.actions.tracePath")}
+        </Button>
+      );
     return (
       <Button size="sm" variant="outline" onClick={() => (gateway ? trace(gateway) : open("/path"))}>
         {t("health.actions.traceGateway")}
@@ -42,12 +50,6 @@ function FindingAction({ k }: { k: FindingKey }) {
   return null;
 }
 
-const ADVICE: Partial<Record<FindingKey, string>> = {
-  offline: "health.advice.offline",
-  "high-latency": "health.advice.highLatency",
-  "dns-fail": "health.advice.dnsFail",
-};
-
 function FindingList({ findings, onFix }: { findings: HealthFinding[]; onFix: (k: FindingKey) => void }) {
   const { t } = useTranslation();
   const report = HealthStore((s) => s.report);
@@ -70,7 +72,7 @@ function FindingList({ findings, onFix }: { findings: HealthFinding[]; onFix: (k
             )}
             <FindingAction k={f.key} />
           </div>
-          <p className="mt-2 text-sm text-on-surface-variant">{t(ADVICE[f.key] ?? "health.advice.other")}</p>
+          <p className="mt-2 text-sm text-on-surface-variant">{t(adviceKey(f.key, report))}</p>
         </li>
       ))}
     </ul>

@@ -56,6 +56,15 @@ describe("SettingsPage", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("does not update itself");
   });
 
+  it("says the update server is asked at each start and on the button; nothing new reads Up to date", async () => {
+    installFakeBridge(() => null);
+    render(<SettingsPage />);
+    expect(screen.getByText(/at each start and when you click Check now/)).toBeInTheDocument();
+    expect(screen.queryByText("Manual")).toBeNull();
+    await userEvent.setup().click(screen.getByRole("button", { name: "Check for updates" }));
+    expect(await screen.findByText("Up to date")).toBeInTheDocument();
+  });
+
   it("the theme choice switches the store", async () => {
     ThemeStore.getState().setTheme("light");
     render(<SettingsPage />);

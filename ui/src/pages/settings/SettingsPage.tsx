@@ -121,7 +121,7 @@ function UpdateControl() {
     <div className="flex items-center gap-3">
       {st.state === "available" ? (
         <Button size="sm" onClick={() => void install()}>
-          <Download /> Install {st.version}
+          <Download /> {t("settings.installVersion", { version: st.version })}
         </Button>
       ) : (
         <Button size="sm" variant="secondary" loading={busy} onClick={() => void check()}>
@@ -183,7 +183,7 @@ export default function SettingsPage() {
         <Section title={t("settings.softwareUpdatesTitle")} description={t("settings.softwareUpdatesDescription")}>
           <Card className={rows}>
             <SettingRow label={t("settings.updateModeLabel")} desc={t("settings.updateModeDesc")}>
-              <Badge variant="secondary">{t("settings.manualBadge")}</Badge>
+              <Badge variant="secondary">{t("settings.checkBadge")}</Badge>
             </SettingRow>
             <SettingRow label={t("settings.checkNowLabel")} desc={t("settings.checkNowDesc")}>
               <UpdateControl />

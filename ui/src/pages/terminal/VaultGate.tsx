@@ -22,6 +22,17 @@ export function VaultGate() {
   // A new vault needs a long enough password typed twice alike; the button waits for that.
   const ready = creating ? master.length >= MIN_MASTER_LENGTH && confirm === master : master.length > 0;
   const awaitingConfirm = creating && !tooShort && master.length > 0 && confirm.length === 0;
+  // Why "Create vault" cannot be pressed yet, in every state of the form.
+  const blocked =
+    !creating || ready
+      ? null
+      : master.length === 0
+        ? t("terminal.vault.needMaster")
+        : tooShort
+          ? t("terminal.vault.tooShort")
+          : confirm.length === 0
+            ? t("terminal.vault.confirmHint")
+            : t("terminal.vault.mismatch");
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -65,9 +76,21 @@ export function VaultGate() {
               {vaultError === "preview" ? t("terminal.vault.preview") : vaultError}
             </p>
           )}
-          <Button type="submit" disabled={!ready} loading={busy}>
+          <Button
+            type="submit"
+            disabled={!ready}
+            loading={busy}
+            title={blocked ?? undefined}
+            aria-describedby={blocked && master.length === 0 ? "vault-create-blocked" : undefined}
+          >
             {creating ? t("terminal.vault.create") : t("terminal.vault.unlock")}
           </Button>
+          {/* The fields say the other reasons beside themselves; an empty form has no field to say it. */}
+          {blocked && master.length === 0 && (
+            <p id="vault-create-blocked" className="text-xs text-on-surface-variant">
+              {blocked}
+            </p>
+          )}
         </form>
       </Card>
     </div>

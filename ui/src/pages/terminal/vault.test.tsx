@@ -36,7 +36,7 @@ describe("VaultGate", () => {
   });
 
   it.each([
-    { master: "", confirm: "", reason: null, error: false },
+    { master: "", confirm: "", reason: "Enter a master password of at least 12 characters.", error: false },
     { master: "12345678901", confirm: "", reason: "Use at least 12 characters.", error: true },
     { master: "123456789012", confirm: "", reason: "Enter the same password again.", error: false },
     { master: "123456789012", confirm: "12345678901x", reason: "Passwords don't match.", error: true },
@@ -47,11 +47,14 @@ describe("VaultGate", () => {
     fireEvent.change(screen.getByLabelText("Confirm master password"), { target: { value: confirm } });
     const create = screen.getByRole("button", { name: "Create vault" });
     if (reason === null) {
-      expect(create).toHaveProperty("disabled", master === "");
+      expect(create).toBeEnabled();
       return;
     }
     expect(create).toBeDisabled();
-    expect(screen.getByText(reason)).toHaveClass(error ? "text-destructive" : "text-muted-foreground");
+    expect(create).toHaveAccessibleDescription(reason);
+    expect(screen.getByText(reason)).toHaveClass(
+      error ? "text-destructive" : master === "" ? "text-on-surface-variant" : "text-muted-foreground",
+    );
   });
 
   it("a wrong master password shows the back end's text and empties the field", async () => {

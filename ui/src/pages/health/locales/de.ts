@@ -51,6 +51,8 @@ export default {
     advice: {
       offline:
         "Prüfen Sie die Stromversorgung des Routers und die Ethernet-/WLAN-Verbindung. Mit einem Trace zum lokalen Gateway lässt sich das Verbindungsproblem eingrenzen.",
+      offlineBeyondRouter:
+        "Ihr Router antwortet, aber nichts dahinter: Der Fehler liegt jenseits des Routers. Prüfen Sie das Modem und seine Leitung, fragen Sie Ihren Anbieter nach einer Störung und prüfen Sie, ob eine vorgelagerte Firewall den Verkehr sperrt. Verfolgen Sie den Pfad, um zu sehen, wo er endet.",
       highLatency:
         "Hohe Latenz kann durch Überlastung im lokalen Netz (Bufferbloat) oder eine gestörte Leitung entstehen. Führen Sie einen Geschwindigkeitstest durch, um die Bandbreite zu prüfen.",
       dnsFail:

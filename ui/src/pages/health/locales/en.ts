@@ -51,6 +51,8 @@ export default {
     advice: {
       offline:
         "Check your router power and physical Ethernet/WiFi connection. You can trace to your local gateway to isolate the link issue.",
+      offlineBeyondRouter:
+        "Your router answers, but nothing beyond it does: the fault lies past the router. Check the modem and its line, ask your provider about an outage, and check for an upstream firewall that blocks traffic. Trace the path to see where it stops.",
       highLatency:
         "High latency can be caused by local network congestion (bufferbloat) or physical line degradation. Run a speed test to check bandwidth.",
       dnsFail:

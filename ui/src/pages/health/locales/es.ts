@@ -51,6 +51,8 @@ export default {
     advice: {
       offline:
         "Comprueba la alimentación del router y la conexión Ethernet/Wi-Fi. Puedes trazar la ruta hasta tu puerta de enlace local para aislar el problema del enlace.",
+      offlineBeyondRouter:
+        "Tu router responde, pero nada más allá: el fallo está después del router. Comprueba el módem y su línea, pregunta a tu proveedor si hay una avería y revisa si un cortafuegos aguas arriba bloquea el tráfico. Traza la ruta para ver dónde se detiene.",
       highLatency:
         "La latencia alta puede deberse a congestión en la red local (bufferbloat) o a una línea degradada. Haz un test de velocidad para comprobar el ancho de banda.",
       dnsFail:

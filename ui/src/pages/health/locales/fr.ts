@@ -52,6 +52,8 @@ export default {
     advice: {
       offline:
         "Vérifiez l'alimentation de votre routeur et la connexion Ethernet/Wi-Fi. Vous pouvez tracer la route vers votre passerelle locale pour isoler le problème de lien.",
+      offlineBeyondRouter:
+        "Votre routeur répond, mais rien au-delà : le problème se situe après le routeur. Vérifiez le modem et sa ligne, demandez à votre fournisseur s'il y a une panne, et cherchez un pare-feu en amont qui bloquerait le trafic. Tracez le chemin pour voir où il s'arrête.",
       highLatency:
         "Une latence élevée peut venir d'une congestion du réseau local (bufferbloat) ou d'une ligne dégradée. Lancez un test de débit pour vérifier la bande passante.",
       dnsFail:

@@ -51,6 +51,8 @@ export default {
     advice: {
       offline:
         "Controlla l'alimentazione del router e il collegamento Ethernet/Wi-Fi. Puoi tracciare il percorso verso il gateway locale per isolare il problema di collegamento.",
+      offlineBeyondRouter:
+        "Il router risponde, ma nulla oltre: il guasto è dopo il router. Controlla il modem e la sua linea, chiedi al tuo provider se c'è un disservizio e verifica se un firewall a monte blocca il traffico. Traccia il percorso per vedere dove si ferma.",
       highLatency:
         "Una latenza elevata può dipendere dalla congestione della rete locale (bufferbloat) o da una linea degradata. Esegui un test di velocità per verificare la banda.",
       dnsFail:

@@ -31,8 +31,9 @@ export default {
     softwareUpdatesDescription:
       "Updates kommen als signierte Versionen und werden vor der Installation geprüft — kein Store, kein Installer-Suchen.",
     updateModeLabel: "Update-Modus",
-    updateModeDesc: "Geprüft wird, wenn Sie auf Jetzt prüfen klicken; die Signatur jeder Version wird vor der Installation verifiziert.",
-    manualBadge: "Manuell",
+    updateModeDesc:
+      "Vextorin fragt den Update-Server bei jedem Start und wenn Sie auf Jetzt prüfen klicken nach einer neuen Version; die Signatur jeder Version wird vor der Installation verifiziert.",
+    checkBadge: "Beim Start und auf Anfrage",
     checkNowLabel: "Jetzt prüfen",
     checkNowDesc: "Die neueste signierte Version holen und installieren.",
     aboutTitle: "Über",
@@ -51,6 +52,7 @@ export default {
       "Diese Ausgabe aktualisiert sich nicht selbst; installieren Sie neue Versionen über die Paketverwaltung des Systems.",
     checkForUpdates: "Nach Updates suchen",
     installing: "Wird installiert…",
-    upToDate: "Sie sind auf dem neuesten Stand",
+    upToDate: "Aktuell",
+    installVersion: "{{version}} installieren",
   },
 };

@@ -30,8 +30,9 @@ export default {
     softwareUpdatesTitle: "Software updates",
     softwareUpdatesDescription: "Updates arrive as signed releases, verified before install — no store, no installer to hunt for.",
     updateModeLabel: "Update mode",
-    updateModeDesc: "Checks run when you click Check now; each release's signature is verified before installing.",
-    manualBadge: "Manual",
+    updateModeDesc:
+      "Vextorin asks the update server for a new release at each start and when you click Check now; each release's signature is verified before installing.",
+    checkBadge: "At start and on demand",
     checkNowLabel: "Check now",
     checkNowDesc: "Pull and install the latest signed release.",
     aboutTitle: "About",
@@ -49,6 +50,7 @@ export default {
     updatesUnavailable: "This build does not update itself; install new releases with your system's package manager.",
     checkForUpdates: "Check for updates",
     installing: "Installing…",
-    upToDate: "You're up to date",
+    upToDate: "Up to date",
+    installVersion: "Install {{version}}",
   },
 };

@@ -31,8 +31,9 @@ export default {
     softwareUpdatesDescription:
       "Las actualizaciones llegan como versiones firmadas y verificadas antes de instalarse: sin tienda ni instaladores que buscar.",
     updateModeLabel: "Modo de actualización",
-    updateModeDesc: "La comprobación se hace al pulsar Comprobar ahora; la firma de cada versión se verifica antes de instalar.",
-    manualBadge: "Manual",
+    updateModeDesc:
+      "Vextorin pregunta al servidor de actualizaciones por una nueva versión en cada inicio y al pulsar Comprobar ahora; la firma de cada versión se verifica antes de instalar.",
+    checkBadge: "Al iniciar y a petición",
     checkNowLabel: "Comprobar ahora",
     checkNowDesc: "Descarga e instala la última versión firmada.",
     aboutTitle: "Acerca de",
@@ -50,6 +51,7 @@ export default {
     updatesUnavailable: "Esta versión no se actualiza sola; instala las nuevas versiones con el gestor de paquetes del sistema.",
     checkForUpdates: "Buscar actualizaciones",
     installing: "Instalando…",
-    upToDate: "Estás al día",
+    upToDate: "Actualizado",
+    installVersion: "Instalar {{version}}",
   },
 };

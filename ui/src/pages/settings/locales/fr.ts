@@ -32,8 +32,8 @@ export default {
       "Les mises à jour arrivent sous forme de versions signées, vérifiées avant installation — sans boutique ni installeur à chercher.",
     updateModeLabel: "Mode de mise à jour",
     updateModeDesc:
-      "La vérification a lieu quand vous cliquez sur Vérifier ; la signature de chaque version est contrôlée avant l'installation.",
-    manualBadge: "Manuel",
+      "Vextorin demande au serveur de mises à jour s'il existe une nouvelle version à chaque démarrage et quand vous cliquez sur Vérifier maintenant ; la signature de chaque version est contrôlée avant l'installation.",
+    checkBadge: "Au démarrage et sur demande",
     checkNowLabel: "Vérifier maintenant",
     checkNowDesc: "Récupérer et installer la dernière version signée.",
     aboutTitle: "À propos",
@@ -52,6 +52,7 @@ export default {
       "Cette version ne se met pas à jour elle-même ; installez les nouvelles versions avec le gestionnaire de paquets du système.",
     checkForUpdates: "Rechercher des mises à jour",
     installing: "Installation…",
-    upToDate: "Vous êtes à jour",
+    upToDate: "À jour",
+    installVersion: "Installer {{version}}",
   },
 };

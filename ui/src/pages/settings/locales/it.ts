@@ -32,8 +32,8 @@ export default {
       "Gli aggiornamenti arrivano come versioni firmate, verificate prima dell'installazione — niente store, nessun installer da cercare.",
     updateModeLabel: "Modalità di aggiornamento",
     updateModeDesc:
-      "Il controllo parte quando fai clic su Controlla ora; la firma di ogni versione viene verificata prima dell'installazione.",
-    manualBadge: "Manuale",
+      "Vextorin chiede al server degli aggiornamenti se c'è una nuova versione a ogni avvio e quando fai clic su Controlla ora; la firma di ogni versione viene verificata prima dell'installazione.",
+    checkBadge: "All'avvio e su richiesta",
     checkNowLabel: "Controlla ora",
     checkNowDesc: "Scarica e installa l'ultima versione firmata.",
     aboutTitle: "Informazioni",
@@ -51,6 +51,7 @@ export default {
     updatesUnavailable: "Questa versione non si aggiorna da sola; installa le nuove versioni con il gestore di pacchetti del sistema.",
     checkForUpdates: "Cerca aggiornamenti",
     installing: "Installazione…",
-    upToDate: "Sei aggiornato",
+    upToDate: "Aggiornato",
+    installVersion: "Installa {{version}}",
   },
 };

@@ -34,6 +34,7 @@ export default {
       tooShort: "Verwenden Sie mindestens 12 Zeichen.",
       mismatch: "Die Passwörter stimmen nicht überein.",
       confirmHint: "Geben Sie dasselbe Passwort erneut ein.",
+      needMaster: "Geben Sie ein Master-Passwort mit mindestens 12 Zeichen ein.",
       preview: "Der Tresor ist in der Desktop-App verfügbar.",
       unlock: "Entsperren",
       create: "Tresor anlegen",

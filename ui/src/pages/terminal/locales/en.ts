@@ -34,6 +34,7 @@ export default {
       tooShort: "Use at least 12 characters.",
       mismatch: "Passwords don't match.",
       confirmHint: "Enter the same password again.",
+      needMaster: "Enter a master password of at least 12 characters.",
       preview: "The vault is available in the desktop app.",
       unlock: "Unlock",
       create: "Create vault",

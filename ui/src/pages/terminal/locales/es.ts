@@ -34,6 +34,7 @@ export default {
       tooShort: "Usa al menos 12 caracteres.",
       mismatch: "Las contraseñas no coinciden.",
       confirmHint: "Introduce de nuevo la misma contraseña.",
+      needMaster: "Introduce una contraseña maestra de al menos 12 caracteres.",
       preview: "La bóveda está disponible en la aplicación de escritorio.",
       unlock: "Desbloquear",
       create: "Crear bóveda",

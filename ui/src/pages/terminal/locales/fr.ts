@@ -34,6 +34,7 @@ export default {
       tooShort: "Utilisez au moins 12 caractères.",
       mismatch: "Les mots de passe ne correspondent pas.",
       confirmHint: "Saisissez à nouveau le même mot de passe.",
+      needMaster: "Saisissez un mot de passe maître d'au moins 12 caractères.",
       preview: "Le coffre est disponible dans l'application de bureau.",
       unlock: "Déverrouiller",
       create: "Créer le coffre",

@@ -34,6 +34,7 @@ export default {
       tooShort: "Usa almeno 12 caratteri.",
       mismatch: "Le password non coincidono.",
       confirmHint: "Inserisci di nuovo la stessa password.",
+      needMaster: "Inserisci una password principale di almeno 12 caratteri.",
       preview: "La cassaforte è disponibile nell'app desktop.",
       unlock: "Sblocca",
       create: "Crea cassaforte",

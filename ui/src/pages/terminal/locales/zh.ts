@@ -33,6 +33,7 @@ export default {
       tooShort: "请至少使用 12 个字符。",
       mismatch: "两次输入的密码不一致。",
       confirmHint: "请再次输入相同的密码。",
+      needMaster: "请输入至少 12 个字符的主密码。",
       preview: "保险库仅在桌面应用中可用。",
       unlock: "解锁",
       create: "创建保险库",
