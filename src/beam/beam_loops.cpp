@@ -36,20 +36,24 @@ int wait_ms(Clock::time_point until) {
   return static_cast<int>(std::max<long long>(0, ms));
 }
 
-// Writes all of `data` before `deadline`, unless `stop_fd` turns readable
-// first; false on error, time-out or stop.
+// Writes all of `data` before `deadline`, unless the peer takes nothing for
+// kBeamStallLimit or `stop_fd` turns readable first; false on error,
+// time-out, stall or stop.
 bool write_all(int fd, const std::string& data, Clock::time_point deadline, int stop_fd) {
   std::size_t done = 0;
+  auto stall = Clock::now() + kBeamStallLimit;
   while (done < data.size()) {
     ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      stall = Clock::now() + kBeamStallLimit;
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (Clock::now() >= deadline) return false;
+    auto until = std::min(deadline, stall);
+    if (Clock::now() >= until) return false;
     pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
-    int rc = ::poll(p, 2, wait_ms(deadline));
+    int rc = ::poll(p, 2, wait_ms(until));
     if (rc < 0 && errno != EINTR) return false;
     if (rc > 0 && (p[1].revents & POLLIN)) return false;
   }
@@ -106,6 +110,8 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
   to.sin_port = htons(kBeamPort);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
 
+  // The payload goes out framed, so a receiver can tell it whole.
+  payload.insert(0, build_payload_header(payload));
   int stop_fd = stop->poll_fd();
   std::mt19937 rng{std::random_device{}()};
   auto next_tick = Clock::now();
