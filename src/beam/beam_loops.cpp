@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,24 +38,46 @@ int wait_ms(Clock::time_point until) {
   return static_cast<int>(std::max<long long>(0, ms));
 }
 
-// Writes all of `data` before `deadline`, unless `stop_fd` turns readable
-// first; false on error, time-out or stop.
+// Bytes written to `fd` that the peer has not yet acknowledged.
+std::size_t unacknowledged(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<std::size_t>(queued) : 0;
+}
+
+// Writes all of `data` and waits until the peer has taken it, before
+// `deadline`; false on error, time-out or stop (`stop_fd` readable), or when
+// the peer takes nothing for kBeamStallLimit. Progress is what the peer
+// acknowledges, not what the send buffer accepts, as the buffer may grow.
 bool write_all(int fd, const std::string& data, Clock::time_point deadline, int stop_fd) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
+  std::size_t done = 0, taken = 0;
+  auto stall = Clock::now() + kBeamStallLimit;
+  for (;;) {
+    if (done < data.size()) {
+      ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (Clock::now() >= deadline) return false;
-    pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
-    int rc = ::poll(p, 2, wait_ms(deadline));
+    auto now = Clock::now();
+    std::size_t acked = done - std::min(done, unacknowledged(fd));
+    if (acked > taken) {
+      taken = acked;
+      stall = now + kBeamStallLimit;
+    }
+    if (taken == data.size()) return true;
+    auto until = std::min(deadline, stall);
+    if (now >= until) return false;
+    // Room to write wakes the wait; once all is written, nothing does, so
+    // the acknowledgements are looked at every 100 ms.
+    bool writing = done < data.size();
+    pollfd p[2] = {{fd, static_cast<short>(writing ? POLLOUT : 0), 0}, {stop_fd, POLLIN, 0}};
+    int rc = ::poll(p, 2, writing ? wait_ms(until) : std::min(wait_ms(until), 100));
     if (rc < 0 && errno != EINTR) return false;
     if (rc > 0 && (p[1].revents & POLLIN)) return false;
+    if (rc > 0 && (p[0].revents & (POLLERR | POLLHUP))) return false;
   }
-  return true;
 }
 
 // A connection that has not yet sent the whole request.
@@ -106,6 +130,8 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
   to.sin_port = htons(kBeamPort);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
 
+  // The payload goes out framed, so a receiver can tell it whole.
+  payload.insert(0, build_payload_header(payload));
   int stop_fd = stop->poll_fd();
   std::mt19937 rng{std::random_device{}()};
   auto next_tick = Clock::now();

@@ -47,41 +47,7 @@ std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::mi
   if (!connected) throw connect_failed(connected.error().text);
   UniqueFd s = std::move(*connected);
 
-  for (std::size_t sent = 0; sent < kBeamRequest.size();) {
-    ssize_t n = ::send(s.get(), kBeamRequest.data() + sent, kBeamRequest.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN)
-      throw CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(errno)));
-    pollfd p{s.get(), POLLOUT, 0};
-    if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
-  }
-
-  std::string data;
-  std::vector<char> buf(64 * 1024);
-  while (data.size() <= kBeamMaxPayload) {
-    std::size_t want = std::min(buf.size(), kBeamMaxPayload + 1 - data.size());
-    ssize_t n = ::recv(s.get(), buf.data(), want, 0);
-    if (n == 0) break;
-    if (n > 0) {
-      data.append(buf.data(), static_cast<std::size_t>(n));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN)
-      throw CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(errno)));
-    pollfd p{s.get(), POLLIN, 0};
-    if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
-  }
-  if (data.size() > kBeamMaxPayload)
-    throw CommandError(
-        fmt::format("payload from sender exceeds maximum allowed size of {} bytes", kBeamMaxPayload));
-  if (auto why = utf8_error(data))
-    throw CommandError(fmt::format("invalid UTF-8 payload received: {}", *why));
-  return data;
+  return beam_receive(s.get(), where, deadline);
 }
 
 }  // namespace vx

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "dns/wire_check.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
 #include "util/tcp.hpp"
@@ -57,18 +58,6 @@ std::vector<std::uint8_t> query_wire(const ldns_pkt* query) {
   return out;
 }
 
-// Reads the reply `bytes`; the packet when it answers the question.
-PktPtr matching(const std::uint8_t* bytes, std::size_t n, std::uint16_t id, const ldns_rdf* name,
-                ldns_rr_type type) {
-  // Most junk fails on the id alone, before any decoding.
-  if (n < 12 || ((bytes[0] << 8) | bytes[1]) != id || !(bytes[2] & 0x80)) return nullptr;
-  ldns_pkt* raw = nullptr;
-  if (ldns_wire2pkt(&raw, bytes, n) != LDNS_STATUS_OK) return nullptr;
-  PktPtr pkt(raw);
-  if (!dns_reply_matches(pkt.get(), id, name, type)) return nullptr;
-  return pkt;
-}
-
 Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, const ldns_rdf* name,
                 ldns_rr_type type, std::chrono::milliseconds timeout) {
   Outcome out;
@@ -95,7 +84,7 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
       out.error = errno;  // e.g. ECONNREFUSED: nothing listens there
       return out;
     }
-    if (auto pkt = matching(buf.data(), static_cast<std::size_t>(n), id, name, type)) {
+    if (auto pkt = decode_reply(ByteView(buf.data(), static_cast<std::size_t>(n)), id, name, type)) {
       out.pkt = std::move(pkt);
       return out;
     }
@@ -159,7 +148,7 @@ Result<PktPtr> ask_tcp(const NameServer& ns, const ldns_pkt* query, std::uint16_
   std::size_t size = (std::size_t(head[0]) << 8) | head[1];
   std::vector<std::uint8_t> body(size);
   if (!read_exact(fd.get(), body.data(), size, deadline, err)) return os_failure(err);
-  if (auto pkt = matching(body.data(), size, id, name, type)) return pkt;
+  if (auto pkt = decode_reply(body, id, name, type)) return pkt;
   return Error{"its reply did not match the question"};
 }
 
@@ -206,6 +195,16 @@ NameServer name_server_from_bytes(int family, const unsigned char* bytes, std::u
   ::inet_ntop(family, bytes, text, sizeof text);
   ns.text = text;
   return ns;
+}
+
+PktPtr decode_reply(ByteView bytes, std::uint16_t id, const ldns_rdf* name, ldns_rr_type type) {
+  // Most junk fails on the id alone; only a whole message reaches the decoder.
+  if (!raw_reply_matches(bytes, id, name, type) || !dns_message_well_formed(bytes)) return nullptr;
+  ldns_pkt* raw = nullptr;
+  if (ldns_wire2pkt(&raw, bytes.data(), bytes.size()) != LDNS_STATUS_OK) return nullptr;
+  PktPtr pkt(raw);
+  if (!dns_reply_matches(pkt.get(), id, name, type)) return nullptr;
+  return pkt;
 }
 
 bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* name, ldns_rr_type type) {

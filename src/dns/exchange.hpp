@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dns/ldns.hpp"
+#include "util/byte_reader.hpp"
 #include "util/result.hpp"
 
 namespace vx {
@@ -46,6 +47,10 @@ struct ExchangeAnswer {
 // The first answer that matches the question, or why none came.
 Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, const ldns_rdf* name,
                                     ldns_rr_type type, const ExchangeSettings& settings);
+
+// The reply `bytes` decoded, when it answers the query `id` for (name, IN,
+// type); null for anything else. The raw bytes are checked first.
+PktPtr decode_reply(ByteView bytes, std::uint16_t id, const ldns_rdf* name, ldns_rr_type type);
 
 // Whether `reply` answers the query with `id` for (name, type, IN): a
 // response (QR set) to a standard query with that id, whose question section

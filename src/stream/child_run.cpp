@@ -34,12 +34,18 @@ void stop_child_run(StreamControl& stream, ChildSlot& slot) {
 
 namespace {
 
+// The tools run here print lines of a few hundred bytes.
+constexpr std::size_t kMaxOutputLine = 64 * 1024;
+
 // Reads fd line by line on the calling thread while the run is live; closes fd.
 void stream_output_lines(int fd, const RunToken& token, const LineHandler& on_line) {
-  LineReader reader(fd);
-  while (auto line = reader.next()) {
-    if (!token.live()) break;
-    on_line(*line);
+  LineReader reader(fd, kMaxOutputLine);
+  for (;;) {
+    auto line = reader.next();
+    // A read error or a runaway line ends the reading; the child then
+    // meets a closed pipe.
+    if (!line || !*line || !token.live()) break;
+    on_line(**line);
   }
   ::close(fd);
 }

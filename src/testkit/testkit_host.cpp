@@ -80,9 +80,12 @@ CmdHost::~CmdHost() {
 }
 
 void CmdHost::reader() {
-  LineReader lines(out_);
-  while (auto line = lines.next()) {
-    auto parsed = parse_json(*line);
+  // Answers may carry whole payloads (a beam of 4 MiB, a capture file).
+  LineReader lines(out_, 256u << 20);
+  for (;;) {
+    auto line = lines.next();
+    if (!line || !*line) break;
+    auto parsed = parse_json(**line);
     if (!parsed || !parsed->value.is_object()) continue;
     const Json& m = parsed->value;
     if (m.contains("event")) {

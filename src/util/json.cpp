@@ -116,6 +116,9 @@ class Builder {
       return nullptr;
     }
     duplicate_budget_ -= p.size();
+    // Repeats found inside the value being replaced name members that are gone.
+    std::string inside = p + '/';
+    duplicates.erase(duplicates.lower_bound(inside), duplicates.lower_bound(p + char('/' + 1)));
     duplicates.insert(std::move(p));
     Json& slot = members[it->second].second;
     slot = std::move(v);

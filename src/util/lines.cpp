@@ -1,43 +1,56 @@
 #include "util/lines.hpp"
 
 #include <cerrno>
+#include <cstring>
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 namespace vx {
 
-std::optional<std::string> LineReader::next() {
+Result<std::optional<std::string>> LineReader::next() {
+  if (failed_) return *failed_;
   for (;;) {
-    auto nl = buf_.find('\n', pos_);
-    if (nl != std::string::npos) {
-      std::size_t end = nl;
-      if (end > pos_ && buf_[end - 1] == '\r') --end;
+    const char* from = buf_.data() + pos_ + scanned_;
+    auto* nl = static_cast<const char*>(std::memchr(from, '\n', buf_.size() - pos_ - scanned_));
+    if (nl) {
+      std::size_t at = static_cast<std::size_t>(nl - buf_.data());
+      std::size_t end = at > pos_ && buf_[at - 1] == '\r' ? at - 1 : at;
+      if (end - pos_ > max_line_) break;
       std::string line = buf_.substr(pos_, end - pos_);
-      pos_ = nl + 1;
-      if (pos_ > 8192) {
-        buf_.erase(0, pos_);
-        pos_ = 0;
-      }
-      return line;
+      pos_ = at + 1;
+      scanned_ = 0;
+      return std::optional<std::string>(std::move(line));
     }
+    scanned_ = buf_.size() - pos_;
+    // The "\r" of a "\r\n" may still come: one byte of grace.
+    if (scanned_ > max_line_ + 1 || (eof_ && scanned_ > max_line_)) break;
     if (eof_) {
-      if (pos_ < buf_.size()) {
-        std::string line = buf_.substr(pos_);
-        buf_.clear();
-        pos_ = 0;
-        return line;
-      }
-      return std::nullopt;
+      if (scanned_ == 0) return std::optional<std::string>();
+      std::string line = buf_.substr(pos_);
+      buf_.clear();
+      pos_ = scanned_ = 0;
+      return std::optional<std::string>(std::move(line));
+    }
+    // Drop what has been handed out before reading more.
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
     }
     char chunk[8192];
     ssize_t r = ::read(fd_, chunk, sizeof chunk);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      eof_ = true;
-      continue;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      failed_ = Error{fmt::format("Could not read: {}", os_error_text(errno)), errno};
+      return *failed_;
     }
-    buf_.append(chunk, static_cast<std::size_t>(r));
+    if (r == 0)
+      eof_ = true;
+    else
+      buf_.append(chunk, static_cast<std::size_t>(r));
   }
+  failed_ = Error{fmt::format("A line is longer than {} bytes", max_line_), EMSGSIZE};
+  return *failed_;
 }
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "beam/beam_net.hpp"
+#include "beam/beam_wire.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/command_error.hpp"
@@ -13,9 +14,11 @@ namespace {
 // Two namespaces on one link: the sharer at 10.44.0.1, the receiver at .2.
 struct BeamLink {
   testkit::NetNs a{"vx-beama"}, b{"vx-beamb"};
+  std::string va, vb;  // the sharer's and the receiver's end
   BeamLink() {
     std::string tag = std::to_string(::getpid() % 100000);
-    std::string va = "ba" + tag, vb = "bb" + tag;
+    va = "ba" + tag;
+    vb = "bb" + tag;
     testkit::must("ip link add " + va + " netns " + a.name() + " type veth peer name " + vb + " netns " +
                   b.name());
     a.must("ip link set lo up && ip addr add 10.44.0.1/24 dev " + va + " && ip link set " + va +
@@ -24,6 +27,21 @@ struct BeamLink {
            " up && ip route add default dev " + vb);
   }
 };
+
+// 3 MiB: more than the socket buffers along the link hold.
+std::string big_payload() {
+  std::string p(3u << 20, 'a');
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<char>('a' + i % 26);
+  return p;
+}
+
+// Whether the sharer soon has payload bytes queued towards a peer.
+bool sharer_sending(const BeamLink& link, int port) {
+  return link.a
+             .run("for i in $(seq 100); do ss -Htn state established '( sport = :" + std::to_string(port) +
+                  " )' | awk '$2 > 0 { f = 1 } END { exit !f }' && exit 0; sleep 0.1; done; exit 1")
+             .exit_code() == 0;
+}
 
 }  // namespace
 
@@ -171,4 +189,63 @@ TEST(BeamSilentResolver, PullEndsAtItsLimit) {
   testkit::SilentResolverNs ns("vx-beam-dns");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("BeamSilentResolver.DISABLED_PullEndsAtItsLimit"));
+}
+
+// A puller that asks and then reads nothing is dropped once it stalls, and
+// the share then serves the next one in full.
+TEST(BeamNet, StalledPullerIsDroppedAndTheNextIsServed) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  testkit::CmdHost sharer(link.a.exec_prefix()), receiver(link.b.exec_prefix());
+  const std::string payload = big_payload();
+  auto s = sharer.call("beam_start_share", Json{{"payload", payload}, {"name", "Desk"}});
+  ASSERT_TRUE(s.ok) << s.error;
+  int port = s.value.get<int>();
+
+  std::string request(kBeamRequest.substr(0, kBeamRequest.size() - 1));
+  std::vector<std::string> argv = link.b.exec_prefix();
+  argv.insert(argv.end(), {"bash", "-c",
+                           "exec 3<>/dev/tcp/10.44.0.1/" + std::to_string(port) + " && printf '" + request +
+                               "\\n' >&3 && exec sleep 60"});
+  auto stalled = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(stalled);
+  ASSERT_TRUE(sharer_sending(link, port));
+
+  auto t0 = steady_clock::now();
+  auto got = receiver.call("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", port}}, 60s);
+  auto took = duration_cast<milliseconds>(steady_clock::now() - t0);
+  stalled->kill_and_reap();
+  ASSERT_TRUE(got.ok) << got.error;
+  ASSERT_TRUE(got.value.is_string());
+  EXPECT_TRUE(got.value.get_ref<const std::string&>() == payload);
+  // The stalled peer is dropped within a few stall limits (its kernel may
+  // still take a window's worth now and then), well before the 30 s a
+  // whole write may last.
+  EXPECT_LT(took, 25s) << took.count() << " ms";
+  std::printf("stalled puller: the next pull took %lld ms\n", static_cast<long long>(took.count()));
+  auto& events = sharer.events();
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", port}, {"delivered", true}}));
+}
+
+// A share stopped while its payload is on a slow link leaves the puller
+// with an error that says so, not with the part that arrived.
+TEST(BeamNet, ShareStoppedMidTransferIsAnErrorAtThePuller) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  link.a.must("tc qdisc add dev " + link.va + " root tbf rate 4mbit burst 32kbit latency 400ms");
+  testkit::CmdHost sharer(link.a.exec_prefix()), receiver(link.b.exec_prefix());
+  auto s = sharer.call("beam_start_share", Json{{"payload", big_payload()}, {"name", "Desk"}});
+  ASSERT_TRUE(s.ok) << s.error;
+  int port = s.value.get<int>();
+  auto id = receiver.send("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", port}});
+  ASSERT_TRUE(sharer_sending(link, port));
+  ASSERT_TRUE(sharer.call("beam_stop_share").ok);
+  auto got = receiver.wait_answer(id, 40s);
+  ASSERT_FALSE(got.ok) << "a payload of " << got.value.dump().size() << " bytes";
+  std::string cut = "transfer from sender at 10.44.0.1:" + std::to_string(port) + " was cut short: ";
+  EXPECT_EQ(got.error.rfind(cut, 0), 0u) << got.error;
+  auto& events = sharer.events();
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", port}, {"delivered", false}}));
 }

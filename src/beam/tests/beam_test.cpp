@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -61,6 +62,9 @@ struct Sender {
   }
 };
 
+// A payload as a share sends it.
+std::string framed(const std::string& payload) { return build_payload_header(payload) + payload; }
+
 std::string pull_error(const std::string& ip, std::uint16_t port, std::chrono::milliseconds limit = 5s) {
   try {
     beam_pull(ip, port, limit);
@@ -121,42 +125,89 @@ TEST(BeamWire, AnnouncementValidation) {
 
 TEST(BeamPull, SizesAndTexts) {
   {
-    Sender s(std::string(kBeamMaxPayload, 'a'));
+    Sender s(framed(std::string(kBeamMaxPayload, 'a')));
     EXPECT_EQ(beam_pull("127.0.0.1", s.port).size(), kBeamMaxPayload);
   }
   {
-    Sender s(std::string(kBeamMaxPayload + 1, 'a'));
+    std::string big(kBeamMaxPayload + 1, 'a');
+    Sender s(framed(big));
     EXPECT_EQ(pull_error("127.0.0.1", s.port),
               "payload from sender exceeds maximum allowed size of 4194304 bytes");
   }
   {
-    Sender s("");
+    Sender s(framed(""));
     EXPECT_EQ(beam_pull("localhost", s.port), "");
   }
   {
-    Sender s("caf\xc3");
+    Sender s(framed("caf\xc3"));
     EXPECT_EQ(pull_error("127.0.0.1", s.port),
               "invalid UTF-8 payload received: incomplete utf-8 byte sequence from index 3");
   }
   {
-    Sender s("x\xfe");
+    Sender s(framed("x\xfe"));
     EXPECT_EQ(pull_error("127.0.0.1", s.port),
               "invalid UTF-8 payload received: invalid utf-8 sequence of 1 bytes from index 1");
   }
   {
-    Sender s("half", 800ms);
+    Sender s(framed("whole").substr(0, 60), 800ms);
     EXPECT_EQ(pull_error("127.0.0.1", s.port, 300ms),
               "timed out reading payload from sender at 127.0.0.1:" + std::to_string(s.port));
   }
   std::uint16_t closed;
   {
-    Sender s("");
+    Sender s(framed(""));
     closed = s.port;
     (void)beam_pull("127.0.0.1", s.port);
   }
   EXPECT_EQ(pull_error("127.0.0.1", closed),
             "failed to connect to sender at 127.0.0.1:" + std::to_string(closed) +
                 ": Connection refused (os error 111)");
+}
+
+TEST(BeamWire, PayloadHeader) {
+  EXPECT_EQ(build_payload_header("abc"),
+            "BEAM-PAYLOAD 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+  auto h = parse_payload_header("BEAM-PAYLOAD 0 " + beam_sha256_hex(""));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->length, 0u);
+  EXPECT_EQ(h->sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  std::string hex(64, 'a');
+  for (const std::string& bad :
+       {std::string("BEAM-PAYLOAD 3"), "BEAM-PAYLOAD  " + hex, "BEAM-PAYLOAD 03 " + hex,
+        "BEAM-PAYLOAD -3 " + hex, "BEAM-PAYLOAD 3x " + hex, "BEAM-PAYLOAD 3 " + hex + "a",
+        "BEAM-PAYLOAD 3 " + std::string(64, 'A'), "BEAM-PAYLOAD 99999999999999999999 " + hex,
+        std::string("hello"), std::string()})
+    EXPECT_FALSE(parse_payload_header(bad)) << bad;
+}
+
+// A payload that does not arrive whole is an error that says so, never a
+// shorter or longer payload.
+TEST(BeamPull, CutShortOrOverLongIsAnError) {
+  const std::string body = "sealed payload";
+  const std::string header = build_payload_header(body);
+  struct Case {
+    std::string sent;
+    std::string
+        error;  // after "transfer from sender at <where> was cut short: ", or whole when it starts with '!'
+  };
+  const Case cases[] = {
+      {header + body.substr(0, 5), "5 of 14 bytes arrived"},
+      {header, "0 of 14 bytes arrived"},
+      {header + body + "x", "more than the 14 bytes announced arrived"},
+      {header.substr(0, 20), "it ended before sending the payload"},
+      {"", "it ended before sending the payload"},
+      {"BEAM-PAYLOAD 14 " + std::string(64, '0') + "\n" + body,
+       "!payload from sender at {} does not match its SHA-256 digest"},
+      {body + "\n", "!sender at {} did not answer as a beam share"},
+      {std::string(200, 'x'), "!sender at {} did not answer as a beam share"},
+  };
+  for (const auto& c : cases) {
+    Sender s(c.sent);
+    std::string where = "127.0.0.1:" + std::to_string(s.port);
+    std::string want = c.error[0] == '!' ? fmt::format(fmt::runtime(c.error.substr(1)), where)
+                                         : "transfer from sender at " + where + " was cut short: " + c.error;
+    EXPECT_EQ(pull_error("127.0.0.1", s.port), want) << c.sent.substr(0, 40);
+  }
 }
 
 TEST(BeamCommands, RefusedNamesAndIdleStops) {

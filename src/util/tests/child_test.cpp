@@ -13,6 +13,7 @@
 
 #include "testkit/testkit.hpp"
 #include "util/child.hpp"
+#include "util/io.hpp"
 #include "util/lines.hpp"
 #include "util/os_error.hpp"
 
@@ -189,15 +190,108 @@ TEST(Child, ReapedBehindItsBackReportsTheFailedQuery) {
   EXPECT_FALSE(c->kill());
 }
 
-TEST(LineReader, SplitsCrLfAndKeepsLastPartialLine) {
+namespace {
+
+// Every line `data` yields through a pipe, then what ended the reading
+// ("end" or the error text).
+std::pair<std::vector<std::string>, std::string> read_lines(const std::string& data, std::size_t bound) {
+  // The reader may stop first: the writer then meets EPIPE, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  int p[2];
+  if (::pipe(p) != 0) return {{}, "pipe"};
+  auto writer = std::async(std::launch::async, [&] {
+    (void)write_all(p[1], data);
+    ::close(p[1]);
+  });
+  LineReader r(p[0], bound);
+  std::vector<std::string> lines;
+  std::string end;
+  for (;;) {
+    auto l = r.next();
+    if (!l) {
+      end = l.error().text;
+      break;
+    }
+    if (!*l) {
+      end = "end";
+      break;
+    }
+    lines.push_back(**l);
+  }
+  ::close(p[0]);
+  writer.wait();
+  return {lines, end};
+}
+
+}  // namespace
+
+TEST(LineReader, SplitsLinesWithinTheBound) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string data;
+    std::size_t bound;
+    Lines lines;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"a\r\nb\n\nlast", 8, {"a", "b", "", "last"}, "end"},
+      {"", 8, {}, "end"},
+      {"12345678\r\n12345678", 8, {"12345678", "12345678"}, "end"},
+      {"ok\n123456789\nnever", 8, {"ok"}, "A line is longer than 8 bytes"},
+      {"ok\n123456789", 8, {"ok"}, "A line is longer than 8 bytes"},
+      // A runaway line is refused without waiting for its end.
+      {"ok\n" + std::string(1 << 20, 'x'), 1000, {"ok"}, "A line is longer than 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto [lines, end] = read_lines(c.data, c.bound);
+    EXPECT_EQ(lines, c.lines) << c.data.substr(0, 40);
+    EXPECT_EQ(end, c.end) << c.data.substr(0, 40);
+  }
+  // Lines that straddle the reads, many to a read and one over many reads.
+  std::string many;
+  Lines expect;
+  for (int i = 0; i < 5000; ++i) {
+    expect.push_back(std::string(static_cast<std::size_t>(i % 37), 'a' + i % 26));
+    many += expect.back() + (i % 3 ? "\n" : "\r\n");
+  }
+  expect.push_back(std::string(200000, 'z'));
+  many += expect.back() + "\n";
+  auto [lines, end] = read_lines(many, 200000);
+  EXPECT_EQ(lines, expect);
+  EXPECT_EQ(end, "end");
+}
+
+TEST(LineReader, ReadErrorIsAnErrorNotTheEnd) {
+  // A write-only descriptor cannot be read: EBADF.
+  int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  LineReader r(fd, 64);
+  auto l = r.next();
+  ::close(fd);
+  ASSERT_FALSE(l);
+  EXPECT_EQ(l.error().code, EBADF);
+  EXPECT_EQ(l.error().text, "Could not read: Bad file descriptor (os error 9)");
+}
+
+// A long line arriving in small writes is scanned once, not from its start
+// on every read.
+TEST(LineReader, LongLineInSmallPiecesBenchmark) {
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
-  std::string data = "a\r\nb\n\nlast";
-  ASSERT_EQ(::write(p[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
-  ::close(p[1]);
-  LineReader r(p[0]);
-  std::vector<std::string> lines;
-  while (auto l = r.next()) lines.push_back(*l);
+  const std::size_t size = 16u << 20;
+  auto writer = std::async(std::launch::async, [&] {
+    std::string piece(4096, 'x');
+    for (std::size_t done = 0; done < size; done += piece.size()) (void)write_all(p[1], piece);
+    (void)write_all(p[1], "\n");
+    ::close(p[1]);
+  });
+  LineReader r(p[0], size);
+  auto t0 = std::chrono::steady_clock::now();
+  auto l = r.next();
+  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  writer.wait();
   ::close(p[0]);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "last"}));
+  ASSERT_TRUE(l && *l);
+  EXPECT_EQ((*l)->size(), size);
+  std::printf("LineReader: one %zu MiB line in 4 KiB writes read in %.0f ms\n", size >> 20, ms);
 }

@@ -30,6 +30,28 @@ TEST(Json, DuplicatePointersUnderDeepPaths) {
   EXPECT_EQ(p->duplicate_keys, (std::set<std::string>{"/a~1b/1/x/1/0/~0k", "/c/d/e", "/c2/1/0/q"}));
 }
 
+// A repeated member drops the value it replaces, and with it the repeats
+// found inside: each reported pointer names a member that is there.
+TEST(Json, RepeatsInsideAReplacedValueAreNotReported) {
+  struct Case {
+    const char* text;
+    std::set<std::string> duplicates;
+  };
+  const Case cases[] = {
+      {R"({"id":22,"cmd":"x","args~s":{"*a~/b":{"":[[{"q":1,"q":null}]]}},"cmd":"x","args~s":{"a~/b":{}}})",
+       {"/cmd", "/args~0s"}},
+      {R"({"a":{"b":1,"b":2},"a":{"b":3}})", {"/a"}},
+      {R"({"a":{"b":1,"b":2},"a2":{"x":0},"a":{"c":{"d":0,"d":1}}})", {"/a", "/a/c/d"}},
+      {R"({"a":[{"k":0,"k":1}],"a/":{"k":0,"k":1},"a":0})", {"/a", "/a~1/k"}},
+  };
+  for (const auto& c : cases) {
+    auto p = parse_json(c.text);
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(p->duplicate_keys, c.duplicates) << c.text;
+    for (const auto& d : p->duplicate_keys) EXPECT_TRUE(p->value.contains(Json::json_pointer(d))) << d;
+  }
+}
+
 TEST(Json, NestingDepthIsBounded) {
   auto nested = [](std::size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);

@@ -1,0 +1,105 @@
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "beam/beam_net.hpp"
+#include "beam/beam_wire.hpp"
+#include "util/command_error.hpp"
+#include "util/os_error.hpp"
+#include "util/utf8.hpp"
+
+namespace vx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int wait_ms(Clock::time_point until) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(0, ms));
+}
+
+}  // namespace
+
+std::string beam_receive(int fd, const std::string& where, Clock::time_point deadline) {
+  auto timed_out = [&] {
+    return CommandError(fmt::format("timed out reading payload from sender at {}", where));
+  };
+  auto read_failed = [](int err) {
+    return CommandError(fmt::format("failed to read payload from sender: {}", os_error_text(err)));
+  };
+  auto cut_short = [&](const std::string& why) {
+    return CommandError(fmt::format("transfer from sender at {} was cut short: {}", where, why));
+  };
+
+  // Every wait below is a poll with the deadline, whatever the socket was given as.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw read_failed(errno);
+
+  for (std::size_t sent = 0; sent < kBeamRequest.size();) {
+    ssize_t n = ::send(fd, kBeamRequest.data() + sent, kBeamRequest.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) throw read_failed(errno);
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
+  }
+
+  // Reads what is there into `to` (at most `want` bytes); false at the end
+  // of the stream. A reset once the share has begun reads as the end too.
+  std::vector<char> buf(64 * 1024);
+  auto read_some = [&](std::string& to, std::size_t want, bool begun) {
+    for (;;) {
+      ssize_t n = ::recv(fd, buf.data(), std::min(buf.size(), want), 0);
+      if (n > 0) {
+        to.append(buf.data(), static_cast<std::size_t>(n));
+        return true;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      if (begun && (errno == ECONNRESET || errno == EPIPE)) return false;
+      if (errno != EAGAIN) throw read_failed(errno);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, wait_ms(deadline)) == 0) throw timed_out();
+    }
+  };
+
+  // The header line, read no further than its end.
+  std::string line;
+  while (line.empty() || line.back() != '\n') {
+    if (line.size() >= kBeamMaxHeader)
+      throw CommandError(fmt::format("sender at {} did not answer as a beam share", where));
+    if (!read_some(line, 1, false)) throw cut_short("it ended before sending the payload");
+  }
+  line.pop_back();
+  auto header = parse_payload_header(line);
+  if (!header) throw CommandError(fmt::format("sender at {} did not answer as a beam share", where));
+  if (header->length > kBeamMaxPayload)
+    throw CommandError(
+        fmt::format("payload from sender exceeds maximum allowed size of {} bytes", kBeamMaxPayload));
+
+  // One byte past the announced length tells an over-long payload.
+  std::string data;
+  data.reserve(header->length);
+  while (data.size() <= header->length && read_some(data, header->length + 1 - data.size(), true)) {
+  }
+  if (data.size() < header->length)
+    throw cut_short(fmt::format("{} of {} bytes arrived", data.size(), header->length));
+  if (data.size() > header->length)
+    throw cut_short(fmt::format("more than the {} bytes announced arrived", header->length));
+  if (beam_sha256_hex(data) != header->sha256)
+    throw CommandError(fmt::format("payload from sender at {} does not match its SHA-256 digest", where));
+  if (auto why = utf8_error(data))
+    throw CommandError(fmt::format("invalid UTF-8 payload received: {}", *why));
+  return data;
+}
+
+}  // namespace vx
