@@ -1,33 +1,15 @@
-#include <arpa/inet.h>
 #include <fmt/format.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <memory>
-#include <vector>
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "util/command_error.hpp"
 #include "util/fd.hpp"
 #include "util/tcp.hpp"
-#include "util/utf8.hpp"
 
 namespace vx {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-int wait_ms(Clock::time_point until) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(0, ms));
-}
-
-}  // namespace
 
 std::string beam_pull(const std::string& ip, std::uint16_t port, std::chrono::milliseconds limit) {
   const std::string where = fmt::format("{}:{}", ip, port);

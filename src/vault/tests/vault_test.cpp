@@ -222,8 +222,8 @@ TEST_F(VaultTest, AKeyIsNeverKeptAsAPassword) {
     c["authKind"] = kind;
     return c;
   };
-  std::string id = ok("save_connection", {{"connection", as(nullptr, "key")}, {"secret", "KEY-TEXT"},
-                                          {"keyPassphrase", "kp"}});
+  std::string id = ok("save_connection",
+                      {{"connection", as(nullptr, "key")}, {"secret", "KEY-TEXT"}, {"keyPassphrase", "kp"}});
   // Switched to a password with the field blank: nothing of the key stays.
   ok("save_connection", {{"connection", as(id, "password")}});
   VaultConnection c = load_connection_secret(st, id);
