@@ -39,7 +39,7 @@ namespace {
 
 Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud) {
   // Only terminal devices: never a regular file, a pipe or another device.
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return os_failure(errno);
   if (!S_ISCHR(st.st_mode)) return Error{"Not a serial device"};
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -82,7 +82,7 @@ bool can_link_unnamed() {
 
 // `name` in `dir` still is the file open as `fd`.
 bool same_file(int dir, const char* name, dev_t dev, ino_t ino) {
-  struct stat st {};
+  struct stat st = {};
   return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
@@ -118,7 +118,7 @@ void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   for (const auto& c : candidates) {
     int fd = ::openat(dir, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st {};
+    struct stat st = {};
     // A writer holds its temporary locked from before it has a name until it
     // is renamed or removed; a lock we can take proves the writer is gone.
     // Held while removing, so the name removed is the file checked.
@@ -146,7 +146,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open(int dir, const std::string&
   } adopted{adopt_dir ? dir : -1};
   mode_t mode = opts.mode;
   bool set_mode = opts.exact_mode;
-  struct stat st {};
+  struct stat st = {};
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (opts.regular_only && !S_ISREG(st.st_mode)) return save_failure(kNotRegularFile);
     if (S_ISDIR(st.st_mode)) return save_failure(EISDIR);
@@ -230,7 +230,7 @@ void AtomicFile::start_writeback() {
 Result<void> AtomicFile::commit() {
   if (::fsync(fd_) != 0) return save_failure(errno);
   if (opts_.regular_only) {
-    struct stat st {};
+    struct stat st = {};
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
       return save_failure(kNotRegularFile);
   }

@@ -40,7 +40,7 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
             HostKeyTrust::New);  // same server, other name
   EXPECT_EQ(testkit::read_file(store),
             "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
-  struct stat st {};
+  struct stat st = {};
   ::stat(store.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 

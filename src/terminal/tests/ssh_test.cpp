@@ -88,7 +88,7 @@ TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
   EXPECT_EQ(hk[0].payload["host"], label());
   EXPECT_EQ(hk[0].payload["got"], sshd.host_fingerprint());
   EXPECT_EQ(pinned(), sshd.host_fingerprint());
-  struct stat st {};
+  struct stat st = {};
   ::stat(store().c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
