@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the window needs (the UI, the program, the capture helper),
-# registers the desktop entry and the "xuqa" link handler for this user, and
-# opens the window. A build without the window (VX_BUILD_SHELL=OFF, or no
+# registers this build's development desktop entry ("Vextorin (development
+# build)") and the "xuqa" link handler for this user, and opens the window;
+# without a display it says so and names the headless command host. A build without the window (VX_BUILD_SHELL=OFF, or no
 # GTK/WebKit) starts the headless command host instead, which speaks JSON
 # lines on standard input/output.
 set -euo pipefail
@@ -20,8 +21,16 @@ else
 fi
 
 if [ -x build/bin/vextorin ]; then
-  # The desktop entry points at this build, so links opened by the desktop
-  # ("xuqa://...") reach the running window.
+  if ! bash scripts/display_check.sh; then
+    # No window can open: no desktop entry either, and the build that works
+    # headless is named instead.
+    cmake --build build -j "$(nproc)" --target vextorin-cmdhost
+    echo "Built in $(( $(date +%s) - t0 )) s, but the window needs a display." >&2
+    echo "Without one, build/bin/vextorin-cmdhost runs every command over JSON lines on stdin/stdout." >&2
+    exit 1
+  fi
+  # The development entry points at this build, so links opened by the
+  # desktop ("xuqa://...") reach the running window.
   bash scripts/desktop_entry.sh build/bin/vextorin icons/128x128.png
   echo "Built in $(( $(date +%s) - t0 )) s; opening the window."
   exec build/bin/vextorin "$@"

@@ -15,7 +15,7 @@ void show_about() {
   GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
   gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());
   gtk_about_dialog_set_version(about, s.config.version.c_str());
-  gtk_about_dialog_set_comments(about, "The network engineer's offline multi-tool");
+  gtk_about_dialog_set_comments(about, "The network engineer's multi-tool");
   if (logo) {
     gtk_about_dialog_set_logo(about, logo);
     g_object_unref(logo);
