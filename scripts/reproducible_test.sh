@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the package twice from an empty build folder and compares the two
 # .deb files byte for byte; on a difference it names the members and files
-# that differ. Not part of the test command (two package builds).
+# that differ. Not part of the test command (two package builds). Both
+# builds use the same folder (PACKAGE_DIR, default build-package), so a
+# compiler cache may serve the second its objects: what is compared is the
+# link, the staging and the packing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build-reproducible
+dir="${PACKAGE_DIR:-build-package}"
 t="$(mktemp -d)"; trap 'rm -rf "$t"' EXIT
 for n in 1 2; do
   rm -rf "$dir"
   deb="$(PACKAGE_DIR="$dir" bash scripts/package.sh | tail -1)"
   cp "$deb" "$t/$n.deb"
 done
-rm -rf "$dir"
 if cmp -s "$t/1.deb" "$t/2.deb"; then
   echo "reproducible: two builds give the same $(basename "$deb") ($(sha256sum <"$t/1.deb" | cut -c1-16))"
   exit 0

@@ -54,8 +54,9 @@ in_root bash /src/scripts/format.sh --check || { echo "FAIL: format check"; fail
 step "build (Release, warnings are errors)"
 in_root cmake -S /src -B /var/tmp/vx-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON \
   -DVX_WERROR=ON >"$ov/configure.log" 2>&1 || { cat "$ov/configure.log"; echo "FAIL: configure"; exit 1; }
-in_root cmake --build /var/tmp/vx-build -j "${JOBS:-$(nproc)}" >"$ov/build.log" 2>&1 ||
-  { grep -B2 -A12 -E 'error|warning' "$ov/build.log" | head -120; echo "FAIL: build"; exit 1; }
+# Every failing file is shown, not only the first.
+in_root cmake --build /var/tmp/vx-build -j "${JOBS:-$(nproc)}" -- -k 0 >"$ov/build.log" 2>&1 ||
+  { grep -E '^FAILED|warning:|error:' "$ov/build.log" | sort -u | head -80; echo "FAIL: build"; exit 1; }
 
 step "unit tests"
 in_root sh -c "cd /var/tmp/vx-build && ctest -L unit --output-on-failure -j ${JOBS:-$(nproc)}" >"$ov/ctest.log" 2>&1 || true

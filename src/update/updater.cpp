@@ -174,15 +174,15 @@ Result<Release> parse_manifest(const std::string& body, const std::vector<std::s
                                     std::tuple{"date", false, &r.date}, std::tuple{"notes", false, &r.notes}})
     if (auto read = text(j, key, required, *out); !read) return read.error();
   if (!j.contains("platforms") || !j["platforms"].is_object()) return bad("missing \"platforms\"");
-  auto key = std::find_if(keys.begin(), keys.end(),
-                          [&](const std::string& k) { return j["platforms"].contains(k); });
-  if (key == keys.end()) {
+  auto chosen = std::find_if(keys.begin(), keys.end(),
+                             [&](const std::string& k) { return j["platforms"].contains(k); });
+  if (chosen == keys.end()) {
     std::string names;
     for (const auto& k : keys) names += (names.empty() ? "" : ", ") + k;
     return Error{fmt::format("The update manifest names no release for this platform ({})", names)};
   }
-  const Json& p = j["platforms"][*key];
-  if (!p.is_object()) return bad(fmt::format("\"{}\" is not an object", *key));
+  const Json& p = j["platforms"][*chosen];
+  if (!p.is_object()) return bad(fmt::format("\"{}\" is not an object", *chosen));
   for (auto [key, out] : {std::pair{"url", &r.url}, std::pair{"signature", &r.signature}})
     if (auto read = text(p, key, true, *out); !read) return read.error();
   if (!p.contains("size") || !p["size"].is_number_unsigned()) return bad("missing \"size\"");

@@ -187,9 +187,9 @@ TEST(EmbeddedAssets, ThirdPartyNoticesAreServed) {
       notices->starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
   // Every path is a source path (the libraries' own sources for headers),
   // and every licence comes with its full text.
-  for (const char* part : {"\nFiles: include/nlohmann/*", "\nFiles: include/asio/*", "\nFiles: include/fmt/*",
-                           "\nLicense: CC-BY-3.0-US\n Creative Commons Attribution 3.0 United States\n",
-                           "\n 1. Definitions\n"})
+  for (const char* part :
+       {"\nFiles: include/nlohmann/*", "\nFiles: include/asio/*", "\nFiles: include/fmt/*",
+        "\nLicense: CC-BY-3.0-US\n Creative Commons Attribution 3.0 United States\n", "\n 1. Definitions\n"})
     EXPECT_NE(notices->find(part), std::string::npos) << part;
   EXPECT_EQ(notices->find("\nFiles: usr/"), std::string::npos);
   if (t.contains("/assets/placeholder.js")) return;

@@ -161,7 +161,7 @@ TEST_F(SshTest, ForgettingTheShownKeyLetsTheNextConnectionPinTheNewOne) {
 TEST_F(SshTest, UnreadableStoreIsMovedAsideThenRepinned) {
   std::string id = password_conn();
   fs::create_directories(store().parent_path());
-  { std::ofstream(store()) << "[\"not\", \"a map\"]"; }
+  std::ofstream(store()) << "[\"not\", \"a map\"]";
   EXPECT_EQ(connect(id).rfind("Connection failed: ", 0), 0u);
   EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "store-reset");
   EXPECT_TRUE(fs::exists(store().string() + ".corrupt"));
@@ -223,7 +223,7 @@ TEST_F(SshTest, GeneratedKeysLogIn) {
     EXPECT_EQ(priv.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
     // OpenSSH itself reads it back, without a passphrase, to the same public key.
     std::string file = sshd.dir + "/gen-" + type;
-    { std::ofstream(file) << priv; }
+    std::ofstream(file) << priv;
     ::chmod(file.c_str(), 0600);
     auto r = testkit::sh("ssh-keygen -y -P '' -f " + file);
     EXPECT_TRUE(r.success()) << r.err;
