@@ -5,7 +5,11 @@ It covers the project, every package the UI bundle takes code, styles or fonts
 from (the list the bundler's licence plugin wrote, with each licence text) and
 the header-only C++ libraries compiled in (their Debian copyright files).
 
-  copyright.py --out FILE [--ui licenses.json] [--headers PKG=DIR[,DIR...]]...
+  copyright.py --out FILE [--ui licenses.json] [--headers PKG=PATH[,PATH...]]...
+
+Every Files: path is a source path: the project's own tree (ui/...), or for a
+header-only library its own source (include/...), PATH naming what of it is
+compiled in.
 """
 import argparse
 import json
@@ -26,15 +30,19 @@ License: LicenseRef-proprietary
  as distributed; the third-party components listed below stay under their own
  licences, whose texts follow.
 
+"""
+
+# The EFF Large Wordlist for Passphrases; its licence's full text (as the
+# SPDX licence list gives it) is kept beside this script.
+EFF_WORDLIST = """\
 Files: ui/src/features/cipher/effLargeWordlist.ts
 Copyright: 2016 Electronic Frontier Foundation
 License: CC-BY-3.0-US
- The EFF Large Wordlist for Passphrases, used unchanged (beam passcodes leave
- out its four hyphenated words), is licensed under the Creative Commons
- Attribution 3.0 United States licence:
- https://creativecommons.org/licenses/by/3.0/us/legalcode
-Comment: From https://www.eff.org/files/2016/07/18/eff_large_wordlist.txt
-"""
+{text}
+Comment: The EFF Large Wordlist for Passphrases, used unchanged (beam passcodes
+ leave out its four hyphenated words), from
+ https://www.eff.org/files/2016/07/18/eff_large_wordlist.txt"""
+LICENSES = Path(__file__).resolve().parent / "licenses"
 
 
 def block(text):
@@ -63,12 +71,25 @@ COPYRIGHT_LINE = re.compile(
 REPEATED = re.compile(r"\s+\S+:\s*copyright\s+(?:\(c\)\s*)?", re.I)
 
 
+# A notice that gives only the years names its holders on the indented lines
+# after it ("Copyright (C) 2008\n  Name <mail>\n  All rights reserved").
+YEARS_ONLY = re.compile(r"^[\d\s,-]+$")
+
+
 def holders(text, author, name):
     found = []
-    for line in (text or "").splitlines():
+    lines = (text or "").splitlines()
+    for i, line in enumerate(lines):
         m = COPYRIGHT_LINE.match(line)
         for who in REPEATED.split(m.group(1)) if m else []:
             who = who.strip().rstrip(".")
+            if YEARS_ONLY.match(who):
+                names = []
+                for nxt in lines[i + 1 :]:
+                    if not nxt.startswith((" ", "\t")) or not nxt.strip() or "rights reserved" in nxt.lower():
+                        break
+                    names.append(nxt.strip())
+                who = " ".join([who.strip()] + names) if names else who
             if who and who not in found:
                 found.append(who)
     if found:
@@ -129,12 +150,13 @@ def header_paragraphs(spec):
     for p in paras:
         if "files" not in p:
             continue
+        # Paths in the library's own source, as for every other paragraph.
         files = []
         for pattern in p["files"].split():
             if pattern == "*":
                 files += [d.rstrip("/") + ("/*" if not d.endswith((".h", ".hpp")) else "") for d in dirs]
             elif pattern.startswith("include/"):
-                files.append("usr/" + pattern)
+                files.append(pattern)
         if not files:
             continue  # packaging, tests and tools of the library: not compiled in
         name, _, inline = p["license"].partition("\n")
@@ -148,7 +170,8 @@ def header_paragraphs(spec):
                     "Copyright: " + "\n ".join(c.strip() for c in p.get("copyright", "").split("\n")),
                     f"License: {name}",
                     block(text),
-                    f"Comment: header-only library compiled into the programs, from Debian's {pkg}",
+                    f"Comment: header-only library compiled into the programs, from Debian's {pkg}\n"
+                    " (paths as in the library's source)",
                 ]
             )
         )
@@ -163,7 +186,8 @@ def main():
     ap.add_argument("--ui")
     ap.add_argument("--headers", action="append", default=[])
     a = ap.parse_args()
-    paras = [HEADER.rstrip("\n")]
+    eff = (LICENSES / "CC-BY-3.0-US.txt").read_text(encoding="utf-8")
+    paras = [HEADER.rstrip("\n"), EFF_WORDLIST.format(text=block(eff))]
     if a.ui:
         paras += ui_paragraphs(a.ui)
     for spec in a.headers:

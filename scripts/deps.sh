@@ -36,8 +36,10 @@ APP_PKGS=(
   pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk python3
   desktop-file-utils xdg-utils nodejs npm
 )
+# libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
+# Debian 13), so the fuzzing runtime always matches the installed compiler.
 TEST_PKGS=(
-  clang clang-format libclang-rt-14-dev nftables socat procps psmisc
+  clang clang-format libclang-rt-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl

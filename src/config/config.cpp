@@ -84,7 +84,7 @@ EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   c.services["updater"] =
       Json{{"endpoints", Json::array({kUpdateEndpoint})}, {"pubkey", update::kReleasePubkey}};
   c.assets = &assets;
-  c.description = "Vextorin - the network engineer's offline multi-tool";
+  c.description = "Vextorin - the network engineer's multi-tool";
   c.short_name = "xuqa";
   c.semver = parse_semver(c.version);
   c.acl = default_access_list();

@@ -78,7 +78,7 @@ struct FileStamp {
 };
 
 FileStamp stamp_of(const char* path) {
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path, &st) != 0) return {};
   auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
   return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};

@@ -126,7 +126,7 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
   } else {
     throw CommandError("Invalid IP address");
   }
-  struct stat st {};
+  struct stat st = {};
   if (::stat(db.c_str(), &st) != 0) return result(false);
   std::optional<timespec> mtime = st.st_mtim;
 

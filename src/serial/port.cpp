@@ -21,7 +21,7 @@ namespace {
 
 // tcgetattr and friends clash with asm/termbits.h; the ioctls work on termios2.
 [[nodiscard]] bool apply_settings(int fd, std::uint32_t baud) {
-  struct termios2 t {};
+  struct termios2 t = {};
   if (::ioctl(fd, TCGETS2, &t) != 0) return false;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
                                       IXOFF | IXANY);
@@ -33,7 +33,7 @@ namespace {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   if (::ioctl(fd, TCSETS2, &t) != 0) return false;
-  struct termios2 back {};
+  struct termios2 back = {};
   if (::ioctl(fd, TCGETS2, &back) != 0) return false;
   return (back.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)) == CS8 &&
          (back.c_iflag & (IXON | IXOFF)) == 0 && (back.c_lflag & ICANON) == 0 && back.c_ospeed == baud;
@@ -75,7 +75,7 @@ Error open_refused(int err, const struct stat& st) {
 
 Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud) {
   // Only terminal devices: never a regular file, a pipe or another device.
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return os_failure(errno);
   if (!S_ISCHR(st.st_mode)) return Error{"Not a serial device"};
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -95,6 +95,22 @@ void on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer) {
   gtk_window_present(shell().window);
 }
 
+// The program's own options, shown by --help beside GTK's.
+const GOptionEntry kOptions[] = {
+    {"version", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+
+// Options that end the run here, before a window or a running instance is
+// involved; -1 goes on with the launch.
+gint on_local_options(GApplication*, GVariantDict* options, gpointer) {
+  if (g_variant_dict_contains(options, "version")) {
+    std::printf("vextorin %s\n", VX_VERSION);
+    return 0;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -111,6 +127,13 @@ int run(int argc, char** argv) {
   g_signal_connect(s.gtk_app, "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(s.gtk_app, "activate", G_CALLBACK(on_activate), nullptr);
   g_signal_connect(s.gtk_app, "open", G_CALLBACK(on_open), nullptr);
+  g_application_add_main_option_entries(G_APPLICATION(s.gtk_app), kOptions);
+  g_application_set_option_context_parameter_string(G_APPLICATION(s.gtk_app), "[URL]");
+  g_application_set_option_context_summary(
+      G_APPLICATION(s.gtk_app),
+      "Opens the Vextorin window, or brings the running one forward and hands it the URL\n"
+      "(a xuqa:// link) when one is given.");
+  g_signal_connect(s.gtk_app, "handle-local-options", G_CALLBACK(on_local_options), nullptr);
   int status = g_application_run(G_APPLICATION(s.gtk_app), argc, argv);
   std::fflush(stdout);
   // Nothing of ours runs at exit.

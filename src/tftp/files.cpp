@@ -66,7 +66,7 @@ Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
   if (f.get() < 0) return os_failure(errno);
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(f.get(), &st) != 0) return os_failure(errno);
   if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return os_failure(EINVAL);

@@ -156,7 +156,7 @@ Json tftp_start(Invocation& inv) {
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
 
-  struct stat st {};
+  struct stat st = {};
   if (::stat(dir.c_str(), &st) != 0)
     throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));
   if (!S_ISDIR(st.st_mode)) throw CommandError(fmt::format("'{}' is not a directory", dir));

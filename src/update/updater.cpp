@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <tuple>
@@ -168,7 +169,7 @@ Result<int> compare_versions(const std::string& a, const std::string& b) {
   return *x < *y ? -1 : (*x > *y ? 1 : 0);
 }
 
-Result<Release> parse_manifest(const std::string& body) {
+Result<Release> parse_manifest(const std::string& body, const std::vector<std::string>& keys) {
   auto bad = [](const std::string& why) { return Error{"The update manifest is not valid: " + why}; };
   auto parsed = parse_json(body);
   if (!parsed || !parsed->value.is_object()) return bad("not a JSON object");
@@ -191,16 +192,70 @@ Result<Release> parse_manifest(const std::string& body) {
                                     std::tuple{"date", false, &r.date}, std::tuple{"notes", false, &r.notes}})
     if (auto read = text(j, key, required, *out); !read) return read.error();
   if (!j.contains("platforms") || !j["platforms"].is_object()) return bad("missing \"platforms\"");
-  if (!j["platforms"].contains(kPlatform))
-    return Error{fmt::format("The update manifest names no release for this platform ({})", kPlatform)};
-  const Json& p = j["platforms"][kPlatform];
-  if (!p.is_object()) return bad(fmt::format("\"{}\" is not an object", kPlatform));
+  auto chosen = std::find_if(keys.begin(), keys.end(),
+                             [&](const std::string& k) { return j["platforms"].contains(k); });
+  if (chosen == keys.end()) {
+    std::string names;
+    for (const auto& k : keys) names += (names.empty() ? "" : ", ") + k;
+    return Error{fmt::format("The update manifest names no release for this platform ({})", names)};
+  }
+  const Json& p = j["platforms"][*chosen];
+  if (!p.is_object()) return bad(fmt::format("\"{}\" is not an object", *chosen));
   for (auto [key, out] : {std::pair{"url", &r.url}, std::pair{"signature", &r.signature}})
     if (auto read = text(p, key, true, *out); !read) return read.error();
   if (!p.contains("size") || !p["size"].is_number_unsigned()) return bad("missing \"size\"");
   r.size = p["size"].get<std::uint64_t>();
   if (auto version = compare_versions(r.version, "0.0.0"); !version) return version.error();
   return r;
+}
+
+OsRelease read_os_release(const fs::path& file) {
+  OsRelease os;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    std::string key = trim(std::string_view(line).substr(0, eq));
+    std::string raw = trim(std::string_view(line).substr(eq + 1)), value;
+    // A quoted value drops its quotes; inside double quotes a backslash
+    // escapes the next character.
+    char quote = raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0] ? raw[0] : 0;
+    if (quote) raw = raw.substr(1, raw.size() - 2);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (quote == '"' && raw[i] == '\\' && i + 1 < raw.size()) ++i;
+      value += raw[i];
+    }
+    if (key == "ID")
+      os.id = value;
+    else if (key == "VERSION_ID")
+      os.version_id = value;
+    else if (key == "VERSION_CODENAME")
+      os.codename = value;
+  }
+  return os;
+}
+
+OsRelease running_os_release() {
+  std::error_code ec;
+  return read_os_release(fs::exists("/etc/os-release", ec) ? "/etc/os-release" : "/usr/lib/os-release");
+}
+
+std::vector<std::string> manifest_keys(const OsRelease& os) {
+  // os-release restricts these to lower-case letters, digits, '.', '_' and
+  // '-'; anything else is no key of ours.
+  auto plain = [](const std::string& v) {
+    return !v.empty() && v.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos;
+  };
+  std::vector<std::string> keys;
+  if (plain(os.id)) {
+    if (plain(os.version_id))
+      keys.push_back(fmt::format("{}-{}{}", kPlatform, os.id, os.version_id));
+    else if (plain(os.codename))
+      keys.push_back(fmt::format("{}-{}-{}", kPlatform, os.id, os.codename));
+  }
+  keys.emplace_back(kPlatform);
+  return keys;
 }
 
 InstallTarget detect_install_target(const fs::path& exe) {
@@ -225,7 +280,7 @@ Result<std::optional<Release>> Updater::check() {
   auto got = fetch(settings_.endpoint, settings_, kMaxManifestBytes, nullptr, "update manifest");
   if (!got) return got.error();
   if (!*got) return Error{"The update manifest is larger than 1 MiB"};
-  auto r = parse_manifest((*got)->body);
+  auto r = parse_manifest((*got)->body, manifest_keys(running_os_release()));
   if (!r) return r.error();
   std::lock_guard lk(mu_);
   auto order = compare_versions(r->version, running_);
@@ -382,7 +437,7 @@ namespace {
 // Writes a copy of `src` (with its mode) as the uncommitted new content of `dst`.
 int copy_beside(const fs::path& src, const fs::path& dst, std::unique_ptr<AtomicFile>& out) {
   UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
+  struct stat st = {};
   if (!in || ::fstat(in.get(), &st) != 0) return errno;
   SaveOptions opts;
   opts.mode = st.st_mode & 07777;

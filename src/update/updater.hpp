@@ -36,8 +36,26 @@ struct Release {
   std::string signature;  // the .minisig text
 };
 
-// Reads a manifest; the error names what is wrong.
-Result<Release> parse_manifest(const std::string& body);
+// What os-release says of the running system (ID, VERSION_ID,
+// VERSION_CODENAME); a key the file lacks stays empty.
+struct OsRelease {
+  std::string id;          // "debian"
+  std::string version_id;  // "12"; none on a testing release
+  std::string codename;    // "bookworm"
+};
+// Reads an os-release file (KEY=value lines, values quoted as in the shell);
+// an unreadable file gives an empty OsRelease.
+OsRelease read_os_release(const std::filesystem::path& file);
+// /etc/os-release, else /usr/lib/os-release.
+OsRelease running_os_release();
+// The manifest entries a system takes, in order: one for its release when the
+// manifest has it ("linux-x86_64-debian12", or by codename on a release with no
+// number yet), else the entry for every release ("linux-x86_64").
+std::vector<std::string> manifest_keys(const OsRelease& os);
+
+// Reads a manifest, taking the first of `keys` it has an entry for; the error
+// names what is wrong.
+Result<Release> parse_manifest(const std::string& body, const std::vector<std::string>& keys = {kPlatform});
 // -1, 0, 1 for "major.minor.patch" texts; an error for others.
 Result<int> compare_versions(const std::string& a, const std::string& b);
 

@@ -83,7 +83,7 @@ bool can_link_unnamed() {
 
 // `name` in `dir` still is the file open as `fd`.
 bool same_file(int dir, const char* name, dev_t dev, ino_t ino) {
-  struct stat st {};
+  struct stat st = {};
   return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
@@ -124,7 +124,7 @@ void remove_stale_temporaries(int dir, const std::vector<std::string>& names) {
   for (const auto& c : candidates) {
     int fd = ::openat(dir, c.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st {};
+    struct stat st = {};
     // A writer holds its temporary locked from before it has a name until it
     // is renamed or removed; a lock we can take proves the writer is gone.
     // Held while removing, so the name removed is the file checked.
@@ -158,7 +158,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open_in(int dir, const std::stri
   } adopted{adopt_dir ? dir : -1};
   mode_t mode = opts.mode;
   bool set_mode = opts.exact_mode;
-  struct stat st {};
+  struct stat st = {};
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return save_failure(shown, EISDIR);
     if (!S_ISREG(st.st_mode)) return save_failure(shown, kNotRegularFile);
@@ -246,7 +246,7 @@ void AtomicFile::start_writeback() {
 
 Result<void> AtomicFile::commit() {
   if (::fsync(fd_) != 0) return fail(errno);
-  struct stat st {};
+  struct stat st = {};
   if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
     return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
   if (temp_.empty())

@@ -99,7 +99,7 @@ std::string find_program_in(const std::string& name, const std::string& path) {
     // A relative entry would name whatever the current folder holds.
     if (dir.empty() || dir.front() != '/') continue;
     std::string cand = dir + "/" + name;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
       return cand;
   }
@@ -160,7 +160,7 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
     };
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) ::sigaction(s, &sa, nullptr);
     sigset_t none;

@@ -79,7 +79,7 @@ struct FileStatus {
 // Whether the file holds a vault, and whether SQLite finds it damaged.
 FileStatus probe_vault_file(const fs::path& path) {
   FileStatus out;
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return out;
   Db db = open_vault_db(path);
   sqlite3_stmt* s = nullptr;
@@ -135,7 +135,7 @@ Json vault_move_aside(Invocation& inv) {
   fs::path path = vault_db_path(*app);
   std::lock_guard lk(state.mutex);
   FileStatus file = probe_vault_file(path);
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) throw CommandError("No vault file to move aside");
   if (!file.damaged) throw CommandError("Vault file is not damaged");
   // Its connection must not outlive the file it was opened on.

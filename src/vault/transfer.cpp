@@ -55,8 +55,8 @@ void write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) 
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa = {};
+  struct stat sb = {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -88,7 +88,7 @@ void export_to(VaultState& state, const fs::path& vault, const fs::path& dest) {
 }
 
 void require_vault_exists(const fs::path& vault) {
-  struct stat st {};
+  struct stat st = {};
   if (::stat(vault.c_str(), &st) != 0) throw CommandError("No vault to export yet");
 }
 
@@ -97,7 +97,7 @@ void require_vault_exists(const fs::path& vault) {
 // Succeeds when `path` is an SQLite database with the vault's tables and
 // its header. Throws "File not found" / "Not a Vextorin vault file".
 void check_vault_file(const fs::path& path) {
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) throw CommandError("File not found");
   static const char* kNotVault = "Not a Vextorin vault file";
   if (!S_ISREG(st.st_mode)) throw CommandError(kNotVault);
@@ -121,7 +121,7 @@ static void import_from(VaultState& state, const fs::path& vault, const fs::path
   std::shared_ptr<UnlockedVault> old = std::exchange(state.unlocked, nullptr);
   old.reset();
   if (same_file(src, vault)) return;  // importing the vault onto itself changes nothing
-  struct stat st {};
+  struct stat st = {};
   if (::stat(vault.c_str(), &st) == 0) {
     fs::path bak = vault;
     bak.replace_extension("db.bak");

@@ -185,11 +185,17 @@ TEST(EmbeddedAssets, ThirdPartyNoticesAreServed) {
   ASSERT_TRUE(notices);
   EXPECT_TRUE(
       notices->starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
-  for (const char* part : {"\nFiles: usr/include/nlohmann/*", "\nFiles: usr/include/asio/*"})
+  // Every path is a source path (the libraries' own sources for headers),
+  // and every licence comes with its full text.
+  for (const char* part :
+       {"\nFiles: include/nlohmann/*", "\nFiles: include/asio/*", "\nFiles: include/fmt/*",
+        "\nLicense: CC-BY-3.0-US\n Creative Commons Attribution 3.0 United States\n", "\n 1. Definitions\n"})
     EXPECT_NE(notices->find(part), std::string::npos) << part;
+  EXPECT_EQ(notices->find("\nFiles: usr/"), std::string::npos);
   if (t.contains("/assets/placeholder.js")) return;
   for (const char* part :
-       {"\nFiles: ui/node_modules/react/*", "\nFiles: ui/node_modules/@fontsource/poppins/*"})
+       {"\nFiles: ui/node_modules/react/*", "\nFiles: ui/node_modules/@fontsource/poppins/*",
+        "\nFiles: ui/node_modules/dijkstrajs/*\nCopyright: 2008 Wyatt Baldwin <self@wyattbaldwin.com>\n"})
     EXPECT_NE(notices->find(part), std::string::npos) << part;
   auto r = resolve_asset(t, "/third-party-notices.txt", "");
   EXPECT_EQ(r.mime, "text/plain");

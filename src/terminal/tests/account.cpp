@@ -31,7 +31,7 @@ void kill_account_processes(const std::string& user) {
   for (auto& e : fs::directory_iterator("/proc")) {
     std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(e.path().c_str(), &st) == 0 && st.st_uid == pw->pw_uid) ::kill(std::stoi(name), SIGKILL);
   }
 }

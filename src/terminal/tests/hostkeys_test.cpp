@@ -40,7 +40,7 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
             HostKeyTrust::New);  // same server, other name
   EXPECT_EQ(testkit::read_file(store),
             "{\n  \"10.0.0.1:22\": \"SHA256:aaa\",\n  \"r1:22\": \"SHA256:aaa\"\n}");
-  struct stat st {};
+  struct stat st = {};
   ::stat(store.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -64,7 +64,7 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
 TEST_F(Store, UnreadableStoreIsMovedAside) {
   for (std::string bad : {"[]", "not json", "{\"a\": 1}", "{\"a\": \"x\"} trailing", "\xff\xfe"}) {
     SCOPED_TRACE(bad);
-    { std::ofstream(store) << bad; }
+    std::ofstream(store) << bad;
     EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::StoreReset);
     EXPECT_EQ(last()["status"], "store-reset");
     EXPECT_FALSE(fs::exists(store));
@@ -114,7 +114,7 @@ TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:ccc"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
 
-  { std::ofstream(store) << "not json"; }
+  std::ofstream(store) << "not json";
   EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:ccc"), "The store of trusted host keys is unreadable");
   EXPECT_EQ(testkit::read_file(store), "not json");
 }

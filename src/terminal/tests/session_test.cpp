@@ -112,7 +112,16 @@ class SessionTest : public testkit::TerminalTest {
   Json status(const std::string& pane = "p") {
     return h->call_json("terminal_status", {{"paneId", pane}}).value;
   }
-  std::size_t connected() { return h->app->states().find<TerminalState>()->connected.load(); }
+  // The state is looked for, not assumed: a missing one fails the test
+  // instead of reading through a null pointer.
+  std::size_t connected() {
+    auto state = h->app->states().find<TerminalState>();
+    if (!state) {
+      ADD_FAILURE() << "the application has no terminal state";
+      return 0;
+    }
+    return state->connected.load();
+  }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     for (auto& e : h->sink->events()) out.push_back(e.name);

@@ -88,7 +88,7 @@ TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
   EXPECT_EQ(hk[0].payload["host"], label());
   EXPECT_EQ(hk[0].payload["got"], sshd.host_fingerprint());
   EXPECT_EQ(pinned(), sshd.host_fingerprint());
-  struct stat st {};
+  struct stat st = {};
   ::stat(store().c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -180,7 +180,7 @@ TEST_F(SshTest, ForgettingTheShownKeyLetsTheNextConnectionPinTheNewOne) {
 TEST_F(SshTest, UnreadableStoreIsMovedAsideThenRepinned) {
   std::string id = password_conn();
   fs::create_directories(store().parent_path());
-  { std::ofstream(store()) << "[\"not\", \"a map\"]"; }
+  std::ofstream(store()) << "[\"not\", \"a map\"]";
   EXPECT_EQ(connect(id).rfind("Connection failed: ", 0), 0u);
   EXPECT_EQ(h->sink->events("terminal://hostkey").at(0).payload["status"], "store-reset");
   EXPECT_TRUE(fs::exists(store().string() + ".corrupt"));
@@ -242,7 +242,7 @@ TEST_F(SshTest, GeneratedKeysLogIn) {
     EXPECT_EQ(priv.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
     // OpenSSH itself reads it back, without a passphrase, to the same public key.
     std::string file = sshd.dir + "/gen-" + type;
-    { std::ofstream(file) << priv; }
+    std::ofstream(file) << priv;
     ::chmod(file.c_str(), 0600);
     auto r = testkit::sh("ssh-keygen -y -P '' -f " + file);
     EXPECT_TRUE(r.success()) << r.err;

@@ -150,3 +150,55 @@ TEST(Manifest, ReadsThePlatformEntryAndNamesWhatIsWrong) {
     EXPECT_EQ(parsed.error().text, c.error) << c.body;
   }
 }
+
+// A system takes its release's own entry when the manifest has one, else the
+// entry for every release.
+TEST(Manifest, PicksTheEntryForTheRunningRelease) {
+  const std::string body = R"({"version":"0.2.0","platforms":{
+      "linux-x86_64":{"url":"https://h/any.deb","size":1,"signature":"s"},
+      "linux-x86_64-debian12":{"url":"https://h/bookworm.deb","size":1,"signature":"s"},
+      "linux-x86_64-debian-forky":{"url":"https://h/forky.deb","size":1,"signature":"s"}}})";
+  struct Case {
+    OsRelease os;
+    std::vector<std::string> keys;
+    const char* url;
+  } cases[] = {
+      {{"debian", "12", "bookworm"}, {"linux-x86_64-debian12", "linux-x86_64"}, "https://h/bookworm.deb"},
+      {{"debian", "13", "trixie"}, {"linux-x86_64-debian13", "linux-x86_64"}, "https://h/any.deb"},
+      // Testing has a codename but no number yet.
+      {{"debian", "", "forky"}, {"linux-x86_64-debian-forky", "linux-x86_64"}, "https://h/forky.deb"},
+      {{}, {"linux-x86_64"}, "https://h/any.deb"},
+      // Values os-release does not allow make no key.
+      {{"debian", "12/../x", "a b"}, {"linux-x86_64"}, "https://h/any.deb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(manifest_keys(c.os), c.keys) << c.os.id << c.os.version_id;
+    auto r = parse_manifest(body, manifest_keys(c.os));
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->url, c.url);
+  }
+  // A manifest with one release's entry only offers nothing to another.
+  auto none = parse_manifest(R"({"version":"0.2.0","platforms":{
+      "linux-x86_64-debian12":{"url":"u","size":1,"signature":"s"}}})",
+                             manifest_keys({"debian", "13", "trixie"}));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text,
+            "The update manifest names no release for this platform (linux-x86_64-debian13, linux-x86_64)");
+}
+
+TEST(Manifest, ReadsOsReleaseAsTheShellWould) {
+  auto dir = testkit::make_temp_dir("vx-osr");
+  std::ofstream(dir + "/os-release") << "PRETTY_NAME=\"Debian GNU/Linux 13 (trixie)\"\n"
+                                        "# a comment\n"
+                                        "ID=debian\n"
+                                        "VERSION_ID=\"13\"\n"
+                                        "VERSION_CODENAME='trixie'\n"
+                                        "HOME_URL=\"https://www.debian.org/\"\n";
+  auto os = read_os_release(dir + "/os-release");
+  EXPECT_EQ(os.id, "debian");
+  EXPECT_EQ(os.version_id, "13");
+  EXPECT_EQ(os.codename, "trixie");
+  auto missing = read_os_release(dir + "/none");
+  EXPECT_TRUE(missing.id.empty() && missing.version_id.empty() && missing.codename.empty());
+  fs::remove_all(dir);
+}

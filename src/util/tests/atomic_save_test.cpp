@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 mode_t mode_of(const fs::path& p) {
-  struct stat st {};
+  struct stat st = {};
   ::lstat(p.c_str(), &st);
   return st.st_mode & 07777;
 }

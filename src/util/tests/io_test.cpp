@@ -46,8 +46,8 @@ TEST(UniqueFd, ClosesOnDropAndMovesOwnership) {
 // More than a pipe holds, so the writer is cut short and interrupted while
 // the reader drains slowly.
 TEST(WriteAll, WritesEverythingAcrossShortWritesAndSignals) {
-  struct sigaction sa {
-  }, old{};
+  struct sigaction sa = {};
+  struct sigaction old = {};
   sa.sa_handler = on_alarm;  // no SA_RESTART: blocked writes return EINTR
   ASSERT_EQ(::sigaction(SIGALRM, &sa, &old), 0);
   Pipe p;

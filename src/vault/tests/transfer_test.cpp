@@ -74,7 +74,7 @@ TEST_F(TransferTest, ExportedCopyIsPrivateAndOpens) {
   init();
   ok("save_connection", {{"connection", conn("r1", "c1")}, {"secret", "pw"}});
   fs::path out = fs::path(root) / "out.db";
-  { std::ofstream(out) << "old content that is longer than nothing"; }
+  std::ofstream(out) << "old content that is longer than nothing";
   ::chmod(out.c_str(), 0644);
   EXPECT_TRUE(ok("export_vault", {{"dest", out.string()}}).is_null());
   EXPECT_EQ(mode_of(out), 0600u);
@@ -97,7 +97,7 @@ TEST_F(TransferTest, ExportFailureLeavesDestinationIntact) {
   init();
   fs::path sub = fs::path(root) / "ro";
   fs::create_directories(sub);
-  { std::ofstream(sub / "out.db") << "keep me"; }
+  std::ofstream(sub / "out.db") << "keep me";
   ::chmod(sub.c_str(), 0500);
   if (::access((sub / "x").c_str(), W_OK) == 0 || ::geteuid() == 0) {
     // root writes anyway: use a missing directory instead
@@ -145,7 +145,7 @@ TEST_F(TransferTest, ExportWritesThroughALinkAndReplacesNothingElse) {
 TEST_F(TransferTest, ImportChecksTheSource) {
   init();
   fs::path text = fs::path(root) / "notes.txt";
-  { std::ofstream(text) << "hello, not a database"; }
+  std::ofstream(text) << "hello, not a database";
   EXPECT_EQ(err("import_vault", {{"src", root + "/none.db"}}), "File not found");
   EXPECT_EQ(err("import_vault", {{"src", text.string()}}), "Not a Vextorin vault file");
   EXPECT_EQ(err("import_vault", {{"src", root}}), "Not a Vextorin vault file");
@@ -173,7 +173,7 @@ TEST_F(TransferTest, ImportReplacesAndKeepsSafetyCopy) {
   ok("vault_init", {{"master", "another master password"}});
   std::string current = content(vault());
   // A stale journal beside the vault must not roll back into the import.
-  { std::ofstream(vault().string() + "-journal") << "stale"; }
+  std::ofstream(vault().string() + "-journal") << "stale";
 
   EXPECT_TRUE(ok("import_vault", {{"src", b.string()}}).is_null());
   EXPECT_EQ(ok("vault_status"), (Json{{"exists", true}, {"unlocked", false}}));

@@ -61,7 +61,7 @@ class VaultTest : public testkit::AppDataTest {
     return out;
   }
   static unsigned mode_of(const fs::path& p) {
-    struct stat st {};
+    struct stat st = {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
   }

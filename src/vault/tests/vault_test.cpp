@@ -336,7 +336,7 @@ TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
     c.damage(vault());
     std::string damaged_bytes = testkit::read_file(vault());
     // A journal that is not hot stays beside its file; it goes with it.
-    { std::ofstream(vault().string() + "-journal", std::ios::binary) << std::string(512, '\0'); }
+    std::ofstream(vault().string() + "-journal", std::ios::binary) << std::string(512, '\0');
 
     Json status = ok("vault_status");
     EXPECT_EQ(status, (Json{{"exists", c.salt_readable}, {"unlocked", false}, {"damaged", true}}));

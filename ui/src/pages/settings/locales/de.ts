@@ -37,7 +37,7 @@ export default {
     checkNowLabel: "Jetzt prüfen",
     checkNowDesc: "Die neueste signierte Version holen und installieren.",
     aboutTitle: "Über",
-    aboutDescription: "Das Offline-Multiwerkzeug für Netzwerktechniker. Neue Versionen erscheinen auf vextorin.app.",
+    aboutDescription: "Das Multiwerkzeug für Netzwerktechniker. Neue Versionen erscheinen auf vextorin.app.",
     thirdPartyNotices: "Hinweise zu Komponenten Dritter",
     noticesLoading: "Wird geladen…",
     noticesFailed: "Die Hinweise konnten nicht geladen werden: {{error}}",

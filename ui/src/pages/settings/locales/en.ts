@@ -36,7 +36,7 @@ export default {
     checkNowLabel: "Check now",
     checkNowDesc: "Pull and install the latest signed release.",
     aboutTitle: "About",
-    aboutDescription: "The network engineer's offline multi-tool. New releases are published on vextorin.app.",
+    aboutDescription: "The network engineer's multi-tool. New releases are published on vextorin.app.",
     thirdPartyNotices: "Third-party notices",
     noticesLoading: "Loading…",
     noticesFailed: "Could not load the notices: {{error}}",

@@ -37,7 +37,7 @@ export default {
     checkNowLabel: "Comprobar ahora",
     checkNowDesc: "Descarga e instala la última versión firmada.",
     aboutTitle: "Acerca de",
-    aboutDescription: "La multiherramienta sin conexión del ingeniero de redes. Las nuevas versiones se publican en vextorin.app.",
+    aboutDescription: "La multiherramienta del ingeniero de redes. Las nuevas versiones se publican en vextorin.app.",
     thirdPartyNotices: "Avisos de terceros",
     noticesLoading: "Cargando…",
     noticesFailed: "No se pudieron cargar los avisos: {{error}}",

@@ -37,7 +37,7 @@ export default {
     checkNowLabel: "Vérifier maintenant",
     checkNowDesc: "Récupérer et installer la dernière version signée.",
     aboutTitle: "À propos",
-    aboutDescription: "L'outil réseau hors ligne de l'ingénieur. Les nouvelles versions sont publiées sur vextorin.app.",
+    aboutDescription: "L'outil réseau polyvalent de l'ingénieur. Les nouvelles versions sont publiées sur vextorin.app.",
     thirdPartyNotices: "Mentions des composants tiers",
     noticesLoading: "Chargement…",
     noticesFailed: "Impossible de charger les mentions : {{error}}",

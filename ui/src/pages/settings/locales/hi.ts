@@ -35,7 +35,7 @@ export default {
     checkNowLabel: "अभी जाँचें",
     checkNowDesc: "नवीनतम हस्ताक्षरित रिलीज़ लाएँ और इंस्टॉल करें।",
     aboutTitle: "परिचय",
-    aboutDescription: "नेटवर्क इंजीनियर का ऑफ़लाइन मल्टी-टूल। नई रिलीज़ vextorin.app पर प्रकाशित होती हैं।",
+    aboutDescription: "नेटवर्क इंजीनियर का मल्टी-टूल। नई रिलीज़ vextorin.app पर प्रकाशित होती हैं।",
     thirdPartyNotices: "तृतीय-पक्ष सूचनाएँ",
     noticesLoading: "लोड हो रहा है…",
     noticesFailed: "सूचनाएँ लोड नहीं हो सकीं: {{error}}",

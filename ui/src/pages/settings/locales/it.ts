@@ -37,7 +37,7 @@ export default {
     checkNowLabel: "Controlla ora",
     checkNowDesc: "Scarica e installa l'ultima versione firmata.",
     aboutTitle: "Informazioni",
-    aboutDescription: "Il multi-strumento offline dell'ingegnere di rete. Le nuove versioni sono pubblicate su vextorin.app.",
+    aboutDescription: "Il multi-strumento dell'ingegnere di rete. Le nuove versioni sono pubblicate su vextorin.app.",
     thirdPartyNotices: "Note sui componenti di terze parti",
     noticesLoading: "Caricamento…",
     noticesFailed: "Impossibile caricare le note: {{error}}",

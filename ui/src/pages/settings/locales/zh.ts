@@ -34,7 +34,7 @@ export default {
     checkNowLabel: "立即检查",
     checkNowDesc: "获取并安装最新的签名版本。",
     aboutTitle: "关于",
-    aboutDescription: "网络工程师的离线多功能工具。新版本发布在 vextorin.app。",
+    aboutDescription: "网络工程师的多功能工具。新版本发布在 vextorin.app。",
     thirdPartyNotices: "第三方声明",
     noticesLoading: "正在加载…",
     noticesFailed: "无法加载声明：{{error}}",
