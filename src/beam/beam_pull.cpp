@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "util/command_error.hpp"

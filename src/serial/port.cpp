@@ -52,7 +52,7 @@ bool process_in_group(gid_t gid) {
 
 std::string group_name(gid_t gid) {
   std::vector<char> buf(16384);
-  struct group g {};
+  struct group g = {};
   struct group* found = nullptr;
   if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
   return std::to_string(gid);

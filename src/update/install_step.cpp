@@ -102,7 +102,7 @@ Result<UniqueFd> open_updates_folder(const User& u, const std::string& folder) {
                      " cannot be opened without following a link: " + os_error_text(errno));
     dir = std::move(next);
   }
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(dir.get(), &st) != 0)
     return refused("the updates folder " + folder + ": " + os_error_text(errno));
   if (st.st_uid != u.uid)
@@ -115,7 +115,7 @@ Result<UniqueFd> open_users_file(int dir, const std::string& name, const std::st
   UniqueFd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd && errno == ELOOP) return refused(shown + " is a link, not a file");
   if (!fd) return refused(shown + " cannot be opened: " + os_error_text(errno));
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd.get(), &st) != 0) return refused(shown + ": " + os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return refused(shown + " is not a regular file");
   if (st.st_uid != u.uid) return refused(shown + " does not belong to the calling user");
@@ -130,7 +130,7 @@ class Workspace {
     if (::mkdir(kInstallStepCache, 0700) != 0 && errno != EEXIST)
       return copy_failed(kInstallStepCache, errno);
     UniqueFd cache(::open(kInstallStepCache, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    struct stat st = {};
     if (!cache || ::fstat(cache.get(), &st) != 0) return copy_failed(kInstallStepCache, errno);
     if (st.st_uid != 0)
       return Error{std::string(kInstallStepCache) + " does not belong to root", kStepCopyFailed};
@@ -277,7 +277,7 @@ Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   itimerval tick{{0, 200000}, {0, 200000}}, off{};
   ::setitimer(ITIMER_REAL, &tick, nullptr);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  struct flock lock {};
+  struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   int err = 0;

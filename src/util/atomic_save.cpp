@@ -205,7 +205,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::open_in(int dir, const std::stri
 
 Result<std::unique_ptr<AtomicFile>> AtomicFile::open(const std::string& chosen, const SaveOptions& opts) {
   std::string path = chosen;
-  struct stat st {};
+  struct stat st = {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     if (!opts.follow_link) return save_failure(chosen, kNotRegularFile);
     // Saved beside the file the link leads to, so the link stays a link;

@@ -145,7 +145,7 @@ class InstallStep : public ::testing::Test {
   void expect_cache_clean() {
     std::string folder = cache + "/vextorin";
     if (!fs::exists(folder)) return;
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, 0u);
@@ -284,7 +284,7 @@ TEST_F(InstallStep, WaitsForThePackageLockWithItsCopyKeptFromOtherUsers) {
   for (const auto& [path, mode] :
        {std::pair{cache + "/vextorin", 0700u}, std::pair{fs::path(copy).parent_path().string(), 0700u},
         std::pair{copy, 0600u}}) {
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_uid, 0u) << path;
     EXPECT_EQ(st.st_mode & 07777, mode) << path;
