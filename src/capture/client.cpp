@@ -22,29 +22,29 @@ namespace vx {
 
 using Clock = std::chrono::steady_clock;
 
-int RecordStream::next(char& kind, std::string& payload, int wait_ms) {
+Result<std::optional<CaptureRecord>> RecordStream::next(int wait_ms) {
   for (;;) {
-    if (take(kind, payload)) return 1;
+    if (auto record = take()) return record;
     pollfd pfd{fd_, POLLIN, 0};
     int r = ::poll(&pfd, 1, wait_ms);
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0) return 0;
+    if (r == 0) return std::optional<CaptureRecord>();
     char buf[65536];
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return -1;
+    if (n < 0) return os_failure(errno);
+    if (n == 0) return Error{"the capture program's output ended"};
     buf_.append(buf, static_cast<std::size_t>(n));
   }
 }
 
-bool RecordStream::take(char& kind, std::string& payload) {
-  if (buf_.size() < 5) return false;
+std::optional<CaptureRecord> RecordStream::take() {
+  if (buf_.size() < 5) return std::nullopt;
   std::uint32_t len = load_be32(buf_, 1);
-  if (buf_.size() < 5 + std::size_t(len)) return false;
-  kind = buf_[0];
-  payload.assign(buf_, 5, len);
+  if (buf_.size() < 5 + std::size_t(len)) return std::nullopt;
+  CaptureRecord record{buf_[0], buf_.substr(5, len)};
   buf_.erase(0, 5 + std::size_t(len));
-  return true;
+  return record;
 }
 
 std::vector<CaptureInterface> capture_interfaces() {
@@ -146,13 +146,12 @@ Result<void> run_capture_program(
   int fd = child->take_stdout();
   RecordStream stream(fd);
   auto deadline = Clock::now() + limit;
-  char kind = 0;
-  std::string payload;
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    int r = stream.next(kind, payload, static_cast<int>(left));
-    if (r < 0 || (r > 0 && !on_record(kind, payload))) break;
+    // The end of the output is the program's last word: its records said how it went.
+    auto record = stream.next(static_cast<int>(left));
+    if (!record || (*record && !on_record((*record)->kind, (*record)->payload))) break;
   }
   ::close(fd);
   child->kill_and_reap();

@@ -24,15 +24,22 @@ std::vector<CaptureInterface> capture_interfaces();
 Result<std::string> choose_capture_interface(const std::vector<CaptureInterface>& all,
                                              const std::optional<std::string>& wanted);
 
+// One record the capture program wrote.
+struct CaptureRecord {
+  char kind = 0;
+  std::string payload;
+};
+
 // Reads the records the capture program writes on `fd`.
 class RecordStream {
  public:
   explicit RecordStream(int fd) : fd_(fd) {}
-  // 1: a record is ready, 0: `wait_ms` passed without one, -1: the stream ended.
-  [[nodiscard]] int next(char& kind, std::string& payload, int wait_ms);
+  // The next record; none when `wait_ms` passed without one; an error once
+  // the stream has ended (with the errno of a failed read, else code 0).
+  Result<std::optional<CaptureRecord>> next(int wait_ms);
 
  private:
-  [[nodiscard]] bool take(char& kind, std::string& payload);
+  std::optional<CaptureRecord> take();
   int fd_;
   std::string buf_;
 };

@@ -41,11 +41,11 @@ std::string development_csp() {
       kAssetOrigin, kOutsideSources);
 }
 
-SemVer parse_semver(const std::string& text) {
+Result<SemVer> parse_semver(const std::string& text) {
   SemVer v;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%u.%u.%u%c", &v.major, &v.minor, &v.patch, &tail) != 3)
-    throw std::invalid_argument("not a semantic version: " + text);
+    return Error{"not a semantic version: " + text};
   return v;
 }
 
@@ -86,7 +86,9 @@ EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   c.assets = &assets;
   c.description = "Vextorin - the network engineer's multi-tool";
   c.short_name = "xuqa";
-  c.semver = parse_semver(c.version);
+  auto semver = parse_semver(c.version);
+  if (!semver) throw std::invalid_argument(semver.error().text);
+  c.semver = *semver;
   c.acl = default_access_list();
   return c;
 }

@@ -9,6 +9,7 @@
 #include "assets/asset_table.hpp"
 #include "config/acl.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx::config {
 
@@ -59,7 +60,7 @@ std::string development_csp();
 // Throws on a broken constant (start-up turns that into a fatal error).
 EmbeddedConfiguration build_app_context(const assets::AssetTable& assets);
 
-// Parses "major.minor.patch"; throws std::invalid_argument otherwise.
-SemVer parse_semver(const std::string& text);
+// Parses "major.minor.patch"; "not a semantic version: <text>" otherwise.
+Result<SemVer> parse_semver(const std::string& text);
 
 }  // namespace vx::config

@@ -51,31 +51,30 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
   auto child = std::move(*started);
   int fd = child->take_stdout();
   RecordStream in(fd);
-  char kind = 0;
-  std::string payload;
   // Opening the device: the program answers with listening or an error.
   for (;;) {
-    int r = in.next(kind, payload, 500);
-    if (r == 0) continue;
-    if (r < 0 || kind == capture_wire::kError) {
-      if (r < 0)
+    auto r = in.next(500);
+    if (r && !*r) continue;
+    if (!r || (*r)->kind == capture_wire::kError) {
+      if (!r)
         emit_error(*app, tok, "The capture program ended before listening", false);
       else
-        report_capture_error(*app, tok, payload);
+        report_capture_error(*app, tok, (*r)->payload);
       ::close(fd);
       child->kill_and_reap();
       return;
     }
-    if (kind == capture_wire::kListening) break;
+    if ((*r)->kind == capture_wire::kListening) break;
   }
   if (tok.current()) (void)emit_string_event(*app, "discovery://listening", *chosen);
   while (!tok.stopped()) {
-    int r = in.next(kind, payload, 500);
-    if (r == 0) continue;
-    if (r < 0) {
+    auto r = in.next(500);
+    if (r && !*r) continue;
+    if (!r) {
       emit_error(*app, tok, "The capture program ended unexpectedly", false);
       break;
     }
+    const auto& [kind, payload] = **r;
     if (kind == capture_wire::kError) {
       report_capture_error(*app, tok, payload);
       break;

@@ -88,11 +88,11 @@ FileStamp stamp_of(const char* path) {
 // again only when either file changes.
 class SystemDns {
  public:
-  // The configuration, or a thrown error text.
-  std::shared_ptr<const Config> config() {
+  // The configuration, or the error met reading it.
+  Result<std::shared_ptr<const Config>> config() {
     std::lock_guard lk(mu_);
     refresh();
-    if (!config_error_.empty()) throw CommandError(config_error_);
+    if (!config_error_.empty()) return Error{config_error_};
     return config_;
   }
 
@@ -197,43 +197,37 @@ std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::
   }
 }
 
-// One question to the configured servers; the answer section, or a thrown
-// error text. `over_tcp` tells how the answer came.
-RrList ask(const Config& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
-           bool& over_tcp) {
+// One question to the configured servers; the answer section, or the error
+// text. `over_tcp` tells how the answer came.
+Result<RrList> ask(const Config& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
+                   bool& over_tcp) {
   ldns_rdf* raw = ldns_dname_new_frm_str(name.c_str());
-  if (!raw) throw CommandError(fmt::format("Invalid domain name: {}", name));
+  if (!raw) return Error{fmt::format("Invalid domain name: {}", name)};
   Rdf dname(raw);
   auto got = dns_exchange(c.servers, dname.get(), type, ExchangeSettings{});
-  if (!got) throw CommandError(got.error().text);
+  if (!got) return got.error();
   auto& answer = *got;
   over_tcp = answer.over_tcp;
   RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
   if (!records || ldns_rr_list_rr_count(records.get()) == 0)
-    throw CommandError(rcode_text(answer.pkt.get(), name, type_text));
+    return Error{rcode_text(answer.pkt.get(), name, type_text)};
   return records;
 }
 
-RrList lookup(const Choice& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
-              bool& over_tcp, bool& from_hosts) {
+Result<RrList> lookup(const Choice& c, const std::string& name, ldns_rr_type type,
+                      const std::string& type_text, bool& over_tcp, bool& from_hosts) {
   if (!c.system) return ask(*c.config, name, type, type_text, over_tcp);
   if (auto local = system_dns().hosts_answer(name, type)) {
     from_hosts = true;
     return local;
   }
-  try {
-    return ask(*c.config, name, type, type_text, over_tcp);
-  } catch (const CommandError& first) {
-    // Search domains for a single-label name, as the system resolver does.
-    if (name.find('.') != std::string::npos) throw;
-    for (const auto& domain : c.config->search) {
-      try {
-        return ask(*c.config, name + "." + domain, type, type_text, over_tcp);
-      } catch (const CommandError&) {
-      }
-    }
-    throw first;
-  }
+  auto first = ask(*c.config, name, type, type_text, over_tcp);
+  // Search domains for a single-label name, as the system resolver does; when
+  // none answers, the error of the name as given stands.
+  if (first || name.find('.') != std::string::npos) return first;
+  for (const auto& domain : c.config->search)
+    if (auto found = ask(*c.config, name + "." + domain, type, type_text, over_tcp)) return found;
+  return first;
 }
 
 Json dns_lookup(Invocation& inv) {
@@ -253,7 +247,7 @@ Json dns_lookup(Invocation& inv) {
     std::string label = c->servers.front().text + ":53";
     choice = Choice{std::move(c), std::move(label), false};
   } else {
-    choice = Choice{system_dns().config(), "system", true};
+    choice = Choice{value_or_throw(system_dns().config()), "system", true};
   }
 
   std::string name, type_text;
@@ -274,7 +268,7 @@ Json dns_lookup(Invocation& inv) {
 
   auto start = std::chrono::steady_clock::now();
   bool over_tcp = false, from_hosts = false;
-  RrList answer = lookup(choice, name, type, type_text, over_tcp, from_hosts);
+  RrList answer = value_or_throw(lookup(choice, name, type, type_text, over_tcp, from_hosts));
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   Json out = Json::object();

@@ -38,28 +38,11 @@ struct DnsResult {
   std::optional<double> ms;
 };
 
-// Runs fn on the runtime's long pool; the future holds its result, or the
-// empty result when fn threw.
+// Runs fn on the runtime's long pool. The probes answer empty results for
+// what they cannot measure; anything else they meet reaches the command.
 template <class T, class Fn>
 std::future<T> start_probe(Fn fn) {
-  return spawn_long_future([fn = std::move(fn)]() mutable -> T {
-    try {
-      return fn();
-    } catch (...) {
-      return T{};
-    }
-  });
-}
-
-// The probes keep nothing of the run alive but their own results, so the
-// command joins by waiting for every future.
-template <class T>
-T take(std::future<T>& f) {
-  try {
-    return f.get();
-  } catch (...) {
-    return T{};
-  }
+  return spawn_long_future(std::move(fn));
 }
 
 std::optional<AnchorResult> probe_anchors(const std::vector<Anchor>& anchors,
@@ -69,7 +52,8 @@ std::optional<AnchorResult> probe_anchors(const std::vector<Anchor>& anchors,
     first.push_back(
         start_probe<std::optional<double>>([addr = a.address] { return tcp_connect_ms(addr, 443, 2s); }));
   std::vector<std::optional<double>> values;
-  for (auto& f : first) values.push_back(take(f));
+  for (auto& f : first) f.wait();
+  for (auto& f : first) values.push_back(f.get());
 
   std::optional<AnchorResult> chosen;
   for (std::size_t i = 0; i < anchors.size() && !chosen; ++i) {
@@ -84,12 +68,10 @@ std::optional<AnchorResult> probe_anchors(const std::vector<Anchor>& anchors,
 }
 
 std::optional<std::uint32_t> path_mtu_thread(std::future<std::optional<std::string>> anchor_channel) {
-  std::optional<std::string> anchor;
-  try {
-    anchor = anchor_channel.get();
-  } catch (...) {
-    return std::nullopt;  // the anchor probe ended without a message
-  }
+  // Without an anchor there is nothing to measure. An anchor probe that
+  // failed breaks the channel; the command reports its error from its own
+  // future, read before this one.
+  std::optional<std::string> anchor = anchor_channel.get();
   if (!anchor) return std::nullopt;
   return probe_path_mtu(*anchor);
 }
@@ -184,11 +166,14 @@ Json health_check_run(const Settings& settings) {
 
   InterfaceKeys k = interface_keys();
 
-  auto a = take(anchors);
-  auto d = take(dns);
-  auto w = take(web);
-  auto f = take(facts);
-  auto m = take(pmtu);
+  // The probes keep nothing of the run alive but their own results, so the
+  // command joins by waiting for every future before it reads any.
+  anchors.wait(), dns.wait(), web.wait(), facts.wait(), pmtu.wait();
+  auto a = anchors.get();
+  auto d = dns.get();
+  auto w = web.get();
+  auto f = facts.get();
+  auto m = pmtu.get();
 
   Json r = Json::object();
   r["online"] = a.has_value();

@@ -1,6 +1,7 @@
 #include "serial/ports.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 
@@ -25,12 +26,15 @@ std::string read_attr(const fs::path& p) {
   return trim(s);
 }
 
+// A USB id attribute ("0403"); 0 when it is missing or not a number.
 std::uint16_t read_hex(const fs::path& p) {
-  try {
-    return static_cast<std::uint16_t>(std::stoul(read_attr(p), nullptr, 16));
-  } catch (...) {
-    return 0;
-  }
+  std::string text = read_attr(p);
+  std::string_view digits = text;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+  unsigned long value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (ec != std::errc()) return 0;
+  return static_cast<std::uint16_t>(value);
 }
 
 SerialPortInfo describe(const std::string& name, const fs::path& device, const std::string& dev_root) {

@@ -105,7 +105,7 @@ Json run_ssh_backup(Invocation& inv) {
   auto& vault = inv.state<VaultState>("vault");
   std::string connection_id = command_arg_string(inv, "connectionId");
   std::string command = command_arg_string(inv, "command", Nul::Refused);
-  VaultConnection conn = load_connection_secret(vault, connection_id);
+  VaultConnection conn = value_or_throw(load_connection_secret(vault, connection_id));
   auto job = std::make_shared<BackupJob>();
   const ConnectClock clock = inv.setting<TerminalSettings>().clock;
   auto deadline = clock() + kBackupDeadline;

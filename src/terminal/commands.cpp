@@ -19,7 +19,7 @@ Json terminal_connect(Invocation& inv) {
   auto& term = inv.state<TerminalState>("term");
   std::string pane_id = command_arg_string(inv, "paneId");
   std::string connection_id = command_arg_string(inv, "connectionId");
-  VaultConnection conn = load_connection_secret(vault, connection_id);
+  VaultConnection conn = value_or_throw(load_connection_secret(vault, connection_id));
 
   auto [sender, receiver] = make_input_channel();
   auto [generation, counter] = take_over_pane(term, pane_id, sender);

@@ -58,9 +58,9 @@ Config read_config() {
   return c;
 }
 
-Error refused(std::string text) { return Error{std::move(text), kStepRefused}; }
+Error refused(std::string text) { return Error{std::move(text), 0, kStepRefused}; }
 Error copy_failed(const std::string& what, int err) {
-  return Error{what + ": " + os_error_text(err), kStepCopyFailed};
+  return Error{what + ": " + os_error_text(err), err, kStepCopyFailed};
 }
 
 bool is_sha256_hex(const std::string& s) {
@@ -77,7 +77,8 @@ Result<User> calling_user() {
   const char* given = std::getenv("PKEXEC_UID");
   std::string text = given ? given : "";
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-    return Error{"this step runs only through pkexec, which names the calling user (PKEXEC_UID)", kStepUsage};
+    return Error{"this step runs only through pkexec, which names the calling user (PKEXEC_UID)", 0,
+                 kStepUsage};
   User u;
   u.uid = static_cast<uid_t>(std::strtoul(text.c_str(), nullptr, 10));
   passwd pw{};
@@ -133,7 +134,7 @@ class Workspace {
     struct stat st = {};
     if (!cache || ::fstat(cache.get(), &st) != 0) return copy_failed(kInstallStepCache, errno);
     if (st.st_uid != 0)
-      return Error{std::string(kInstallStepCache) + " does not belong to root", kStepCopyFailed};
+      return Error{std::string(kInstallStepCache) + " does not belong to root", 0, kStepCopyFailed};
     // An older release left it readable by all.
     if ((st.st_mode & 07777) != 0700 && ::fchmod(cache.get(), 0700) != 0)
       return copy_failed(kInstallStepCache, errno);
@@ -206,9 +207,9 @@ Result<Ran> run(const std::vector<std::string>& argv, bool capture,
   cenv.push_back(nullptr);
   int pipefd[2] = {-1, -1};
   if (capture && ::pipe2(pipefd, O_CLOEXEC) != 0)
-    return Error{"starting " + argv[0] + ": " + os_error_text(errno), kStepInstallFailed};
+    return Error{"starting " + argv[0] + ": " + os_error_text(errno), errno, kStepInstallFailed};
   pid_t pid = ::fork();
-  if (pid < 0) return Error{"starting " + argv[0] + ": " + os_error_text(errno), kStepInstallFailed};
+  if (pid < 0) return Error{"starting " + argv[0] + ": " + os_error_text(errno), errno, kStepInstallFailed};
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
     if (capture && ::dup2(pipefd[1], 1) < 0) ::_exit(127);
@@ -267,7 +268,7 @@ void on_alarm(int) {}
 // one dpkg and apt take, with fcntl); held until the descriptor is closed.
 Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640));
-  if (!fd) return Error{path + ": " + os_error_text(errno), kStepInstallFailed};
+  if (!fd) return Error{path + ": " + os_error_text(errno), errno, kStepInstallFailed};
   struct sigaction sa {
   }, old_sa{};
   sa.sa_handler = on_alarm;  // no SA_RESTART: the wait returns EINTR on each tick
@@ -290,9 +291,9 @@ Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   ::sigaction(SIGALRM, &old_sa, nullptr);
   if (err == EINTR)
     return Error{
-        "another package manager kept the package database locked for " + std::to_string(seconds) + " s",
+        "another package manager kept the package database locked for " + std::to_string(seconds) + " s", 0,
         kStepBusy};
-  if (err) return Error{path + ": " + os_error_text(err), kStepInstallFailed};
+  if (err) return Error{path + ": " + os_error_text(err), err, kStepInstallFailed};
   return fd;
 }
 
@@ -311,7 +312,8 @@ Result<void> install(const std::string& deb, const Config& cfg) {
     r = run(with_root({"/usr/bin/dpkg", "-i", deb}, cfg), false, {"DPKG_FRONTEND_LOCKED=1"});
   }
   if (!r) return r.error();
-  if (!r->exited_with(0)) return Error{"the package manager did not install the package", kStepInstallFailed};
+  if (!r->exited_with(0))
+    return Error{"the package manager did not install the package", 0, kStepInstallFailed};
   return {};
 }
 
@@ -349,7 +351,7 @@ Result<void> install_update(const std::string& package, const std::string& sha25
   if (!verified)
     return refused("the package is not signed with the release key (" + verified.error().text + ")");
   if (*verified != sha256)
-    return Error{"the package is not the one whose signature the program verified", kStepNotVerified};
+    return Error{"the package is not the one whose signature the program verified", 0, kStepNotVerified};
 
   auto fields = control_fields(copy);
   if (!fields) return fields.error();
@@ -375,5 +377,5 @@ int main(int argc, char** argv) {
   auto done = install_update(argv[1], argv[2], read_config());
   if (done) return 0;
   std::fprintf(stderr, "%s\n", done.error().text.c_str());
-  return done.error().code ? done.error().code : kStepInstallFailed;
+  return done.error().kind ? done.error().kind : kStepInstallFailed;
 }

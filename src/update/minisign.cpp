@@ -46,29 +46,30 @@ Error fail(const char* text) { return Error{text}; }
 using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-bool ed25519_verify(const PublicKey& key, const unsigned char* sig, const unsigned char* msg,
-                    std::size_t len) {
+// The Ed25519 signature `sig` over `message` verifies under the key; a
+// check that cannot run fails as one that does not verify, with `refusal`.
+Result<void> ed25519_verify(const PublicKey& key, const unsigned char* sig, const std::string& message,
+                            const char* refusal) {
   PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()),
                EVP_PKEY_free);
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!pkey || !ctx) return false;
-  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), sig, 64, msg, len) == 1;
+  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+      EVP_DigestVerify(ctx.get(), sig, 64, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size()) != 1)
+    return fail(refusal);
+  return {};
 }
 
 // Checks the key, then the signature over `message` (the content or its
 // hash), then the signature over signature + trusted comment.
 Result<void> verify_message(const PublicKey& key, const Signature& sig, const std::string& message) {
   if (sig.key_id != key.key_id) return fail("the signature was made with another key");
-  if (!ed25519_verify(key, sig.sig.data(), reinterpret_cast<const unsigned char*>(message.data()),
-                      message.size()))
-    return fail("the signature does not match the file");
+  if (auto ok = ed25519_verify(key, sig.sig.data(), message, "the signature does not match the file"); !ok)
+    return ok;
   std::string global(reinterpret_cast<const char*>(sig.sig.data()), sig.sig.size());
   global += sig.trusted_comment;
-  if (!ed25519_verify(key, sig.global_sig.data(), reinterpret_cast<const unsigned char*>(global.data()),
-                      global.size()))
-    return fail("the signature's trusted comment does not verify");
-  return {};
+  return ed25519_verify(key, sig.global_sig.data(), global,
+                        "the signature's trusted comment does not verify");
 }
 
 }  // namespace

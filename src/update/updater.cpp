@@ -51,8 +51,8 @@ Result<std::optional<HttpsResponse>> fetch(const std::string& url, const Setting
   request.file = file;
   auto result = https_get(request);
   if (!result.ok()) {
-    const HttpsError& e = result.error();
-    switch (e.kind) {
+    const Error& e = result.error();
+    switch (https_failure(e)) {
       case HttpsFailure::TooLarge:
         return std::optional<HttpsResponse>();
       case HttpsFailure::NotHttps:

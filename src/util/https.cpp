@@ -59,13 +59,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-HttpsError failure(HttpsFailure kind, std::string text, int os_error = 0) {
-  return HttpsError{kind, std::move(text), os_error};
+Error failure(HttpsFailure kind, std::string text, int os_error = 0) {
+  return Error{std::move(text), os_error, static_cast<int>(kind)};
 }
 
 }  // namespace
 
-HttpsResult https_get(const HttpsRequest& request) {
+Result<HttpsResponse> https_get(const HttpsRequest& request) {
   static std::once_flag once;
   static CURLcode global = CURLE_OK;
   std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "util/deadline.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -33,36 +33,21 @@ struct HttpsResponse {
   std::uint64_t received = 0;
 };
 
+// The kind of an https_get Error; its code is the errno of a failed connect
+// or write, else 0, and its text the transport's own words.
 enum class HttpsFailure {
-  Setup,     // the client could not be made or an option was refused
-  NotHttps,  // the URL is not an https one
-  TooLarge,  // the body is over max_bytes
-  TimedOut,  // the deadline, the connect limit or the stall limit passed
-  Connect,   // the host could not be resolved or reached
-  Write,     // writing the file failed
-  Transfer,  // anything else: TLS, protocol
+  Setup = 1,  // the client could not be made or an option was refused
+  NotHttps,   // the URL is not an https one
+  TooLarge,   // the body is over max_bytes
+  TimedOut,   // the deadline, the connect limit or the stall limit passed
+  Connect,    // the host could not be resolved or reached
+  Write,      // writing the file failed
+  Transfer,   // anything else: TLS, protocol
 };
 
-struct HttpsError {
-  HttpsFailure kind = HttpsFailure::Transfer;
-  std::string text;  // the transport's own words
-  int os_error = 0;  // errno of a failed connect or write, else 0
-};
-
-class [[nodiscard]] HttpsResult {
- public:
-  HttpsResult(HttpsResponse r) : v_(std::move(r)) {}
-  HttpsResult(HttpsError e) : v_(std::move(e)) {}
-  bool ok() const { return v_.index() == 0; }
-  const HttpsResponse& value() const { return std::get<0>(v_); }
-  HttpsResponse& value() { return std::get<0>(v_); }
-  const HttpsError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<HttpsResponse, HttpsError> v_;
-};
+inline HttpsFailure https_failure(const Error& e) { return static_cast<HttpsFailure>(e.kind); }
 
 // One GET; the response whatever its status, or why there is none.
-[[nodiscard]] HttpsResult https_get(const HttpsRequest& request);
+Result<HttpsResponse> https_get(const HttpsRequest& request);
 
 }  // namespace vx

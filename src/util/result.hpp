@@ -14,6 +14,7 @@ namespace vx {
 struct Error {
   std::string text;
   int code = 0;  // errno when the failure came from the system, else 0
+  int kind = 0;  // which failure, where an area names several for its callers; 0: none named
 };
 
 // "<system message> (os error <n>)" with its errno.

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "util/command_error.hpp"
 #include "util/utf8.hpp"
 
 namespace vx {
@@ -27,13 +26,13 @@ void secure_zero(void* p, std::size_t n) {
   if (p && n) OPENSSL_cleanse(p, n);
 }
 
-VaultKey derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
-                          std::uint32_t t_cost, std::uint32_t lanes) {
+Result<VaultKey> derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
+                                  std::uint32_t t_cost, std::uint32_t lanes) {
   if (m_cost_kib > kMaxKdfMemoryKiB || t_cost > kMaxKdfPasses || lanes > kMaxKdfLanes) {
-    throw CommandError(fmt::format(
+    return Error{fmt::format(
         "bad KDF parameters: the vault asks for {} KiB of memory, {} passes and {} lanes, more than this "
         "program allows ({} KiB, {} passes, {} lanes)",
-        m_cost_kib, t_cost, lanes, kMaxKdfMemoryKiB, kMaxKdfPasses, kMaxKdfLanes));
+        m_cost_kib, t_cost, lanes, kMaxKdfMemoryKiB, kMaxKdfPasses, kMaxKdfLanes)};
   }
   VaultKey key{};
   argon2_context ctx{};
@@ -60,29 +59,28 @@ VaultKey derive_vault_key(std::string_view password, const Bytes& salt, std::uin
     rc = ARGON2_LANES_TOO_FEW;
   if (rc != ARGON2_OK) {
     secure_zero(key.data(), key.size());
-    throw CommandError(fmt::format("bad KDF parameters: {}", argon2_error_message(rc)));
+    return Error{fmt::format("bad KDF parameters: {}", argon2_error_message(rc))};
   }
   rc = argon2id_ctx(&ctx);
   if (rc != ARGON2_OK) {
     secure_zero(key.data(), key.size());
-    throw CommandError(fmt::format("key derivation failed: {}", argon2_error_message(rc)));
+    return Error{fmt::format("key derivation failed: {}", argon2_error_message(rc))};
   }
   return key;
 }
 
-Bytes random_bytes(std::size_t n) {
+Result<Bytes> random_bytes(std::size_t n) {
   Bytes out(n);
-  if (n && RAND_priv_bytes(out.data(), static_cast<int>(n)) != 1) throw CommandError("random source failed");
+  if (n && RAND_priv_bytes(out.data(), static_cast<int>(n)) != 1) return Error{"random source failed"};
   return out;
 }
 
-Sealed vault_encrypt(const VaultKey& key, std::string_view plaintext) {
+Result<Sealed> vault_encrypt(const VaultKey& key, std::string_view plaintext) {
+  static const char* kFail = "encryption failed";
   Sealed s;
-  try {
-    s.nonce = random_bytes(kNonceLen);
-  } catch (const CommandError&) {
-    throw CommandError("encryption failed");
-  }
+  auto nonce = random_bytes(kNonceLen);
+  if (!nonce) return Error{kFail};
+  s.nonce = std::move(*nonce);
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   s.ciphertext.resize(plaintext.size() + kTagLen);
   int len = 0, fin = 0;
@@ -95,13 +93,13 @@ Sealed vault_encrypt(const VaultKey& key, std::string_view plaintext) {
                         static_cast<int>(plaintext.size())) == 1 &&
       EVP_EncryptFinal_ex(ctx.get(), s.ciphertext.data() + len, &fin) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, s.ciphertext.data() + len + fin) == 1;
-  if (!ok) throw CommandError("encryption failed");
+  if (!ok) return Error{kFail};
   return s;
 }
 
-Bytes vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& ciphertext) {
+Result<Bytes> vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& ciphertext) {
   static const char* kFail = "decryption failed (wrong master password?)";
-  if (nonce.size() != kNonceLen || ciphertext.size() < kTagLen) throw CommandError(kFail);
+  if (nonce.size() != kNonceLen || ciphertext.size() < kTagLen) return Error{kFail};
   std::size_t body = ciphertext.size() - kTagLen;
   Bytes out(body);
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
@@ -115,24 +113,29 @@ Bytes vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& cipher
             EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &fin) == 1;
   if (!ok) {
     secure_zero(out);
-    throw CommandError(kFail);
+    return Error{kFail};
   }
   return out;
 }
 
-std::optional<Sealed> seal_optional_secret(const VaultKey& key, const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  return vault_encrypt(key, *text);
+Result<std::optional<Sealed>> seal_optional_secret(const VaultKey& key,
+                                                   const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::optional<Sealed>();
+  auto sealed = vault_encrypt(key, *text);
+  if (!sealed) return sealed.error();
+  return std::optional<Sealed>(std::move(*sealed));
 }
 
-std::optional<SecretText> open_optional_secret(const VaultKey& key, const std::optional<Bytes>& nonce,
-                                               const std::optional<Bytes>& ciphertext) {
-  if (!nonce || !ciphertext) return std::nullopt;
-  Bytes plain = vault_decrypt(key, *nonce, *ciphertext);
+Result<std::optional<SecretText>> open_optional_secret(const VaultKey& key, const std::optional<Bytes>& nonce,
+                                                       const std::optional<Bytes>& ciphertext) {
+  if (!nonce || !ciphertext) return std::optional<SecretText>();
+  auto opened = vault_decrypt(key, *nonce, *ciphertext);
+  if (!opened) return opened.error();
+  Bytes& plain = *opened;
   std::string_view view(reinterpret_cast<const char*>(plain.data()), plain.size());
   SecretText out(is_valid_utf8(view) ? std::string(view) : sanitize_utf8(view));
   secure_zero(plain);
-  return out;
+  return std::optional<SecretText>(std::move(out));
 }
 
 }  // namespace vx

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -51,28 +53,29 @@ inline constexpr std::uint32_t kDefaultKdfMemoryKiB = 19456;
 inline constexpr std::uint32_t kDefaultKdfPasses = 2;
 inline constexpr std::uint32_t kDefaultKdfLanes = 1;
 
-// Argon2id v1.3, 32-byte output. Throws CommandError.
-VaultKey derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
-                          std::uint32_t t_cost, std::uint32_t lanes);
+// Argon2id v1.3, 32-byte output.
+Result<VaultKey> derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
+                                  std::uint32_t t_cost, std::uint32_t lanes);
 
 struct Sealed {
   Bytes nonce;       // 12 bytes
   Bytes ciphertext;  // with the 16-byte tag appended
 };
 
-// Bytes from the system's secure random source. Throws CommandError.
-Bytes random_bytes(std::size_t n);
+// Bytes from the system's secure random source, or "random source failed".
+Result<Bytes> random_bytes(std::size_t n);
 
-// AES-256-GCM, fresh nonce, no associated data. Throws "encryption failed".
-Sealed vault_encrypt(const VaultKey& key, std::string_view plaintext);
-// Throws "decryption failed (wrong master password?)".
-Bytes vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& ciphertext);
+// AES-256-GCM, fresh nonce, no associated data; or "encryption failed".
+Result<Sealed> vault_encrypt(const VaultKey& key, std::string_view plaintext);
+// Or "decryption failed (wrong master password?)".
+Result<Bytes> vault_decrypt(const VaultKey& key, const Bytes& nonce, const Bytes& ciphertext);
 
 // None or the empty text give no pair.
-std::optional<Sealed> seal_optional_secret(const VaultKey& key, const std::optional<std::string>& text);
+Result<std::optional<Sealed>> seal_optional_secret(const VaultKey& key,
+                                                   const std::optional<std::string>& text);
 // Either member missing: none. Invalid UTF-8 is replaced.
-std::optional<SecretText> open_optional_secret(const VaultKey& key, const std::optional<Bytes>& nonce,
-                                               const std::optional<Bytes>& ciphertext);
+Result<std::optional<SecretText>> open_optional_secret(const VaultKey& key, const std::optional<Bytes>& nonce,
+                                                       const std::optional<Bytes>& ciphertext);
 
 // The fixed text whose sealed form proves the master password.
 inline constexpr std::string_view kVerifierText = "vextorin-vault-v1";

@@ -29,46 +29,47 @@ void store_unlocked(VaultState& state, std::shared_ptr<UnlockedVault> v) {
   }
 }
 
-// Runs `work` on the vault's connection; a failure SQLite reports as damage
-// becomes the damaged text, so the page can offer its way out.
-template <typename F>
-auto damage_as_text(const Db& db, F&& work) {
-  try {
-    return work();
-  } catch (const CommandError&) {
-    if (is_damage_code(sqlite3_extended_errcode(db.get()))) throw CommandError(kVaultDamaged);
-    throw;
-  }
+// The outcome of work on the vault's connection; a failure SQLite reports as
+// damage becomes the damaged text, so the page can offer its way out.
+template <typename T>
+Result<T> damage_as_text(const Db& db, Result<T> r) {
+  if (!r && is_damage_code(sqlite3_extended_errcode(db.get()))) return vault_damaged();
+  return r;
 }
 
 // Opens the vault file for init/unlock: 0600, found sound, schema applied.
-Db open_for_keys(const App& app) {
-  fs::path path = vault_db_path(app);
-  Db db = open_vault_db(path);
-  set_owner_only_permissions(path);
-  require_sound(db);
-  damage_as_text(db, [&] { vault_open_schema(db); });
+Result<Db> open_for_keys(const App& app) {
+  auto path = vault_db_path(app);
+  if (!path) return path.error();
+  auto db = open_vault_db(*path);
+  if (!db) return db.error();
+  set_owner_only_permissions(*path);
+  if (auto sound = require_sound(*db); !sound) return sound.error();
+  if (auto schema = damage_as_text(*db, vault_open_schema(*db)); !schema) return schema.error();
   return db;
 }
 
 // Records how the key was derived, so every later unlock derives it alike.
-void write_kdf_meta(const Db& db, std::uint32_t m_cost_kib, std::uint32_t passes, std::uint32_t lanes) {
-  write_meta_value(db, "kdf_algo", to_bytes("argon2id"));
-  write_meta_value(db, "kdf_m_cost", to_bytes(std::to_string(m_cost_kib)));
-  write_meta_value(db, "kdf_t_cost", to_bytes(std::to_string(passes)));
-  write_meta_value(db, "kdf_p_cost", to_bytes(std::to_string(lanes)));
+Result<void> write_kdf_meta(const Db& db, std::uint32_t m_cost_kib, std::uint32_t passes,
+                            std::uint32_t lanes) {
+  for (auto [key, value] :
+       {std::pair{"kdf_algo", std::string("argon2id")}, std::pair{"kdf_m_cost", std::to_string(m_cost_kib)},
+        std::pair{"kdf_t_cost", std::to_string(passes)}, std::pair{"kdf_p_cost", std::to_string(lanes)}})
+    if (auto written = write_meta_value(db, key, to_bytes(value)); !written) return written;
+  return {};
 }
 
 // Runs `check`; once it has passed, the vault stays unlocked with `key` on
 // `db`. The caller's copy of the key is wiped either way.
 template <typename F>
-void keep_unlocked(VaultState& state, VaultKey& key, Db& db, F&& check) {
+Result<void> keep_unlocked(VaultState& state, VaultKey& key, Db& db, F&& check) {
   struct Wipe {
     VaultKey& key;
     ~Wipe() { secure_zero(key.data(), key.size()); }
   } wipe{key};
-  check();
+  if (Result<void> checked = check(); !checked) return checked;
   store_unlocked(state, std::make_shared<UnlockedVault>(key, std::move(db)));
+  return {};
 }
 
 struct FileStatus {
@@ -77,11 +78,13 @@ struct FileStatus {
 };
 
 // Whether the file holds a vault, and whether SQLite finds it damaged.
-FileStatus probe_vault_file(const fs::path& path) {
+Result<FileStatus> probe_vault_file(const fs::path& path) {
   FileStatus out;
   struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return out;
-  Db db = open_vault_db(path);
+  auto opened = open_vault_db(path);
+  if (!opened) return opened.error();
+  Db& db = *opened;
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(db.get(), "SELECT 1 FROM meta WHERE key = 'salt'", -1, &s, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(s);
@@ -89,12 +92,10 @@ FileStatus probe_vault_file(const fs::path& path) {
   out.exists = rc == SQLITE_ROW;
   out.damaged = is_damage_code(rc);
   // The header can read well while other pages are lost.
+  // A check that cannot run (a busy or unreadable file) is no sign of damage.
   if (!out.damaged) {
-    try {
-      out.damaged = is_damaged(db);
-    } catch (const CommandError&) {
-      // busy or unreadable: not a sign of damage
-    }
+    auto damaged = is_damaged(db);
+    out.damaged = damaged && *damaged;
   }
   return out;
 }
@@ -102,7 +103,7 @@ FileStatus probe_vault_file(const fs::path& path) {
 Json vault_status(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  FileStatus file = probe_vault_file(vault_db_path(*app));
+  FileStatus file = value_or_throw(probe_vault_file(value_or_throw(vault_db_path(*app))));
   bool unlocked;
   {
     std::lock_guard lk(state.mutex);
@@ -132,9 +133,9 @@ std::string aside_name(int attempt) {
 Json vault_move_aside(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path path = vault_db_path(*app);
+  fs::path path = value_or_throw(vault_db_path(*app));
   std::lock_guard lk(state.mutex);
-  FileStatus file = probe_vault_file(path);
+  FileStatus file = value_or_throw(probe_vault_file(path));
   struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) throw CommandError("No vault file to move aside");
   if (!file.damaged) throw CommandError("Vault file is not damaged");
@@ -165,19 +166,20 @@ Json vault_init(Invocation& inv) {
   SecretText master(command_arg_string(inv, "master"));
   if (count_code_points(master.str()) < kMinMasterChars)
     throw CommandError("Master password must be at least 12 characters");
-  Db db = open_for_keys(*app);
-  if (damage_as_text(db, [&] { return read_meta_value(db, "salt"); }))
+  Db db = value_or_throw(open_for_keys(*app));
+  if (value_or_throw(damage_as_text(db, read_meta_value(db, "salt"))))
     throw CommandError("Vault already exists — unlock it instead");
-  Bytes salt = random_bytes(16);
-  VaultKey key =
-      derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
-  keep_unlocked(state, key, db, [&] {
-    Sealed verifier = vault_encrypt(key, kVerifierText);
-    write_meta_value(db, "salt", salt);
-    write_meta_value(db, "verifier_nonce", verifier.nonce);
-    write_meta_value(db, "verifier_ct", verifier.ciphertext);
-    write_kdf_meta(db, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
-  });
+  Bytes salt = value_or_throw(random_bytes(16));
+  VaultKey key = value_or_throw(
+      derive_vault_key(master.str(), salt, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes));
+  value_or_throw(keep_unlocked(state, key, db, [&]() -> Result<void> {
+    auto verifier = vault_encrypt(key, kVerifierText);
+    if (!verifier) return verifier.error();
+    for (auto [name, value] : {std::pair{"salt", &salt}, std::pair{"verifier_nonce", &verifier->nonce},
+                               std::pair{"verifier_ct", &verifier->ciphertext}})
+      if (auto written = write_meta_value(db, name, *value); !written) return written;
+    return write_kdf_meta(db, kDefaultKdfMemoryKiB, kDefaultKdfPasses, kDefaultKdfLanes);
+  }));
   return nullptr;
 }
 
@@ -185,26 +187,28 @@ Json vault_unlock(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
   SecretText master(command_arg_string(inv, "master"));
-  Db db = open_for_keys(*app);
-  auto salt = damage_as_text(db, [&] { return read_meta_value(db, "salt"); });
+  Db db = value_or_throw(open_for_keys(*app));
+  auto salt = value_or_throw(damage_as_text(db, read_meta_value(db, "salt")));
   if (!salt) throw CommandError("Vault not initialised");
-  auto nonce = read_meta_value(db, "verifier_nonce");
-  auto ct = read_meta_value(db, "verifier_ct");
+  auto nonce = value_or_throw(read_meta_value(db, "verifier_nonce"));
+  auto ct = value_or_throw(read_meta_value(db, "verifier_ct"));
   if (!nonce || !ct) throw CommandError("Vault corrupt");
-  auto algo = read_meta_value(db, "kdf_algo");
+  auto algo = value_or_throw(read_meta_value(db, "kdf_algo"));
   if (algo && *algo != to_bytes("argon2id"))
     throw CommandError("This vault uses an unsupported key derivation — was it created by a newer version?");
-  std::uint32_t m = read_meta_number(db, "kdf_m_cost").value_or(kDefaultKdfMemoryKiB);
-  std::uint32_t t = read_meta_number(db, "kdf_t_cost").value_or(kDefaultKdfPasses);
-  std::uint32_t p = read_meta_number(db, "kdf_p_cost").value_or(kDefaultKdfLanes);
-  VaultKey key = derive_vault_key(master.str(), *salt, m, t, p);
-  keep_unlocked(state, key, db, [&] {
-    Bytes plain = vault_decrypt(key, *nonce, *ct);
-    bool match = plain == to_bytes(kVerifierText);
-    secure_zero(plain);
-    if (!match) throw CommandError("Wrong master password");
-    if (!algo) write_kdf_meta(db, m, t, p);
-  });
+  std::uint32_t m = value_or_throw(read_meta_number(db, "kdf_m_cost")).value_or(kDefaultKdfMemoryKiB);
+  std::uint32_t t = value_or_throw(read_meta_number(db, "kdf_t_cost")).value_or(kDefaultKdfPasses);
+  std::uint32_t p = value_or_throw(read_meta_number(db, "kdf_p_cost")).value_or(kDefaultKdfLanes);
+  VaultKey key = value_or_throw(derive_vault_key(master.str(), *salt, m, t, p));
+  value_or_throw(keep_unlocked(state, key, db, [&]() -> Result<void> {
+    auto plain = vault_decrypt(key, *nonce, *ct);
+    if (!plain) return plain.error();
+    bool match = *plain == to_bytes(kVerifierText);
+    secure_zero(*plain);
+    if (!match) return Error{"Wrong master password"};
+    if (!algo) return write_kdf_meta(db, m, t, p);
+    return {};
+  }));
   return nullptr;
 }
 

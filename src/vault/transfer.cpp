@@ -21,42 +21,44 @@ namespace fs = std::filesystem;
 namespace {
 
 // Copies `src` into a fresh temporary beside `dest` and renames it over
-// `dest`. The result has exactly `mode`. Throws CommandError naming the file.
-void copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
+// `dest`. The result has exactly `mode`. Errors name the file.
+Result<void> copy_replace(const fs::path& src, const fs::path& dest, mode_t mode) {
   auto unreadable = [&](int err) {
-    return CommandError(fmt::format("Could not read {}: {}", src.string(), save_error_text(err)));
+    return Error{fmt::format("Could not read {}: {}", src.string(), save_error_text(err)), err};
   };
   UniqueFd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.get() < 0) throw unreadable(errno);
+  if (in.get() < 0) return unreadable(errno);
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
-  auto out = value_or_throw(AtomicFile::open(dest.string(), opts));
+  auto out = AtomicFile::open(dest.string(), opts);
+  if (!out) return out.error();
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw unreadable(errno);
+      return unreadable(errno);
     }
     if (n == 0) break;
-    value_or_throw(out->write(std::string_view(buf, static_cast<std::size_t>(n))));
+    if (auto written = (*out)->write(std::string_view(buf, static_cast<std::size_t>(n))); !written)
+      return written;
   }
-  value_or_throw(out->commit());
+  return (*out)->commit();
 }
 
 // Writes `bytes` as the new content of `dest` (own temporary, renamed over
-// it) with exactly `mode`. Throws CommandError naming the file.
-void write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) {
+// it) with exactly `mode`. Errors name the file.
+Result<void> write_replace(const fs::path& dest, const std::string& bytes, mode_t mode) {
   SaveOptions opts;
   opts.mode = mode;
   opts.exact_mode = true;
-  value_or_throw(save_file_atomically(dest.string(), bytes, opts));
+  return save_file_atomically(dest.string(), bytes, opts);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
-  struct stat sa = {};
-  struct stat sb = {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -71,78 +73,82 @@ bool names_vault(const fs::path& dest, const fs::path& vault) {
   return !e1 && !e2 && a == b;
 }
 
-void export_to(VaultState& state, const fs::path& vault, const fs::path& dest) {
-  if (names_vault(dest, vault)) throw CommandError("Export destination is the vault itself");
+Result<void> export_to(VaultState& state, const fs::path& vault, const fs::path& dest) {
+  if (names_vault(dest, vault)) return Error{"Export destination is the vault itself"};
   std::lock_guard lk(state.mutex);
   // Through SQLite, not the file's bytes: a write cut short leaves its
   // journal beside the file, and only SQLite knows what it undoes.
-  bool damaged = false;
-  std::string image;
-  try {
-    image = database_image(vault, &damaged);
-  } catch (const CommandError& e) {
-    if (damaged) throw CommandError(kVaultDamaged);
-    throw;
-  }
-  write_replace(dest, image, 0600);
+  auto image = database_image(vault);
+  if (!image) return image.error();
+  return write_replace(dest, *image, 0600);
 }
 
-void require_vault_exists(const fs::path& vault) {
+Result<void> require_vault_exists(const fs::path& vault) {
   struct stat st = {};
-  if (::stat(vault.c_str(), &st) != 0) throw CommandError("No vault to export yet");
+  if (::stat(vault.c_str(), &st) != 0) return Error{"No vault to export yet"};
+  return {};
+}
+
+// Whether the readable database at `path` has the vault's tables and header.
+Result<bool> has_vault_tables(const fs::path& path) {
+  auto db = open_db_readonly(path);
+  if (!db) return db.error();
+  Stmt tables(*db,
+              "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('meta', 'connections', "
+              "'backups')");
+  auto row = tables.step();
+  if (!row) return row.error();
+  if (!*row || tables.col_int(0) != 3) return false;
+  for (const char* key : {"salt", "verifier_nonce", "verifier_ct"}) {
+    auto value = read_meta_value(*db, key);
+    if (!value) return value.error();
+    if (!*value) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 // Succeeds when `path` is an SQLite database with the vault's tables and
-// its header. Throws "File not found" / "Not a Vextorin vault file".
-void check_vault_file(const fs::path& path) {
+// its header. Or "File not found" / "Not a Vextorin vault file".
+Result<void> check_vault_file(const fs::path& path) {
   struct stat st = {};
-  if (::stat(path.c_str(), &st) != 0) throw CommandError("File not found");
+  if (::stat(path.c_str(), &st) != 0) return Error{"File not found"};
   static const char* kNotVault = "Not a Vextorin vault file";
-  if (!S_ISREG(st.st_mode)) throw CommandError(kNotVault);
-  try {
-    Db db = open_db_readonly(path);
-    Stmt tables(db,
-                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('meta', 'connections', "
-                "'backups')");
-    if (!tables.step() || tables.col_int(0) != 3) throw CommandError(kNotVault);
-    for (const char* key : {"salt", "verifier_nonce", "verifier_ct"})
-      if (!read_meta_value(db, key)) throw CommandError(kNotVault);
-  } catch (const CommandError&) {
-    throw CommandError(kNotVault);
-  }
+  if (!S_ISREG(st.st_mode)) return Error{kNotVault};
+  // A file SQLite cannot read is no vault either.
+  auto tables = has_vault_tables(path);
+  if (!tables || !*tables) return Error{kNotVault};
+  return {};
 }
 
 // `src` has passed check_vault_file.
-static void import_from(VaultState& state, const fs::path& vault, const fs::path& src) {
+static Result<void> import_from(VaultState& state, const fs::path& vault, const fs::path& src) {
   std::lock_guard lk(state.mutex);
   // From here on the vault is locked, whatever the outcome.
   std::shared_ptr<UnlockedVault> old = std::exchange(state.unlocked, nullptr);
   old.reset();
-  if (same_file(src, vault)) return;  // importing the vault onto itself changes nothing
+  if (same_file(src, vault)) return {};  // importing the vault onto itself changes nothing
   struct stat st = {};
   if (::stat(vault.c_str(), &st) == 0) {
     fs::path bak = vault;
     bak.replace_extension("db.bak");
     // A consistent copy as for an export; a file SQLite cannot read is kept
     // as it is, so an import can still replace a damaged vault.
-    bool damaged = false;
-    std::string image;
-    try {
-      image = database_image(vault, &damaged);
-    } catch (const CommandError&) {
-      if (!damaged) throw;
-    }
-    if (damaged)
-      copy_replace(vault, bak, st.st_mode & 07777);
+    auto image = database_image(vault);
+    Result<void> kept;
+    if (image)
+      kept = write_replace(bak, *image, st.st_mode & 07777);
+    else if (image.error().kind == kVaultDamagedKind)
+      kept = copy_replace(vault, bak, st.st_mode & 07777);
     else
-      write_replace(bak, image, st.st_mode & 07777);
+      kept = image.error();
+    if (!kept) return kept;
   }
   std::string tmp = vault.string();
   // Journals of the old file must not roll back into the new one.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
-  copy_replace(src, vault, 0600);
+  return copy_replace(src, vault, 0600);
 }
 
 namespace {
@@ -151,21 +157,21 @@ Json export_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
   fs::path dest = command_arg_string(inv, "dest", Nul::Refused);
-  fs::path vault = vault_db_path(*app);
-  require_vault_exists(vault);
-  export_to(state, vault, dest);
+  fs::path vault = value_or_throw(vault_db_path(*app));
+  value_or_throw(require_vault_exists(vault));
+  value_or_throw(export_to(state, vault, dest));
   return nullptr;
 }
 
 Json vault_export_dialog(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
-  fs::path vault = vault_db_path(*app);
-  require_vault_exists(vault);
+  fs::path vault = value_or_throw(vault_db_path(*app));
+  value_or_throw(require_vault_exists(vault));
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Export Vault");
   auto chosen = app->desktop().save_dialog(title, "vextorin-vault.db", {});
   if (!chosen) return false;
-  export_to(state, vault, *chosen);
+  value_or_throw(export_to(state, vault, *chosen));
   return true;
 }
 
@@ -173,9 +179,9 @@ Json import_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>("state");
   fs::path src = command_arg_string(inv, "src", Nul::Refused);
-  check_vault_file(src);
-  fs::path vault = vault_db_path(*app);
-  import_from(state, vault, src);
+  value_or_throw(check_vault_file(src));
+  fs::path vault = value_or_throw(vault_db_path(*app));
+  value_or_throw(import_from(state, vault, src));
   return nullptr;
 }
 
@@ -185,9 +191,9 @@ Json vault_import_dialog(Invocation& inv) {
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Import Vault");
   auto chosen = app->desktop().open_dialog(title, {});
   if (!chosen) return false;
-  check_vault_file(*chosen);
-  fs::path vault = vault_db_path(*app);
-  import_from(state, vault, *chosen);
+  value_or_throw(check_vault_file(*chosen));
+  fs::path vault = value_or_throw(vault_db_path(*app));
+  value_or_throw(import_from(state, vault, *chosen));
   return true;
 }
 

@@ -42,12 +42,12 @@ struct VaultConnection {
   std::optional<SecretText> key_passphrase;
 };
 
-// Throws "Vault is locked", "Connection not found" or the database's text.
-VaultConnection load_connection_secret(VaultState& state, const std::string& connection_id);
+// Or "Vault is locked", "Connection not found" or the database's text.
+Result<VaultConnection> load_connection_secret(VaultState& state, const std::string& connection_id);
 
 // Succeeds when the file is an SQLite database with the vault's tables and
-// header. Throws "File not found" or "Not a Vextorin vault file".
-void check_vault_file(const std::filesystem::path& path);
+// header. Or "File not found" / "Not a Vextorin vault file".
+Result<void> check_vault_file(const std::filesystem::path& path);
 
 // Drops the unlocked vault, if any (lock, import).
 void drop_unlocked_vault(VaultState& state);

@@ -25,16 +25,15 @@ std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < targets.size();) {
-      try {
-        times[i] = connect_time_ms(targets[i].host, targets[i].port, limit);
-      } catch (...) {
-      }
+      times[i] = connect_time_ms(targets[i].host, targets[i].port, limit);
     }
   };
   std::vector<std::future<void>> workers;
   for (std::size_t w = 0; w < std::min(kConcurrent, targets.size()); ++w)
     workers.push_back(spawn_long_future(worker));
   for (auto& w : workers) w.wait();
+  // A failed connect is an empty time; anything else reaches the command.
+  for (auto& w : workers) w.get();
 
   return times;
 }

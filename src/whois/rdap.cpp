@@ -72,15 +72,14 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
   request.port = 443;  // every hop, whatever a redirect names
   auto result = https_get(request);
   if (!result.ok()) {
-    const HttpsError& e = result.error();
-    switch (e.kind) {
+    const Error& e = result.error();
+    switch (https_failure(e)) {
       case HttpsFailure::TooLarge:
         return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
       case HttpsFailure::TimedOut:
         return late;
       case HttpsFailure::Connect:
-        return {false,
-                fmt::format("connect {}:443: {}", host, e.os_error ? os_error_text(e.os_error) : e.text)};
+        return {false, fmt::format("connect {}:443: {}", host, e.code ? os_error_text(e.code) : e.text)};
       default:
         return {false, e.text};
     }

@@ -83,9 +83,13 @@ TEST(Configuration, ProductionPolicyDirectivesInOrder) {
 
 TEST(Configuration, SemVer) {
   auto v = parse_semver("0.1.53");
-  EXPECT_EQ(v.major, 0u);
-  EXPECT_EQ(v.minor, 1u);
-  EXPECT_EQ(v.patch, 53u);
-  EXPECT_THROW(parse_semver("1.2"), std::invalid_argument);
-  EXPECT_THROW(parse_semver("1.2.3x"), std::invalid_argument);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->major, 0u);
+  EXPECT_EQ(v->minor, 1u);
+  EXPECT_EQ(v->patch, 53u);
+  for (const char* bad : {"1.2", "1.2.3x"}) {
+    auto r = parse_semver(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error().text, std::string("not a semantic version: ") + bad);
+  }
 }

@@ -47,7 +47,7 @@ TEST(Https, RefusedBeforeAnyTraffic) {
     r.deadline = c.deadline;
     auto res = https_get(r);
     ASSERT_FALSE(res.ok()) << c.url.substr(0, 40);
-    EXPECT_EQ(res.error().kind, c.kind) << c.url.substr(0, 40) << ": " << res.error().text;
+    EXPECT_EQ(https_failure(res.error()), c.kind) << c.url.substr(0, 40) << ": " << res.error().text;
     EXPECT_FALSE(res.error().text.empty());
   }
 }
@@ -63,6 +63,6 @@ TEST(Https, RefusedConnectionCarriesTheSystemError) {
   r.deadline = &d;
   auto res = https_get(r);
   ASSERT_FALSE(res.ok());
-  EXPECT_EQ(res.error().kind, HttpsFailure::Connect) << res.error().text;
-  EXPECT_EQ(res.error().os_error, ECONNREFUSED);
+  EXPECT_EQ(https_failure(res.error()), HttpsFailure::Connect) << res.error().text;
+  EXPECT_EQ(res.error().code, ECONNREFUSED);
 }

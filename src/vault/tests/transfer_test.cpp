@@ -90,7 +90,7 @@ TEST_F(TransferTest, ExportedCopyIsPrivateAndOpens) {
   ok("import_vault", {{"src", out.string()}});
   ok("vault_unlock", {{"master", kMaster}});
   VaultState& st = *h->app->states().find<VaultState>();
-  EXPECT_EQ(load_connection_secret(st, "c1").secret->str(), "pw");
+  EXPECT_EQ(load_connection_secret(st, "c1").value().secret->str(), "pw");
 }
 
 TEST_F(TransferTest, ExportFailureLeavesDestinationIntact) {

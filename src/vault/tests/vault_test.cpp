@@ -108,12 +108,9 @@ TEST_F(VaultTest, CommandsRefuseLockedVault) {
            {"delete_backup", {{"id", "x"}}}})
     EXPECT_EQ(err(name, args), "Vault is locked") << name;
   VaultState& st = *h->app->states().find<VaultState>();
-  try {
-    load_connection_secret(st, "x");
-    ADD_FAILURE();
-  } catch (const CommandError& e) {
-    EXPECT_EQ(e.text(), "Vault is locked");
-  }
+  auto locked = load_connection_secret(st, "x");
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().text, "Vault is locked");
 }
 
 TEST_F(VaultTest, ConnectionsKeepSecretsSealed) {
@@ -144,24 +141,21 @@ TEST_F(VaultTest, ConnectionsKeepSecretsSealed) {
   VaultState& st = *h->app->states().find<VaultState>();
   auto edit = conn("gamma-2", a);
   ok("save_connection", {{"connection", edit}, {"secret", nullptr}});
-  auto c = load_connection_secret(st, a);
+  auto c = load_connection_secret(st, a).value();
   EXPECT_EQ(c.secret->str(), "pw-1");
   EXPECT_EQ(c.key_passphrase->str(), "kp");
   ok("save_connection", {{"connection", edit}, {"secret", "pw-2"}});
-  c = load_connection_secret(st, a);
+  c = load_connection_secret(st, a).value();
   EXPECT_EQ(c.secret->str(), "pw-2");
   EXPECT_EQ(c.key_passphrase->str(), "kp");
   EXPECT_EQ(c.port, 22);
-  EXPECT_FALSE(load_connection_secret(st, b).secret);
+  EXPECT_FALSE(load_connection_secret(st, b).value().secret);
 
   EXPECT_TRUE(ok("delete_connection", {{"id", a}}).is_null());
   EXPECT_TRUE(ok("delete_connection", {{"id", a}}).is_null());
-  try {
-    load_connection_secret(st, a);
-    ADD_FAILURE();
-  } catch (const CommandError& e) {
-    EXPECT_EQ(e.text(), "Connection not found");
-  }
+  auto gone = load_connection_secret(st, a);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().text, "Connection not found");
 }
 
 TEST_F(VaultTest, ConnectionArgumentsAreChecked) {
@@ -206,12 +200,12 @@ TEST_F(VaultTest, KeyAuthenticationKeepsOnlyAStoredKey) {
   // With a key it saves; later edits with the field blank keep that key.
   ok("save_connection", {{"connection", as(pw, "key")}, {"secret", "KEY-TEXT"}});
   ok("save_connection", {{"connection", as(pw, "key")}});
-  EXPECT_EQ(load_connection_secret(st, pw).secret->str(), "KEY-TEXT");
+  EXPECT_EQ(load_connection_secret(st, pw).value().secret->str(), "KEY-TEXT");
   // A key connection that never got a key (an imported one) must be given one.
   std::string imported = ok("save_connection", {{"connection", as(nullptr, "key")}});
   EXPECT_EQ(err("save_connection", {{"connection", as(imported, "key")}}), refused);
   ok("save_connection", {{"connection", as(imported, "key")}, {"secret", "KEY-2"}});
-  EXPECT_EQ(load_connection_secret(st, imported).secret->str(), "KEY-2");
+  EXPECT_EQ(load_connection_secret(st, imported).value().secret->str(), "KEY-2");
 }
 
 TEST_F(VaultTest, AKeyIsNeverKeptAsAPassword) {
@@ -226,13 +220,13 @@ TEST_F(VaultTest, AKeyIsNeverKeptAsAPassword) {
                       {{"connection", as(nullptr, "key")}, {"secret", "KEY-TEXT"}, {"keyPassphrase", "kp"}});
   // Switched to a password with the field blank: nothing of the key stays.
   ok("save_connection", {{"connection", as(id, "password")}});
-  VaultConnection c = load_connection_secret(st, id);
+  VaultConnection c = load_connection_secret(st, id).value();
   EXPECT_FALSE(c.secret);
   EXPECT_FALSE(c.key_passphrase);
   // The same kind with the field blank keeps its secret.
   ok("save_connection", {{"connection", as(id, "password")}, {"secret", "pw"}});
   ok("save_connection", {{"connection", as(id, "password")}});
-  EXPECT_EQ(load_connection_secret(st, id).secret->str(), "pw");
+  EXPECT_EQ(load_connection_secret(st, id).value().secret->str(), "pw");
 }
 
 TEST_F(VaultTest, NulBytesNeverReachAPeer) {
@@ -247,12 +241,9 @@ TEST_F(VaultTest, NulBytesNeverReachAPeer) {
   std::string id = ok("save_connection", {{"connection", conn("x")}, {"secret", "pw"}});
   VaultState& st = *h->app->states().find<VaultState>();
   sql(vault(), "UPDATE connections SET username = 'admin' || char(0) || 'x'");
-  try {
-    load_connection_secret(st, id);
-    ADD_FAILURE();
-  } catch (const CommandError& e) {
-    EXPECT_EQ(e.text(), "The saved connection's user name has a NUL byte");
-  }
+  auto refused = load_connection_secret(st, id);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "The saved connection's user name has a NUL byte");
 }
 
 TEST_F(VaultTest, BackupsNewestFirst) {
@@ -277,21 +268,23 @@ TEST_F(VaultTest, BackupsNewestFirst) {
 TEST(VaultCrypto, SealingRoundTripAndTampering) {
   VaultKey key{};
   key[0] = 1;
-  auto a = vault_encrypt(key, "secret"), b = vault_encrypt(key, "secret");
+  auto a = vault_encrypt(key, "secret").value(), b = vault_encrypt(key, "secret").value();
   EXPECT_EQ(a.nonce.size(), 12u);
   EXPECT_EQ(a.ciphertext.size(), 6u + 16u);
   EXPECT_NE(a.nonce, b.nonce);
-  auto plain = vault_decrypt(key, a.nonce, a.ciphertext);
+  auto plain = vault_decrypt(key, a.nonce, a.ciphertext).value();
   EXPECT_EQ(std::string(plain.begin(), plain.end()), "secret");
   for (auto damage : {0, 1, 2}) {
     auto n = a.nonce, c = a.ciphertext;
     if (damage == 0) c.back() ^= 1;
     if (damage == 1) n.pop_back();  // short nonce is refused, not read past
     if (damage == 2) c.resize(3);
-    EXPECT_THROW(vault_decrypt(key, n, c), CommandError);
+    auto opened = vault_decrypt(key, n, c);
+    ASSERT_FALSE(opened) << damage;
+    EXPECT_EQ(opened.error().text, "decryption failed (wrong master password?)");
   }
-  EXPECT_FALSE(seal_optional_secret(key, std::string()));
-  EXPECT_FALSE(open_optional_secret(key, a.nonce, std::nullopt));
+  EXPECT_FALSE(seal_optional_secret(key, std::string()).value());
+  EXPECT_FALSE(open_optional_secret(key, a.nonce, std::nullopt).value());
 }
 
 TEST(VaultCrypto, Argon2idKnownAnswer) {
@@ -299,16 +292,13 @@ TEST(VaultCrypto, Argon2idKnownAnswer) {
   // the reference implementation: password "password", salt "somesalt",
   // t=2, m=65536 KiB, p=1.
   Bytes salt = to_bytes("somesalt");
-  VaultKey k = derive_vault_key("password", salt, 65536, 2, 1);
+  VaultKey k = derive_vault_key("password", salt, 65536, 2, 1).value();
   std::string hex;
   for (auto c : k) hex += fmt::format("{:02x}", c);
   EXPECT_EQ(hex, "09316115d5cf24ed5a15a31a3ba326e5cf32edc24702987c02b6566f61913cf7");
-  try {
-    derive_vault_key("password", to_bytes("short"), 19456, 2, 1);
-    ADD_FAILURE();
-  } catch (const CommandError& e) {
-    EXPECT_EQ(e.text().rfind("key derivation failed: ", 0), 0u) << e.text();
-  }
+  auto refused = derive_vault_key("password", to_bytes("short"), 19456, 2, 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text.rfind("key derivation failed: ", 0), 0u) << refused.error().text;
 }
 
 TEST_F(VaultTest, DamagedFileIsReportedAndMovedAsideForANewVault) {
