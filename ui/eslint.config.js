@@ -4,9 +4,12 @@ import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
 // Imports flow one way: app -> pages -> features -> lib and kit. Only main.tsx reaches app/.
-const pages = readdirSync(new URL("./src/pages", import.meta.url), { withFileTypes: true })
-  .filter((entry) => entry.isDirectory())
-  .map((entry) => entry.name);
+const folders = (dir) =>
+  readdirSync(new URL(dir, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+const pages = folders("./src/pages");
+const features = folders("./src/features");
 
 const onlyFrom = (target, allowed, message) => ({
   target: `./src/${target}`,
@@ -23,7 +26,13 @@ const zones = [
     except: [`./${page}`],
     message: "pages do not import each other: what several pages read belongs in features/",
   })),
-  onlyFrom("features", ["features", "kit", "lib", "i18n", "testing"], "a feature imports only features/, kit/, lib/ and i18n/"),
+  onlyFrom("features", ["features", "kit", "lib", "i18n", "testing"], "a feature imports only kit/, lib/ and i18n/"),
+  ...features.map((feature) => ({
+    target: `./src/features/${feature}`,
+    from: "./src/features",
+    except: [`./${feature}`],
+    message: "features stand alone: what two features share belongs in lib/, or the page (or app/) that uses both composes them",
+  })),
   onlyFrom("lib", ["lib", "kit", "testing"], "lib/ imports only lib/ and kit/"),
   onlyFrom("kit", ["kit", "i18n", "testing"], "kit/ imports only kit/"),
   onlyFrom("i18n", ["i18n", "lib"], "i18n/ imports only lib/"),

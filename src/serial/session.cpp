@@ -16,7 +16,8 @@
 #include "core/catalogue.hpp"
 #include "core/runtime.hpp"
 #include "serial/port.hpp"
-#include "terminal/settings.hpp"
+#include "serial/settings.hpp"
+#include "terminal/session.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -172,7 +173,7 @@ Json terminal_connect_serial(Invocation& inv) {
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
   // No session record and no replay buffer for serial panes.
-  Runtime::get().spawn_long([session, rx, em, clock = inv.setting<TerminalSettings>().clock]() mutable {
+  Runtime::get().spawn_long([session, rx, em, clock = inv.setting<SerialSettings>().clock]() mutable {
     run_network_session(std::move(session), std::move(*rx), std::move(em),
                         std::make_shared<std::atomic<bool>>(false), nullptr, std::move(clock));
   });
@@ -182,6 +183,7 @@ Json terminal_connect_serial(Invocation& inv) {
 }  // namespace
 
 void register_serial_session_commands(Catalogue& c) {
+  c.setting<SerialSettings>([] { return SerialSettings{}; });
   c.quick("terminal_connect_serial", terminal_connect_serial);
 }
 

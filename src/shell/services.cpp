@@ -9,10 +9,10 @@
 #include "core/runtime.hpp"
 #include "dialog_folders.hpp"
 #include "shell.hpp"
-#include "sysio/atomic_file.hpp"
 #include "texts.hpp"
 #include "update/release_json.hpp"
 #include "update/updater.hpp"
+#include "util/atomic_save.hpp"
 #include "util/command_error.hpp"
 #include "util/result.hpp"
 
@@ -85,7 +85,7 @@ void write_file(const Json& args, const ServiceDone& done) {
   }
   // Large pictures are written off the GTK thread.
   Runtime::get().spawn_long([path, bytes = std::move(bytes), done] {
-    auto saved = replace_file_contents(path, bytes);
+    auto saved = save_file_atomically(path, bytes);
     std::string error = saved ? "" : saved.error().text;
     on_gtk_thread([ok = saved.ok(), error, done] { ok ? done(true, "null") : done(false, error); });
   });

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/capture_program.hpp"
-#include "sysio/atomic_file.hpp"
 #include "sysio/interfaces.hpp"
+#include "util/atomic_save.hpp"
 #include "util/child.hpp"
 #include "util/command_error.hpp"
 #include "util/elevate.hpp"
@@ -35,7 +35,7 @@ Json save_file(Invocation& inv, const std::string& filename, std::string_view by
       save_dialog_title(command_arg_optional_string(inv, "title", Nul::Refused).value_or(""), filename);
   auto path = app->desktop().save_dialog(title, filename, {});
   if (!path) return false;
-  value_or_throw(replace_file_contents(*path, bytes));
+  value_or_throw(save_file_atomically(*path, bytes));
   return true;
 }
 

@@ -17,8 +17,8 @@
 #include "core/catalogue.hpp"
 #include "terminal/base64.hpp"
 #include "util/command_error.hpp"
+#include "util/secret.hpp"
 #include "util/text.hpp"
-#include "vault/crypto.hpp"
 
 namespace vx {
 

@@ -5,6 +5,7 @@
 #include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
 #include "util/byte_reader.hpp"
+#include "util/secret.hpp"
 #include "util/text.hpp"
 
 namespace vx {

@@ -22,10 +22,6 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 
 }  // namespace
 
-void secure_zero(void* p, std::size_t n) {
-  if (p && n) OPENSSL_cleanse(p, n);
-}
-
 Result<VaultKey> derive_vault_key(std::string_view password, const Bytes& salt, std::uint32_t m_cost_kib,
                                   std::uint32_t t_cost, std::uint32_t lanes) {
   if (m_cost_kib > kMaxKdfMemoryKiB || t_cost > kMaxKdfPasses || lanes > kMaxKdfLanes) {

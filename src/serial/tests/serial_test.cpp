@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "serial/settings.hpp"
 #include "terminal/base64.hpp"
 #include "terminal/session.hpp"
 #include "testkit/testkit.hpp"
@@ -124,6 +125,15 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   ASSERT_TRUE(open("q", dir + "/dev").ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
+}
+
+// The serial pane's start is timed by the serial tool's own clock.
+TEST_F(SerialTest, StartReadsTheSerialClock) {
+  auto clock = std::make_shared<testkit::SteppedClock>();
+  h->set(SerialSettings{[clock] { return clock->now(); }});
+  ASSERT_TRUE(open("p", dir + "/dev").ok);
+  EXPECT_TRUE(clock->wait_read());
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
 }
 
 TEST_F(SerialTest, DeviceGoneEndsQuietly) {

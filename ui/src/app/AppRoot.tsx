@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { startOuiRegistryRefresh } from "../features/oui/registry";
 import { RemoteCheckHost } from "../features/remote/RemoteCheckHost";
 import { AppRoutes } from "./AppRoutes";
+import { remoteTools } from "./remoteTools";
 import { GuidedShell } from "./GuidedShell";
 import { ModeStore } from "../lib/stores/mode";
 import { VaultIdleLock } from "../features/terminal/idleLock";
@@ -17,7 +18,7 @@ export function AppRoot() {
       {mode === "guided" ? <GuidedShell /> : <AppRoutes />}
       <VaultIdleLock />
       <UpdatePrompt />
-      <RemoteCheckHost />
+      <RemoteCheckHost tools={remoteTools} />
     </>
   );
 }

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { PayloadCipher } from "../cipher/payloadCipher";
+import { PayloadCipher } from "../../lib/cipher/payloadCipher";
 import { BeamDialog } from "./BeamDialog";
 
 initI18n();
@@ -181,29 +181,6 @@ describe("BeamDialog, nearby receive", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent(message);
     expect(onImport).not.toHaveBeenCalled();
     expect(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" })).toBeEnabled();
-  });
-
-  it("passes a connection list through the import check", async () => {
-    const good = [{ name: "r1", protocol: "telnet", host: "127.0.0.1", port: 23, username: "", authKind: "none", extra: 1 }];
-    const bad = [{ ...good[0], protocol: "rdp" }];
-    let next = "";
-    const fake = installFakeBridge((cmd) => (cmd === "beam_pull_payload" ? next : null));
-    const { onImport } = openDialog("connections", "[]");
-    expect(screen.getByText("connections")).toBeInTheDocument();
-    await scanAndPick(fake);
-    const field = () => screen.getByRole("textbox", { name: "AES-GCM PASSCODE" });
-
-    next = await seal({ type: "connections", data: bad });
-    await typeIn(field(), `${PASS}`, true);
-    expect(await screen.findByRole("alert")).toHaveTextContent('Import rejected: record 0: unknown protocol "rdp"');
-    expect(onImport).not.toHaveBeenCalled();
-
-    next = await seal({ type: "connections", data: good });
-    await userEvent.click(screen.getByRole("button", { name: "Pull Payload" }));
-    await screen.findByText("Successfully received and imported payload!");
-    expect(onImport).toHaveBeenCalledExactlyOnceWith([
-      { name: "r1", protocol: "telnet", host: "127.0.0.1", port: 23, username: "", authKind: "none" },
-    ]);
   });
 
   it("shows the back end's pull and listen failures as they come", async () => {

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Dialog, ErrorNote, Tab, TabList, TabPanel, Tabs, cardClassName, classNames } from "../../kit";
 import { beamStopListening, beamStopShare } from "./commands";
 import { quietCall, type BeamContext, type RelayHub } from "./context";
-import { checkEnvelope } from "./envelope";
+import { checkEnvelope, type ImportCheck } from "./envelope";
 import { LocalReceiveView } from "./LocalReceiveView";
 import { LocalShareView } from "./LocalShareView";
 import { RemoteReceiveView } from "./RemoteReceiveView";
@@ -18,6 +18,8 @@ export function BeamDialog(props: {
   payload: string;
   onClose: () => void;
   onImport: (data: unknown) => void;
+  /** Checks received data before it reaches onImport; without it the data goes as it came. */
+  checkImport?: ImportCheck;
   /** The tab shown first: a page's receive button opens on "receive". */
   initialTab?: "share" | "receive";
 }) {
@@ -66,7 +68,7 @@ export function BeamDialog(props: {
         setSuccess(null);
       },
       importEnvelope: (envelope, beforeImport) => {
-        const outcome = checkEnvelope(latest.current.type, envelope);
+        const outcome = checkEnvelope(latest.current.type, envelope, latest.current.checkImport);
         if (!outcome.ok) {
           setError(outcome.error);
           return false;

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { PayloadCipher } from "../cipher/payloadCipher";
+import { PayloadCipher } from "../../lib/cipher/payloadCipher";
 import { BeamDialog } from "./BeamDialog";
 import { BEAM_RELAY, channelName } from "./relay";
 import { startRelay } from "./testing/relayServer";

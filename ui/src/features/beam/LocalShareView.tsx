@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
 import { onShareEnded } from "./events";
-import { generatePasscode } from "../cipher/payloadCipher";
+import { generatePasscode } from "../../lib/cipher/payloadCipher";
 import { Button } from "../../kit";
 import { quietCall, type BeamContext } from "./context";
 import { sealEnvelope } from "./envelope";

@@ -2,7 +2,7 @@ import { Globe, LoaderCircle } from "lucide-react";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { generatePasscode } from "../cipher/payloadCipher";
+import { generatePasscode } from "../../lib/cipher/payloadCipher";
 import { Button } from "../../kit";
 import type { BeamContext } from "./context";
 import { sealEnvelope } from "./envelope";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { PayloadCipher } from "../cipher/payloadCipher";
+import { PayloadCipher } from "../../lib/cipher/payloadCipher";
 import { checkEnvelope, openEnvelope, sealEnvelope } from "./envelope";
 import { BEAM_RELAY, CHANNEL_ITERATIONS, CHANNEL_SALT, channelName, parseRelayMessage, relayUrl } from "./relay";
 
@@ -61,17 +61,21 @@ describe("envelope", () => {
     ["diagnostics", { type: "connections", data: [] }, { ok: false, error: "Data type mismatch: Expected diagnostics, got connections" }],
     ["connections", { data: [] }, { ok: false, error: "Data type mismatch: Expected connections, got " }],
     ["connections", "just text", { ok: false, error: "Data type mismatch: Expected connections, got " }],
-    [
-      "connections",
-      { type: "connections", data: {} },
-      { ok: false, error: "Import rejected: Imported data must be an array of connections" },
-    ],
-    [
-      "connections",
-      { type: "connections", data: [conn] },
-      { ok: true, data: [{ name: "core-sw", protocol: "ssh", host: "127.0.0.1", port: 22, username: "admin", authKind: "password" }] },
-    ],
+    ["connections", { type: "connections", data: [conn] }, { ok: true, data: [conn] }],
   ])("a %s dialog given %j", (dialogType, envelope, outcome) => {
     expect(checkEnvelope(dialogType, envelope)).toEqual(outcome);
+  });
+
+  it("lets the page's check decide on data of the right type, and only then", () => {
+    const check = vi.fn((data: unknown) =>
+      Array.isArray(data) && data.length ? { ok: true as const, data: data.length } : { ok: false as const, error: "empty" },
+    );
+    expect(checkEnvelope("connections", { type: "connections", data: [conn] }, check)).toEqual({ ok: true, data: 1 });
+    expect(checkEnvelope("connections", { type: "connections", data: [] }, check)).toEqual({ ok: false, error: "empty" });
+    expect(checkEnvelope("connections", { type: "diagnostics", data: [conn] }, check)).toEqual({
+      ok: false,
+      error: "Data type mismatch: Expected connections, got diagnostics",
+    });
+    expect(check).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,4 +1,4 @@
-import { toCsv } from "../mtr/store";
+import { toCsv } from "../../lib/csv";
 import type { LoggedPort } from "./neighbor";
 
 export const AUDIT_CSV_HEADER = ["Location", "Timestamp", "Protocol", "Switch Name", "Port ID", "VLAN", "MAC Address", "Management IP"];

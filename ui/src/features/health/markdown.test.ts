@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SpeedResult } from "../speed/store";
+import type { SpeedResult } from "../../lib/speed/store";
 import { buildHealthMarkdown, cell, exportFileName, PRODUCT_URL } from "./markdown";
 import { PREVIEW_REPORT, type HealthReport } from "./report";
 import { rateSpeed } from "./speedRating";

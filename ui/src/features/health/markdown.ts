@@ -1,4 +1,4 @@
-import type { SpeedPhase, SpeedResult } from "../speed/store";
+import { emptySpeedResult, type SpeedPhase, type SpeedResult } from "../../lib/speed/store";
 import { deriveFindings, isHealthy, type HealthReport } from "./report";
 import { formatRate, hasRate, rateSpeed } from "./speedRating";
 
@@ -74,4 +74,9 @@ export function buildHealthMarkdown(
 export function exportFileName(now: Date): string {
   const stamp = now.toISOString().slice(0, 16).replace(/[:T]/g, "-");
   return `vextorin-health-${stamp}.md`;
+}
+
+/** A report received from another machine (a remote check), with its speed record if one was run. */
+export function receivedReportMarkdown(report: Record<string, unknown>, speed: Record<string, unknown> | null): string {
+  return buildHealthMarkdown(report as never, (speed ?? emptySpeedResult()) as SpeedResult, speed ? "done" : "idle", null, new Date());
 }

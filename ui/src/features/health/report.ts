@@ -1,5 +1,5 @@
 import { initI18n } from "../../i18n";
-import type { SpeedResult } from "../speed/store";
+import type { SpeedResult } from "../../lib/speed/store";
 
 export interface HealthReport {
   online: boolean;

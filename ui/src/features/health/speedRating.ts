@@ -1,7 +1,7 @@
-import { formatRate as formatMeasuredRate } from "../speed/rating";
-import type { SpeedResult } from "../speed/store";
+import { formatRate as formatMeasuredRate } from "../../lib/speed/rating";
+import type { SpeedResult } from "../../lib/speed/store";
 
-export { rateSpeed } from "../speed/rating";
+export { rateSpeed } from "../../lib/speed/rating";
 
 /** A rate as shown on the speed page; a dash when none was measured. */
 export function formatRate(v: number | null | undefined): string {

@@ -7,7 +7,6 @@ import { InterfaceStore } from "../../lib/stores/interfaces";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
 import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type PathError, type Protocol, type SavedTrace } from "./types";
 
-export { toCsv } from "./csv";
 export type { ChartPoint, HopRow, MtrSnapshot, PathError, Protocol, SavedTrace } from "./types";
 
 export const HISTORY_POINTS = 180;

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import type { CheckSession } from "./checkLink";
 import { startCheckLinkIntake } from "./checkLinkIntake";
 import { RemoteCheckStore } from "./store";
+import type { RemoteTools } from "./types";
 import { WorkerPanel } from "./WorkerPanel";
 
 function open(session: CheckSession): void {
@@ -28,11 +29,11 @@ export function useCheckLinkIntake(): void {
   }, []);
 }
 
-/** The worker panel over the whole window while it is open. */
-export function RemoteCheckHost() {
+/** The worker panel over the whole window while it is open; `tools` run the checks a request asks for. */
+export function RemoteCheckHost({ tools }: { tools: RemoteTools }) {
   useCheckLinkIntake();
   const open = RemoteCheckStore((s) => s.workerPanelOpen);
   const session = RemoteCheckStore((s) => s.workerSession);
   if (!open) return null;
-  return <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} />;
+  return <WorkerPanel initialSession={session} onClose={RemoteCheckStore.getState().closeWorkerPanel} tools={tools} />;
 }

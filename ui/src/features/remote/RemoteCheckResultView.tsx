@@ -2,11 +2,9 @@ import { AlertTriangle } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card, CopyButton, ErrorNote } from "../../kit";
-import { healthReportMarkdown } from "../health/store";
-import { emptySpeedResult, type SpeedResult } from "../speed/store";
 import { fmtDateTime, fmtMbps, fmtMs, fmtText, hopRows, num, str } from "./format";
 import { TASK_ICONS } from "./taskMeta";
-import type { Loose, RemoteCheckOutcome, RemoteCheckResult } from "./types";
+import type { HealthMarkdown, Loose, RemoteCheckOutcome, RemoteCheckResult } from "./types";
 
 function Tile({ label, children, tone }: { label: string; children: ReactNode; tone?: "good" | "bad" }) {
   const colour = tone === "good" ? "text-success" : tone === "bad" ? "text-destructive" : "text-on-surface";
@@ -22,18 +20,12 @@ function hasRate(s: Loose | null): s is Loose {
   return !!s && (num(s.downMbps) !== null || num(s.upMbps) !== null);
 }
 
-function HealthBody({ o }: { o: Extract<RemoteCheckOutcome, { kind: "health" }> }) {
+function HealthBody({ o, healthMarkdown }: { o: Extract<RemoteCheckOutcome, { kind: "health" }>; healthMarkdown: HealthMarkdown }) {
   const { t } = useTranslation("common");
   const r = o.report;
   let markdown = "";
   try {
-    markdown = healthReportMarkdown(
-      r as never,
-      (o.speed ?? emptySpeedResult()) as SpeedResult,
-      o.speed ? "done" : "idle",
-      null,
-      new Date(),
-    );
+    markdown = healthMarkdown(r, o.speed);
   } catch {
     markdown = "";
   }
@@ -113,7 +105,7 @@ function TraceBody({ o }: { o: Extract<RemoteCheckOutcome, { kind: "mtr" }> }) {
   );
 }
 
-function OutcomeCard({ o }: { o: RemoteCheckOutcome }) {
+function OutcomeCard({ o, healthMarkdown }: { o: RemoteCheckOutcome; healthMarkdown: HealthMarkdown }) {
   const { t } = useTranslation("common");
   const Icon = o.kind === "error" ? AlertTriangle : TASK_ICONS[o.kind];
   const title = o.kind === "error" ? t("remote.result.couldNotRun") : t(`remote.tasks.${o.kind}`);
@@ -123,7 +115,7 @@ function OutcomeCard({ o }: { o: RemoteCheckOutcome }) {
         <Icon className="size-4" aria-hidden="true" />
         {title}
       </h4>
-      {o.kind === "health" && <HealthBody o={o} />}
+      {o.kind === "health" && <HealthBody o={o} healthMarkdown={healthMarkdown} />}
       {o.kind === "speed" && (
         <div className="grid grid-cols-3 gap-2">
           <Tile label={t("remote.result.download")}>{fmtMbps(o.speed.downMbps)}</Tile>
@@ -137,7 +129,8 @@ function OutcomeCard({ o }: { o: RemoteCheckOutcome }) {
   );
 }
 
-export function RemoteCheckResultView({ result }: { result: RemoteCheckResult }) {
+/** A worker's result; `healthMarkdown` writes a health report for its copy button. */
+export function RemoteCheckResultView({ result, healthMarkdown }: { result: RemoteCheckResult; healthMarkdown: HealthMarkdown }) {
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
@@ -147,7 +140,7 @@ export function RemoteCheckResultView({ result }: { result: RemoteCheckResult })
         <span>{fmtDateTime(result.completedAt)}</span>
       </div>
       {result.outcomes.map((o, i) => (
-        <OutcomeCard key={i} o={o} />
+        <OutcomeCard key={i} o={o} healthMarkdown={healthMarkdown} />
       ))}
     </div>
   );

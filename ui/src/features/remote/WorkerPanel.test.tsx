@@ -3,14 +3,13 @@ import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { initI18n } from "../../i18n";
-import { HealthStore } from "../health/store";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { buildCheckLink, newCheckKey } from "./checkLink";
 import { RelayClient } from "./relay";
 import { RemoteCheckHost } from "./RemoteCheckHost";
 import { RemoteCheckResultView } from "./RemoteCheckResultView";
 import { RemoteCheckStore } from "./store";
-import type { RemoteCheckResult } from "./types";
+import type { RemoteCheckResult, RemoteTools } from "./types";
 
 initI18n();
 // Sealing runs real key derivations; leave room on a busy machine.
@@ -18,11 +17,23 @@ vi.setConfig({ testTimeout: 90_000 });
 
 const store = () => RemoteCheckStore.getState();
 
+// The tools a request runs, as the app gives them; here a healthy check.
+const tools: RemoteTools = {
+  health: async () => ({
+    kind: "health",
+    report: { online: true, dnsOk: true, latencyMs: 9 },
+    speed: null,
+    verdict: "healthy",
+    issues: [],
+  }),
+  trace: async (target) => ({ kind: "mtr", target, targetIp: null, round: 0, hops: [] }),
+  healthMarkdown: () => "# Network Health Report",
+};
+
 beforeEach(() => {
   localStorage.clear();
   store().resetWorker();
   RemoteCheckStore.setState({ inbox: [] });
-  HealthStore.setState({ run: async () => HealthStore.setState({ report: { online: true, dnsOk: true, latencyMs: 9 } as never }) });
 });
 
 afterEach(() => {
@@ -42,7 +53,7 @@ async function fileRequest() {
 describe("worker panel", () => {
   it("walks from a pasted link to the request, runs it and shows what was sent", async () => {
     const link = await fileRequest();
-    render(<RemoteCheckHost />);
+    render(<RemoteCheckHost tools={tools} />);
     act(() => store().openWorkerPanel());
     const user = userEvent.setup();
     const cont = screen.getByRole("button", { name: /continue/i });
@@ -65,7 +76,7 @@ describe("worker panel", () => {
   });
 
   it("a bad code shows the error; Try again returns to the link as typed", async () => {
-    render(<RemoteCheckHost />);
+    render(<RemoteCheckHost tools={tools} />);
     act(() => store().openWorkerPanel());
     const user = userEvent.setup();
     await user.click(screen.getByRole("textbox", { name: "Check link or code" }));
@@ -81,7 +92,7 @@ describe("worker panel", () => {
     onTestFinished(async () => {
       await i18next.changeLanguage("en");
     });
-    render(<RemoteCheckHost />);
+    render(<RemoteCheckHost tools={tools} />);
     await act(() => store().openWorkerPanel("nope"));
     expect(await screen.findByRole("alert")).toHaveTextContent("Das sieht nicht nach einem gültigen Prüflink oder Code aus.");
   });
@@ -89,7 +100,7 @@ describe("worker panel", () => {
   it("a check link opened by the system loads at once, also from the launch URLs", async () => {
     const link = await fileRequest();
     const bridge = installFakeBridge((cmd) => (cmd === "shell:deep_link:get_current" ? ["xuqa://other", link] : null));
-    render(<RemoteCheckHost />);
+    render(<RemoteCheckHost tools={tools} />);
     await screen.findByRole("heading", { name: "A network check was requested" });
     act(() => store().resetWorker());
     await waitFor(() => expect(bridge.listenerCount("deep-link://new-url")).toBe(1));
@@ -107,12 +118,12 @@ describe("result view", () => {
       completedAt: 0,
       outcomes: [{ kind: "health", report: { online: true, dnsOk: true, latencyMs: 12 }, speed: null, verdict: "healthy", issues }],
     });
-    const view = render(<RemoteCheckResultView result={health(["Restricted path MTU"])} />);
+    const view = render(<RemoteCheckResultView result={health(["Restricted path MTU"])} healthMarkdown={tools.healthMarkdown} />);
     expect(screen.getByText("Network works, 1 thing to note")).toBeInTheDocument();
     expect(screen.getByText("Restricted path MTU")).toBeInTheDocument();
     expect(screen.queryByText("Network looks healthy")).toBeNull();
     view.unmount();
-    render(<RemoteCheckResultView result={health([])} />);
+    render(<RemoteCheckResultView result={health([])} healthMarkdown={tools.healthMarkdown} />);
     expect(screen.getByText("Network looks healthy")).toBeInTheDocument();
   });
 
@@ -144,7 +155,11 @@ describe("result view", () => {
         { kind: "error", taskKind: "speed", message: "boom" },
       ],
     };
-    render(<RemoteCheckResultView result={result} />);
+    // A report the health tool cannot write up leaves the copy button empty, not the view broken.
+    const unwritable = () => {
+      throw new TypeError("report.gateway is not a text");
+    };
+    render(<RemoteCheckResultView result={result} healthMarkdown={unwritable} />);
     expect(screen.getByText("Found 1 thing to check")).toBeInTheDocument();
     expect(screen.getByText("Offline")).toBeInTheDocument();
     expect(screen.getByText("Office")).toBeInTheDocument();

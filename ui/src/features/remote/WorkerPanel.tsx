@@ -7,6 +7,7 @@ import { RemoteCheckResultView } from "./RemoteCheckResultView";
 import { remoteErrorText } from "./remoteErrorText";
 import { RemoteCheckStore } from "./store";
 import { isTaskKind, TASK_ICONS } from "./taskMeta";
+import type { RemoteTools } from "./types";
 
 function Spinner() {
   return <LoaderCircle className="size-8 animate-spin text-primary" aria-hidden="true" />;
@@ -34,7 +35,7 @@ function Idle({ text, setText }: { text: string; setText: (v: string) => void })
   );
 }
 
-function Ready() {
+function Ready({ tools }: { tools: RemoteTools }) {
   const { t } = useTranslation("common");
   const request = RemoteCheckStore((s) => s.workerRequest);
   const [name, setName] = useState("");
@@ -64,7 +65,7 @@ function Ready() {
       <Field label={t("remote.worker.nameLabel")} hint={t("remote.worker.nameHint")}>
         <Input value={name} placeholder={t("remote.worker.namePlaceholder")} onChange={(e) => setName(e.target.value)} />
       </Field>
-      <Button size="lg" onClick={() => void RemoteCheckStore.getState().runAndSend(name === "" ? null : name)}>
+      <Button size="lg" onClick={() => void RemoteCheckStore.getState().runAndSend(name === "" ? null : name, tools)}>
         {t("remote.worker.runCheck")}
       </Button>
       <p className="flex items-center gap-2 text-xs text-muted-foreground">
@@ -101,7 +102,15 @@ function Running() {
   );
 }
 
-export function WorkerPanel({ initialSession, onClose }: { initialSession: CheckSession | null; onClose: () => void }) {
+export function WorkerPanel({
+  initialSession,
+  onClose,
+  tools,
+}: {
+  initialSession: CheckSession | null;
+  onClose: () => void;
+  tools: RemoteTools;
+}) {
   const { t } = useTranslation("common");
   const phase = RemoteCheckStore((s) => s.workerPhase);
   const error = RemoteCheckStore((s) => s.workerError);
@@ -137,7 +146,7 @@ export function WorkerPanel({ initialSession, onClose }: { initialSession: Check
           <p className="text-sm">{t("remote.worker.loading")}</p>
         </div>
       )}
-      {phase === "ready" && <Ready />}
+      {phase === "ready" && <Ready tools={tools} />}
       {phase === "running" && <Running />}
       {phase === "sent" && result && (
         <div className="flex flex-col gap-4">
@@ -147,7 +156,7 @@ export function WorkerPanel({ initialSession, onClose }: { initialSession: Check
             <p className="text-sm text-on-surface-variant">{t("remote.worker.sentText")}</p>
           </div>
           <div className="max-h-[40vh] overflow-y-auto">
-            <RemoteCheckResultView result={result} />
+            <RemoteCheckResultView result={result} healthMarkdown={tools.healthMarkdown} />
           </div>
           <Button className="self-end" onClick={close}>
             {t("remote.worker.done")}

@@ -1,9 +1,7 @@
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { APP_VERSION } from "../../lib/version";
-import { deriveFindings, HealthStore, isHealthy } from "../health/store";
-import { icmpRefused, PathStore } from "../mtr/store";
-import { SpeedTestStore } from "../speed/store";
-import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask } from "./types";
+import { SpeedTestStore } from "../../lib/speed/store";
+import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask, RemoteTools } from "./types";
 
 export const batterySettings = { traceMs: 6_000 };
 
@@ -31,25 +29,8 @@ function hasRate(r: Loose | null | undefined): boolean {
   return !!r && (typeof r.downMbps === "number" || typeof r.upMbps === "number");
 }
 
-async function runSpeedTest(): Promise<void> {
+export async function runSpeedTest(): Promise<void> {
   await SpeedTestStore.getState().run();
-}
-
-async function healthTask(withSpeed: boolean): Promise<RemoteCheckOutcome> {
-  await HealthStore.getState().run();
-  const { report, error } = HealthStore.getState();
-  if (!report) return { kind: "error", taskKind: "health", message: error || "Health check failed" };
-  let speed: Loose | null = null;
-  if (withSpeed) {
-    try {
-      await runSpeedTest();
-      speed = { ...SpeedTestStore.getState().result };
-    } catch {
-      speed = null;
-    }
-  }
-  const issues = deriveFindings(report, speed as never).map((f) => f.label);
-  return { kind: "health", report: report as never, speed, verdict: isHealthy(report) ? "healthy" : "issues", issues };
 }
 
 async function speedTask(): Promise<RemoteCheckOutcome> {
@@ -59,53 +40,23 @@ async function speedTask(): Promise<RemoteCheckOutcome> {
   return { kind: "speed", speed: { ...result } };
 }
 
-async function traceTask(target: string): Promise<RemoteCheckOutcome> {
-  if (!isDesktopShell()) return { kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." };
-  const path = PathStore.getState();
-  const windows = detectOs() === "Windows";
-  const chosen = path.protocol;
-  path.setTarget(target);
+async function runTask(tools: RemoteTools, task: RemoteCheckTask, hasSpeed: boolean): Promise<RemoteCheckOutcome> {
   try {
-    await PathStore.getState().start(!windows);
-    let fellBack = false;
-    if (!windows && icmpRefused(PathStore.getState())) {
-      // Unprivileged ICMP is refused here; UDP probes need no privilege.
-      fellBack = true;
-      PathStore.getState().setProtocol("udp");
-      await PathStore.getState().start(true);
-    }
-    const failed = PathStore.getState().error;
-    if (failed) {
-      const message = !failed.needsPrivilege
-        ? failed.message || "Trace failed"
-        : windows
-          ? WINDOWS_ADMIN_TEXT
-          : fellBack
-            ? ICMP_REFUSED_TEXT
-            : failed.message || "Trace failed";
-      return { kind: "error", taskKind: "mtr", message };
-    }
-    await new Promise((r) => setTimeout(r, batterySettings.traceMs));
-    const s = PathStore.getState();
-    const out: RemoteCheckOutcome = { kind: "mtr", target: s.target, targetIp: s.targetIp, round: s.round, hops: s.hops };
-    await PathStore.getState().stop();
-    return out;
-  } finally {
-    PathStore.getState().setProtocol(chosen);
-  }
-}
-
-async function runTask(task: RemoteCheckTask, hasSpeed: boolean): Promise<RemoteCheckOutcome> {
-  try {
-    if (task.kind === "health") return await healthTask(hasSpeed);
+    if (task.kind === "health") return await tools.health(hasSpeed);
     if (task.kind === "speed") return await speedTask();
-    return await traceTask(task.target);
+    if (!isDesktopShell()) return { kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." };
+    return await tools.trace(task.target);
   } catch (e) {
     return { kind: "error", taskKind: task.kind, message: errorText(e) };
   }
 }
 
-export async function runBattery(request: RemoteCheckRequest, name: string | null, progress: Progress): Promise<RemoteCheckResult> {
+export async function runBattery(
+  tools: RemoteTools,
+  request: RemoteCheckRequest,
+  name: string | null,
+  progress: Progress,
+): Promise<RemoteCheckResult> {
   const tasks = request.battery;
   const hasHealth = tasks.some((t) => t.kind === "health");
   const hasSpeed = tasks.some((t) => t.kind === "speed");
@@ -121,7 +72,7 @@ export async function runBattery(request: RemoteCheckRequest, name: string | nul
         continue;
       }
     }
-    outcomes.push(await runTask(task, hasSpeed));
+    outcomes.push(await runTask(tools, task, hasSpeed));
     done++;
   }
   if (tasks.length) progress(tasks.length, tasks.length, tasks[tasks.length - 1]);

@@ -1,5 +1,5 @@
 import { errorText } from "../../lib/bridge";
-import { PayloadCipher } from "../cipher/payloadCipher";
+import { PayloadCipher } from "../../lib/cipher/payloadCipher";
 import type { RemoteCheckRequest, RemoteCheckResult } from "./types";
 
 // Endpoint of the hosted relay function ("https://…/functions/v1/xuqa-relay") and the hosting

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { HealthStore } from "../health/store";
 import { buildCheckLink, newCheckKey } from "./checkLink";
 import { DECRYPT_TEXT, RelayClient } from "./relay";
 import {
@@ -13,7 +12,7 @@ import {
   TEXTS,
   type InboxEntry,
 } from "./store";
-import type { RemoteCheckResult } from "./types";
+import type { RemoteCheckResult, RemoteTools } from "./types";
 
 // Sealing runs real key derivations; leave room on a busy machine.
 vi.setConfig({ testTimeout: 90_000 });
@@ -21,16 +20,26 @@ vi.setConfig({ testTimeout: 90_000 });
 const store = () => RemoteCheckStore.getState();
 const REPORT = { online: true, dnsOk: true, latencyMs: 20 } as never;
 
+let healthRun: () => Promise<void>;
 function healthRunsWith(run: () => Promise<void>) {
-  HealthStore.setState({ run });
+  healthRun = run;
 }
+// The tools a request runs, as the app gives them: a health check that ends when `healthRun` does.
+const tools: RemoteTools = {
+  health: async () => {
+    await healthRun();
+    return { kind: "health", report: REPORT, speed: null, verdict: "healthy", issues: [] };
+  },
+  trace: async (target) => ({ kind: "mtr", target, targetIp: null, round: 0, hops: [] }),
+  healthMarkdown: () => "",
+};
 
 beforeEach(() => {
   localStorage.clear();
   store().resetWorker();
   RemoteCheckStore.setState({ inbox: [] });
   remoteSettings.runCapMs = 120_000;
-  healthRunsWith(async () => HealthStore.setState({ report: REPORT, error: null }));
+  healthRunsWith(async () => {});
 });
 
 afterEach(() => {
@@ -53,7 +62,7 @@ describe("worker half", () => {
     await vi.waitFor(() => expect(store().workerPhase).toBe("ready"), { timeout: 30_000 });
     expect(store().workerRequest).toMatchObject({ id: entry.id, from: "IT", battery: [{ kind: "health" }] });
 
-    await store().runAndSend("Sam");
+    await store().runAndSend("Sam", tools);
     expect(store().workerPhase).toBe("sent");
     expect(store().workerResult?.outcomes[0]).toMatchObject({ kind: "health", verdict: "healthy" });
 
@@ -84,8 +93,8 @@ describe("worker half", () => {
     const { entry, link } = await filed();
     await store().loadSession(link);
     let finish = () => {};
-    healthRunsWith(() => new Promise<void>((r) => (finish = () => (HealthStore.setState({ report: REPORT }), r()))));
-    const running = store().runAndSend(null);
+    healthRunsWith(() => new Promise<void>((r) => (finish = r)));
+    const running = store().runAndSend(null, tools);
     expect(store().workerPhase).toBe("running");
     store().closeWorkerPanel();
     finish();
@@ -100,7 +109,7 @@ describe("worker half", () => {
     remoteSettings.runCapMs = 20;
     let finish = () => {};
     healthRunsWith(() => new Promise<void>((r) => (finish = r)));
-    const running = store().runAndSend(null);
+    const running = store().runAndSend(null, tools);
     await vi.waitFor(() => expect(store().workerError).toBe(TEXTS.tooLong), { timeout: 30_000 });
     expect(store().workerProgress).toBeNull();
     finish();

@@ -3,7 +3,7 @@ import { errorText } from "../../lib/bridge";
 import { runBattery } from "./battery";
 import { buildCheckLink, newCheckId, newCheckKey, parseCheckLink, type CheckSession } from "./checkLink";
 import { RelayClient } from "./relay";
-import type { RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask } from "./types";
+import type { RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask, RemoteTools } from "./types";
 import { validateCheckRequest, validateCheckResult } from "./validate";
 
 export type WorkerPhase = "idle" | "loading" | "ready" | "running" | "sent" | "error";
@@ -45,7 +45,8 @@ interface RemoteState {
   openWorkerPanel: (arg?: CheckSession | string | null) => void;
   closeWorkerPanel: () => void;
   loadSession: (arg: CheckSession | string) => Promise<void>;
-  runAndSend: (name: string | null) => Promise<void>;
+  /** Runs the loaded request with the given tools and sends the result. */
+  runAndSend: (name: string | null, tools: RemoteTools) => Promise<void>;
   resetWorker: () => void;
 
   createRequest: (input: { battery: RemoteCheckTask[]; note?: string; from?: string }) => Promise<{ entry: InboxEntry; link: string }>;
@@ -126,7 +127,7 @@ export const RemoteCheckStore = create<RemoteState>((set, get) => ({
     }
   },
 
-  runAndSend: async (name) => {
+  runAndSend: async (name, tools) => {
     const { workerRequest: request, workerSession: session } = get();
     if (!request || !session) return;
     const mine = ++generation;
@@ -143,7 +144,7 @@ export const RemoteCheckStore = create<RemoteState>((set, get) => ({
       }
     }, remoteSettings.runCapMs);
     try {
-      const result = await runBattery(request, name, (done, total, task) => {
+      const result = await runBattery(tools, request, name, (done, total, task) => {
         if (current()) set({ workerProgress: { done, total, label: task.kind } });
       });
       if (!current()) return;

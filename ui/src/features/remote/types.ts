@@ -34,4 +34,18 @@ export interface RemoteCheckResult {
   outcomes: RemoteCheckOutcome[];
 }
 
+/**
+ * What the remote check uses of other tools, given by whoever composes it with them: the health
+ * check (with its own speed test when the battery also asks for one), the path trace, and the
+ * health report's Markdown for the copy button.
+ */
+export interface RemoteTools {
+  health(withSpeed: boolean): Promise<RemoteCheckOutcome>;
+  trace(target: string): Promise<RemoteCheckOutcome>;
+  healthMarkdown: HealthMarkdown;
+}
+
+/** A received health report (and its speed record) as the health tool writes it in Markdown. */
+export type HealthMarkdown = (report: Loose, speed: Loose | null) => string;
+
 export type Validated<T> = { ok: T } | { error: string };

@@ -1,4 +1,4 @@
-import { formatRate } from "./rating";
+import { formatRate } from "../../lib/speed/rating";
 
 // Log scale from 1 to 1000 Mbit/s over a 240-degree arc.
 const SWEEP = 240;

@@ -6,8 +6,8 @@ import { Badge, Button, Card, ErrorNote, PageContainer, Select, classNames } fro
 import { compare, initialRegion, medianOf, REGION_KEY, regionName, regionOptions, updatedText } from "./compare";
 import { Gauge } from "./Gauge";
 import { MLAB_MEDIANS } from "./medians";
-import { formatRate, rateSpeed } from "./rating";
-import { SpeedTestStore } from "./store";
+import { formatRate, rateSpeed } from "../../lib/speed/rating";
+import { SpeedTestStore } from "../../lib/speed/store";
 
 const toneBadge = { good: "success", warn: "warning", bad: "destructive" } as const;
 const toneText = { success: "text-success", neutral: "text-on-surface-variant", warning: "text-warning" } as const;

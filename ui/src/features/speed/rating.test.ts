@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { compare, initialRegion, regionOptions, updatedText } from "./compare";
 import { MLAB_MEDIANS } from "./medians";
-import { rateSpeed } from "./rating";
+import { rateSpeed } from "../../lib/speed/rating";
 
 describe("rateSpeed", () => {
   it.each([

@@ -4,11 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import i18next from "i18next";
 import { initI18n } from "../../i18n";
 import { englishOnScreen } from "../../i18n/englishWords";
-import { setSpeedClient, type SpeedCallbacks } from "./client";
+import { setSpeedClient, type SpeedCallbacks } from "../../lib/speed/client";
 import { REGION_KEY, updatedText } from "./compare";
 import { MLAB_MEDIANS } from "./medians";
 import SpeedTest from "./SpeedTest";
-import { SpeedTestStore } from "./store";
+import { SpeedTestStore } from "../../lib/speed/store";
 
 initI18n();
 

@@ -2,7 +2,7 @@ import i18next from "i18next";
 import { describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { say } from "../../i18n/message";
-import { checkConnectionImport } from "./importCheck";
+import { checkBeamedConnections, checkConnectionImport } from "./importCheck";
 
 const rec = (over: Record<string, unknown> = {}) => ({
   name: "core",
@@ -47,5 +47,18 @@ describe("checkConnectionImport", () => {
       ok: true,
       records: [{ name: " sw1 ", protocol: "ssh", host: "10.0.0.1", port: 22, username: "", authKind: "password" }],
     });
+  });
+});
+
+describe("checkBeamedConnections", () => {
+  const conn = { name: "core-sw", protocol: "ssh", host: "127.0.0.1", port: "22", username: "admin", authKind: "password", secret: "x" };
+  it.each([
+    [{}, { ok: false, error: "Import rejected: Imported data must be an array of connections" }],
+    [
+      [conn],
+      { ok: true, data: [{ name: "core-sw", protocol: "ssh", host: "127.0.0.1", port: 22, username: "admin", authKind: "password" }] },
+    ],
+  ])("%j", (data, outcome) => {
+    expect(checkBeamedConnections(data)).toEqual(outcome);
   });
 });

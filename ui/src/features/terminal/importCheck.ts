@@ -65,3 +65,9 @@ export function checkConnectionImport(data: unknown): ImportCheck {
     throw e;
   }
 }
+
+/** A connection list received by beam: the records, or why the import is refused (in English, as the dialog shows it). */
+export function checkBeamedConnections(data: unknown): { ok: true; data: ImportedConnection[] } | { ok: false; error: string } {
+  const checked = checkConnectionImport(data);
+  return checked.ok ? { ok: true, data: checked.records } : { ok: false, error: `Import rejected: ${checked.error}` };
+}

@@ -1,20 +1,9 @@
 // Automation scripts: built-in templates and the user's own, kept in local storage.
+import type { AutomationScript, ScriptStep } from "../../lib/automationScript";
 import { readStored, writeStored } from "../../lib/storage";
 import templates from "./scriptTemplates.json";
 
-export interface ScriptStep {
-  id: string;
-  type: "expect" | "delay";
-  value: string;
-  send: string;
-}
-
-export interface AutomationScript {
-  id: string;
-  name: string;
-  description: string;
-  steps: ScriptStep[];
-}
+export type { AutomationScript, ScriptStep } from "../../lib/automationScript";
 
 export const SCRIPTS_KEY = "vextorin_automation_scripts";
 export const EXPECT_BUFFER_LIMIT = 8 * 1024;

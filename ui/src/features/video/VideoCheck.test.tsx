@@ -4,8 +4,8 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { setSpeedClient, type SpeedCallbacks } from "../speed/client";
-import { SpeedTestStore } from "../speed/store";
+import { setSpeedClient, type SpeedCallbacks } from "../../lib/speed/client";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { VideoCheckStore } from "./store";
 import VideoCheck from "./VideoCheck";
 

@@ -1,5 +1,5 @@
-import { formatRate } from "../speed/rating";
-import type { SpeedResult } from "../speed/store";
+import { formatRate } from "../../lib/speed/rating";
+import type { SpeedResult } from "../../lib/speed/store";
 import { gradeHigherBetter, gradeLowerBetter, natStatus } from "./grading";
 import type { PlatformTarget } from "./targets";
 import { detailOf, valueOf } from "./texts";

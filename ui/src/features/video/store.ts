@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { errorText, isDesktopShell } from "../../lib/bridge";
-import { SpeedTestStore } from "../speed/store";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { deviceChecks, measureDevices } from "./device";
 import { readinessScore } from "./grading";
 import { bandwidthChecks, demoNetwork, networkChecks, type NetworkOutcome } from "./network";

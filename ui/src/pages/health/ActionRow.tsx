@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Check, Copy, Download, FileText, Pin, RotateCw, Send } from "lucide-react";
 import { Button } from "../../kit";
 import { copyText, printPage, saveText } from "../../lib/files";
-import { SpeedTestStore } from "../../features/speed/store";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { buildHealthMarkdown, exportFileName } from "../../features/health/markdown";
 import { HealthStore } from "../../features/health/store";
 

@@ -4,7 +4,7 @@ import { Download } from "lucide-react";
 import { Button } from "../../kit";
 import { findNavItem } from "../../lib/nav";
 import { BeamDialog } from "../../features/beam/BeamDialog";
-import { SpeedTestStore, type SpeedResult } from "../../features/speed/store";
+import { SpeedTestStore, type SpeedResult } from "../../lib/speed/store";
 import { ActionRow, type Message } from "./ActionRow";
 import { AutoRecheck } from "./AutoRecheck";
 import { BaselinePanel } from "./BaselinePanel";

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { APP_VERSION } from "../../lib/version";
-import { SpeedTestStore } from "../../features/speed/store";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { compareToBaseline } from "../../features/health/baseline";
 import { msText, PRODUCT_DOMAIN, rateText, reportStamp } from "../../features/health/markdown";
 import { hasRate, rateSpeed } from "../../features/health/speedRating";

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Card, classNames } from "../../kit";
-import { SpeedTestStore } from "../../features/speed/store";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { useOpenTool } from "./nav";
 import { formatRate, rateSpeed } from "../../features/health/speedRating";
 

@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { CircleCheck, TriangleAlert, Wrench } from "lucide-react";
 import { Badge, Button, Card } from "../../kit";
-import { SpeedTestStore } from "../../features/speed/store";
+import { SpeedTestStore } from "../../lib/speed/store";
 import { useOpenTool, useTracePath } from "./nav";
 import { catalogueFor, hasApplicableFix } from "../../features/health/remediation/catalogue";
 import { adviceKey, gatewayAnswers, type FindingKey, type HealthFinding, type Severity } from "../../features/health/report";

@@ -2,6 +2,7 @@ import { ChevronDown, Inbox, Plus, RefreshCw, Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { fmtDateTime } from "../../features/remote/format";
+import { receivedReportMarkdown } from "../../features/health/markdown";
 import { RemoteCheckResultView } from "../../features/remote/RemoteCheckResultView";
 import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore, startInboxPolling, stopInboxPolling, type InboxEntry } from "../../features/remote/store";
@@ -54,7 +55,7 @@ function EntryCard({ entry, open, onToggle }: { entry: InboxEntry; open: boolean
           <Trash2 aria-hidden="true" />
         </Button>
       </div>
-      {open && canOpen && entry.result && <RemoteCheckResultView result={entry.result} />}
+      {open && canOpen && entry.result && <RemoteCheckResultView result={entry.result} healthMarkdown={receivedReportMarkdown} />}
     </Card>
   );
 }

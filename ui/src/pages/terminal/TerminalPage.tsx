@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { BeamDialog } from "../../features/beam/BeamDialog";
 import { Button, PageHeader, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { BackupsTab } from "./BackupsTab";
 import { ConnectionEditor } from "./ConnectionEditor";
+import { ConnectionsBeam } from "./ConnectionsBeam";
 import { ConnectionList } from "./ConnectionList";
 import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
@@ -72,7 +72,7 @@ function UnlockedView() {
       </div>
       {editor && <ConnectionEditor editing={editor === "new" ? null : editor} onClose={() => setEditor(null)} />}
       {keygen && <KeygenDialog onClose={() => setKeygen(false)} />}
-      {beam && <BeamDialog type="connections" payload={JSON.stringify(connections)} onClose={() => setBeam(false)} onImport={onImport} />}
+      {beam && <ConnectionsBeam payload={JSON.stringify(connections)} onClose={() => setBeam(false)} onImport={onImport} />}
     </div>
   );
 }

@@ -1,5 +1,5 @@
-import type { SpeedResult } from "../../speed/store";
-import type { AutomationScript, ScriptStep } from "../../terminal/scripts";
+import type { SpeedResult } from "../../../lib/speed/store";
+import type { AutomationScript, ScriptStep } from "../../../lib/automationScript";
 import { deriveFindings, PUBLIC_RESOLVERS, type FindingKey, type HealthFinding, type HealthReport } from "../report";
 
 export type Platform = "windows" | "mac" | "linux" | "unknown";

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, Dialog, cardClassName, classNames } from "../../../kit";
-import { SpeedTestStore } from "../../../features/speed/store";
+import { SpeedTestStore } from "../../../lib/speed/store";
 import type { FindingKey } from "../../../features/health/report";
 import { HealthStore } from "../../../features/health/store";
 import { severityVariant } from "../Verdict";

@@ -1,6 +1,6 @@
 import i18next from "i18next";
 import { create } from "zustand";
-import { errorText } from "../../lib/bridge";
+import { errorText } from "../bridge";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
 
 export interface SpeedResult {

@@ -1,10 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { HealthStore } from "../health/store";
-import { PathStore } from "../mtr/store";
-import { emptySpeedResult, SpeedTestStore } from "../speed/store";
-import { installFakeBridge } from "../../testing/fakeBridge";
-import { batterySettings, detectOs, ICMP_REFUSED_TEXT, runBattery, WINDOWS_ADMIN_TEXT } from "./battery";
-import type { RemoteCheckRequest, RemoteCheckTask } from "./types";
+import { HealthStore } from "../features/health/store";
+import { PathStore } from "../features/mtr/store";
+import {
+  batterySettings,
+  detectOs,
+  ICMP_REFUSED_TEXT,
+  runBattery as runWith,
+  WINDOWS_ADMIN_TEXT,
+  type Progress,
+} from "../features/remote/battery";
+import type { RemoteCheckRequest, RemoteCheckTask } from "../features/remote/types";
+import { emptySpeedResult, SpeedTestStore } from "../lib/speed/store";
+import { installFakeBridge } from "../testing/fakeBridge";
+import { remoteTools } from "./remoteTools";
+
+// The remote check's battery run with the app's own tools.
+const runBattery = (request: RemoteCheckRequest, name: string | null, progress: Progress) => runWith(remoteTools, request, name, progress);
 
 const REPORT = { online: true, dnsOk: true, latencyMs: 200 } as never;
 let speedRuns = 0;

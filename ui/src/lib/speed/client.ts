@@ -1,4 +1,4 @@
-import { APP_VERSION } from "../../lib/version";
+import { APP_VERSION } from "../version";
 
 /** Outside endpoint of the speed test: M-Lab's locate service (version 2). Tests point it elsewhere. */
 export const SPEED_TEST_SETTINGS = {
