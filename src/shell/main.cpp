@@ -4,8 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <pthread.h>
-
 #include "assets/asset_table.hpp"
 #include "core/events.hpp"
 #include "core/std_fds.hpp"
@@ -16,40 +14,14 @@ namespace vx::shell {
 
 namespace {
 
-// The configuration is built on its own thread with an 8 MiB stack.
+// Built from constants: a failure here is a broken build, reported plainly.
 config::EmbeddedConfiguration build_configuration() {
-  struct Job {
-    std::optional<config::EmbeddedConfiguration> result;
-    bool failed = false;
-  } job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
-  pthread_t t;
-  int rc = pthread_create(
-      &t, &attr,
-      [](void* p) -> void* {
-        auto* j = static_cast<Job*>(p);
-        pthread_setname_np(pthread_self(), "context_build");
-        try {
-          j->result = config::build_app_context(assets::embedded_assets());
-        } catch (...) {
-          j->failed = true;
-        }
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+  try {
+    return config::build_app_context(assets::embedded_assets());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vextorin: the built-in configuration is invalid: %s\n", e.what());
     std::exit(1);
   }
-  pthread_join(t, nullptr);
-  if (job.failed || !job.result) {
-    std::fprintf(stderr, "the generated configuration panicked during its creation\n");
-    std::exit(101);
-  }
-  return std::move(*job.result);
 }
 
 // The scheme is declared by the desktop file at install time; there is

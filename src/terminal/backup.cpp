@@ -9,6 +9,7 @@
 #include "core/catalogue.hpp"
 #include "core/runtime.hpp"
 #include "terminal/hostkeys.hpp"
+#include "terminal/session.hpp"
 #include "terminal/settings.hpp"
 #include "terminal/ssh_client.hpp"
 #include "util/command_error.hpp"
@@ -96,7 +97,7 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
     ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100)));
   }
   if (!got.ended && clock() >= deadline)
-    return finish("Connection timed out after 15s");  // never a partial text
+    return finish(connect_timed_out_text(kBackupDeadline));  // never a partial text
   finish(std::nullopt, sanitize_utf8(got.out));
 }
 
@@ -124,7 +125,7 @@ Json run_ssh_backup(Invocation& inv) {
   // among them) is the deadline's.
   if (clock() >= deadline) {
     job->abandoned = true;
-    throw CommandError("Connection timed out after 15s");
+    throw CommandError(connect_timed_out_text(kBackupDeadline));
   }
   if (job->error) throw CommandError(*job->error);
   return std::move(job->result);

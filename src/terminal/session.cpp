@@ -4,6 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <condition_variable>
 
 #include "core/events.hpp"
@@ -88,9 +90,11 @@ void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
   (void)emit_event_value(*em.app, name, payload);
 }
 
-void emit_terminal_timeout(const PaneEmitter& em) {
-  emit_terminal_error(em, "Connection timed out after 15s");
+std::string connect_timed_out_text(std::chrono::seconds limit) {
+  return fmt::format("Connection timed out after {}s", limit.count());
 }
+
+void emit_terminal_timeout(const PaneEmitter& em) { emit_terminal_error(em, connect_timed_out_text()); }
 
 void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
   if (!em.current()) return;

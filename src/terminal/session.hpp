@@ -25,6 +25,8 @@ inline constexpr std::size_t kReplayLimit = 262144;
 inline constexpr std::size_t kFlushAbove = 32767;
 inline constexpr std::chrono::milliseconds kFlushTick{16};
 inline constexpr std::chrono::seconds kConnectDeadline{15};
+// What a pane or a backup shows when its connect deadline passes.
+std::string connect_timed_out_text(std::chrono::seconds limit = kConnectDeadline);
 
 // The clock the connect and backup deadlines are measured on: the steady
 // clock unless a test moves time itself.
