@@ -38,7 +38,7 @@ std::string announce_route_error() {
 
 Json beam_start_share(Invocation& inv) {
   auto app = command_arg_app_handle(inv);
-  auto& state = inv.state<BeamState>("state");
+  auto& state = inv.state<BeamState>();
   auto payload = command_arg_string(inv, "payload");
   auto name = command_arg_string(inv, "name");
   // A share whose name a listener must ignore could never be found.
@@ -79,14 +79,14 @@ Json beam_start_share(Invocation& inv) {
 }
 
 Json beam_stop_share(Invocation& inv) {
-  auto& state = inv.state<BeamState>("state");
+  auto& state = inv.state<BeamState>();
   take_stop(state.share_mutex, state.share_stop);
   return nullptr;
 }
 
 Json beam_listen_nearby(Invocation& inv) {
   auto app = command_arg_app_handle(inv);
-  auto& state = inv.state<BeamState>("state");
+  auto& state = inv.state<BeamState>();
   take_stop(state.listen_mutex, state.listen_stop);
   std::shared_future<void> previous;
   {
@@ -120,7 +120,7 @@ Json beam_listen_nearby(Invocation& inv) {
 }
 
 Json beam_stop_listening(Invocation& inv) {
-  auto& state = inv.state<BeamState>("state");
+  auto& state = inv.state<BeamState>();
   take_stop(state.listen_mutex, state.listen_stop);
   return nullptr;
 }

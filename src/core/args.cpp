@@ -87,10 +87,10 @@ void Invocation::fail(std::string_view key, std::string_view reason) const {
   throw ArgError(fmt::format("invalid args `{}` for command `{}`: {}", key, call_.name, reason));
 }
 
-void Invocation::missing_state(std::string_view key, const std::string& type) const {
+void Invocation::missing_state(const std::string& type) const {
   throw ArgError(
-      fmt::format("state not managed for field `{}` on command `{}`: no state of type `{}` is registered",
-                  key, call_.name, type));
+      fmt::format("state not managed for field `state` on command `{}`: no state of type `{}` is registered",
+                  call_.name, type));
 }
 
 const Json* command_arg_lookup(const Invocation& inv, std::string_view key, bool required) {

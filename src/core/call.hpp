@@ -53,17 +53,18 @@ class Invocation {
   const AppHandle& app() const { return app_; }
   const CommandCall& call() const { return call_; }
 
+  // The tool's state object, held for the length of the call.
   template <class T>
-  T& state(std::string_view key) {
+  T& state() {
     auto s = app_->states().find<T>();
-    if (!s) missing_state(key, type_display_name(typeid(T)));
+    if (!s) missing_state(type_display_name(typeid(T)));
     held_.push_back(s);
     return *s;
   }
   template <class T>
-  std::shared_ptr<T> state_ptr(std::string_view key) {
+  std::shared_ptr<T> state_ptr() {
     auto s = app_->states().find<T>();
-    if (!s) missing_state(key, type_display_name(typeid(T)));
+    if (!s) missing_state(type_display_name(typeid(T)));
     return s;
   }
 
@@ -82,7 +83,7 @@ class Invocation {
   }
 
  private:
-  [[noreturn]] void missing_state(std::string_view key, const std::string& type) const;
+  [[noreturn]] void missing_state(const std::string& type) const;
   AppHandle app_;
   const CommandCall& call_;
   std::vector<std::shared_ptr<void>> held_;

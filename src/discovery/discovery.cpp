@@ -89,7 +89,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
 }
 
 Json start_discovery(Invocation& inv) {
-  auto& manager = inv.state<DiscoveryManager>("manager");
+  auto& manager = inv.state<DiscoveryManager>();
   auto wanted = command_arg_optional_string(inv, "interface", Nul::Refused);
   AppHandle app = command_arg_app_handle(inv);
   RunToken tok{make_stop_flag(), manager.stream.generation, 0};
@@ -99,7 +99,7 @@ Json start_discovery(Invocation& inv) {
 }
 
 Json stop_discovery(Invocation& inv) {
-  stop_stream(inv.state<DiscoveryManager>("manager").stream);
+  stop_stream(inv.state<DiscoveryManager>().stream);
   return nullptr;
 }
 

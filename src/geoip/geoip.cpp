@@ -98,7 +98,7 @@ Json result(bool has_db) {
 }
 
 Json geoip_lookup(Invocation& inv) {
-  auto& state = inv.state<GeoState>("state");
+  auto& state = inv.state<GeoState>();
   std::string ip = command_arg_string(inv, "ip", Nul::Refused);
   AppHandle app = command_arg_app_handle(inv);
   auto dir = app_data_dir(*app);

@@ -103,14 +103,14 @@ struct PreparedSession {
 };
 
 std::shared_ptr<void> start_mtr_prelude(Invocation& inv) {
-  auto& manager = inv.state<MtrManager>("manager");
+  auto& manager = inv.state<MtrManager>();
   if (read_request(inv).target.empty()) return nullptr;
   return std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
 }
 
 Json start_mtr(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& manager = inv.state<MtrManager>("manager");
+  auto& manager = inv.state<MtrManager>();
   MtrRequest req = read_request(inv);
   const std::string target = req.target;
   const MtrOptions opts = req.opts;
@@ -128,7 +128,7 @@ Json start_mtr(Invocation& inv) {
 }
 
 Json stop_mtr(Invocation& inv) {
-  auto& manager = inv.state<MtrManager>("manager");
+  auto& manager = inv.state<MtrManager>();
   stop_stream(manager.stream);
   return nullptr;
 }

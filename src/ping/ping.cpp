@@ -28,7 +28,7 @@ void check_host(const std::string& host, const char* empty_text) {
 }
 
 std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
-  auto& manager = inv.state<PingManager>("manager");
+  auto& manager = inv.state<PingManager>();
   auto opts = read_options(inv);
   std::string host = trim(opts.host);
   if (host.empty() || looks_like_option(host)) return nullptr;
@@ -37,7 +37,7 @@ std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
 
 Json start_ping(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& manager = inv.state<PingManager>("manager");
+  auto& manager = inv.state<PingManager>();
   PingOptions opts = read_options(inv);
   opts.host = trim(opts.host);
   check_host(opts.host, "Host is required");
@@ -58,7 +58,7 @@ Json start_ping(Invocation& inv) {
 }
 
 Json stop_ping(Invocation& inv) {
-  auto& manager = inv.state<PingManager>("manager");
+  auto& manager = inv.state<PingManager>();
   stop_child_run(manager.stream, *manager.child);
   return nullptr;
 }

@@ -162,7 +162,7 @@ class SerialSession : public NetworkSession {
 
 Json terminal_connect_serial(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& term = inv.state<TerminalState>("term");
+  auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   std::string path = command_arg_string(inv, "path", Nul::Refused);
   std::uint32_t baud = command_arg_u32(inv, "baud");

@@ -124,7 +124,7 @@ namespace {
 
 Json syslog_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<SyslogState>("state");
+  auto& state = inv.state<SyslogState>();
   std::uint16_t port = command_arg_u16(inv, "port");
 
   // A large queue rides out bursts while events are being written.
@@ -136,7 +136,7 @@ Json syslog_start(Invocation& inv) {
 }
 
 Json syslog_stop(Invocation& inv) {
-  auto& state = inv.state<SyslogState>("state");
+  auto& state = inv.state<SyslogState>();
   take_stop(state.mutex, state.stop);
   return nullptr;
 }

@@ -103,7 +103,7 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
 
 Json run_ssh_backup(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& vault = inv.state<VaultState>("vault");
+  auto& vault = inv.state<VaultState>();
   std::string connection_id = command_arg_string(inv, "connectionId");
   std::string command = command_arg_string(inv, "command", Nul::Refused);
   VaultConnection conn = value_or_throw(load_connection_secret(vault, connection_id));

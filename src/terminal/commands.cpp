@@ -15,8 +15,8 @@ namespace {
 
 Json terminal_connect(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& vault = inv.state<VaultState>("vault");
-  auto& term = inv.state<TerminalState>("term");
+  auto& vault = inv.state<VaultState>();
+  auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   std::string connection_id = command_arg_string(inv, "connectionId");
   VaultConnection conn = value_or_throw(load_connection_secret(vault, connection_id));
@@ -43,7 +43,7 @@ Json terminal_connect(Invocation& inv) {
 }
 
 Json send_input(Invocation& inv, InputMsg msg, const char* closed_text) {
-  auto& term = inv.state<TerminalState>("term");
+  auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   if (msg.kind == InputMsg::Data) {
     msg.data = command_arg_string(inv, "data");
@@ -68,7 +68,7 @@ Json terminal_resize(Invocation& inv) {
 }
 
 Json terminal_status(Invocation& inv) {
-  auto& term = inv.state<TerminalState>("term");
+  auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   std::uint64_t current = 0;
   {
@@ -104,7 +104,7 @@ Json terminal_forget_hostkey(Invocation& inv) {
 }
 
 Json terminal_disconnect(Invocation& inv) {
-  auto& term = inv.state<TerminalState>("term");
+  auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   std::shared_ptr<SessionInput> old;
   std::lock_guard lk(term.inputs_mutex);

@@ -151,7 +151,7 @@ void tftp_server_loop(Server srv) {
 
 Json tftp_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto state = inv.state_ptr<TftpState>("state");
+  auto state = inv.state_ptr<TftpState>();
   std::string dir = command_arg_string(inv, "dir", Nul::Refused);
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
@@ -199,14 +199,14 @@ Json tftp_start(Invocation& inv) {
 
 // The server as it runs, or {"running": false}.
 Json tftp_status(Invocation& inv) {
-  auto& state = inv.state<TftpState>("state");
+  auto& state = inv.state<TftpState>();
   std::lock_guard lk(state.mutex);
   if (!state.stop) return Json{{"running", false}};
   return Json{{"running", true}, {"dir", state.dir}, {"port", state.port}, {"writable", state.writable}};
 }
 
 Json tftp_stop(Invocation& inv) {
-  auto& state = inv.state<TftpState>("state");
+  auto& state = inv.state<TftpState>();
   take_stop(state.mutex, state.stop);
   return nullptr;
 }

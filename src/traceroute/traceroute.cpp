@@ -20,7 +20,7 @@ std::string read_host(Invocation& inv) {
 }
 
 std::shared_ptr<void> start_traceroute_prelude(Invocation& inv) {
-  auto& manager = inv.state<TracerouteManager>("manager");
+  auto& manager = inv.state<TracerouteManager>();
   std::string host = read_host(inv);
   if (host.empty() || looks_like_option(host)) return nullptr;
   return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
@@ -28,7 +28,7 @@ std::shared_ptr<void> start_traceroute_prelude(Invocation& inv) {
 
 Json start_traceroute(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& manager = inv.state<TracerouteManager>("manager");
+  auto& manager = inv.state<TracerouteManager>();
   std::string host = read_host(inv);
   if (host.empty()) throw CommandError("Host is required");
   if (looks_like_option(host)) throw CommandError("Host must not begin with \"-\"");
@@ -51,7 +51,7 @@ Json start_traceroute(Invocation& inv) {
 }
 
 Json stop_traceroute(Invocation& inv) {
-  auto& manager = inv.state<TracerouteManager>("manager");
+  auto& manager = inv.state<TracerouteManager>();
   stop_child_run(manager.stream, *manager.child);
   return nullptr;
 }

@@ -64,7 +64,7 @@ Result<std::string> random_hex_id() {
 }
 
 Json list_connections(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   return value_or_throw(on_vault(state, Access::Read, [&](UnlockedVault& v) -> Result<Json> {
     Stmt st(
         v.db,
@@ -90,7 +90,7 @@ Json list_connections(Invocation& inv) {
 }
 
 Json save_connection(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   auto r = command_arg_record(inv, "connection", "ConnectionInput");
   auto id = r.optional_string("id");
   std::string name = r.string("name");
@@ -165,7 +165,7 @@ Json save_connection(Invocation& inv) {
 }
 
 Json delete_connection(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   std::string id = command_arg_string(inv, "id");
   return value_or_throw(on_vault(state, Access::Write, [&](UnlockedVault& v) -> Result<Json> {
     if (auto ran = Stmt(v.db, "DELETE FROM connections WHERE id = ?1").text(1, id).run(); !ran)
@@ -175,7 +175,7 @@ Json delete_connection(Invocation& inv) {
 }
 
 Json save_backup(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   std::string connection_id = command_arg_string(inv, "connectionId");
   std::string config_text = command_arg_string(inv, "configText");
   return value_or_throw(on_vault(state, Access::Write, [&](UnlockedVault& v) -> Result<Json> {
@@ -195,7 +195,7 @@ Json save_backup(Invocation& inv) {
 }
 
 Json list_backups(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   std::string connection_id = command_arg_string(inv, "connectionId");
   return value_or_throw(on_vault(state, Access::Read, [&](UnlockedVault& v) -> Result<Json> {
     Stmt st(v.db,
@@ -217,7 +217,7 @@ Json list_backups(Invocation& inv) {
 }
 
 Json delete_backup(Invocation& inv) {
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   std::string id = command_arg_string(inv, "id");
   return value_or_throw(on_vault(state, Access::Write, [&](UnlockedVault& v) -> Result<Json> {
     if (auto ran = Stmt(v.db, "DELETE FROM backups WHERE id = ?").text(1, id).run(); !ran) return ran.error();

@@ -102,7 +102,7 @@ Result<FileStatus> probe_vault_file(const fs::path& path) {
 
 Json vault_status(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   FileStatus file = value_or_throw(probe_vault_file(value_or_throw(vault_db_path(*app))));
   bool unlocked;
   {
@@ -132,7 +132,7 @@ std::string aside_name(int attempt) {
 // is kept under.
 Json vault_move_aside(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   fs::path path = value_or_throw(vault_db_path(*app));
   std::lock_guard lk(state.mutex);
   FileStatus file = value_or_throw(probe_vault_file(path));
@@ -162,7 +162,7 @@ Json vault_move_aside(Invocation& inv) {
 
 Json vault_init(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   SecretText master(command_arg_string(inv, "master"));
   if (count_code_points(master.str()) < kMinMasterChars)
     throw CommandError("Master password must be at least 12 characters");
@@ -185,7 +185,7 @@ Json vault_init(Invocation& inv) {
 
 Json vault_unlock(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   SecretText master(command_arg_string(inv, "master"));
   Db db = value_or_throw(open_for_keys(*app));
   auto salt = value_or_throw(damage_as_text(db, read_meta_value(db, "salt")));
@@ -213,7 +213,7 @@ Json vault_unlock(Invocation& inv) {
 }
 
 Json vault_lock(Invocation& inv) {
-  drop_unlocked_vault(inv.state<VaultState>("state"));
+  drop_unlocked_vault(inv.state<VaultState>());
   return nullptr;
 }
 

@@ -155,7 +155,7 @@ namespace {
 
 Json export_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   fs::path dest = command_arg_string(inv, "dest", Nul::Refused);
   fs::path vault = value_or_throw(vault_db_path(*app));
   value_or_throw(require_vault_exists(vault));
@@ -165,7 +165,7 @@ Json export_vault(Invocation& inv) {
 
 Json vault_export_dialog(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   fs::path vault = value_or_throw(vault_db_path(*app));
   value_or_throw(require_vault_exists(vault));
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Export Vault");
@@ -177,7 +177,7 @@ Json vault_export_dialog(Invocation& inv) {
 
 Json import_vault(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   fs::path src = command_arg_string(inv, "src", Nul::Refused);
   value_or_throw(check_vault_file(src));
   fs::path vault = value_or_throw(vault_db_path(*app));
@@ -187,7 +187,7 @@ Json import_vault(Invocation& inv) {
 
 Json vault_import_dialog(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
-  auto& state = inv.state<VaultState>("state");
+  auto& state = inv.state<VaultState>();
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Import Vault");
   auto chosen = app->desktop().open_dialog(title, {});
   if (!chosen) return false;

@@ -30,7 +30,7 @@ void register_fakes(Catalogue& c) {
     return Json{{"mac", mac}, {"broadcast", b ? Json(*b) : Json(nullptr)}};
   });
   c.quick("stop_ping", [](Invocation& inv) -> Json {
-    inv.state<FakeManager>("manager");
+    inv.state<FakeManager>();
     return nullptr;
   });
   c.quick("copy_text", [](Invocation& inv) -> Json { return command_arg_string(inv, "text"); });
@@ -205,7 +205,7 @@ TEST(Registry, NamedStatesMadeOnceAndDuplicateRefused) {
 TEST(Registry, StateNoToolNamedAnswersTheCall) {
   testkit::Harness h([](Catalogue& c) {
     c.quick("needs_unnamed", [](Invocation& inv) -> Json {
-      inv.state<UnnamedState>("state");
+      inv.state<UnnamedState>();
       return nullptr;
     });
   });
