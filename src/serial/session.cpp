@@ -182,6 +182,7 @@ Json terminal_connect_serial(Invocation& inv) {
 }  // namespace
 
 void register_serial_session_commands(Catalogue& c) {
+  c.setting<TerminalSettings>([] { return TerminalSettings{}; });
   c.quick("terminal_connect_serial", terminal_connect_serial);
 }
 
