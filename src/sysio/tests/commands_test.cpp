@@ -204,11 +204,11 @@ TEST_F(CaptureFix, ApprovedFixGivesTheProgramToTheGroupAndAddsTheUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   testkit::must("cp -a /etc " + dir + "/etc");
   std::string program = dir + "/vextorin-capture";
-  testkit::write_script(dir + "/pkexec", "#!/bin/sh\nprintf %s \"$5\" > \"" + dir + "/handed\"\ncp \"$5\" " +
-                                             program + "\nexport PKEXEC_UID=65534\n" +
-                                             "exec unshare -m sh -c 'mount --bind \"$0\" /etc && \"$@\" && "
-                                             "getent group vextorin-capture > \"$0.group\"' " +
-                                             dir + "/etc \"$1\" \"$2\" \"$3\" \"$4\" " + program + "\n");
+  testkit::write_script(pkexec, "#!/bin/sh\nprintf %s \"$5\" > \"" + dir + "/handed\"\ncp \"$5\" " + program +
+                                    "\nexport PKEXEC_UID=65534\n" +
+                                    "exec unshare -m sh -c 'mount --bind \"$0\" /etc && \"$@\" && "
+                                    "getent group vextorin-capture > \"$0.group\"' " +
+                                    dir + "/etc \"$1\" \"$2\" \"$3\" \"$4\" " + program + "\n");
   ASSERT_EQ(h.call("fix_bpf_permissions").value, nullptr);
   EXPECT_EQ(testkit::read_file(dir + "/handed"), capture_program_path());
   std::string group = testkit::read_file(dir + "/etc.group");
