@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/catalogue.hpp"
+#include "util/child.hpp"
 
 namespace vx {
 
@@ -60,17 +61,20 @@ void App::unlisten(std::uint64_t id) {
 
 AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
                    std::shared_ptr<DesktopServices> desktop) {
-  auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
+  auto app = make_app(std::move(sink), std::move(desktop));
   catalogue.create_states(app->states());
   catalogue.fill_settings(app->settings());
   return app;
 }
 
 AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop) {
-  return std::make_shared<App>(std::move(sink), std::move(desktop));
+  auto app = std::make_shared<App>(std::move(sink), std::move(desktop));
+  app->settings().set(data_folder_from_environment());
+  app->settings().set(program_path_from_environment());
+  return app;
 }
 
-Result<std::filesystem::path> app_data_dir(const App&) {
+DataFolder data_folder_from_environment() {
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
     base = xdg;
@@ -80,10 +84,16 @@ Result<std::filesystem::path> app_data_dir(const App&) {
     if (h.empty()) {
       if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
     }
-    if (h.empty()) return Error{"the user's data directory could not be determined"};
+    if (h.empty()) return {};
     base = std::filesystem::path(h) / ".local" / "share";
   }
-  return base / kBundleIdentifier;
+  return {base / kBundleIdentifier};
+}
+
+Result<std::filesystem::path> app_data_dir(const App& app) {
+  auto folder = app.settings().get<DataFolder>();
+  if (folder.path.empty()) return Error{"the user's data directory could not be determined"};
+  return std::move(folder.path);
 }
 
 }  // namespace vx

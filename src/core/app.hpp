@@ -37,6 +37,7 @@ class App {
 
   StateRegistry& states() { return states_; }
   SettingsRegistry& settings() { return settings_; }
+  const SettingsRegistry& settings() const { return settings_; }
   DesktopServices& desktop() { return *desktop_; }
   void set_desktop(std::shared_ptr<DesktopServices> d) { desktop_ = std::move(d); }
   void set_event_sink(std::shared_ptr<EventSink> sink);
@@ -73,9 +74,19 @@ AppHandle make_app(const Catalogue& catalogue, std::shared_ptr<EventSink> sink,
 // One without any tool's state (for code that needs only events).
 AppHandle make_app(std::shared_ptr<EventSink> sink, std::shared_ptr<DesktopServices> desktop = nullptr);
 
-// The application data directory: $XDG_DATA_HOME (else ~/.local/share)
-// joined with the bundle identifier; fails when the user's data directory
-// cannot be determined. Does not create it.
+// Where the application keeps its files: an application setting, filled
+// when the application is made from $XDG_DATA_HOME (else ~/.local/share)
+// joined with the bundle identifier, so no command reads the environment;
+// empty when the user's data folder could not be determined. Tests give each
+// application a folder of its own (Harness::set).
+struct DataFolder {
+  std::filesystem::path path;
+};
+// The data folder the environment names; read once, at start.
+DataFolder data_folder_from_environment();
+
+// The application's data folder; fails when the user's data folder could
+// not be determined. Does not create it.
 Result<std::filesystem::path> app_data_dir(const App& app);
 
 inline constexpr const char* kBundleIdentifier = "ai.gorvel.xuqa";

@@ -25,8 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<bool> g_running{false};
-
 struct AnchorResult {
   std::string address;
   std::string family;
@@ -67,13 +65,14 @@ std::optional<AnchorResult> probe_anchors(const std::vector<Anchor>& anchors,
   return chosen;
 }
 
-std::optional<std::uint32_t> path_mtu_thread(std::future<std::optional<std::string>> anchor_channel) {
+std::optional<std::uint32_t> path_mtu_thread(std::future<std::optional<std::string>> anchor_channel,
+                                             const std::string& program_path) {
   // Without an anchor there is nothing to measure. An anchor probe that
   // failed breaks the channel; the command reports its error from its own
   // future, read before this one.
   std::optional<std::string> anchor = anchor_channel.get();
   if (!anchor) return std::nullopt;
-  return probe_path_mtu(*anchor);
+  return probe_path_mtu(*anchor, program_path);
 }
 
 DnsResult dns_timing_probe(const std::string& host) {
@@ -139,16 +138,17 @@ InterfaceKeys interface_keys() {
 
 // Clears the running flag on every way out of a run.
 struct RunningGuard {
-  ~RunningGuard() { g_running.store(false, std::memory_order_release); }
+  std::atomic<bool>& running;
+  ~RunningGuard() { running.store(false, std::memory_order_release); }
 };
 
 }  // namespace
 
-Json health_check_run(const Settings& settings) {
+Json health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs) {
   bool expected = false;
-  if (!g_running.compare_exchange_strong(expected, true))
+  if (!state.running.compare_exchange_strong(expected, true))
     throw CommandError("A health check is already running.");
-  RunningGuard guard;
+  RunningGuard guard{state.running};
 
   std::promise<std::optional<std::string>> anchor_tx;
   auto anchor_rx = anchor_tx.get_future();
@@ -157,8 +157,8 @@ Json health_check_run(const Settings& settings) {
         return probe_anchors(a, std::move(*tx));
       });
   auto pmtu = start_probe<std::optional<std::uint32_t>>(
-      [rx = std::make_shared<decltype(anchor_rx)>(std::move(anchor_rx))]() {
-        return path_mtu_thread(std::move(*rx));
+      [rx = std::make_shared<decltype(anchor_rx)>(std::move(anchor_rx)), path = programs.folders]() {
+        return path_mtu_thread(std::move(*rx), path);
       });
   auto facts = start_probe<LinkFacts>([] { return link_facts_probe(); });
   auto dns = start_probe<DnsResult>([h = settings.probe_host] { return dns_timing_probe(h); });
@@ -214,8 +214,11 @@ Json health_check_run(const Settings& settings) {
 
 namespace vx {
 void register_health_commands(Catalogue& c) {
-  c.task("health_check",
-         [](Invocation& inv) { return health::health_check_run(inv.setting<health::Settings>()); });
+  c.state<health::HealthState>();
+  c.task("health_check", [](Invocation& inv) {
+    return health::health_check_run(inv.state<health::HealthState>(), inv.setting<health::Settings>(),
+                                    inv.setting<ProgramPath>());
+  });
   c.setting<health::Settings>([] {
     health::Settings s;
     // Never fall back to the public table once a list is given.

@@ -1,6 +1,9 @@
 #pragma once
+#include <atomic>
+
 #include "core/catalogue.hpp"
 #include "health/settings.hpp"
+#include "util/child.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -8,7 +11,12 @@ void register_health_commands(Catalogue& c);
 }
 
 namespace vx::health {
-// One run of the health check against `settings`: the report, or
-// CommandError when a run is already going on.
-Json health_check_run(const Settings& settings);
+// The application's health check: whether a run is going on.
+struct HealthState {
+  std::atomic<bool> running{false};
+};
+
+// One run of the health check against `settings`, programs looked up in
+// `programs`: the report, or CommandError when a run is already going on.
+Json health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs);
 }  // namespace vx::health

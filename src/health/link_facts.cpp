@@ -57,13 +57,13 @@ std::optional<std::uint32_t> path_mtu_search(const std::function<bool(std::uint3
   return best;
 }
 
-std::optional<std::uint32_t> probe_path_mtu(const std::string& host) {
+std::optional<std::uint32_t> probe_path_mtu(const std::string& host, const std::string& program_path) {
   // A leading "-" would be read as an option by ping.
   if (host.empty() || host.front() == '-') return std::nullopt;
   return path_mtu_search([&](std::uint32_t payload) {
     auto r = run_capture(
         {"ping", "-4", "-n", "-M", "do", "-s", std::to_string(payload), "-c", "1", "-W", "1", host},
-        std::chrono::seconds(3));
+        std::chrono::seconds(3), nullptr, program_path);
     return r.success();
   });
 }

@@ -35,8 +35,9 @@ WifiLinkInfo wifi_link_info();
 // Wi-Fi facts, then the default interface's media, state and counters.
 LinkFacts link_facts_probe();
 
-// Largest don't-fragment IPv4 packet toward `host` (806..1500), or nullopt.
-std::optional<std::uint32_t> probe_path_mtu(const std::string& host);
+// Largest don't-fragment IPv4 packet toward `host` (806..1500), or nullopt;
+// ping is looked up in `program_path`.
+std::optional<std::uint32_t> probe_path_mtu(const std::string& host, const std::string& program_path);
 // The binary search alone; `passes(payload)` sends one probe of that payload.
 std::optional<std::uint32_t> path_mtu_search(const std::function<bool(std::uint32_t)>& passes);
 

@@ -46,6 +46,7 @@ Json start_ping(Invocation& inv) {
 
   ChildRunSpec spec;
   spec.argv = ping_arguments(opts);
+  spec.path = inv.setting<ProgramPath>().folders;
   spec.start_error_prefix = "Failed to start ping: ";
   auto emit_line = [app](const std::string& line) {
     if (is_valid_utf8(line)) (void)emit_string_event(*app, "ping://data", line);
@@ -68,7 +69,8 @@ Json ping_check(Invocation& inv) {
   check_host(host, "Host is empty");
   auto started = std::chrono::steady_clock::now();
   // Linux ping: -W is the wait for a reply (the other system's -t).
-  auto res = run_capture({"ping", "-c", "1", "-W", "3", host}, std::chrono::seconds(5));
+  auto res = run_capture({"ping", "-c", "1", "-W", "3", host}, std::chrono::seconds(5), nullptr,
+                         inv.setting<ProgramPath>().folders);
   if (res.spawn_error) throw CommandError("Failed to execute ping: " + os_error_text(res.spawn_error));
   if (res.timed_out) throw CommandError("Ping timed out");
   if (res.exit_code() != 0) throw CommandError("Ping failed");

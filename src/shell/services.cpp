@@ -95,10 +95,11 @@ update::Updater& updater() {
   static update::Updater* u = [] {
     Shell& s = shell();
     auto data = app_data_dir(*s.app);
-    return new update::Updater(
-        update::settings_from_config(s.config.services.value("updater", Json::object()),
-                                     s.app->settings().get<update::Endpoints>()),
-        s.config.version, data ? *data : std::filesystem::path(), update::detect_install_target(s.exe));
+    auto settings = update::settings_from_config(s.config.services.value("updater", Json::object()),
+                                                 s.app->settings().get<update::Endpoints>());
+    settings.program_path = s.app->settings().get<ProgramPath>().folders;
+    return new update::Updater(settings, s.config.version, data ? *data : std::filesystem::path(),
+                               update::detect_install_target(s.exe, settings.program_path));
   }();
   return *u;
 }

@@ -75,6 +75,7 @@ Json snmp_walk(Invocation& inv) {
 }  // namespace
 
 void register_snmp_commands(Catalogue& c) {
+  c.setting<SnmpSettings>([] { return SnmpSettings{}; });
   c.task("snmp_get", snmp_get);
   c.task("snmp_walk", snmp_walk);
 }

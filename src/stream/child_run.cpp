@@ -115,6 +115,7 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
     opts.in = Stdio::Inherit;
     opts.out = Stdio::Pipe;
     opts.err = spec.on_stderr ? Stdio::Pipe : Stdio::Null;
+    opts.path = spec.path;
     auto started = Child::spawn(spec.argv, opts);
     if (!started) throw CommandError(spec.start_error_prefix + started.error().text);
     auto child = std::move(*started);

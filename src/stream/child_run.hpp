@@ -37,7 +37,8 @@ using LineHandler = std::function<void(const std::string& line)>;
 
 struct ChildRunSpec {
   std::vector<std::string> argv;
-  std::string start_error_prefix;  // "Failed to start ping: "
+  std::string path = kDefaultProgramPath;  // where argv[0] is looked up
+  std::string start_error_prefix;          // "Failed to start ping: "
   LineHandler on_stdout;
   LineHandler on_stderr;  // empty: stderr is not piped to a reader
   std::function<void()> on_natural_end;

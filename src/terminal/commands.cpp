@@ -128,6 +128,7 @@ std::shared_ptr<NetworkSession> open_network_session(VaultConnection conn, const
 }
 
 void register_terminal_session_commands(Catalogue& c) {
+  c.setting<TerminalSettings>([] { return TerminalSettings{}; });
   c.quick("terminal_connect", terminal_connect);
   c.quick("terminal_write", terminal_write);
   c.quick("terminal_resize", terminal_resize);

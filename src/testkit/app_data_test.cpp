@@ -1,6 +1,5 @@
 #include "testkit/app_data_test.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace vx::testkit {
@@ -10,8 +9,8 @@ namespace fs = std::filesystem;
 void AppDataTest::start(const std::function<void(Catalogue&)>& register_fn, const std::string& prefix) {
   root = make_temp_dir(prefix);
   if (root.empty()) throw std::runtime_error("cannot make a temporary folder");
-  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
   h = std::make_unique<Harness>(register_fn);
+  h->set(DataFolder{data_dir()});
 }
 
 void AppDataTest::TearDown() {
@@ -42,6 +41,6 @@ std::string AppDataTest::save_connection(const Json& connection, const Json& ext
   return id.is_string() ? id.get<std::string>() : std::string();
 }
 
-fs::path AppDataTest::data_dir() const { return fs::path(root) / "ai.gorvel.xuqa"; }
+fs::path AppDataTest::data_dir() const { return fs::path(root) / kBundleIdentifier; }
 
 }  // namespace vx::testkit

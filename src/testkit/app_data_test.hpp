@@ -17,8 +17,8 @@ inline constexpr const char* kTestMaster = "correct horse battery";
 
 class AppDataTest : public ::testing::Test {
  protected:
-  // Points XDG_DATA_HOME at a fresh temporary folder and makes the
-  // application with the commands `register_fn` adds.
+  // Makes the application with the commands `register_fn` adds, its data
+  // folder a fresh temporary one of its own.
   void start(const std::function<void(Catalogue&)>& register_fn, const std::string& prefix = "vx-data");
   // Drops the application, then its folder.
   void TearDown() override;

@@ -215,6 +215,7 @@ Json tftp_stop(Invocation& inv) {
 
 void register_tftp_commands(Catalogue& c) {
   c.state<TftpState>();
+  c.setting<TftpLimits>([] { return TftpLimits{}; });
   c.task("tftp_start", tftp_start);
   c.quick("tftp_stop", tftp_stop);
   c.quick("tftp_status", tftp_status);

@@ -37,6 +37,7 @@ Json start_traceroute(Invocation& inv) {
 
   ChildRunSpec spec;
   spec.argv = {"traceroute", host};
+  spec.path = inv.setting<ProgramPath>().folders;
   spec.start_error_prefix = "Failed to start traceroute: ";
   spec.on_stdout = [app](const std::string& line) {
     if (!is_valid_utf8(line)) return;

@@ -258,12 +258,12 @@ std::vector<std::string> manifest_keys(const OsRelease& os) {
   return keys;
 }
 
-InstallTarget detect_install_target(const fs::path& exe) {
+InstallTarget detect_install_target(const fs::path& exe, const std::string& program_path) {
   InstallTarget t;
   t.exe = exe;
   t.prefix = exe.parent_path().parent_path();
   if (exe.string().rfind("/usr/bin/", 0) == 0) {
-    auto r = run_capture({"dpkg-query", "-S", exe.string()}, std::chrono::seconds(20));
+    auto r = run_capture({"dpkg-query", "-S", exe.string()}, std::chrono::seconds(20), nullptr, program_path);
     if (r.success()) t.kind = InstallTarget::Kind::Package;
   }
   return t;
@@ -472,7 +472,8 @@ Result<void> Updater::install_user_copy(const fs::path& deb) {
   fs::path stage = data_dir_ / "updates" / kUnpacked;
   fs::path list = data_dir_ / "updates" / kStagedList;
   remove_quietly(stage);
-  auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5));
+  auto x = run_capture({"dpkg-deb", "-x", deb.string(), stage.string()}, std::chrono::minutes(5), nullptr,
+                       settings_.program_path);
   if (!x.success()) {
     remove_quietly(stage);
     return Error{"Unpacking the release failed: " +

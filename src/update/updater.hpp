@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "util/child.hpp"
 #include "util/result.hpp"
 
 namespace vx::update {
 
 struct Settings {
-  std::string endpoint;  // https URL of the manifest
-  std::string pubkey;    // base64 of a minisign public key file
-  std::string ca_file;   // extra trust anchors (tests); empty for the system's
+  std::string endpoint;                            // https URL of the manifest
+  std::string pubkey;                              // base64 of a minisign public key file
+  std::string ca_file;                             // extra trust anchors (tests); empty for the system's
+  std::string program_path = kDefaultProgramPath;  // where dpkg-deb is looked up
 };
 
 // Releases above this size are refused whatever the manifest says.
@@ -66,8 +68,9 @@ struct InstallTarget {
   std::filesystem::path prefix;  // exe is <prefix>/bin/<name>
 };
 // How the program at `exe` was installed: the package when the package
-// manager owns it, else a copy in its own folder.
-InstallTarget detect_install_target(const std::filesystem::path& exe);
+// manager owns it, else a copy in its own folder (dpkg-query looked up in
+// `program_path`).
+InstallTarget detect_install_target(const std::filesystem::path& exe, const std::string& program_path);
 
 class Updater {
  public:

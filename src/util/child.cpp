@@ -82,10 +82,9 @@ bool make_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
 }  // namespace
 
-std::string find_program(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
+ProgramPath program_path_from_environment() {
   const char* path = std::getenv("PATH");
-  return find_program_in(name, path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
+  return path ? ProgramPath{path} : ProgramPath{};
 }
 
 std::string find_program_in(const std::string& name, const std::string& path) {
@@ -108,7 +107,7 @@ std::string find_program_in(const std::string& name, const std::string& path) {
 
 Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv, const SpawnOptions& opts) {
   if (argv.empty()) return os_failure(EINVAL);
-  std::string exe = find_program(argv[0]);
+  std::string exe = argv[0].find('/') != std::string::npos ? argv[0] : find_program_in(argv[0], opts.path);
   if (exe.empty()) return os_failure(ENOENT);
   // Everything the child needs is prepared here: after fork only
   // async-signal-safe calls are allowed.
@@ -311,10 +310,11 @@ std::optional<int> exit_code_of(int status) {
 }
 
 CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                          const std::string* input) {
+                          const std::string* input, const std::string& path) {
   CaptureResult res;
   SpawnOptions opts;
   opts.in = input ? Stdio::Pipe : Stdio::Null;
+  opts.path = path;
   auto spawned = Child::spawn(argv, opts);
   if (!spawned) {
     res.spawn_error = spawned.error().code;

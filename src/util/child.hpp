@@ -21,12 +21,27 @@ namespace vx {
 
 enum class Stdio { Inherit, Null, Pipe };
 
+// The folders looked in when PATH is not set.
+inline constexpr const char* kDefaultProgramPath = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+
+// Where programs named without a folder are looked up: an application
+// setting filled once at start from PATH, never read again as children
+// start; tests put their stand-ins first for their own application.
+struct ProgramPath {
+  std::string folders = kDefaultProgramPath;
+};
+// PATH (the default list when unset); read once, at start.
+ProgramPath program_path_from_environment();
+
 struct SpawnOptions {
   Stdio in = Stdio::Null;
   Stdio out = Stdio::Pipe;
   Stdio err = Stdio::Pipe;
   // Extra environment entries ("NAME=value"), added to ours.
   std::vector<std::string> env;
+  // Where argv[0] is looked up when it has no "/" (the application's
+  // ProgramPath where a command starts it).
+  std::string path = kDefaultProgramPath;
 };
 
 class Child {
@@ -36,7 +51,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Starts argv[0] (looked up on PATH when it has no "/"). A failure carries
+  // Starts argv[0] (looked up in opts.path when it has no "/"). A failure carries
   // the errno of the failed step (exec included).
   static Result<std::unique_ptr<Child>> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts);
 
@@ -86,15 +101,15 @@ struct CaptureResult {
   bool success() const { return !timed_out && spawn_error == 0 && exit_code() == 0; }
 };
 
-// Runs a program to its end, collecting both outputs, for at most `limit`.
-// A child still running at the limit is killed and reaped.
+// Runs a program to its end, collecting both outputs, for at most `limit`;
+// argv[0] without a "/" is looked up in `path`. A child still running at
+// the limit is killed and reaped.
 CaptureResult run_capture(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                          const std::string* input = nullptr);
+                          const std::string* input = nullptr, const std::string& path = kDefaultProgramPath);
 
-// Absolute path of a program on PATH, or empty. Only absolute folders count:
-// an empty or relative entry never means the current folder.
-std::string find_program(const std::string& name);
-// The same search through `path`, a colon-separated list of folders.
+// Absolute path of a program in `path`, a colon-separated list of folders,
+// or empty. Only absolute folders count: an empty or relative entry never
+// means the current folder.
 std::string find_program_in(const std::string& name, const std::string& path);
 
 }  // namespace vx

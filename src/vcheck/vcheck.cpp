@@ -3,6 +3,7 @@
 
 #include "core/catalogue.hpp"
 #include "health/link_facts.hpp"
+#include "util/child.hpp"
 #include "util/test_settings.hpp"
 #include "vcheck/reachability.hpp"
 #include "vcheck/reachability_json.hpp"
@@ -16,9 +17,9 @@ Json opt(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-Json link_quality(const vcheck::Settings& settings) {
+Json link_quality(const vcheck::Settings& settings, const ProgramPath& programs) {
   auto wifi = health::wifi_link_info();
-  auto pmtu = health::probe_path_mtu(settings.link_quality_target);
+  auto pmtu = health::probe_path_mtu(settings.link_quality_target, programs.folders);
   Json out = Json::object();
   out["wifiSsid"] = opt(wifi.ssid);
   out["wifiRssi"] = opt(wifi.rssi);
@@ -51,7 +52,9 @@ void register_vcheck_commands(Catalogue& c) {
           fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
     return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
   });
-  c.task("vc_link_quality", [](Invocation& inv) { return link_quality(inv.setting<vcheck::Settings>()); });
+  c.task("vc_link_quality", [](Invocation& inv) {
+    return link_quality(inv.setting<vcheck::Settings>(), inv.setting<ProgramPath>());
+  });
   c.setting<vcheck::Settings>([] {
     vcheck::Settings s;
     take_test_setting(TestSetting::LinkQualityTarget, s.link_quality_target);

@@ -34,7 +34,7 @@ class Geo : public ::testing::Test {
     dir = testkit::make_temp_dir("vx-geo");
     data = fs::path(dir) / "ai.gorvel.xuqa";
     fs::create_directories(data);
-    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    h.set(DataFolder{data});
     db = data / "GeoLite2-City.mmdb";
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -26,20 +26,14 @@ bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit) {
   return false;
 }
 
-// Puts a fake `ping` first on PATH for the lifetime of the fixture.
+// A fake `ping` first in the programs of each test's application.
 class FakePing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = testkit::make_temp_dir("vx-ping");
-    old_path = std::getenv("PATH");
-    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", old_path.c_str(), 1);
-    fs::remove_all(dir);
-  }
+  void SetUp() override { dir = testkit::make_temp_dir("vx-ping"); }
+  void TearDown() override { fs::remove_all(dir); }
   void fake(const std::string& body) { testkit::write_script(dir + "/ping", "#!/bin/sh\n" + body); }
-  std::string dir, old_path;
+  ProgramPath fake_first() const { return {dir + ":" + ProgramPath{}.folders}; }
+  std::string dir;
 };
 
 std::vector<std::string> data_lines(const testkit::RecordingSink& sink) {
@@ -124,6 +118,7 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   fake("printf '%s\\n' \"$@\" > \"" + dir +
        "/argv\"\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\necho err >&2\n");
   testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
   Answer a =
       h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
   ASSERT_TRUE(a.ok) << a.error;
@@ -138,6 +133,7 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
 TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   fake("echo $$ > \"" + dir + "/pid\"\necho started\nexec sleep 30\n");
   testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
   ASSERT_TRUE(wait_for_file(dir + "/pid", 5s));
   int pid = std::stoi(testkit::read_file(dir + "/pid"));
@@ -157,6 +153,7 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
 TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   fake("echo $$ >> \"" + dir + "/pids\"\nwhile true; do echo \"line $$\"; sleep 0.05; done\n");
   testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 5s));
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"b"}})").ok);
@@ -181,6 +178,7 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
 TEST_F(FakePing, StopRightAfterStartEndsStopped) {
   fake("echo $$ >> \"" + dir + "/pids\"\nexec sleep 30\n");
   testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
   for (int i = 0; i < 20; ++i) {
     std::atomic<bool> answered{false};
     h.call_async("start_ping", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
@@ -194,6 +192,7 @@ TEST_F(FakePing, StopRightAfterStartEndsStopped) {
 
 TEST_F(FakePing, PingCheckOutcomes) {
   testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
   fake("echo '64 bytes from x: icmp_seq=1 time=7.25 ms'\n");
   Answer a = h.call("ping_check", R"({"host":"x"})");
   ASSERT_TRUE(a.ok) << a.error;

@@ -21,14 +21,13 @@ namespace {
 
 // A fake pkexec named in the elevation setting: records its arguments and
 // standard input, then answers like a refused prompt. Root's folders are a
-// folder of stand-ins, then the system's; decoys first on the user's PATH
-// must never run.
+// folder of stand-ins, then the system's; decoys first in the user's
+// programs must never run.
 class FakePkexec : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-fix");
-    old_path = std::getenv("PATH");
-    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    h.set(ProgramPath{dir + ":" + ProgramPath{}.folders});
     for (const char* decoy : {"pkexec", "ip", "resolvectl", "sh"})
       testkit::write_script(dir + "/" + decoy, "#!/bin/sh\necho \"$0\" >> " + dir + "/decoys\n");
     admin = dir + "/admin";
@@ -48,11 +47,10 @@ class FakePkexec : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_FALSE(fs::exists(dir + "/decoys")) << testkit::read_file(dir + "/decoys");
-    ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
   std::string argv() { return testkit::read_file(dir + "/argv"); }
-  std::string dir, admin, old_path;
+  std::string dir, admin;
   testkit::Harness h{register_remediation_commands};
 };
 
@@ -149,24 +147,20 @@ class FakeManagers : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-mgr");
-    old_path = std::getenv("PATH");
-    ::setenv("PATH", dir.c_str(), 1);
+    h.set(ProgramPath{dir});
     h.set(Elevation{dir + "/pkexec", dir});
     fs::create_symlink(find_program_in("sh", kRootPath), dir + "/sh");
     testkit::write_script(dir + "/pkexec",
                           "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir + "/argv\"\nexec \"$@\"\n");
   }
-  void TearDown() override {
-    ::setenv("PATH", old_path.c_str(), 1);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   // A program that logs its arguments, then runs `body` (status, output).
   void fake(const std::string& name, const std::string& body = "exit 0") {
     testkit::write_script(dir + "/" + name,
                           "#!/bin/sh\necho \"" + name + " $*\" >> \"" + dir + "/log\"\n" + body + "\n");
   }
   std::string log() { return testkit::read_file(dir + "/log"); }
-  std::string dir, old_path;
+  std::string dir;
   testkit::Harness h{register_remediation_commands};
 };
 

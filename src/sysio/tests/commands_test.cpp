@@ -153,15 +153,14 @@ TEST_F(Sysio, ClipboardPrintPermissionsAndCaptureDriver) {
 }
 
 // pkexec replaced by a script named in the elevation setting; decoys of
-// pkexec and setcap sit first on the user's PATH, where neither may be
+// pkexec and setcap sit first in the user's programs, where neither may be
 // looked for. The capture program is looked for only beside the running program
 // (this test), so a stand-in is put there.
 class CaptureFix : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testkit::make_temp_dir("vx-bpf");
-    old_path = std::getenv("PATH");
-    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    h.set(ProgramPath{dir + ":" + ProgramPath{}.folders});
     for (const char* decoy : {"pkexec", "setcap"})
       testkit::write_script(dir + "/" + decoy, "#!/bin/sh\necho \"$0\" >> " + dir + "/decoys\n");
     fs::create_directories(dir + "/admin");
@@ -174,11 +173,10 @@ class CaptureFix : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_FALSE(fs::exists(dir + "/decoys")) << testkit::read_file(dir + "/decoys");
-    ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
   testkit::Harness h{register_sysio_commands};
-  std::string dir, old_path, pkexec;
+  std::string dir, pkexec;
 };
 
 TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {

@@ -8,6 +8,7 @@
 #include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
 #include "traceroute/traceroute.hpp"
+#include "util/child.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -21,17 +22,12 @@ bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid));
 
 class FakeTraceroute : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = testkit::make_temp_dir("vx-tr");
-    old_path = std::getenv("PATH");
-    ::setenv("PATH", (dir + ":" + old_path).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", old_path.c_str(), 1);
-    fs::remove_all(dir);
-  }
+  void SetUp() override { dir = testkit::make_temp_dir("vx-tr"); }
+  void TearDown() override { fs::remove_all(dir); }
   void fake(const std::string& body) { testkit::write_script(dir + "/traceroute", "#!/bin/sh\n" + body); }
-  std::string dir, old_path;
+  // The fake first in the programs of the test's application.
+  ProgramPath fake_first() const { return {dir + ":" + ProgramPath{}.folders}; }
+  std::string dir;
 };
 
 }  // namespace
@@ -79,6 +75,7 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
        "echo 'traceroute to h (10.0.0.9), 30 hops max'\n"
        "printf ' 1  gw (10.0.0.1)  1.0 ms\\r\\n\\377 2 bad\\n 2  * * *'\n");
   testkit::Harness h(register_traceroute_commands);
+  h.set(fake_first());
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h","x":1}})").ok);
   // Every line is handed on before the end is reported.
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
@@ -93,6 +90,7 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
 TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   fake("echo $$ > \"" + dir + "/pid\"\necho ' 1  r1  1.0 ms'\nexec sleep 30\n");
   testkit::Harness h(register_traceroute_commands);
+  h.set(fake_first());
   EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":"  "}})").error, "Host is required");
   EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":" -n"}})").error,
             "Host must not begin with \"-\"");
@@ -111,6 +109,7 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
 TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
   fake("echo $$ >> \"" + dir + "/pids\"\nexec sleep 30\n");
   testkit::Harness h(register_traceroute_commands);
+  h.set(fake_first());
   for (int i = 0; i < 10; ++i) {
     std::atomic<bool> answered{false};
     h.call_async("start_traceroute", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::vector<std::string> args(argv, argv + argc);
   auto exe = std::filesystem::read_symlink("/proc/self/exe");
-  auto target = update::detect_install_target(exe);
+  auto target = update::detect_install_target(exe, program_path_from_environment().folders);
   std::string action = args[2];
   if (action == "install-package") target.kind = update::InstallTarget::Kind::Package;
   update::remove_update_leftovers(args[1]);
@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
   Catalogue catalogue;
   register_update_commands(catalogue);
   auto app = make_app(catalogue, nullptr);
-  update::Updater u(update::settings_from_config(Json::object(), app->settings().get<update::Endpoints>()),
-                    VX_VERSION, args[1], target);
+  auto settings = update::settings_from_config(Json::object(), app->settings().get<update::Endpoints>());
+  settings.program_path = app->settings().get<ProgramPath>().folders;
+  update::Updater u(settings, VX_VERSION, args[1], target);
   auto fail = [](const Error& e) {
     std::printf("error: %s\n", e.text.c_str());
     return 1;

@@ -34,27 +34,43 @@ TEST(Child, MissingProgramReportsErrno) {
   EXPECT_EQ(c.error().text, os_error_text(ENOENT));
 }
 
-// An empty or relative PATH entry never reaches the current folder.
+// An empty or relative entry of the program path never reaches the current
+// folder.
 TEST(Child, FindProgramSkipsEmptyAndRelativePathEntries) {
   std::string dir = testkit::make_temp_dir("vx-child");
   std::filesystem::create_directories(dir + "/bin");
   for (const char* p : {"/pkexec", "/vx-cwd-only", "/bin/vx-cwd-only"})
     testkit::write_script(dir + p, "#!/bin/sh\n");
   auto old_cwd = std::filesystem::current_path();
-  std::string old_path = std::getenv("PATH");
   std::filesystem::current_path(dir);
   for (const char* path : {":/usr/bin", "/usr/bin:", "/usr/bin::/bin", "bin:/usr/bin", ".:/usr/bin"}) {
-    ::setenv("PATH", path, 1);
-    EXPECT_EQ(find_program("vx-cwd-only"), "") << path;
-    std::string pkexec = find_program("pkexec");
+    EXPECT_EQ(find_program_in("vx-cwd-only", path), "") << path;
+    std::string pkexec = find_program_in("pkexec", path);
     EXPECT_TRUE(pkexec.empty() || pkexec == "/usr/bin/pkexec") << path << ": " << pkexec;
-    EXPECT_FALSE(Child::spawn({"vx-cwd-only"}, {})) << path;
+    SpawnOptions opts;
+    opts.path = path;
+    EXPECT_FALSE(Child::spawn({"vx-cwd-only"}, opts)) << path;
   }
-  ::setenv("PATH", (":" + dir + "/bin").c_str(), 1);
-  EXPECT_EQ(find_program("vx-cwd-only"), dir + "/bin/vx-cwd-only");
+  EXPECT_EQ(find_program_in("vx-cwd-only", ":" + dir + "/bin"), dir + "/bin/vx-cwd-only");
   EXPECT_EQ(find_program_in("pkexec", ":/nonexistent"), "");
-  ::setenv("PATH", old_path.c_str(), 1);
   std::filesystem::current_path(old_cwd);
+  std::filesystem::remove_all(dir);
+}
+
+// A program named without a folder is looked up in the path the start was
+// given (the application's, read once at start), not in the environment.
+TEST(Child, LooksUpInTheGivenPath) {
+  std::string dir = testkit::make_temp_dir("vx-child");
+  testkit::write_script(dir + "/vx-only-here", "#!/bin/sh\nexit 7\n");
+  SpawnOptions opts;
+  opts.path = "/nonexistent:" + dir;
+  auto here = Child::spawn({"vx-only-here"}, opts);
+  ASSERT_TRUE(here) << here.error().text;
+  EXPECT_EQ(exit_code_of((*here)->wait()), 7);
+  EXPECT_EQ(run_capture({"vx-only-here"}, std::chrono::seconds(5), nullptr, dir).exit_code(), 7);
+  auto elsewhere = Child::spawn({"vx-only-here"}, {});
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error().code, ENOENT);
   std::filesystem::remove_all(dir);
 }
 

@@ -57,7 +57,8 @@ void on_call(GDBusConnection*, const char*, const char* path, const char*, const
 }  // namespace
 
 TEST(NetworkManagerScan, RequestScanPerManagedInterface) {
-  if (find_program("dbus-daemon").empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  if (find_program_in("dbus-daemon", program_path_from_environment().folders).empty())
+    GTEST_SKIP() << "dbus-daemon is not installed";
   std::string dir = testkit::make_temp_dir("vx-nmbus");
   std::ofstream(dir + "/bus.conf") << "<busconfig><listen>unix:path=" << dir
                                    << "/bus</listen><auth>EXTERNAL</auth>"

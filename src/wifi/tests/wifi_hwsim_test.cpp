@@ -31,7 +31,8 @@ TEST(WifiHwsim, ScanSeesTheSimulatedNetwork) {
   if (!testkit::sh("modprobe -n mac80211_hwsim").success())
     GTEST_SKIP()
         << "this kernel offers no mac80211_hwsim module, so there are no simulated radios to scan with";
-  if (find_program("hostapd").empty() || find_program("iw").empty())
+  if (find_program_in("hostapd", program_path_from_environment().folders).empty() ||
+      find_program_in("iw", program_path_from_environment().folders).empty())
     GTEST_SKIP() << "hostapd and iw are not installed; this test needs both";
   auto before = phys();
   ASSERT_TRUE(testkit::sh("modprobe mac80211_hwsim radios=2").success());

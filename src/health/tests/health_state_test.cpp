@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include "health/health.hpp"
+#include "testkit/testkit.hpp"
+
+using namespace vx;
+
+// The running flag is the application's: one application's run refuses a
+// second there, and another application starts with none going on.
+TEST(HealthState, ARunRefusesASecondInItsOwnApplication) {
+  testkit::Harness busy(register_health_commands);
+  busy.app->states().find<health::HealthState>()->running = true;
+  EXPECT_EQ(busy.call("health_check").error, "A health check is already running.");
+
+  testkit::Harness other(register_health_commands);
+  EXPECT_FALSE(other.app->states().find<health::HealthState>()->running);
+}
