@@ -93,7 +93,7 @@ class HealthNet : public ::testing::Test {
   }
   static std::vector<std::string> env(const std::string& probe_host = "probe.test") {
     return {"VX_HEALTH_ANCHORS=10.77.1.1,10.77.1.2,10.77.1.3,fd77::1,fd77::2,fd77::3",
-            "VX_HEALTH_PROBE_HOST=" + probe_host, "SSL_CERT_FILE=" + *dir + "/ca.pem",
+            "VX_HEALTH_PROBE_HOST=" + probe_host, "VX_HEALTH_CA_FILE=" + *dir + "/ca.pem",
             "XDG_DATA_HOME=" + *dir};
   }
   static std::string link_mac(testkit::NetNs& ns, const std::string& dev) {
