@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <stdexcept>
-
 #include "update/release_key.hpp"
 
 namespace vx::config {
@@ -22,8 +20,6 @@ constexpr const char* kOutsideSources =
 constexpr const char* kUpdateEndpoint =
     "https://api.vextorin.app/storage/v1/object/public/releases/latest.json";
 
-}  // namespace
-
 std::string production_csp() {
   return fmt::format(
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
@@ -41,29 +37,7 @@ std::string development_csp() {
       kAssetOrigin, kOutsideSources);
 }
 
-Result<SemVer> parse_semver(const std::string& text) {
-  SemVer v;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%u.%u.%u%c", &v.major, &v.minor, &v.patch, &tail) != 3)
-    return Error{"not a semantic version: " + text};
-  return v;
-}
-
-std::vector<std::string> EmbeddedConfiguration::deep_link_schemes() const {
-  std::vector<std::string> out;
-  if (!services.contains("deep-link")) return out;
-  const Json& desktop = services["deep-link"]["desktop"];
-  // One protocol entry or a list of them, each with its schemes.
-  auto take = [&](const Json& entry) {
-    if (entry.contains("schemes"))
-      for (const auto& s : entry["schemes"]) out.push_back(s.get<std::string>());
-  };
-  if (desktop.is_array())
-    for (const auto& e : desktop) take(e);
-  else
-    take(desktop);
-  return out;
-}
+}  // namespace
 
 EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   EmbeddedConfiguration c;
@@ -86,9 +60,6 @@ EmbeddedConfiguration build_app_context(const assets::AssetTable& assets) {
   c.assets = &assets;
   c.description = "Vextorin - the network engineer's multi-tool";
   c.short_name = "xuqa";
-  auto semver = parse_semver(c.version);
-  if (!semver) throw std::invalid_argument(semver.error().text);
-  c.semver = *semver;
   c.acl = default_access_list();
   return c;
 }

@@ -9,13 +9,8 @@
 #include "assets/asset_table.hpp"
 #include "config/acl.hpp"
 #include "util/json.hpp"
-#include "util/result.hpp"
 
 namespace vx::config {
-
-struct SemVer {
-  unsigned major = 0, minor = 0, patch = 0;
-};
 
 struct WindowConfig {
   std::string label;
@@ -28,24 +23,28 @@ struct WindowConfig {
   bool drag_drop = true;
 };
 
+// Entries kept as data that nothing in the running program reads: the
+// package short name; the development policy, development server address
+// and front-end output folder (the window only ever serves the embedded
+// front end under the production policy); the bundle icons, of which the
+// .icns and .ico ones belong to other platforms' packages; and the
+// "deep-link" service's schemes (the desktop file registers the scheme when
+// the program is installed). The updater compares the version as text.
 struct EmbeddedConfiguration {
   std::string product_name;
   std::string version;
   std::string identifier;
   std::string description;
   std::string short_name;
-  SemVer semver;
   WindowConfig window;
   std::string csp_production;
-  std::string csp_development;  // kept as data; only the production policy is ever served
+  std::string csp_development;
   std::string dev_url;
   std::string frontend_dist;
   std::vector<std::string> icons;
   Json services;  // "deep-link", "updater"
   const assets::AssetTable* assets = nullptr;
   CommandAccessList acl;
-
-  std::vector<std::string> deep_link_schemes() const;
 };
 
 // The asset protocol's scheme and host: pages live at vextorin://app/.
@@ -54,13 +53,6 @@ inline constexpr const char* kAssetOrigin = "vextorin://app";
 // The deep-link scheme the desktop file registers.
 inline constexpr const char* kDeepLinkScheme = "xuqa";
 
-std::string production_csp();
-std::string development_csp();
-
-// Throws on a broken constant (start-up turns that into a fatal error).
 EmbeddedConfiguration build_app_context(const assets::AssetTable& assets);
-
-// Parses "major.minor.patch"; "not a semantic version: <text>" otherwise.
-Result<SemVer> parse_semver(const std::string& text);
 
 }  // namespace vx::config

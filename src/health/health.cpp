@@ -162,7 +162,8 @@ Json health_check_run(HealthState& state, const Settings& settings, const Progra
       });
   auto facts = start_probe<LinkFacts>([] { return link_facts_probe(); });
   auto dns = start_probe<DnsResult>([h = settings.probe_host] { return dns_timing_probe(h); });
-  auto web = start_probe<WebTimings>([h = settings.probe_host] { return web_timing_probe(h); });
+  auto web = start_probe<WebTimings>(
+      [h = settings.probe_host, ca = settings.ca_file] { return web_timing_probe(h, ca); });
 
   InterfaceKeys k = interface_keys();
 
@@ -224,6 +225,7 @@ void register_health_commands(Catalogue& c) {
     // Never fall back to the public table once a list is given.
     if (auto list = test_setting(TestSetting::HealthAnchors)) s.anchors = health::anchors_from_list(*list);
     take_test_setting(TestSetting::HealthProbeHost, s.probe_host);
+    take_test_setting(TestSetting::HealthCaFile, s.ca_file);
     return s;
   });
 }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace vx::health {
 
@@ -40,12 +39,5 @@ LinkFacts link_facts_probe();
 std::optional<std::uint32_t> probe_path_mtu(const std::string& host, const std::string& program_path);
 // The binary search alone; `passes(payload)` sends one probe of that payload.
 std::optional<std::uint32_t> path_mtu_search(const std::function<bool(std::uint32_t)>& passes);
-
-// Parsers of the macOS programs' output, kept for hosts that have them.
-WifiLinkInfo parse_airport_report(std::string_view system_profiler_out);
-// Fills speed, duplex and status from `ifconfig <dev>` output.
-void parse_ifconfig_media(std::string_view ifconfig_out, LinkFacts& facts);
-// Fills the three counters from `netstat -I <dev>` output.
-void parse_netstat_counters(std::string_view netstat_out, LinkFacts& facts);
 
 }  // namespace vx::health

@@ -21,6 +21,7 @@ struct Settings {
   std::vector<Anchor> anchors =
       anchors_from_list("1.1.1.1,8.8.8.8,9.9.9.9,2606:4700:4700::1111,2001:4860:4860::8888,2620:fe::fe");
   std::string probe_host = "www.cloudflare.com";  // the DNS and HTTPS web probe's host
+  std::string ca_file;                            // the web probe's trust anchors; empty: the system's
 };
 
 }  // namespace vx::health

@@ -13,12 +13,17 @@ struct WebTimings {
   std::optional<double> ttfb_ms;
 };
 
-// How long the web probe waits for its own lookup of the host: longer than
-// the DNS probe's 3 s, so a slow resolver still shows in the timings.
+// How long the web probe waits for its lookup of the host, connect and
+// handshake together: longer than the DNS probe's 3 s, so a slow resolver
+// still shows in the timings.
 inline constexpr std::chrono::seconds kWebLookupLimit{5};
+// What the answer's first byte may take on top.
+inline constexpr std::chrono::seconds kWebAnswerLimit{2};
 
-// Resolve (kWebLookupLimit), connect (2 s), TLS handshake with certificate and host-name
-// verification, then the time to the first byte of the answer to "GET /".
-WebTimings web_timing_probe(const std::string& host);
+// "GET /" over the HTTPS client (certificate and host name verified; trust
+// anchors from `ca_file` when given, else the system's): the lookup,
+// connect and handshake times and the time to the first byte of the answer,
+// each as far as the exchange got.
+WebTimings web_timing_probe(const std::string& host, const std::string& ca_file);
 
 }  // namespace vx::health

@@ -24,10 +24,6 @@ config::EmbeddedConfiguration build_configuration() {
   }
 }
 
-// The scheme is declared by the desktop file at install time; there is
-// nothing to register while running, so the hook only reads the list.
-void setup_deep_links() { (void)shell().config.deep_link_schemes(); }
-
 void on_startup(GApplication*, gpointer) {
   // What an interrupted update left (a running one's files are kept).
   if (auto data = app_data_dir(*shell().app)) update::remove_update_leftovers(*data);
@@ -37,10 +33,7 @@ void on_startup(GApplication*, gpointer) {
 }
 
 void on_activate(GApplication*, gpointer) {
-  if (!shell().window) {
-    create_main_window();
-    setup_deep_links();
-  }
+  if (!shell().window) create_main_window();
   gtk_window_present(shell().window);
 }
 

@@ -4,9 +4,9 @@
 
 #include "core/catalogue.hpp"
 #include "core/runtime.hpp"
-#include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
 #include "terminal/settings.hpp"
+#include "util/base64.hpp"
 #include "util/command_error.hpp"
 
 namespace vx {

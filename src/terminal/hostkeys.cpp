@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
-#include "terminal/base64.hpp"
 #include "util/atomic_save.hpp"
+#include "util/base64.hpp"
 #include "util/io.hpp"
 #include "util/os_error.hpp"
 #include "util/utf8.hpp"

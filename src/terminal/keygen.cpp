@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
-#include "terminal/base64.hpp"
+#include "util/base64.hpp"
 #include "util/command_error.hpp"
 #include "util/secret.hpp"
 #include "util/text.hpp"

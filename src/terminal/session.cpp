@@ -10,7 +10,7 @@
 
 #include "core/events.hpp"
 #include "core/runtime.hpp"
-#include "terminal/base64.hpp"
+#include "util/base64.hpp"
 
 namespace vx {
 

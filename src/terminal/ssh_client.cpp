@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "terminal/base64.hpp"
 #include "terminal/hostkeys.hpp"
+#include "util/base64.hpp"
 #include "util/byte_reader.hpp"
 #include "util/secret.hpp"
 #include "util/text.hpp"
@@ -46,11 +46,11 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
   char* b64 = nullptr;
   int rc = ssh_pki_export_pubkey_base64(key, &b64);
   ssh_key_free(key);
-  std::string blob;
-  bool decoded = rc == SSH_OK && base64_decode(b64, blob);
+  Result<std::string> blob = Error{"no host key"};
+  if (rc == SSH_OK) blob = base64_decode(b64);
   ssh_string_free_char(b64);
-  if (!decoded) return Error{"Connection failed: unreadable server host key"};
-  std::string fp = fingerprint_text(blob);
+  if (!blob) return Error{"Connection failed: unreadable server host key"};
+  std::string fp = fingerprint_text(*blob);
   std::string stored;
   HostKeyTrust trust = check_host_key(em, store, label, fp, &stored);
   if (!host_key_trusted(trust)) {
@@ -78,16 +78,15 @@ Result<ssh_key> decode_private_key(const std::string& text, const std::optional<
   std::string error = "unsupported or damaged key";
   const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----", end = "-----END OPENSSH PRIVATE KEY-----";
   auto b = text.find(begin), e = text.find(end);
-  std::string raw;
-  if (b != std::string::npos && e != std::string::npos && e > b &&
-      base64_decode(std::string_view(text).substr(b + begin.size(), e - b - begin.size()), raw)) {
+  if (b != std::string::npos && e != std::string::npos && e > b) {
+    auto raw = base64_decode(std::string_view(text).substr(b + begin.size(), e - b - begin.size()));
     const std::string magic("openssh-key-v1\0", 15);
-    if (raw.size() >= 19 && raw.compare(0, 15, magic) == 0) {
-      auto len = load_be32(raw, 15);
-      if (len <= raw.size() - 19 && raw.compare(19, len, "none") != 0)
+    if (raw && raw->size() >= 19 && raw->compare(0, 15, magic) == 0) {
+      auto len = load_be32(*raw, 15);
+      if (len <= raw->size() - 19 && raw->compare(19, len, "none") != 0)
         error = pass ? "the key is encrypted and the passphrase does not open it" : "the key is encrypted";
     }
-    secure_zero(raw);
+    if (raw) secure_zero(*raw);
   }
   return Error{error};
 }

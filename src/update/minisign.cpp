@@ -7,25 +7,11 @@
 
 #include <openssl/evp.h>
 
+#include "util/base64.hpp"
+
 namespace vx::update {
 
 namespace {
-
-bool decode_base64(std::string text, std::string& out) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  if (text.empty() || text.size() % 4 != 0) return false;
-  std::vector<unsigned char> buf(text.size() / 4 * 3);
-  int n = EVP_DecodeBlock(buf.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  if (n < 0) return false;
-  std::size_t pad = 0;
-  if (text.ends_with("=="))
-    pad = 2;
-  else if (text.ends_with("="))
-    pad = 1;
-  out.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n) - pad);
-  return true;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -82,9 +68,10 @@ Result<PublicKey> parse_public_key(const std::string& text) {
       key_line = l;
       break;
     }
-  std::string raw;
-  if (!decode_base64(key_line, raw) || raw.size() != 42 || raw.compare(0, 2, "Ed") != 0)
+  auto decoded = base64_decode(key_line);
+  if (!decoded || decoded->size() != 42 || decoded->compare(0, 2, "Ed") != 0)
     return fail("not a minisign Ed25519 public key");
+  const std::string& raw = *decoded;
   PublicKey k;
   std::memcpy(k.key_id.data(), raw.data() + 2, 8);
   std::memcpy(k.key.data(), raw.data() + 10, 32);
@@ -92,29 +79,28 @@ Result<PublicKey> parse_public_key(const std::string& text) {
 }
 
 Result<PublicKey> parse_embedded_public_key(const std::string& base64) {
-  std::string file;
-  if (!decode_base64(base64, file)) return fail("the release key is not base64");
-  return parse_public_key(file);
+  auto file = base64_decode(base64);
+  if (!file) return fail("the release key is not base64");
+  return parse_public_key(*file);
 }
 
 Result<Signature> parse_signature(const std::string& text) {
   auto lines = lines_of(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   const std::string tc = "trusted comment: ";
-  std::string raw, global;
-  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(tc) ||
-      !decode_base64(lines[1], raw) || raw.size() != 74 || !decode_base64(lines[3], global) ||
-      global.size() != 64)
+  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(tc))
     return fail("not a minisign signature");
+  auto raw = base64_decode(lines[1]), global = base64_decode(lines[3]);
+  if (!raw || raw->size() != 74 || !global || global->size() != 64) return fail("not a minisign signature");
   Signature s;
-  if (raw.compare(0, 2, "ED") == 0)
+  if (raw->compare(0, 2, "ED") == 0)
     s.prehashed = true;
-  else if (raw.compare(0, 2, "Ed") != 0)
+  else if (raw->compare(0, 2, "Ed") != 0)
     return fail("unknown signature algorithm");
-  std::memcpy(s.key_id.data(), raw.data() + 2, 8);
-  std::memcpy(s.sig.data(), raw.data() + 10, 64);
+  std::memcpy(s.key_id.data(), raw->data() + 2, 8);
+  std::memcpy(s.sig.data(), raw->data() + 10, 64);
   s.trusted_comment = lines[2].substr(tc.size());
-  std::memcpy(s.global_sig.data(), global.data(), 64);
+  std::memcpy(s.global_sig.data(), global->data(), 64);
   return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,8 @@ struct Transfer {
   HttpsResponse response;
   bool over = false;
   int write_error = 0;  // errno at the moment a write failed
+  std::chrono::steady_clock::time_point started;
+  curl_off_t connected_us = 0;  // when the TLS context was made: the TCP connect is done
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
@@ -57,6 +60,32 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
       to_lower_ascii(trim(line.substr(0, colon))) == "location")
     t->response.location = trim(line.substr(colon + 1));
   return size * n;
+}
+
+CURLcode on_tls_context(CURL*, void*, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->connected_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t->started)
+          .count();
+  return CURLE_OK;
+}
+
+// libcurl's clocks count from the start and stay 0 for a point the
+// exchange never reached; its connect time, too, when the handshake fails.
+HttpsPhases phases_of(CURL* curl, const Transfer& t) {
+  auto at = [&](CURLINFO info) {
+    curl_off_t us = 0;
+    return curl_easy_getinfo(curl, info, &us) == CURLE_OK ? us : 0;
+  };
+  curl_off_t looked_up = at(CURLINFO_NAMELOOKUP_TIME_T), connected = at(CURLINFO_CONNECT_TIME_T),
+             secured = at(CURLINFO_APPCONNECT_TIME_T), sent = at(CURLINFO_PRETRANSFER_TIME_T),
+             answered = at(CURLINFO_STARTTRANSFER_TIME_T);
+  auto ms = [](curl_off_t from, curl_off_t to) -> std::optional<double> {
+    if (to <= 0) return std::nullopt;
+    return static_cast<double>(to - from) / 1000.0;
+  };
+  if (connected <= 0 && t.connected_us > looked_up) connected = t.connected_us;
+  return HttpsPhases{ms(0, looked_up), ms(looked_up, connected), ms(connected, secured), ms(sent, answered)};
 }
 
 Error failure(HttpsFailure kind, std::string text, int os_error = 0) {
@@ -117,7 +146,7 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
   // A name lookup still running at the time limit is left to end on its
   // own thread; otherwise the cleanup waits for the resolver to give up.
   set(CURLOPT_QUICK_EXIT, 1L);
-  set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  set(CURLOPT_CONNECTTIMEOUT_MS, request.connect_ms ? request.connect_ms : kConnectSeconds * 1000);
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // What is left of the caller's limit covers this exchange whole: connect,
@@ -129,11 +158,17 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
   set(CURLOPT_WRITEDATA, &t);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &t);
+  if (request.phases) {
+    set(CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
+    set(CURLOPT_SSL_CTX_DATA, &t);
+  }
   if (rc != CURLE_OK)
     return failure(HttpsFailure::Setup,
                    fmt::format("could not set up the HTTPS request: {}", curl_easy_strerror(rc)));
 
+  t.started = std::chrono::steady_clock::now();
   rc = curl_easy_perform(curl);
+  if (request.phases) *request.phases = phases_of(curl, t);
   if (t.over || rc == CURLE_FILESIZE_EXCEEDED)
     return failure(HttpsFailure::TooLarge, fmt::format("response larger than {} bytes", request.max_bytes));
   if (t.write_error) return failure(HttpsFailure::Write, os_error_text(t.write_error), t.write_error);

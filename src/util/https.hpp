@@ -4,6 +4,7 @@
 // the body bounded and the time limited by the caller.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace vx {
 // Redirects one GET follows at most.
 inline constexpr int kMaxHttpsRedirects = 3;
 
+// How long each phase of an exchange took; none for a phase it did not
+// get through.
+struct HttpsPhases {
+  std::optional<double> lookup_ms;
+  std::optional<double> connect_ms;     // after the lookup
+  std::optional<double> tls_ms;         // the handshake
+  std::optional<double> first_byte_ms;  // from the request sent to the answer's first byte
+};
+
 struct HttpsRequest {
   std::string url;                     // https:// only
   std::string ca_file;                 // extra trust anchors (tests); empty for the system's
@@ -24,6 +34,8 @@ struct HttpsRequest {
   bool follow_redirects = true;        // false: a redirect comes back with its location
   long port = 0;                       // every connection goes here; 0: the URL's
   std::FILE* file = nullptr;           // the body goes here instead of into `body`
+  long connect_ms = 0;                 // lookup, connect and handshake end within this; 0: 30 s
+  HttpsPhases* phases = nullptr;       // filled as far as the exchange got, failed or not
 };
 
 struct HttpsResponse {

@@ -31,6 +31,8 @@ const char* env_name(TestSetting s) {
       return "VX_HEALTH_ANCHORS";
     case TestSetting::HealthProbeHost:
       return "VX_HEALTH_PROBE_HOST";
+    case TestSetting::HealthCaFile:
+      return "VX_HEALTH_CA_FILE";
     case TestSetting::LinkQualityTarget:
       return "VX_LINK_QUALITY_TARGET";
     case TestSetting::FixDefaultResolvers:

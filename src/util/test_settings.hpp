@@ -20,6 +20,7 @@ enum class TestSetting {
   RdapCaFile,           // extra trust anchors for RDAP
   HealthAnchors,        // up to six comma-separated anchor addresses
   HealthProbeHost,      // the health check's DNS and web probe host
+  HealthCaFile,         // trust anchors for the health check's web probe
   LinkQualityTarget,    // the address whose path MTU the call check measures
   FixDefaultResolvers,  // comma-separated resolvers the DNS fix sets by default
 };

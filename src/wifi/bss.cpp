@@ -2,8 +2,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "util/byte_reader.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 #include "wifi/wifi.hpp"
 
@@ -65,7 +67,27 @@ std::string wide_width(unsigned ccfs0, unsigned ccfs1) {
   return diff == 8 ? "160" : "80+80";
 }
 
+std::optional<std::int32_t> parse_i32(const std::string& s) {
+  std::int32_t v = 0;
+  auto first = s.data(), last = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || ptr != last || s.empty()) return std::nullopt;
+  return v;
+}
+
 }  // namespace
+
+std::optional<std::string> band_of_channel(const std::string& c) {
+  auto has = [&](const char* s) { return c.find(s) != std::string::npos; };
+  if (has("6GHz") || has("6E")) return "6 GHz";
+  if (has("5GHz")) return "5 GHz";
+  if (has("2GHz") || has("2.4")) return "2.4 GHz";
+  std::string t = trim(c);
+  auto n = parse_i32(t.substr(0, t.find_first_of(" \t\r\n\f\v")));
+  if (n && *n >= 1 && *n <= 14) return "2.4 GHz";
+  if (n && *n >= 32 && *n <= 177) return "5 GHz";
+  return std::nullopt;
+}
 
 std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_t freq_mhz) {
   if (ies.empty()) return std::nullopt;

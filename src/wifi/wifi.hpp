@@ -1,6 +1,5 @@
 #pragma once
-// Wi-Fi networks in range: the report parser of the other platform's
-// profiler program, and the Linux source of the same rows (nl80211).
+// Wi-Fi networks in range, from nl80211 scan records.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -23,8 +22,6 @@ struct WifiNetwork {
 
 // "2.4 GHz", "5 GHz", "6 GHz" or nothing, from a channel text.
 std::optional<std::string> band_of_channel(const std::string& channel);
-// The networks of a "system_profiler SPAirPortDataType" report, in order.
-std::vector<WifiNetwork> parse_profiler_report(const std::string& report);
 
 // One BSS as nl80211 reports it.
 struct BssRecord {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "assets/resolve.hpp"
 #include "config/config.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx::config;
 
@@ -50,46 +56,61 @@ TEST(AccessList, GlobsAndOpenerScope) {
     EXPECT_FALSE(opener_allows(no)) << no;
 }
 
-TEST(Configuration, DeepLinkSchemesReadFromTheServiceEntry) {
+// The served policy, directive by directive: name -> sources.
+std::map<std::string, std::vector<std::string>> served_policy() {
+  auto c = build_app_context(vx::assets::embedded_assets());
+  auto page = vx::assets::resolve_asset(*c.assets, "/", c.csp_production);
+  EXPECT_TRUE(page.csp);
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream directives(page.csp.value_or(""));
+  for (std::string d; std::getline(directives, d, ';');) {
+    std::istringstream words(d);
+    std::string name, source;
+    words >> name;
+    EXPECT_FALSE(out.contains(name)) << name;
+    auto& sources = out[name];
+    while (words >> source) sources.push_back(source);
+  }
+  return out;
+}
+
+bool has(const std::vector<std::string>& sources, const std::string& s) {
+  return std::find(sources.begin(), sources.end(), s) != sources.end();
+}
+
+TEST(Configuration, ServedPolicyRefusesInlineScriptEvalFramesFormsAndPlugins) {
+  auto p = served_policy();
+  EXPECT_EQ(p["default-src"], std::vector<std::string>{"'self'"});
+  // Scripts: the page's own files and the hashes of the embedded ones only.
+  ASSERT_TRUE(has(p["script-src"], "'self'"));
+  for (const auto& s : p["script-src"])
+    EXPECT_TRUE(s == "'self'" || s.starts_with("'sha256-") || s.starts_with("'sha384-")) << s;
+  EXPECT_TRUE(has(p["style-src"], "'unsafe-inline'"));  // inline style attributes
+  EXPECT_EQ(p["object-src"], std::vector<std::string>{"'none'"});
+  EXPECT_EQ(p["frame-src"], std::vector<std::string>{"'none'"});
+  EXPECT_EQ(p["form-action"], std::vector<std::string>{"'none'"});
+  EXPECT_EQ(p["base-uri"], std::vector<std::string>{"'self'"});
+}
+
+TEST(Configuration, ServedPolicyConnectsOnlyToTheAssetOriginAndTheOutsideSources) {
+  auto connect = served_policy()["connect-src"];
+  EXPECT_TRUE(has(connect, "'self'"));
+  EXPECT_TRUE(has(connect, kAssetOrigin));
+  for (const auto& s : connect) {
+    if (s == "'self'" || s == kAssetOrigin) continue;
+    // A named host over TLS: no bare scheme, no wildcard host, no local server.
+    EXPECT_TRUE(s.starts_with("https://") || s.starts_with("wss://")) << s;
+    auto host = s.substr(std::min(s.size(), s.find("://") + 3));
+    EXPECT_NE(host.find('.'), std::string::npos) << s;
+    EXPECT_EQ(host.find("localhost"), std::string::npos) << s;
+  }
+}
+
+TEST(Configuration, TheDesktopFileRegistersTheConfiguredScheme) {
   vx::assets::AssetTable empty({}, {}, {});
-  EXPECT_EQ(build_app_context(empty).deep_link_schemes(), std::vector<std::string>{"xuqa"});
-}
-
-TEST(Configuration, ProductionPolicyDirectivesInOrder) {
-  std::string p = production_csp();
-  const char* order[] = {"default-src 'self'",
-                         "script-src 'self';",
-                         "style-src 'self' 'unsafe-inline'",
-                         "img-src 'self' data:;",
-                         "font-src 'self';",
-                         "worker-src 'self' blob:",
-                         "media-src 'self' blob:",
-                         "connect-src 'self' vextorin://app https://",
-                         "object-src 'none'",
-                         "frame-src 'none'",
-                         "base-uri 'self'",
-                         "form-action 'none'"};
-  std::size_t at = 0;
-  for (const char* d : order) {
-    auto found = p.find(d, at);
-    ASSERT_NE(found, std::string::npos) << d;
-    at = found;
-  }
-  EXPECT_TRUE(p.ends_with("form-action 'none'"));
-  EXPECT_EQ(p.find("unsafe-eval"), std::string::npos);
-  EXPECT_EQ(p.find("localhost"), std::string::npos);
-  EXPECT_TRUE(development_csp().ends_with("object-src 'none'"));
-}
-
-TEST(Configuration, SemVer) {
-  auto v = parse_semver("0.1.53");
-  ASSERT_TRUE(v);
-  EXPECT_EQ(v->major, 0u);
-  EXPECT_EQ(v->minor, 1u);
-  EXPECT_EQ(v->patch, 53u);
-  for (const char* bad : {"1.2", "1.2.3x"}) {
-    auto r = parse_semver(bad);
-    ASSERT_FALSE(r) << bad;
-    EXPECT_EQ(r.error().text, std::string("not a semantic version: ") + bad);
-  }
+  auto schemes = build_app_context(empty).services["deep-link"]["desktop"]["schemes"];
+  ASSERT_EQ(schemes, vx::Json::array({kDeepLinkScheme}));
+  auto desktop = vx::testkit::read_file(vx::testkit::source_path("src/shell/ai.gorvel.xuqa.desktop"));
+  EXPECT_NE(desktop.find(std::string("\nMimeType=x-scheme-handler/") + kDeepLinkScheme + ";\n"),
+            std::string::npos);
 }

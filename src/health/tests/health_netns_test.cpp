@@ -60,13 +60,17 @@ class HealthNet : public ::testing::Test {
         "/CN=probe.test"
         " 2>/dev/null && printf 'subjectAltName=DNS:probe.test\\n' > ext && openssl x509 -req -in srv.csr"
         " -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext 2>/dev/null");
+    // The web host keeps each request's head and answers a short page.
+    testkit::write_script(d + "/answer.sh", "#!/bin/sh\nsed -u '/^\\r$/q' >> " + d +
+                                                "/requests\nprintf 'HTTP/1.1 200 OK\\r\\nContent-Length: "
+                                                "2\\r\\nConnection: close\\r\\n\\r\\nok'\n");
     i->must(
         "for a in 10.77.1.1 10.77.1.2 10.77.1.3; do nohup socat -u TCP-LISTEN:443,bind=$a,fork,reuseaddr "
         "OPEN:/dev/null >/dev/null 2>&1 & done; nohup socat -u TCP-LISTEN:80,bind=10.77.0.1,fork,reuseaddr "
         "OPEN:/dev/null >/dev/null 2>&1 &"
-        " nohup openssl s_server -quiet -www -accept 10.77.2.1:443 -cert " +
-        d + "/srv.pem -key " + d +
-        "/srv.key >/dev/null 2>&1 &"
+        " nohup socat OPENSSL-LISTEN:443,bind=10.77.2.1,fork,reuseaddr,verify=0,cert=" +
+        d + "/srv.pem,key=" + d + "/srv.key SYSTEM:" + d +
+        "/answer.sh >/dev/null 2>&1 &"
         " nohup dnsmasq -k -C /dev/null --no-resolv --no-hosts --bind-interfaces --listen-address=10.77.0.1"
         " --address=/probe.test/10.77.2.1 --address=/alias.test/10.77.2.1 --pid-file= --user=root"
         " >/dev/null 2>&1 &"
@@ -93,7 +97,7 @@ class HealthNet : public ::testing::Test {
   }
   static std::vector<std::string> env(const std::string& probe_host = "probe.test") {
     return {"VX_HEALTH_ANCHORS=10.77.1.1,10.77.1.2,10.77.1.3,fd77::1,fd77::2,fd77::3",
-            "VX_HEALTH_PROBE_HOST=" + probe_host, "SSL_CERT_FILE=" + *dir + "/ca.pem",
+            "VX_HEALTH_PROBE_HOST=" + probe_host, "VX_HEALTH_CA_FILE=" + *dir + "/ca.pem",
             "XDG_DATA_HOME=" + *dir};
   }
   static std::string link_mac(testkit::NetNs& ns, const std::string& dev) {
@@ -131,6 +135,10 @@ TEST_F(HealthNet, FullReport) {
   EXPECT_EQ(r["inputErrors"], 0);
   EXPECT_EQ(r["pmtu"], 1400);
   for (auto k : {"httpDnsMs", "httpConnectMs", "httpTlsMs", "httpTtfbMs"}) EXPECT_TRUE(r[k].is_number()) << k;
+  // The web probe asks "GET /" under the product's name.
+  auto requests = testkit::read_file(*dir + "/requests");
+  EXPECT_TRUE(requests.starts_with("GET / HTTP/1.1\r\n")) << requests;
+  EXPECT_NE(requests.find("\r\nUser-Agent: Vextorin\r\n"), std::string::npos) << requests;
 }
 
 TEST_F(HealthNet, DroppedFirstAnchorConcurrentRunAndWrongCertificateName) {

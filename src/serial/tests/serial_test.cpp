@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "serial/settings.hpp"
-#include "terminal/base64.hpp"
 #include "terminal/session.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/base64.hpp"
 #include "util/child.hpp"
 
 namespace vx {
@@ -60,9 +60,7 @@ class SerialTest : public ::testing::Test {
   std::string shown() {
     std::string all;
     for (auto& e : h->sink->events("terminal://data")) {
-      std::string chunk;
-      base64_decode(e.payload["data"].get<std::string>(), chunk);
-      all += chunk;
+      all += base64_decode(e.payload["data"].get<std::string>()).value();
     }
     return all;
   }

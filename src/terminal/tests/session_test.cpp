@@ -272,8 +272,8 @@ TEST(OutputBatching, FlushesAboveThresholdAndBoundsReplay) {
   EXPECT_EQ(sink->count("terminal://data"), 0u);
   out.add("b");
   ASSERT_EQ(sink->count("terminal://data"), 1u);
-  std::string got;
-  base64_decode(sink->events("terminal://data")[0].payload["data"].get<std::string>(), got);
+  std::string got =
+      base64_decode(sink->events("terminal://data")[0].payload["data"].get<std::string>()).value();
   EXPECT_EQ(got.size(), 32768u);
   EXPECT_TRUE(out.empty());
 

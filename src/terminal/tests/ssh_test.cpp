@@ -102,8 +102,7 @@ TEST_F(SshTest, FirstConnectPinsKeyThenShellEchoes) {
   ASSERT_TRUE(wait_data("41 133"));
   Json status = h->call("terminal_status", R"({"paneId":"p"})").value;
   EXPECT_EQ(status["alive"], true);
-  std::string replay;
-  base64_decode(status["buffer"].get<std::string>(), replay);
+  std::string replay = base64_decode(status["buffer"].get<std::string>()).value();
   EXPECT_NE(replay.find("out-42"), std::string::npos);
 
   // The peer ends the shell: the record stays, dead.

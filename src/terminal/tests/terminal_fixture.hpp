@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/base64.hpp"
 #include "testkit/app_data_test.hpp"
+#include "util/base64.hpp"
 
 namespace vx {
 void register_vault_commands(Catalogue& c);
@@ -37,9 +37,7 @@ class TerminalTest : public AppDataTest {
     std::string all;
     for (const auto& e : events) {
       if (e.name != "terminal://data") continue;
-      std::string chunk;
-      base64_decode(e.payload["data"].get<std::string>(), chunk);
-      all += chunk;
+      all += base64_decode(e.payload["data"].get<std::string>()).value();
     }
     return all;
   }

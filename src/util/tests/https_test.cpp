@@ -61,8 +61,13 @@ TEST(Https, RefusedConnectionCarriesTheSystemError) {
   r.max_bytes = 1024;
   Deadline d(std::chrono::seconds(10));
   r.deadline = &d;
+  HttpsPhases phases;
+  r.phases = &phases;
   auto res = https_get(r);
   ASSERT_FALSE(res.ok());
   EXPECT_EQ(https_failure(res.error()), HttpsFailure::Connect) << res.error().text;
   EXPECT_EQ(res.error().code, ECONNREFUSED);
+  // The phases the exchange got through, and none after.
+  EXPECT_TRUE(phases.lookup_ms);
+  EXPECT_FALSE(phases.connect_ms || phases.tls_ms || phases.first_byte_ms);
 }

@@ -14,42 +14,7 @@ std::string fixture(const std::string& name) {
   std::ifstream f(testkit::source_path("src/wifi/tests/fixtures/" + name), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
-Json rows(const std::vector<WifiNetwork>& ns) {
-  Json out = Json::array();
-  for (const auto& n : ns) out.push_back(wifi_network_json(n));
-  return out;
-}
 }  // namespace
-
-TEST(ProfilerReport, NetworksInReportOrder) {
-  // CR LF line ends; a joined network listed again among the others; a
-  // section closed by the next interface's name.
-  EXPECT_EQ(
-      dump_json(rows(parse_profiler_report(fixture("profiler_report.txt")))),
-      R"j([{"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":-61,"security":"WPA2 Personal","band":"5 GHz"},)j"
-      R"j({"ssid":"Cafe","bssid":null,"channel":"6 (2GHz, 20MHz)","signal":-80,"security":"None","band":"2.4 GHz"},)j"
-      R"j({"ssid":"Home Network","bssid":null,"channel":"149 (5GHz, 80MHz)","signal":null,"security":"","band":"5 GHz"},)j"
-      R"j({"ssid":"Lab 6E","bssid":"aa:bb:cc:dd:ee:ff","channel":"37 (6GHz, 160MHz)","signal":null,"security":null,"band":"6 GHz"},)j"
-      R"j({"ssid":"Empty Block","bssid":null,"channel":null,"signal":null,"security":null,"band":null},)j"
-      R"j({"ssid":"Hidden After Close","bssid":null,"channel":null,"signal":null,"security":null,"band":null}])j");
-}
-
-TEST(ProfilerReport, NoSectionNoNetworks) {
-  EXPECT_TRUE(parse_profiler_report("Wi-Fi:\n  Interfaces:\n    en0:\n      Status: Off\n").empty());
-  EXPECT_TRUE(parse_profiler_report("").empty());
-}
-
-TEST(ProfilerReport, LinesAtHeaderDepth) {
-  std::string r =
-      "  Current Network Information:\n"
-      "    Net A:\n"
-      "  Channel: 11\n"  // at header depth, no colon end: a field line
-      "  en1:\n"         // ends the section
-      "    Net B:\n";
-  EXPECT_EQ(
-      dump_json(rows(parse_profiler_report(r))),
-      R"j([{"ssid":"Net A","bssid":null,"channel":"11","signal":null,"security":null,"band":"2.4 GHz"}])j");
-}
 
 TEST(Band, ChannelTexts) {
   struct {
