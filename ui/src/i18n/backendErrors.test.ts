@@ -79,6 +79,7 @@ describe("back-end error texts", () => {
     try {
       expect(errorText("Wrong master password")).toBe("主密码错误");
       expect(errorText(new Error("Vault is locked"))).toBe("保险库已锁定");
+      expect(errorText("Connection timed out after 15s")).toBe("连接在 15 秒后超时");
     } finally {
       await i18next.changeLanguage("en");
     }

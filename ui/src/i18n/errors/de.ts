@@ -16,7 +16,7 @@ export default {
     fileNotFound: "Datei nicht gefunden",
     notVaultFile: "Keine Vextorin-Tresordatei",
     authFailed: "Authentifizierung fehlgeschlagen",
-    connectTimedOut: "Zeitüberschreitung der Verbindung nach 15 s",
+    connectTimedOut: "Zeitüberschreitung der Verbindung nach {{secs}} s",
     connectFailed: "Verbindung fehlgeschlagen: {{detail}}",
     connectUnknownKey: "Verbindung fehlgeschlagen: Unbekannter Serverschlüssel für {{host}} (nicht vertrauenswürdig)",
     connectKeyChanged:

@@ -19,7 +19,7 @@ export default {
     notVaultFile: "Not a Vextorin vault file",
     // terminal sessions and keys
     authFailed: "Authentication failed",
-    connectTimedOut: "Connection timed out after 15s",
+    connectTimedOut: "Connection timed out after {{secs}}s",
     connectFailed: "Connection failed: {{detail}}",
     connectUnknownKey: "Connection failed: Unknown server key for {{host}} (not trusted)",
     connectKeyChanged: "Connection failed: the host key of {{host}} has changed (stored {{stored}}, offered {{offered}}); not trusted",

@@ -16,7 +16,7 @@ export default {
     fileNotFound: "Archivo no encontrado",
     notVaultFile: "No es un archivo de bóveda de Vextorin",
     authFailed: "Error de autenticación",
-    connectTimedOut: "La conexión agotó el tiempo tras 15 s",
+    connectTimedOut: "La conexión agotó el tiempo tras {{secs}} s",
     connectFailed: "Error de conexión: {{detail}}",
     connectUnknownKey: "Error de conexión: clave de servidor desconocida para {{host}} (no es de confianza)",
     connectKeyChanged:

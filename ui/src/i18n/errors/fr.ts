@@ -16,7 +16,7 @@ export default {
     fileNotFound: "Fichier introuvable",
     notVaultFile: "Ce n'est pas un fichier de coffre Vextorin",
     authFailed: "Échec de l'authentification",
-    connectTimedOut: "Délai de connexion dépassé après 15 s",
+    connectTimedOut: "Délai de connexion dépassé après {{secs}} s",
     connectFailed: "Échec de la connexion : {{detail}}",
     connectUnknownKey: "Échec de la connexion : clé de serveur inconnue pour {{host}} (non approuvée)",
     connectKeyChanged:

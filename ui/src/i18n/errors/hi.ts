@@ -16,7 +16,7 @@ export default {
     fileNotFound: "फ़ाइल नहीं मिली",
     notVaultFile: "यह Vextorin वॉल्ट फ़ाइल नहीं है",
     authFailed: "प्रमाणीकरण विफल",
-    connectTimedOut: "15 सेकंड बाद कनेक्शन का समय समाप्त हो गया",
+    connectTimedOut: "{{secs}} सेकंड बाद कनेक्शन का समय समाप्त हो गया",
     connectFailed: "कनेक्शन विफल: {{detail}}",
     connectUnknownKey: "कनेक्शन विफल: {{host}} की सर्वर कुंजी अज्ञात है (विश्वसनीय नहीं)",
     connectKeyChanged: "कनेक्शन विफल: {{host}} की होस्ट कुंजी बदल गई है (सहेजी गई {{stored}}, प्रस्तुत {{offered}}); विश्वसनीय नहीं",

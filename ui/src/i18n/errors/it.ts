@@ -16,7 +16,7 @@ export default {
     fileNotFound: "File non trovato",
     notVaultFile: "Non è un file di cassaforte Vextorin",
     authFailed: "Autenticazione non riuscita",
-    connectTimedOut: "Connessione scaduta dopo 15 s",
+    connectTimedOut: "Connessione scaduta dopo {{secs}} s",
     connectFailed: "Connessione non riuscita: {{detail}}",
     connectUnknownKey: "Connessione non riuscita: chiave del server sconosciuta per {{host}} (non attendibile)",
     connectKeyChanged:

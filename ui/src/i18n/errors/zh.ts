@@ -16,7 +16,7 @@ export default {
     fileNotFound: "未找到文件",
     notVaultFile: "不是 Vextorin 保险库文件",
     authFailed: "身份验证失败",
-    connectTimedOut: "连接在 15 秒后超时",
+    connectTimedOut: "连接在 {{secs}} 秒后超时",
     connectFailed: "连接失败：{{detail}}",
     connectUnknownKey: "连接失败：{{host}} 的服务器密钥未知（不受信任）",
     connectKeyChanged: "连接失败：{{host}} 的主机密钥已更改（已保存 {{stored}}，收到 {{offered}}）；不受信任",
