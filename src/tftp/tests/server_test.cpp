@@ -661,8 +661,11 @@ struct FullDisk {
               ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
   }
   ~FullDisk() {
-    if (mounted) ::umount(dir.c_str());
-    if (!dir.empty()) fs::remove_all(dir);
+    // Detached: a descriptor the server's threads still close must not keep
+    // the mount, and with it the folder, in place.
+    if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
   }
   std::string dir;
   bool mounted = false;
