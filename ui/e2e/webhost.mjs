@@ -87,12 +87,7 @@ export const realBackendTests = [
         const dialog = page.getByRole("dialog", { name: "Third-party notices" });
         await dialog.getByText(/^Format: https:\/\/www\.debian\.org/).waitFor({ timeout: 10_000 });
         const text = (await dialog.locator("pre").textContent()) ?? "";
-        for (const part of [
-          "ui/node_modules/react/*",
-          "ui/node_modules/@fontsource/poppins/*",
-          "usr/include/nlohmann/*",
-          "usr/include/asio/*",
-        ])
+        for (const part of ["ui/node_modules/react/*", "ui/node_modules/@fontsource/poppins/*", "include/nlohmann/*", "include/asio/*"])
           assert.ok(text.includes(`Files: ${part}`), `notices cover ${part}`);
         await dialog.getByRole("button", { name: "Close" }).click();
         await dialog.waitFor({ state: "detached" });
