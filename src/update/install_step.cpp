@@ -269,8 +269,8 @@ void on_alarm(int) {}
 Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640));
   if (!fd) return Error{path + ": " + os_error_text(errno), errno, kStepInstallFailed};
-  struct sigaction sa {
-  }, old_sa{};
+  struct sigaction sa = {};
+  struct sigaction old_sa = {};
   sa.sa_handler = on_alarm;  // no SA_RESTART: the wait returns EINTR on each tick
   ::sigaction(SIGALRM, &sa, &old_sa);
   // A ticking timer, so that a tick that comes before the wait begins is

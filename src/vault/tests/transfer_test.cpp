@@ -116,7 +116,7 @@ TEST_F(TransferTest, ExportWritesThroughALinkAndReplacesNothingElse) {
   ok("save_connection", {{"connection", conn("r1", "c1")}, {"secret", "pw"}});
   fs::path dir = fs::path(root) / "dest";
   fs::create_directories(dir / "real");
-  { std::ofstream(dir / "real/out.db") << "old"; }
+  std::ofstream(dir / "real/out.db") << "old";
   fs::create_symlink(dir / "real/out.db", dir / "link.db");
   ASSERT_EQ(::mkfifo((dir / "fifo.db").c_str(), 0600), 0);
   fs::create_symlink(dir / "fifo.db", dir / "to-fifo.db");

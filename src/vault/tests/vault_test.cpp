@@ -419,7 +419,7 @@ TEST_F(VaultTest, DamagedFileIsNeverUnlockedWrittenOrExported) {
     EXPECT_EQ(testkit::read_file(vault()), damaged);
 
     // Damaged while unlocked: the next write is refused and the vault locked.
-    { std::ofstream(vault(), std::ios::binary | std::ios::trunc) << sound; }
+    std::ofstream(vault(), std::ios::binary | std::ios::trunc) << sound;
     ok("vault_unlock", {{"master", kMaster}});
     c.damage(vault());
     damaged = testkit::read_file(vault());
