@@ -33,13 +33,12 @@ std::optional<BeamPayloadHeader> parse_payload_header(std::string_view line) {
   if (space == std::string_view::npos || space == 0 || space > 19) return std::nullopt;
   std::string_view digits = line.substr(0, space), hex = line.substr(space + 1);
   if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
-  BeamPayloadHeader h{};
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), h.length);
+  std::size_t length = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
     return std::nullopt;
-  h.sha256 = hex;
-  return h;
+  return std::optional<BeamPayloadHeader>(std::in_place, length, std::string(hex));
 }
 
 std::string build_announcement(const std::string& name, std::uint16_t port) {
