@@ -80,7 +80,7 @@ TEST(DnsWire, WholeMessagesAndWhatIsRefused) {
     bool whole;
   };
   std::string long_name;
-  for (int i = 0; i < 5; ++i) long_name += std::string(60, 'a') + ".";
+  for (int i = 0; i < 5; ++i) long_name.append(60, 'a').push_back('.');
   const std::vector<Case> cases = {
       {"two answers", ok, true},
       {"second answer cut", Bytes(ok.begin(), ok.end() - 3), false},
