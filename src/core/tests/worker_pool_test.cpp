@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -19,11 +21,22 @@ struct Gate {
   std::promise<void> open_p;
   std::shared_future<void> opened = open_p.get_future().share();
   std::atomic<int> inside{0};
+  std::mutex m;
+  std::condition_variable entered;
   std::function<void()> job() {
     return [this] {
-      ++inside;
+      {
+        std::lock_guard lk(m);
+        ++inside;
+      }
+      entered.notify_all();
       opened.wait();
     };
+  }
+  // Whether `n` jobs are inside within `limit`.
+  bool wait_inside(int n, std::chrono::seconds limit) {
+    std::unique_lock lk(m);
+    return entered.wait_for(lk, limit, [&] { return inside >= n; });
   }
   void open() { open_p.set_value(); }
 };
@@ -37,6 +50,8 @@ TEST(WorkerPool, ShortJobRunsWhileLongOnesHoldEveryWarmWorker) {
   std::promise<void> quick;
   pool.post([&] { quick.set_value(); });
   EXPECT_EQ(quick.get_future().wait_for(60s), std::future_status::ready);
+  // The quick job may finish before the last long one has entered.
+  EXPECT_TRUE(gate.wait_inside(6, 60s));
   EXPECT_EQ(gate.inside, 6);
   gate.open();
   pool.wait_idle();
