@@ -50,6 +50,8 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
       Invocation inv(app_, call);
       call.prepared = row->prelude(inv);
     } catch (...) {
+      // Nothing prepared: the task reads the same arguments and answers
+      // the failure itself.
       call.prepared = nullptr;
     }
   }

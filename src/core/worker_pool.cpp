@@ -1,6 +1,7 @@
 #include "core/worker_pool.hpp"
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -8,6 +9,14 @@
 #include <thread>
 
 namespace vx {
+
+namespace {
+// Jobs answer their own failures; one that escapes is a fault of the
+// program. It goes where the program's faults go, and the worker stays.
+void report_escaped_failure(const char* what) {
+  std::fprintf(stderr, "vextorin: a background task failed: %s\n", what ? what : "unknown error");
+}
+}  // namespace
 
 struct WorkerPool::State {
   struct Family {
@@ -57,8 +66,10 @@ void WorkerPool::work_loop(std::shared_ptr<State> s) {
     lk.unlock();
     try {
       job.fn();
+    } catch (const std::exception& e) {
+      report_escaped_failure(e.what());
     } catch (...) {
-      // A job's failure is its own; the worker stays.
+      report_escaped_failure(nullptr);
     }
     job.fn = nullptr;  // captures die outside the lock
     lk.lock();

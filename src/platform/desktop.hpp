@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 struct FileFilter {
@@ -24,16 +26,16 @@ class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
   // Block the calling task thread until the user answers. The chosen path,
-  // or nullopt when cancelled. Throw CommandError on failure ("channel
-  // closed" when the dialog went away without an answer). `title` says what
-  // is saved or opened.
-  virtual std::optional<std::string> save_dialog(const std::string& title, const std::string& proposed_name,
-                                                 const std::vector<FileFilter>& filters) = 0;
-  virtual std::optional<std::string> open_dialog(const std::string& title,
-                                                 const std::vector<FileFilter>& filters) = 0;
-  // Quick commands: run inside the call. Throw CommandError on failure.
-  virtual void copy_text(const std::string& text) = 0;
-  virtual void print(const WindowRef& window) = 0;
+  // or nullopt when cancelled; "channel closed" when the dialog went away
+  // without an answer. `title` says what is saved or opened.
+  virtual Result<std::optional<std::string>> save_dialog(const std::string& title,
+                                                         const std::string& proposed_name,
+                                                         const std::vector<FileFilter>& filters) = 0;
+  virtual Result<std::optional<std::string>> open_dialog(const std::string& title,
+                                                         const std::vector<FileFilter>& filters) = 0;
+  // Quick commands: run inside the call.
+  virtual Result<void> copy_text(const std::string& text) = 0;
+  virtual Result<void> print(const WindowRef& window) = 0;
 };
 
 std::shared_ptr<DesktopServices> make_headless_desktop();

@@ -4,7 +4,6 @@
 
 #include "dialog_folders.hpp"
 #include "shell.hpp"
-#include "util/command_error.hpp"
 
 namespace vx::shell {
 
@@ -21,18 +20,27 @@ std::string default_dialog_folder() {
 
 namespace {
 
-using DialogAnswer = std::optional<std::string>;
+using DialogAnswer = Result<std::optional<std::string>>;
 
-struct DialogJob {
-  std::promise<DialogAnswer> answer;
-  bool answered = false;
-  void give(DialogAnswer a) {
-    if (!answered) {
-      answered = true;
-      answer.set_value(std::move(a));
-    }
+// An answer that crosses from the GTK thread to a waiting task as a value.
+// One that goes away unanswered (a dialog closed without a response, or
+// work that never ran) gives "channel closed", so the task never waits on.
+template <class T>
+class Handoff {
+ public:
+  ~Handoff() { give(Error{"channel closed"}); }
+  std::future<T> future() { return promise_.get_future(); }
+  void give(T value) {
+    if (answered_) return;
+    answered_ = true;
+    promise_.set_value(std::move(value));
   }
+
+ private:
+  std::promise<T> promise_;
+  bool answered_ = false;
 };
+using DialogJob = Handoff<DialogAnswer>;
 
 void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const auto& f : filters) {
@@ -45,9 +53,9 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
 
 DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, const std::string& proposed,
                         const std::vector<FileFilter>& filters) {
-  if (is_gtk_thread()) throw CommandError("channel closed");  // would wait on itself
+  if (is_gtk_thread()) return Error{"channel closed"};  // would wait on itself
   auto job = std::make_shared<DialogJob>();
-  auto fut = job->answer.get_future();
+  auto fut = job->future();
   std::vector<std::string> extensions;
   for (const auto& f : filters) extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
   std::string kind = DialogFolders::kind_of(proposed, extensions);
@@ -67,75 +75,55 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, c
     g_signal_connect_data(
         dlg, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
           auto& j = *static_cast<std::shared_ptr<DialogJob>*>(p);
-          DialogAnswer a;
+          DialogAnswer a = std::optional<std::string>();
           if (response == GTK_RESPONSE_ACCEPT) {
             char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
             if (path) {
-              a = std::string(path);
+              a = std::optional<std::string>(path);
               dialog_folders().remember(static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vx-kind")),
-                                        *a);
+                                        path);
             }
             g_free(path);
           }
           j->give(std::move(a));
           g_object_unref(d);
         }),
-        holder,
-        [](gpointer p, GClosure*) {
-          // The dialog went away: a job never answered reports "channel closed".
-          auto* h = static_cast<std::shared_ptr<DialogJob>*>(p);
-          if (!(*h)->answered) {
-            (*h)->answered = true;
-            (*h)->answer.set_exception(std::make_exception_ptr(CommandError("channel closed")));
-          }
-          delete h;
-        },
+        holder, [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<DialogJob>*>(p); },
         GConnectFlags(0));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
   });
-  try {
-    return fut.get();
-  } catch (const CommandError&) {
-    throw;
-  } catch (...) {
-    throw CommandError("channel closed");
-  }
+  job.reset();  // the GTK side holds the only reference now
+  return fut.get();
 }
 
 class GtkDesktop final : public DesktopServices {
  public:
-  std::optional<std::string> save_dialog(const std::string& title, const std::string& proposed,
-                                         const std::vector<FileFilter>& filters) override {
+  Result<std::optional<std::string>> save_dialog(const std::string& title, const std::string& proposed,
+                                                 const std::vector<FileFilter>& filters) override {
     return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, title, proposed, filters);
   }
-  std::optional<std::string> open_dialog(const std::string& title,
-                                         const std::vector<FileFilter>& filters) override {
+  Result<std::optional<std::string>> open_dialog(const std::string& title,
+                                                 const std::vector<FileFilter>& filters) override {
     return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters);
   }
-  void copy_text(const std::string& text) override {
-    auto work = [text] {
+  Result<void> copy_text(const std::string& text) override {
+    auto work = [text]() -> Result<void> {
       GdkDisplay* display = gdk_display_get_default();
-      if (!display) throw CommandError("The clipboard is not available: no display");
+      if (!display) return Error{"The clipboard is not available: no display"};
       GtkClipboard* cb = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
-      if (!cb) throw CommandError("The clipboard is not available");
+      if (!cb) return Error{"The clipboard is not available"};
       gtk_clipboard_set_text(cb, text.c_str(), static_cast<gint>(text.size()));
+      return {};
     };
     if (is_gtk_thread()) return work();
-    std::promise<void> done;
-    auto fut = done.get_future();
-    post_to_gtk_thread([&] {
-      try {
-        work();
-        done.set_value();
-      } catch (...) {
-        done.set_exception(std::current_exception());
-      }
-    });
-    fut.get();
+    auto done = std::make_shared<Handoff<Result<void>>>();
+    auto fut = done->future();
+    post_to_gtk_thread([done = std::move(done), work] { done->give(work()); });
+    return fut.get();
   }
-  void print(const WindowRef& window) override {
-    if (!window.only_view) throw CommandError("The current web view is not its window's only web view");
+  Result<void> print(const WindowRef& window) override {
+    if (!window.only_view) return Error{"The current web view is not its window's only web view"};
     // Opened after the command has answered: the print panel does not hold up the call.
     post_to_gtk_thread([] {
       Shell& s = shell();
@@ -144,6 +132,7 @@ class GtkDesktop final : public DesktopServices {
       webkit_print_operation_run_dialog(op, s.window);
       g_object_unref(op);
     });
+    return {};
   }
 };
 

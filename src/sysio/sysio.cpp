@@ -33,7 +33,7 @@ Json save_file(Invocation& inv, const std::string& filename, std::string_view by
   AppHandle app = inv.app();
   std::string title =
       save_dialog_title(command_arg_optional_string(inv, "title", Nul::Refused).value_or(""), filename);
-  auto path = app->desktop().save_dialog(title, filename, {});
+  auto path = value_or_throw(app->desktop().save_dialog(title, filename, {}));
   if (!path) return false;
   value_or_throw(save_file_atomically(*path, bytes));
   return true;
@@ -56,14 +56,14 @@ Json save_binary_file(Invocation& inv) {
 Json copy_text(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   std::string text = command_arg_string(inv, "text");
-  app->desktop().copy_text(text);
+  value_or_throw(app->desktop().copy_text(text));
   return nullptr;
 }
 
 Json print_page(Invocation& inv) {
   const WindowRef& window = inv.call().window;
   if (!window.only_view) throw CommandError("The current web view is not its window's only web view");
-  inv.app()->desktop().print(window);
+  value_or_throw(inv.app()->desktop().print(window));
   return nullptr;
 }
 

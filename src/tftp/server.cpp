@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -86,8 +87,8 @@ void handle(const Server& srv, RefusedWrites& refused, const TftpPeer& peer, std
   bool write = req->write;
   try {
     Runtime::get().spawn_long([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
-  } catch (...) {
-    // No thread to run it: this request fails, the server goes on.
+  } catch (const std::bad_alloc&) {
+    // No room to queue it: this request fails, the server goes on.
     srv.transfers->release(admitted.slot);
     send_tftp_error(peer, 0, kTftpBusy);
   }
@@ -143,8 +144,9 @@ void tftp_server_loop(Server srv) {
     try {
       handle(srv, refused, peer,
              std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
-    } catch (...) {
-      // Out of memory for one request: drop it, keep listening.
+    } catch (const std::bad_alloc&) {
+      // Out of memory for one request: the peer hears so, the server goes on.
+      send_tftp_out_of_memory(peer);
     }
   }
 }

@@ -244,12 +244,23 @@ std::string tftp_peer_text(const TftpPeer& peer) {
   return fmt::format("{}:{}", host, ntohs(a->sin_port));
 }
 
-void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
+namespace {
+void send_from_fresh_socket(const TftpPeer& peer, const char* bytes, std::size_t size) {
   UniqueFd s(transfer_socket(peer));
   if (s.get() < 0) return;
+  ::sendto(s.get(), bytes, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+}
+}  // namespace
+
+void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
   auto bytes = build_tftp_error(code, message);
-  ::sendto(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr),
-           peer.len);
+  send_from_fresh_socket(peer, bytes.data(), bytes.size());
+}
+
+void send_tftp_out_of_memory(const TftpPeer& peer) {
+  // ERROR, code 3, and the message with its closing zero: nothing to allocate.
+  static constexpr char kPacket[] = "\0\5\0\3allocation exceeded";
+  send_from_fresh_socket(peer, kPacket, sizeof kPacket);
 }
 
 std::uint64_t next_tftp_transfer_id() {

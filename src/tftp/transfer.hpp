@@ -127,6 +127,8 @@ TftpRefusal tftp_write_refusal(int err);
 std::string tftp_peer_text(const TftpPeer& peer);
 // One ERROR datagram from a fresh socket; failures ignored.
 void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message);
+// ERROR 3 "allocation exceeded", sent without allocating memory.
+void send_tftp_out_of_memory(const TftpPeer& peer);
 void emit_tftp_transfer(const App& app, std::uint64_t id, const std::string& filename, const char* direction,
                         const std::string& peer, std::uint64_t bytes, const char* status,
                         const std::string* error);

@@ -169,7 +169,7 @@ Json vault_export_dialog(Invocation& inv) {
   fs::path vault = value_or_throw(vault_db_path(*app));
   value_or_throw(require_vault_exists(vault));
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Export Vault");
-  auto chosen = app->desktop().save_dialog(title, "vextorin-vault.db", {});
+  auto chosen = value_or_throw(app->desktop().save_dialog(title, "vextorin-vault.db", {}));
   if (!chosen) return false;
   value_or_throw(export_to(state, vault, *chosen));
   return true;
@@ -189,7 +189,7 @@ Json vault_import_dialog(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<VaultState>();
   std::string title = command_arg_optional_string(inv, "title", Nul::Refused).value_or("Import Vault");
-  auto chosen = app->desktop().open_dialog(title, {});
+  auto chosen = value_or_throw(app->desktop().open_dialog(title, {}));
   if (!chosen) return false;
   value_or_throw(check_vault_file(*chosen));
   fs::path vault = value_or_throw(vault_db_path(*app));

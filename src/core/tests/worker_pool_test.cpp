@@ -76,12 +76,16 @@ TEST(WorkerPool, ThreadsStayWithinTheBoundAndQueuedJobsRunLater) {
   EXPECT_LE(pool.threads(), 3u);
 }
 
-TEST(WorkerPool, AThrowingJobLeavesTheWorkerServing) {
-  WorkerPool pool(1, 1, 1s);
-  pool.post([] { throw std::runtime_error("boom"); });
-  std::promise<void> next;
-  pool.post([&] { next.set_value(); });
-  EXPECT_EQ(next.get_future().wait_for(60s), std::future_status::ready);
+TEST(WorkerPool, AThrowingJobIsReportedAndLeavesTheWorkerServing) {
+  testing::internal::CaptureStderr();
+  {
+    WorkerPool pool(1, 1, 1s);
+    pool.post([] { throw std::runtime_error("boom"); });
+    std::promise<void> next;
+    pool.post([&] { next.set_value(); });
+    EXPECT_EQ(next.get_future().wait_for(60s), std::future_status::ready);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vextorin: a background task failed: boom\n");
 }
 
 TEST(WorkerPool, ExtraWorkersLeaveWhenIdleAndWarmOnesStay) {

@@ -9,7 +9,6 @@
 #include "sysio/sysio.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
-#include "util/command_error.hpp"
 #include "util/elevate.hpp"
 
 using namespace vx;
@@ -26,18 +25,25 @@ class FakeDesktop : public DesktopServices {
   std::vector<std::string> titles;
   std::vector<std::string> copied;
   int prints = 0;
-  std::optional<std::string> save_dialog(const std::string& title, const std::string& name,
-                                         const std::vector<FileFilter>&) override {
+  Result<std::optional<std::string>> save_dialog(const std::string& title, const std::string& name,
+                                                 const std::vector<FileFilter>&) override {
     titles.push_back(title);
     proposed.push_back(name);
-    if (closed) throw CommandError("channel closed");
+    if (closed) return Error{"channel closed"};
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
-    return std::nullopt;
+  Result<std::optional<std::string>> open_dialog(const std::string&,
+                                                 const std::vector<FileFilter>&) override {
+    return std::optional<std::string>();
   }
-  void copy_text(const std::string& t) override { copied.push_back(t); }
-  void print(const WindowRef&) override { ++prints; }
+  Result<void> copy_text(const std::string& t) override {
+    copied.push_back(t);
+    return {};
+  }
+  Result<void> print(const WindowRef&) override {
+    ++prints;
+    return {};
+  }
 };
 
 class Sysio : public ::testing::Test {

@@ -20,15 +20,16 @@ namespace {
 class PathDesktop : public DesktopServices {
  public:
   std::string path;
-  std::optional<std::string> save_dialog(const std::string&, const std::string&,
-                                         const std::vector<FileFilter>&) override {
-    return path;
+  Result<std::optional<std::string>> save_dialog(const std::string&, const std::string&,
+                                                 const std::vector<FileFilter>&) override {
+    return std::optional(path);
   }
-  std::optional<std::string> open_dialog(const std::string&, const std::vector<FileFilter>&) override {
-    return std::nullopt;
+  Result<std::optional<std::string>> open_dialog(const std::string&,
+                                                 const std::vector<FileFilter>&) override {
+    return std::optional<std::string>();
   }
-  void copy_text(const std::string&) override {}
-  void print(const WindowRef&) override {}
+  Result<void> copy_text(const std::string&) override { return {}; }
+  Result<void> print(const WindowRef&) override { return {}; }
 };
 }  // namespace
 

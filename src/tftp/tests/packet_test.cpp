@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstring>
 
 #include "tftp/packet.hpp"
+#include "tftp/transfer.hpp"
+#include "util/fd.hpp"
 
 using namespace vx;
 using namespace std::string_literals;
@@ -50,4 +58,25 @@ TEST(TftpPacket, Builders) {
   EXPECT_EQ(build_tftp_ack(258), "\0\4\1\2"s);
   EXPECT_EQ(build_tftp_error(4, "illegal TFTP operation"), "\0\5\0\4illegal TFTP operation\0"s);
   EXPECT_EQ(build_tftp_data(1, "ab"), "\0\3\0\1ab"s);
+}
+
+TEST(TftpPacket, OutOfMemoryAnswerIsErrorThree) {
+  // Built without the encoder: it must still be the datagram the encoder makes.
+  UniqueFd rx(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(rx.get(), reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::getsockname(rx.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  TftpPeer peer;
+  std::memcpy(&peer.addr, &addr, sizeof addr);
+  peer.len = len;
+  send_tftp_out_of_memory(peer);
+  pollfd pfd{rx.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+  char buf[64];
+  ssize_t got = ::recv(rx.get(), buf, sizeof buf, 0);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(got)), build_tftp_error(3, "allocation exceeded"));
 }

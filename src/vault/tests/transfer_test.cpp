@@ -3,7 +3,6 @@
 
 #include <set>
 
-#include "util/command_error.hpp"
 #include "vault_fixture.hpp"
 
 using namespace vx;
@@ -19,22 +18,23 @@ class FakeDesktop : public DesktopServices {
   int opened = 0;
   std::string proposed;
   std::string title;
-  std::optional<std::string> save_dialog(const std::string& t, const std::string& name,
-                                         const std::vector<FileFilter>&) override {
+  Result<std::optional<std::string>> save_dialog(const std::string& t, const std::string& name,
+                                                 const std::vector<FileFilter>&) override {
     ++opened;
     proposed = name;
     title = t;
-    if (drop) throw CommandError("channel closed");
+    if (drop) return Error{"channel closed"};
     return answer;
   }
-  std::optional<std::string> open_dialog(const std::string& t, const std::vector<FileFilter>&) override {
+  Result<std::optional<std::string>> open_dialog(const std::string& t,
+                                                 const std::vector<FileFilter>&) override {
     ++opened;
     title = t;
-    if (drop) throw CommandError("channel closed");
+    if (drop) return Error{"channel closed"};
     return answer;
   }
-  void copy_text(const std::string&) override {}
-  void print(const WindowRef&) override {}
+  Result<void> copy_text(const std::string&) override { return {}; }
+  Result<void> print(const WindowRef&) override { return {}; }
 };
 
 std::string read_all(const fs::path& p) {
