@@ -71,10 +71,7 @@ Json list_connections(Invocation& inv) {
         "SELECT id, name, protocol, host, port, username, auth_kind, secret_ct, updated_at FROM connections "
         "ORDER BY name COLLATE NOCASE");
     Json out = Json::array();
-    for (;;) {
-      auto row = st.step();
-      if (!row) return row.error();
-      if (!*row) break;
+    auto rows = st.each_row([&] {
       out.push_back(Json{{"id", st.col_text(0)},
                          {"name", st.col_text(1)},
                          {"protocol", st.col_text(2)},
@@ -84,7 +81,8 @@ Json list_connections(Invocation& inv) {
                          {"authKind", st.col_text(6)},
                          {"hasSecret", st.col_type(7) != SQLITE_NULL},
                          {"updatedAt", st.col_int(8)}});
-    }
+    });
+    if (!rows) return rows.error();
     return out;
   }));
 }
@@ -203,15 +201,13 @@ Json list_backups(Invocation& inv) {
             "ORDER BY created_at DESC");
     st.text(1, connection_id);
     Json out = Json::array();
-    for (;;) {
-      auto row = st.step();
-      if (!row) return row.error();
-      if (!*row) break;
+    auto rows = st.each_row([&] {
       out.push_back(Json{{"id", st.col_text(0)},
                          {"connectionId", st.col_text(1)},
                          {"configText", st.col_text(2)},
                          {"createdAt", st.col_int(3)}});
-    }
+    });
+    if (!rows) return rows.error();
     return out;
   }));
 }

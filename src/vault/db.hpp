@@ -52,12 +52,18 @@ class Stmt {
   // True for a row, false when done; or the database's text
   // (kVaultDamaged for a file SQLite finds damaged).
   Result<bool> step();
-  Result<void> run() {
+  // Calls `on_row` for each row, with the columns readable meanwhile.
+  template <class F>
+  Result<void> each_row(F&& on_row) {
     for (;;) {
       auto row = step();
       if (!row) return row.error();
       if (!*row) return {};
+      on_row();
     }
+  }
+  Result<void> run() {
+    return each_row([] {});
   }
   std::string col_text(int i) const;
   std::int64_t col_int(int i) const { return sqlite3_column_int64(s_, i); }
