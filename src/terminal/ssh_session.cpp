@@ -43,11 +43,10 @@ class SshSession : public NetworkSession {
     channel_ = ssh_channel_new(ssh_.get());
     if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)
       return Error{fmt::format("Could not open channel: {}", ssh_get_error(ssh_.get()))};
-    ssh_channel_request_pty_size(channel_, "xterm-256color", 80, 24);  // failures ignored
-    ssh_channel_request_shell(channel_);
-    conn_.secret.reset();
-    conn_.key_passphrase.reset();
     // Data and standard error arrive through one callback, in arrival order.
+    // Set before the shell starts: output that reached the channel first
+    // would stay in its own buffer, and polling a channel whose buffer holds
+    // data reads nothing more from the server.
     ssh_callbacks_init(&cb_);
     cb_.userdata = this;
     cb_.channel_data_function = [](ssh_session, ssh_channel, void* data, uint32_t len, int,
@@ -62,6 +61,10 @@ class SshSession : public NetworkSession {
       static_cast<SshSession*>(self)->ended_ = true;
     };
     ssh_set_channel_callbacks(channel_, &cb_);
+    ssh_channel_request_pty_size(channel_, "xterm-256color", 80, 24);  // failures ignored
+    ssh_channel_request_shell(channel_);
+    conn_.secret.reset();
+    conn_.key_passphrase.reset();
     last_rx_ = std::chrono::steady_clock::now();
     return {};
   }
