@@ -19,6 +19,7 @@
 #include "capture/client.hpp"
 #include "dhcp/dhcp_offer_json.hpp"
 #include "dhcp/dhcp_packet.hpp"
+#include "util/command_error.hpp"
 #include "util/fd.hpp"
 
 namespace vx {
@@ -57,11 +58,12 @@ struct HelperProbe {
 
 // DISCOVER out and replies in through the capture program, which holds the
 // raw-socket capability this process lacks; port 68 needs no binding.
-HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<std::uint8_t>& discover,
-                                 std::uint32_t xid, std::chrono::milliseconds timeout) {
+Result<HelperProbe> probe_through_helper(const ProbeInterface& iface,
+                                         const std::vector<std::uint8_t>& discover, std::uint32_t xid,
+                                         std::chrono::milliseconds timeout) {
   HelperProbe out;
   std::vector<std::string> seen;
-  std::optional<std::string> failure;
+  std::optional<Error> failure;
   std::string input(discover.begin(), discover.end());
   // Not installed or not startable: used stays false, the direct socket is next.
   (void)run_capture_program(
@@ -75,7 +77,7 @@ HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<
           if (!out.used && capture_privilege_errno(e.code)) {
             out.denied = e.code;  // lacks its capability
           } else {
-            failure = out.used ? text : "Could not broadcast DHCPDISCOVER: " + text;
+            failure = Error{out.used ? text : "Could not broadcast DHCPDISCOVER: " + text, e.code};
             out.used = true;
           }
           return false;
@@ -90,27 +92,31 @@ HelperProbe probe_through_helper(const ProbeInterface& iface, const std::vector<
         }
         return true;
       });
-  if (failure) throw CommandError(*failure);
+  if (failure) return std::move(*failure);
   return out;
 }
 
 }  // namespace
 
-std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
+Result<std::vector<DhcpOffer>> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   std::uint32_t xid = std::random_device{}();
   auto iface = probe_interface();
   int denied = 0;
   if (iface) {
     auto helper = probe_through_helper(*iface, build_dhcp_discover(xid, iface->mac), xid, timeout);
-    if (helper.used) return std::move(helper.offers);
-    denied = helper.denied;
+    if (!helper) return helper.error();
+    if (helper->used) return std::move(helper->offers);
+    denied = helper->denied;
   }
 
   // No helper to speak through: a socket of our own on port 68, which only
   // an administrator may bind.
   UniqueFd s{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
-  if (s.get() < 0) throw CommandError(fmt::format("Could not bind a UDP socket: {}", os_error_text(errno)));
+  if (s.get() < 0) {
+    int e = errno;
+    return Error{fmt::format("Could not bind a UDP socket: {}", os_error_text(e)), e};
+  }
   int on = 1;
   ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in local{};
@@ -121,20 +127,25 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
   if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     int e = errno;
     if (e == EACCES || e == EPERM)
-      throw CommandError(fmt::format("Could not listen for DHCP offers: {}. {}",
-                                     os_error_text(denied ? denied : e), kPermissionFix));
-    throw CommandError(fmt::format("Could not bind UDP port 68: {}", os_error_text(e)));
+      return Error{fmt::format("Could not listen for DHCP offers: {}. {}", os_error_text(denied ? denied : e),
+                               kPermissionFix),
+                   denied ? denied : e};
+    return Error{fmt::format("Could not bind UDP port 68: {}", os_error_text(e)), e};
   }
-  if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
-    throw CommandError(fmt::format("Could not enable broadcast: {}", os_error_text(errno)));
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    int e = errno;
+    return Error{fmt::format("Could not enable broadcast: {}", os_error_text(e)), e};
+  }
 
   auto packet = build_dhcp_discover(xid, iface ? iface->mac : MacAddress{0x02, 0, 0, 0, 0, 0x01});
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(67);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  if (::sendto(s.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-    throw CommandError(fmt::format("Could not broadcast DHCPDISCOVER: {}", os_error_text(errno)));
+  if (::sendto(s.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+    int e = errno;
+    return Error{fmt::format("Could not broadcast DHCPDISCOVER: {}", os_error_text(e)), e};
+  }
 
   auto deadline = Clock::now() + timeout;
   std::vector<DhcpOffer> offers;
@@ -148,14 +159,14 @@ std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout) {
     if (rc == 0) break;
     if (rc < 0) {
       if (errno == EINTR) continue;
-      throw CommandError(os_error_text(errno));
+      return os_failure(errno);
     }
     sockaddr_in from{};
     socklen_t flen = sizeof from;
     ssize_t n = ::recvfrom(s.get(), buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      throw CommandError(os_error_text(errno));
+      return os_failure(errno);
     }
     char sender[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
@@ -171,7 +182,8 @@ namespace {
 
 Json dhcp_probe(Invocation& inv) {
   auto ms = read_u64_arg(inv, "timeoutMs");
-  auto offers = dhcp_discover_probe(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
+  auto offers = value_or_throw(
+      dhcp_discover_probe(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000))));
   Json out = Json::array();
   for (const auto& o : offers) out.push_back(dhcp_offer_json(o));
   return out;

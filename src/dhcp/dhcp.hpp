@@ -8,6 +8,7 @@
 
 #include "core/catalogue.hpp"
 #include "dhcp/dhcp_packet.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -18,8 +19,8 @@ struct ProbeInterface {
 // The first up, non-loopback interface with a hardware address.
 std::optional<ProbeInterface> probe_interface();
 // Broadcasts one DHCPDISCOVER and collects one offer per server until the
-// time-out. Throws CommandError.
-std::vector<DhcpOffer> dhcp_discover_probe(std::chrono::milliseconds timeout);
+// time-out, or the error text the probe shows.
+Result<std::vector<DhcpOffer>> dhcp_discover_probe(std::chrono::milliseconds timeout);
 
 void register_dhcp_commands(Catalogue& c);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "lan_discover/records_json.hpp"
+#include "util/command_error.hpp"
 #include "util/fd.hpp"
 
 namespace vx {
@@ -63,7 +64,7 @@ void drain(int fd, std::chrono::steady_clock::time_point deadline, F&& on_datagr
 
 }  // namespace
 
-LanScan lan_discovery_scan(std::chrono::milliseconds timeout) {
+Result<LanScan> lan_discovery_scan(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + timeout;
 
@@ -89,7 +90,7 @@ LanScan lan_discovery_scan(std::chrono::milliseconds timeout) {
       ssdp.reset();
   }
   if (mdns.get() < 0 && ssdp.get() < 0)
-    throw CommandError("Could not open mDNS or SSDP sockets — the LAN may block multicast.");
+    return Error{"Could not open mDNS or SSDP sockets — the LAN may block multicast."};
 
   LanRowSet rows;
   for (;;) {
@@ -127,7 +128,8 @@ namespace {
 
 Json lan_discover(Invocation& inv) {
   auto ms = read_u64_arg(inv, "timeoutMs");
-  auto scan = lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000)));
+  auto scan = value_or_throw(
+      lan_discovery_scan(std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 500, 15000))));
   Json out = Json::array();
   for (const auto& r : scan.rows) out.push_back(lan_device_json(r));
   // The answer stays a list of rows; when the set filled up, its last row

@@ -5,6 +5,7 @@
 
 #include "core/catalogue.hpp"
 #include "lan_discover/records.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -14,8 +15,8 @@ struct LanScan {
 };
 
 // Asks mDNS and SSDP at once and collects answers until the time-out.
-// Throws CommandError when neither protocol has a socket.
-LanScan lan_discovery_scan(std::chrono::milliseconds timeout);
+// Fails when neither protocol has a socket.
+Result<LanScan> lan_discovery_scan(std::chrono::milliseconds timeout);
 
 void register_lan_discover_commands(Catalogue& c);
 

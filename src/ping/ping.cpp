@@ -54,7 +54,7 @@ Json start_ping(Invocation& inv) {
   spec.on_stdout = emit_line;
   spec.on_stderr = emit_line;
   spec.on_natural_end = [app] { (void)emit_empty_event(*app, "ping://stopped"); };
-  start_child_run(manager.child, token, spec);
+  value_or_throw(start_child_run(manager.child, token, spec));
   return nullptr;
 }
 

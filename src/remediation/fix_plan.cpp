@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "util/child.hpp"
-#include "util/command_error.hpp"
+#include "util/result.hpp"
 #include "util/text.hpp"
 
 namespace vx::remediation {
@@ -21,14 +21,14 @@ bool is_ip(const std::string& s) {
   return inet_pton(AF_INET, s.c_str(), buf) == 1 || inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
-std::vector<std::string> checked_resolvers(const std::optional<std::vector<std::string>>& given,
-                                           const std::vector<std::string>& defaults) {
+Result<std::vector<std::string>> checked_resolvers(const std::optional<std::vector<std::string>>& given,
+                                                   const std::vector<std::string>& defaults) {
   std::vector<std::string> list = given && !given->empty() ? *given : defaults;
-  if (list.size() > 3) throw CommandError("Too many DNS resolvers (max 3).");
+  if (list.size() > 3) return Error{"Too many DNS resolvers (max 3)."};
   std::vector<std::string> out;
   for (const auto& r : list) {
     auto t = trim(r);
-    if (!is_ip(t)) throw CommandError(fmt::format("Not a valid IP address: {}", t));
+    if (!is_ip(t)) return Error{fmt::format("Not a valid IP address: {}", t)};
     out.push_back(t);
   }
   return out;
@@ -52,10 +52,10 @@ bool process_running(const std::string& comm) {
   return false;
 }
 
-// The program root would run, or CommandError naming it.
-std::string required(const Elevation& root, const std::string& name) {
+// The program root would run, or an error naming it.
+Result<std::string> required(const Elevation& root, const std::string& name) {
   std::string path = root.root_program(name);
-  if (path.empty()) throw CommandError(fmt::format("{} is not installed on this system.", name));
+  if (path.empty()) return Error{fmt::format("{} is not installed on this system.", name)};
   return path;
 }
 
@@ -88,85 +88,102 @@ bool networkd_manages(const std::string& networkctl, const std::string& dev) {
 
 }  // namespace
 
-FixPlan plan_renew_dhcp(const std::string& dev, const Elevation& root) {
+Result<FixPlan> plan_renew_dhcp(const std::string& dev, const Elevation& root) {
   // Asked with the same programs root would run.
   if (auto nmcli = root.root_program("nmcli"); networkmanager_manages(nmcli, dev))
-    return {{nmcli, "device", "connect", dev}, {}};
+    return FixPlan{{nmcli, "device", "connect", dev}, {}};
   if (auto networkctl = root.root_program("networkctl"); networkd_manages(networkctl, dev))
-    return {{networkctl, "renew", dev}, {}};
+    return FixPlan{{networkctl, "renew", dev}, {}};
   if (auto dhclient = root.root_program("dhclient"); !dhclient.empty()) {
+    auto sh = required(root, "sh");
+    if (!sh) return sh.error();
     // Release, then ask again, in one privileged run; the values go in as
     // positional arguments, never into the script text.
-    return {{required(root, "sh"), "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
+    return FixPlan{{*sh, "-c", "\"$1\" -r \"$2\"; exec \"$1\" \"$2\"", "sh", dhclient, dev}, {}};
   }
-  throw CommandError(
+  return Error{
       fmt::format("No DHCP client manages {}: neither NetworkManager nor systemd-networkd is in charge of "
                   "it, and dhclient is "
                   "not installed.",
-                  dev));
+                  dev)};
 }
 
-FixPlan plan_flush_dns(const Elevation& root) {
+Result<FixPlan> plan_flush_dns(const Elevation& root) {
   std::string resolvectl = root.root_program("resolvectl");
   // `resolvectl status` answers only while systemd-resolved runs.
   bool resolved = !resolvectl.empty() && probe({resolvectl, "status"}).success();
   std::string nscd = root.root_program("nscd");
   bool cache = !nscd.empty() && process_running("nscd");
-  if (resolved && cache)
-    return {{required(root, "sh"), "-c", "\"$1\" flush-caches && \"$2\" -i hosts", "sh", resolvectl, nscd},
-            {}};
-  if (resolved) return {{resolvectl, "flush-caches"}, {}};
-  if (cache) return {{nscd, "-i", "hosts"}, {}};
-  throw CommandError(
-      "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running.");
+  if (resolved && cache) {
+    auto sh = required(root, "sh");
+    if (!sh) return sh.error();
+    return FixPlan{{*sh, "-c", "\"$1\" flush-caches && \"$2\" -i hosts", "sh", resolvectl, nscd}, {}};
+  }
+  if (resolved) return FixPlan{{resolvectl, "flush-caches"}, {}};
+  if (cache) return FixPlan{{nscd, "-i", "hosts"}, {}};
+  return Error{
+      "There is no DNS cache to flush on this machine: neither systemd-resolved nor nscd is running."};
 }
 
-std::string check_safe_value(const std::string& value, const std::string& label) {
-  if (value.empty()) throw CommandError(fmt::format("Empty {}.", label));
-  if (value.size() > 64) throw CommandError(fmt::format("{} is too long.", label));
+Result<std::string> check_safe_value(const std::string& value, const std::string& label) {
+  if (value.empty()) return Error{fmt::format("Empty {}.", label)};
+  if (value.size() > 64) return Error{fmt::format("{} is too long.", label)};
   // No spaces: a value is one argument of a root command. No leading "-":
   // it would be read as an option.
   for (char ch : value) {
     bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
               ch == '.' || ch == ':' || ch == '_';
-    if (!ok) throw CommandError(fmt::format("Refusing unsafe {}: {}", label, value));
+    if (!ok) return Error{fmt::format("Refusing unsafe {}: {}", label, value)};
   }
-  if (value.front() == '-') throw CommandError(fmt::format("Refusing unsafe {}: {}", label, value));
+  if (value.front() == '-') return Error{fmt::format("Refusing unsafe {}: {}", label, value)};
   return value;
 }
 
-std::string require_interface_name(const std::optional<std::string>& interface) {
+Result<std::string> require_interface_name(const std::optional<std::string>& interface) {
   std::string t = interface ? trim(*interface) : "";
-  if (t.empty()) throw CommandError("No network interface was provided for this fix.");
+  if (t.empty()) return Error{"No network interface was provided for this fix."};
   return check_safe_value(t, "interface name");
 }
 
-FixPlan plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root) {
+Result<FixPlan> plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root) {
   const std::string& id = req.fix_id;
   if (id == "flush-dns") return plan_flush_dns(root);
-  if (id == "renew-dhcp") return plan_renew_dhcp(require_interface_name(req.interface), root);
+  if (id == "renew-dhcp") {
+    auto dev = require_interface_name(req.interface);
+    if (!dev) return dev.error();
+    return plan_renew_dhcp(*dev, root);
+  }
   if (id == "reset-interface") {
+    auto dev = require_interface_name(req.interface);
+    if (!dev) return dev.error();
+    auto ip = required(root, "ip");
+    if (!ip) return ip.error();
     // One privileged run for both steps, so a refused second prompt cannot
     // leave the interface down.
-    auto dev = require_interface_name(req.interface);
-    return {{required(root, "ip"), "-batch", "-"},
-            fmt::format("link set dev {0} down\nlink set dev {0} up\n", dev)};
+    return FixPlan{{*ip, "-batch", "-"}, fmt::format("link set dev {0} down\nlink set dev {0} up\n", *dev)};
   }
   if (id == "set-mtu") {
     auto dev = require_interface_name(req.interface);
-    if (!req.mtu) throw CommandError("No MTU value was provided for this fix.");
+    if (!dev) return dev.error();
+    if (!req.mtu) return Error{"No MTU value was provided for this fix."};
     if (*req.mtu < 576 || *req.mtu > 9000)
-      throw CommandError(fmt::format("MTU {} is outside the safe range (576–9000).", *req.mtu));
-    return {{required(root, "ip"), "link", "set", "dev", dev, "mtu", std::to_string(*req.mtu)}, {}};
+      return Error{fmt::format("MTU {} is outside the safe range (576–9000).", *req.mtu)};
+    auto ip = required(root, "ip");
+    if (!ip) return ip.error();
+    return FixPlan{{*ip, "link", "set", "dev", *dev, "mtu", std::to_string(*req.mtu)}, {}};
   }
   if (id == "set-dns-resolver") {
     auto dev = require_interface_name(req.interface);
+    if (!dev) return dev.error();
     auto resolvers = checked_resolvers(req.resolvers, settings.default_resolvers);
-    FixPlan p{{required(root, "resolvectl"), "dns", dev}, {}};
-    for (auto& r : resolvers) p.argv.push_back(r);
+    if (!resolvers) return resolvers.error();
+    auto resolvectl = required(root, "resolvectl");
+    if (!resolvectl) return resolvectl.error();
+    FixPlan p{{*resolvectl, "dns", *dev}, {}};
+    for (auto& r : *resolvers) p.argv.push_back(r);
     return p;
   }
-  throw CommandError(fmt::format("Fix '{}' is not available on this build.", id));
+  return Error{fmt::format("Fix '{}' is not available on this build.", id)};
 }
 
 }  // namespace vx::remediation

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/elevate.hpp"
+#include "util/result.hpp"
 
 namespace vx::remediation {
 
@@ -30,19 +31,19 @@ struct FixPlan {
   std::string input;
 };
 
-// The plan of a request, or CommandError with the user's text when a value
-// is missing or unsafe or nothing on this machine can carry the fix out;
-// nothing privileged runs in that case. Renewing and flushing first ask,
-// without privileges, what is in charge here.
-FixPlan plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root);
+// The plan of a request, or the user's text when a value is missing or
+// unsafe or nothing on this machine can carry the fix out; nothing
+// privileged runs in that case. Renewing and flushing first ask, without
+// privileges, what is in charge here.
+Result<FixPlan> plan_fix(const FixRequest& req, const FixSettings& settings, const Elevation& root);
 
 // Renews with whatever manages the interface: NetworkManager, then
 // systemd-networkd, then dhclient.
-FixPlan plan_renew_dhcp(const std::string& dev, const Elevation& root);
+Result<FixPlan> plan_renew_dhcp(const std::string& dev, const Elevation& root);
 // Flushes the caches that run here: systemd-resolved and/or nscd.
-FixPlan plan_flush_dns(const Elevation& root);
+Result<FixPlan> plan_flush_dns(const Elevation& root);
 
-std::string check_safe_value(const std::string& value, const std::string& label);
-std::string require_interface_name(const std::optional<std::string>& interface);
+Result<std::string> check_safe_value(const std::string& value, const std::string& label);
+Result<std::string> require_interface_name(const std::optional<std::string>& interface);
 
 }  // namespace vx::remediation

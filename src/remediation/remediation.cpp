@@ -21,14 +21,15 @@ namespace {
 // Long enough for a person to answer the password prompt.
 constexpr auto kPromptLimit = std::chrono::minutes(10);
 
-Json run_privileged(const std::string& fix_id, const remediation::FixPlan& plan, const Elevation& elevation) {
-  if (::access(elevation.pkexec.c_str(), X_OK) != 0) throw CommandError(kPkexecMissing);
+Result<Json> run_privileged(const std::string& fix_id, const remediation::FixPlan& plan,
+                            const Elevation& elevation) {
+  if (::access(elevation.pkexec.c_str(), X_OK) != 0) return Error{kPkexecMissing};
   std::vector<std::string> argv{elevation.pkexec};
   argv.insert(argv.end(), plan.argv.begin(), plan.argv.end());
   auto r = run_capture(argv, kPromptLimit, plan.input.empty() ? nullptr : &plan.input);
-  if (r.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
+  if (r.spawn_error == ENOENT) return Error{kPkexecMissing, ENOENT};
   if (r.spawn_error)
-    throw CommandError(fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)));
+    return Error{fmt::format("Failed to launch pkexec: {}", os_error_text(r.spawn_error)), r.spawn_error};
   Json out = Json::object();
   out["fixId"] = fix_id;
   out["success"] = r.success();
@@ -50,8 +51,9 @@ void register_remediation_commands(Catalogue& c) {
     req.mtu = rec.optional_u32("mtu");
     req.resolvers = rec.optional_string_list("resolvers", Nul::Refused);
     auto elevation = inv.setting<Elevation>();
-    auto plan = remediation::plan_fix(req, inv.setting<remediation::FixSettings>(), elevation);
-    return run_privileged(req.fix_id, plan, elevation);
+    auto plan =
+        value_or_throw(remediation::plan_fix(req, inv.setting<remediation::FixSettings>(), elevation));
+    return value_or_throw(run_privileged(req.fix_id, plan, elevation));
   });
   c.quick("check_icmp_firewall", [](Invocation&) -> Json { return true; });
   c.quick("fix_icmp_firewall", [](Invocation&) -> Json { return nullptr; });

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "core/runtime.hpp"
-#include "util/command_error.hpp"
 #include "util/lines.hpp"
+#include "util/os_error.hpp"
 
 namespace vx {
 
@@ -101,14 +101,15 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, int pidfd,
 
 }  // namespace
 
-void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec) {
+Result<void> start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token,
+                             const ChildRunSpec& spec) {
   std::unique_ptr<Child> previous;
   int out = -1, err = -1, pidfd = -1;
   {
     // Under the slot lock: a start whose run is no longer live (stopped or
     // replaced before its task ran) must not kill the newer run's child.
     std::lock_guard lk(slot->mutex);
-    if (!token.live()) return;
+    if (!token.live()) return {};
     previous = std::move(slot->child);
     if (previous) previous->kill_and_reap();
     SpawnOptions opts;
@@ -117,15 +118,15 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
     opts.err = spec.on_stderr ? Stdio::Pipe : Stdio::Null;
     opts.path = spec.path;
     auto started = Child::spawn(spec.argv, opts);
-    if (!started) throw CommandError(spec.start_error_prefix + started.error().text);
+    if (!started) return Error{spec.start_error_prefix + started.error().text, started.error().code};
     auto child = std::move(*started);
     out = child->take_stdout();
-    if (out < 0) throw CommandError("Failed to capture stdout");
+    if (out < 0) return Error{"Failed to capture stdout"};
     if (spec.on_stderr) {
       err = child->take_stderr();
       if (err < 0) {
         ::close(out);
-        throw CommandError("Failed to capture stderr");
+        return Error{"Failed to capture stderr"};
       }
     }
     pidfd = ::fcntl(child->pidfd(), F_DUPFD_CLOEXEC, 0);
@@ -133,7 +134,7 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
       int e = errno;
       ::close(out);
       if (err >= 0) ::close(err);
-      throw CommandError(spec.start_error_prefix + os_error_text(e));
+      return Error{spec.start_error_prefix + os_error_text(e), e};
     }
     slot->child = std::move(child);
   }
@@ -151,6 +152,7 @@ void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, con
   rt.spawn_long([slot, token, pidfd, drain, end = spec.on_natural_end] {
     watch_child(slot, token, pidfd, end, drain);
   });
+  return {};
 }
 
 bool looks_like_option(const std::string& host) { return !host.empty() && host[0] == '-'; }

@@ -10,6 +10,7 @@
 
 #include "stream/stream_control.hpp"
 #include "util/child.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -47,8 +48,9 @@ struct ChildRunSpec {
 // The common body of start_ping / start_traceroute after the host check:
 // kills the previous child, starts the new one, starts readers and watcher.
 // A run already stopped or superseded before this point starts nothing.
-// Throws CommandError on failure.
-void start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token, const ChildRunSpec& spec);
+// Fails with the text the start command shows.
+Result<void> start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& token,
+                             const ChildRunSpec& spec);
 
 // A host that would reach a program's argument list as an option.
 bool looks_like_option(const std::string& host);

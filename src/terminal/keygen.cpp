@@ -64,17 +64,19 @@ struct Bn {
   ~Bn() { BN_clear_free(p); }
 };
 
-KeyParts ed25519_parts() {
+Result<KeyParts> ed25519_parts() {
   unsigned char seed[32];
-  if (::getentropy(seed, sizeof seed) != 0)
-    throw CommandError(fmt::format("failed to generate key: {}", os_error_text(errno)));
+  if (::getentropy(seed, sizeof seed) != 0) {
+    int e = errno;
+    return Error{fmt::format("failed to generate key: {}", os_error_text(e)), e};
+  }
   Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed), EVP_PKEY_free);
   unsigned char pub[32];
   std::size_t pub_len = sizeof pub;
   bool ok = key && EVP_PKEY_get_raw_public_key(key.get(), pub, &pub_len) == 1 && pub_len == 32;
   if (!ok) {
     secure_zero(seed, sizeof seed);
-    throw CommandError(fmt::format("failed to generate key: {}", openssl_error()));
+    return Error{fmt::format("failed to generate key: {}", openssl_error())};
   }
   std::string pub_s(reinterpret_cast<char*>(pub), 32);
   KeyParts k;
@@ -94,9 +96,9 @@ KeyParts ed25519_parts() {
   return k;
 }
 
-KeyParts rsa_parts() {
+Result<KeyParts> rsa_parts() {
   Pkey key(EVP_RSA_gen(4096), EVP_PKEY_free);  // public exponent 65537
-  if (!key) throw CommandError(fmt::format("failed to generate RSA key: {}", openssl_error()));
+  if (!key) return Error{fmt::format("failed to generate RSA key: {}", openssl_error())};
   Bn n, e, d, p, q, iqmp;
   bool ok = EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N, &n.p) == 1 &&
             EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_E, &e.p) == 1 &&
@@ -104,7 +106,7 @@ KeyParts rsa_parts() {
             EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, &p.p) == 1 &&
             EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, &q.p) == 1 &&
             EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, &iqmp.p) == 1;
-  if (!ok) throw CommandError(fmt::format("failed to generate RSA key: {}", openssl_error()));
+  if (!ok) return Error{fmt::format("failed to generate RSA key: {}", openssl_error())};
   KeyParts k;
   Wire pb;
   pb.str("ssh-rsa");
@@ -123,10 +125,10 @@ KeyParts rsa_parts() {
   return k;
 }
 
-std::string openssh_private_text(const KeyParts& k) {
+Result<std::string> openssh_private_text(const KeyParts& k) {
   std::uint32_t check = 0;
   if (RAND_bytes(reinterpret_cast<unsigned char*>(&check), sizeof check) != 1)
-    throw CommandError(fmt::format("failed to encode private key: {}", openssl_error()));
+    return Error{fmt::format("failed to encode private key: {}", openssl_error())};
   Wire priv;
   priv.u32(check);
   priv.u32(check);
@@ -154,13 +156,13 @@ Json generate_ssh_key(Invocation& inv) {
   std::string lower = to_lower_ascii(key_type);
   KeyParts parts;
   if (lower == "ed25519")
-    parts = ed25519_parts();
+    parts = value_or_throw(ed25519_parts());
   else if (lower == "rsa")
-    parts = rsa_parts();
+    parts = value_or_throw(rsa_parts());
   else
     throw CommandError(fmt::format("Unsupported key type: {}", key_type));
   std::string type_name = lower == "rsa" ? "ssh-rsa" : "ssh-ed25519";
-  std::string priv = openssh_private_text(parts);
+  std::string priv = value_or_throw(openssh_private_text(parts));
   secure_zero(parts.private_fields);
   Json out{{"privateKey", priv}, {"publicKey", type_name + " " + base64_encode(parts.public_blob)}};
   secure_zero(priv);

@@ -47,7 +47,7 @@ Json start_traceroute(Invocation& inv) {
   // on_stderr left empty: the error output goes to /dev/null, so a chatty
   // child can never stall on a full pipe nobody reads.
   spec.on_natural_end = [app] { (void)emit_empty_event(*app, "traceroute://stopped"); };
-  start_child_run(manager.child, token, spec);
+  value_or_throw(start_child_run(manager.child, token, spec));
   return nullptr;
 }
 

@@ -108,10 +108,40 @@ TEST(ChildRun, EndComesAfterTheLastLine) {
     std::lock_guard lk(seen->mu);
     seen->at_end.set_value(seen->lines);
   };
-  start_child_run(slot, token, spec);
+  ASSERT_TRUE(start_child_run(slot, token, spec).ok());
   auto at_end = seen->at_end.get_future();
   ASSERT_EQ(at_end.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(at_end.get(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// A start that fails answers the start command's text with the errno
+// behind it and leaves nothing running; a run stopped before its start
+// starts nothing and is no failure.
+TEST_F(FakePing, AFailedStartIsAResultAndTheCommandsError) {
+  auto slot = std::make_shared<ChildSlot>();
+  StreamControl stream;
+  ChildRunSpec spec;
+  spec.argv = {"ping", "a"};
+  spec.path = dir;  // no ping here
+  spec.start_error_prefix = "Failed to start ping: ";
+  auto r = start_child_run(slot, begin_run(stream), spec);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text, "Failed to start ping: No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().code, ENOENT);
+  EXPECT_FALSE(slot->child);
+
+  fake("exec sleep 30\n");
+  RunToken stopped = begin_run(stream);
+  stop_stream(stream);
+  r = start_child_run(slot, stopped, spec);
+  EXPECT_TRUE(r.ok()) << r.error().text;
+  EXPECT_FALSE(slot->child);
+
+  fs::remove(dir + "/ping");
+  testkit::Harness h(register_ping_commands);
+  h.set(ProgramPath{dir});
+  EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"a"}})").error,
+            "Failed to start ping: No such file or directory (os error 2)");
 }
 
 TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {

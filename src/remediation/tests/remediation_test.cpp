@@ -9,6 +9,7 @@
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
+#include "util/text.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -55,6 +56,42 @@ class FakePkexec : public ::testing::Test {
 };
 
 }  // namespace
+
+// Every value that reaches a root command is one plain argument; anything
+// else is a failed Result with the user's text.
+TEST(FixValues, OnlyPlainValuesPass) {
+  struct {
+    std::optional<std::string> given;
+    const char* error;  // empty: accepted as the trimmed value
+  } rows[] = {
+      {"eth0", ""},
+      {"  en0.100 ", ""},
+      {"wg_0:1", ""},
+      {std::string(64, 'a'), ""},
+      {std::nullopt, "No network interface was provided for this fix."},
+      {" \t ", "No network interface was provided for this fix."},
+      {std::string(65, 'a'), "interface name is too long."},
+      {"eth0;reboot", "Refusing unsafe interface name: eth0;reboot"},
+      {"eth0 mtu 9000", "Refusing unsafe interface name: eth0 mtu 9000"},
+      {"eth0/x", "Refusing unsafe interface name: eth0/x"},
+      {"-f", "Refusing unsafe interface name: -f"},
+      {"--help", "Refusing unsafe interface name: --help"},
+  };
+  for (const auto& r : rows) {
+    auto got = remediation::require_interface_name(r.given);
+    std::string shown = r.given.value_or("<none>");
+    if (*r.error) {
+      ASSERT_FALSE(got.ok()) << shown;
+      EXPECT_EQ(got.error().text, r.error) << shown;
+    } else {
+      ASSERT_TRUE(got.ok()) << shown << ": " << got.error().text;
+      EXPECT_EQ(*got, trim(*r.given));
+    }
+  }
+  auto empty = remediation::check_safe_value("", "MTU");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().text, "Empty MTU.");
+}
 
 TEST_F(FakePkexec, ValidationRefusesBeforeAnythingRuns) {
   struct {
