@@ -162,8 +162,9 @@ Json generate_ssh_key(Invocation& inv) {
   else
     throw CommandError(fmt::format("Unsupported key type: {}", key_type));
   std::string type_name = lower == "rsa" ? "ssh-rsa" : "ssh-ed25519";
-  std::string priv = value_or_throw(openssh_private_text(parts));
-  secure_zero(parts.private_fields);
+  auto encoded = openssh_private_text(parts);
+  secure_zero(parts.private_fields);  // also when encoding failed
+  std::string priv = value_or_throw(std::move(encoded));
   Json out{{"privateKey", priv}, {"publicKey", type_name + " " + base64_encode(parts.public_blob)}};
   secure_zero(priv);
   return out;
