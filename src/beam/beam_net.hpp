@@ -6,6 +6,7 @@
 
 #include "core/app.hpp"
 #include "stream/stop_signal.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -30,10 +31,12 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
 // stopped. Owns `socket`.
 void beam_listen_loop(int socket, StopReceiver stop, AppHandle app);
 // Asks for the payload on the connected `fd` and reads it whole before
-// `deadline`; throws CommandError with the pull texts (`where` is "ip:port").
-std::string beam_receive(int fd, const std::string& where, std::chrono::steady_clock::time_point deadline);
-// Pulls the payload from "ip:port"; throws CommandError with the pull texts.
-std::string beam_pull(const std::string& ip, std::uint16_t port,
-                      std::chrono::milliseconds limit = kBeamPullLimit);
+// `deadline`; the payload, or an error with the pull texts (`where` is
+// "ip:port").
+Result<std::string> beam_receive(int fd, const std::string& where,
+                                 std::chrono::steady_clock::time_point deadline);
+// Pulls the payload from "ip:port"; the payload, or an error with the pull texts.
+Result<std::string> beam_pull(const std::string& ip, std::uint16_t port,
+                              std::chrono::milliseconds limit = kBeamPullLimit);
 
 }  // namespace vx

@@ -109,12 +109,12 @@ Json geoip_lookup(Invocation& inv) {
       throw CommandError("Invalid IP address");
     return result(false);
   }
-  return geoip_lookup_at(state, *dir / kDatabaseName, ip);
+  return value_or_throw(geoip_lookup_at(state, *dir / kDatabaseName, ip));
 }
 
 }  // namespace
 
-Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std::string& ip_arg) {
+Result<Json> geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std::string& ip_arg) {
   std::string ip = trim(ip_arg);
   sockaddr_storage ss{};
   auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
@@ -124,7 +124,7 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
   } else if (::inet_pton(AF_INET6, ip.c_str(), &v6->sin6_addr) == 1) {
     v6->sin6_family = AF_INET6;
   } else {
-    throw CommandError("Invalid IP address");
+    return Error{"Invalid IP address"};
   }
   struct stat st = {};
   if (::stat(db.c_str(), &st) != 0) return result(false);
@@ -133,13 +133,13 @@ Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std
   std::lock_guard lock(state.mutex);
   if (!state.cache || state.cache->path != db || !same_time(state.cache->mtime, mtime)) {
     auto opened = open_database(db, mtime);
-    if (!opened) throw CommandError(opened.error().text);  // the old entry stays
+    if (!opened) return opened.error();  // the old entry stays
     state.cache = std::move(*opened);
   }
   int mmdb_error = MMDB_SUCCESS;
   MMDB_lookup_result_s found =
       MMDB_lookup_sockaddr(&state.cache->mmdb, reinterpret_cast<sockaddr*>(&ss), &mmdb_error);
-  if (mmdb_error != MMDB_SUCCESS) throw CommandError(MMDB_strerror(mmdb_error));
+  if (mmdb_error != MMDB_SUCCESS) return Error{MMDB_strerror(mmdb_error), mmdb_error};
   Json j = result(true);
   if (!found.found_entry) return j;
   j["country"] = text_at(found.entry, "country", "names", "en");

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -16,7 +17,7 @@ struct GeoState {
 class Catalogue;
 void register_geoip_commands(Catalogue& c);
 
-// The lookup against the database at `db` (throws CommandError).
-Json geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std::string& ip);
+// The lookup against the database at `db`, or why it could not be made.
+Result<Json> geoip_lookup_at(GeoState& state, const std::filesystem::path& db, const std::string& ip);
 
 }  // namespace vx

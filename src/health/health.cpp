@@ -144,10 +144,10 @@ struct RunningGuard {
 
 }  // namespace
 
-Json health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs) {
+Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs) {
   bool expected = false;
   if (!state.running.compare_exchange_strong(expected, true))
-    throw CommandError("A health check is already running.");
+    return Error{"A health check is already running."};
   RunningGuard guard{state.running};
 
   std::promise<std::optional<std::string>> anchor_tx;
@@ -217,8 +217,8 @@ namespace vx {
 void register_health_commands(Catalogue& c) {
   c.state<health::HealthState>();
   c.task("health_check", [](Invocation& inv) {
-    return health::health_check_run(inv.state<health::HealthState>(), inv.setting<health::Settings>(),
-                                    inv.setting<ProgramPath>());
+    return value_or_throw(health::health_check_run(
+        inv.state<health::HealthState>(), inv.setting<health::Settings>(), inv.setting<ProgramPath>()));
   });
   c.setting<health::Settings>([] {
     health::Settings s;

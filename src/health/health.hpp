@@ -5,6 +5,7 @@
 #include "health/settings.hpp"
 #include "util/child.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 void register_health_commands(Catalogue& c);
@@ -17,6 +18,6 @@ struct HealthState {
 };
 
 // One run of the health check against `settings`, programs looked up in
-// `programs`: the report, or CommandError when a run is already going on.
-Json health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs);
+// `programs`: the report, or an error when a run is already going on.
+Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs);
 }  // namespace vx::health

@@ -47,9 +47,9 @@ std::string tls_error_text(int ssl_err) {
 
 // Accepts any chain and name, any protocol version and the weakest
 // parameters: old devices must still show their certificates. Used here only.
-SslCtx inspection_context() {
+Result<SslCtx> inspection_context() {
   SslCtx ctx(SSL_CTX_new(TLS_client_method()));
-  if (!ctx) throw CommandError(tls_error_text(0));
+  if (!ctx) return Error{tls_error_text(0)};
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   SSL_CTX_set_security_level(ctx.get(), 0);
   SSL_CTX_set_min_proto_version(ctx.get(), 0);
@@ -62,25 +62,28 @@ Json tls_inspect(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
-  return inspect_tls_certificate(host, port);
+  return value_or_throw(inspect_tls_certificate(host, port));
 }
 
 }  // namespace
 
-Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
-  SslCtx ctx = inspection_context();
+Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
+                                     std::chrono::milliseconds limit) {
+  auto ctx = inspection_context();
+  if (!ctx) return ctx.error();
   const Deadline deadline(limit);
   auto connected = connect_tcp("tlscheck", host, std::to_string(port), deadline);
-  if (!connected && connected.error().code == kLookupTimedOut) throw CommandError(connected.error().text);
+  if (!connected && connected.error().code == kLookupTimedOut) return connected.error();
   if (!connected && connected.error().code == kConnectTimedOut)
-    throw CommandError(
-        fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()));
+    return Error{fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()),
+                 kConnectTimedOut};
   if (!connected)
-    throw CommandError(fmt::format("Could not connect to {}:{}: {}", host, port, connected.error().text));
+    return Error{fmt::format("Could not connect to {}:{}: {}", host, port, connected.error().text),
+                 connected.error().code};
   UniqueFd sock = std::move(*connected);
 
-  Ssl ssl(SSL_new(ctx.get()));
-  if (!ssl) throw CommandError(tls_error_text(0));
+  Ssl ssl(SSL_new(ctx->get()));
+  if (!ssl) return Error{tls_error_text(0)};
   SSL_set_fd(ssl.get(), sock.get());
   // Server name indication carries names only, never address literals.
   if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
@@ -91,7 +94,7 @@ Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::c
     if (rc == 1) break;
     int err = SSL_get_error(ssl.get(), rc);
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-      throw CommandError("TLS handshake failed: " + tls_error_text(err));
+      return Error{"TLS handshake failed: " + tls_error_text(err)};
     pollfd p{sock.get(), static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
     int n;
     while ((n = ::poll(&p, 1, deadline.left_ms())) < 0 && errno == EINTR) {
@@ -99,12 +102,12 @@ Json inspect_tls_certificate(const std::string& host, std::uint16_t port, std::c
     if (n != 0) continue;
     // Silence and a handshake that crawls are different faults.
     if (BIO_number_read(SSL_get_rbio(ssl.get())) == 0)
-      throw CommandError(
-          fmt::format("The server did not answer the TLS handshake within {}", deadline.limit_text()));
-    throw CommandError(fmt::format("The TLS handshake did not finish within {}", deadline.limit_text()));
+      return Error{
+          fmt::format("The server did not answer the TLS handshake within {}", deadline.limit_text())};
+    return Error{fmt::format("The TLS handshake did not finish within {}", deadline.limit_text())};
   }
   Cert cert(SSL_get1_peer_certificate(ssl.get()));
-  if (!cert) throw CommandError("Server presented no certificate");
+  if (!cert) return Error{"Server presented no certificate"};
   // A polite close, but never waiting for the peer's part of it.
   SSL_shutdown(ssl.get());
   return certificate_summary_json(certificate_summary(cert.get(), std::time(nullptr)));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -15,8 +16,8 @@ void register_tlscheck_commands(Catalogue& c);
 inline constexpr std::chrono::milliseconds kTlsInspectLimit{15000};
 
 // Connects, completes a handshake that accepts any certificate, and
-// summarises the leaf. Throws CommandError.
-Json inspect_tls_certificate(const std::string& host, std::uint16_t port,
-                             std::chrono::milliseconds limit = kTlsInspectLimit);
+// summarises the leaf; or why it could not.
+Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
+                                     std::chrono::milliseconds limit = kTlsInspectLimit);
 
 }  // namespace vx

@@ -51,17 +51,17 @@ std::string rdap_text(const std::string& body) {
   }
 }
 
-Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
-                     const Deadline& deadline, int hops) {
-  if (hops > kMaxHttpsRedirects) return {false, "too many redirects"};
-  const Fetch late{false, "The RDAP server did not answer within " + deadline.limit_text()};
+Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
+                                   const Deadline& deadline, int hops) {
+  if (hops > kMaxHttpsRedirects) return Error{"too many redirects"};
+  const Error late{"The RDAP server did not answer within " + deadline.limit_text()};
   if (deadline.passed()) return late;
   // Hosts come from redirects too: nothing but a plain host name may reach the URL.
   for (char c : host)
     if (c == '@' || c == '/' || c == '?' || c == '#' || c == '\\' || static_cast<unsigned char>(c) <= 0x20)
-      return {false, fmt::format("invalid host in redirect: {}", host)};
+      return Error{fmt::format("invalid host in redirect: {}", host)};
   for (char c : path)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return {false, "invalid path in redirect"};
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return Error{"invalid path in redirect"};
   HttpsRequest request;
   request.url = "https://" + host + path;
   request.ca_file = s.ca_file;
@@ -75,26 +75,27 @@ Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std:
     const Error& e = result.error();
     switch (https_failure(e)) {
       case HttpsFailure::TooLarge:
-        return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
+        return Error{fmt::format("response larger than {} bytes", kMaxResponseBytes)};
       case HttpsFailure::TimedOut:
         return late;
       case HttpsFailure::Connect:
-        return {false, fmt::format("connect {}:443: {}", host, e.code ? os_error_text(e.code) : e.text)};
+        return Error{fmt::format("connect {}:443: {}", host, e.code ? os_error_text(e.code) : e.text),
+                     e.code};
       default:
-        return {false, e.text};
+        return Error{e.text, e.code};
     }
   }
   long status = result.value().status;
   const std::string& location = result.value().location;
   if (status >= 300 && status <= 399) {
-    if (location.empty()) return {false, fmt::format("HTTP {}", status)};
+    if (location.empty()) return Error{fmt::format("HTTP {}", status)};
     auto next = redirect_target(location);
-    if (!next) return {false, "redirect missing host"};
+    if (!next) return Error{"redirect missing host"};
     return rdap_https_get(s, next->host, next->path, deadline, hops + 1);
   }
-  if (status == 404) return {false, "not found (404)"};
-  if (status >= 200 && status <= 299) return {true, sanitize_utf8(result.value().body)};
-  return {false, fmt::format("HTTP {}", status)};
+  if (status == 404) return Error{"not found (404)"};
+  if (status >= 200 && status <= 299) return sanitize_utf8(result.value().body);
+  return Error{fmt::format("HTTP {}", status)};
 }
 
 }  // namespace vx

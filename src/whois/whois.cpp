@@ -32,24 +32,25 @@ Json result(const std::string& source, const std::string& text) {
   return j;
 }
 
-Json whois_rdap_task(const WhoisSettings& s, const std::string& query) {
+Result<Json> whois_rdap_task(const WhoisSettings& s, const std::string& query) {
   bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
   // The fallback's texts name the whole lookup's limit.
   const Deadline whois(kDomainLookupLimit);
-  Fetch rdap = rdap_https_get(s, s.rdap_host, path, Deadline(ip ? kRdapLimit : kDomainRdapLimit));
-  if (rdap.ok) return result("RDAP · " + s.rdap_host + path, rdap_text(rdap.text));
-  if (ip) throw CommandError("RDAP lookup failed: " + rdap.text);
+  auto rdap = rdap_https_get(s, s.rdap_host, path, Deadline(ip ? kRdapLimit : kDomainRdapLimit));
+  if (rdap) return result("RDAP · " + s.rdap_host + path, rdap_text(*rdap));
+  if (ip) return Error{"RDAP lookup failed: " + rdap.error().text};
 
-  Fetch iana = whois_tcp_query(s.iana_whois, query, whois);
-  if (!iana.ok)
-    throw CommandError(fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.text, iana.text));
-  std::string referral = whois_referral(iana.text);
+  auto iana = whois_tcp_query(s.iana_whois, query, whois);
+  if (!iana)
+    return Error{
+        fmt::format("RDAP failed ({}); WHOIS fallback failed ({})", rdap.error().text, iana.error().text)};
+  std::string referral = whois_referral(*iana);
   if (!referral.empty()) {
-    Fetch reg = whois_tcp_query(referral, query, whois);
-    if (reg.ok) return result(fmt::format("WHOIS · {}:43", referral), reg.text);
+    auto reg = whois_tcp_query(referral, query, whois);
+    if (reg) return result(fmt::format("WHOIS · {}:43", referral), *reg);
   }
-  return result(fmt::format("WHOIS · {}:43", s.iana_whois), iana.text);
+  return result(fmt::format("WHOIS · {}:43", s.iana_whois), *iana);
 }
 
 Json whois_lookup(Invocation& inv) {
@@ -57,7 +58,7 @@ Json whois_lookup(Invocation& inv) {
   if (query.empty()) throw CommandError("Enter a domain or IP address");
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");
-  return whois_rdap_task(inv.setting<WhoisSettings>(), query);
+  return value_or_throw(whois_rdap_task(inv.setting<WhoisSettings>(), query));
 }
 
 }  // namespace
@@ -76,12 +77,14 @@ std::string whois_referral(const std::string& reply) {
   return "";
 }
 
-Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline) {
-  const Fetch late{false, "The WHOIS server did not answer within " + deadline.limit_text()};
+Result<std::string> whois_tcp_query(const std::string& server, const std::string& query,
+                                    const Deadline& deadline) {
+  const Error late{"The WHOIS server did not answer within " + deadline.limit_text()};
   auto connected = connect_tcp("whois", server, "43", deadline);
-  if (!connected && connected.error().code == kLookupTimedOut) return {false, connected.error().text};
+  if (!connected && connected.error().code == kLookupTimedOut) return connected.error();
   if (!connected && connected.error().code == kConnectTimedOut) return late;
-  if (!connected) return {false, fmt::format("connect {}:43: {}", server, connected.error().text)};
+  if (!connected)
+    return Error{fmt::format("connect {}:43: {}", server, connected.error().text), connected.error().code};
   UniqueFd fd = std::move(*connected);
   const std::string line = query + "\r\n";
   std::size_t sent = 0;
@@ -94,19 +97,19 @@ Fetch whois_tcp_query(const std::string& server, const std::string& query, const
     if (n == 0) return late;
     if (sent < line.size()) {
       ssize_t w = ::send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-      if (w < 0 && errno != EAGAIN && errno != EINTR) return {false, os_error_text(errno)};
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return os_failure(errno);
       if (w > 0) sent += static_cast<std::size_t>(w);
       continue;
     }
     ssize_t r = ::recv(fd.get(), buf, sizeof buf, 0);
     if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (r < 0) return {false, os_error_text(errno)};
+    if (r < 0) return os_failure(errno);
     if (r == 0) break;
     if (reply.size() + static_cast<std::size_t>(r) > kMaxResponseBytes)
-      return {false, fmt::format("response larger than {} bytes", kMaxResponseBytes)};
+      return Error{fmt::format("response larger than {} bytes", kMaxResponseBytes)};
     reply.append(buf, static_cast<std::size_t>(r));
   }
-  return {true, sanitize_utf8(reply)};
+  return sanitize_utf8(reply);
 }
 
 void register_whois_commands(Catalogue& c) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/deadline.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -29,11 +30,6 @@ inline constexpr std::chrono::milliseconds kRdapLimit{15000};
 inline constexpr std::chrono::milliseconds kDomainLookupLimit{20000};
 inline constexpr std::chrono::milliseconds kDomainRdapLimit{10000};
 
-struct Fetch {
-  bool ok = false;
-  std::string text;  // body on success, error text otherwise
-};
-
 struct RedirectTarget {
   std::string host, path;
 };
@@ -46,9 +42,11 @@ std::string whois_referral(const std::string& reply);
 // RDAP JSON with members sorted by key, indented by two; the body when not JSON.
 std::string rdap_text(const std::string& body);
 
-// Both answer a plain "did not answer within" text once `deadline` passes.
-Fetch rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
-                     const Deadline& deadline, int hops = 0);
-Fetch whois_tcp_query(const std::string& server, const std::string& query, const Deadline& deadline);
+// The reply's text, or why there is none; both fail with a plain "did not
+// answer within" text once `deadline` passes.
+Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
+                                   const Deadline& deadline, int hops = 0);
+Result<std::string> whois_tcp_query(const std::string& server, const std::string& query,
+                                    const Deadline& deadline);
 
 }  // namespace vx

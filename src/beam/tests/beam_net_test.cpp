@@ -4,7 +4,6 @@
 #include "beam/beam_wire.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
-#include "util/command_error.hpp"
 
 using namespace vx;
 using namespace std::chrono;
@@ -175,12 +174,9 @@ TEST(BeamNet, ListenerPortHeldElsewhere) {
 // pull's one deadline covers the sender's name lookup too.
 TEST(BeamSilentResolver, DISABLED_PullEndsAtItsLimit) {
   auto t0 = steady_clock::now();
-  try {
-    (void)beam_pull("silent.vx-test", 9, seconds(2));
-    ADD_FAILURE() << "the pull succeeded";
-  } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "Could not resolve silent.vx-test within 2 s");
-  }
+  auto pulled = beam_pull("silent.vx-test", 9, seconds(2));
+  EXPECT_FALSE(pulled) << "the pull succeeded";
+  EXPECT_EQ(pulled.error().text, "Could not resolve silent.vx-test within 2 s");
   EXPECT_LT(steady_clock::now() - t0, seconds(6));
 }
 

@@ -65,13 +65,17 @@ struct Sender {
 // A payload as a share sends it.
 std::string framed(const std::string& payload) { return build_payload_header(payload) + payload; }
 
+// The pull's error text; empty when it succeeded.
 std::string pull_error(const std::string& ip, std::uint16_t port, std::chrono::milliseconds limit = 5s) {
-  try {
-    beam_pull(ip, port, limit);
-  } catch (const CommandError& e) {
-    return e.text();
-  }
-  return "";
+  auto pulled = beam_pull(ip, port, limit);
+  return pulled ? "" : pulled.error().text;
+}
+
+// The pulled payload; a failed pull fails the test.
+std::string pulled(const std::string& ip, std::uint16_t port) {
+  auto r = beam_pull(ip, port);
+  EXPECT_TRUE(r) << r.error().text;
+  return r ? *r : "<failed>";
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ TEST(BeamWire, AnnouncementValidation) {
 TEST(BeamPull, SizesAndTexts) {
   {
     Sender s(framed(std::string(kBeamMaxPayload, 'a')));
-    EXPECT_EQ(beam_pull("127.0.0.1", s.port).size(), kBeamMaxPayload);
+    EXPECT_EQ(pulled("127.0.0.1", s.port).size(), kBeamMaxPayload);
   }
   {
     std::string big(kBeamMaxPayload + 1, 'a');
@@ -136,7 +140,7 @@ TEST(BeamPull, SizesAndTexts) {
   }
   {
     Sender s(framed(""));
-    EXPECT_EQ(beam_pull("localhost", s.port), "");
+    EXPECT_EQ(pulled("localhost", s.port), "");
   }
   {
     Sender s(framed("caf\xc3"));
@@ -157,7 +161,7 @@ TEST(BeamPull, SizesAndTexts) {
   {
     Sender s(framed(""));
     closed = s.port;
-    (void)beam_pull("127.0.0.1", s.port);
+    (void)pulled("127.0.0.1", s.port);
   }
   EXPECT_EQ(pull_error("127.0.0.1", closed),
             "failed to connect to sender at 127.0.0.1:" + std::to_string(closed) +

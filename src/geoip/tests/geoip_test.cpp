@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <maxminddb.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -118,4 +119,31 @@ TEST_F(Geo, BadFilesAndIpv4OnlyDatabases) {
   Answer v6 = lookup("2001:db8::1");
   EXPECT_FALSE(v6.ok);
   EXPECT_NE(v6.error.find("IPv6"), std::string::npos) << v6.error;
+}
+
+// Below the command the lookup answers its failures as values, and a
+// database that fails to open leaves the open one in place.
+TEST_F(Geo, LookupAtAnswersFailuresAsValues) {
+  GeoState state;
+  auto bad_ip = geoip_lookup_at(state, db, "8.8.8");
+  ASSERT_FALSE(bad_ip);
+  EXPECT_EQ(bad_ip.error().text, "Invalid IP address");
+
+  make_db(db, 4, {"8.8.8.0/24=United States,US,,,"});
+  set_mtime(db, 1700000000);
+  auto good = geoip_lookup_at(state, db, "8.8.8.8");
+  ASSERT_TRUE(good) << good.error().text;
+  EXPECT_EQ((*good)["country"], "United States");
+  auto v6 = geoip_lookup_at(state, db, "2001:db8::1");
+  ASSERT_FALSE(v6);
+  EXPECT_EQ(v6.error().code, MMDB_IPV6_LOOKUP_IN_IPV4_DATABASE_ERROR);
+  EXPECT_EQ(v6.error().text, MMDB_strerror(MMDB_IPV6_LOOKUP_IN_IPV4_DATABASE_ERROR));
+
+  auto open = state.cache;
+  std::ofstream(db) << "not a database at all";
+  set_mtime(db, 1700000100);
+  auto broken = geoip_lookup_at(state, db, "8.8.8.8");
+  ASSERT_FALSE(broken);
+  EXPECT_FALSE(broken.error().text.empty());
+  EXPECT_EQ(state.cache, open);
 }

@@ -15,3 +15,14 @@ TEST(HealthState, ARunRefusesASecondInItsOwnApplication) {
   testkit::Harness other(register_health_commands);
   EXPECT_FALSE(other.app->states().find<health::HealthState>()->running);
 }
+
+// Below the command a refused run is a value, and it leaves the running
+// run's flag as it found it.
+TEST(HealthState, ASecondRunIsAFailedResult) {
+  health::HealthState state;
+  state.running = true;
+  auto second = health::health_check_run(state, health::Settings{}, ProgramPath{});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text, "A health check is already running.");
+  EXPECT_TRUE(state.running);
+}

@@ -276,13 +276,9 @@ TEST_F(TlsServer, HandshakeDeadline) {
     server = testkit::start({"python3", "-c", script, std::to_string(port), r.mode});
     ASSERT_TRUE(server);
     wait_listening();
-    std::string text;
-    try {
-      inspect_tls_certificate("127.0.0.1", static_cast<std::uint16_t>(port), 2s);
-    } catch (const CommandError& e) {
-      text = e.text();
-    }
-    EXPECT_EQ(text, r.text) << r.mode;
+    auto inspected = inspect_tls_certificate("127.0.0.1", static_cast<std::uint16_t>(port), 2s);
+    EXPECT_FALSE(inspected) << r.mode;
+    EXPECT_EQ(inspected.error().text, r.text) << r.mode;
     server->kill_and_reap();
   }
 }
@@ -291,12 +287,9 @@ TEST_F(TlsServer, HandshakeDeadline) {
 // inspection's one limit covers the name lookup too.
 TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
   auto t0 = std::chrono::steady_clock::now();
-  try {
-    (void)inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2));
-    ADD_FAILURE() << "the inspection succeeded";
-  } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "Could not resolve silent.vx-test within 2 s");
-  }
+  auto inspected = inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2));
+  EXPECT_FALSE(inspected) << "the inspection succeeded";
+  EXPECT_EQ(inspected.error().text, "Could not resolve silent.vx-test within 2 s");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
 }
 

@@ -59,16 +59,16 @@ class Drip : public ::testing::Test {
 };
 
 TEST_F(Drip, WhoisReplyTwoBytesASecond) {
-  Fetch f = whois_tcp_query("127.0.0.1", "example.test", Deadline(2s));
-  EXPECT_FALSE(f.ok);
-  EXPECT_EQ(f.text, "The WHOIS server did not answer within 2 s");
+  auto f = whois_tcp_query("127.0.0.1", "example.test", Deadline(2s));
+  EXPECT_FALSE(f);
+  EXPECT_EQ(f.error().text, "The WHOIS server did not answer within 2 s");
 }
 
 TEST_F(Drip, RdapHandshakeTwoBytesASecond) {
   WhoisSettings s{"127.0.0.1", "127.0.0.1", ""};
-  Fetch f = rdap_https_get(s, "127.0.0.1", "/ip/10.0.0.1", Deadline(2s));
-  EXPECT_FALSE(f.ok);
-  EXPECT_EQ(f.text, "The RDAP server did not answer within 2 s");
+  auto f = rdap_https_get(s, "127.0.0.1", "/ip/10.0.0.1", Deadline(2s));
+  EXPECT_FALSE(f);
+  EXPECT_EQ(f.error().text, "The RDAP server did not answer within 2 s");
 }
 
 }  // namespace
