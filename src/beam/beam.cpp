@@ -10,6 +10,8 @@
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "core/runtime.hpp"
+#include "util/fd.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -20,20 +22,18 @@ constexpr auto kListenerRelease = std::chrono::seconds(1);
 
 // Whether announcements can leave at all: connecting a datagram socket looks
 // up the route of the limited broadcast without sending anything, so a link
-// without one fails the share instead of sharing to nobody. The error text, or "".
-std::string announce_route_error() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return os_error_text(errno);
+// without one fails the share instead of sharing to nobody.
+Result<void> announce_route() {
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return os_failure(errno);
   int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(kBeamPort);
   to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  int err = errno;
-  ::close(fd);
-  return rc != 0 ? os_error_text(err) : "";
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return os_failure(errno);
+  return {};
 }
 
 Json beam_start_share(Invocation& inv) {
@@ -63,9 +63,9 @@ Json beam_start_share(Invocation& inv) {
     throw CommandError(fmt::format("failed to get local address: {}", os_error_text(err)));
   }
   std::uint16_t port = ntohs(any.sin_port);
-  if (std::string err = announce_route_error(); !err.empty()) {
+  if (auto route = announce_route(); !route) {
     ::close(fd);
-    throw CommandError(fmt::format("cannot announce the share on this network: {}", err));
+    throw CommandError(fmt::format("cannot announce the share on this network: {}", route.error().text));
   }
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
