@@ -22,9 +22,10 @@ PingOptions read_options(Invocation& inv) {
   return o;
 }
 
-void check_host(const std::string& host, const char* empty_text) {
-  if (host.empty()) throw CommandError(empty_text);
-  if (looks_like_option(host)) throw CommandError("Host must not begin with \"-\"");
+Result<void> check_host(const std::string& host, const char* empty_text) {
+  if (host.empty()) return Error{empty_text};
+  if (looks_like_option(host)) return Error{"Host must not begin with \"-\""};
+  return {};
 }
 
 std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
@@ -40,7 +41,7 @@ Json start_ping(Invocation& inv) {
   auto& manager = inv.state<PingManager>();
   PingOptions opts = read_options(inv);
   opts.host = trim(opts.host);
-  check_host(opts.host, "Host is required");
+  value_or_throw(check_host(opts.host, "Host is required"));
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
 
@@ -66,7 +67,7 @@ Json stop_ping(Invocation& inv) {
 
 Json ping_check(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
-  check_host(host, "Host is empty");
+  value_or_throw(check_host(host, "Host is empty"));
   auto started = std::chrono::steady_clock::now();
   // Linux ping: -W is the wait for a reply (the other system's -t).
   auto res = run_capture({"ping", "-c", "1", "-W", "3", host}, std::chrono::seconds(5), nullptr,

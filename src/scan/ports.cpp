@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "util/command_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -27,7 +26,7 @@ bool in_port_range(std::uint32_t v) { return v >= 1 && v <= 65535; }
 
 }  // namespace
 
-std::vector<std::uint16_t> parse_ports_spec(std::string_view spec) {
+Result<std::vector<std::uint16_t>> parse_ports_spec(std::string_view spec) {
   std::set<std::uint16_t> ports;
   std::size_t start = 0;
   while (start <= spec.size()) {
@@ -39,23 +38,22 @@ std::vector<std::uint16_t> parse_ports_spec(std::string_view spec) {
     if (auto dash = piece.find('-'); dash != std::string::npos) {
       auto lo = parse_u32_decimal(trim(std::string_view(piece).substr(0, dash)));
       auto hi = parse_u32_decimal(trim(std::string_view(piece).substr(dash + 1)));
-      if (!lo || !hi) throw CommandError(fmt::format("Invalid port range: {}", piece));
+      if (!lo || !hi) return Error{fmt::format("Invalid port range: {}", piece)};
       if (!in_port_range(*lo) || !in_port_range(*hi))
-        throw CommandError(fmt::format("Ports must be 1–65535: {}", piece));
-      if (*lo > *hi) throw CommandError(fmt::format("Range start > end: {}", piece));
+        return Error{fmt::format("Ports must be 1–65535: {}", piece)};
+      if (*lo > *hi) return Error{fmt::format("Range start > end: {}", piece)};
       for (std::uint32_t p = *lo; p <= *hi; ++p) ports.insert(static_cast<std::uint16_t>(p));
     } else {
       auto v = parse_u32_decimal(piece);
-      if (!v) throw CommandError(fmt::format("Invalid port: {}", piece));
-      if (!in_port_range(*v)) throw CommandError(fmt::format("Ports must be 1–65535: {}", piece));
+      if (!v) return Error{fmt::format("Invalid port: {}", piece)};
+      if (!in_port_range(*v)) return Error{fmt::format("Ports must be 1–65535: {}", piece)};
       ports.insert(static_cast<std::uint16_t>(*v));
     }
   }
-  if (ports.empty()) throw CommandError("No valid ports specified");
+  if (ports.empty()) return Error{"No valid ports specified"};
   if (ports.size() > kMaxScanPorts)
-    throw CommandError(
-        fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
-  return {ports.begin(), ports.end()};
+    return Error{fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts)};
+  return std::vector<std::uint16_t>(ports.begin(), ports.end());
 }
 
 const char* service_name(std::uint16_t port) {

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 inline constexpr std::size_t kMaxScanPorts = 2048;
 
-// "22, 80-90, 443" -> ascending distinct ports; throws CommandError.
-std::vector<std::uint16_t> parse_ports_spec(std::string_view spec);
+// "22, 80-90, 443" -> ascending distinct ports, or the first bad piece.
+Result<std::vector<std::uint16_t>> parse_ports_spec(std::string_view spec);
 
 // Digits with one optional leading "+", fitting in 32 bits.
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view s);

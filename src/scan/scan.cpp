@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scan/ports.hpp"
+#include "util/command_error.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 
@@ -35,11 +36,12 @@ std::optional<SockAddr> socket_literal(const std::string& target) {
 
 }  // namespace
 
-SockAddr resolve_scan_target(const std::string& target) {
+Result<SockAddr> resolve_scan_target(const std::string& target) {
   if (auto lit = socket_literal(target)) return *lit;
   auto found = lookup_tcp("scan", target, "0", Deadline(kScanLookupLimit));
-  if (!found && found.error().code == kLookupTimedOut) throw CommandError(found.error().text);
-  if (!found) throw CommandError(fmt::format("Could not resolve '{}': {}", target, found.error().text));
+  if (!found && found.error().code == kLookupTimedOut) return found.error();
+  if (!found)
+    return Error{fmt::format("Could not resolve '{}': {}", target, found.error().text), found.error().code};
   const addrinfo* res = found->get();
   SockAddr a;
   std::memcpy(&a.ss, res->ai_addr, res->ai_addrlen);
@@ -52,7 +54,7 @@ namespace {
 Json parse_ports_spec_cmd(Invocation& inv) {
   auto spec = command_arg_string(inv, "spec");
   Json out = Json::array();
-  for (auto p : parse_ports_spec(spec)) out.push_back(p);
+  for (auto p : value_or_throw(parse_ports_spec(spec))) out.push_back(p);
   return out;
 }
 
@@ -65,7 +67,7 @@ Json port_scan(Invocation& inv) {
   if (ports.size() > kMaxScanPorts)
     throw CommandError(
         fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
-  SockAddr base = resolve_scan_target(target);
+  SockAddr base = value_or_throw(resolve_scan_target(target));
   auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
 
   std::vector<std::vector<SockAddr>> chains;

@@ -62,13 +62,17 @@ SerialPortInfo describe(const std::string& name, const fs::path& device, const s
 
 }  // namespace
 
-std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, const std::string& dev_root) {
+Result<std::vector<SerialPortInfo>> enumerate_serial_ports(const std::string& sys_root,
+                                                           const std::string& dev_root) {
+  auto failed = [](const std::error_code& ec) {
+    return Error{fmt::format("Could not enumerate serial ports: {}", ec.message()), ec.value()};
+  };
   std::vector<SerialPortInfo> out;
   std::error_code ec;
   fs::directory_iterator it(fs::path(sys_root) / "class" / "tty", ec), end;
-  if (ec) throw CommandError(fmt::format("Could not enumerate serial ports: {}", ec.message()));
+  if (ec) return failed(ec);
   for (; it != end; it.increment(ec)) {
-    if (ec) throw CommandError(fmt::format("Could not enumerate serial ports: {}", ec.message()));
+    if (ec) return failed(ec);
     fs::path entry = it->path();
     std::error_code e2;
     if (!fs::exists(entry / "device", e2)) continue;  // virtual terminals and ptys
@@ -83,7 +87,9 @@ std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, 
 
 namespace {
 
-Json list_serial_ports(Invocation&) { return serial_port_entries(enumerate_serial_ports("/sys", "/dev")); }
+Json list_serial_ports(Invocation&) {
+  return serial_port_entries(value_or_throw(enumerate_serial_ports("/sys", "/dev")));
+}
 
 }  // namespace
 

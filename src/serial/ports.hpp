@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 struct SerialPortInfo {
@@ -14,7 +16,8 @@ struct SerialPortInfo {
 };
 
 // Ports under `sys_root`/class/tty that belong to a device, as /dev paths
-// under `dev_root`. Throws CommandError with the reason.
-std::vector<SerialPortInfo> enumerate_serial_ports(const std::string& sys_root, const std::string& dev_root);
+// under `dev_root`, or why the tree could not be read.
+Result<std::vector<SerialPortInfo>> enumerate_serial_ports(const std::string& sys_root,
+                                                           const std::string& dev_root);
 
 }  // namespace vx

@@ -4,31 +4,20 @@
 
 #include "snmp/client.hpp"
 #include "snmp/value_json.hpp"
+#include "util/command_error.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
 namespace {
 
-Oid parse_or_throw(const std::string& text) {
-  auto parsed = parse_oid(text);
-  if (!parsed) throw CommandError(parsed.error().text);
-  return std::move(*parsed);
-}
-
 // An OID without a BER form would go out as some other OID.
-void require_encodable(const std::string& text, const Oid& oid) {
-  if (!oid_encodable(oid))
-    throw CommandError(fmt::format(
-        "Invalid OID '{}': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, "
-        "the second below 40 unless the first is 2)",
-        text));
-}
-
-std::unique_ptr<SnmpSession> open_snmp_session(const Invocation& inv, const std::string& host,
-                                               const std::string& community) {
-  auto opened = SnmpSession::open(host, community, inv.setting<SnmpSettings>());
-  if (!opened) throw CommandError(opened.error().text);
-  return std::move(*opened);
+Result<void> require_encodable(const std::string& text, const Oid& oid) {
+  if (oid_encodable(oid)) return {};
+  return Error{fmt::format(
+      "Invalid OID '{}': cannot be sent to an agent (needs two or more arcs, the first 0, 1 or 2, "
+      "the second below 40 unless the first is 2)",
+      text)};
 }
 
 Json write_varbinds_json(const SnmpResult& rows, std::size_t limit) {
@@ -46,9 +35,9 @@ Json snmp_get(Invocation& inv) {
   auto texts = command_arg_string_list(inv, "oids", Nul::Refused);
   if (texts.empty()) throw CommandError("No OIDs supplied");
   std::vector<Oid> oids;
-  for (const auto& t : texts) oids.push_back(parse_or_throw(t));
-  for (std::size_t i = 0; i < oids.size(); ++i) require_encodable(texts[i], oids[i]);
-  auto session = open_snmp_session(inv, host, community);
+  for (const auto& t : texts) oids.push_back(value_or_throw(parse_oid(t)));
+  for (std::size_t i = 0; i < oids.size(); ++i) value_or_throw(require_encodable(texts[i], oids[i]));
+  auto session = value_or_throw(SnmpSession::open(host, community, inv.setting<SnmpSettings>()));
   auto got = session->get(oids);
   if (!got) throw CommandError("SNMP get failed: " + got.error().text);
   return write_varbinds_json(*got, SIZE_MAX);
@@ -58,9 +47,9 @@ Json snmp_walk(Invocation& inv) {
   std::string host = command_arg_string(inv, "host", Nul::Refused);
   std::string community = command_arg_string(inv, "community", Nul::Refused);
   std::string text = command_arg_string(inv, "oid", Nul::Refused);
-  Oid root = parse_or_throw(text);
-  require_encodable(text, root);
-  auto session = open_snmp_session(inv, host, community);
+  Oid root = value_or_throw(parse_oid(text));
+  value_or_throw(require_encodable(text, root));
+  auto session = value_or_throw(SnmpSession::open(host, community, inv.setting<SnmpSettings>()));
   // Collecting stops one row past the cap, so an agent whose subtree never
   // ends cannot keep the walk going, and a cut walk is told from a full one.
   auto got = session->walk(root, kWalkRowLimit + 1);

@@ -9,6 +9,7 @@
 #include "core/runtime.hpp"
 #include "platform/linux_link.hpp"
 #include "sweep/sweep_parts.hpp"
+#include "util/command_error.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -35,11 +36,11 @@ SockAddr v4_addr(std::uint32_t ip, std::uint16_t port) {
 Json subnet_sweep(Invocation& inv) {
   auto cidr = command_arg_string(inv, "cidr", Nul::Refused);
   auto ports = read_ports_arg(inv, "ports");
-  auto hosts = sweep_hosts(cidr);
+  auto hosts = value_or_throw(sweep_hosts(cidr));
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   if (ports.empty()) ports = {22, 80, 443, 445, 3389};
-  check_sweep_size(hosts.size(), ports.size());
+  value_or_throw(check_sweep_size(hosts.size(), ports.size()));
 
   std::vector<std::optional<std::string>> names(hosts.size());
   std::future<void> ptr;

@@ -19,7 +19,7 @@
 #include "capture/capture_wire.hpp"
 #include "capture/client.hpp"
 #include "platform/nl80211.hpp"
-#include "util/command_error.hpp"
+#include "util/result.hpp"
 #include "wifi/wifi.hpp"
 
 namespace vx {
@@ -28,8 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& what, const Error& nl_error) {
-  throw CommandError(fmt::format("Failed to run nl80211 scan: {}: {}", what, nl_error.text));
+Error scan_failure(const std::string& what, const Error& nl_error) {
+  return Error{fmt::format("Failed to run nl80211 scan: {}: {}", what, nl_error.text), nl_error.code};
 }
 
 struct WirelessInterface {
@@ -121,14 +121,14 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
   return bss_of(tb);
 }
 
-std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
+Result<std::vector<WifiNetwork>> nl80211_scan(std::chrono::milliseconds wait) {
   platform::Nl80211 nl;
   if (auto opened = nl.open(); !opened)
-    fail(opened.error().code == NLE_NOMEM ? "could not allocate a netlink socket"
-                                          : "could not open a generic netlink socket",
-         opened.error());
+    return scan_failure(opened.error().code == NLE_NOMEM ? "could not allocate a netlink socket"
+                                                         : "could not open a generic netlink socket",
+                        opened.error());
   // No wireless driver loaded: no networks, like a machine without Wi-Fi.
-  if (!nl.available()) return {};
+  if (!nl.available()) return std::vector<WifiNetwork>{};
 
   std::vector<WirelessInterface> interfaces;
   auto listed = nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
@@ -137,8 +137,8 @@ std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait) {
     if (tb[NL80211_ATTR_IFNAME]) w.name = nla_get_string(tb[NL80211_ATTR_IFNAME]);
     interfaces.push_back(std::move(w));
   });
-  if (!listed) fail("could not list wireless interfaces", listed.error());
-  if (interfaces.empty()) return {};
+  if (!listed) return scan_failure("could not list wireless interfaces", listed.error());
+  if (interfaces.empty()) return std::vector<WifiNetwork>{};
   fresh_scan(interfaces, wait);
 
   std::vector<BssRecord> all;

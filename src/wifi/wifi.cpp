@@ -1,6 +1,7 @@
 #include "wifi/wifi.hpp"
 
 #include "core/catalogue.hpp"
+#include "util/command_error.hpp"
 #include "wifi/network_json.hpp"
 
 namespace vx {
@@ -12,7 +13,7 @@ constexpr auto kScanWait = std::chrono::seconds(10);
 
 Json wifi_scan(Invocation&) {
   Json out = Json::array();
-  for (const auto& n : nl80211_scan(kScanWait)) out.push_back(wifi_network_json(n));
+  for (const auto& n : value_or_throw(nl80211_scan(kScanWait))) out.push_back(wifi_network_json(n));
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace vx {
 
 class Catalogue;
@@ -45,9 +47,9 @@ std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_
 
 // Scan results of every wireless interface, the joined networks first, after
 // asking for a fresh scan where that is allowed (waiting at most `wait`).
-// Empty without wireless support or interfaces. Throws CommandError when
-// netlink itself fails.
-std::vector<WifiNetwork> nl80211_scan(std::chrono::milliseconds wait);
+// Empty without wireless support or interfaces; an error when netlink itself
+// fails.
+Result<std::vector<WifiNetwork>> nl80211_scan(std::chrono::milliseconds wait);
 
 // Asks NetworkManager, when it runs, to scan on each named interface; the
 // names it accepted.

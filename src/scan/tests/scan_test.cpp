@@ -12,12 +12,8 @@ using namespace vx;
 namespace {
 
 std::string spec_error(const std::string& spec) {
-  try {
-    parse_ports_spec(spec);
-  } catch (const CommandError& e) {
-    return e.text();
-  }
-  return "";
+  auto r = parse_ports_spec(spec);
+  return r ? "" : r.error().text;
 }
 
 // A listening socket on 127.0.0.1 with a system-chosen port.
@@ -52,8 +48,14 @@ TEST(PortsSpec, ParsesLists) {
       {"+80", {80}},
       {"65535", {65535}},
   };
-  for (const auto& r : rows) EXPECT_EQ(parse_ports_spec(r.spec), r.want) << r.spec;
-  EXPECT_EQ(parse_ports_spec("1-2048").size(), 2048u);
+  for (const auto& r : rows) {
+    auto got = parse_ports_spec(r.spec);
+    ASSERT_TRUE(got) << r.spec << ": " << got.error().text;
+    EXPECT_EQ(*got, r.want) << r.spec;
+  }
+  auto widest = parse_ports_spec("1-2048");
+  ASSERT_TRUE(widest) << widest.error().text;
+  EXPECT_EQ(widest->size(), 2048u);
 }
 
 TEST(PortsSpec, RefusesWithTheFirstBadPiece) {

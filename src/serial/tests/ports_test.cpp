@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "serial/ports.hpp"
 #include "serial/ports_json.hpp"
 #include "testkit/testkit.hpp"
-#include "util/command_error.hpp"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -57,7 +57,9 @@ TEST(SerialPorts, KindsLabelsAndOrder) {
   sys.tty("rfcomm0", "devices/virtual/bluetooth/hci0/rfcomm0");
   sys.tty("tty1", "");  // a virtual console: no device
 
-  Json got = serial_port_entries(enumerate_serial_ports(sys.root, "/dev"));
+  auto found = enumerate_serial_ports(sys.root, "/dev");
+  ASSERT_TRUE(found) << found.error().text;
+  Json got = serial_port_entries(*found);
   Json want = Json::array({
       {{"path", "/dev/rfcomm0"}, {"kind", "bluetooth"}, {"label", "/dev/rfcomm0 — Bluetooth"}},
       {{"path", "/dev/ttyACM0"}, {"kind", "usb"}, {"label", "/dev/ttyACM0 — USB 0403:6001"}},
@@ -80,10 +82,8 @@ TEST(SerialPorts, ByteOrderAndStableTies) {
 }
 
 TEST(SerialPorts, MissingTreeIsAnError) {
-  try {
-    enumerate_serial_ports("/nonexistent-sys", "/dev");
-    ADD_FAILURE();
-  } catch (const CommandError& e) {
-    EXPECT_EQ(e.text().rfind("Could not enumerate serial ports: ", 0), 0u);
-  }
+  auto found = enumerate_serial_ports("/nonexistent-sys", "/dev");
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().code, ENOENT);
+  EXPECT_EQ(found.error().text.rfind("Could not enumerate serial ports: ", 0), 0u) << found.error().text;
 }

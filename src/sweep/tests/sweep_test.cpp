@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "sweep/sweep_parts.hpp"
-#include "util/command_error.hpp"
 
 using namespace vx;
 
 namespace {
 
 std::string hosts_error(const std::string& cidr) {
-  try {
-    sweep_hosts(cidr);
-  } catch (const CommandError& e) {
-    return e.text();
-  }
-  return "";
+  auto r = sweep_hosts(cidr);
+  return r ? "" : r.error().text;
 }
 
 }  // namespace
@@ -33,7 +28,9 @@ TEST(SweepBlock, HostRanges) {
       {" 192.168.1.0 / +24 ", 254, "192.168.1.1", "192.168.1.254"},
   };
   for (const auto& r : rows) {
-    auto h = sweep_hosts(r.cidr);
+    auto found = sweep_hosts(r.cidr);
+    ASSERT_TRUE(found) << r.cidr << ": " << found.error().text;
+    const auto& h = *found;
     ASSERT_EQ(h.size(), r.count) << r.cidr;
     EXPECT_EQ(ipv4_text(h.front()), r.first);
     EXPECT_EQ(ipv4_text(h.back()), r.last);
@@ -59,12 +56,8 @@ TEST(SweepBlock, Refusals) {
 
 TEST(SweepBlock, ProbeBound) {
   auto size_error = [](std::size_t hosts, std::size_t ports) -> std::string {
-    try {
-      check_sweep_size(hosts, ports);
-    } catch (const CommandError& e) {
-      return e.text();
-    }
-    return "";
+    auto r = check_sweep_size(hosts, ports);
+    return r ? "" : r.error().text;
   };
   EXPECT_EQ(size_error(1024, 64), "");
   EXPECT_EQ(size_error(1, 65535), "");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -161,4 +165,25 @@ TEST(WifiScan, NoWirelessAnswersEmptyList) {
   Answer a = h.call("wifi_scan");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, Json::array());
+}
+
+// Netlink itself failing is the scan's error, not an empty list: with no
+// descriptor left the generic netlink socket cannot be opened.
+TEST(WifiScan, NetlinkFailureIsAnError) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::dup(0)) >= 0;) held.push_back(fd);
+  int dup_errno = errno;
+  auto scanned = nl80211_scan(std::chrono::milliseconds(0));
+  for (int fd : held) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_EQ(dup_errno, EMFILE);
+  ASSERT_FALSE(scanned);
+  const std::string prefix = "Failed to run nl80211 scan: could not open a generic netlink socket: ";
+  EXPECT_EQ(scanned.error().text.rfind(prefix, 0), 0u) << scanned.error().text;
+  EXPECT_GT(scanned.error().text.size(), prefix.size()) << scanned.error().text;
 }
