@@ -4,15 +4,11 @@
 #include <fmt/format.h>
 
 #include "core/call.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
 namespace {
-
-// A reason of the JSON reader, before it is wrapped with key and command.
-struct Reason {
-  std::string text;
-};
 
 std::string float_text(double d) {
   std::string s = fmt::format("{}", d);
@@ -20,36 +16,46 @@ std::string float_text(double d) {
   return s;
 }
 
+// The readers answer the JSON reader's reason; the key and command are
+// added where the reason becomes the call's answer.
 template <class T>
-T read_unsigned(const Json& v, std::string_view expected) {
+Result<T> read_unsigned(const Json& v, std::string_view expected) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
     if (n > std::numeric_limits<T>::max())
-      throw Reason{fmt::format("invalid value: integer `{}`, expected {}", n, expected)};
+      return Error{fmt::format("invalid value: integer `{}`, expected {}", n, expected)};
     return static_cast<T>(n);
   }
-  if (v.is_number_integer()) {  // negative
-    throw Reason{fmt::format("invalid value: integer `{}`, expected {}", v.get<std::int64_t>(), expected)};
-  }
-  throw Reason{invalid_type(v, expected)};
+  if (v.is_number_integer())  // negative
+    return Error{fmt::format("invalid value: integer `{}`, expected {}", v.get<std::int64_t>(), expected)};
+  return Error{invalid_type(v, expected)};
 }
 
-std::string read_string(const Json& v, Nul nul = Nul::Allowed) {
-  if (!v.is_string()) throw Reason{invalid_type(v, "a string")};
+Result<std::string> read_string(const Json& v, Nul nul = Nul::Allowed) {
+  if (!v.is_string()) return Error{invalid_type(v, "a string")};
   // The value itself is not repeated: it may be a secret.
   if (nul == Nul::Refused && v.get_ref<const std::string&>().find('\0') != std::string::npos)
-    throw Reason{"invalid value: a string with a NUL byte, expected a string without NUL bytes"};
+    return Error{"invalid value: a string with a NUL byte, expected a string without NUL bytes"};
   return v.get<std::string>();
 }
 
-bool read_bool(const Json& v) {
-  if (!v.is_boolean()) throw Reason{invalid_type(v, "a boolean")};
+Result<bool> read_bool(const Json& v) {
+  if (!v.is_boolean()) return Error{invalid_type(v, "a boolean")};
   return v.get<bool>();
 }
 
-const Json& read_array(const Json& v) {
-  if (!v.is_array()) throw Reason{invalid_type(v, "a sequence")};
-  return v;
+// Every element read by `read`; the first element that fails is the list's reason.
+template <class T, class F>
+Result<std::vector<T>> read_list(const Json& v, F&& read) {
+  if (!v.is_array()) return Error{invalid_type(v, "a sequence")};
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (const auto& e : v) {
+    Result<T> one = read(e);
+    if (!one) return one.error();
+    out.push_back(std::move(*one));
+  }
+  return out;
 }
 
 std::string key_pointer(std::string_view key) { return "/" + std::string(key); }
@@ -113,94 +119,78 @@ const Json* command_arg_lookup(const Invocation& inv, std::string_view key, bool
 
 AppHandle command_arg_app_handle(const Invocation& inv) { return inv.app(); }
 
-// Runs a reader over a required or optional member, wrapping its reason.
-template <class F>
-auto with_key(const Invocation& inv, std::string_view key, F&& f) {
-  try {
-    return f();
-  } catch (const Reason& r) {
-    inv.fail(key, r.text);
-  }
+// A reader's value, or the call fails with its reason under the key.
+template <class T>
+T or_fail(const Invocation& inv, std::string_view key, Result<T> r) {
+  if (!r) inv.fail(key, r.error().text);
+  return std::move(*r);
 }
 
 std::string command_arg_string(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_string(*v, nul); });
+  return or_fail(inv, key, read_string(*v, nul));
 }
 
 std::optional<std::string> command_arg_optional_string(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, false);
   if (!v) return std::nullopt;
-  return with_key(inv, key, [&] { return read_string(*v, nul); });
+  return or_fail(inv, key, read_string(*v, nul));
 }
 
 bool command_arg_bool(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_bool(*v); });
+  return or_fail(inv, key, read_bool(*v));
 }
 
 std::optional<bool> command_arg_optional_bool(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, false);
   if (!v) return std::nullopt;
-  return with_key(inv, key, [&] { return read_bool(*v); });
+  return or_fail(inv, key, read_bool(*v));
 }
 
 std::uint16_t command_arg_u16(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_unsigned<std::uint16_t>(*v, "u16"); });
+  return or_fail(inv, key, read_unsigned<std::uint16_t>(*v, "u16"));
 }
 
 std::uint32_t command_arg_u32(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_unsigned<std::uint32_t>(*v, "u32"); });
+  return or_fail(inv, key, read_unsigned<std::uint32_t>(*v, "u32"));
 }
 
 std::optional<std::uint32_t> command_arg_optional_u32(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, false);
   if (!v) return std::nullopt;
-  return with_key(inv, key, [&] { return read_unsigned<std::uint32_t>(*v, "u32"); });
+  return or_fail(inv, key, read_unsigned<std::uint32_t>(*v, "u32"));
 }
 
 std::uint64_t read_u64_arg(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] { return read_unsigned<std::uint64_t>(*v, "u64"); });
+  return or_fail(inv, key, read_unsigned<std::uint64_t>(*v, "u64"));
 }
 
 std::vector<std::uint16_t> read_ports_arg(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] {
-    std::vector<std::uint16_t> out;
-    for (const auto& e : read_array(*v)) out.push_back(read_unsigned<std::uint16_t>(e, "u16"));
-    return out;
-  });
+  return or_fail(inv, key, read_list<std::uint16_t>(*v, [](const Json& e) {
+                   return read_unsigned<std::uint16_t>(e, "u16");
+                 }));
 }
 
 std::vector<std::string> command_arg_string_list(const Invocation& inv, std::string_view key, Nul nul) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] {
-    std::vector<std::string> out;
-    for (const auto& e : read_array(*v)) out.push_back(read_string(e, nul));
-    return out;
-  });
+  return or_fail(inv, key, read_list<std::string>(*v, [&](const Json& e) { return read_string(e, nul); }));
 }
 
 std::vector<std::uint8_t> command_arg_bytes(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] {
-    std::vector<std::uint8_t> out;
-    out.reserve(v->is_array() ? v->size() : 0);
-    for (const auto& e : read_array(*v)) out.push_back(read_unsigned<std::uint8_t>(e, "u8"));
-    return out;
-  });
+  return or_fail(inv, key, read_list<std::uint8_t>(*v, [](const Json& e) {
+                   return read_unsigned<std::uint8_t>(e, "u8");
+                 }));
 }
 
 std::vector<Json> command_arg_list(const Invocation& inv, std::string_view key) {
   const Json* v = command_arg_lookup(inv, key, true);
-  return with_key(inv, key, [&] {
-    std::vector<Json> out;
-    for (const auto& e : read_array(*v)) out.push_back(e);
-    return out;
-  });
+  return or_fail(inv, key, read_list<Json>(*v, [](const Json& e) { return Result<Json>(e); }));
 }
 
 RecordReader record_from_value(const Invocation& inv, std::string_view key, const Json& value,
@@ -234,60 +224,46 @@ const Json* RecordReader::field(std::string_view name, bool required) {
   return v;
 }
 
-#define VX_FIELD(expr)        \
-  try {                       \
-    return expr;              \
-  } catch (const Reason& r) { \
-    inv_.fail(key_, r.text);  \
-  }
-
 std::string RecordReader::string(std::string_view f, Nul nul) {
   const Json* v = field(f, true);
-  VX_FIELD(read_string(*v, nul));
+  return or_fail(inv_, key_, read_string(*v, nul));
 }
 std::optional<std::string> RecordReader::optional_string(std::string_view f, Nul nul) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  VX_FIELD(std::optional<std::string>(read_string(*v, nul)));
+  return or_fail(inv_, key_, read_string(*v, nul));
 }
 bool RecordReader::boolean(std::string_view f) {
   const Json* v = field(f, true);
-  VX_FIELD(read_bool(*v));
+  return or_fail(inv_, key_, read_bool(*v));
 }
 std::optional<bool> RecordReader::optional_bool(std::string_view f) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  VX_FIELD(std::optional<bool>(read_bool(*v)));
+  return or_fail(inv_, key_, read_bool(*v));
 }
 std::uint16_t RecordReader::u16(std::string_view f) {
   const Json* v = field(f, true);
-  VX_FIELD(read_unsigned<std::uint16_t>(*v, "u16"));
+  return or_fail(inv_, key_, read_unsigned<std::uint16_t>(*v, "u16"));
 }
 std::uint32_t RecordReader::u32(std::string_view f) {
   const Json* v = field(f, true);
-  VX_FIELD(read_unsigned<std::uint32_t>(*v, "u32"));
+  return or_fail(inv_, key_, read_unsigned<std::uint32_t>(*v, "u32"));
 }
 std::optional<std::uint32_t> RecordReader::optional_u32(std::string_view f) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  VX_FIELD(std::optional<std::uint32_t>(read_unsigned<std::uint32_t>(*v, "u32")));
+  return or_fail(inv_, key_, read_unsigned<std::uint32_t>(*v, "u32"));
 }
 std::optional<std::uint8_t> RecordReader::optional_u8(std::string_view f) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  VX_FIELD(std::optional<std::uint8_t>(read_unsigned<std::uint8_t>(*v, "u8")));
+  return or_fail(inv_, key_, read_unsigned<std::uint8_t>(*v, "u8"));
 }
 std::optional<std::vector<std::string>> RecordReader::optional_string_list(std::string_view f, Nul nul) {
   const Json* v = field(f, false);
   if (!v) return std::nullopt;
-  try {
-    std::vector<std::string> out;
-    for (const auto& e : read_array(*v)) out.push_back(read_string(e, nul));
-    return out;
-  } catch (const Reason& r) {
-    inv_.fail(key_, r.text);
-  }
+  return or_fail(inv_, key_, read_list<std::string>(*v, [&](const Json& e) { return read_string(e, nul); }));
 }
-#undef VX_FIELD
 
 }  // namespace vx
