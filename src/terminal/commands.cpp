@@ -98,8 +98,7 @@ Json terminal_forget_hostkey(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   std::string host = command_arg_string(inv, "host");
   std::string fingerprint = command_arg_string(inv, "fingerprint");
-  std::string err = forget_host_key(known_hosts_path(*app), host, fingerprint);
-  if (!err.empty()) throw CommandError(err);
+  value_or_throw(forget_host_key(known_hosts_path(*app), host, fingerprint));
   return nullptr;
 }
 

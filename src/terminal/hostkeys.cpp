@@ -55,27 +55,25 @@ std::optional<Pins> read_store(const fs::path& path) {
   return pins;
 }
 
-// Writes the store through its temporary sibling; the error text or "".
-std::string write_store(const fs::path& path, const Pins& pins) {
+// Writes the store through its temporary sibling.
+Result<void> write_store(const fs::path& path, const Pins& pins) {
   Json obj = Json::object();
-  for (auto& [k, v] : pins) obj[k] = v;
-  std::string text;
-  try {
-    text = obj.dump(2);
-  } catch (const std::exception& e) {
-    return e.what();
+  for (auto& [k, v] : pins) {
+    // Writing JSON refuses text that is not UTF-8; say so instead.
+    if (!is_valid_utf8(k) || !is_valid_utf8(v)) return Error{"A host name or key is not valid UTF-8"};
+    obj[k] = v;
   }
+  std::string text = obj.dump(2);
   std::error_code ec;
   if (path.has_parent_path()) {
     // A data directory made here is private, as the vault makes it.
     if (fs::create_directories(path.parent_path(), ec)) ::chmod(path.parent_path().c_str(), 0700);
-    if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+    if (ec) return os_failure(ec.value());
   }
   SaveOptions secret;
   secret.mode = 0600;
   secret.exact_mode = true;
-  if (auto saved = save_file_atomically(path.string(), text, secret); !saved) return saved.error().text;
-  return "";
+  return save_file_atomically(path.string(), text, secret);
 }
 
 // The event that tells the pane what was decided about the key.
@@ -145,20 +143,21 @@ HostKeyTrust check_host_key(const PaneEmitter* em, const fs::path& store, const 
     return emit_hostkey(em, HostKeyTrust::Changed, label, fingerprint, {{"expected", it->second}});
   }
   (*pins)[label] = fingerprint;
-  std::string err = write_store(store, *pins);
-  if (!err.empty()) return emit_hostkey(em, HostKeyTrust::PinFailed, label, fingerprint, {{"message", err}});
+  if (auto saved = write_store(store, *pins); !saved)
+    return emit_hostkey(em, HostKeyTrust::PinFailed, label, fingerprint, {{"message", saved.error().text}});
   return emit_hostkey(em, HostKeyTrust::New, label, fingerprint);
 }
 
-std::string forget_host_key(const fs::path& store, const std::string& label, const std::string& fingerprint) {
+Result<void> forget_host_key(const fs::path& store, const std::string& label,
+                             const std::string& fingerprint) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
-  if (!pins) return "The store of trusted host keys is unreadable";
+  if (!pins) return Error{"The store of trusted host keys is unreadable"};
   auto it = pins->find(label);
-  if (it == pins->end()) return "";
+  if (it == pins->end()) return {};
   // Only the key the user was shown; a pin changed meanwhile stays.
   if (it->second != fingerprint)
-    return fmt::format("The stored key for {} is no longer {}", label, fingerprint);
+    return Error{fmt::format("The stored key for {} is no longer {}", label, fingerprint)};
   pins->erase(it);
   return write_store(store, *pins);
 }

@@ -6,6 +6,7 @@
 
 #include "core/app.hpp"
 #include "terminal/session.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -37,8 +38,8 @@ HostKeyTrust check_host_key(const PaneEmitter* em, const std::filesystem::path& 
                             std::string* stored = nullptr);
 
 // Forgets the pin of `label` when it is still `fingerprint`, so the next
-// connection pins what the server offers then. "" or the error text.
-std::string forget_host_key(const std::filesystem::path& store, const std::string& label,
-                            const std::string& fingerprint);
+// connection pins what the server offers then.
+Result<void> forget_host_key(const std::filesystem::path& store, const std::string& label,
+                             const std::string& fingerprint);
 
 }  // namespace vx

@@ -108,14 +108,16 @@ TEST_F(Store, LeftoversOfEarlierWritesDoNotBlockPinning) {
 TEST_F(Store, ForgetKeepsOtherPinsAndLeavesAnUnreadableStoreAlone) {
   ASSERT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
   ASSERT_EQ(check_host_key(&em, store, "r2:22", "SHA256:bbb"), HostKeyTrust::New);
-  EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:aaa"), "");
+  EXPECT_TRUE(forget_host_key(store, "r1:22", "SHA256:aaa"));
   EXPECT_EQ(parse_json(testkit::read_file(store))->value, (Json{{"r2:22", "SHA256:bbb"}}));
   // The stored key is not trusted again without the user's act: the next key is new.
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:ccc"), HostKeyTrust::New);
   EXPECT_EQ(last()["status"], "new");
 
   std::ofstream(store) << "not json";
-  EXPECT_EQ(forget_host_key(store, "r1:22", "SHA256:ccc"), "The store of trusted host keys is unreadable");
+  auto refused = forget_host_key(store, "r1:22", "SHA256:ccc");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "The store of trusted host keys is unreadable");
   EXPECT_EQ(testkit::read_file(store), "not json");
 }
 
