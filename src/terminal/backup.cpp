@@ -51,9 +51,8 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
   SshConn ssh;
   if (auto opened = ssh.open(conn, nullptr, store, kBackupDeadline); !opened)
     return finish(opened.error().text);
-  std::string ignored;
-  if (ssh_authenticate(ssh.get(), conn, false, ignored) != AuthResult::Ok)
-    return finish("Authentication failed");
+  // Whatever the cause, a backup reports the refusal alone.
+  if (!ssh_authenticate(ssh.get(), conn, false)) return finish("Authentication failed");
   conn.secret.reset();
   conn.key_passphrase.reset();
   ssh_channel ch = ssh_channel_new(ssh.get());

@@ -99,15 +99,20 @@ std::string private_key_error_message(bool looks_encrypted, bool passphrase_give
   return fmt::format("Could not read the private key: {}", error);
 }
 
-AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none, std::string& message) {
+namespace {
+Result<void> accepted(int rc) {
+  if (rc == SSH_AUTH_SUCCESS) return {};
+  return Error{"Authentication failed", 0, kAuthRefused};
+}
+}  // namespace
+
+Result<void> ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none) {
   if (conn.auth_kind == "password") {
     SecretText pw(conn.secret ? conn.secret->str() : std::string());
     if (conn.secret) conn.secret->wipe();
-    return ssh_userauth_password(s, nullptr, pw.str().c_str()) == SSH_AUTH_SUCCESS ? AuthResult::Ok
-                                                                                   : AuthResult::Failed;
+    return accepted(ssh_userauth_password(s, nullptr, pw.str().c_str()));
   }
-  if (conn.auth_kind == "none" && allow_none)
-    return ssh_userauth_none(s, nullptr) == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
+  if (conn.auth_kind == "none" && allow_none) return accepted(ssh_userauth_none(s, nullptr));
   if (conn.auth_kind == "key") {
     std::string text = conn.secret ? conn.secret->str() : std::string();
     auto key = decode_private_key(text, conn.key_passphrase);
@@ -116,17 +121,15 @@ AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_non
       bool encrypted = text.find("ENCRYPTED") != std::string::npos ||
                        to_lower_ascii(error).find("encrypt") != std::string::npos;
       bool given = conn.key_passphrase && !conn.key_passphrase->str().empty();
-      message = private_key_error_message(encrypted, given, error);
       secure_zero(text);
-      return AuthResult::KeyUnreadable;
+      return Error{private_key_error_message(encrypted, given, error), 0, kAuthKeyUnreadable};
     }
     secure_zero(text);
     int rc = ssh_userauth_publickey(s, nullptr, *key);
     ssh_key_free(*key);
-    return rc == SSH_AUTH_SUCCESS ? AuthResult::Ok : AuthResult::Failed;
+    return accepted(rc);
   }
-  message = fmt::format("Unknown auth method '{}'", conn.auth_kind);
-  return AuthResult::UnknownMethod;
+  return Error{fmt::format("Unknown auth method '{}'", conn.auth_kind), 0, kAuthUnknownMethod};
 }
 
 }  // namespace vx

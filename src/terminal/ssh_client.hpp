@@ -35,12 +35,13 @@ class SshConn {
   ssh_session s_ = nullptr;
 };
 
-enum class AuthResult { Ok, Failed, KeyUnreadable, UnknownMethod };
+// Why authentication failed, as the Error's kind.
+enum AuthFailure { kAuthRefused = 1, kAuthKeyUnreadable, kAuthUnknownMethod };
 
 // Authenticates as the connection's user. The password copy in `conn` is
-// wiped as soon as it has been copied for the request. `message` receives
-// the user text for KeyUnreadable.
-AuthResult ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none, std::string& message);
+// wiped as soon as it has been copied for the request. A refusal reads
+// "Authentication failed"; an unreadable key or unknown method says why.
+Result<void> ssh_authenticate(ssh_session s, VaultConnection& conn, bool allow_none);
 
 std::string private_key_error_message(bool looks_encrypted, bool passphrase_given, const std::string& error);
 

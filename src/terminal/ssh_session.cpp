@@ -31,15 +31,7 @@ class SshSession : public NetworkSession {
 
   Result<void> connect(const PaneEmitter& em) override {
     if (auto opened = ssh_.open(conn_, &em, store_, kConnectDeadline); !opened) return opened;
-    std::string message;
-    switch (ssh_authenticate(ssh_.get(), conn_, true, message)) {
-      case AuthResult::Ok:
-        break;
-      case AuthResult::Failed:
-        return Error{"Authentication failed"};
-      default:
-        return Error{message};
-    }
+    if (auto authed = ssh_authenticate(ssh_.get(), conn_, true); !authed) return authed;
     channel_ = ssh_channel_new(ssh_.get());
     if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)
       return Error{fmt::format("Could not open channel: {}", ssh_get_error(ssh_.get()))};

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   vx::VaultConnection conn;
   conn.auth_kind = "key";
   conn.secret = vx::SecretText(std::string(std::istreambuf_iterator<char>(f), {}));
-  std::string message;
-  auto r = vx::ssh_authenticate(nullptr, conn, false, message);
-  std::cout << (r == vx::AuthResult::KeyUnreadable ? message : "decoded") << std::flush;
+  auto r = vx::ssh_authenticate(nullptr, conn, false);
+  std::cout << (r.error().kind == vx::kAuthKeyUnreadable ? r.error().text : "decoded") << std::flush;
   return 0;
 }
