@@ -1,8 +1,9 @@
 # Libraries of the field, found once here; areas link the imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-# fmt is linked header-only (fmt::fmt-header-only): Debian 12 ships libfmt9 and
-# Debian 13 libfmt10, so a package linked to either soname installs on one only.
+# fmt is compiled into the programs from its headers (vx_fmt in util/):
+# Debian 12 ships libfmt9 and Debian 13 libfmt10, so a package linked to
+# either soname installs on one only.
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
