@@ -170,6 +170,11 @@ TEST(WifiScan, NoWirelessAnswersEmptyList) {
 // Netlink itself failing is the scan's error, not an empty list: with no
 // descriptor left the generic netlink socket cannot be opened.
 TEST(WifiScan, NetlinkFailureIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens a pipe to check memory while the type
+  // checks run; with no descriptor left it reports a fault that is not one.
+  GTEST_SKIP() << "runs in the build without sanitizers";
+#endif
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
