@@ -229,11 +229,13 @@ TEST_F(Dns, LongAnswers) {
   ASSERT_TRUE(mid.ok) << mid.error;
   EXPECT_EQ(mid.value["records"].size(), 10u);
   EXPECT_EQ(mid.value["resolver"], "127.0.0.1:53 (UDP)");
+  std::string last_value = "19";
+  last_value.append(98, 'b');
   for (Json server : {Json("127.0.0.1"), Json(nullptr)}) {
     Answer big = lookup("big.example.test", "TXT", server);
     ASSERT_TRUE(big.ok) << big.error;
     ASSERT_EQ(big.value["records"].size(), 20u);
-    EXPECT_EQ(big.value["records"][19]["value"], "19" + std::string(98, 'b'));
+    EXPECT_EQ(big.value["records"][19]["value"], last_value);
     EXPECT_EQ(big.value["resolver"], server.is_null() ? "system" : "127.0.0.1:53 (TCP)");
   }
 }
