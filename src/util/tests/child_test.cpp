@@ -267,10 +267,10 @@ TEST(LineReader, SplitsLinesWithinTheBound) {
   std::string many;
   Lines expect;
   for (int i = 0; i < 5000; ++i) {
-    expect.push_back(std::string(static_cast<std::size_t>(i % 37), 'a' + i % 26));
+    expect.emplace_back(static_cast<std::size_t>(i % 37), 'a' + i % 26);
     many += expect.back() + (i % 3 ? "\n" : "\r\n");
   }
-  expect.push_back(std::string(200000, 'z'));
+  expect.emplace_back(200000, 'z');
   many += expect.back() + "\n";
   auto [lines, end] = read_lines(many, 200000);
   EXPECT_EQ(lines, expect);
