@@ -54,10 +54,13 @@ export const remoteCheckTests = [
           .map((k) => localStorage.getItem(k)),
       );
       assert.equal(relayBlobs.length, 2);
-      assert.ok(
-        relayBlobs.every((b) => !b.includes("Sam") && !b.includes("health")),
-        "relay blobs are sealed",
-      );
+      // Base64 of random bytes holds any short word now and then, so the check is on the form
+      // and on the decoded bytes, where a quoted field could only appear in the clear.
+      for (const blob of relayBlobs) {
+        assert.match(blob, /^[A-Za-z0-9+/]+=*$/, "relay blobs are sealed");
+        const bytes = Buffer.from(blob, "base64").toString("latin1");
+        assert.ok(!bytes.includes('"Sam"') && !bytes.includes('"health'), "relay blobs are sealed");
+      }
     },
   },
   {
