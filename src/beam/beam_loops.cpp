@@ -16,6 +16,7 @@
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "core/events.hpp"
+#include "util/deadline.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -31,11 +32,6 @@ int pick(const bool* ready, int n, std::mt19937& rng) {
   for (int k = 0; k < n; ++k)
     if (ready[(start + k) % n]) return (start + k) % n;
   return -1;
-}
-
-int wait_ms(Clock::time_point until) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(0, ms));
 }
 
 // Bytes written to `fd` that the peer has not yet acknowledged.
@@ -73,7 +69,7 @@ bool write_all(int fd, const std::string& data, Clock::time_point deadline, int 
     // the acknowledgements are looked at every 100 ms.
     bool writing = done < data.size();
     pollfd p[2] = {{fd, static_cast<short>(writing ? POLLOUT : 0), 0}, {stop_fd, POLLIN, 0}};
-    int rc = ::poll(p, 2, writing ? wait_ms(until) : std::min(wait_ms(until), 100));
+    int rc = ::poll(p, 2, writing ? poll_ms_until(until) : std::min(poll_ms_until(until), 100));
     if (rc < 0 && errno != EINTR) return false;
     if (rc > 0 && (p[1].revents & POLLIN)) return false;
     if (rc > 0 && (p[0].revents & (POLLERR | POLLHUP))) return false;
@@ -145,7 +141,7 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
       fds.push_back({c.fd, POLLIN, 0});
       wake = std::min(wake, c.deadline);
     }
-    int rc = ::poll(fds.data(), fds.size(), wait_ms(wake));
+    int rc = ::poll(fds.data(), fds.size(), poll_ms_until(wake));
     if (rc < 0 && errno != EINTR) break;
     auto now = Clock::now();
     bool heard = false;

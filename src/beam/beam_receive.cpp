@@ -9,6 +9,7 @@
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
+#include "util/deadline.hpp"
 #include "util/os_error.hpp"
 #include "util/utf8.hpp"
 
@@ -17,11 +18,6 @@ namespace vx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int wait_ms(Clock::time_point until) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(0, ms));
-}
 
 }  // namespace
 
@@ -48,7 +44,7 @@ Result<std::string> beam_receive(int fd, const std::string& where, Clock::time_p
     if (errno == EINTR) continue;
     if (errno != EAGAIN) return read_failed(errno);
     pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, wait_ms(deadline)) == 0) return timed_out();
+    if (::poll(&p, 1, poll_ms_until(deadline)) == 0) return timed_out();
   }
 
   // Reads what is there into `to` (at most `want` bytes); false at the end
@@ -66,7 +62,7 @@ Result<std::string> beam_receive(int fd, const std::string& where, Clock::time_p
       if (begun && (errno == ECONNRESET || errno == EPIPE)) return false;
       if (errno != EAGAIN) return read_failed(errno);
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, wait_ms(deadline)) == 0) return timed_out();
+      if (::poll(&p, 1, poll_ms_until(deadline)) == 0) return timed_out();
     }
   };
 

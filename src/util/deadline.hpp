@@ -9,6 +9,12 @@
 
 namespace vx {
 
+// Milliseconds from now until `until`, for poll(); 0 once passed.
+inline int poll_ms_until(std::chrono::steady_clock::time_point until) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000));
+}
+
 class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
@@ -17,10 +23,7 @@ class Deadline {
   Clock::time_point at() const { return at_; }
   bool passed() const { return Clock::now() >= at_; }
   // Milliseconds left, for poll(); 0 once passed.
-  int left_ms() const {
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(at_ - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000));
-  }
+  int left_ms() const { return poll_ms_until(at_); }
   // The limit as people read it: "15 s".
   std::string limit_text() const {
     return fmt::format("{} s", std::chrono::ceil<std::chrono::seconds>(limit_).count());
