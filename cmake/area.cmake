@@ -12,6 +12,13 @@ function(vx_area name)
   endif()
 endfunction()
 
+# Test bodies are large and macro-made; optimised builds compile them at -Og,
+# about half the time of -O2 for the biggest. The code under test keeps the
+# build's level: it lives in the areas' libraries.
+function(vx_test_compile_options target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>")
+endfunction()
+
 # vx_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 #   A GoogleTest executable; every test runs under CTest with the given labels
 #   ("unit" tests also run under the sanitizers; "netns" tests need root).
@@ -19,6 +26,8 @@ function(vx_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vx_testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  vx_test_compile_options(${name})
+  set_target_properties(${name} PROPERTIES VX_TEST_PROGRAM ON)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -80,26 +89,32 @@ function(vx_fuzz name)
   endif()
 endfunction()
 
-# One precompiled header for the includes nearly every file pulls in (the
-# JSON library alone is about 100k preprocessed lines), built twice (for
-# libraries and for programs, whose code models differ) and reused by every
-# C++ target once the whole tree is configured. gcc only; fuzz builds
-# compile without it. Off by default under ccache, which skips such
-# compiles unless its sloppiness settings allow them.
-set(vx_pch_default ON)
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(vx_pch_default OFF)
-endif()
-option(VX_PCH "Precompile the heaviest shared headers" ${vx_pch_default})
+# Precompiled headers for the includes nearly every file pulls in (the JSON
+# library alone is about 100k preprocessed lines; GoogleTest's headers half
+# that again): one for libraries, one for programs (their code models
+# differ), one for test programs, each reused by every C++ target of its
+# kind once the whole tree is configured. gcc only; fuzz builds compile
+# without them. Under ccache the compiles stay cacheable: the launcher is
+# given the sloppiness ccache needs for them.
+option(VX_PCH "Precompile the heaviest shared headers" ON)
 if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+  endif()
   set(vx_pch_headers <nlohmann/json.hpp> <functional> <memory> <mutex> <string> <vector>)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/holder.cpp CONTENT "int main() { return 0; }\n")
   add_library(vx_pch STATIC ${PROJECT_BINARY_DIR}/pch/holder.cpp)
   add_executable(vx_pch_exe ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+  add_executable(vx_pch_test ${PROJECT_BINARY_DIR}/pch/holder.cpp)
   foreach(t vx_pch vx_pch_exe)
     target_link_libraries(${t} PRIVATE nlohmann_json::nlohmann_json)
     target_precompile_headers(${t} PRIVATE ${vx_pch_headers})
   endforeach()
+  target_link_libraries(vx_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+  target_precompile_headers(vx_pch_test PRIVATE ${vx_pch_headers} <gtest/gtest.h> <gmock/gmock.h>)
+  vx_test_compile_options(vx_pch_test)
 
   function(vx_apply_pch dir)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -113,10 +128,13 @@ if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
       endif()
       get_target_property(type ${t} TYPE)
       get_target_property(srcs ${t} SOURCES)
+      get_target_property(is_test ${t} VX_TEST_PROGRAM)
       if(NOT srcs MATCHES "\\.cpp(;|$)")
         continue()
       endif()
-      if(type STREQUAL "EXECUTABLE")
+      if(is_test)
+        target_precompile_headers(${t} REUSE_FROM vx_pch_test)
+      elseif(type STREQUAL "EXECUTABLE")
         target_precompile_headers(${t} REUSE_FROM vx_pch_exe)
       elseif(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
         target_precompile_headers(${t} REUSE_FROM vx_pch)
