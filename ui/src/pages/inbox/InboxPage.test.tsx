@@ -52,13 +52,15 @@ describe("inbox page", () => {
     await user.click(create);
 
     const link = (await within(dialog).findByTestId("check-link")).textContent!;
+    // The QR code is drawn asynchronously: wait for it before the slow key derivation below,
+    // so its update cannot land while nothing waits for the screen.
+    expect(await within(dialog).findByRole("img", { name: "Scan to start the check" })).toBeInTheDocument();
     const session = parseCheckLink(link)!;
     const filed = await RelayClient.getRequest(session.id, session.key);
     // blank target traces the default; an over-long note is filed as typed
     expect(filed).toMatchObject({ battery: [{ kind: "mtr", target: "1.1.1.1" }] });
     expect((filed as { note: string }).note).toHaveLength(501);
     expect(filed).not.toHaveProperty("from");
-    expect(await within(dialog).findByRole("img", { name: "Scan to start the check" })).toBeInTheDocument();
     expect(within(dialog).getByRole("note")).toHaveTextContent("xuqa-relay");
 
     await user.click(within(dialog).getByRole("button", { name: /new request/i }));
