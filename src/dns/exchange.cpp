@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "dns/wire_check.hpp"
+#include "util/deadline.hpp"
 #include "util/fd.hpp"
 #include "util/os_error.hpp"
 #include "util/tcp.hpp"
@@ -36,11 +37,6 @@ std::uint16_t random_id() {
     id = static_cast<std::uint16_t>(Clock::now().time_since_epoch().count());
   }
   return id;
-}
-
-int wait_ms(Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
 }
 
 struct Outcome {
@@ -75,7 +71,7 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
   // the socket is always ready and the poll alone would never time out.
   while (Clock::now() < deadline) {
     pollfd p{fd.get(), POLLIN, 0};
-    int rc = ::poll(&p, 1, wait_ms(deadline));
+    int rc = ::poll(&p, 1, poll_ms_until(deadline));
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) return out;  // the wait is over
     ssize_t n = ::recv(fd.get(), buf.data(), buf.size(), MSG_DONTWAIT);
@@ -97,7 +93,7 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
 bool wait_for(int fd, short events, Clock::time_point deadline) {
   for (;;) {
     pollfd p{fd, events, 0};
-    int rc = ::poll(&p, 1, wait_ms(deadline));
+    int rc = ::poll(&p, 1, poll_ms_until(deadline));
     if (rc < 0 && errno == EINTR) continue;
     return rc > 0;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 
+#include "util/deadline.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -118,18 +119,15 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
     }
     if (inflight.empty()) continue;
 
-    auto now = Clock::now();
     auto nearest = inflight.front().deadline;
     fds.clear();
     for (const auto& a : inflight) {
       fds.push_back({a.fd, POLLOUT, 0});
       nearest = std::min(nearest, a.deadline);
     }
-    // Round up so that a sub-millisecond remainder still waits a little.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count();
-    int rc = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
+    int rc = ::poll(fds.data(), fds.size(), poll_ms_until(nearest));
     if (rc < 0 && errno != EINTR) return fail(errno);
-    now = Clock::now();
+    auto now = Clock::now();
     std::vector<Attempt> still;
     for (std::size_t i = 0; i < inflight.size(); ++i) {
       const Attempt& a = inflight[i];

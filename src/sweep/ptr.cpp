@@ -8,6 +8,7 @@
 #include <random>
 
 #include "sweep/sweep_parts.hpp"
+#include "util/deadline.hpp"
 
 // Last: its C headers redefine `bool` for C++ code that follows.
 #include <ldns/ldns.h>
@@ -132,8 +133,7 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
       fds.push_back({q.fd, POLLIN, 0});
       nearest = std::min(nearest, q.deadline);
     }
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-    int rc = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
+    int rc = ::poll(fds.data(), fds.size(), poll_ms_until(nearest));
     auto now = Clock::now();
     std::vector<Query> still;
     for (std::size_t i = 0; i < live.size(); ++i) {

@@ -9,7 +9,8 @@
 
 namespace vx {
 
-// Milliseconds from now until `until`, for poll(); 0 once passed.
+// Milliseconds from now until `until`, for poll(); 0 once passed. Rounded
+// up, so a remainder below a millisecond still waits instead of spinning.
 inline int poll_ms_until(std::chrono::steady_clock::time_point until) {
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000));
