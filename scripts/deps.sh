@@ -42,7 +42,7 @@ APP_PKGS=(
 TEST_PKGS=(
   libgtest-dev libgmock-dev
   clang clang-format libclang-rt-dev nftables socat procps psmisc
-  xvfb xauth dbus-x11 chromium
+  xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
   python3-argon2 python3-cryptography
