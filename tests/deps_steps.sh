@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 bin="$t/bin"; mkdir -p "$bin"
 # Only these commands exist: whatever would touch the system is recorded.
 for c in grep xargs basename cat; do ln -s "$(command -v "$c")" "$bin/$c"; done
-stub() { printf '#!%s\n%s\n' "$BASH" "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
+stub() { printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
 for c in apt-get sh chmod rm systemctl update-rc.d sudo; do
   stub "$c" "echo \"$c \$*\" >>\"$t/ran\""
 done
