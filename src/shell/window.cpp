@@ -72,6 +72,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 // Room kept for the window manager's title bar and borders before they are
 // known; once the window is shown its real frame is measured.
 constexpr Size kDecorationAllowance{8, 40};
+Size first_minimum;  // the minimum size given to the new window
 
 GdkMonitor* monitor_for_new_window(GdkDisplay* display) {
   // A centred window opens on the monitor under the pointer.
@@ -108,7 +109,7 @@ gboolean on_first_frame(GtkWidget* win, GdkEvent*, gpointer) {
   Size inner;
   gtk_window_get_size(GTK_WINDOW(win), &inner.width, &inner.height);
   Size decorations{frame.width - inner.width, frame.height - inner.height};
-  FirstSize fit = fit_first_size(inner, inner, {area.width, area.height}, decorations);
+  FirstSize fit = fit_first_size(inner, first_minimum, {area.width, area.height}, decorations);
   if (fit.size == inner) return FALSE;
   GdkGeometry geo{};
   geo.min_width = fit.minimum.width;
@@ -212,6 +213,7 @@ void create_main_window() {
   geo.min_width = first.minimum.width;
   geo.min_height = first.minimum.height;
   gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  first_minimum = first.minimum;
   g_signal_connect(win, "configure-event", G_CALLBACK(on_first_frame), nullptr);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
