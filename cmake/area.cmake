@@ -22,8 +22,15 @@ endfunction()
 # vx_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 #   A GoogleTest executable; every test runs under CTest with the given labels
 #   ("unit" tests also run under the sanitizers; "netns" tests need root).
+#   Without VX_BUILD_TESTS the name is an empty placeholder outside the build,
+#   so an area's lines about its test program (dependencies, definitions)
+#   still apply.
 function(vx_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT VX_BUILD_TESTS)
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/pch/placeholder.c)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vx_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   vx_test_compile_options(${name})
@@ -41,6 +48,10 @@ function(vx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+if(NOT VX_BUILD_TESTS)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/placeholder.c CONTENT "typedef int vx_placeholder;\n")
+endif()
 
 # Writes the table of area registration functions and builds vx_commands,
 # which every program (window, command host, test hosts) links.
@@ -107,14 +118,16 @@ if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/holder.cpp CONTENT "int main() { return 0; }\n")
   add_library(vx_pch STATIC ${PROJECT_BINARY_DIR}/pch/holder.cpp)
   add_executable(vx_pch_exe ${PROJECT_BINARY_DIR}/pch/holder.cpp)
-  add_executable(vx_pch_test ${PROJECT_BINARY_DIR}/pch/holder.cpp)
   foreach(t vx_pch vx_pch_exe)
     target_link_libraries(${t} PRIVATE nlohmann_json::nlohmann_json)
     target_precompile_headers(${t} PRIVATE ${vx_pch_headers})
   endforeach()
-  target_link_libraries(vx_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
-  target_precompile_headers(vx_pch_test PRIVATE ${vx_pch_headers} <gtest/gtest.h> <gmock/gmock.h>)
-  vx_test_compile_options(vx_pch_test)
+  if(VX_BUILD_TESTS)
+    add_executable(vx_pch_test ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+    target_link_libraries(vx_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+    target_precompile_headers(vx_pch_test PRIVATE ${vx_pch_headers} <gtest/gtest.h> <gmock/gmock.h>)
+    vx_test_compile_options(vx_pch_test)
+  endif()
 
   function(vx_apply_pch dir)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

@@ -6,7 +6,9 @@ find_package(Threads REQUIRED)
 # either soname installs on one only.
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(GTest REQUIRED)
+if(VX_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 find_package(OpenSSL 3 REQUIRED)
 
 # Standalone Asio is header-only.

@@ -29,18 +29,20 @@ policy_rc_d_restore() {
 
 APP_PKGS=(
   build-essential cmake ninja-build pkg-config
-  libasio-dev nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev
+  libasio-dev nlohmann-json3-dev libfmt-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libssl-dev libargon2-dev
   libsqlite3-dev libssh-dev libcurl4-openssl-dev libldns-dev libmaxminddb-dev
   libsnmp-dev libpcap-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
   pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk python3
   desktop-file-utils xdg-utils nodejs npm
+  ca-certificates
 )
 # libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
 # Debian 13), so the fuzzing runtime always matches the installed compiler.
 TEST_PKGS=(
+  libgtest-dev libgmock-dev
   clang clang-format libclang-rt-dev nftables socat procps psmisc
-  xvfb xauth dbus-x11 chromium
+  xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl
   python3-argon2 python3-cryptography
@@ -70,6 +72,12 @@ fi
 clean=(); for p in "${missing[@]}"; do [ -n "$p" ] && clean+=("$p"); done
 [ ${#clean[@]} -gt 0 ] || exit 0
 
+# Nothing is done when the packages cannot be installed at all.
+if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+  echo "deps.sh: these packages are missing: ${clean[*]}" >&2
+  echo "deps.sh: sudo is not installed; run this command as root, or install sudo and allow this user to use it." >&2
+  exit 1
+fi
 echo "Installing: ${clean[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
@@ -79,18 +87,27 @@ $SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
 
 [ $tests -eq 1 ] || exit 0
 # Each server this run brought: off at boot, stopped, and masked so that no
-# socket or D-Bus activation starts it either. Works without a running systemd.
+# socket or D-Bus activation starts it either; a server with only an init
+# script is disabled through it. Works without a running systemd. The text
+# says what was done to each.
 for p in "${SERVER_PKGS[@]}"; do
   [[ " ${clean[*]} " == *" $p "* ]] || continue
+  masked=(); unmasked=(); disabled=()
   units=$(dpkg -L "$p" 2>/dev/null | grep -E '^/(usr/)?lib/systemd/system/[^/]+\.(service|socket)$' | xargs -r -n1 basename || true)
   for u in $units; do
     $SUDO systemctl stop "$u" >/dev/null 2>&1 || true
     $SUDO systemctl disable "$u" >/dev/null 2>&1 || true
-    $SUDO systemctl mask "$u" >/dev/null 2>&1 || true
+    if $SUDO systemctl mask "$u" >/dev/null 2>&1; then masked+=("$u"); else unmasked+=("$u"); fi
   done
   for s in $(dpkg -L "$p" 2>/dev/null | grep -E '^/etc/init\.d/' | xargs -r -n1 basename || true); do
-    $SUDO update-rc.d "$s" disable >/dev/null 2>&1 || true
+    if $SUDO update-rc.d "$s" disable >/dev/null 2>&1; then disabled+=("$s"); fi
     $SUDO /etc/init.d/"$s" stop >/dev/null 2>&1 || true
   done
-  echo "deps.sh: $p is installed for the tests only; its service is disabled and masked (systemctl unmask to use it)."
+  did=()
+  [ ${#masked[@]} -eq 0 ] || did+=("service ${masked[*]} stopped, disabled and masked (systemctl unmask to use it)")
+  [ ${#unmasked[@]} -eq 0 ] || did+=("service ${unmasked[*]} could not be masked")
+  [ ${#disabled[@]} -eq 0 ] || did+=("init script ${disabled[*]} stopped and disabled through update-rc.d (update-rc.d <name> enable to use it)")
+  [ ${#did[@]} -gt 0 ] || did+=("it has no service unit or init script to disable")
+  msg="${did[0]}"; for d in "${did[@]:1}"; do msg+="; $d"; done
+  echo "deps.sh: $p is installed for the tests only: $msg."
 done

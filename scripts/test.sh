@@ -53,10 +53,10 @@ fi
 # Test builds read the test hosts' endpoints and keys from the environment;
 # the start and package commands build without that. A compiler warning
 # fails either build.
-run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON
+run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON
 echo "=== hardening: flags of the built programs"
 if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
-run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
+run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"

@@ -7,6 +7,7 @@
 #include "assets/resolve.hpp"
 #include "event_batch.hpp"
 #include "shell.hpp"
+#include "window_fit.hpp"
 
 namespace vx::shell {
 
@@ -66,6 +67,57 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 #else
   (void)view;
 #endif
+}
+
+// Room kept for the window manager's title bar and borders before they are
+// known; once the window is shown its real frame is measured.
+constexpr Size kDecorationAllowance{8, 40};
+Size first_minimum;  // the minimum size given to the new window
+
+GdkMonitor* monitor_for_new_window(GdkDisplay* display) {
+  // A centred window opens on the monitor under the pointer.
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer) {
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y)) return m;
+  }
+  if (GdkMonitor* m = gdk_display_get_primary_monitor(display)) return m;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+Size work_area(GdkMonitor* monitor) {
+  if (!monitor) return {};
+  GdkRectangle r{};
+  gdk_monitor_get_workarea(monitor, &r);
+  return {r.width, r.height};
+}
+
+// Once, when the window manager has framed the new window: where the frame
+// does not fit the work area the window shrinks to fit and moves into it.
+// Later sizes are the user's.
+gboolean on_first_frame(GtkWidget* win, GdkEvent*, gpointer) {
+  GdkWindow* gw = gtk_widget_get_window(win);
+  if (!gw || !gtk_widget_get_mapped(win)) return FALSE;
+  g_signal_handlers_disconnect_by_func(win, reinterpret_cast<gpointer>(on_first_frame), nullptr);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(win), gw);
+  if (!monitor) return FALSE;
+  GdkRectangle area{}, frame{};
+  gdk_monitor_get_workarea(monitor, &area);
+  gdk_window_get_frame_extents(gw, &frame);
+  Size inner;
+  gtk_window_get_size(GTK_WINDOW(win), &inner.width, &inner.height);
+  Size decorations{frame.width - inner.width, frame.height - inner.height};
+  FirstSize fit = fit_first_size(inner, first_minimum, {area.width, area.height}, decorations);
+  if (fit.size == inner) return FALSE;
+  GdkGeometry geo{};
+  geo.min_width = fit.minimum.width;
+  geo.min_height = fit.minimum.height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  gtk_window_resize(GTK_WINDOW(win), fit.size.width, fit.size.height);
+  gtk_window_move(GTK_WINDOW(win), area.x, area.y);
+  return FALSE;
 }
 
 }  // namespace
@@ -151,12 +203,18 @@ void create_main_window() {
   gtk_widget_show_all(bar);
   int bar_height = 0;
   gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
-  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(w.width),
-                              static_cast<int>(w.height) + bar_height);
+  // The configured size where the screen's work area holds it, else smaller.
+  FirstSize first =
+      fit_first_size({static_cast<int>(w.width), static_cast<int>(w.height) + bar_height},
+                     {static_cast<int>(w.min_width), static_cast<int>(w.min_height) + bar_height},
+                     work_area(monitor_for_new_window(gtk_widget_get_display(win))), kDecorationAllowance);
+  gtk_window_set_default_size(GTK_WINDOW(win), first.size.width, first.size.height);
   GdkGeometry geo{};
-  geo.min_width = static_cast<int>(w.min_width);
-  geo.min_height = static_cast<int>(w.min_height) + bar_height;
+  geo.min_width = first.minimum.width;
+  geo.min_height = first.minimum.height;
   gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &geo, GDK_HINT_MIN_SIZE);
+  first_minimum = first.minimum;
+  g_signal_connect(win, "configure-event", G_CALLBACK(on_first_frame), nullptr);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
   install_close_guard(s.window);

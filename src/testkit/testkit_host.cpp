@@ -1,6 +1,7 @@
 #include "testkit/testkit_host.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,6 +56,19 @@ void NetNs::must(const std::string& line) const {
 std::string built_program(const std::string& name) { return binary_path("bin/" + name); }
 
 std::string cmdhost_path() { return built_program("vextorin-cmdhost"); }
+
+ProgramCopies::ProgramCopies(const std::vector<std::string>& names) : dir_(make_temp_dir("vx-bin")) {
+  if (dir_.empty()) throw std::runtime_error("cannot make a folder for the programs' copies");
+  namespace fs = std::filesystem;
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& name : names) fs::copy_file(built_program(name), path(name));
+}
+
+ProgramCopies::~ProgramCopies() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
 
 CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) {
   std::vector<std::string> argv = std::move(prefix);

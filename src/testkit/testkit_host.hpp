@@ -80,4 +80,20 @@ class CmdHost {
 std::string built_program(const std::string& name);
 std::string cmdhost_path();
 
+// Copies of this build's programs, for tests that run them as another user:
+// the checkout may lie under a folder only its owner enters (/root). The
+// copies sit in a fresh folder every user can reach, removed with the object.
+class ProgramCopies {
+ public:
+  explicit ProgramCopies(const std::vector<std::string>& names);
+  ~ProgramCopies();
+  ProgramCopies(const ProgramCopies&) = delete;
+  ProgramCopies& operator=(const ProgramCopies&) = delete;
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
 }  // namespace vx::testkit

@@ -92,6 +92,21 @@ Error failure(HttpsFailure kind, std::string text, int os_error = 0) {
   return Error{std::move(text), os_error, static_cast<int>(kind)};
 }
 
+// Minimal and container systems often lack the certificate store, which
+// libcurl only recommends: the text names the file and the package.
+std::optional<Error> certificate_store_missing(const HttpsRequest& request) {
+  std::string store = request.ca_file;
+  if (store.empty()) {
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    if (!v || v->age < CURLVERSION_SEVENTH || !v->cainfo) return std::nullopt;
+    store = v->cainfo;
+  }
+  return failure(
+      HttpsFailure::CertificateStore,
+      fmt::format("The certificate store {} is missing or unreadable: install the ca-certificates package",
+                  store));
+}
+
 }  // namespace
 
 Result<HttpsResponse> https_get(const HttpsRequest& request) {
@@ -181,6 +196,8 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
       return failure(HttpsFailure::Connect, std::move(text), static_cast<int>(os_errno));
     }
     if (rc == CURLE_COULDNT_RESOLVE_HOST) return failure(HttpsFailure::Connect, std::move(text));
+    if (rc == CURLE_SSL_CACERT_BADFILE)
+      if (auto missing = certificate_store_missing(request)) return *missing;
     return failure(HttpsFailure::Transfer, std::move(text));
   }
   CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.response.status);

@@ -48,13 +48,14 @@ struct HttpsResponse {
 // The kind of an https_get Error; its code is the errno of a failed connect
 // or write, else 0, and its text the transport's own words.
 enum class HttpsFailure {
-  Setup = 1,  // the client could not be made or an option was refused
-  NotHttps,   // the URL is not an https one
-  TooLarge,   // the body is over max_bytes
-  TimedOut,   // the deadline, the connect limit or the stall limit passed
-  Connect,    // the host could not be resolved or reached
-  Write,      // writing the file failed
-  Transfer,   // anything else: TLS, protocol
+  Setup = 1,         // the client could not be made or an option was refused
+  NotHttps,          // the URL is not an https one
+  TooLarge,          // the body is over max_bytes
+  TimedOut,          // the deadline, the connect limit or the stall limit passed
+  Connect,           // the host could not be resolved or reached
+  Write,             // writing the file failed
+  Transfer,          // anything else: TLS, protocol
+  CertificateStore,  // the trust anchors' file is missing or unreadable
 };
 
 inline HttpsFailure https_failure(const Error& e) { return static_cast<HttpsFailure>(e.kind); }

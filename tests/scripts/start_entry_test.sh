@@ -5,8 +5,32 @@
 #   start_entry_test.sh <source dir>
 set -uo pipefail
 src="$1"
-t="$(mktemp -d)"; trap 'rm -rf "$t"' EXIT
+# With a display and no session bus, xdg-mime's desktop probe starts one
+# that outlives it: run with a display to see that none is left.
+if [ -z "${DISPLAY:-}" ] && [ -z "${VX_ENTRY_UNDER_XVFB:-}" ] && command -v xvfb-run >/dev/null; then
+  VX_ENTRY_UNDER_XVFB=1 exec xvfb-run -a -s "-nolisten tcp" bash "$0" "$@"
+fi
+t="$(mktemp -d)"
+# Every process this test starts carries the mark; none may outlive it.
+export VX_ENTRY_TEST_MARK="$t"
+left_behind() {
+  local p e env=()
+  for p in /proc/[0-9]*; do
+    { mapfile -d '' env <"$p/environ"; } 2>/dev/null || continue
+    for e in "${env[@]}"; do
+      [ "$e" = "VX_ENTRY_TEST_MARK=$t" ] && { printf '%s ' "${p#/proc/}"; break; }
+    done
+  done
+}
+cleanup() {
+  local pids; pids="$(left_behind)"
+  [ -z "$pids" ] || kill $pids 2>/dev/null
+  rm -rf "$t"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# A session bus address that leads nowhere: nothing is autolaunched.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$t/no-session-bus"
 export HOME="$t/home" XDG_DATA_HOME="$t/home/data" XDG_CONFIG_HOME="$t/home/config" XDG_DATA_DIRS="$t/system"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$HOME" "$t/system/applications" "$t/build/bin"
@@ -50,4 +74,6 @@ grep -q 'no X server listens' <<<"$out" || fail "no reason given: $out"
 out="$(check WAYLAND_DISPLAY=wayland-9)" && fail "a Wayland name without a socket was taken for one"
 python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$t/rt/wayland-9"
 check WAYLAND_DISPLAY=wayland-9 >/dev/null || fail "a Wayland socket was not taken for a display"
+pids="$(left_behind)"
+[ -z "$pids" ] || fail "left running: $(for p in $pids; do tr '\0' ' ' </proc/$p/cmdline; echo; done)"
 echo "start entry ok"

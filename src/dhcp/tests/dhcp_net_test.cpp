@@ -93,9 +93,13 @@ TEST(DhcpProbeNet, OneAndTwoServers) {
 TEST(DhcpProbeNet, NoPermissionNamesTheFix) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-dhcpu");
+  testkit::ProgramCopies bin({"vextorin-cmdhost", "vextorin-capture"});
   std::vector<std::string> prefix = ns.exec_prefix();
-  for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                        "--bounding-set=-all"})
+  // The appended path of the built host becomes $0 and is ignored.
+  for (const std::string& a :
+       {std::string("setpriv"), std::string("--reuid=65534"), std::string("--regid=65534"),
+        std::string("--clear-groups"), std::string("--inh-caps=-all"), std::string("--bounding-set=-all"),
+        std::string("sh"), std::string("-c"), "exec " + bin.path("vextorin-cmdhost")})
     prefix.push_back(a);
   testkit::CmdHost host(prefix, {"XDG_DATA_HOME=/tmp"});
   auto a = host.call("dhcp_probe", Json{{"timeoutMs", 500}});
@@ -113,16 +117,9 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   DhcpLan lan;
   lan.add_server(1);
-  std::string bin = testkit::make_temp_dir("vx-dhcp-bin");
-  struct Remove {
-    std::string dir;
-    ~Remove() { fs::remove_all(dir); }
-  } remove{bin};
-  fs::path built = fs::path(testkit::cmdhost_path()).parent_path();
-  for (const char* name : {"vextorin-cmdhost", "vextorin-capture"})
-    fs::copy_file(built / name, fs::path(bin) / name);
-  fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+  // Copies: the checkout may be out of an ordinary user's reach.
+  testkit::ProgramCopies copies({"vextorin-cmdhost", "vextorin-capture"});
+  const std::string& bin = copies.dir();
   auto as_nobody = [&](const std::string& program) {
     std::vector<std::string> prefix = lan.client.exec_prefix();
     // The appended path of the built host becomes $0 and is ignored.
@@ -132,7 +129,7 @@ TEST(DhcpProbeNet, OrdinaryUserThroughTheCaptureProgram) {
   };
 
   {
-    testkit::CmdHost plain(as_nobody(testkit::cmdhost_path()), {"XDG_DATA_HOME=/tmp"});
+    testkit::CmdHost plain(as_nobody(bin + "/vextorin-cmdhost"), {"XDG_DATA_HOME=/tmp"});
     auto a = plain.call("dhcp_probe", Json{{"timeoutMs", 500}});
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(a.error.rfind(

@@ -142,10 +142,14 @@ TEST_F(Capture, RealLldpSender) {
 }
 
 TEST_F(Capture, WithoutCapturePrivilege) {
+  testkit::ProgramCopies bin({"vextorin-cmdhost", "vextorin-capture"});
   std::vector<std::string> prefix = ns->exec_prefix();
-  for (const char* a : {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"})
+  // The built host's path, appended by CmdHost, becomes $0 and is ignored.
+  for (const std::string& a : {std::string("setpriv"), std::string("--reuid=nobody"),
+                               std::string("--regid=nogroup"), std::string("--clear-groups"),
+                               std::string("sh"), std::string("-c"), "exec " + bin.path("vextorin-cmdhost")})
     prefix.push_back(a);
-  std::string path = testkit::binary_path("bin") + ":" + std::getenv("PATH");
+  std::string path = bin.dir() + ":" + std::getenv("PATH");
   testkit::CmdHost user(prefix, {"PATH=" + path, "XDG_DATA_HOME=/tmp"});
   ASSERT_TRUE(user.call("start_discovery", Json{{"interface", "vB"}}).ok);
   ASSERT_TRUE(user.events().wait_for_count("discovery://error", 1, 10s));

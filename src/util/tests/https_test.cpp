@@ -1,8 +1,14 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "util/fd.hpp"
 #include "util/https.hpp"
@@ -22,6 +28,17 @@ std::uint16_t closed_port(UniqueFd& holder) {
       ::getsockname(holder.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
     return 0;
   return ntohs(a.sin_port);
+}
+
+// A loopback port that takes connections (the kernel's backlog) and never
+// answers: the client gets as far as its TLS set-up.
+std::uint16_t silent_port(UniqueFd& holder) {
+  std::uint16_t port = closed_port(holder);
+  return port && ::listen(holder.get(), 4) == 0 ? port : 0;
+}
+
+std::string store_text(const std::string& file) {
+  return "The certificate store " + file + " is missing or unreadable: install the ca-certificates package";
 }
 
 }  // namespace
@@ -70,4 +87,64 @@ TEST(Https, RefusedConnectionCarriesTheSystemError) {
   // The phases the exchange got through, and none after.
   EXPECT_TRUE(phases.lookup_ms);
   EXPECT_FALSE(phases.connect_ms || phases.tls_ms || phases.first_byte_ms);
+}
+
+TEST(Https, MissingCertificateStoreIsNamed) {
+  UniqueFd holder;
+  std::uint16_t port = silent_port(holder);
+  ASSERT_NE(port, 0);
+  HttpsRequest r;
+  r.url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  r.max_bytes = 1024;
+  r.ca_file = "/nonexistent/vx-test-ca.pem";
+  Deadline d(std::chrono::seconds(10));
+  r.deadline = &d;
+  auto res = https_get(r);
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(https_failure(res.error()), HttpsFailure::CertificateStore) << res.error().text;
+  EXPECT_EQ(res.error().text, store_text(r.ca_file));
+}
+
+// The system's store, as on a machine without the ca-certificates package:
+// its folder is hidden under an empty one in a mount namespace of a child.
+TEST(Https, MissingSystemCertificateStoreIsNamed) {
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  if (!v || v->age < CURLVERSION_SEVENTH || !v->cainfo)
+    GTEST_SKIP() << "libcurl has no default certificate file";
+  const std::string store = v->cainfo;
+  const std::string folder = std::filesystem::path(store).parent_path();
+  UniqueFd holder;
+  std::uint16_t port = silent_port(holder);
+  ASSERT_NE(port, 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      out = "skip";
+    } else {
+      HttpsRequest r;
+      r.url = "https://127.0.0.1:" + std::to_string(port) + "/";
+      r.max_bytes = 1024;
+      Deadline d(std::chrono::seconds(10));
+      r.deadline = &d;
+      auto res = https_get(r);
+      out = res.ok() ? "answered" : res.error().text;
+    }
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (got == "skip") GTEST_SKIP() << "hiding " << folder << " needs a mount namespace (root)";
+  EXPECT_EQ(got, store_text(store));
 }

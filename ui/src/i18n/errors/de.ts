@@ -139,6 +139,7 @@ export default {
     updateBusy: "Eine Update-Prüfung oder -Installation läuft bereits",
     updateNotNewer: "Version {{version}} ist nicht neuer als die laufende Version {{running}}",
     updateNoNewer: "Keine neuere Version als {{running}} verfügbar",
+    certificateStoreMissing: "Der Zertifikatsspeicher {{path}} fehlt oder ist nicht lesbar: Installieren Sie das Paket ca-certificates",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "keine Einträge für {{name}} {{type}} gefunden (NXDOMAIN)",
     dnsNoRecords: "keine Einträge für {{name}} {{type}} gefunden",

@@ -143,6 +143,7 @@ export default {
     updateBusy: "An update check or installation is already running",
     updateNotNewer: "Release {{version}} is not newer than the running version {{running}}",
     updateNoNewer: "No newer release than {{running}} is available",
+    certificateStoreMissing: "The certificate store {{path}} is missing or unreadable: install the ca-certificates package",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "no records found for {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "no records found for {{name}} {{type}}",

@@ -139,6 +139,7 @@ export default {
     updateBusy: "Ya hay una comprobación o instalación de actualización en curso",
     updateNotNewer: "La versión {{version}} no es más reciente que la versión en uso {{running}}",
     updateNoNewer: "No hay ninguna versión más reciente que {{running}}",
+    certificateStoreMissing: "El almacén de certificados {{path}} falta o no se puede leer: instale el paquete ca-certificates",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "no se encontraron registros para {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "no se encontraron registros para {{name}} {{type}}",

@@ -140,6 +140,7 @@ export default {
     updateBusy: "Une vérification ou une installation de mise à jour est déjà en cours",
     updateNotNewer: "La version {{version}} n'est pas plus récente que la version en cours {{running}}",
     updateNoNewer: "Aucune version plus récente que {{running}} n'est disponible",
+    certificateStoreMissing: "Le magasin de certificats {{path}} est absent ou illisible : installez le paquet ca-certificates",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "aucun enregistrement trouvé pour {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "aucun enregistrement trouvé pour {{name}} {{type}}",

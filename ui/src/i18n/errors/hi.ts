@@ -135,6 +135,7 @@ export default {
     updateBusy: "एक अपडेट जाँच या इंस्टॉलेशन पहले से चल रहा है",
     updateNotNewer: "रिलीज़ {{version}} चल रहे संस्करण {{running}} से नई नहीं है",
     updateNoNewer: "{{running}} से नई कोई रिलीज़ उपलब्ध नहीं है",
+    certificateStoreMissing: "प्रमाणपत्र भंडार {{path}} मौजूद नहीं है या पढ़ा नहीं जा सकता: ca-certificates पैकेज इंस्टॉल करें",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "{{name}} {{type}} के लिए कोई रिकॉर्ड नहीं मिला (NXDOMAIN)",
     dnsNoRecords: "{{name}} {{type}} के लिए कोई रिकॉर्ड नहीं मिला",

@@ -139,6 +139,7 @@ export default {
     updateBusy: "Un controllo o un'installazione di aggiornamento è già in corso",
     updateNotNewer: "La versione {{version}} non è più recente della versione in uso {{running}}",
     updateNoNewer: "Nessuna versione più recente di {{running}} disponibile",
+    certificateStoreMissing: "L'archivio dei certificati {{path}} manca o non è leggibile: installa il pacchetto ca-certificates",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "nessun record trovato per {{name}} {{type}} (NXDOMAIN)",
     dnsNoRecords: "nessun record trovato per {{name}} {{type}}",

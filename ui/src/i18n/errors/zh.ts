@@ -134,6 +134,7 @@ export default {
     updateBusy: "更新检查或安装已在进行中",
     updateNotNewer: "版本 {{version}} 并不比当前运行的版本 {{running}} 新",
     updateNoNewer: "没有比 {{running}} 更新的版本",
+    certificateStoreMissing: "证书存储 {{path}} 不存在或无法读取：请安装 ca-certificates 软件包",
     // name lookups, SNMP and started programs
     dnsNoRecordsNx: "未找到 {{name}} {{type}} 的记录（NXDOMAIN）",
     dnsNoRecords: "未找到 {{name}} {{type}} 的记录",
