@@ -1,6 +1,7 @@
 #pragma once
 // One front-end call and what a command's code sees of it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct CommandCall {
   WindowRef window;
   std::function<void(Answer)> responder;
   std::shared_ptr<void> prepared;  // what the command's prelude returned
+  // When the call came in: a command's time limits count from here, its
+  // wait for a free thread included.
+  std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
 };
 
 // An argument failure; its text is the complete answer
@@ -52,6 +56,7 @@ class Invocation {
   const std::string& command() const { return call_.name; }
   const AppHandle& app() const { return app_; }
   const CommandCall& call() const { return call_; }
+  std::chrono::steady_clock::time_point asked() const { return call_.asked; }
 
   // The tool's state object, held for the length of the call.
   template <class T>

@@ -7,6 +7,8 @@
 // gives up by itself. Each area (the tool asking) has its own share of those
 // threads, so names one tool cannot resolve never hold up another tool's
 // lookups; a lookup whose caller has left before it started is dropped.
+// Names the hosts file gives are answered from it at once, without a thread,
+// wherever the system reads that file first.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -12,9 +12,10 @@ using Clock = std::chrono::steady_clock;
 // Milliseconds since `start` as a float.
 double elapsed_ms(Clock::time_point start);
 
-// Resolves host:port (first address only; the lookup, too, is bounded by
-// `timeout`), connects within `timeout` and closes at once; the duration of
-// the connect, or nullopt.
+// Resolves host:port and connects to the first of its addresses that
+// answers (see connect_addresses), the lookup and the connect together
+// within `timeout`, and closes at once; the duration of the connect, or
+// nullopt.
 std::optional<double> tcp_connect_ms(const std::string& host, std::uint16_t port,
                                      std::chrono::milliseconds timeout);
 

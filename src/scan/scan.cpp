@@ -36,9 +36,9 @@ std::optional<SockAddr> socket_literal(const std::string& target) {
 
 }  // namespace
 
-Result<SockAddr> resolve_scan_target(const std::string& target) {
+Result<SockAddr> resolve_scan_target(const std::string& target, std::chrono::steady_clock::time_point asked) {
   if (auto lit = socket_literal(target)) return *lit;
-  auto found = lookup_tcp("scan", target, "0", Deadline(kScanLookupLimit));
+  auto found = lookup_tcp("scan", target, "0", Deadline(kScanLookupLimit, asked));
   if (!found && found.error().code == kLookupTimedOut) return found.error();
   if (!found)
     return Error{fmt::format("Could not resolve '{}': {}", target, found.error().text), found.error().code};
@@ -67,7 +67,7 @@ Json port_scan(Invocation& inv) {
   if (ports.size() > kMaxScanPorts)
     throw CommandError(
         fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
-  SockAddr base = value_or_throw(resolve_scan_target(target));
+  SockAddr base = value_or_throw(resolve_scan_target(target, inv.asked()));
   auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
 
   std::vector<std::vector<SockAddr>> chains;

@@ -11,6 +11,7 @@
 #include "core/events.hpp"
 #include "core/runtime.hpp"
 #include "util/base64.hpp"
+#include "util/tcp.hpp"
 
 namespace vx {
 
@@ -149,7 +150,13 @@ struct ConnectJob {
   std::condition_variable cv;
   bool done = false;
   std::optional<std::string> error;
+  bool late_lookup = false;  // the error is the lookup's own deadline
 };
+
+// How long past the deadline the pane waits for the connect to tell that the
+// name never resolved: both deadlines fall together, and the lookup's text
+// says more than a time-out.
+constexpr std::chrono::seconds kLateLookupGrace{1};
 
 enum class ConnectOutcome { Up, Failed, TimedOut, Abandoned };
 
@@ -182,7 +189,10 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
   Runtime::get().spawn_long([session, job, em] {
     auto up = session->connect(em);
     std::lock_guard lk(job->mu);
-    if (!up) job->error = up.error().text;
+    if (!up) {
+      job->error = up.error().text;
+      job->late_lookup = up.error().code == kLookupTimedOut;
+    }
     job->done = true;
     job->cv.notify_all();
   });
@@ -196,15 +206,20 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     }
     if (ended) return ConnectOutcome::Abandoned;
     std::unique_lock lk(job->mu);
-    if (job->cv.wait_for(lk, std::chrono::milliseconds(10), [&] { return job->done; })) {
-      // An outcome that comes once the deadline has passed (the library's
-      // own time-out among them) is the deadline's.
-      if (clock() >= deadline) return ConnectOutcome::TimedOut;
-      if (!job->error) return ConnectOutcome::Up;
+    bool done = job->cv.wait_for(lk, std::chrono::milliseconds(10), [&] { return job->done; });
+    if (clock() >= deadline && !done)
+      done = job->cv.wait_for(lk, kLateLookupGrace, [&] { return job->done; });
+    if (done && job->late_lookup) {
       error = *job->error;
       return ConnectOutcome::Failed;
     }
+    // Any other outcome that comes once the deadline has passed (the
+    // library's own time-out among them) is the deadline's.
     if (clock() >= deadline) return ConnectOutcome::TimedOut;
+    if (!done) continue;
+    if (!job->error) return ConnectOutcome::Up;
+    error = *job->error;
+    return ConnectOutcome::Failed;
   }
 }
 

@@ -1,11 +1,13 @@
 #include "terminal/ssh_client.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "terminal/hostkeys.hpp"
 #include "util/base64.hpp"
 #include "util/byte_reader.hpp"
 #include "util/secret.hpp"
+#include "util/tcp.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -38,6 +40,16 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
       ssh_options_set(s_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
       ssh_options_set(s_, SSH_OPTIONS_USER, conn.username.c_str()) != SSH_OK)
     return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
+  // The program's own connect: one deadline for the lookup and every
+  // address, and its texts. The session owns the socket from here on.
+  auto connected = connect_tcp("terminal", conn.host, std::to_string(conn.port), Deadline(timeout));
+  if (!connected)
+    return Error{fmt::format("Connection failed: {}", connected.error().text), connected.error().code};
+  socket_t fd = connected->release();
+  if (ssh_options_set(s_, SSH_OPTIONS_FD, &fd) != SSH_OK) {
+    ::close(fd);
+    return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
+  }
   if (ssh_connect(s_) != SSH_OK) return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
 
   ssh_key key = nullptr;

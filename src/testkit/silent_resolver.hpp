@@ -39,4 +39,29 @@ class SilentResolverNs {
   bool ready_ = false;
 };
 
+// A network namespace whose hosts file gives one name two loopback
+// addresses, ::1 first, and whose firewall silently drops every TCP segment
+// to ::1: the name's first address never answers, its second (127.0.0.1)
+// does, as on a network where IPv6 is configured but blackholed.
+class DroppedFirstAddressNs {
+ public:
+  static constexpr const char* kName = "dual.vx-test";
+
+  explicit DroppedFirstAddressNs(const std::string& base);
+  ~DroppedFirstAddressNs();
+  DroppedFirstAddressNs(const DroppedFirstAddressNs&) = delete;
+  DroppedFirstAddressNs& operator=(const DroppedFirstAddressNs&) = delete;
+
+  bool ready() const { return ready_; }
+  NetNs& ns() { return ns_; }
+  // As SilentResolverNs::run_test_inside.
+  ::testing::AssertionResult run_test_inside(
+      const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(90)) const;
+
+ private:
+  NetNs ns_;
+  std::string etc_;
+  bool ready_ = false;
+};
+
 }  // namespace vx::testkit

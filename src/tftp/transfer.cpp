@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/events.hpp"
@@ -151,13 +152,7 @@ bool TftpSlot::attach(int fd) {
   std::lock_guard lk(mu_);
   if (end_ != End::Running) return false;
   fd_ = fd;
-  first_send_ = Clock::now();
   return true;
-}
-
-bool TftpSlot::silent_for(std::chrono::milliseconds wait, Clock::time_point now) {
-  std::lock_guard lk(mu_);
-  return !heard_ && first_send_ && now - *first_send_ >= wait;
 }
 
 void TftpSlot::detach() {
@@ -182,13 +177,8 @@ TftpTransfers::Admission TftpTransfers::admit(const sockaddr_storage& client) {
   for (const auto& s : slots_) same += s->address_ == address;
   if (same >= limits_.max_per_address) return {nullptr, kTftpTooManyFromAddress};
   if (slots_.size() >= limits_.max_transfers) {
-    auto now = Clock::now();
-    auto victim = slots_.end();
-    for (auto it = slots_.begin(); it != slots_.end(); ++it)
-      if ((*it)->silent_for(limits_.wait, now)) {
-        victim = it;
-        break;  // kept in order of arrival: the first is the oldest
-      }
+    // Kept in order of arrival: the first unanswered is the oldest.
+    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->heard_; });
     if (victim == slots_.end()) return {nullptr, kTftpBusy};
     (*victim)->finish(TftpSlot::End::Dropped);
     slots_.erase(victim);

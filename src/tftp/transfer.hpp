@@ -62,22 +62,20 @@ class TftpSlot {
  private:
   friend class TftpTransfers;
   void finish(End why);
-  // Sent its first datagram at least `wait` ago and never heard back.
-  bool silent_for(std::chrono::milliseconds wait, std::chrono::steady_clock::time_point now);
   std::mutex mu_;
   int fd_ = -1;
   const std::string address_;
   std::atomic<bool> heard_{false};
   std::atomic<End> end_{End::Running};
-  std::optional<std::chrono::steady_clock::time_point> first_send_;  // under mu_
 };
 
 // The transfers of one server: at most a fixed number at once, and a few per
-// client address. When all places are taken, a new request replaces the
-// oldest transfer whose client has let a whole retransmission interval pass
-// without answering (forged requests cannot keep real clients out); a client
-// that has answered, or is still within its first interval, is never
-// replaced, and the new request is refused instead.
+// client address. A request whose client has not answered yet holds its
+// place only until a new request needs it: when all places are taken, the
+// newcomer replaces the oldest such transfer, so requests from forged
+// addresses, however fast, cannot keep real clients out. A client that has
+// answered is never replaced; when every place has one, the newcomer is
+// refused.
 class TftpTransfers {
  public:
   explicit TftpTransfers(const TftpLimits& limits) : limits_(limits) {}

@@ -20,6 +20,8 @@ class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
   explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), at_(Clock::now() + limit) {}
+  // Counting from `since` (when the work was asked for) rather than now.
+  Deadline(std::chrono::milliseconds limit, Clock::time_point since) : limit_(limit), at_(since + limit) {}
 
   Clock::time_point at() const { return at_; }
   bool passed() const { return Clock::now() >= at_; }

@@ -1,6 +1,8 @@
 #include "util/tcp.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -47,17 +49,76 @@ Result<UniqueFd> connect_address(const sockaddr* addr, socklen_t len, const Dead
   }
 }
 
+namespace {
+
+// Families taken in turn, starting with the resolver's first choice, so a
+// family that does not answer costs one attempt's head start, not every
+// address of it.
+std::vector<const addrinfo*> interleaved(const addrinfo* list) {
+  std::vector<const addrinfo*> first, other;
+  for (const addrinfo* a = list; a; a = a->ai_next)
+    (a->ai_family == list->ai_family ? first : other).push_back(a);
+  std::vector<const addrinfo*> out;
+  for (std::size_t i = 0; i < std::max(first.size(), other.size()); ++i) {
+    if (i < first.size()) out.push_back(first[i]);
+    if (i < other.size()) out.push_back(other[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<UniqueFd> connect_addresses(const addrinfo* list, const Deadline& deadline) {
+  auto order = interleaved(list);
+  std::vector<UniqueFd> pending;
+  std::size_t next = 0;
+  Error last = os_failure(ECONNREFUSED);
+  auto next_start = Deadline::Clock::now();
+  for (;;) {
+    if (deadline.passed()) return Error{"timed out", kConnectTimedOut};
+    // The next address starts when the ones before it have failed, or have
+    // not answered within the head start; they go on meanwhile.
+    if (next < order.size() && (pending.empty() || Deadline::Clock::now() >= next_start)) {
+      const addrinfo* a = order[next++];
+      UniqueFd fd(::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      if (!fd) {
+        last = os_failure(errno);
+        continue;
+      }
+      if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
+      if (errno != EINPROGRESS) {
+        last = os_failure(errno);
+        continue;
+      }
+      pending.push_back(std::move(fd));
+      next_start = Deadline::Clock::now() + kConnectAttemptDelay;
+      continue;
+    }
+    if (pending.empty()) return last;
+    int wait = deadline.left_ms();
+    if (next < order.size()) wait = std::min(wait, poll_ms_until(next_start));
+    std::vector<pollfd> polls;
+    for (const auto& fd : pending) polls.push_back({fd.get(), POLLOUT, 0});
+    int n = ::poll(polls.data(), polls.size(), wait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_failure(errno);
+    for (std::size_t i = polls.size(); i-- > 0;) {
+      if (!polls[i].revents) continue;
+      int err = 0;
+      socklen_t elen = sizeof err;
+      if (::getsockopt(polls[i].fd, SOL_SOCKET, SO_ERROR, &err, &elen) != 0) err = errno;
+      if (err == 0) return std::move(pending[i]);  // the others close as they go
+      last = os_failure(err);
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
 Result<UniqueFd> connect_tcp(const std::string& area, const std::string& host, const std::string& port,
                              const Deadline& deadline) {
   auto found = lookup_tcp(area, host, port, deadline);
   if (!found) return found.error();
-  Error last = os_failure(ECONNREFUSED);
-  for (const addrinfo* a = found->get(); a; a = a->ai_next) {
-    auto fd = connect_address(a->ai_addr, a->ai_addrlen, deadline);
-    if (fd || fd.error().code == kConnectTimedOut) return fd;
-    last = fd.error();
-  }
-  return last;
+  return connect_addresses(found->get(), deadline);
 }
 
 bool is_ip_literal(const std::string& host) {

@@ -2,6 +2,7 @@
 // The program's one TCP connect: the name lookup and every connect attempt
 // count against one deadline, so a resolver that never answers costs no
 // more than a peer that never answers.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,8 +35,17 @@ Result<AddressList> lookup_tcp(const std::string& area, const std::string& host,
 // code kConnectTimedOut.
 Result<UniqueFd> connect_address(const sockaddr* addr, socklen_t len, const Deadline& deadline);
 
-// lookup_tcp, then connect_address to each address in turn until one
-// answers; the last address's error when none does.
+// How long an address has to answer before the next one is tried beside it.
+inline constexpr std::chrono::milliseconds kConnectAttemptDelay{250};
+
+// Connects to the first of `list` that answers, waiting no later than
+// `deadline`: the families take turns, and each address that has not failed
+// or answered within kConnectAttemptDelay gets the next one started beside
+// it, the earlier attempts going on. The last error when every address
+// failed, or code kConnectTimedOut.
+Result<UniqueFd> connect_addresses(const addrinfo* list, const Deadline& deadline);
+
+// lookup_tcp, then connect_addresses, under one deadline.
 Result<UniqueFd> connect_tcp(const std::string& area, const std::string& host, const std::string& port,
                              const Deadline& deadline);
 

@@ -83,7 +83,7 @@ TEST(ResolveNet, HungLookupsTimeOutOnFewThreads) {
 }
 
 // Run inside a namespace whose name server never answers (below).
-TEST(Resolve, DISABLED_StuckNamesOfOneAreaLeaveOthersAlone) {
+TEST(Resolve, DISABLED_StuckNamesLeaveHostsFileNamesAlone) {
   // Fifty names that will never resolve fill the first area's share...
   std::vector<PendingLookup> stuck;
   for (int i = 0; i < 50; ++i)
@@ -93,15 +93,21 @@ TEST(Resolve, DISABLED_StuckNamesOfOneAreaLeaveOthersAlone) {
   auto known = resolve_until("second", testkit::SilentResolverNs::kHostsName, "80", stream_hints(), t0 + 5s);
   EXPECT_TRUE(known.ok()) << known.rc << (known.timed_out ? " (timed out)" : "");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-  // Within the first area, the hosts-file name waits in that area's line.
-  auto same = resolve_until("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints(),
-                            std::chrono::steady_clock::now() + 300ms);
-  EXPECT_TRUE(same.timed_out);
+  // Nor does it wait in the line of the area whose names are stuck.
+  t0 = std::chrono::steady_clock::now();
+  auto same = resolve_until("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints(), t0 + 5s);
+  EXPECT_TRUE(same.ok()) << same.rc << (same.timed_out ? " (timed out)" : "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  // A stuck name waiting in that line still ends by its own limit.
+  t0 = std::chrono::steady_clock::now();
+  auto late = resolve_until("first", "late.vx-test", "80", stream_hints(), t0 + 500ms);
+  EXPECT_TRUE(late.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
 }
 
-TEST(ResolveNet, StuckNamesOfOneAreaLeaveOthersAlone) {
+TEST(ResolveNet, StuckNamesLeaveHostsFileNamesAlone) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
   testkit::SilentResolverNs ns("vx-resolve-areas");
   ASSERT_TRUE(ns.ready());
-  EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_StuckNamesOfOneAreaLeaveOthersAlone"));
+  EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_StuckNamesLeaveHostsFileNamesAlone"));
 }

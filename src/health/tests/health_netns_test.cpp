@@ -1,10 +1,15 @@
 // The health check inside namespaces standing in for the internet: anchors,
 // a DNS server, an HTTPS host with a test CA, and a 1400-byte link.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "health/tcp_connect.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/test_settings.hpp"
@@ -200,4 +205,29 @@ TEST(HealthSilentResolver, EndsWithinTheLookupLimits) {
   EXPECT_EQ(a.value["dnsOk"], false);
   for (auto k : {"dnsMs", "httpDnsMs", "httpConnectMs", "httpTlsMs", "httpTtfbMs"})
     EXPECT_TRUE(a.value[k].is_null()) << k;
+}
+
+// Run inside a namespace where the name's first address never answers (below).
+TEST(HealthDroppedFirstAddress, DISABLED_TcpConnectTriesTheNextAddress) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  auto t0 = std::chrono::steady_clock::now();
+  auto ms = vx::health::tcp_connect_ms(vx::testkit::DroppedFirstAddressNs::kName, ntohs(a.sin_port),
+                                       std::chrono::seconds(3));
+  EXPECT_TRUE(ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  ::close(fd);
+}
+
+TEST(HealthDroppedFirstAddress, TcpConnectTriesTheNextAddress) {
+  if (!vx::testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  vx::testkit::DroppedFirstAddressNs ns("vx-health-dual");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("HealthDroppedFirstAddress.DISABLED_TcpConnectTriesTheNextAddress"));
 }

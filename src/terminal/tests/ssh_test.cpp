@@ -14,6 +14,7 @@
 #include "connect_deadline.hpp"
 #include "sshd.hpp"
 #include "terminal_fixture.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
@@ -364,4 +365,37 @@ TEST_F(SshTest, AFailureAfterTheDeadlineIsTheTimeout) {
     EXPECT_EQ(message, "Connection timed out after 15s");
   }
   ::close(s);
+}
+
+// Run inside a namespace where the name's first address never answers (below).
+TEST_F(SshTest, DISABLED_ConnectsThroughTheNextAddressOfAName) {
+  Json c{{"name", "dev"},     {"protocol", "ssh"},     {"host", testkit::DroppedFirstAddressNs::kName},
+         {"port", sshd.port}, {"username", sshd.user}, {"authKind", "password"}};
+  std::string id = save_connection(c, {{"secret", sshd.password}, {"keyPassphrase", nullptr}});
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(connect(id), "connected");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+}
+
+TEST(SshDroppedFirstAddress, ConnectsThroughTheNextAddressOfAName) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::DroppedFirstAddressNs ns("vx-ssh-dual");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("SshTest.DISABLED_ConnectsThroughTheNextAddressOfAName"));
+}
+
+// Run inside a namespace whose name server never answers (below): the pane
+// tells that the name did not resolve, as every tool does.
+TEST_F(SshTest, DISABLED_ANameThatNeverResolvesSaysSo) {
+  Json c{{"name", "dev"},     {"protocol", "ssh"},     {"host", "silent.vx-test"},
+         {"port", sshd.port}, {"username", sshd.user}, {"authKind", "password"}};
+  std::string id = save_connection(c, {{"secret", sshd.password}, {"keyPassphrase", nullptr}});
+  EXPECT_EQ(connect(id), "Connection failed: Could not resolve silent.vx-test within 15 s");
+}
+
+TEST(SshSilentResolver, ANameThatNeverResolvesSaysSo) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-ssh-dns");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("SshTest.DISABLED_ANameThatNeverResolvesSaysSo"));
 }

@@ -15,6 +15,8 @@
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
+#include "util/fd.hpp"
+#include "util/tcp.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -243,4 +245,49 @@ TEST(TelnetSilentResolver, ConnectEndsAtTheDeadline) {
   testkit::SilentResolverNs ns("vx-telnet-dns");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("TelnetSilentResolver.DISABLED_ConnectEndsAtTheDeadline"));
+}
+
+namespace {
+
+// A listener on 127.0.0.1 that the kernel completes connections for; its port.
+int loopback_listener(UniqueFd& fd) {
+  fd = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd.get(), 8) != 0) return -1;
+  ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+// Run inside a namespace where the name's first address never answers (below).
+TEST(DroppedFirstAddress, DISABLED_TheNextAddressConnectsWellBeforeTheDeadline) {
+  UniqueFd listener;
+  int port = loopback_listener(listener);
+  ASSERT_GT(port, 0);
+  const std::string name = testkit::DroppedFirstAddressNs::kName;
+  auto t0 = std::chrono::steady_clock::now();
+  auto fd = connect_tcp("test", name, std::to_string(port), Deadline(10s));
+  EXPECT_TRUE(fd) << fd.error().text;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+
+  VaultConnection conn;
+  conn.protocol = "telnet";
+  conn.host = name;
+  conn.port = static_cast<std::uint16_t>(port);
+  auto session = make_telnet_session(std::move(conn), AppHandle{});
+  t0 = std::chrono::steady_clock::now();
+  auto up = session->connect(PaneEmitter{});
+  EXPECT_TRUE(up) << up.error().text;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+}
+
+TEST(DroppedFirstAddress, TheNextAddressConnectsWellBeforeTheDeadline) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::DroppedFirstAddressNs ns("vx-telnet-dual");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("DroppedFirstAddress.DISABLED_TheNextAddressConnectsWellBeforeTheDeadline"));
 }

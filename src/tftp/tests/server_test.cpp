@@ -96,11 +96,13 @@ Json event_of(const std::vector<Json>& evs, const std::string& filename, const s
 std::string rrq(const std::string& name) { return "\0\1"s + name + "\0octet\0"s; }
 std::string wrq(const std::string& name) { return "\0\2"s + name + "\0octet\0"s; }
 
-// A download whose first ACK comes `first_ack` late, as a slow device's
-// would; it repeats its last packet when nothing comes, as clients do. The
-// content, or nothing when the transfer failed.
+// A download whose ACK of block `slow_block` comes `delay` late, as a slow
+// device's would; it repeats its last packet when nothing comes, as clients
+// do. `answered` turns true once its first ACK is out. The content, or
+// nothing when the transfer failed.
 std::optional<std::string> slow_download(RawClient& c, int port, const std::string& name,
-                                         std::chrono::milliseconds first_ack) {
+                                         std::chrono::milliseconds delay, std::uint16_t slow_block = 1,
+                                         std::atomic<bool>* answered = nullptr) {
   std::string got, last = rrq(name);
   int tid = 0;
   c.send(port, last);
@@ -124,10 +126,11 @@ std::optional<std::string> slow_download(RawClient& c, int port, const std::stri
     if (!p) return std::nullopt;
     tid = c.last_port;
     auto& d = std::get<TftpData>(*p);
-    if (want == 1) std::this_thread::sleep_for(first_ack);
+    if (want == slow_block) std::this_thread::sleep_for(delay);
     got += d.payload;
     last = build_tftp_ack(want);
     c.send(tid, last);
+    if (answered) *answered = true;
     if (d.payload.size() < 512) return got;
   }
 }
@@ -508,9 +511,8 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
   return std::nullopt;
 }
 
-TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
+TEST_F(TftpServer, FullServerDropsTheOldestClientThatHasNotAnswered) {
   limits.max_transfers = 2;
-  limits.wait = 1s;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
@@ -518,20 +520,9 @@ TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   ASSERT_TRUE(a.recv());
   b.send(port, rrq("f.bin"));
   ASSERT_TRUE(b.recv());
-  int b_tid = b.last_port;
-  // Full, and both clients are still within their first interval: the
-  // newcomer is refused, nobody is dropped.
-  c.send(port, rrq("f.bin"));
-  auto busy = error_for(c);
-  ASSERT_TRUE(busy);
-  EXPECT_NE(c.last_port, port);
-  EXPECT_EQ(busy->code, 0);
-  EXPECT_EQ(busy->message, "server busy, try again later");
-  // b answers late but within its interval; a stays silent past it.
-  std::this_thread::sleep_for(300ms);
-  b.send(b_tid, build_tftp_ack(1));
+  // b answers; a, the oldest, stays silent and gives its place to c at once.
+  b.send(b.last_port, build_tftp_ack(1));
   ASSERT_TRUE(b.recv());
-  std::this_thread::sleep_for(800ms);
   c.send(port, rrq("f.bin"));
   auto first = c.recv();
   ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
@@ -540,18 +531,18 @@ TEST_F(TftpServer, FullServerDropsOnlyClientsSilentForAWholeInterval) {
   // The dropped client is told why, from its transfer's port.
   auto told = error_for(a);
   ASSERT_TRUE(told);
+  EXPECT_NE(a.last_port, port);
   EXPECT_EQ(told->code, 0);
   EXPECT_EQ(told->message, "server busy, try again later");
   auto dropped = event_of(finished(1), "f.bin", "error");
   EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
   EXPECT_TRUE(dropped["peer"].get<std::string>().starts_with("127.0.0.11:"));
-  // Every client answers: nothing may be dropped for a newcomer.
-  std::this_thread::sleep_for(1100ms);
+  // Every client has answered: nothing may be dropped for a newcomer.
   d.send(port, rrq("f.bin"));
-  busy = error_for(d);
+  auto busy = error_for(d);
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->message, "server busy, try again later");
-  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused requests
+  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused request
 }
 
 TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
@@ -815,6 +806,38 @@ TEST_F(TftpServer, DownloadsCompleteUnderAFloodFromOneAddress) {
   }
 }
 
+// Reads and writes from many forged sources, faster than places free by
+// time-out, while tftp-hpa downloads and uploads.
+TEST_F(TftpServer, ClientsAreServedDuringAFloodOfRequestsFromManySources) {
+  write(served / "f.bin", pattern(3000));
+  write(root + "/up.bin", pattern(2000));
+  int port = start(true);
+  std::vector<RawClient> forged;
+  for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.2.0.{}", i).c_str());
+  std::atomic<bool> done{false};
+  std::thread flooder([&] {
+    auto start = std::chrono::steady_clock::now();
+    for (int sent = 0; !done && std::chrono::steady_clock::now() - start < 30s; ++sent) {
+      forged[static_cast<std::size_t>(sent) % forged.size()].send(port,
+                                                                  sent % 2 ? rrq("f.bin") : wrq("flood.bin"));
+      std::this_thread::sleep_until(start + 5ms * (sent + 1));
+    }
+  });
+  // Long enough to fill every place.
+  std::this_thread::sleep_for(700ms);
+  std::string p = std::to_string(port);
+  int get =
+      std::system(("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c get f.bin got.bin").c_str());
+  int put =
+      std::system(("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c put up.bin up.bin").c_str());
+  done = true;
+  flooder.join();
+  EXPECT_EQ(get, 0);
+  EXPECT_EQ(testkit::read_file(root + "/got.bin"), pattern(3000));
+  EXPECT_EQ(put, 0);
+  EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
+}
+
 // A flood of requests nobody acknowledges, for a 64 MiB file, against the
 // command host: its memory stays bounded and a real client is still served.
 TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
@@ -867,9 +890,9 @@ TEST(TftpFlood, UnacknowledgedRequestsKeepMemoryBounded) {
 }
 
 // Requests from many forged addresses fill every place: memory and threads
-// stay bounded, a newcomer is told "busy", and a client that answers, even
-// late, is never dropped for them.
-TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
+// stay bounded, a newcomer still gets a place, and a client that has
+// answered, even if it then stalls, is never dropped for them.
+TEST(TftpFlood, ForgedAddressesNeverKeepOutClientsOrDropAnsweringOnes) {
   std::string root = testkit::make_temp_dir("vx-tftp-forged");
   fs::path served = fs::path(root) / "served";
   fs::create_directories(served);
@@ -894,16 +917,17 @@ TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
     int port = a.value.get<int>();
     RawClient slow("127.0.0.3");
     std::optional<std::string> got;
-    std::thread device([&] { got = slow_download(slow, port, "f.bin", 300ms); });
-    std::this_thread::sleep_for(20ms);
+    std::atomic<bool> answered{false};
+    std::thread device([&] { got = slow_download(slow, port, "f.bin", 300ms, 2, &answered); });
+    for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(10ms);
     // Enough to fill every place.
     flood(forged, port, rrq("f.bin"), 100, rate);
-    // Every place is taken by a client within its first interval.
-    std::optional<TftpPacket> refused;
+    // Every place is taken, nearly all by clients that never answered.
+    std::optional<TftpPacket> served_first;
     RawClient newcomer("127.0.0.4");
-    for (int i = 0; i < 3 && !refused; ++i) {
+    for (int i = 0; i < 3 && !served_first; ++i) {
       newcomer.send(port, rrq("f.bin"));
-      refused = newcomer.recv(1s);
+      served_first = newcomer.recv(1s);
     }
     long threads_max = status("Threads:");
     for (int round = 0; round < 9; ++round) {
@@ -913,10 +937,11 @@ TEST(TftpFlood, ForgedAddressesGetBusyAndAnsweringClientsKeepTheirTransfers) {
     device.join();
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, pattern(3000));
-    ASSERT_TRUE(refused && std::holds_alternative<TftpErrorPacket>(*refused));
-    EXPECT_EQ(std::get<TftpErrorPacket>(*refused).message, "server busy, try again later");
-    // Transfers run on the runtime's bounded pool, never a thread each.
-    EXPECT_LE(threads_max, threads_before + static_cast<long>(Runtime::kMaxLongThreads));
+    ASSERT_TRUE(served_first);
+    EXPECT_TRUE(std::holds_alternative<TftpData>(*served_first));
+    // Transfers run on the runtime's bounded pool, never a thread each (one
+    // more: the task thread that ran the start lingers).
+    EXPECT_LE(threads_max, threads_before + static_cast<long>(Runtime::kMaxLongThreads) + 1);
     EXPECT_LT(status("VmHWM:"), 200L << 10);
   }
   EXPECT_TRUE(host.call("tftp_stop").ok);

@@ -299,3 +299,20 @@ TEST(TlsSilentResolver, InspectionEndsAtItsLimit) {
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("TlsSilentResolver.DISABLED_InspectionEndsAtItsLimit"));
 }
+
+// Run inside a namespace where the name's first address never answers (below).
+TEST_F(TlsServer, DISABLED_ConnectsThroughTheNextAddressOfAName) {
+  serve({});
+  auto t0 = std::chrono::steady_clock::now();
+  Answer a = inspect(testkit::DroppedFirstAddressNs::kName);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["subject"], "CN=device.test");
+}
+
+TEST(TlsDroppedFirstAddress, ConnectsThroughTheNextAddressOfAName) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::DroppedFirstAddressNs ns("vx-tls-dual");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("TlsServer.DISABLED_ConnectsThroughTheNextAddressOfAName"));
+}
