@@ -4,6 +4,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 
 async function startWebhost() {
@@ -46,7 +47,92 @@ async function openFromHost(context, page, host, route) {
   await page.goto(`${host.url}#${route}`);
 }
 
+// A telnet peer that asks the terminal what it is, where its cursor is, its colours and a mode as soon as
+// a client connects, then keeps every byte the client sends (telnet negotiation left out).
+async function startQueryingPeer() {
+  const got = [];
+  const server = createServer((sock) => {
+    sock.write("\x1b[c\x1b[6n\x1b]10;?\x07\x1b]11;?\x1b\\\x1b[?1$pswitch> ");
+    let iac = [];
+    sock.on("data", (buf) => {
+      for (const b of buf) {
+        // IAC sequences: a command with its option, or a subnegotiation up to IAC SE
+        if (iac.length === 0 && b !== 255) {
+          got.push(b);
+          continue;
+        }
+        iac.push(b);
+        if (iac.length === 2 && iac[1] === 255) {
+          got.push(255);
+          iac = [];
+        } else if (iac.length === 2 && iac[1] < 251 && iac[1] !== 250) iac = [];
+        else if (iac.length === 3 && iac[1] >= 251) iac = [];
+        else if (iac[1] === 250 && iac.length > 3 && iac.at(-2) === 255 && b === 240) iac = [];
+      }
+    });
+    sock.on("error", () => undefined);
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  return {
+    port: server.address().port,
+    received: () => Buffer.from(got).toString("latin1"),
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+const invoke = (page, cmd, args) => page.evaluate(([c, a]) => window.__VEXTORIN__.invoke(c, a), [cmd, args]);
+
 export const realBackendTests = [
+  {
+    name: "terminal against the real back end: a pane shown again sends nothing to its session until a key is typed",
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startQueryingPeer();
+      try {
+        await openFromHost(context, page, host, "/settings");
+        await invoke(page, "vault_init", { master: "correct horse battery" });
+        await invoke(page, "save_connection", {
+          connection: { name: "query-peer", protocol: "telnet", host: "127.0.0.1", port: peer.port, username: "", authKind: "password" },
+          secret: null,
+          keyPassphrase: null,
+        });
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        await page.getByRole("button", { name: /query-peer/ }).click();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "switch>" }).waitFor({ timeout: 10_000 });
+        // Queries that arrive live are answered: device attributes, cursor position, two colours, the mode.
+        const until = async (check, what) => {
+          for (let i = 0; i < 100 && !check(peer.received()); i++) await page.waitForTimeout(50);
+          assert.ok(check(peer.received()), `${what}: the peer got ${JSON.stringify(peer.received())}`);
+        };
+        await until((r) => /\x1b\[\?1;2\$y/.test(r), "live answers");
+        const live = peer.received();
+        assert.match(live, /^\x1b\[\?[\d;]+c\x1b\[\d+;\d+R\x1b\]10;rgb:[^\x1b\x07]+(\x1b\\|\x07)\x1b\]11;rgb:/);
+
+        for (let i = 0; i < 3; i++) {
+          await page.evaluate(() => (location.hash = "#/settings"));
+          await page.getByRole("heading", { name: "Appearance" }).waitFor();
+          await page.evaluate(() => (location.hash = "#/terminal"));
+          await rows.filter({ hasText: "switch>" }).waitFor();
+          await page.waitForTimeout(300);
+        }
+        await page.getByRole("button", { name: "Quad grid viewport" }).click();
+        await page.getByRole("button", { name: "Single viewport" }).click();
+        await rows.filter({ hasText: "switch>" }).waitFor();
+        await page.waitForTimeout(500);
+        assert.equal(JSON.stringify(peer.received()), JSON.stringify(live), "a pane shown again sent nothing");
+
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("show ver");
+        await until((r) => r.length >= live.length + 8, "typed text");
+        await page.waitForTimeout(300);
+        assert.equal(JSON.stringify(peer.received().slice(live.length)), JSON.stringify("show ver"));
+      } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
   {
     name: "ping panel against the real back end: 127.0.0.1, count 2, lines stream, then a stop",
     async run({ context, page }) {
