@@ -228,9 +228,12 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
     std::function<void()> end;
   } cases[] = {
       {"disconnect", [&] { ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok); }},
-      {"pane taken over", [&] { ASSERT_TRUE(h->call_json("terminal_connect_serial",
-                                                         {{"paneId", "p"}, {"path", dir + "/missing"}, {"baud", 9600}})
-                                                .ok); }},
+      {"pane taken over",
+       [&] {
+         ASSERT_TRUE(h->call_json("terminal_connect_serial",
+                                  {{"paneId", "p"}, {"path", dir + "/missing"}, {"baud", 9600}})
+                         .ok);
+       }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.how);

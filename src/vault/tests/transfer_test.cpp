@@ -154,7 +154,8 @@ TEST_F(TransferTest, ImportChecksTheSource) {
   fs::path partial = fs::path(root) / "partial.db";
   fs::copy_file(vault(), partial);
   sql(partial, "DELETE FROM meta WHERE key = 'verifier_ct'");
-  EXPECT_EQ(err("import_vault", {{"src", partial.string()}}), partial.string() + " is not a Vextorin vault file");
+  EXPECT_EQ(err("import_vault", {{"src", partial.string()}}),
+            partial.string() + " is not a Vextorin vault file");
   // The header alone, without the vault's other tables.
   fs::path bare = fs::path(root) / "bare.db";
   fs::copy_file(vault(), bare);

@@ -31,10 +31,12 @@ export default {
     softwareUpdatesDescription:
       "Updates kommen als signierte Versionen und werden vor der Installation geprüft — kein Store, kein Installer-Suchen.",
     updateModeLabel: "Update-Modus",
-    updateModeDesc: "Vextorin fragt den Update-Server bei jedem Start und wenn Sie auf {{button}} klicken nach einer neuen Version; die Signatur jeder Version wird vor der Installation verifiziert.",
+    updateModeDesc:
+      "Vextorin fragt den Update-Server bei jedem Start und wenn Sie auf {{button}} klicken nach einer neuen Version; die Signatur jeder Version wird vor der Installation verifiziert.",
     checkBadge: "Beim Start und auf Anfrage",
     checkNowLabel: "Neue Version",
-    checkNowDesc: "Fragt den Update-Server, ob es eine neuere signierte Version gibt; wenn ja, bietet die Schaltfläche an, sie zu installieren.",
+    checkNowDesc:
+      "Fragt den Update-Server, ob es eine neuere signierte Version gibt; wenn ja, bietet die Schaltfläche an, sie zu installieren.",
     aboutTitle: "Über",
     aboutDescription: "Das Multiwerkzeug für Netzwerktechniker. Neue Versionen erscheinen auf vextorin.app.",
     thirdPartyNotices: "Hinweise zu Komponenten Dritter",

@@ -30,7 +30,8 @@ export default {
     softwareUpdatesTitle: "Software updates",
     softwareUpdatesDescription: "Updates arrive as signed releases, verified before install — no store, no installer to hunt for.",
     updateModeLabel: "Update mode",
-    updateModeDesc: "Vextorin asks the update server for a new release at each start and when you click {{button}}; each release's signature is verified before installing.",
+    updateModeDesc:
+      "Vextorin asks the update server for a new release at each start and when you click {{button}}; each release's signature is verified before installing.",
     checkBadge: "At start and on demand",
     checkNowLabel: "New release",
     checkNowDesc: "Asks the update server whether a newer signed release exists; when one does, the button offers to install it.",

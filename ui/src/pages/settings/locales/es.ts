@@ -31,7 +31,8 @@ export default {
     softwareUpdatesDescription:
       "Las actualizaciones llegan como versiones firmadas y verificadas antes de instalarse: sin tienda ni instaladores que buscar.",
     updateModeLabel: "Modo de actualización",
-    updateModeDesc: "Vextorin pregunta al servidor de actualizaciones por una nueva versión en cada inicio y al pulsar {{button}}; la firma de cada versión se verifica antes de instalar.",
+    updateModeDesc:
+      "Vextorin pregunta al servidor de actualizaciones por una nueva versión en cada inicio y al pulsar {{button}}; la firma de cada versión se verifica antes de instalar.",
     checkBadge: "Al iniciar y a petición",
     checkNowLabel: "Nueva versión",
     checkNowDesc: "Pregunta al servidor de actualizaciones si hay una versión firmada más reciente; si la hay, el botón ofrece instalarla.",

@@ -31,10 +31,12 @@ export default {
     softwareUpdatesDescription:
       "Les mises à jour arrivent sous forme de versions signées, vérifiées avant installation — sans boutique ni installeur à chercher.",
     updateModeLabel: "Mode de mise à jour",
-    updateModeDesc: "Vextorin demande au serveur de mises à jour s'il existe une nouvelle version à chaque démarrage et quand vous cliquez sur {{button}} ; la signature de chaque version est contrôlée avant l'installation.",
+    updateModeDesc:
+      "Vextorin demande au serveur de mises à jour s'il existe une nouvelle version à chaque démarrage et quand vous cliquez sur {{button}} ; la signature de chaque version est contrôlée avant l'installation.",
     checkBadge: "Au démarrage et sur demande",
     checkNowLabel: "Nouvelle version",
-    checkNowDesc: "Demande au serveur de mises à jour s'il existe une version signée plus récente ; si c'est le cas, le bouton propose de l'installer.",
+    checkNowDesc:
+      "Demande au serveur de mises à jour s'il existe une version signée plus récente ; si c'est le cas, le bouton propose de l'installer.",
     aboutTitle: "À propos",
     aboutDescription: "L'outil réseau polyvalent de l'ingénieur. Les nouvelles versions sont publiées sur vextorin.app.",
     thirdPartyNotices: "Mentions des composants tiers",
