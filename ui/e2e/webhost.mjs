@@ -1,7 +1,7 @@
 // The real back end: the browser test host serves the built UI and the command channel.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { closeSync, constants, existsSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:net";
@@ -82,7 +82,87 @@ async function startQueryingPeer() {
 
 const invoke = (page, cmd, args) => page.evaluate(([c, a]) => window.__VEXTORIN__.invoke(c, a), [cmd, args]);
 
+// A socat pty pair: the program opens `dev`, the test plays the device on `peer` (non-blocking reads).
+async function startPtyPair() {
+  const dir = mkdtempSync(join(tmpdir(), "vx-e2e-pty-"));
+  const socat = spawn("socat", [`pty,raw,echo=0,link=${dir}/dev`, `pty,raw,echo=0,link=${dir}/peer`], { stdio: "ignore" });
+  for (let i = 0; i < 100 && !(existsSync(`${dir}/dev`) && existsSync(`${dir}/peer`)); i++) await new Promise((r) => setTimeout(r, 50));
+  const fd = openSync(`${dir}/peer`, constants.O_RDWR | constants.O_NONBLOCK | constants.O_NOCTTY);
+  let got = "";
+  const drain = () => {
+    const buf = Buffer.alloc(4096);
+    for (;;) {
+      try {
+        const n = readSync(fd, buf, 0, buf.length, null);
+        if (n <= 0) return;
+        got += buf.toString("latin1", 0, n);
+      } catch {
+        return;
+      }
+    }
+  };
+  return {
+    dev: `${dir}/dev`,
+    send: (text) => writeSync(fd, text),
+    received: () => (drain(), got),
+    stop: () => {
+      closeSync(fd);
+      socat.kill("SIGTERM");
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 export const realBackendTests = [
+  {
+    name: "terminal against the real back end: a serial session outlives a page change and frees its port when it ends",
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const pty = await startPtyPair();
+      try {
+        await openFromHost(context, page, host, "/settings");
+        await invoke(page, "vault_init", { master: "correct horse battery" });
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        const open = async () => {
+          await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Open serial console" }).click();
+          const dialog = page.getByRole("dialog", { name: "Open serial console" });
+          await dialog.getByLabel("Device path").fill(pty.dev);
+          await dialog.getByRole("button", { name: "Open", exact: true }).click();
+        };
+        await open();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        const until = async (check, what) => {
+          for (let i = 0; i < 100 && !check(); i++) await page.waitForTimeout(50);
+          assert.ok(check(), what);
+        };
+        await page.waitForTimeout(500);
+        pty.send("Router>");
+        await rows.filter({ hasText: "Router>" }).waitFor({ timeout: 10_000 });
+
+        await page.evaluate(() => (location.hash = "#/settings"));
+        await page.getByRole("heading", { name: "Appearance" }).waitFor();
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        // The same session, with what it showed; no error, and data flows both ways.
+        await rows.filter({ hasText: "Router>" }).waitFor();
+        pty.send(" en");
+        await rows.filter({ hasText: "Router> en" }).waitFor({ timeout: 10_000 });
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("show");
+        await until(() => pty.received() === "show", `the device got ${JSON.stringify(pty.received())}`);
+        assert.equal(await rows.filter({ hasText: "busy" }).count(), 0);
+
+        // Ended, the port opens again at once.
+        await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Disconnect session" }).click();
+        await open();
+        await page.waitForTimeout(500);
+        pty.send("again>");
+        await rows.filter({ hasText: "again>" }).waitFor({ timeout: 10_000 });
+      } finally {
+        await host.stop();
+        pty.stop();
+      }
+    },
+  },
   {
     name: "terminal against the real back end: a pane shown again sends nothing to its session until a key is typed",
     async run({ context, page }) {
