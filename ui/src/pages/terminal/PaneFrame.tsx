@@ -39,7 +39,8 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
   const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
   const label = pane.serial?.name ?? conn?.name;
-  // A serial pane leads with the device's own name; the whole path is in the tooltip.
+  // A serial pane leads with the device's own name, the whole path in the tooltip; the path beside
+  // the buttons gives way first when room is short.
   const device = pane.serial ? (pane.serial.path.split("/").pop() ?? pane.serial.path) : null;
   const peer = conn ? (conn.username ? `${conn.username}@${conn.host}` : conn.host) : "";
 
@@ -55,7 +56,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
         {pane.serial && device ? (
           <span
-            className="flex min-w-0 font-mono font-semibold"
+            className="flex min-w-[7rem] font-mono font-semibold"
             title={`${pane.serial.path} @ ${pane.serial.baud}`}
             data-testid="serial-device"
           >
@@ -79,7 +80,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           </Badge>
         )}
         {pane.serial ? (
-          <span className="ml-auto flex min-w-0 font-mono text-on-surface-variant" title={pane.serial.path}>
+          <span className="ml-auto flex min-w-0 shrink-[8] font-mono text-on-surface-variant" title={pane.serial.path}>
             <MiddleCut text={pane.serial.path} />
           </span>
         ) : (
