@@ -73,6 +73,12 @@ Error open_refused(int err, const struct stat& st) {
 
 }  // namespace
 
+void release_serial_port(int fd) {
+  // The exclusive mode stays on the tty after close; left set, it keeps
+  // everyone but root out of the port.
+  if (fd >= 0) (void)::ioctl(fd, TIOCNXCL);
+}
+
 Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud) {
   // Only terminal devices: never a regular file, a pipe or another device.
   struct stat st = {};
@@ -83,7 +89,10 @@ Result<UniqueFd> open_serial_port(const std::string& path, std::uint32_t baud) {
   if (!::isatty(fd.get())) return Error{"Not a serial device"};
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd.get(), TIOCEXCL) != 0)
     return Error{"Unable to acquire exclusive lock on serial port"};
-  if (!apply_settings(fd.get(), baud)) return Error{"Settings did not apply correctly"};
+  if (!apply_settings(fd.get(), baud)) {
+    release_serial_port(fd.get());
+    return Error{"Settings did not apply correctly"};
+  }
   ::ioctl(fd.get(), TCFLSH, TCIOFLUSH);
   return fd;
 }

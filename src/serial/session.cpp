@@ -47,6 +47,7 @@ class SerialSession : public NetworkSession {
     }
     if (reader_.valid()) reader_.wait();
     if (writer_.valid()) writer_.wait();
+    release_serial_port(fd_);
     for (int* fd : {&fd_, &read_fd_, &efd_, &stop_fd_}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
@@ -169,13 +170,21 @@ Json terminal_connect_serial(Invocation& inv) {
   auto [sender, receiver] = make_input_channel();
   auto [generation, counter] = take_over_pane(term, pane_id, sender);
   sender.reset();
+  // The record (named by the device path) lets a pane shown again take up
+  // the running session and its kept output instead of opening the port twice.
+  auto record = std::make_shared<TerminalSession>();
+  record->connection_id = path;
+  record->generation = generation;
+  {
+    std::lock_guard lk(term.sessions_mutex);
+    term.sessions[pane_id] = record;
+  }
   auto session = std::make_shared<SerialSession>(path, baud);
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
-  // No session record and no replay buffer for serial panes.
-  Runtime::get().spawn_long([session, rx, em, clock = inv.setting<SerialSettings>().clock]() mutable {
-    run_network_session(std::move(session), std::move(*rx), std::move(em),
-                        std::make_shared<std::atomic<bool>>(false), nullptr, std::move(clock));
+  Runtime::get().spawn_long([session, rx, em, alive = record->alive, replay = record->replay,
+                             clock = inv.setting<SerialSettings>().clock]() mutable {
+    run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay, std::move(clock));
   });
   return nullptr;
 }

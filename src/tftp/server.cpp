@@ -166,6 +166,12 @@ Json tftp_start(Invocation& inv) {
   auto canonical = fs::canonical(dir, ec);
   if (ec)
     throw CommandError(fmt::format("Cannot resolve directory '{}': {}", dir, os_error_text(ec.value())));
+  // Refused here, not one transfer at a time once clients are told "file not found".
+  if (::faccessat(AT_FDCWD, canonical.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+    throw CommandError(fmt::format("Cannot serve {}: this user has no read permission on the folder", dir));
+  if (writable && ::faccessat(AT_FDCWD, canonical.c_str(), W_OK, AT_EACCESS) != 0)
+    throw CommandError(
+        fmt::format("Cannot serve {} for uploads: this user has no write permission on the folder", dir));
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, served.error().text));
 

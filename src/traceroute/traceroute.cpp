@@ -1,12 +1,20 @@
 // Traceroute runs: the system program as a streamed child, one event per hop line.
 #include "traceroute/traceroute.hpp"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <mutex>
+
 #include "core/call.hpp"
 #include "core/events.hpp"
+#include "core/resolve.hpp"
 #include "stream/child_run.hpp"
 #include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
+#include "util/deadline.hpp"
 #include "util/json.hpp"
+#include "util/os_error.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -18,6 +26,52 @@ std::string read_host(Invocation& inv) {
   auto r = command_arg_record(inv, "options", "TracerouteOptions");
   return trim(r.string("host", Nul::Refused));
 }
+
+constexpr std::chrono::seconds kResolveLimit{5};
+constexpr std::size_t kErrorTextLimit = 2048;
+
+// The host as an address: a literal as it stands, a name looked up here
+// within a limit, so the program never waits on a silent name server.
+std::string resolve_host(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* literal = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &literal) == 0) {
+    ::freeaddrinfo(literal);
+    return host;
+  }
+  hints.ai_flags = 0;
+  const Deadline deadline(kResolveLimit);
+  Lookup found = resolve_until("traceroute", host, "0", hints, deadline.at());
+  if (found.timed_out) throw CommandError("Could not resolve " + host + " within " + deadline.limit_text());
+  if (!found.ok()) {
+    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
+    throw CommandError("Could not resolve '" + host + "': " + why);
+  }
+  std::string v6;
+  for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a->ai_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+      return text;  // the program's own first choice
+    }
+    if (a->ai_family == AF_INET6 && v6.empty() &&
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text))
+      v6 = text;
+  }
+  if (v6.empty()) throw CommandError("No addresses found for '" + host + "'");
+  return v6;
+}
+
+// What the program printed on its error output, for a run that ends
+// without a hop: that text is the run's error.
+struct RunErrors {
+  std::mutex mu;
+  std::string text;
+  bool hops = false;
+};
 
 std::shared_ptr<void> start_traceroute_prelude(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
@@ -35,18 +89,41 @@ Json start_traceroute(Invocation& inv) {
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
 
+  std::string address = resolve_host(host);
+
   ChildRunSpec spec;
-  spec.argv = {"traceroute", host};
+  spec.argv = {"traceroute", address};
   spec.path = inv.setting<ProgramPath>().folders;
   spec.start_error_prefix = "Failed to start traceroute: ";
-  spec.on_stdout = [app](const std::string& line) {
+  auto errors = std::make_shared<RunErrors>();
+  spec.on_stdout = [app, errors](const std::string& line) {
     if (!is_valid_utf8(line)) return;
-    if (auto hop = parse_hop_line(line))
+    if (auto hop = parse_hop_line(line)) {
+      {
+        std::lock_guard lk(errors->mu);
+        errors->hops = true;
+      }
       (void)emit_event_value(*app, "traceroute://update", hop_to_json(*hop));
+    }
   };
-  // on_stderr left empty: the error output goes to /dev/null, so a chatty
-  // child can never stall on a full pipe nobody reads.
-  spec.on_natural_end = [app] { (void)emit_empty_event(*app, "traceroute://stopped"); };
+  // Read to the end whatever its size (a chatty child never stalls on a
+  // full pipe); only the first part is kept.
+  spec.on_stderr = [errors](const std::string& line) {
+    std::string t = trim(line);
+    std::lock_guard lk(errors->mu);
+    if (t.empty() || errors->text.size() + t.size() >= kErrorTextLimit || !is_valid_utf8(t)) return;
+    if (!errors->text.empty()) errors->text += "\n";
+    errors->text += t;
+  };
+  spec.on_natural_end = [app, errors] {
+    std::string message;
+    {
+      std::lock_guard lk(errors->mu);
+      if (!errors->hops) message = errors->text;
+    }
+    if (!message.empty()) (void)emit_event_value(*app, "traceroute://error", Json{{"message", message}});
+    (void)emit_empty_event(*app, "traceroute://stopped");
+  };
   value_or_throw(start_child_run(manager.child, token, spec));
   return nullptr;
 }

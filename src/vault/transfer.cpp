@@ -110,15 +110,34 @@ Result<bool> has_vault_tables(const fs::path& path) {
 }  // namespace
 
 // Succeeds when `path` is an SQLite database with the vault's tables and
-// its header. Or "File not found" / "Not a Vextorin vault file".
+// its header. Each refusal names the file and the reason: unreadable (with
+// the system's reason), a folder, not a vault, damaged.
 Result<void> check_vault_file(const fs::path& path) {
+  const std::string shown = path.string();
+  auto unreadable = [&](int err) {
+    return Error{fmt::format("Could not read {}: {}", shown, save_error_text(err)), err};
+  };
+  const Error not_vault{fmt::format("{} is not a Vextorin vault file", shown)};
   struct stat st = {};
-  if (::stat(path.c_str(), &st) != 0) return Error{"File not found"};
-  static const char* kNotVault = "Not a Vextorin vault file";
-  if (!S_ISREG(st.st_mode)) return Error{kNotVault};
-  // A file SQLite cannot read is no vault either.
+  if (::stat(path.c_str(), &st) != 0) return unreadable(errno);
+  if (S_ISDIR(st.st_mode)) return Error{fmt::format("{} is a folder, not a vault file", shown)};
+  if (!S_ISREG(st.st_mode)) return not_vault;
+  // Read by the user itself first: SQLite would call any refusal "not a database".
+  UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.get() < 0) return unreadable(errno);
+  static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  char head[16] = {};
+  ssize_t n = ::read(fd.get(), head, sizeof head);
+  if (n < 0) return unreadable(errno);
+  if (std::string_view(head, static_cast<std::size_t>(n)) != kMagic) return not_vault;
+  const Error damaged{fmt::format("{} is a damaged vault file", shown)};
   auto tables = has_vault_tables(path);
-  if (!tables || !*tables) return Error{kNotVault};
+  if (!tables) return damaged;
+  if (!*tables) return not_vault;
+  auto db = open_db_readonly(path);
+  if (!db) return damaged;
+  auto broken = is_damaged(*db);
+  if (!broken || *broken) return damaged;
   return {};
 }
 

@@ -46,7 +46,7 @@ struct VaultConnection {
 Result<VaultConnection> load_connection_secret(VaultState& state, const std::string& connection_id);
 
 // Succeeds when the file is an SQLite database with the vault's tables and
-// header. Or "File not found" / "Not a Vextorin vault file".
+// header; a refusal names the file and why it is no vault to import.
 Result<void> check_vault_file(const std::filesystem::path& path);
 
 // Drops the unlocked vault, if any (lock, import).

@@ -157,7 +157,7 @@ export const terminalTests = [
     },
   },
   {
-    name: "terminal: the empty pane's chooser connects only on Enter; a typed serial path opens a pane whose header keeps one line",
+    name: "terminal: the empty pane's chooser connects on Enter or a click on an option, not on arrow keys; a typed serial path opens a pane whose header keeps one line and leads with the device",
     async run({ context, page, url }) {
       await installFakeBridge(context, {
         vault_status: { exists: true, unlocked: true },
@@ -204,6 +204,25 @@ export const terminalTests = [
         Math.abs(serialHeight - emptyHeight) <= 1,
         `the serial pane's header is ${serialHeight}px high, an empty one ${emptyHeight}px`,
       );
+      // In the quad layout the header leads with the device's own name, its end in sight too.
+      const device = header("PANE-3").getByTestId("serial-device");
+      assert.equal(await device.getAttribute("title"), `${path} @ 9600`);
+      const box = await header("PANE-3").boundingBox();
+      for (const part of [device.locator("span").first(), device.locator("span").nth(1)]) {
+        const b = await part.boundingBox();
+        assert.ok(
+          b && b.width > 0 && b.x >= box.x && b.x + b.width <= box.x + box.width,
+          `the device name is in sight: ${JSON.stringify([b, box])}`,
+        );
+      }
+      assert.ok((await device.textContent()).startsWith("usb-FTDI"));
+
+      // A click on an option of the open list is a choice: it connects.
+      const other = page.getByRole("region", { name: "PANE-2" }).getByLabel("Choose connection...");
+      await other.click();
+      await other.selectOption(CONN.id);
+      await page.waitForFunction(() => window.__vxCalls.filter((c) => c.cmd === "terminal_connect").length === 2);
+      assert.deepEqual((await connects()).at(-1).args, { paneId: "pane-2", connectionId: CONN.id });
     },
   },
 ];

@@ -1,9 +1,10 @@
 // The real back end: the browser test host serves the built UI and the command channel.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { closeSync, constants, existsSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 
 async function startWebhost() {
@@ -46,7 +47,172 @@ async function openFromHost(context, page, host, route) {
   await page.goto(`${host.url}#${route}`);
 }
 
+// A telnet peer that asks the terminal what it is, where its cursor is, its colours and a mode as soon as
+// a client connects, then keeps every byte the client sends (telnet negotiation left out).
+async function startQueryingPeer() {
+  const got = [];
+  const server = createServer((sock) => {
+    sock.write("\x1b[c\x1b[6n\x1b]10;?\x07\x1b]11;?\x1b\\\x1b[?1$pswitch> ");
+    let iac = [];
+    sock.on("data", (buf) => {
+      for (const b of buf) {
+        // IAC sequences: a command with its option, or a subnegotiation up to IAC SE
+        if (iac.length === 0 && b !== 255) {
+          got.push(b);
+          continue;
+        }
+        iac.push(b);
+        if (iac.length === 2 && iac[1] === 255) {
+          got.push(255);
+          iac = [];
+        } else if (iac.length === 2 && iac[1] < 251 && iac[1] !== 250) iac = [];
+        else if (iac.length === 3 && iac[1] >= 251) iac = [];
+        else if (iac[1] === 250 && iac.length > 3 && iac.at(-2) === 255 && b === 240) iac = [];
+      }
+    });
+    sock.on("error", () => undefined);
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  return {
+    port: server.address().port,
+    received: () => Buffer.from(got).toString("latin1"),
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+const invoke = (page, cmd, args) => page.evaluate(([c, a]) => window.__VEXTORIN__.invoke(c, a), [cmd, args]);
+
+// A socat pty pair: the program opens `dev`, the test plays the device on `peer` (non-blocking reads).
+async function startPtyPair() {
+  const dir = mkdtempSync(join(tmpdir(), "vx-e2e-pty-"));
+  const socat = spawn("socat", [`pty,raw,echo=0,link=${dir}/dev`, `pty,raw,echo=0,link=${dir}/peer`], { stdio: "ignore" });
+  for (let i = 0; i < 100 && !(existsSync(`${dir}/dev`) && existsSync(`${dir}/peer`)); i++) await new Promise((r) => setTimeout(r, 50));
+  const fd = openSync(`${dir}/peer`, constants.O_RDWR | constants.O_NONBLOCK | constants.O_NOCTTY);
+  let got = "";
+  const drain = () => {
+    const buf = Buffer.alloc(4096);
+    for (;;) {
+      try {
+        const n = readSync(fd, buf, 0, buf.length, null);
+        if (n <= 0) return;
+        got += buf.toString("latin1", 0, n);
+      } catch {
+        return;
+      }
+    }
+  };
+  return {
+    dev: `${dir}/dev`,
+    send: (text) => writeSync(fd, text),
+    received: () => (drain(), got),
+    stop: () => {
+      closeSync(fd);
+      socat.kill("SIGTERM");
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 export const realBackendTests = [
+  {
+    name: "terminal against the real back end: a serial session outlives a page change and frees its port when it ends",
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const pty = await startPtyPair();
+      try {
+        await openFromHost(context, page, host, "/settings");
+        await invoke(page, "vault_init", { master: "correct horse battery" });
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        const open = async () => {
+          await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Open serial console" }).click();
+          const dialog = page.getByRole("dialog", { name: "Open serial console" });
+          await dialog.getByLabel("Device path").fill(pty.dev);
+          await dialog.getByRole("button", { name: "Open", exact: true }).click();
+        };
+        await open();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        const until = async (check, what) => {
+          for (let i = 0; i < 100 && !check(); i++) await page.waitForTimeout(50);
+          assert.ok(check(), what);
+        };
+        await page.waitForTimeout(500);
+        pty.send("Router>");
+        await rows.filter({ hasText: "Router>" }).waitFor({ timeout: 10_000 });
+
+        await page.evaluate(() => (location.hash = "#/settings"));
+        await page.getByRole("heading", { name: "Appearance" }).waitFor();
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        // The same session, with what it showed; no error, and data flows both ways.
+        await rows.filter({ hasText: "Router>" }).waitFor();
+        pty.send(" en");
+        await rows.filter({ hasText: "Router> en" }).waitFor({ timeout: 10_000 });
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("show");
+        await until(() => pty.received() === "show", `the device got ${JSON.stringify(pty.received())}`);
+        assert.equal(await rows.filter({ hasText: "busy" }).count(), 0);
+
+        // Ended, the port opens again at once.
+        await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Disconnect session" }).click();
+        await open();
+        await page.waitForTimeout(500);
+        pty.send("again>");
+        await rows.filter({ hasText: "again>" }).waitFor({ timeout: 10_000 });
+      } finally {
+        await host.stop();
+        pty.stop();
+      }
+    },
+  },
+  {
+    name: "terminal against the real back end: a pane shown again sends nothing to its session until a key is typed",
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startQueryingPeer();
+      try {
+        await openFromHost(context, page, host, "/settings");
+        await invoke(page, "vault_init", { master: "correct horse battery" });
+        await invoke(page, "save_connection", {
+          connection: { name: "query-peer", protocol: "telnet", host: "127.0.0.1", port: peer.port, username: "", authKind: "password" },
+          secret: null,
+          keyPassphrase: null,
+        });
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        await page.getByRole("button", { name: /query-peer/ }).click();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "switch>" }).waitFor({ timeout: 10_000 });
+        // Queries that arrive live are answered: device attributes, cursor position, two colours, the mode.
+        const until = async (check, what) => {
+          for (let i = 0; i < 100 && !check(peer.received()); i++) await page.waitForTimeout(50);
+          assert.ok(check(peer.received()), `${what}: the peer got ${JSON.stringify(peer.received())}`);
+        };
+        await until((r) => /\x1b\[\?1;2\$y/.test(r), "live answers");
+        const live = peer.received();
+        assert.match(live, /^\x1b\[\?[\d;]+c\x1b\[\d+;\d+R\x1b\]10;rgb:[^\x1b\x07]+(\x1b\\|\x07)\x1b\]11;rgb:/);
+
+        for (let i = 0; i < 3; i++) {
+          await page.evaluate(() => (location.hash = "#/settings"));
+          await page.getByRole("heading", { name: "Appearance" }).waitFor();
+          await page.evaluate(() => (location.hash = "#/terminal"));
+          await rows.filter({ hasText: "switch>" }).waitFor();
+          await page.waitForTimeout(300);
+        }
+        await page.getByRole("button", { name: "Quad grid viewport" }).click();
+        await page.getByRole("button", { name: "Single viewport" }).click();
+        await rows.filter({ hasText: "switch>" }).waitFor();
+        await page.waitForTimeout(500);
+        assert.equal(JSON.stringify(peer.received()), JSON.stringify(live), "a pane shown again sent nothing");
+
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("show ver");
+        await until((r) => r.length >= live.length + 8, "typed text");
+        await page.waitForTimeout(300);
+        assert.equal(JSON.stringify(peer.received().slice(live.length)), JSON.stringify("show ver"));
+      } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
   {
     name: "ping panel against the real back end: 127.0.0.1, count 2, lines stream, then a stop",
     async run({ context, page }) {

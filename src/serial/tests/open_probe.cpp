@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   auto port = vx::open_serial_port(argv[1], static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   std::cout << (port ? "opened" : port.error().text) << std::flush;
+  if (port) vx::release_serial_port(port->get());
   return 0;
 }

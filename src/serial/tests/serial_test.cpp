@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "serial/settings.hpp"
@@ -101,8 +102,9 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", "en\r" + big}}).ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   EXPECT_EQ(peer_read(big.size() + 3), "en\r" + big);
+  // A pane shown again takes up the running session and what it showed.
   EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value,
-            (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+            (Json{{"connectionId", dir + "/dev"}, {"alive", true}, {"buffer", base64_encode("Router>")}}));
 
   // A second pane is refused while the first holds the port.
   ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
@@ -204,5 +206,49 @@ TEST_F(SerialTest, PermissionDeniedNamesThePortsGroupAndHowToJoinIt) {
     SCOPED_TRACE(c.mode + (" " + c.groups));
     testkit::must(std::string("chmod ") + c.mode + " " + pty);
     EXPECT_EQ(open_as_nobody(c.groups), c.want);
+  }
+}
+
+// However the session ends, the port is left as it was found: an
+// unprivileged user opens it at once, through the program's own open and
+// from a shell.
+TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
+  std::string pty = fs::canonical(dir + "/dev");
+  ::chmod(dir.c_str(), 0755);
+  testkit::must("chmod 666 " + pty);
+  std::string probe = dir + "/open-probe";
+  fs::copy_file(VX_SERIAL_OPEN_PROBE, probe);
+  ::chmod(probe.c_str(), 0755);
+  auto as_nobody = [&](const std::string& cmd) {
+    return testkit::sh("setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd).out;
+  };
+  const std::string port = dir + "/dev";
+  struct {
+    const char* how;
+    std::function<void()> end;
+  } cases[] = {
+      {"disconnect", [&] { ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok); }},
+      {"pane taken over",
+       [&] {
+         ASSERT_TRUE(h->call_json("terminal_connect_serial",
+                                  {{"paneId", "p"}, {"path", dir + "/missing"}, {"baud", 9600}})
+                         .ok);
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    h->sink->clear();
+    ASSERT_TRUE(open("p", port).ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+    EXPECT_EQ(as_nobody(probe + " " + port + " 9600"), "Device or resource busy (os error 16)");
+    c.end();
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+    // The replaced session lets go on its own thread, shortly after.
+    std::string first;
+    for (int i = 0; i < 50 && (first = as_nobody(probe + " " + port + " 9600")) != "opened"; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(first, "opened");
+    EXPECT_EQ(as_nobody(probe + " " + port + " 9600"), "opened");
+    EXPECT_EQ(as_nobody("sh -c 'exec 3<>" + port + " && echo -n opened'"), "opened");
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -47,4 +48,21 @@ TEST(ShellTexts, CountsAndUnknownCodes) {
   EXPECT_STREQ(current_texts().file, "Datei");
   set_shell_language("xx");
   EXPECT_STREQ(current_texts().file, "File");
+}
+
+// The question's buttons each answer to their own Alt key, in every language.
+TEST(ShellTexts, TheQuestionsButtonsHaveDistinctMnemonics) {
+  auto mnemonic = [](const char* label) {
+    const char* at = std::strchr(label, '_');
+    return at && at[1] ? static_cast<char>(std::tolower(static_cast<unsigned char>(at[1]))) : '\0';
+  };
+  for (const char* code : kCodes) {
+    const ShellTexts& t = shell_texts(code);
+    char cancel = mnemonic(t.cancel_button), close = mnemonic(t.close_button), quit = mnemonic(t.quit_button);
+    EXPECT_NE(cancel, '\0') << code;
+    EXPECT_NE(close, '\0') << code;
+    EXPECT_NE(quit, '\0') << code;
+    EXPECT_NE(cancel, close) << code << ": " << t.cancel_button << " / " << t.close_button;
+    EXPECT_NE(cancel, quit) << code << ": " << t.cancel_button << " / " << t.quit_button;
+  }
 }

@@ -947,3 +947,36 @@ TEST(TftpFlood, ForgedAddressesNeverKeepOutClientsOrDropAnsweringOnes) {
   EXPECT_TRUE(host.call("tftp_stop").ok);
   fs::remove_all(root);
 }
+
+// Run as an unprivileged user: a folder it cannot read, or cannot write to
+// for uploads, is refused at the start with the folder and the right named.
+TEST(TftpAsUser, FolderWithoutTheRightIsRefusedAtStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::string root = testkit::make_temp_dir("vx-tftp-user");
+  ::chmod(root.c_str(), 0755);
+  const std::string closed = root + "/closed", shared = root + "/shared";
+  fs::create_directories(closed);
+  fs::create_directories(shared);
+  ::chmod(closed.c_str(), 0700);
+  ::chmod(shared.c_str(), 0755);
+  testkit::CmdHost host({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  struct {
+    std::string dir;
+    bool writable;
+    std::string want;
+  } cases[] = {
+      {closed, false, "Cannot serve " + closed + ": this user has no read permission on the folder"},
+      {closed, true, "Cannot serve " + closed + ": this user has no read permission on the folder"},
+      {shared, true,
+       "Cannot serve " + shared + " for uploads: this user has no write permission on the folder"},
+      {shared, false, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.dir + (c.writable ? " rw" : " r"));
+    Answer a = host.call("tftp_start", Json{{"dir", c.dir}, {"port", 0}, {"writable", c.writable}});
+    EXPECT_EQ(a.error, c.want);
+    EXPECT_EQ(host.call("tftp_status").value["running"], c.want.empty());
+    host.call("tftp_stop");
+  }
+  fs::remove_all(root);
+}

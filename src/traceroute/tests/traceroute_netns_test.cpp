@@ -2,6 +2,7 @@
 // whose resolver is its own loopback: no lookup can leave it.
 #include <gtest/gtest.h>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 
@@ -29,4 +30,18 @@ TEST(Traceroute, RealTracerouteInNamespace) {
   EXPECT_EQ(ups[0].payload["hostname"], "localhost");
   EXPECT_EQ(ups[0].payload["ip"], "127.0.0.1");
   EXPECT_EQ(ups[0].payload["latencies"].size(), 3u);
+}
+
+// A name the name server never answers for: the start answers at the limit
+// with the reason, instead of a run that stops without a word.
+TEST(Traceroute, NameUnansweredWithinTheLimit) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-tr-dns");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  auto t0 = std::chrono::steady_clock::now();
+  Answer a = host.call("start_traceroute", {{"options", {{"host", "stuck.vx-test"}}}});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  EXPECT_EQ(a.error, "Could not resolve stuck.vx-test within 5 s");
+  EXPECT_EQ(host.events().count("traceroute://stopped"), 0u);
 }

@@ -76,10 +76,10 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
        "printf ' 1  gw (10.0.0.1)  1.0 ms\\r\\n\\377 2 bad\\n 2  * * *'\n");
   testkit::Harness h(register_traceroute_commands);
   h.set(fake_first());
-  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h","x":1}})").ok);
+  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"192.0.2.9","x":1}})").ok);
   // Every line is handed on before the end is reported.
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
-  EXPECT_EQ(testkit::read_file(dir + "/argv"), "h\n");
+  EXPECT_EQ(testkit::read_file(dir + "/argv"), "192.0.2.9\n");
   auto ups = h.sink->events("traceroute://update");
   ASSERT_EQ(ups.size(), 2u);
   EXPECT_EQ(dump_json(ups[0].payload), R"({"hop":1,"hostname":"gw","ip":"10.0.0.1","latencies":["1.0 ms"]})");
@@ -95,14 +95,14 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   EXPECT_EQ(h.call("start_traceroute", R"({"options":{"host":" -n"}})").error,
             "Host must not begin with \"-\"");
   EXPECT_FALSE(fs::exists(dir + "/pid"));
-  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"h"}})").ok);
+  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"192.0.2.9"}})").ok);
   ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 5s));
   int pid = std::stoi(testkit::read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
   fake("echo ' 9  next  1.0 ms'\n");
   Json hop{{"hop", 9}, {"hostname", "next"}, {"ip", "next"}, {"latencies", {"1.0 ms"}}};
-  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_traceroute", R"({"options":{"host":"h"}})", hop,
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_traceroute", R"({"options":{"host":"192.0.2.9"}})", hop,
                                            "traceroute://stopped"));
 }
 
@@ -112,11 +112,32 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
   h.set(fake_first());
   for (int i = 0; i < 10; ++i) {
     std::atomic<bool> answered{false};
-    h.call_async("start_traceroute", R"({"options":{"host":"a"}})", [&](Answer) { answered = true; });
+    h.call_async("start_traceroute", R"({"options":{"host":"192.0.2.9"}})", [&](Answer) { answered = true; });
     ASSERT_TRUE(h.call("stop_traceroute").ok);
     ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
   }
   // A child of a start that lost the race must end and be reaped too.
   EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
       << testkit::child_processes().size();
+}
+
+// What the program says on its error output when it traces nothing is the
+// run's error, before the stop; a name is looked up first and the program
+// gets its address.
+TEST_F(FakeTraceroute, ErrorOutputOfARunWithoutHopsIsItsError) {
+  fake("printf '%s\\n' \"$@\" > \"" + dir +
+       "/argv\"\n"
+       "echo 'traceroute to localhost (127.0.0.1), 30 hops max' \n"
+       "echo 'connect: Network is unreachable' >&2\n"
+       "echo '  ' >&2\n"
+       "exit 1\n");
+  testkit::Harness h(register_traceroute_commands);
+  h.set(fake_first());
+  ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":" localhost "}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
+  EXPECT_EQ(testkit::read_file(dir + "/argv"), "127.0.0.1\n");
+  auto errs = h.sink->events("traceroute://error");
+  ASSERT_EQ(errs.size(), 1u);
+  EXPECT_EQ(dump_json(errs[0].payload), R"({"message":"connect: Network is unreachable"})");
+  EXPECT_EQ(h.sink->events().back().name, "traceroute://stopped");
 }

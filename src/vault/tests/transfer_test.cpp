@@ -146,19 +146,31 @@ TEST_F(TransferTest, ImportChecksTheSource) {
   init();
   fs::path text = fs::path(root) / "notes.txt";
   std::ofstream(text) << "hello, not a database";
-  EXPECT_EQ(err("import_vault", {{"src", root + "/none.db"}}), "File not found");
-  EXPECT_EQ(err("import_vault", {{"src", text.string()}}), "Not a Vextorin vault file");
-  EXPECT_EQ(err("import_vault", {{"src", root}}), "Not a Vextorin vault file");
+  const std::string none = root + "/none.db";
+  EXPECT_EQ(err("import_vault", {{"src", none}}), "Could not read " + none + ": No such file or directory");
+  EXPECT_EQ(err("import_vault", {{"src", text.string()}}), text.string() + " is not a Vextorin vault file");
+  EXPECT_EQ(err("import_vault", {{"src", root}}), root + " is a folder, not a vault file");
   // A database with a meta table but without the sealed verifier.
   fs::path partial = fs::path(root) / "partial.db";
   fs::copy_file(vault(), partial);
   sql(partial, "DELETE FROM meta WHERE key = 'verifier_ct'");
-  EXPECT_EQ(err("import_vault", {{"src", partial.string()}}), "Not a Vextorin vault file");
+  EXPECT_EQ(err("import_vault", {{"src", partial.string()}}),
+            partial.string() + " is not a Vextorin vault file");
   // The header alone, without the vault's other tables.
   fs::path bare = fs::path(root) / "bare.db";
   fs::copy_file(vault(), bare);
   sql(bare, "DROP TABLE connections");
-  EXPECT_EQ(err("import_vault", {{"src", bare.string()}}), "Not a Vextorin vault file");
+  EXPECT_EQ(err("import_vault", {{"src", bare.string()}}), bare.string() + " is not a Vextorin vault file");
+  // A vault whose pages after the first were overwritten.
+  fs::path broken = fs::path(root) / "broken.db";
+  fs::copy_file(vault(), broken);
+  {
+    std::string bytes = read_all(broken);
+    ASSERT_GT(bytes.size(), 4096u);
+    for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\x5a';
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  EXPECT_EQ(err("import_vault", {{"src", broken.string()}}), broken.string() + " is a damaged vault file");
   EXPECT_EQ(ok("vault_status")["unlocked"], true);
 }
 

@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "Der Port muss zwischen 1 und 65535 liegen",
     exportIntoVault: "Das Exportziel ist der Tresor selbst",
     noVaultToExport: "Noch kein Tresor zum Exportieren vorhanden",
-    fileNotFound: "Datei nicht gefunden",
-    notVaultFile: "Keine Vextorin-Tresordatei",
     authFailed: "Authentifizierung fehlgeschlagen",
     connectTimedOut: "Zeitüberschreitung der Verbindung nach {{secs}} s",
     connectFailed: "Verbindung fehlgeschlagen: {{detail}}",
@@ -169,5 +167,12 @@ export default {
     timedOutShort: "Zeitüberschreitung",
     notRegularFile: "keine reguläre Datei",
     isDirectory: "Ist ein Verzeichnis",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "{{path}} konnte nicht gelesen werden: {{detail}}",
+    vaultFileIsFolder: "{{path}} ist ein Ordner, keine Tresordatei",
+    vaultFileNotVault: "{{path}} ist keine Vextorin-Tresordatei",
+    vaultFileDamaged: "{{path}} ist eine beschädigte Tresordatei",
+    tftpFolderUnreadable: "{{path}} kann nicht bereitgestellt werden: dieser Benutzer hat kein Leserecht für den Ordner",
+    tftpFolderUnwritable: "{{path}} kann nicht für Uploads bereitgestellt werden: dieser Benutzer hat kein Schreibrecht für den Ordner",
   },
 };

@@ -15,8 +15,6 @@ export default {
     connectionPortRange: "Port must be between 1 and 65535",
     exportIntoVault: "Export destination is the vault itself",
     noVaultToExport: "No vault to export yet",
-    fileNotFound: "File not found",
-    notVaultFile: "Not a Vextorin vault file",
     // terminal sessions and keys
     authFailed: "Authentication failed",
     connectTimedOut: "Connection timed out after {{secs}}s",
@@ -174,5 +172,12 @@ export default {
     timedOutShort: "timed out",
     notRegularFile: "not a regular file",
     isDirectory: "Is a directory",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "Could not read {{path}}: {{detail}}",
+    vaultFileIsFolder: "{{path}} is a folder, not a vault file",
+    vaultFileNotVault: "{{path}} is not a Vextorin vault file",
+    vaultFileDamaged: "{{path}} is a damaged vault file",
+    tftpFolderUnreadable: "Cannot serve {{path}}: this user has no read permission on the folder",
+    tftpFolderUnwritable: "Cannot serve {{path}} for uploads: this user has no write permission on the folder",
   },
 };

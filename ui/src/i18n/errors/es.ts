@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "El puerto debe estar entre 1 y 65535",
     exportIntoVault: "El destino de la exportación es la propia bóveda",
     noVaultToExport: "Aún no hay ninguna bóveda que exportar",
-    fileNotFound: "Archivo no encontrado",
-    notVaultFile: "No es un archivo de bóveda de Vextorin",
     authFailed: "Error de autenticación",
     connectTimedOut: "La conexión agotó el tiempo tras {{secs}} s",
     connectFailed: "Error de conexión: {{detail}}",
@@ -169,5 +167,12 @@ export default {
     timedOutShort: "tiempo agotado",
     notRegularFile: "no es un archivo normal",
     isDirectory: "Es un directorio",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "No se pudo leer {{path}}: {{detail}}",
+    vaultFileIsFolder: "{{path}} es una carpeta, no un archivo de bóveda",
+    vaultFileNotVault: "{{path}} no es un archivo de bóveda de Vextorin",
+    vaultFileDamaged: "{{path}} es un archivo de bóveda dañado",
+    tftpFolderUnreadable: "No se puede servir {{path}}: este usuario no tiene permiso de lectura en la carpeta",
+    tftpFolderUnwritable: "No se puede servir {{path}} para subidas: este usuario no tiene permiso de escritura en la carpeta",
   },
 };

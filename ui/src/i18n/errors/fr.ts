@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "Le port doit être compris entre 1 et 65535",
     exportIntoVault: "La destination de l'export est le coffre lui-même",
     noVaultToExport: "Aucun coffre à exporter pour l'instant",
-    fileNotFound: "Fichier introuvable",
-    notVaultFile: "Ce n'est pas un fichier de coffre Vextorin",
     authFailed: "Échec de l'authentification",
     connectTimedOut: "Délai de connexion dépassé après {{secs}} s",
     connectFailed: "Échec de la connexion : {{detail}}",
@@ -170,5 +168,12 @@ export default {
     timedOutShort: "délai dépassé",
     notRegularFile: "pas un fichier ordinaire",
     isDirectory: "Est un répertoire",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "Impossible de lire {{path}} : {{detail}}",
+    vaultFileIsFolder: "{{path}} est un dossier, pas un fichier de coffre",
+    vaultFileNotVault: "{{path}} n'est pas un fichier de coffre Vextorin",
+    vaultFileDamaged: "{{path}} est un fichier de coffre endommagé",
+    tftpFolderUnreadable: "Impossible de servir {{path}} : cet utilisateur n'a pas le droit de lecture sur le dossier",
+    tftpFolderUnwritable: "Impossible de servir {{path}} pour les envois : cet utilisateur n'a pas le droit d'écriture sur le dossier",
   },
 };

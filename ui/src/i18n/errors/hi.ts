@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "पोर्ट 1 और 65535 के बीच होना चाहिए",
     exportIntoVault: "निर्यात का गंतव्य स्वयं वॉल्ट है",
     noVaultToExport: "निर्यात करने के लिए अभी कोई वॉल्ट नहीं है",
-    fileNotFound: "फ़ाइल नहीं मिली",
-    notVaultFile: "यह Vextorin वॉल्ट फ़ाइल नहीं है",
     authFailed: "प्रमाणीकरण विफल",
     connectTimedOut: "{{secs}} सेकंड बाद कनेक्शन का समय समाप्त हो गया",
     connectFailed: "कनेक्शन विफल: {{detail}}",
@@ -165,5 +163,12 @@ export default {
     timedOutShort: "समय समाप्त",
     notRegularFile: "सामान्य फ़ाइल नहीं है",
     isDirectory: "यह एक निर्देशिका है",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "{{path}} पढ़ी नहीं जा सकी: {{detail}}",
+    vaultFileIsFolder: "{{path}} एक फ़ोल्डर है, वॉल्ट फ़ाइल नहीं",
+    vaultFileNotVault: "{{path}} Vextorin वॉल्ट फ़ाइल नहीं है",
+    vaultFileDamaged: "{{path}} एक क्षतिग्रस्त वॉल्ट फ़ाइल है",
+    tftpFolderUnreadable: "{{path}} परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर पढ़ने की अनुमति नहीं है",
+    tftpFolderUnwritable: "{{path}} अपलोड के लिए परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर में लिखने की अनुमति नहीं है",
   },
 };

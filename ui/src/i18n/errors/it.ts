@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "La porta deve essere compresa tra 1 e 65535",
     exportIntoVault: "La destinazione dell'esportazione è la cassaforte stessa",
     noVaultToExport: "Non c'è ancora una cassaforte da esportare",
-    fileNotFound: "File non trovato",
-    notVaultFile: "Non è un file di cassaforte Vextorin",
     authFailed: "Autenticazione non riuscita",
     connectTimedOut: "Connessione scaduta dopo {{secs}} s",
     connectFailed: "Connessione non riuscita: {{detail}}",
@@ -169,5 +167,12 @@ export default {
     timedOutShort: "tempo scaduto",
     notRegularFile: "non è un file regolare",
     isDirectory: "È una directory",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "Impossibile leggere {{path}}: {{detail}}",
+    vaultFileIsFolder: "{{path}} è una cartella, non un file di cassaforte",
+    vaultFileNotVault: "{{path}} non è un file di cassaforte Vextorin",
+    vaultFileDamaged: "{{path}} è un file di cassaforte danneggiato",
+    tftpFolderUnreadable: "Impossibile servire {{path}}: questo utente non ha il permesso di lettura sulla cartella",
+    tftpFolderUnwritable: "Impossibile servire {{path}} per i caricamenti: questo utente non ha il permesso di scrittura sulla cartella",
   },
 };

@@ -13,8 +13,6 @@ export default {
     connectionPortRange: "端口必须在 1 到 65535 之间",
     exportIntoVault: "导出目标就是保险库本身",
     noVaultToExport: "尚无可导出的保险库",
-    fileNotFound: "未找到文件",
-    notVaultFile: "不是 Vextorin 保险库文件",
     authFailed: "身份验证失败",
     connectTimedOut: "连接在 {{secs}} 秒后超时",
     connectFailed: "连接失败：{{detail}}",
@@ -164,5 +162,12 @@ export default {
     timedOutShort: "超时",
     notRegularFile: "不是常规文件",
     isDirectory: "是一个目录",
+    // vault files named with the reason; the TFTP folder's rights
+    vaultFileUnreadable: "无法读取 {{path}}：{{detail}}",
+    vaultFileIsFolder: "{{path}} 是文件夹，不是保险库文件",
+    vaultFileNotVault: "{{path}} 不是 Vextorin 保险库文件",
+    vaultFileDamaged: "{{path}} 是已损坏的保险库文件",
+    tftpFolderUnreadable: "无法提供 {{path}}：此用户对该文件夹没有读取权限",
+    tftpFolderUnwritable: "无法为上传提供 {{path}}：此用户对该文件夹没有写入权限",
   },
 };

@@ -1,4 +1,5 @@
-import { useState, type KeyboardEvent } from "react";
+import { type KeyboardEvent } from "react";
+import { create } from "zustand";
 import { Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
@@ -16,14 +17,39 @@ export const SNMP_QUICK_PICKS: ReadonlyArray<{ label: string; oid: string; mode:
   { label: "sysUpTime", oid: "1.3.6.1.2.1.1.3.0", mode: "get" },
 ];
 
+interface SnmpForm {
+  host: string;
+  community: string;
+  oid: string;
+  rows: SnmpRow[] | null;
+  error: string | null;
+  busy: Mode | null;
+}
+
+/** What the user typed and the last answer, kept while the program runs (the page may be left and shown again). */
+export const SnmpStore = create<SnmpForm>(() => ({
+  host: "",
+  community: "public",
+  oid: "1.3.6.1.2.1.1",
+  rows: null,
+  error: null,
+  busy: null,
+}));
+
+const setter =
+  <K extends keyof SnmpForm>(key: K) =>
+  (value: SnmpForm[K]) =>
+    SnmpStore.setState({ [key]: value } as Pick<SnmpForm, K>);
+const setHost = setter("host");
+const setCommunity = setter("community");
+const setOid = setter("oid");
+const setRows = setter("rows");
+const setError = setter("error");
+const setBusy = setter("busy");
+
 export function SnmpTab() {
   const { t } = useTranslation("common");
-  const [host, setHost] = useState("");
-  const [community, setCommunity] = useState("public");
-  const [oid, setOid] = useState("1.3.6.1.2.1.1");
-  const [rows, setRows] = useState<SnmpRow[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState<Mode | null>(null);
+  const { host, community, oid, rows, error, busy } = SnmpStore();
 
   const run = async (mode: Mode, oidText = oid) => {
     const agent = host.trim();

@@ -4,12 +4,17 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import DevicesPage from "./DevicesPage";
+import { SnmpStore } from "./SnmpTab";
 import { DeviceServicesStore, formatTransferSize, MAX_MESSAGES, MAX_TRANSFERS, parsePort, splitOids, wireDeviceEvents } from "./store";
 
 initI18n();
 
 const initial = DeviceServicesStore.getState();
-beforeEach(() => DeviceServicesStore.setState(initial, true));
+const initialSnmp = SnmpStore.getState();
+beforeEach(() => {
+  DeviceServicesStore.setState(initial, true);
+  SnmpStore.setState(initialSnmp, true);
+});
 afterEach(() => {
   delete window.__VEXTORIN__;
 });
@@ -146,6 +151,24 @@ describe("DevicesPage", () => {
     expect(await screen.findByText("No values returned")).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "sysName" }));
     expect(fake.calls.at(-1)!.args.oids).toEqual(["1.3.6.1.2.1.1.5.0"]);
+  });
+
+  it("SNMP: the page left and shown again keeps what was typed and the last answer", async () => {
+    installFakeBridge((cmd) =>
+      cmd === "snmp_get" ? [{ oid: "1.3.6.1.2.1.1.5.0", name: "sysName", type: "OctetString", value: "sw1" }] : [],
+    );
+    const first = render(<DevicesPage />);
+    await fill("Agent host (IP)", "127.0.0.1");
+    await fill("Community", "private");
+    await fill("OID", "1.3.6.1.2.1.1.5.0");
+    await userEvent.click(screen.getByRole("button", { name: "Get" }));
+    expect(await screen.findByRole("cell", { name: "sw1" })).toBeInTheDocument();
+    first.unmount();
+    render(<DevicesPage />);
+    expect(screen.getByLabelText("Agent host (IP)")).toHaveValue("127.0.0.1");
+    expect(screen.getByLabelText("Community")).toHaveValue("private");
+    expect(screen.getByLabelText("OID")).toHaveValue("1.3.6.1.2.1.1.5.0");
+    expect(screen.getByRole("cell", { name: "sw1" })).toBeInTheDocument();
   });
 
   it("SNMP: a walk cut at its row cap says so", async () => {

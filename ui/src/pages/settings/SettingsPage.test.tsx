@@ -3,10 +3,11 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ThemeStore } from "../../lib/stores/theme";
 import { initI18n } from "../../i18n";
+import { LANGUAGES } from "../../i18n/languages";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import SettingsPage from "./SettingsPage";
 
-initI18n();
+const i18n = initI18n();
 afterEach(() => {
   delete window.__VEXTORIN__;
   vi.unstubAllGlobals();
@@ -59,10 +60,17 @@ describe("SettingsPage", () => {
   it("says the update server is asked at each start and on the button; nothing new reads Up to date", async () => {
     installFakeBridge(() => null);
     render(<SettingsPage />);
-    expect(screen.getByText(/at each start and when you click Check now/)).toBeInTheDocument();
+    expect(screen.getByText(/at each start and when you click Check for updates;/)).toBeInTheDocument();
+    // The row beside the button says what it does: it checks, it installs nothing by itself.
+    expect(screen.getByText(/Asks the update server whether a newer signed release exists/)).toBeInTheDocument();
     expect(screen.queryByText("Manual")).toBeNull();
     await userEvent.setup().click(screen.getByRole("button", { name: "Check for updates" }));
     expect(await screen.findByText("Up to date")).toBeInTheDocument();
+  });
+
+  it.each(LANGUAGES.map((l) => l.code))("%s: the update text names the button as it reads", (code) => {
+    const t = i18n.getFixedT(code, "common");
+    expect(t("settings.updateModeDesc", { button: "\u2063" })).toContain("\u2063");
   });
 
   it("the theme choice switches the store", async () => {

@@ -182,7 +182,10 @@ export default function SettingsPage() {
         </Section>
         <Section title={t("settings.softwareUpdatesTitle")} description={t("settings.softwareUpdatesDescription")}>
           <Card className={rows}>
-            <SettingRow label={t("settings.updateModeLabel")} desc={t("settings.updateModeDesc")}>
+            <SettingRow
+              label={t("settings.updateModeLabel")}
+              desc={t("settings.updateModeDesc", { button: t("settings.checkForUpdates") })}
+            >
               <Badge variant="secondary">{t("settings.checkBadge")}</Badge>
             </SettingRow>
             <SettingRow label={t("settings.checkNowLabel")} desc={t("settings.checkNowDesc")}>

@@ -43,13 +43,49 @@ describe("PaneFrame's connection chooser", () => {
     expect(PaneStore.getState().panes["pane-1"]).toMatchObject({ connectionId: "bb", connecting: true });
   });
 
-  it("connects on the Connect button, which waits for a choice", async () => {
+  it("a click on an option of the open list connects it; the Connect button waits for a choice", async () => {
     render(<PaneFrame paneId="pane-2" />);
     const connect = screen.getByRole("button", { name: "Connect" });
     expect(connect).toBeDisabled();
-    await userEvent.selectOptions(screen.getByLabelText("Choose connection..."), "a");
+    const chooser = screen.getByLabelText("Choose connection...");
+    fireEvent.keyDown(chooser, { key: "ArrowDown" });
+    fireEvent.change(chooser, { target: { value: "a" } });
     expect(PaneStore.getState().panes["pane-2"].connectionId).toBeNull();
     await userEvent.click(connect);
     expect(PaneStore.getState().panes["pane-2"]).toMatchObject({ connectionId: "a", connecting: true });
+
+    render(<PaneFrame paneId="pane-3" />);
+    await userEvent.selectOptions(screen.getAllByLabelText("Choose connection...").at(-1)!, "bb");
+    expect(PaneStore.getState().panes["pane-3"]).toMatchObject({ connectionId: "bb", connecting: true });
+  });
+});
+
+describe("PaneFrame's header", () => {
+  beforeEach(() => PaneStore.setState({ panes: fresh(), activePaneId: "pane-0" }));
+
+  it("shows the user only where the connection has one", () => {
+    VaultStore.setState({ connections: [{ ...conn("a", "lab"), protocol: "telnet", username: "" }, conn("bb", "edge")] });
+    PaneStore.getState().connect("pane-0", "a");
+    PaneStore.getState().connect("pane-1", "bb");
+    const { container } = render(
+      <>
+        <PaneFrame paneId="pane-0" />
+        <PaneFrame paneId="pane-1" />
+      </>,
+    );
+    const headers = container.querySelectorAll("header");
+    expect(headers[0].textContent).toContain("10.0.0.1");
+    expect(headers[0].textContent).not.toContain("@");
+    expect(headers[1].textContent).toContain("admin@10.0.0.2");
+  });
+
+  it("a serial pane leads with the device's own name, the whole path in the tooltip", () => {
+    const path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    PaneStore.getState().openSerial("pane-2", path, 9600);
+    render(<PaneFrame paneId="pane-2" />);
+    const device = screen.getByTestId("serial-device");
+    expect(device.textContent).toBe("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 @ 9600");
+    expect(device).toHaveAttribute("title", `${path} @ 9600`);
+    expect(screen.getByTitle(path).textContent).toBe(path);
   });
 });

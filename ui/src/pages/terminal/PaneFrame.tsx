@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Maximize2, Minimize2, Unplug } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
@@ -6,6 +6,17 @@ import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
+
+/** A device path or name cut in its middle when room is short, so both its start and its end stay in sight. */
+function MiddleCut({ text, tail = 10 }: { text: string; tail?: number }) {
+  if (text.length <= tail * 2) return <span className="truncate">{text}</span>;
+  return (
+    <span className="flex min-w-0">
+      <span className="truncate">{text.slice(0, -tail)}</span>
+      <span className="shrink-0">{text.slice(-tail)}</span>
+    </span>
+  );
+}
 
 export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");
@@ -15,8 +26,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const connections = VaultStore((s) => s.connections);
   const maximized = PaneStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
-  // Moving through the list only picks; a session starts on Enter or the Connect button.
+  // Moving through the list with keys only picks; a session starts on Enter, a click on an option or the Connect button.
   const [choice, setChoice] = useState("");
+  // How the last pick was made: a click on an option of the open list connects, keys only move.
+  const picking = useRef<"pointer" | "keys" | null>(null);
   const chosen = connections.some((c) => c.id === choice) ? choice : "";
   const connectChosen = () => {
     if (!chosen) return;
@@ -26,6 +39,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
   const target = pane.serial ? `serial-${pane.serial.path}-${pane.serial.baud}` : pane.connectionId;
   const label = pane.serial?.name ?? conn?.name;
+  // A serial pane leads with the device's own name, the whole path in the tooltip; the path beside
+  // the buttons gives way first when room is short.
+  const device = pane.serial ? (pane.serial.path.split("/").pop() ?? pane.serial.path) : null;
+  const peer = conn ? (conn.username ? `${conn.username}@${conn.host}` : conn.host) : "";
 
   return (
     <section
@@ -37,10 +54,21 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
       {/* One line at any width: the texts are cut short, the badges and buttons keep their size. */}
       <header className="flex min-w-0 flex-nowrap items-center gap-2 overflow-hidden border-b border-border bg-surface-container px-2 py-1 text-xs whitespace-nowrap">
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
-        <span className="min-w-0 truncate font-mono font-semibold" title={label}>
-          {paneId.toUpperCase()}
-          {label ? ` — ${label}` : ""}
-        </span>
+        {pane.serial && device ? (
+          <span
+            className="flex min-w-[7rem] font-mono font-semibold"
+            title={`${pane.serial.path} @ ${pane.serial.baud}`}
+            data-testid="serial-device"
+          >
+            <MiddleCut text={device} />
+            <span className="shrink-0">{` @ ${pane.serial.baud}`}</span>
+          </span>
+        ) : (
+          <span className="min-w-0 truncate font-mono font-semibold" title={label}>
+            {paneId.toUpperCase()}
+            {label ? ` — ${label}` : ""}
+          </span>
+        )}
         {pane.serial && (
           <Badge variant="info" className="shrink-0">
             {t("terminal.texts.serialBadge")}
@@ -51,9 +79,13 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             {t("terminal.texts.mirroringBadge")}
           </Badge>
         )}
-        <span className="ml-auto min-w-0 truncate font-mono text-on-surface-variant">
-          {pane.serial ? `${pane.serial.path} @ ${pane.serial.baud}` : conn ? `${conn.username}@${conn.host}` : ""}
-        </span>
+        {pane.serial ? (
+          <span className="ml-auto flex min-w-0 shrink-[8] font-mono text-on-surface-variant" title={pane.serial.path}>
+            <MiddleCut text={pane.serial.path} />
+          </span>
+        ) : (
+          <span className="ml-auto min-w-0 truncate font-mono text-on-surface-variant">{peer}</span>
+        )}
         {canMaximize && (
           <IconButton
             label={t(maximized ? "terminal.room.restore" : "terminal.room.maximize")}
@@ -80,8 +112,16 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
               <Select
                 aria-label={t("terminal.pane.choose")}
                 value={chosen}
-                onChange={(e) => setChoice(e.target.value)}
+                onPointerDown={() => (picking.current = "pointer")}
+                onChange={(e) => {
+                  if (picking.current === "pointer" && e.target.value) {
+                    picking.current = null;
+                    setChoice("");
+                    PaneStore.getState().connect(paneId, e.target.value);
+                  } else setChoice(e.target.value);
+                }}
                 onKeyDown={(e) => {
+                  picking.current = "keys";
                   if (e.key === "Enter" && chosen) {
                     e.preventDefault();
                     connectChosen();

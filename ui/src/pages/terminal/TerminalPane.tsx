@@ -68,6 +68,9 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     }
 
     let closed = false;
+    // While the kept output is parsed again, the terminal answers the queries in it (device attributes,
+    // cursor position, colours, modes); those answers were given long ago and must not reach the session.
+    let replaying = false;
     const unlisten: Array<() => void> = [];
     const decoder = new TextDecoder("utf-8");
     const store = PaneStore.getState;
@@ -116,11 +119,18 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
 
     const attachOrStart = async () => {
       const pane = store().panes[paneId];
-      if (pane.connectionId && !pane.serial && pane.reconnectEpoch === epochLastStarted(paneId)) {
-        const kept = await reattachSession(paneId, pane.connectionId);
+      // a serial session is known by its device path
+      const target = pane.serial?.path ?? pane.connectionId;
+      if (target && pane.reconnectEpoch === epochLastStarted(paneId)) {
+        const kept = await reattachSession(paneId, target);
         if (closed) return;
         if (kept) {
-          if (kept.length) term.write(kept);
+          if (kept.length) {
+            replaying = true;
+            term.write(kept, () => {
+              replaying = false;
+            });
+          }
           store().setConnected(paneId, true);
           return;
         }
@@ -129,7 +139,9 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     };
 
     void subscribe().catch((e) => store().setSessionError(paneId, errorText(e)));
-    const input = term.onData((data) => deliverInput(paneId, data));
+    const input = term.onData((data) => {
+      if (!replaying) deliverInput(paneId, data);
+    });
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
     observer?.observe(el);

@@ -32,10 +32,11 @@ export default {
       "Updates kommen als signierte Versionen und werden vor der Installation geprüft — kein Store, kein Installer-Suchen.",
     updateModeLabel: "Update-Modus",
     updateModeDesc:
-      "Vextorin fragt den Update-Server bei jedem Start und wenn Sie auf Jetzt prüfen klicken nach einer neuen Version; die Signatur jeder Version wird vor der Installation verifiziert.",
+      "Vextorin fragt den Update-Server bei jedem Start und wenn Sie auf {{button}} klicken nach einer neuen Version; die Signatur jeder Version wird vor der Installation verifiziert.",
     checkBadge: "Beim Start und auf Anfrage",
-    checkNowLabel: "Jetzt prüfen",
-    checkNowDesc: "Die neueste signierte Version holen und installieren.",
+    checkNowLabel: "Neue Version",
+    checkNowDesc:
+      "Fragt den Update-Server, ob es eine neuere signierte Version gibt; wenn ja, bietet die Schaltfläche an, sie zu installieren.",
     aboutTitle: "Über",
     aboutDescription: "Das Multiwerkzeug für Netzwerktechniker. Neue Versionen erscheinen auf vextorin.app.",
     thirdPartyNotices: "Hinweise zu Komponenten Dritter",

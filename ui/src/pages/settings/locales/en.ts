@@ -31,10 +31,10 @@ export default {
     softwareUpdatesDescription: "Updates arrive as signed releases, verified before install — no store, no installer to hunt for.",
     updateModeLabel: "Update mode",
     updateModeDesc:
-      "Vextorin asks the update server for a new release at each start and when you click Check now; each release's signature is verified before installing.",
+      "Vextorin asks the update server for a new release at each start and when you click {{button}}; each release's signature is verified before installing.",
     checkBadge: "At start and on demand",
-    checkNowLabel: "Check now",
-    checkNowDesc: "Pull and install the latest signed release.",
+    checkNowLabel: "New release",
+    checkNowDesc: "Asks the update server whether a newer signed release exists; when one does, the button offers to install it.",
     aboutTitle: "About",
     aboutDescription: "The network engineer's multi-tool. New releases are published on vextorin.app.",
     thirdPartyNotices: "Third-party notices",

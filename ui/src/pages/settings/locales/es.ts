@@ -32,10 +32,10 @@ export default {
       "Las actualizaciones llegan como versiones firmadas y verificadas antes de instalarse: sin tienda ni instaladores que buscar.",
     updateModeLabel: "Modo de actualización",
     updateModeDesc:
-      "Vextorin pregunta al servidor de actualizaciones por una nueva versión en cada inicio y al pulsar Comprobar ahora; la firma de cada versión se verifica antes de instalar.",
+      "Vextorin pregunta al servidor de actualizaciones por una nueva versión en cada inicio y al pulsar {{button}}; la firma de cada versión se verifica antes de instalar.",
     checkBadge: "Al iniciar y a petición",
-    checkNowLabel: "Comprobar ahora",
-    checkNowDesc: "Descarga e instala la última versión firmada.",
+    checkNowLabel: "Nueva versión",
+    checkNowDesc: "Pregunta al servidor de actualizaciones si hay una versión firmada más reciente; si la hay, el botón ofrece instalarla.",
     aboutTitle: "Acerca de",
     aboutDescription: "La multiherramienta del ingeniero de redes. Las nuevas versiones se publican en vextorin.app.",
     thirdPartyNotices: "Avisos de terceros",

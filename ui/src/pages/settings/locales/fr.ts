@@ -32,10 +32,11 @@ export default {
       "Les mises à jour arrivent sous forme de versions signées, vérifiées avant installation — sans boutique ni installeur à chercher.",
     updateModeLabel: "Mode de mise à jour",
     updateModeDesc:
-      "Vextorin demande au serveur de mises à jour s'il existe une nouvelle version à chaque démarrage et quand vous cliquez sur Vérifier maintenant ; la signature de chaque version est contrôlée avant l'installation.",
+      "Vextorin demande au serveur de mises à jour s'il existe une nouvelle version à chaque démarrage et quand vous cliquez sur {{button}} ; la signature de chaque version est contrôlée avant l'installation.",
     checkBadge: "Au démarrage et sur demande",
-    checkNowLabel: "Vérifier maintenant",
-    checkNowDesc: "Récupérer et installer la dernière version signée.",
+    checkNowLabel: "Nouvelle version",
+    checkNowDesc:
+      "Demande au serveur de mises à jour s'il existe une version signée plus récente ; si c'est le cas, le bouton propose de l'installer.",
     aboutTitle: "À propos",
     aboutDescription: "L'outil réseau polyvalent de l'ingénieur. Les nouvelles versions sont publiées sur vextorin.app.",
     thirdPartyNotices: "Mentions des composants tiers",

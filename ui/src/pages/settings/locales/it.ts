@@ -32,10 +32,11 @@ export default {
       "Gli aggiornamenti arrivano come versioni firmate, verificate prima dell'installazione — niente store, nessun installer da cercare.",
     updateModeLabel: "Modalità di aggiornamento",
     updateModeDesc:
-      "Vextorin chiede al server degli aggiornamenti se c'è una nuova versione a ogni avvio e quando fai clic su Controlla ora; la firma di ogni versione viene verificata prima dell'installazione.",
+      "Vextorin chiede al server degli aggiornamenti se c'è una nuova versione a ogni avvio e quando fai clic su {{button}}; la firma di ogni versione viene verificata prima dell'installazione.",
     checkBadge: "All'avvio e su richiesta",
-    checkNowLabel: "Controlla ora",
-    checkNowDesc: "Scarica e installa l'ultima versione firmata.",
+    checkNowLabel: "Nuova versione",
+    checkNowDesc:
+      "Chiede al server degli aggiornamenti se esiste una versione firmata più recente; se c'è, il pulsante propone di installarla.",
     aboutTitle: "Informazioni",
     aboutDescription: "Il multi-strumento dell'ingegnere di rete. Le nuove versioni sono pubblicate su vextorin.app.",
     thirdPartyNotices: "Note sui componenti di terze parti",
