@@ -35,6 +35,11 @@ const THEME = {
   brightWhite: "#ffffff",
 };
 
+// Hindi and Chinese in a session or a banner: the bundled Devanagari face (with the page's sans
+// serif) and the system's CJK and Devanagari faces after the monospace one.
+const TERMINAL_FONTS =
+  "'JetBrains Mono', ui-monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari', monospace";
+
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
   const box = useRef<HTMLDivElement>(null);
 
@@ -42,7 +47,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     const el = box.current;
     if (!el) return;
     const term = new Terminal({
-      fontFamily: "'JetBrains Mono', ui-monospace, monospace",
+      fontFamily: TERMINAL_FONTS,
       fontSize: 13,
       lineHeight: 1.2,
       cursorBlink: true,
