@@ -248,3 +248,109 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
     },
   },
 ]);
+
+// Errors users met in English, each on the page that sends it, read in every other language:
+// the English lead is gone and the names in it are kept.
+const MET = [
+  {
+    cmd: "dns_lookup",
+    err: "Could not resolve 'norecords.test': No address associated with hostname",
+    keep: "norecords.test",
+    gone: "No address associated",
+  },
+  { cmd: "snmp_get", err: "Invalid OID '1.3.x': invalid sub-identifier at index 2", keep: "1.3.x", gone: "sub-identifier" },
+  { cmd: "snmp_walk", err: "Device or resource busy", keep: "", gone: "resource busy" },
+  { cmd: "tftp_start", err: "'/srv/tftp' is not a directory", keep: "/srv/tftp", gone: "not a directory" },
+];
+
+export const errorLanguageTests = ["de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: the back end's errors users met in English read in the language`,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", Object.fromEntries(MET.map((m) => [m.cmd, { err: m.err }])));
+    const shown = [];
+    const alertAfter = async (act) => {
+      const before = (await page.getByRole("alert").allTextContents()).join("|");
+      await act();
+      await page.waitForFunction(
+        (prev) => [...document.querySelectorAll("[role=alert]")].map((a) => a.textContent).join("|") !== prev,
+        before,
+      );
+      shown.push((await page.getByRole("alert").allTextContents()).join(" | "));
+    };
+    await page.goto(`${url}#/diagnostics`);
+    await page.locator("main h1").first().waitFor();
+    const name = page.locator("main input").first();
+    await name.fill("norecords.test");
+    await alertAfter(() => name.press("Enter"));
+
+    await page.goto(`${url}#/devices`);
+    await page.locator("main h1").first().waitFor();
+    const host = page.locator('main input[placeholder="192.168.1.1"]');
+    await host.fill("127.0.0.1");
+    await page.locator('main input[placeholder="1.3.6.1.2.1.1"]').fill("1.3.x");
+    await alertAfter(() => host.press("Enter"));
+    await alertAfter(() => page.locator('main input[placeholder="1.3.6.1.2.1.1"]').press("Enter"));
+
+    await page.getByRole("tab").nth(1).click();
+    await page.locator('main input[placeholder="/home/me/tftproot"]').fill("/srv/tftp");
+    const start = {
+      de: "Server starten",
+      fr: "Démarrer le serveur",
+      es: "Iniciar servidor",
+      it: "Avvia server",
+      zh: "启动服务器",
+      hi: "सर्वर शुरू करें",
+    }[lang];
+    await alertAfter(() => page.getByRole("button", { name: start }).click());
+
+    MET.forEach((m, i) => {
+      assert.ok(!shown[i].includes(m.gone), `${m.cmd}: ${shown[i]}`);
+      assert.ok(shown[i].includes(m.keep), `${m.cmd} keeps ${m.keep}: ${shown[i]}`);
+    });
+    if (lang === "zh" || lang === "hi") report(await englishOnScreen(page, "/devices errors", ["/srv/tftp"]));
+  },
+}));
+
+// Hindi in the monospaced face and in the terminal's font list is drawn with a Devanagari face
+// (the bundled one), never with the missing-glyph box of a face that has no such letters.
+const TERMINAL_FONTS = readFileSync(new URL("../src/pages/terminal/TerminalPane.tsx", import.meta.url), "utf8").match(
+  /TERMINAL_FONTS =\s*"([^"]+)"/,
+)[1];
+
+export const devanagariFontTests = [
+  {
+    name: "hi: monospaced text and the terminal's fonts draw Devanagari with a Devanagari face",
+    async run({ context, page, url }) {
+      await startIn(context, "hi", "pro", {});
+      await page.goto(`${url}#/path`);
+      await page.locator("main h1").first().waitFor();
+      await page.evaluate((terminal) => {
+        for (const [id, style] of [
+          ["vx-mono", ""],
+          ["vx-term", `font-family: ${terminal}`],
+        ]) {
+          const el = document.createElement("div");
+          el.id = id;
+          if (!style) el.className = "font-mono";
+          el.setAttribute("style", style);
+          el.textContent = "इंटरफ़ेस eth0 पर सुन रहा है";
+          document.querySelector("main").append(el);
+        }
+      }, TERMINAL_FONTS);
+      await page.evaluate(() => document.fonts.ready);
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("DOM.enable");
+      await cdp.send("CSS.enable");
+      const { root } = await cdp.send("DOM.getDocument");
+      for (const id of ["vx-mono", "vx-term"]) {
+        const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: `#${id}` });
+        const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+        // The Latin letters come from the monospaced face; the Devanagari ones from the bundled face.
+        assert.ok(
+          fonts.some((f) => f.familyName === "Poppins" && f.isCustomFont && f.glyphCount >= 10),
+          `${id}: ${JSON.stringify(fonts)}`,
+        );
+      }
+    },
+  },
+];
