@@ -25,33 +25,15 @@ const ROUTES = [
   "/settings",
 ];
 
+const KEPT = JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8"));
+
 // Names of protocols, standards, formats, brands and units: the same in every language. The
 // resource check (src/i18n/i18n.test.ts) reads the same list.
-const WORDS = new Set(JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8")).words);
+const WORDS = new Set(KEPT.words);
 
-// Texts (or words) that the product keeps in English in every language, with the routes that
-// show them: sample inputs, quick picks named after the protocol's own objects, layout titles.
-const PHRASES = new Map([
-  ["1.1.1.1 or example.com", ["/diagnostics"]],
-  ["22,80,443 or 1-1024", ["/diagnostics"]],
-  ["google.com or 1.1.1.1", ["/diagnostics", "guided"]],
-  ["example.com", ["/diagnostics"]],
-  ["public", ["/devices"]],
-  ["System", ["/devices"]],
-  ["Interfaces", ["/devices"]],
-  ["sysDescr", ["/devices"]],
-  ["sysName", ["/devices"]],
-  ["sysUpTime", ["/devices"]],
-  ["/home/me/tftproot", ["/devices"]],
-  ["Single viewport", ["/terminal"]],
-  ["Split columns viewport", ["/terminal"]],
-  ["Quad grid viewport", ["/terminal"]],
-  // the frame's Settings button, named after its navigation item
-  ["Settings", ["guided"]],
-  ["Settings \u2014 Preferences, data & updates", ["guided"]],
-  // the saved connection of the fixture: user data
-  [CONN.name, ["/terminal"]],
-]);
+// Texts the product keeps in English in every language, each group with its reason and the routes
+// that show it, from the same list; and the saved connection of the fixture, which is user data.
+const PHRASES = new Map([...KEPT.page.flatMap((g) => g.texts.map((text) => [text, g.routes])), [CONN.name, ["/terminal"]]]);
 
 const allowedOn = (text, where) => PHRASES.get(text)?.some((r) => where.startsWith(r));
 
@@ -354,3 +336,61 @@ export const devanagariFontTests = [
     },
   },
 ];
+
+// How much of a select's own width its text may use: the arrow and the padding take the rest.
+const SELECT_CHROME = 28;
+
+/** Each select under `scope` whose chosen text is wider than the room it is given. */
+async function cutSelects(page, scope) {
+  return page.evaluate(
+    ({ scope, chrome }) => {
+      const ctx = document.createElement("canvas").getContext("2d");
+      const out = [];
+      for (const el of document.querySelectorAll(`${scope} select`)) {
+        if (!el.getClientRects().length) continue;
+        const s = getComputedStyle(el);
+        ctx.font = `${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+        const text = el.selectedOptions[0]?.textContent ?? "";
+        if (ctx.measureText(text).width > el.clientWidth - chrome) out.push(`${text} (${el.clientWidth}px)`);
+      }
+      return out;
+    },
+    { scope, chrome: SELECT_CHROME },
+  );
+}
+
+/** Each tab whose label runs over more than one line (a word broken). */
+async function brokenTabs(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("[role=tab]")]
+      .filter((tab) => tab.getClientRects().length)
+      .filter((tab) => {
+        const walker = document.createTreeWalker(tab, NodeFilter.SHOW_TEXT);
+        while (walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(walker.currentNode);
+          const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+          if (lines.size > 1) return true;
+        }
+        return false;
+      })
+      .map((tab) => tab.textContent.trim()),
+  );
+}
+
+export const layoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: the top bar shows its labels whole, and at the smallest window tabs and selects keep their words`,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", {});
+    await page.goto(`${url}#/path`);
+    await page.locator("main h1").first().waitFor();
+    assert.deepEqual(await cutSelects(page, "header"), [], "top bar at 1280 x 832");
+    await page.setViewportSize({ width: 980, height: 640 });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await cutSelects(page, "main"), [], "Path Analysis at 980 x 640");
+    await page.goto(`${url}#/scan`);
+    await page.locator("main h1").first().waitFor();
+    await page.waitForTimeout(200);
+    assert.deepEqual(await brokenTabs(page), [], "LAN Scan tabs at 980 x 640");
+  },
+}));
