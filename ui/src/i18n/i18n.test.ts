@@ -1,6 +1,9 @@
 import i18next from "i18next";
 import { describe, expect, it } from "vitest";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { englishWords } from "./englishWords";
+import kept from "./keptEnglish.json";
 import { LANGUAGES } from "./languages";
 import { expandPluralForms, pluralSuffix } from "./plural";
 import { RESOURCES } from "./resources";
@@ -50,6 +53,30 @@ describe("language resources", () => {
       if (words.length) english.push(`${key}: ${words.join(" ")}`);
     }
     expect(english).toEqual([]);
+  });
+
+  // The page texts kept in English on purpose are listed once, each group with its reason, and
+  // each is still written somewhere in the page's sources.
+  it("list the page texts kept in English with their reason", () => {
+    const sources: string[] = [];
+    const walk = (dir: string) => {
+      for (const e of readdirSync(dir, { withFileTypes: true })) {
+        const p = join(dir, e.name);
+        if (e.isDirectory()) walk(p);
+        else if (/\.tsx?$/.test(e.name) && !/\.test\.tsx?$/.test(e.name)) sources.push(readFileSync(p, "utf8"));
+      }
+    };
+    walk(join(__dirname, ".."));
+    const all = sources.join("\n");
+    for (const group of kept.page) {
+      expect(group.reason.length, group.texts[0]).toBeGreaterThan(20);
+      // a label and its description are shown joined by a dash
+      for (const text of group.texts)
+        expect(
+          text.split(" \u2014 ").every((part) => all.includes(part)),
+          text,
+        ).toBe(true);
+    }
   });
 
   it("give every text that starts with a count its plural forms", () => {
