@@ -41,14 +41,13 @@ describe("language resources", () => {
   });
 
   // Chinese and Hindi share no letters with English, so a Latin word there is either a name every
-  // language keeps or a text nobody translated. A few texts quote another system's own words
-  // (a sysctl, a capability, a Windows menu, the SNMP quick picks, sample inputs).
-  const QUOTES_OTHER_SYSTEMS =
-    /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.(cidrForm|captureAny|captureGroupJoin)|inbox\.(fromPlaceholder|demoAfter))$/;
+  // language keeps or a text nobody translated. A few texts quote another system's own words; they
+  // are listed with their reason beside the kept names.
+  const QUOTES_OTHER_SYSTEMS = new Set(kept.quotes.flatMap((q) => q.keys));
   it.each(["zh", "hi"])("%s texts use no English word but names every language keeps", (code) => {
     const english: string[] = [];
     for (const [key, text] of leaves(RESOURCES[code as "zh" | "hi"] as unknown as Tree)) {
-      if (QUOTES_OTHER_SYSTEMS.test(key)) continue;
+      if (QUOTES_OTHER_SYSTEMS.has(key)) continue;
       const words = englishWords(text);
       if (words.length) english.push(`${key}: ${words.join(" ")}`);
     }
@@ -68,6 +67,10 @@ describe("language resources", () => {
     };
     walk(join(__dirname, ".."));
     const all = sources.join("\n");
+    for (const q of kept.quotes) {
+      expect(q.reason.length).toBeGreaterThan(20);
+      for (const key of q.keys) expect(en.has(key), key).toBe(true);
+    }
     for (const group of kept.page) {
       expect(group.reason.length, group.texts[0]).toBeGreaterThan(20);
       // a label and its description are shown joined by a dash
