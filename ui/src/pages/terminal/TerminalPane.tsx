@@ -35,10 +35,11 @@ const THEME = {
   brightWhite: "#ffffff",
 };
 
-// Hindi and Chinese in a session or a banner: the bundled Devanagari face (with the page's sans
-// serif) and the system's CJK and Devanagari faces after the monospace one.
+// Hindi and Chinese in a session or a banner: the system's CJK faces and the bundled Devanagari
+// face come after the generic monospace one, so the cell size is still measured on a monospaced
+// face while the page's own face is loading.
 const TERMINAL_FONTS =
-  "'JetBrains Mono', ui-monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari', monospace";
+  "'JetBrains Mono', ui-monospace, monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari'";
 
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
   const box = useRef<HTMLDivElement>(null);
