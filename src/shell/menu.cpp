@@ -79,6 +79,11 @@ void add_submenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> se
   g_object_unref(sub);
 }
 
+// The one model the window's menu bar shows. The window takes the
+// application's model once, when it is shown, so a change of language
+// refills this model rather than setting a new one.
+GMenu* menu_bar = nullptr;
+
 // Runs after the web view: only keys the page did not handle arrive here.
 gboolean on_unhandled_key(GtkWidget*, GdkEventKey* ev, gpointer) {
   auto mods = ev->state & gtk_accelerator_get_default_mod_mask();
@@ -115,15 +120,17 @@ void install_app_menu() {
 
 void build_app_menu() {
   const ShellTexts& t = current_texts();
-  GMenu* bar = g_menu_new();
+  const bool first = menu_bar == nullptr;
+  if (first) menu_bar = g_menu_new();
+  GMenu* bar = menu_bar;
+  g_menu_remove_all(bar);
   add_submenu(bar, t.file, {section({{t.close_window, "app.close"}}), section({{t.quit, "app.quit"}})});
   add_submenu(bar, t.edit,
               {section({{t.undo, "app.undo"}, {t.redo, "app.redo"}}),
                section({{t.cut, "app.cut"}, {t.copy, "app.copy"}, {t.paste, "app.paste"}}),
                section({{t.select_all, "app.select-all"}})});
   add_submenu(bar, t.help, {section({{t.about, "app.about"}})});
-  gtk_application_set_menubar(shell().gtk_app, G_MENU_MODEL(bar));
-  g_object_unref(bar);
+  if (first) gtk_application_set_menubar(shell().gtk_app, G_MENU_MODEL(bar));
 }
 
 void install_window_keys(WebKitWebView* view) {

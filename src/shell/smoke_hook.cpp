@@ -76,17 +76,43 @@ void ask_on_quit() {
   g_timeout_add(300, close_after_cancel, nullptr);
 }
 
-// The menu bar's top labels, space-separated.
-std::string menu_labels() {
-  GMenuModel* bar = gtk_application_get_menubar(shell().gtk_app);
+// The menu bar the window shows (not its model), found among the window's
+// own children.
+GtkWidget* shown_menu_bar(GtkWidget* w) {
+  if (GTK_IS_MENU_BAR(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      +[](GtkWidget* child, gpointer out) {
+        auto* f = static_cast<GtkWidget**>(out);
+        if (!*f) *f = shown_menu_bar(child);
+      },
+      &found);
+  return found;
+}
+
+// The labels of a menu shell's items, space-separated (separators left out).
+std::string item_labels(GtkWidget* menu) {
   std::string out;
-  for (int i = 0; bar && i < g_menu_model_get_n_items(bar); ++i) {
-    char* label = nullptr;
-    if (g_menu_model_get_item_attribute(bar, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
-      out += (out.empty() ? "" : " ") + std::string(label);
-      g_free(label);
-    }
+  GList* items = menu ? gtk_container_get_children(GTK_CONTAINER(menu)) : nullptr;
+  for (GList* l = items; l; l = l->next) {
+    const char* label = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)) : nullptr;
+    if (label && *label) out += (out.empty() ? "" : " ") + std::string(label);
   }
+  g_list_free(items);
+  return out;
+}
+
+// The shown menu bar's top labels, then the items of its first menu.
+std::string menu_labels() {
+  GtkWidget* bar = shell().window ? shown_menu_bar(GTK_WIDGET(shell().window)) : nullptr;
+  if (!bar) return "no menu bar";
+  std::string out = item_labels(bar);
+  GList* top = gtk_container_get_children(GTK_CONTAINER(bar));
+  if (top && GTK_IS_MENU_ITEM(top->data))
+    out += "\n" + item_labels(gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data)));
+  g_list_free(top);
   return out;
 }
 

@@ -87,7 +87,11 @@ PY
 # here), never in the working folder, and the window's own texts follow.
 [ "$(cat "$ART/save-folder.txt" 2>/dev/null)" = "$ART" ] ||
   { echo "FAIL: the save dialog's folder: $(cat "$ART/save-folder.txt" 2>/dev/null)"; exit 1; }
-[ "$(cat "$ART/menu.txt" 2>/dev/null)" = "文件 编辑 帮助" ] ||
+# The menu bar as the window shows it (built in English before the page chose):
+# its titles and the File menu's items.
+want_menu="文件 编辑 帮助
+关闭窗口 退出"
+[ "$(cat "$ART/menu.txt" 2>/dev/null)" = "$want_menu" ] ||
   { echo "FAIL: the menu bar in the page's language: $(cat "$ART/menu.txt" 2>/dev/null)"; exit 1; }
 want="quit: 1 个已连接的终端会话将会结束。
 close: 1 个已连接的终端会话将会结束。"

@@ -25,33 +25,15 @@ const ROUTES = [
   "/settings",
 ];
 
+const KEPT = JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8"));
+
 // Names of protocols, standards, formats, brands and units: the same in every language. The
 // resource check (src/i18n/i18n.test.ts) reads the same list.
-const WORDS = new Set(JSON.parse(readFileSync(new URL("../src/i18n/keptEnglish.json", import.meta.url), "utf8")).words);
+const WORDS = new Set(KEPT.words);
 
-// Texts (or words) that the product keeps in English in every language, with the routes that
-// show them: sample inputs, quick picks named after the protocol's own objects, layout titles.
-const PHRASES = new Map([
-  ["1.1.1.1 or example.com", ["/diagnostics"]],
-  ["22,80,443 or 1-1024", ["/diagnostics"]],
-  ["google.com or 1.1.1.1", ["/diagnostics", "guided"]],
-  ["example.com", ["/diagnostics"]],
-  ["public", ["/devices"]],
-  ["System", ["/devices"]],
-  ["Interfaces", ["/devices"]],
-  ["sysDescr", ["/devices"]],
-  ["sysName", ["/devices"]],
-  ["sysUpTime", ["/devices"]],
-  ["/home/me/tftproot", ["/devices"]],
-  ["Single viewport", ["/terminal"]],
-  ["Split columns viewport", ["/terminal"]],
-  ["Quad grid viewport", ["/terminal"]],
-  // the frame's Settings button, named after its navigation item
-  ["Settings", ["guided"]],
-  ["Settings \u2014 Preferences, data & updates", ["guided"]],
-  // the saved connection of the fixture: user data
-  [CONN.name, ["/terminal"]],
-]);
+// Texts the product keeps in English in every language, each group with its reason and the routes
+// that show it, from the same list; and the saved connection of the fixture, which is user data.
+const PHRASES = new Map([...KEPT.page.flatMap((g) => g.texts.map((text) => [text, g.routes])), [CONN.name, ["/terminal"]]]);
 
 const allowedOn = (text, where) => PHRASES.get(text)?.some((r) => where.startsWith(r));
 
@@ -248,3 +230,167 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
     },
   },
 ]);
+
+// Errors users met in English, each on the page that sends it, read in every other language:
+// the English lead is gone and the names in it are kept.
+const MET = [
+  {
+    cmd: "dns_lookup",
+    err: "Could not resolve 'norecords.test': No address associated with hostname",
+    keep: "norecords.test",
+    gone: "No address associated",
+  },
+  { cmd: "snmp_get", err: "Invalid OID '1.3.x': invalid sub-identifier at index 2", keep: "1.3.x", gone: "sub-identifier" },
+  { cmd: "snmp_walk", err: "Device or resource busy", keep: "", gone: "resource busy" },
+  { cmd: "tftp_start", err: "'/srv/tftp' is not a directory", keep: "/srv/tftp", gone: "not a directory" },
+];
+
+export const errorLanguageTests = ["de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: the back end's errors users met in English read in the language`,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", Object.fromEntries(MET.map((m) => [m.cmd, { err: m.err }])));
+    const shown = [];
+    const alertAfter = async (act) => {
+      const before = (await page.getByRole("alert").allTextContents()).join("|");
+      await act();
+      await page.waitForFunction(
+        (prev) => [...document.querySelectorAll("[role=alert]")].map((a) => a.textContent).join("|") !== prev,
+        before,
+      );
+      shown.push((await page.getByRole("alert").allTextContents()).join(" | "));
+    };
+    await page.goto(`${url}#/diagnostics`);
+    await page.locator("main h1").first().waitFor();
+    const name = page.locator("main input").first();
+    await name.fill("norecords.test");
+    await alertAfter(() => name.press("Enter"));
+
+    await page.goto(`${url}#/devices`);
+    await page.locator("main h1").first().waitFor();
+    const host = page.locator('main input[placeholder="192.168.1.1"]');
+    await host.fill("127.0.0.1");
+    await page.locator('main input[placeholder="1.3.6.1.2.1.1"]').fill("1.3.x");
+    await alertAfter(() => host.press("Enter"));
+    await alertAfter(() => page.locator('main input[placeholder="1.3.6.1.2.1.1"]').press("Enter"));
+
+    await page.getByRole("tab").nth(1).click();
+    await page.locator('main input[placeholder="/home/me/tftproot"]').fill("/srv/tftp");
+    const start = {
+      de: "Server starten",
+      fr: "Démarrer le serveur",
+      es: "Iniciar servidor",
+      it: "Avvia server",
+      zh: "启动服务器",
+      hi: "सर्वर शुरू करें",
+    }[lang];
+    await alertAfter(() => page.getByRole("button", { name: start }).click());
+
+    MET.forEach((m, i) => {
+      assert.ok(!shown[i].includes(m.gone), `${m.cmd}: ${shown[i]}`);
+      assert.ok(shown[i].includes(m.keep), `${m.cmd} keeps ${m.keep}: ${shown[i]}`);
+    });
+    if (lang === "zh" || lang === "hi") report(await englishOnScreen(page, "/devices errors", ["/srv/tftp"]));
+  },
+}));
+
+// Hindi in the monospaced face and in the terminal's font list is drawn with a Devanagari face
+// (the bundled one), never with the missing-glyph box of a face that has no such letters.
+const TERMINAL_FONTS = readFileSync(new URL("../src/pages/terminal/TerminalPane.tsx", import.meta.url), "utf8").match(
+  /TERMINAL_FONTS =\s*"([^"]+)"/,
+)[1];
+
+export const devanagariFontTests = [
+  {
+    name: "hi: monospaced text and the terminal's fonts draw Devanagari with a Devanagari face",
+    async run({ context, page, url }) {
+      await startIn(context, "hi", "pro", {});
+      await page.goto(`${url}#/path`);
+      await page.locator("main h1").first().waitFor();
+      await page.evaluate((terminal) => {
+        for (const [id, style] of [
+          ["vx-mono", ""],
+          ["vx-term", `font-family: ${terminal}`],
+        ]) {
+          const el = document.createElement("div");
+          el.id = id;
+          if (!style) el.className = "font-mono";
+          el.setAttribute("style", style);
+          el.textContent = "इंटरफ़ेस eth0 पर सुन रहा है";
+          document.querySelector("main").append(el);
+        }
+      }, TERMINAL_FONTS);
+      await page.evaluate(() => document.fonts.ready);
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("DOM.enable");
+      await cdp.send("CSS.enable");
+      const { root } = await cdp.send("DOM.getDocument");
+      for (const id of ["vx-mono", "vx-term"]) {
+        const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: `#${id}` });
+        const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+        // The Latin letters come from the monospaced face; the Devanagari ones from the bundled face.
+        assert.ok(
+          fonts.some((f) => f.familyName === "Poppins" && f.isCustomFont && f.glyphCount >= 10),
+          `${id}: ${JSON.stringify(fonts)}`,
+        );
+      }
+    },
+  },
+];
+
+// How much of a select's own width its text may use: the arrow and the padding take the rest.
+const SELECT_CHROME = 28;
+
+/** Each select under `scope` whose chosen text is wider than the room it is given. */
+async function cutSelects(page, scope) {
+  return page.evaluate(
+    ({ scope, chrome }) => {
+      const ctx = document.createElement("canvas").getContext("2d");
+      const out = [];
+      for (const el of document.querySelectorAll(`${scope} select`)) {
+        if (!el.getClientRects().length) continue;
+        const s = getComputedStyle(el);
+        ctx.font = `${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+        const text = el.selectedOptions[0]?.textContent ?? "";
+        if (ctx.measureText(text).width > el.clientWidth - chrome) out.push(`${text} (${el.clientWidth}px)`);
+      }
+      return out;
+    },
+    { scope, chrome: SELECT_CHROME },
+  );
+}
+
+/** Each tab whose label runs over more than one line (a word broken). */
+async function brokenTabs(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("[role=tab]")]
+      .filter((tab) => tab.getClientRects().length)
+      .filter((tab) => {
+        const walker = document.createTreeWalker(tab, NodeFilter.SHOW_TEXT);
+        while (walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(walker.currentNode);
+          const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+          if (lines.size > 1) return true;
+        }
+        return false;
+      })
+      .map((tab) => tab.textContent.trim()),
+  );
+}
+
+export const layoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: the top bar shows its labels whole, and at the smallest window tabs and selects keep their words`,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", {});
+    await page.goto(`${url}#/path`);
+    await page.locator("main h1").first().waitFor();
+    assert.deepEqual(await cutSelects(page, "header"), [], "top bar at 1280 x 832");
+    await page.setViewportSize({ width: 980, height: 640 });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await cutSelects(page, "main"), [], "Path Analysis at 980 x 640");
+    await page.goto(`${url}#/scan`);
+    await page.locator("main h1").first().waitFor();
+    await page.waitForTimeout(200);
+    assert.deepEqual(await brokenTabs(page), [], "LAN Scan tabs at 980 x 640");
+  },
+}));

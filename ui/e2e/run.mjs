@@ -14,7 +14,7 @@ import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
 import { remoteCheckTests } from "./remote.mjs";
-import { languageTests } from "./language.mjs";
+import { devanagariFontTests, errorLanguageTests, languageTests, layoutTests } from "./language.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -75,6 +75,9 @@ try {
     ...remoteCheckTests,
     ...lanScanTests,
     ...languageTests,
+    ...errorLanguageTests,
+    ...devanagariFontTests,
+    ...layoutTests,
   ])
     await runOne(t, server.url);
   for (const t of realBackendTests) {

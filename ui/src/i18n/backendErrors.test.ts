@@ -4,8 +4,13 @@ import i18next from "i18next";
 import { describe, expect, it } from "vitest";
 import { errorText } from "../lib/bridge";
 import { translateBackendError } from "./backendErrors";
+import { allLiterals, literalPattern, proseLiterals } from "./backendSweep";
+import kept from "./keptEnglish.json";
 import { initI18n } from "./index";
+import { LANGUAGES } from "./languages";
 import { RESOURCES } from "./resources";
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 const inLanguage = (lng: string) => {
   const t = i18next.getFixedT(lng, "common");
@@ -66,6 +71,35 @@ describe("back-end error texts", () => {
     ["hi", "SNMP walk failed: operation timed out", "SNMP सबट्री पढ़ना विफल: समय समाप्त"],
     ["zh", "Could not start pkexec: Permission denied (os error 13)", "无法启动 pkexec：权限被拒绝（系统错误 13）"],
     ["zh", "Release 0.3.0 is not newer than the running version 0.3.1", "版本 0.3.0 并不比当前运行的版本 0.3.1 新"],
+    // the texts users met in English, each part in the language
+    ["de", "Invalid OID '1.3.x': invalid sub-identifier at index 2", "Ungültige OID „1.3.x“: ungültiger Sub-Identifier an Index 2"],
+    ["zh", "The server did not answer the TLS handshake within 15 s", "服务器未在 15 s 内响应 TLS 握手"],
+    [
+      "fr",
+      "CIDR /8 expands to 16777214 hosts (limit 1024). Use a /22 or smaller block.",
+      "Le CIDR /8 couvre 16777214 hôtes (limite 1024). Utilisez un bloc /22 ou plus petit.",
+    ],
+    [
+      "it",
+      "Could not broadcast DHCPDISCOVER: Network is unreachable (os error 101)",
+      "Impossibile inviare DHCPDISCOVER in broadcast: Rete non raggiungibile (errore di sistema 101)",
+    ],
+    ["hi", "No suitable interface found for capture. Seen: lo (mac=false)", "कैप्चर के लिए कोई उपयुक्त इंटरफ़ेस नहीं मिला। देखे गए: lo (mac=false)"],
+    [
+      "es",
+      "Could not resolve 'norecords.test': No address associated with hostname",
+      "No se pudo resolver 'norecords.test': No hay ninguna dirección asociada al nombre de host",
+    ],
+    ["zh", "RDAP lookup failed: Could not resolve host: rdap.org", "RDAP 查询失败：无法解析主机：rdap.org"],
+    [
+      "de",
+      "The update manifest could not be fetched: Could not resolve host: updates.test",
+      "Abruf fehlgeschlagen (Update-Manifest): Host konnte nicht aufgelöst werden: updates.test",
+    ],
+    ["fr", "Device or resource busy", "Périphérique ou ressource occupé"],
+    ["zh", "Port scan stopped: Connection refused (os error 111)", "端口扫描已停止：连接被拒绝（系统错误 111）"],
+    // a known text after a lead nobody mapped: the lead as it came, the rest in the language
+    ["de", "Some new step: Network is unreachable (os error 101)", "Some new step: Netzwerk nicht erreichbar (Systemfehler 101)"],
     // unknown texts and English stay as they came
     ["zh", "something nobody mapped", "something nobody mapped"],
     ["en", "Connection failed: Connection refused (os error 111)", "Connection failed: Connection refused (os error 111)"],
@@ -96,15 +130,20 @@ describe("back-end error texts", () => {
         if (e.name === "tests" || e.name === "node_modules" || e.name === "locales" || e.name === "errors") continue;
         const p = join(dir, e.name);
         if (e.isDirectory()) walk(p);
-        else if (/\.(cpp|hpp|ts|tsx)$/.test(e.name) && !/\.test\.tsx?$/.test(e.name)) sources.push(readFileSync(p, "utf8"));
+        else if (/\.(cpp|hpp)$/.test(e.name)) {
+          const src = readFileSync(p, "utf8");
+          // A text split over lines, or with an escape in it, is found as the compiler joins it.
+          sources.push(src, ...allLiterals(src));
+        } else if (/\.(ts|tsx)$/.test(e.name) && !/\.test\.tsx?$/.test(e.name)) sources.push(readFileSync(p, "utf8"));
       }
     };
     walk(join(root, "src"));
+    walk(join(root, "tools"));
     walk(join(root, "ui/src"));
     const all = sources.join("\n");
     // Texts of the C library (strerror, getaddrinfo) are not ours to find.
     const system =
-      /^(osError|permissionDenied|notPermitted|connectionRefused|connectionReset|timedOut|networkUnreachable|hostUnreachable|addressInUse|noSuchFile|nameUnknown|nameTemporary|isDirectory)$/;
+      /^(osError|permissionDenied|notPermitted|connectionRefused|connectionReset|timedOut|networkUnreachable|hostUnreachable|addressInUse|noSuchFile|nameUnknown|nameTemporary|isDirectory|sys[A-Z]\w*)$/;
     const missing: string[] = [];
     for (const [key, english] of Object.entries(RESOURCES.en.backendErrors as Record<string, string>)) {
       if (system.test(key)) continue;
@@ -115,5 +154,55 @@ describe("back-end error texts", () => {
       }
     }
     expect(missing).toEqual([]);
+  });
+
+  // The other way round: every text the back end can send has a row in all seven languages, or
+  // is kept in English on purpose with its reason.
+  it("cover every text the back end's sources can send", () => {
+    const root = join(__dirname, "../../..");
+    const found = new Map<string, string>();
+    const walk = (dir: string) => {
+      for (const e of readdirSync(dir, { withFileTypes: true })) {
+        const p = join(dir, e.name);
+        if (e.isDirectory()) {
+          if (e.name !== "tests" && e.name !== "testkit") walk(p);
+        } else if (/\.(cpp|hpp)$/.test(e.name) && !p.endsWith("shell/texts.cpp")) {
+          for (const text of proseLiterals(readFileSync(p, "utf8"))) if (!found.has(text)) found.set(text, p.slice(root.length + 1));
+        }
+      }
+    };
+    walk(join(root, "src"));
+    walk(join(root, "tools"));
+    expect(found.size).toBeGreaterThan(0);
+    const english = Object.values(RESOURCES.en.backendErrors as Record<string, string>);
+    const rows = english.map(
+      (row) =>
+        new RegExp(
+          `^${row
+            .split(/\{\{\w+\}\}/)
+            .map(escapeRegExp)
+            .join(".+?")}$`,
+          "s",
+        ),
+    );
+    const keptTexts = new Set(kept.backend.flatMap((k) => k.texts));
+    // A piece of a text is inside a row; a whole text with a part the row leaves open matches it.
+    const covered = (text: string) => {
+      const inside = literalPattern(text);
+      const sample = text.replace(/\{[0-9]*(?::[^}]*)?\}/g, "X");
+      return english.some((row) => inside.test(row)) || rows.some((row) => row.test(sample));
+    };
+    const missing = [...found].filter(([text]) => !keptTexts.has(text) && !covered(text)).map(([text, file]) => `${file}: ${text}`);
+    expect(missing).toEqual([]);
+    // Each kept text says why, and is still in the sources.
+    for (const k of kept.backend) {
+      expect(k.reason.length).toBeGreaterThan(20);
+      for (const text of k.texts) expect(found.has(text), text).toBe(true);
+    }
+  });
+
+  it("have every row in all seven languages", () => {
+    const keys = Object.keys(RESOURCES.en.backendErrors as Record<string, string>).sort();
+    for (const l of LANGUAGES) expect(Object.keys(RESOURCES[l.code].backendErrors as Record<string, string>).sort(), l.code).toEqual(keys);
   });
 });

@@ -56,5 +56,12 @@ export function translateBackendError(text: string, t: Translate, depth = 0): st
     });
     return t(`backendErrors.${rule.key}`, values);
   }
+  // An unknown lead before a known text ("<lead>: Network is unreachable (os error 101)"): the
+  // lead stays as it came, the rest is shown in the language.
+  for (let at = trimmed.indexOf(": "); at > 0; at = trimmed.indexOf(": ", at + 2)) {
+    const rest = trimmed.slice(at + 2);
+    const shown = translateBackendError(rest, t, depth + 1);
+    if (shown !== rest) return `${trimmed.slice(0, at + 2)}${shown}`;
+  }
   return text;
 }

@@ -1,6 +1,9 @@
 import i18next from "i18next";
 import { describe, expect, it } from "vitest";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { englishWords } from "./englishWords";
+import kept from "./keptEnglish.json";
 import { LANGUAGES } from "./languages";
 import { expandPluralForms, pluralSuffix } from "./plural";
 import { RESOURCES } from "./resources";
@@ -38,18 +41,45 @@ describe("language resources", () => {
   });
 
   // Chinese and Hindi share no letters with English, so a Latin word there is either a name every
-  // language keeps or a text nobody translated. A few texts quote another system's own words
-  // (a sysctl, a capability, a Windows menu, the SNMP quick picks, sample inputs).
-  const QUOTES_OTHER_SYSTEMS =
-    /^(discovery\.error\.privilegeMessage|mtr\.error\.(privilegeUnix|privilegeWindows|icmpRefused)|mtr\.firewall\.windows\w+|devices\.snmp\.idleDescription|backendErrors\.(cidrForm|captureAny|captureGroupJoin)|inbox\.(fromPlaceholder|demoAfter))$/;
+  // language keeps or a text nobody translated. A few texts quote another system's own words; they
+  // are listed with their reason beside the kept names.
+  const QUOTES_OTHER_SYSTEMS = new Set(kept.quotes.flatMap((q) => q.keys));
   it.each(["zh", "hi"])("%s texts use no English word but names every language keeps", (code) => {
     const english: string[] = [];
     for (const [key, text] of leaves(RESOURCES[code as "zh" | "hi"] as unknown as Tree)) {
-      if (QUOTES_OTHER_SYSTEMS.test(key)) continue;
+      if (QUOTES_OTHER_SYSTEMS.has(key)) continue;
       const words = englishWords(text);
       if (words.length) english.push(`${key}: ${words.join(" ")}`);
     }
     expect(english).toEqual([]);
+  });
+
+  // The page texts kept in English on purpose are listed once, each group with its reason, and
+  // each is still written somewhere in the page's sources.
+  it("list the page texts kept in English with their reason", () => {
+    const sources: string[] = [];
+    const walk = (dir: string) => {
+      for (const e of readdirSync(dir, { withFileTypes: true })) {
+        const p = join(dir, e.name);
+        if (e.isDirectory()) walk(p);
+        else if (/\.tsx?$/.test(e.name) && !/\.test\.tsx?$/.test(e.name)) sources.push(readFileSync(p, "utf8"));
+      }
+    };
+    walk(join(__dirname, ".."));
+    const all = sources.join("\n");
+    for (const q of kept.quotes) {
+      expect(q.reason.length).toBeGreaterThan(20);
+      for (const key of q.keys) expect(en.has(key), key).toBe(true);
+    }
+    for (const group of kept.page) {
+      expect(group.reason.length, group.texts[0]).toBeGreaterThan(20);
+      // a label and its description are shown joined by a dash
+      for (const text of group.texts)
+        expect(
+          text.split(" \u2014 ").every((part) => all.includes(part)),
+          text,
+        ).toBe(true);
+    }
   });
 
   it("give every text that starts with a count its plural forms", () => {

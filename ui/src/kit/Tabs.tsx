@@ -76,7 +76,11 @@ export function TabList({ className, children }: { className?: string; children:
     if (v !== undefined) select(v);
   };
   return (
-    <div role="tablist" onKeyDown={onKeyDown} className={classNames("flex items-end gap-8 border-b border-border/60", className)}>
+    <div
+      role="tablist"
+      onKeyDown={onKeyDown}
+      className={classNames("flex flex-wrap items-end gap-x-8 border-b border-border/60", className)}
+    >
       {children}
     </div>
   );
@@ -94,7 +98,7 @@ export function Tab({ value, className, children }: { value: string; className?:
       data-value={value}
       onClick={() => select(value)}
       className={classNames(
-        "-mb-px inline-flex items-center gap-2 border-b-2 pt-1 pb-3 text-sm transition [&_svg]:size-4",
+        "-mb-px inline-flex items-center gap-2 border-b-2 pt-1 pb-3 text-sm whitespace-nowrap transition [&_svg]:size-4",
         "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring",
         selected
           ? "border-primary font-semibold text-primary"

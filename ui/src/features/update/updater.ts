@@ -21,6 +21,11 @@ export function isUpdaterUnavailable(e: unknown): boolean {
   return /is not available in this shell/.test(rawErrorText(e));
 }
 
+/** The browser preview: its web host runs the back end alone, with none of the window's services. */
+export function isBrowserPreview(e: unknown): boolean {
+  return /^Command shell:\S+ not found$/.test(rawErrorText(e));
+}
+
 export async function checkForUpdate(): Promise<UpdateDescriptor | null> {
   const found = (await updaterCheck({})) as UpdateDescriptor | null;
   if (!found || typeof found !== "object" || typeof found.version !== "string") return null;

@@ -15,7 +15,7 @@ const de: Resource = {
     switchToLight: "Zum hellen Design wechseln",
     switchToDark: "Zum dunklen Design wechseln",
   },
-  interfaceSelect: { ariaLabel: "Aktive Netzwerkschnittstelle", autoDetect: "Schnittstelle automatisch erkennen" },
+  interfaceSelect: { ariaLabel: "Aktive Netzwerkschnittstelle", autoDetect: "Automatisch erkennen" },
   languagePicker: { ariaLabel: "Sprache auswählen", title: "Sprache auswählen" },
   appShell: {
     npcapTitle: "Npcap ist nicht installiert",

@@ -15,7 +15,7 @@ const es: Resource = {
     switchToLight: "Cambiar a tema claro",
     switchToDark: "Cambiar a tema oscuro",
   },
-  interfaceSelect: { ariaLabel: "Interfaz de red activa", autoDetect: "Detectar interfaz automáticamente" },
+  interfaceSelect: { ariaLabel: "Interfaz de red activa", autoDetect: "Detección automática" },
   languagePicker: { ariaLabel: "Seleccionar idioma", title: "Seleccionar idioma" },
   appShell: {
     npcapTitle: "Npcap no está instalado",

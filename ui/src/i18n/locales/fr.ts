@@ -15,7 +15,7 @@ const fr: Resource = {
     switchToLight: "Passer au thème clair",
     switchToDark: "Passer au thème sombre",
   },
-  interfaceSelect: { ariaLabel: "Interface réseau active", autoDetect: "Détection automatique de l'interface" },
+  interfaceSelect: { ariaLabel: "Interface réseau active", autoDetect: "Détection automatique" },
   languagePicker: { ariaLabel: "Choisir la langue", title: "Choisir la langue" },
   appShell: {
     npcapTitle: "Npcap n'est pas installé",

@@ -15,7 +15,7 @@ const it: Resource = {
     switchToLight: "Passa al tema chiaro",
     switchToDark: "Passa al tema scuro",
   },
-  interfaceSelect: { ariaLabel: "Interfaccia di rete attiva", autoDetect: "Rileva interfaccia automaticamente" },
+  interfaceSelect: { ariaLabel: "Interfaccia di rete attiva", autoDetect: "Rilevamento automatico" },
   languagePicker: { ariaLabel: "Seleziona la lingua", title: "Seleziona la lingua" },
   appShell: {
     npcapTitle: "Npcap non è installato",

@@ -123,7 +123,10 @@ export default function MtrPage() {
       <div className="mt-6 flex gap-6">
         <div className="flex min-w-0 flex-1 flex-col gap-5">
           <Card className="p-5 print:hidden">
-            <form onSubmit={submit} className="grid grid-cols-1 items-end gap-4 md:grid-cols-[2fr_1fr_1fr_auto]">
+            <form
+              onSubmit={submit}
+              className="grid grid-cols-1 items-end gap-4 md:grid-cols-[minmax(0,2fr)_minmax(6.5rem,1fr)_minmax(5rem,1fr)_auto]"
+            >
               <Field label={t("mtr.form.targetLabel")}>
                 <Input
                   mono

@@ -20,7 +20,10 @@ describe("SettingsPage", () => {
     await user.click(screen.getByRole("button", { name: "Export" }));
     await user.click(screen.getByRole("button", { name: "Check for updates" }));
     const alerts = screen.getAllByRole("alert").map((a) => a.textContent?.trim());
-    expect(alerts).toEqual(["Available in the desktop app.", "Updates are available in the desktop app."]);
+    expect(alerts).toEqual([
+      "Available in the desktop app.",
+      "Updates come with the desktop program; this browser preview does not update itself.",
+    ]);
   });
 
   it.each([
@@ -55,6 +58,16 @@ describe("SettingsPage", () => {
     render(<SettingsPage />);
     await user.click(screen.getAllByRole("button", { name: "Check for updates" })[0]);
     expect(await screen.findByRole("alert")).toHaveTextContent("does not update itself");
+  });
+
+  it("in the browser preview, whose host has no window services, says updates come with the desktop program", async () => {
+    installFakeBridge((cmd) => {
+      if (cmd === "shell:updater:check") throw "Command shell:updater:check not found";
+      return null;
+    });
+    render(<SettingsPage />);
+    await userEvent.setup().click(screen.getByRole("button", { name: "Check for updates" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Updates come with the desktop program");
   });
 
   it("says the update server is asked at each start and on the button; nothing new reads Up to date", async () => {

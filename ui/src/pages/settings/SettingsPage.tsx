@@ -6,7 +6,13 @@ import { vaultExportDialog, vaultImportDialog } from "./commands";
 import { ThirdPartyNoticesLink } from "./ThirdPartyNotices";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
 import { APP_VERSION } from "../../lib/version";
-import { checkForUpdate, installAndRelaunch, isUpdaterUnavailable, type UpdateDescriptor } from "../../features/update/updater";
+import {
+  checkForUpdate,
+  installAndRelaunch,
+  isBrowserPreview,
+  isUpdaterUnavailable,
+  type UpdateDescriptor,
+} from "../../features/update/updater";
 import { Badge, Button, Card, PageContainer, PageHeader } from "../../kit";
 
 function SettingRow({ label, desc, children }: { label: string; desc: string; children: ReactNode }) {
@@ -102,7 +108,12 @@ function UpdateControl() {
       held.current = found;
       setSt(found ? { state: "available", version: found.version } : { state: "uptodate" });
     } catch (e) {
-      setSt({ state: "error", message: isUpdaterUnavailable(e) ? t("settings.updatesUnavailable") : errorText(e) });
+      const message = isBrowserPreview(e)
+        ? t("settings.updatesDesktopOnly")
+        : isUpdaterUnavailable(e)
+          ? t("settings.updatesUnavailable")
+          : errorText(e);
+      setSt({ state: "error", message });
     }
   };
 

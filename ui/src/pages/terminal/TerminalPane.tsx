@@ -35,6 +35,12 @@ const THEME = {
   brightWhite: "#ffffff",
 };
 
+// Hindi and Chinese in a session or a banner: the system's CJK faces and the bundled Devanagari
+// face come after the generic monospace one, so the cell size is still measured on a monospaced
+// face while the page's own face is loading.
+const TERMINAL_FONTS =
+  "'JetBrains Mono', ui-monospace, monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari'";
+
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
   const box = useRef<HTMLDivElement>(null);
 
@@ -42,7 +48,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     const el = box.current;
     if (!el) return;
     const term = new Terminal({
-      fontFamily: "'JetBrains Mono', ui-monospace, monospace",
+      fontFamily: TERMINAL_FONTS,
       fontSize: 13,
       lineHeight: 1.2,
       cursorBlink: true,

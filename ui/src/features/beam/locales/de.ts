@@ -20,7 +20,7 @@ export default {
         ended: "Die Freigabe ist beendet, bevor ein Empfänger die Daten abgerufen hat.",
         noAnnounce:
           "In diesem Netzwerk kann keine Ankündigung gesendet werden (es gibt keine Route für Broadcasts), daher würde kein Empfänger die Freigabe finden. Verbinden Sie sich mit dem Netzwerk des Empfängers oder verwenden Sie eine Fernübertragung.",
-        idleTitle: "Offline-Broadcast im Subnetz",
+        idleTitle: "Über das LAN teilen",
         idleDescriptionConnections:
           "Teilt Verbindungsprofile aus dem Tresor lokal über TCP/UDP. Die Daten werden mit AES-GCM und einem Einmal-Passcode verschlüsselt, den Sie dem Empfänger vorlesen.",
         idleDescriptionDiagnostics:

@@ -20,7 +20,7 @@ export default {
         ended: "Sharing has ended before any receiver pulled the payload.",
         noAnnounce:
           "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share. Connect to the receiver's network, or use a remote beam.",
-        idleTitle: "Offline Subnet Broadcast",
+        idleTitle: "Share over the LAN",
         idleDescriptionConnections:
           "Shares vault connection profiles locally over TCP/UDP. The payload is AES-GCM encrypted with a one-time passcode you read out to the receiver.",
         idleDescriptionDiagnostics:

@@ -20,7 +20,7 @@ export default {
         ended: "La compartición ha terminado antes de que ningún receptor recibiera los datos.",
         noAnnounce:
           "En esta red no se puede enviar ningún anuncio (no tiene ruta para difusión), así que ningún receptor encontraría el envío. Conéctate a la red del receptor o usa un beam remoto.",
-        idleTitle: "Difusión sin conexión en la subred",
+        idleTitle: "Compartir en la LAN",
         idleDescriptionConnections:
           "Comparte los perfiles de conexión de la bóveda en local por TCP/UDP. Los datos se cifran con AES-GCM con un código de un solo uso que le lees al receptor.",
         idleDescriptionDiagnostics:

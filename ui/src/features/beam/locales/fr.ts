@@ -20,7 +20,7 @@ export default {
         ended: "Le partage s'est terminé avant qu'un destinataire ne récupère les données.",
         noAnnounce:
           "Aucune annonce ne peut être envoyée sur ce réseau (il n'a pas de route pour la diffusion), donc aucun destinataire ne trouverait le partage. Connectez-vous au réseau du destinataire ou utilisez un beam distant.",
-        idleTitle: "Diffusion hors ligne sur le sous-réseau",
+        idleTitle: "Partager sur le réseau local",
         idleDescriptionConnections:
           "Partage les profils de connexion du coffre en local via TCP/UDP. Les données sont chiffrées en AES-GCM avec un code à usage unique que vous lisez au destinataire.",
         idleDescriptionDiagnostics:

@@ -20,7 +20,7 @@ export default {
         ended: "La condivisione è terminata prima che un destinatario ricevesse i dati.",
         noAnnounce:
           "Su questa rete non si può inviare alcun annuncio (manca una route per il broadcast), quindi nessun destinatario troverebbe la condivisione. Collegati alla rete del destinatario o usa un beam remoto.",
-        idleTitle: "Trasmissione offline sulla sottorete",
+        idleTitle: "Condividi sulla LAN",
         idleDescriptionConnections:
           "Condivide i profili di connessione della cassaforte in locale via TCP/UDP. I dati sono cifrati con AES-GCM con un codice monouso che leggi al destinatario.",
         idleDescriptionDiagnostics:

@@ -18,7 +18,7 @@ export default {
         delivered: "接收方已取走数据，共享已结束。",
         ended: "共享已结束，尚无接收方取走数据。",
         noAnnounce: "此网络无法发送通告（没有广播路由），因此接收方无法找到此共享。请连接到接收方所在的网络，或使用远程传送。",
-        idleTitle: "离线子网广播",
+        idleTitle: "通过局域网共享",
         idleDescriptionConnections: "通过 TCP/UDP 在本地共享保险库中的连接配置。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
         idleDescriptionDiagnostics: "通过 TCP/UDP 在本地共享路径分析图表。数据使用 AES-GCM 加密，口令为一次性口令，由你念给接收方。",
         startButton: "开始本地广播",

@@ -104,7 +104,7 @@ export default {
       portLabel: "Port",
       checkButton: "Prüfen",
       description:
-        "Prüft das vorgelegte Zertifikat auch dann, wenn es abgelaufen oder selbstsigniert ist — funktioniert mit internen Hosts und privaten CAs. Nichts verlässt Ihren Rechner.",
+        "Prüft das vorgelegte Zertifikat auch dann, wenn es abgelaufen oder selbstsigniert ist — funktioniert mit internen Hosts und privaten CAs. Verbindet sich nur mit dem eingegebenen Host und Port.",
       subjectLabel: "Inhaber",
       certificateBadge: {
         expired: "Abgelaufen",

@@ -103,7 +103,7 @@ export default {
       portLabel: "Port",
       checkButton: "Check",
       description:
-        "Inspects the presented certificate even when it's expired or self-signed — works against internal hosts and private CAs. Nothing leaves your machine.",
+        "Inspects the presented certificate even when it's expired or self-signed — works against internal hosts and private CAs. It connects only to the host and port you enter.",
       subjectLabel: "Subject",
       certificateBadge: {
         expired: "Expired",

@@ -104,7 +104,7 @@ export default {
       portLabel: "Puerto",
       checkButton: "Comprobar",
       description:
-        "Inspecciona el certificado presentado aunque esté caducado o autofirmado — funciona con hosts internos y CA privadas. Nada sale de su equipo.",
+        "Inspecciona el certificado presentado aunque esté caducado o autofirmado — funciona con hosts internos y CA privadas. Solo se conecta al host y al puerto que indiques.",
       subjectLabel: "Sujeto",
       certificateBadge: {
         expired: "Caducado",

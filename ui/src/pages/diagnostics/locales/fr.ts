@@ -104,7 +104,7 @@ export default {
       portLabel: "Port",
       checkButton: "Vérifier",
       description:
-        "Inspecte le certificat présenté même s'il est expiré ou auto-signé — fonctionne avec les hôtes internes et les AC privées. Rien ne quitte votre machine.",
+        "Inspecte le certificat présenté même s'il est expiré ou auto-signé — fonctionne avec les hôtes internes et les AC privées. Il se connecte uniquement à l'hôte et au port saisis.",
       subjectLabel: "Sujet",
       certificateBadge: {
         expired: "Expiré",

@@ -104,7 +104,7 @@ export default {
       portLabel: "Porta",
       checkButton: "Verifica",
       description:
-        "Ispeziona il certificato presentato anche se scaduto o autofirmato — funziona con host interni e CA private. Nulla lascia il tuo computer.",
+        "Ispeziona il certificato presentato anche se scaduto o autofirmato — funziona con host interni e CA private. Si connette solo all'host e alla porta che inserisci.",
       subjectLabel: "Soggetto",
       certificateBadge: {
         expired: "Scaduto",

@@ -99,7 +99,7 @@ export default {
       hostLabel: "主机",
       portLabel: "端口",
       checkButton: "检查",
-      description: "即使证书已过期或为自签名，也会检查所提供的证书 — 适用于内部主机和私有 CA。任何数据都不会离开您的电脑。",
+      description: "即使证书已过期或为自签名，也会检查所提供的证书 — 适用于内部主机和私有 CA。只连接您输入的主机和端口。",
       subjectLabel: "主题",
       certificateBadge: {
         expired: "已过期",

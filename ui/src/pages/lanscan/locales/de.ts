@@ -86,7 +86,8 @@ export default {
     },
     channelPlanner: {
       description: "Scannt WLAN-Zugangspunkte in der Nähe und empfiehlt für jedes Band den am wenigsten belegten Kanal.",
-      locationHint: "Nutzt denselben WLAN-Scan wie der Tab WLAN. Unter macOS kann die Standortberechtigung nötig sein.",
+      locationHint:
+        "Nutzt denselben WLAN-Scan wie der Tab WLAN. Eine Standortberechtigung ist nicht nötig; ein neuer Scan braucht Mitschnittrechte (Gruppe vextorin-capture).",
       analyseButton: "Analysieren",
       apsBadge_one: "{{count}} Zugangspunkt gescannt",
       apsBadge_other: "{{count}} Zugangspunkte gescannt",

@@ -83,7 +83,8 @@ export default {
     },
     channelPlanner: {
       description: "Scans nearby WiFi access points and recommends the least congested channel for each band.",
-      locationHint: "Uses the same WiFi scan as the WiFi tab. Location permission may be required on macOS.",
+      locationHint:
+        "Uses the same WiFi scan as the WiFi tab. No location permission is needed; a fresh scan needs packet capture access (the vextorin-capture group).",
       analyseButton: "Analyse",
       apsBadge_one: "{{count}} AP scanned",
       apsBadge_other: "{{count}} APs scanned",

@@ -84,7 +84,8 @@ export default {
     },
     channelPlanner: {
       description: "Escanea los puntos de acceso Wi-Fi cercanos y recomienda el canal menos congestionado de cada banda.",
-      locationHint: "Usa el mismo escaneo que la pestaña Wi-Fi. En macOS puede requerirse permiso de ubicación.",
+      locationHint:
+        "Usa el mismo escaneo que la pestaña Wi-Fi. No hace falta permiso de ubicación; un escaneo nuevo necesita acceso a la captura de paquetes (grupo vextorin-capture).",
       analyseButton: "Analizar",
       apsBadge_one: "{{count}} punto de acceso escaneado",
       apsBadge_other: "{{count}} puntos de acceso escaneados",

@@ -85,7 +85,8 @@ export default {
     },
     channelPlanner: {
       description: "Analyse les points d'accès Wi-Fi proches et recommande le canal le moins encombré de chaque bande.",
-      locationHint: "Utilise la même analyse Wi-Fi que l'onglet Wi-Fi. L'autorisation de localisation peut être requise sur macOS.",
+      locationHint:
+        "Utilise la même analyse Wi-Fi que l'onglet Wi-Fi. Aucune autorisation de localisation n'est nécessaire ; une nouvelle analyse demande l'accès à la capture de paquets (groupe vextorin-capture).",
       analyseButton: "Analyser",
       apsBadge_one: "{{count}} point d'accès analysé",
       apsBadge_other: "{{count}} points d'accès analysés",

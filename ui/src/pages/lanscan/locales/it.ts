@@ -84,7 +84,8 @@ export default {
     },
     channelPlanner: {
       description: "Scansiona i punti di accesso Wi-Fi vicini e consiglia il canale meno congestionato per ogni banda.",
-      locationHint: "Usa la stessa scansione Wi-Fi della scheda Wi-Fi. Su macOS può essere richiesto il permesso di localizzazione.",
+      locationHint:
+        "Usa la stessa scansione Wi-Fi della scheda Wi-Fi. Non serve il permesso di localizzazione; una nuova scansione richiede l'accesso alla cattura dei pacchetti (gruppo vextorin-capture).",
       analyseButton: "Analizza",
       apsBadge_one: "{{count}} AP scansionato",
       apsBadge_other: "{{count}} AP scansionati",

@@ -81,7 +81,7 @@ export default {
     },
     channelPlanner: {
       description: "扫描附近的 Wi-Fi 接入点，并为每个频段推荐最不拥挤的信道。",
-      locationHint: "使用与 Wi-Fi 标签页相同的扫描。在 macOS 上可能需要位置权限。",
+      locationHint: "使用与 Wi-Fi 标签页相同的扫描。无需位置权限；重新扫描需要抓包权限（vextorin-capture 组）。",
       analyseButton: "分析",
       apsBadge_one: "已扫描 {{count}} 个接入点",
       apsBadge_other: "已扫描 {{count}} 个接入点",

@@ -48,7 +48,7 @@ export default {
     exported: "Exportiert",
     imported: "Importiert — mit dem Passwort dieses Tresors entsperren",
     vaultDesktopOnly: "In der Desktop-App verfügbar.",
-    updatesDesktopOnly: "Updates sind in der Desktop-App verfügbar.",
+    updatesDesktopOnly: "Updates kommen mit dem Desktop-Programm; diese Browser-Vorschau aktualisiert sich nicht selbst.",
     updatesUnavailable:
       "Diese Ausgabe aktualisiert sich nicht selbst; installieren Sie neue Versionen über die Paketverwaltung des Systems.",
     checkForUpdates: "Nach Updates suchen",

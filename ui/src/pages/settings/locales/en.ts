@@ -46,7 +46,7 @@ export default {
     exported: "Exported",
     imported: "Imported — unlock with that vault's password",
     vaultDesktopOnly: "Available in the desktop app.",
-    updatesDesktopOnly: "Updates are available in the desktop app.",
+    updatesDesktopOnly: "Updates come with the desktop program; this browser preview does not update itself.",
     updatesUnavailable: "This build does not update itself; install new releases with your system's package manager.",
     checkForUpdates: "Check for updates",
     installing: "Installing…",

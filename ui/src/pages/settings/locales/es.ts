@@ -47,7 +47,7 @@ export default {
     exported: "Exportada",
     imported: "Importada: desbloquéala con la contraseña de esa bóveda",
     vaultDesktopOnly: "Disponible en la aplicación de escritorio.",
-    updatesDesktopOnly: "Las actualizaciones están disponibles en la aplicación de escritorio.",
+    updatesDesktopOnly: "Las actualizaciones llegan con el programa de escritorio; esta vista previa en el navegador no se actualiza sola.",
     updatesUnavailable: "Esta versión no se actualiza sola; instala las nuevas versiones con el gestor de paquetes del sistema.",
     checkForUpdates: "Buscar actualizaciones",
     installing: "Instalando…",

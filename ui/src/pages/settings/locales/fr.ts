@@ -48,7 +48,8 @@ export default {
     exported: "Exporté",
     imported: "Importé — déverrouillez avec le mot de passe de ce coffre",
     vaultDesktopOnly: "Disponible dans l'application de bureau.",
-    updatesDesktopOnly: "Les mises à jour sont disponibles dans l'application de bureau.",
+    updatesDesktopOnly:
+      "Les mises à jour arrivent avec le programme de bureau ; cet aperçu dans le navigateur ne se met pas à jour lui-même.",
     updatesUnavailable:
       "Cette version ne se met pas à jour elle-même ; installez les nouvelles versions avec le gestionnaire de paquets du système.",
     checkForUpdates: "Rechercher des mises à jour",

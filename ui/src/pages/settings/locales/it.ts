@@ -48,7 +48,7 @@ export default {
     exported: "Esportata",
     imported: "Importata — sblocca con la password di quella cassaforte",
     vaultDesktopOnly: "Disponibile nell'app desktop.",
-    updatesDesktopOnly: "Gli aggiornamenti sono disponibili nell'app desktop.",
+    updatesDesktopOnly: "Gli aggiornamenti arrivano con il programma desktop; questa anteprima nel browser non si aggiorna da sola.",
     updatesUnavailable: "Questa versione non si aggiorna da sola; installa le nuove versioni con il gestore di pacchetti del sistema.",
     checkForUpdates: "Cerca aggiornamenti",
     installing: "Installazione…",

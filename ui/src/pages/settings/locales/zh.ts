@@ -44,7 +44,7 @@ export default {
     exported: "已导出",
     imported: "已导入 — 请用该保险库的密码解锁",
     vaultDesktopOnly: "仅在桌面应用中可用。",
-    updatesDesktopOnly: "更新仅在桌面应用中可用。",
+    updatesDesktopOnly: "更新随桌面程序提供；此浏览器预览不会自行更新。",
     updatesUnavailable: "此版本不会自动更新；请通过系统的软件包管理器安装新版本。",
     checkForUpdates: "检查更新",
     installing: "正在安装…",
