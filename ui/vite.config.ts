@@ -72,6 +72,9 @@ export default defineConfig({
   define: { __APP_VERSION__: JSON.stringify(version) },
   build: {
     outDir: "dist",
+    // The browsers Vite 7 aims at by default (the web view is far newer):
+    // Vite 6 would lower the code and styles for older ones.
+    target: ["chrome107", "edge107", "firefox104", "safari16"],
     emptyOutDir: true,
     // The page policy forbids data: URIs for fonts and scripts: everything stays a file.
     assetsInlineLimit: 0,
