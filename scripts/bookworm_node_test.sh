@@ -37,12 +37,21 @@ mkdir -p "$ov/upper" "$ov/work" "$root/src"
 mount -t overlay overlay -o "lowerdir=$src,upperdir=$ov/upper,workdir=$ov/work" "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# Authorities this machine adds to its own store (a proxy's, for instance) are
+# trusted inside too, by the system and by Node.js.
+mkdir -p "$root/usr/local/share/ca-certificates"
+cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"
+}
 step() { echo "=== bookworm: $1"; }
 
 step "Debian's nodejs and npm"
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends nodejs npm ca-certificates' \
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends nodejs npm ca-certificates &&
+  update-ca-certificates' \
   >"$ov/apt.log" 2>&1 || { tail -30 "$ov/apt.log"; echo "FAIL: apt-get install nodejs npm"; exit 1; }
 in_root sh -c 'echo "node $(node --version), npm $(npm --version)"'
 
