@@ -36,6 +36,8 @@ mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$ov/upper" "$ov/work" "$root/src"
 mount -t overlay overlay -o "lowerdir=$src,upperdir=$ov/upper,workdir=$ov/work" "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# debootstrap writes no hosts file; the test runner looks up localhost.
+[ -f "$root/etc/hosts" ] || printf '127.0.0.1 localhost\n::1 localhost\n' >"$root/etc/hosts"
 
 # Authorities this machine adds to its own store (a proxy's, for instance) are
 # trusted inside too, by the system and by Node.js.
