@@ -14,7 +14,9 @@ bash scripts/deps.sh
 if [ -f ui/package.json ] && [ -f scripts/ui.sh ]; then bash scripts/ui.sh; fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# A configured tree runs its configure step again by itself when a CMake file
+# changed; doing it every time costs a rerun most of its time.
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 if ! grep -q '^vextorin:' <(cmake --build build --target help); then
   cmake --build build -j "$(nproc)" --target vextorin-cmdhost vextorin-capture
 elif ! bash scripts/display_check.sh; then

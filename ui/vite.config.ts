@@ -48,6 +48,17 @@ const packageOf = (spec: string) =>
     .split("/")
     .slice(0, spec.startsWith("@") ? 2 : 1)
     .join("/");
+// The page's libraries and each language's texts in chunks of their own, so no
+// file grows past the warning limit; everything else is split as Rollup sees fit
+// (pages are loaded on first use).
+const shellLibraries = /node_modules\/(react|react-dom|scheduler|react-router|i18next|react-i18next|zustand|clsx|tailwind-merge)\//;
+const texts = /\/src\/.*\/(?:locales|errors)\/([a-z]{2})\.ts$/;
+function manualChunks(id: string): string | undefined {
+  if (shellLibraries.test(id)) return "libraries";
+  const language = texts.exec(id)?.[1];
+  return language ? `texts-${language}` : undefined;
+}
+
 const licenses: Plugin = {
   ...collected,
   renderChunk(code, chunk, options) {
@@ -72,11 +83,14 @@ export default defineConfig({
   define: { __APP_VERSION__: JSON.stringify(version) },
   build: {
     outDir: "dist",
+    // The browsers Vite 7 aims at by default (the web view is far newer):
+    // Vite 6 would lower the code and styles for older ones.
+    target: ["chrome107", "edge107", "firefox104", "safari16"],
     emptyOutDir: true,
     // The page policy forbids data: URIs for fonts and scripts: everything stays a file.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    chunkSizeWarningLimit: 1024,
+    rollupOptions: { output: { manualChunks } },
   },
   test: {
     environment: "jsdom",

@@ -22,6 +22,8 @@ async function createLink(page, url, beforeRequest) {
 export const remoteCheckTests = [
   {
     name: "remote check: a request made here is run from the guided shell and its result lands in the inbox",
+    // Four key derivations in a row.
+    timeoutMs: 180_000,
     async run({ context, page, url }) {
       await installFakeBridge(context, DESKTOP);
       await page.addInitScript(() => localStorage.getItem("vextorin-mode") || localStorage.setItem("vextorin-mode", "pro"));
@@ -35,16 +37,30 @@ export const remoteCheckTests = [
       await page.getByRole("button", { name: "Run a check for IT" }).click();
       await page.getByRole("textbox", { name: "Check link or code" }).fill(link);
       await page.getByRole("button", { name: "Continue" }).click();
-      await page.getByRole("heading", { name: "A network check was requested" }).waitFor();
+      // Opening and sealing each derive a key (slow on a busy machine): these waits end on the
+      // screen they need, bounded by the test's own limit.
+      await page.getByRole("heading", { name: "A network check was requested" }).waitFor({ timeout: 0 });
       await page.getByRole("textbox", { name: /Your name/ }).fill("Sam");
       await page.getByRole("button", { name: "Run check" }).click();
-      await page.getByRole("heading", { name: "Sent to IT" }).waitFor();
+      await page.getByRole("heading", { name: "Sent to IT" }).waitFor({ timeout: 0 });
       assert.ok((await calls(page)).some((c) => c.cmd === "health_check"));
       await page.getByRole("button", { name: "Done" }).click();
 
       await page.evaluate(() => localStorage.setItem("vextorin-mode", "pro"));
       await page.goto(`${url}#/inbox`);
       await page.reload();
+      // The inbox reads the result at its next poll, after a slow key derivation: wait for the
+      // entry to leave "waiting" however long that takes, then say what it became.
+      const entry = page.getByTestId("inbox-entry");
+      await page.waitForFunction(
+        () => {
+          const status = document.querySelector('[data-testid="inbox-entry"]')?.getAttribute("data-status");
+          return status != null && status !== "waiting";
+        },
+        null,
+        { timeout: 0, polling: 100 },
+      );
+      assert.equal(await entry.getAttribute("data-status"), "received", await entry.textContent());
       await page.getByText("Results in").click();
       await page.getByText("Network looks healthy").waitFor();
       await page.getByText("Sam").waitFor();

@@ -38,7 +38,10 @@ async function runOne(test, url, setup) {
     if (setup) await setup(ctx);
     const result = await Promise.race([
       test.run(ctx),
-      new Promise((_, reject) => setTimeout(() => reject(new Error("timed out after 60 s")), 60_000)),
+      new Promise((_, reject) => {
+        const ms = test.timeoutMs ?? 60_000;
+        setTimeout(() => reject(new Error(`timed out after ${ms / 1000} s`)), ms);
+      }),
     ]);
     if (result === "skip") {
       skipped++;

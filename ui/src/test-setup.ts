@@ -1,5 +1,12 @@
 import "@testing-library/jest-dom/vitest";
 import { configure } from "@testing-library/react";
+import { webcrypto } from "node:crypto";
+
+// The web view has WebCrypto; Node 18 gives neither jsdom's window nor its own
+// global scope the digest and key functions (Node 20 has them as a global).
+if (!globalThis.crypto?.subtle) {
+  Object.defineProperty(globalThis, "crypto", { value: webcrypto, configurable: true, writable: true });
+}
 
 // Lazily loaded pages take longer than a second to appear on a busy machine
 // (CI builds run beside the tests); waiting longer costs nothing when they are quick.

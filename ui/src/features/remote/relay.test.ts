@@ -1,3 +1,7 @@
+// @vitest-environment node
+// Node's own environment: fetch is Node's, so its AbortSignal must be too (a
+// jsdom one is refused by some Node releases). The one-device mode, which needs
+// the web view's storage, is tested in relayLoopback.test.ts.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
@@ -39,7 +43,6 @@ afterEach(() => {
   override = null;
   seen.length = 0;
   blobs.clear();
-  localStorage.clear();
   vi.restoreAllMocks();
 });
 
@@ -97,24 +100,5 @@ describe("relay client over a relay", () => {
     useRelay();
     await RelayClient.putRequest(REQUEST, KEY);
     await expect(RelayClient.getRequest("a1b2", KEY.slice(0, -1) + "j")).rejects.toThrow(DECRYPT_TEXT);
-  });
-});
-
-describe("relay client on one device", () => {
-  it("keeps sealed blobs in local storage under the id and slot", async () => {
-    expect(isLoopbackRelay()).toBe(true);
-    await RelayClient.putRequest(REQUEST, KEY);
-    const stored = localStorage.getItem("vextorin_remote_relay_a1b2_job");
-    expect(stored).toBeTruthy();
-    expect(stored).not.toContain("secret note");
-    expect(await RelayClient.getRequest("a1b2", KEY)).toEqual(REQUEST);
-    expect(seen).toHaveLength(0);
-  });
-
-  it("reports a full local storage", async () => {
-    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
-      throw new Error("quota exceeded");
-    });
-    await expect(RelayClient.putRequest(REQUEST, KEY)).rejects.toThrow("loopback relay write failed: quota exceeded");
   });
 });
