@@ -168,5 +168,8 @@ export default {
     timedOutShort: "Zeitüberschreitung",
     notRegularFile: "keine reguläre Datei",
     isDirectory: "Ist ein Verzeichnis",
+    // the command channel and the capture program's records
+    callMemberRepeated: "ein Aufruf gibt \"{{name}}\" mehr als einmal an",
+    captureRecordTooLong: "das Aufzeichnungsprogramm schrieb einen Datensatz, der länger ist, als ein Frame sein kann",
   },
 };

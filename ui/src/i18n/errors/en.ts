@@ -173,5 +173,8 @@ export default {
     timedOutShort: "timed out",
     notRegularFile: "not a regular file",
     isDirectory: "Is a directory",
+    // the command channel and the capture program's records
+    callMemberRepeated: "a call gives \"{{name}}\" more than once",
+    captureRecordTooLong: "the capture program wrote a record longer than a frame can be",
   },
 };

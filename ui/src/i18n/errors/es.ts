@@ -168,5 +168,8 @@ export default {
     timedOutShort: "tiempo agotado",
     notRegularFile: "no es un archivo normal",
     isDirectory: "Es un directorio",
+    // the command channel and the capture program's records
+    callMemberRepeated: "una llamada da \"{{name}}\" más de una vez",
+    captureRecordTooLong: "el programa de captura escribió un registro más largo de lo que puede ser una trama",
   },
 };

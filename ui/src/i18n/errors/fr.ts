@@ -169,5 +169,8 @@ export default {
     timedOutShort: "délai dépassé",
     notRegularFile: "pas un fichier ordinaire",
     isDirectory: "Est un répertoire",
+    // the command channel and the capture program's records
+    callMemberRepeated: "un appel donne \"{{name}}\" plus d'une fois",
+    captureRecordTooLong: "le programme de capture a écrit un enregistrement plus long qu'une trame ne peut l'être",
   },
 };

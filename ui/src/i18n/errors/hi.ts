@@ -164,5 +164,8 @@ export default {
     timedOutShort: "समय समाप्त",
     notRegularFile: "सामान्य फ़ाइल नहीं है",
     isDirectory: "यह एक निर्देशिका है",
+    // the command channel and the capture program's records
+    callMemberRepeated: "एक कॉल \"{{name}}\" एक से अधिक बार देता है",
+    captureRecordTooLong: "कैप्चर प्रोग्राम ने ऐसा रिकॉर्ड लिखा जो किसी फ़्रेम की अधिकतम लंबाई से लंबा है",
   },
 };

@@ -168,5 +168,8 @@ export default {
     timedOutShort: "tempo scaduto",
     notRegularFile: "non è un file regolare",
     isDirectory: "È una directory",
+    // the command channel and the capture program's records
+    callMemberRepeated: "una chiamata indica \"{{name}}\" più di una volta",
+    captureRecordTooLong: "il programma di cattura ha scritto un record più lungo di quanto possa essere un frame",
   },
 };

@@ -163,5 +163,8 @@ export default {
     timedOutShort: "超时",
     notRegularFile: "不是常规文件",
     isDirectory: "是一个目录",
+    // the command channel and the capture program's records
+    callMemberRepeated: "调用中 \"{{name}}\" 出现了不止一次",
+    captureRecordTooLong: "捕获程序写出的记录超过了帧可能的最大长度",
   },
 };
