@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned char* p = data;
   X509* cert = d2i_X509(nullptr, &p, static_cast<long>(size));
   if (!cert) return 0;
-  X X509_free(cert);
+  (void)vx::certificate_summary_json(vx::certificate_summary(cert, 1'700'000'000)).dump();
+  X509_free(cert);
   return 0;
 }
