@@ -96,3 +96,17 @@ TEST(CmdHost, RepeatedCallMembersAreRefused) {
       "{\"id\":null,\"err\":\"a call gives \\\"args\\\" more than once\"}\n"
       "{\"id\":7,\"err\":\"invalid args `spec` for command `parse_ports_spec`: duplicate field `spec`\"}\n");
 }
+
+// A host a test starts keeps its data in a folder of its own, not in the
+// home folder it was given.
+TEST(CmdHost, TestHostsHaveAFreshDataFolder) {
+  std::string home = testkit::make_temp_dir("vx-home");
+  {
+    testkit::CmdHost host({}, {"HOME=" + home});
+    Answer a = host.call("vault_init", Json{{"master", "correct horse battery"}});
+    EXPECT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home));
+  std::filesystem::remove_all(home);
+}
