@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Compiles every C and C++ source of the tree on its own, syntax only.
+"""Compiles every C and C++ source of the tree on its own, syntax only
+(test bodies left to the test builds).
 
 Reads a build tree configured without batching and precompiled headers
 (compile_commands.json) and runs each source's own command with
@@ -25,6 +26,10 @@ def main():
         src = os.path.realpath(os.path.join(e["directory"], e["file"]))
         # Generated sources live in the build tree; the tree's own are checked.
         if not src.startswith(root + os.sep) or src.startswith(build_real + os.sep):
+            continue
+        # Test bodies are the heaviest to parse and are compiled by the test
+        # builds; fuzz targets are kept, this being their clang compile.
+        if f"{os.sep}tests{os.sep}" in src and not os.path.basename(src).startswith("fuzz_"):
             continue
         args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
         # No launcher (ccache does not keep syntax passes) and no output.

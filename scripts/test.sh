@@ -57,10 +57,11 @@ run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON 
 echo "=== hardening: flags of the built programs"
 if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
 run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
-# Every source compiled on its own with clang, as the fuzz build configures
-# it, without batching or precompiled headers: a missing include fails, and
-# so does code clang refuses. Syntax only, which is quick; the main build
-# above has compiled every fuzz target and replayed its seeds.
+# Every source (test bodies aside) and every fuzz target compiled on its own
+# with clang, as the fuzz build configures it, without batching or
+# precompiled headers: a missing include fails, and so does code clang
+# refuses. Syntax only; the main build above has compiled every fuzz target
+# and replayed its seeds.
 echo "=== sources alone: each compiled by itself with clang"
 if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
