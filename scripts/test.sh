@@ -57,6 +57,20 @@ run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON 
 echo "=== hardening: flags of the built programs"
 if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
 run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
+# Every source (test bodies aside) and every fuzz target compiled on its own
+# with clang, as the fuzz build configures it, without batching or
+# precompiled headers: a missing include fails, and so does code clang
+# refuses. Syntax only; the main build above has compiled every fuzz target
+# and replayed its seeds.
+echo "=== sources alone: each compiled by itself with clang"
+if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
+     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >build-ci/alone.configure.log 2>&1 &&
+   python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS"; then
+  passed=$((passed+1))
+else
+  failed=$((failed+1)); status=1
+fi
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"

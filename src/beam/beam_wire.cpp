@@ -38,7 +38,7 @@ std::optional<BeamPayloadHeader> parse_payload_header(std::string_view line) {
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
     return std::nullopt;
-  return std::optional<BeamPayloadHeader>(std::in_place, length, std::string(hex));
+  return BeamPayloadHeader{length, std::string(hex)};
 }
 
 std::string build_announcement(const std::string& name, std::uint16_t port) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "capture/capture_wire.hpp"
 #include "platform/capture_program.hpp"
 #include "util/byte_reader.hpp"
 #include "util/child.hpp"
@@ -24,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 Result<std::optional<CaptureRecord>> RecordStream::next(int wait_ms) {
   for (;;) {
+    // The program never writes more than this in one record: a longer one is
+    // not its output, and waiting for its end could take 4 GiB.
+    if (buf_.size() >= 5 && load_be32(buf_, 1) > capture_wire::kMaxPayload)
+      return Error{"the capture program wrote a record longer than a frame can be"};
     if (auto record = take()) return record;
     pollfd pfd{fd_, POLLIN, 0};
     int r = ::poll(&pfd, 1, wait_ms);

@@ -10,6 +10,25 @@ namespace vx {
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
+Result<void> take_duplicate_keys(const std::set<std::string>& found, CommandCall& call) {
+  for (const auto& d : found) {
+    if (d.find('/', 1) != std::string::npos) continue;
+    // A top-level pointer "/name", unescaped.
+    std::string name;
+    for (std::size_t i = 1; i < d.size(); ++i) {
+      if (d[i] == '~' && i + 1 < d.size()) {
+        name += d[++i] == '1' ? '/' : '~';
+      } else {
+        name += d[i];
+      }
+    }
+    return Error{fmt::format("a call gives \"{}\" more than once", name)};
+  }
+  for (const auto& d : found)
+    if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+  return {};
+}
+
 Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call) {
   // Exceptions stop here: every outcome becomes one answer.
   try {

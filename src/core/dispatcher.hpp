@@ -1,7 +1,11 @@
 #pragma once
 // The one door from the front end to the back end.
+#include <set>
+#include <string>
+
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
+#include "util/result.hpp"
 
 namespace vx {
 
@@ -26,6 +30,12 @@ class Dispatcher {
 };
 
 std::string command_not_found(std::string_view name);
+
+// The repeated members (JSON pointers) of a call's message {"id", "cmd",
+// "args"}: refused when a member of the message itself repeats, as readers
+// differ on which one counts; otherwise those inside "args" go to
+// `call.duplicate_keys`, where the argument readers refuse them.
+Result<void> take_duplicate_keys(const std::set<std::string>& found, CommandCall& call);
 
 // Runs a command's code with every failure turned into its error text.
 Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call);

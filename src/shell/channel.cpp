@@ -68,8 +68,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   CommandCall call;
   call.name = std::move(name);
   call.payload = std::move(args);
-  for (const auto& d : parsed->duplicate_keys)
-    if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+  if (auto taken = take_duplicate_keys(parsed->duplicate_keys, call); !taken) {
+    send_reply(pending, err_json(taken.error().text));
+    return TRUE;
+  }
   call.window = WindowRef{1, true};
   call.responder = [pending](Answer a) {
     std::string json = a.ok ? "{\"ok\":" + dump_json(a.value) + "}" : err_json(a.error);

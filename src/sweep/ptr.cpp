@@ -7,11 +7,10 @@
 #include <deque>
 #include <random>
 
+#include "dns/ldns.hpp"
+#include "dns/wire_check.hpp"
 #include "sweep/sweep_parts.hpp"
 #include "util/deadline.hpp"
-
-// Last: its C headers redefine `bool` for C++ code that follows.
-#include <ldns/ldns.h>
 
 namespace vx {
 
@@ -59,29 +58,36 @@ std::vector<std::uint8_t> ptr_query(std::uint32_t ip, std::uint16_t id) {
   return out;
 }
 
-// The first answer's data as text, trailing dots removed; nullopt when the
-// reply is not ours or carries no answer.
-std::optional<std::optional<std::string>> read_reply(const std::uint8_t* buf, std::size_t n,
-                                                     std::uint16_t id) {
+}  // namespace
+
+std::optional<std::optional<std::string>> read_ptr_reply(ByteView reply, std::uint16_t id, std::uint32_t ip) {
+  ldns_rdf* name = ldns_dname_new_frm_str(ptr_name(ip).c_str());
+  if (!name) return std::nullopt;
+  // Junk, replies to other questions and broken messages never reach ldns.
+  bool ours = raw_reply_matches(reply, id, name, LDNS_RR_TYPE_PTR) && dns_message_well_formed(reply);
+  ldns_rdf_deep_free(name);
   ldns_pkt* pkt = nullptr;
-  if (ldns_wire2pkt(&pkt, buf, n) != LDNS_STATUS_OK) return std::nullopt;
+  if (!ours || ldns_wire2pkt(&pkt, reply.data(), reply.size()) != LDNS_STATUS_OK) return std::nullopt;
   std::optional<std::optional<std::string>> out;
-  if (ldns_pkt_id(pkt) == id && ldns_pkt_qr(pkt)) {
-    out.emplace();
-    ldns_rr_list* answers = ldns_pkt_answer(pkt);
-    if (answers && ldns_rr_list_rr_count(answers) > 0) {
-      ldns_rdf* data = ldns_rr_rdf(ldns_rr_list_rr(answers, 0), 0);
-      if (char* text = data ? ldns_rdf2str(data) : nullptr) {
-        std::string s = text;
-        LDNS_FREE(text);
-        while (!s.empty() && s.back() == '.') s.pop_back();
-        out->emplace(std::move(s));
-      }
+  out.emplace();
+  ldns_rr_list* answers = ldns_pkt_answer(pkt);
+  for (std::size_t i = 0; answers && i < ldns_rr_list_rr_count(answers); ++i) {
+    ldns_rr* rr = ldns_rr_list_rr(answers, i);
+    if (ldns_rr_get_type(rr) != LDNS_RR_TYPE_PTR || ldns_rr_rd_count(rr) < 1) continue;
+    ldns_rdf* data = ldns_rr_rdf(rr, 0);
+    if (char* text = data ? ldns_rdf2str(data) : nullptr) {
+      std::string s = text;
+      LDNS_FREE(text);
+      while (!s.empty() && s.back() == '.') s.pop_back();
+      out->emplace(std::move(s));
     }
+    break;
   }
   ldns_pkt_free(pkt);
   return out;
 }
+
+namespace {
 
 struct Query {
   int fd = -1;
@@ -143,7 +149,7 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
         std::uint8_t buf[4096];
         ssize_t n = ::recv(q.fd, buf, sizeof buf, 0);
         if (n >= 0) {
-          if (auto r = read_reply(buf, static_cast<std::size_t>(n), q.id)) {
+          if (auto r = read_ptr_reply(ByteView(buf, static_cast<std::size_t>(n)), q.id, hosts[q.host])) {
             names[q.host] = *r;
             done = true;
           }

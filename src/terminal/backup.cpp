@@ -106,13 +106,14 @@ Json run_ssh_backup(Invocation& inv) {
   std::string connection_id = command_arg_string(inv, "connectionId");
   std::string command = command_arg_string(inv, "command", Nul::Refused);
   VaultConnection conn = value_or_throw(load_connection_secret(vault, connection_id));
+  std::filesystem::path store = value_or_throw(known_hosts_path(*app));
   auto job = std::make_shared<BackupJob>();
   const ConnectClock clock = inv.setting<TerminalSettings>().clock;
   auto deadline = clock() + kBackupDeadline;
   // One deadline on one clock for both sides, so the worker never ends just
   // before the waiter.
   Runtime::get().spawn_long(
-      [conn = std::move(conn), store = known_hosts_path(*app), command, job, clock, deadline]() mutable {
+      [conn = std::move(conn), store = std::move(store), command, job, clock, deadline]() mutable {
         run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
       });
   std::unique_lock lk(job->mu);

@@ -98,7 +98,7 @@ Json terminal_forget_hostkey(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   std::string host = command_arg_string(inv, "host");
   std::string fingerprint = command_arg_string(inv, "fingerprint");
-  value_or_throw(forget_host_key(known_hosts_path(*app), host, fingerprint));
+  value_or_throw(forget_host_key(value_or_throw(known_hosts_path(*app)), host, fingerprint));
   return nullptr;
 }
 

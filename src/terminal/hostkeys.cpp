@@ -89,9 +89,10 @@ HostKeyTrust emit_hostkey(const PaneEmitter* em, HostKeyTrust trust, const std::
 
 }  // namespace
 
-fs::path known_hosts_path(const App& app) {
+Result<fs::path> known_hosts_path(const App& app) {
   auto dir = app_data_dir(app);
-  return dir ? *dir / "known_hosts.json" : fs::path("known_hosts.json");
+  if (!dir) return dir.error();
+  return *dir / "known_hosts.json";
 }
 
 std::string host_label(const std::string& host, std::uint16_t port) {

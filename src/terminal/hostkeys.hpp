@@ -10,8 +10,9 @@
 
 namespace vx {
 
-// app_data_dir/known_hosts.json, or "known_hosts.json" when there is none.
-std::filesystem::path known_hosts_path(const App& app);
+// app_data_dir/known_hosts.json; fails as app_data_dir does when the data
+// folder is unknown.
+Result<std::filesystem::path> known_hosts_path(const App& app);
 // "host:port", exactly as stored.
 std::string host_label(const std::string& host, std::uint16_t port);
 // "SHA256:" and the unpadded Base64 of the SHA-256 of the public-key blob.

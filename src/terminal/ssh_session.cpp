@@ -20,7 +20,7 @@ constexpr int kMaxMissedKeepalives = 3;
 
 class SshSession : public NetworkSession {
  public:
-  SshSession(VaultConnection conn, std::filesystem::path store)
+  SshSession(VaultConnection conn, Result<std::filesystem::path> store)
       : conn_(std::move(conn)), store_(std::move(store)) {}
   ~SshSession() override {
     if (channel_) {
@@ -30,7 +30,8 @@ class SshSession : public NetworkSession {
   }
 
   Result<void> connect(const PaneEmitter& em) override {
-    if (auto opened = ssh_.open(conn_, &em, store_, kConnectDeadline); !opened) return opened;
+    if (!store_) return store_.error();
+    if (auto opened = ssh_.open(conn_, &em, *store_, kConnectDeadline); !opened) return opened;
     if (auto authed = ssh_authenticate(ssh_.get(), conn_, true); !authed) return authed;
     channel_ = ssh_channel_new(ssh_.get());
     if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)
@@ -99,7 +100,7 @@ class SshSession : public NetworkSession {
 
  private:
   VaultConnection conn_;
-  std::filesystem::path store_;
+  Result<std::filesystem::path> store_;
   SshConn ssh_;
   ssh_channel channel_ = nullptr;
   ssh_channel_callbacks_struct cb_{};

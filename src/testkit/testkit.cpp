@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
@@ -63,7 +65,17 @@ Harness::Harness(std::function<void(Catalogue&)> register_fn) {
   sink = std::make_shared<RecordingSink>();
   if (register_fn) register_fn(catalogue);
   app = make_app(catalogue, sink);
+  data_root_ = make_temp_dir("vx-harness");
+  if (data_root_.empty()) throw std::runtime_error("cannot make a temporary data folder");
+  set(DataFolder{std::filesystem::path(data_root_) / kBundleIdentifier});
   dispatcher = std::make_unique<Dispatcher>(app, catalogue);
+}
+
+Harness::~Harness() {
+  dispatcher.reset();
+  app.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(data_root_, ec);
 }
 
 void Harness::call_async(const std::string& name, const std::string& payload,

@@ -49,7 +49,12 @@ class Harness {
  public:
   // `register_fn` adds the commands under test (register_all_commands for
   // every area, linking vx_commands).
+  // The application's data folder is a fresh temporary one, removed with
+  // the harness: no test reads or writes the user's own.
   explicit Harness(std::function<void(Catalogue&)> register_fn);
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
   // Calls `name` with `payload` (JSON text, duplicate keys detected) and
   // waits for the answer (at most `timeout`).
   Answer call(const std::string& name, const std::string& payload = "{}",
@@ -70,6 +75,9 @@ class Harness {
   std::shared_ptr<RecordingSink> sink;
   Catalogue catalogue;
   std::unique_ptr<Dispatcher> dispatcher;
+
+ private:
+  std::string data_root_;
 };
 
 // Writes an executable script (for fake programs on PATH).

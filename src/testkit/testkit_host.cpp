@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -77,6 +79,13 @@ CmdHost::CmdHost(std::vector<std::string> prefix, std::vector<std::string> env) 
   opts.in = Stdio::Pipe;
   opts.out = Stdio::Pipe;
   opts.err = Stdio::Inherit;
+  bool own_data = false;
+  for (const auto& e : env) own_data = own_data || e.rfind("XDG_DATA_HOME=", 0) == 0;
+  if (!own_data) {
+    data_root_ = make_temp_dir("vx-cmdhost");
+    if (data_root_.empty()) throw std::runtime_error("cannot make a temporary data folder");
+    env.push_back("XDG_DATA_HOME=" + data_root_);
+  }
   opts.env = std::move(env);
   auto started = Child::spawn(argv, opts);
   if (!started) throw std::runtime_error("cannot start the command host: " + started.error().text);
@@ -91,6 +100,8 @@ CmdHost::~CmdHost() {
   if (in_ >= 0) ::close(in_);
   if (reader_thread_.joinable()) reader_thread_.join();
   if (out_ >= 0) ::close(out_);
+  std::error_code ec;
+  if (!data_root_.empty()) std::filesystem::remove_all(data_root_, ec);
 }
 
 void CmdHost::reader() {

@@ -49,7 +49,9 @@ class NetNs {
 class CmdHost {
  public:
   // `prefix` runs the host under another program (ip netns exec ...);
-  // `env` adds "NAME=value" entries (XDG_DATA_HOME, PATH...).
+  // `env` adds "NAME=value" entries (XDG_DATA_HOME, PATH...). Without an
+  // XDG_DATA_HOME of the caller's, the host's data folder is a fresh
+  // temporary one, removed with it.
   explicit CmdHost(std::vector<std::string> prefix = {}, std::vector<std::string> env = {});
   ~CmdHost();
   Answer call(const std::string& cmd, const Json& args = Json::object(),
@@ -73,6 +75,7 @@ class CmdHost {
   std::map<std::uint64_t, Answer> answers_;
   std::uint64_t next_id_ = 1;
   bool closed_ = false;
+  std::string data_root_;
 };
 
 // A program of this build, from the folder the programs share; the command

@@ -164,8 +164,10 @@ int main() {
     vx::CommandCall call;
     call.name = msg["cmd"].get<std::string>();
     call.payload = msg.contains("args") && msg["args"].is_object() ? msg["args"] : vx::Json::object();
-    for (const auto& d : parsed->duplicate_keys)
-      if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+    if (auto taken = vx::take_duplicate_keys(parsed->duplicate_keys, call); !taken) {
+      write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json(taken.error().text)) + "}");
+      continue;
+    }
     std::string id = vx::dump_json(msg["id"]);
     {
       std::lock_guard lk(flight_mu);

@@ -179,8 +179,7 @@ std::string invoke(Host& h, const std::string& body) {
   CommandCall call;
   call.name = msg["cmd"].get<std::string>();
   call.payload = msg.contains("args") && msg["args"].is_object() ? msg["args"] : Json::object();
-  for (const auto& d : parsed->duplicate_keys)
-    if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
+  if (auto taken = take_duplicate_keys(parsed->duplicate_keys, call); !taken) return fail(taken.error().text);
   auto done = std::make_shared<std::promise<Answer>>();
   auto answer = done->get_future();
   call.responder = [done](Answer a) { done->set_value(std::move(a)); };

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "capture/capture_wire.hpp"
 #include "capture/client.hpp"
+#include "util/io.hpp"
 #include "util/os_error.hpp"
 
 using namespace vx;
@@ -65,5 +71,32 @@ TEST(CaptureErrors, RefusedStartSaysHowToJoinTheCaptureGroup) {
     Error e = capture_start_error(c.in, c.standing);
     EXPECT_EQ(e.text, c.text) << c.standing.member << c.standing.in_session;
     EXPECT_EQ(e.code, c.code);
+  }
+}
+
+// A record up to the largest the program writes is read whole; a longer
+// length is an error at once, not a wait for gigabytes.
+TEST(CaptureRecords, LengthAboveTheLargestFrameIsAnError) {
+  for (std::uint32_t len : {capture_wire::kMaxPayload, capture_wire::kMaxPayload + 1, 0xFFFFFFFFu}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string head{capture_wire::kFrame, static_cast<char>(len >> 24), static_cast<char>(len >> 16),
+                     static_cast<char>(len >> 8), static_cast<char>(len)};
+    std::string body(len <= capture_wire::kMaxPayload ? len : 16, 'x');
+    std::thread writer([&] {
+      (void)write_all(fds[1], head + body);
+      ::close(fds[1]);
+    });
+    RecordStream stream(fds[0]);
+    auto got = stream.next(5000);
+    if (len <= capture_wire::kMaxPayload) {
+      ASSERT_TRUE(got && *got) << len;
+      EXPECT_EQ((*got)->payload.size(), len);
+    } else {
+      ASSERT_FALSE(got) << len;
+      EXPECT_EQ(got.error().text, "the capture program wrote a record longer than a frame can be");
+    }
+    writer.join();
+    ::close(fds[0]);
   }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/app.hpp"
+#include "testkit/testkit.hpp"
 
 using namespace vx;
 
@@ -30,4 +33,25 @@ TEST(AppDataFolder, FilledWhenTheApplicationIsMade) {
   ASSERT_TRUE(dir) << dir.error().text;
   EXPECT_TRUE(dir->is_absolute());
   EXPECT_EQ(dir->filename(), kBundleIdentifier);
+}
+
+// A test's application never reads or writes the user's own data folder: the
+// harness gives each a fresh one and removes it afterwards.
+TEST(AppDataFolder, HarnessGivesEachApplicationAFreshFolder) {
+  auto user = app_data_dir(*make_app(nullptr));
+  std::filesystem::path first;
+  {
+    testkit::Harness a(nullptr), b(nullptr);
+    auto da = app_data_dir(*a.app), db = app_data_dir(*b.app);
+    ASSERT_TRUE(da && db);
+    EXPECT_NE(*da, *db);
+    if (user) {
+      EXPECT_NE(*da, *user);
+    }
+    EXPECT_EQ(da->filename(), kBundleIdentifier);
+    EXPECT_TRUE(std::filesystem::is_directory(da->parent_path()));
+    EXPECT_TRUE(std::filesystem::is_empty(da->parent_path()));
+    first = *da;
+  }
+  EXPECT_FALSE(std::filesystem::exists(first.parent_path()));
 }

@@ -88,3 +88,70 @@ TEST(SweepArp, ListingForms) {
   };
   EXPECT_EQ(t, want);
 }
+
+namespace {
+
+// A reply to a PTR query: `qname` asked, `answers` PTR names (each pointing
+// back at the question), `rcode` in the flags.
+std::vector<std::uint8_t> ptr_reply(std::uint16_t id, const std::string& qname,
+                                    const std::vector<std::string>& answers, std::uint8_t rcode = 0) {
+  auto name = [](std::vector<std::uint8_t>& out, const std::string& dotted) {
+    std::size_t at = 0;
+    while (at < dotted.size()) {
+      auto dot = dotted.find('.', at);
+      if (dot == std::string::npos) dot = dotted.size();
+      out.push_back(static_cast<std::uint8_t>(dot - at));
+      out.insert(out.end(), dotted.begin() + static_cast<long>(at), dotted.begin() + static_cast<long>(dot));
+      at = dot + 1;
+    }
+    out.push_back(0);
+  };
+  std::vector<std::uint8_t> m{static_cast<std::uint8_t>(id >> 8),
+                              static_cast<std::uint8_t>(id),
+                              0x81,
+                              static_cast<std::uint8_t>(0x80 | rcode),
+                              0,
+                              1,
+                              0,
+                              static_cast<std::uint8_t>(answers.size()),
+                              0,
+                              0,
+                              0,
+                              0};
+  name(m, qname);
+  m.insert(m.end(), {0, 12, 0, 1});
+  for (const auto& a : answers) {
+    std::vector<std::uint8_t> rdata;
+    name(rdata, a);
+    m.insert(m.end(), {0xC0, 12, 0, 12, 0, 1, 0, 0, 0, 60, 0, static_cast<std::uint8_t>(rdata.size())});
+    m.insert(m.end(), rdata.begin(), rdata.end());
+  }
+  return m;
+}
+
+}  // namespace
+
+TEST(SweepPtr, RepliesCheckedBeforeDecoding) {
+  const std::uint32_t ip = 0x0A000001;  // 10.0.0.1
+  const std::string q = "1.0.0.10.in-addr.arpa";
+  auto truncated = ptr_reply(7, q, {"host.example"});
+  truncated.resize(truncated.size() - 3);
+  auto lying_count = ptr_reply(7, q, {"host.example"});
+  lying_count[7] = 2;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> reply;
+    std::optional<std::optional<std::string>> want;
+  };
+  const Case cases[] = {
+      {"answer", ptr_reply(7, q, {"host.example"}), std::optional<std::string>("host.example")},
+      {"NXDOMAIN", ptr_reply(7, q, {}, 3), std::optional<std::string>()},
+      {"upper-case question", ptr_reply(7, "1.0.0.10.IN-ADDR.ARPA", {"h.example"}),
+       std::optional<std::string>("h.example")},
+      {"other id", ptr_reply(8, q, {"host.example"}), std::nullopt},
+      {"other question", ptr_reply(7, "2.0.0.10.in-addr.arpa", {"spoof.example"}), std::nullopt},
+      {"record cut short", truncated, std::nullopt},
+      {"more records counted than sent", lying_count, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_ptr_reply(c.reply, 7, ip), c.want) << c.what;
+}

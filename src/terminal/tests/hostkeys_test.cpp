@@ -131,3 +131,24 @@ TEST(Fingerprint, MatchesOpenSshForm) {
   EXPECT_EQ(fp.find('='), std::string::npos);
   EXPECT_EQ(host_label("r1.example", 2222), "r1.example:2222");
 }
+
+namespace vx {
+void register_terminal_commands(Catalogue& c);
+}
+
+TEST(StoreLocation, UnknownDataFolderFailsInsteadOfUsingTheWorkingFolder) {
+  // A store in the working folder would take whatever file lies there as trusted.
+  std::string dir = testkit::make_temp_dir("vx-hk-cwd");
+  fs::path before = fs::current_path();
+  fs::current_path(dir);
+  { std::ofstream(fs::path(dir) / "known_hosts.json") << R"({"r1:22": "SHA256:aaa"})"; }
+  testkit::Harness h(register_terminal_commands);
+  h.set(DataFolder{});
+  EXPECT_FALSE(known_hosts_path(*h.app));
+  Answer a = h.call_json("terminal_forget_hostkey", {{"host", "r1:22"}, {"fingerprint", "SHA256:aaa"}});
+  fs::current_path(before);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "the user's data directory could not be determined");
+  EXPECT_EQ(testkit::read_file(fs::path(dir) / "known_hosts.json"), R"({"r1:22": "SHA256:aaa"})");
+  fs::remove_all(dir);
+}

@@ -78,3 +78,35 @@ TEST(CmdHost, FloodOfSlowTasksDoesNotStarveTheVault) {
   silent->kill_and_reap();
   std::filesystem::remove_all(data);
 }
+
+// A call that gives one of its own members twice is refused whole: readers
+// that keep the first and readers that keep the last would run different calls.
+TEST(CmdHost, RepeatedCallMembersAreRefused) {
+  std::string lines = R"({"id":4,"id":5,"cmd":"parse_ports_spec","cmd":"vault_status"})"
+                      "\n"
+                      R"({"id":6,"cmd":"parse_ports_spec","args":{"spec":"80"},"args":{"spec":"22"}})"
+                      "\n"
+                      R"({"id":7,"cmd":"parse_ports_spec","args":{"spec":"80","spec":"22"}})"
+                      "\n";
+  auto run = run_capture({"sh", "-c", "printf '%s' \"$1\" | \"$0\"", testkit::cmdhost_path(), lines}, 30s);
+  ASSERT_TRUE(run.success()) << run.err;
+  EXPECT_EQ(
+      run.out,
+      "{\"id\":null,\"err\":\"a call gives \\\"cmd\\\" more than once\"}\n"
+      "{\"id\":null,\"err\":\"a call gives \\\"args\\\" more than once\"}\n"
+      "{\"id\":7,\"err\":\"invalid args `spec` for command `parse_ports_spec`: duplicate field `spec`\"}\n");
+}
+
+// A host a test starts keeps its data in a folder of its own, not in the
+// home folder it was given.
+TEST(CmdHost, TestHostsHaveAFreshDataFolder) {
+  std::string home = testkit::make_temp_dir("vx-home");
+  {
+    testkit::CmdHost host({}, {"HOME=" + home});
+    Answer a = host.call("vault_init", Json{{"master", "correct horse battery"}});
+    EXPECT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home));
+  std::filesystem::remove_all(home);
+}

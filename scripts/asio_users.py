@@ -1,0 +1,31 @@
+#!/usr/bin/env python3
+"""Lists the targets of a Ninja build tree that compile with Asio.
+
+Only the web host serves over Asio; any other target that compiles with it
+pulls Asio's definitions and threads into code that has no use for them.
+Exits 1 when a target outside the given ones does.
+"""
+import re
+import sys
+
+
+def main():
+    build_ninja, allowed = sys.argv[1], set(sys.argv[2:])
+    users, target = set(), None
+    with open(build_ninja) as f:
+        for line in f:
+            m = re.match(r"build [^:]+: (?:C|CXX)_COMPILER__(\S+?)_[A-Za-z]*\s", line)
+            if m:
+                target = m.group(1)
+            elif not line.startswith(" "):
+                target = None
+            elif target and line.lstrip().startswith("DEFINES =") and "-DASIO_STANDALONE" in line:
+                users.add(target)
+    stray = sorted(users - allowed)
+    for t in stray:
+        print(f"{t} compiles with Asio")
+    return 1 if stray else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

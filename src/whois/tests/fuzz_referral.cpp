@@ -1,0 +1,14 @@
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "whois/whois.hpp"
+
+// A WHOIS reply's referral and an RDAP redirect's Location, both from the
+// same bytes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  (void)vx::whois_referral(text);
+  if (auto t = vx::redirect_target(text)) (void)vx::encode_path_segment(t->path);
+  return 0;
+}
