@@ -49,6 +49,13 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 step() { echo "=== trixie: $1"; }
 
+# As on a machine that cloned the source: git (the build's version comes
+# from the history).
+step "git"
+in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git' \
+  >"$logs/git.log" 2>&1 || { tail -30 "$logs/git.log"; echo "FAIL: installing git"; exit 1; }
+in_root git config --global --add safe.directory /src
+
 step "packages (deps.sh --tests)"
 in_root bash /src/scripts/deps.sh --tests >"$logs/deps.log" 2>&1 || { tail -30 "$logs/deps.log"; echo "FAIL: deps.sh"; exit 1; }
 in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format --version | grep -o "[0-9][0-9.]*" | head -1), node $(node --version), $(ssh -V 2>&1)"'

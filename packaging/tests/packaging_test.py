@@ -22,6 +22,7 @@ def dpkg_says(a, op, b):
     return run("dpkg", "--compare-versions", a, op, b, check=False).returncode == 0
 
 
+@unittest.skipUnless(shutil.which("git"), "needs git (a source tarball builds as its VERSION)")
 class History(unittest.TestCase):
     """A repository whose VERSION makes releases 1.2.3 and then 1.2.4."""
 
