@@ -8,10 +8,9 @@ the header-only C++ libraries compiled in (their Debian copyright files).
   copyright.py --source DIR --out FILE [--ui licenses.json]
                [--headers PKG=PATH[,PATH...]]...
 
-Every Files: path is a source path: the project's own tree (ui/...), found
-there, or for a header-only library its own source (include/...), PATH naming
-what of it is compiled in (found below /usr). A path that names nothing is an
-error. Each licence has one name, Debian's (Expat for MIT).
+Every Files: path is a source path: the project's own tree (ui/...), where
+a path that names nothing is an error, or for a header-only library its own
+source (include/...), PATH naming what of it is compiled in. Each licence has one name, Debian's (Expat for MIT).
 """
 import argparse
 import json
@@ -70,8 +69,9 @@ def short_name(spdx):
 
 
 def check_paths(paras, source):
-    """Every Files: pattern names something: in the source tree, or for a
-    header-only library below /usr."""
+    """Every Files: pattern of the project's tree names something there (a
+    header-only library's paths are those of its own source, as its Debian
+    copyright file gives them)."""
     for para in paras:
         first = para.split("\n", 1)[0]
         if not first.startswith("Files: "):
@@ -82,11 +82,10 @@ def check_paths(paras, source):
                 break  # the next field
             patterns += line.split()
         for pattern in patterns:
-            if pattern == "*":
+            if pattern == "*" or pattern.startswith("include/"):
                 continue
-            base = Path("/usr") if pattern.startswith("include/") else Path(source)
-            if not any(base.glob(pattern.rstrip("/"))):
-                sys.exit(f"copyright.py: {pattern} names no file in {base}")
+            if not any(Path(source).glob(pattern.rstrip("/"))):
+                sys.exit(f"copyright.py: {pattern} names no file in {source}")
 
 
 # "Copyright (c) 2020 Name", "Copyright 2020 Name", "Copyright (c) Name",
