@@ -57,6 +57,15 @@ bad="$(dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p)
   else if ($1 != "-rw-r--r--") print $1, p }')"
 [ -z "$bad" ] || { echo "$bad"; echo "FAIL: modes or owners in the package"; exit 1; }
 mkdir -p "$work/x"; dpkg-deb -x "$deb" "$work/x"
+# The manual page is dated as the package and lists every file the package
+# and the program keep outside the user's data folder.
+man="$(zcat "$work/x/usr/share/man/man1/vextorin.1.gz")"
+th="$(head -1 <<<"$man")"
+[[ "$th" =~ ^\.TH\ VEXTORIN\ 1\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\"\ \"Vextorin\ $(dpkg-deb -f "$deb" Version | sed 's/[.+]/\\&/g')\" ]] ||
+  { echo "FAIL: the manual page's title line is $th"; exit 1; }
+for f in $(cd "$work/x" && find usr/libexec -type f) var/cache/vextorin var/lib/vextorin/capture-caps; do
+  grep -qF -- "/$(sed 's/-/\\-/g' <<<"$f")" <<<"$man" || { echo "FAIL: the manual page does not name /$f"; exit 1; }
+done
 # The debug symbols: one file per program, named by and carrying its build id.
 [ -f "$dbgdeb" ] || { echo "FAIL: no $dbgdeb"; exit 1; }
 mkdir -p "$work/dbg"; dpkg-deb -x "$dbgdeb" "$work/dbg"
