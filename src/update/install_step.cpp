@@ -224,6 +224,14 @@ Result<Ran> run(const std::vector<std::string>& argv, bool capture,
   if (capture) {
     ::close(pipefd[1]);
     (void)read_all(pipefd[0], r.out, kMaxFieldsBytes);
+    // The rest is read and dropped, so that a talkative program never
+    // blocks on a full pipe or dies writing to a closed one.
+    char drop[4096];
+    for (;;) {
+      ssize_t n = ::read(pipefd[0], drop, sizeof drop);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
     ::close(pipefd[0]);
   }
   while (::waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
