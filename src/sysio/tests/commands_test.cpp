@@ -291,7 +291,9 @@ TEST_F(CaptureFix, ProgramNotRootsAloneIsRefusedAndNothingChanges) {
 
 TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecSaysToInstallPolkit) {
   testkit::write_script(pkexec, "#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(h.call("fix_bpf_permissions").value, nullptr);
+  auto a = h.call("fix_bpf_permissions");
+  EXPECT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, nullptr);
   fs::remove(pkexec);
   EXPECT_EQ(h.call("fix_bpf_permissions").error,
             "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");
