@@ -69,7 +69,7 @@ done
 # The debug symbols: one file per program, named by and carrying its build id.
 [ -f "$dbgdeb" ] || { echo "FAIL: no $dbgdeb"; exit 1; }
 mkdir -p "$work/dbg"; dpkg-deb -x "$dbgdeb" "$work/dbg"
-build_id() { readelf --notes "$1" | sed -n 's/^ *Build ID: //p'; }
+build_id() { readelf --notes "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
 ids=""
 for f in "$work/x/usr/bin/vextorin" "$work/x/usr/libexec/vextorin/"*; do
   id="$(build_id "$f")"; [ -n "$id" ] || { echo "FAIL: $f has no build id"; exit 1; }

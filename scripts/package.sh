@@ -52,8 +52,9 @@ Priority: optional
 Description: debug symbols for vextorin
 Build-Ids: $(cat "$dbg.build-ids")
 END
+(cd "$dbg" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$dbg/DEBIAN/md5sums"
 find "$dbg" -type d -exec chmod 0755 {} +
-chmod 0644 "$dbg/DEBIAN/control"
+chmod 0644 "$dbg/DEBIAN/control" "$dbg/DEBIAN/md5sums"
 find "$dbg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dbgdeb="$(realpath "$dir")/vextorin-dbgsym_$(control Version)_$(control Architecture).deb"
 dpkg-deb --root-owner-group -Zxz --build "$dbg" "$dbgdeb" >/dev/null
