@@ -50,10 +50,15 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 step() { echo "=== trixie: $1"; }
 
 # As on a machine that cloned the source: git (the build's version comes
-# from the history).
-step "git"
-in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git' \
+# from the history), and the certificate authorities the host trusts beyond
+# Debian's (a proxy's own, for npm's registry).
+step "git and certificate authorities"
+in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git ca-certificates' \
   >"$logs/git.log" 2>&1 || { tail -30 "$logs/git.log"; echo "FAIL: installing git"; exit 1; }
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  in_root update-ca-certificates >>"$logs/git.log" 2>&1
+fi
 in_root git config --global --add safe.directory /src
 
 step "packages (deps.sh --tests)"
@@ -64,7 +69,8 @@ in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format --vers
 # OMP_NUM_THREADS.
 step "test command (scripts/test.sh, $jobs jobs, logs in $logs)"
 set +e
-in_root OMP_NUM_THREADS="$jobs" bash -c 'cd /src && bash scripts/test.sh' >"$logs/test.log" 2>&1
+in_root OMP_NUM_THREADS="$jobs" NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
+  bash -c 'cd /src && bash scripts/test.sh' >"$logs/test.log" 2>&1
 rc=$?
 set -e
 for f in build-ci/main.ctest.log build-ci/asan.ctest.log build-ci/ui-unit.log build-ci/ui-e2e.log build-ci/format.log; do
