@@ -382,7 +382,8 @@ Result<void> install(const std::string& deb, const Config& cfg) {
   if (!frontend) return frontend.error();
   for (const auto& path : {locks->database, locks->archives})
     if (auto free = wait_lock_free(path, deadline, cfg.lock_wait); !free) return free.error();
-  auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  // What is left of the wait, in whole seconds rounded up.
+  auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
   auto r = run({cfg.apt_get, "install", "-y", "-q", "-o",
                 "DPkg::Lock::Timeout=" + std::to_string(std::max<long long>(1, left.count())), deb},
                true, {"DPKG_FRONTEND_LOCKED=1"}, true);
