@@ -13,7 +13,9 @@ set -euo pipefail
 dir="${1:?bin dir}"
 command -v hardening-check >/dev/null || { echo "hardening-check (devscripts) is missing"; exit 1; }
 skip=(--nocfprotection)
-if [ "$(uname -m)" != aarch64 ] && hardening-check --help 2>&1 | grep -q -- '--nobranchprotection'; then
+# (--help exits non-zero: its text is read first.)
+usage="$(hardening-check --help 2>&1 || true)"
+if [ "$(uname -m)" != aarch64 ] && grep -q -- '--nobranchprotection' <<<"$usage"; then
   skip+=(--nobranchprotection)
 fi
 status=0
