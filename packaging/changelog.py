@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the package's Debian changelog from the project's git history.
+"""Writes the package's Debian changelog.
 
-A release is a commit that changes VERSION (or a tag "vX.Y.Z"); its entry
-lists the commits since the release before it, dated by its own commit.
-The entry of the version being built lists every commit since the last
-release up to HEAD, dated by HEAD, so one commit always gives one changelog.
-Without git history (a source tarball) there is one entry, dated by
+One entry per release, with what the tree's packaging/release-notes says
+about it for users, dated by the commit that made it (version.py names it). A build of a
+later commit (a snapshot, version.py) gets its own newest entry that says
+so, dated by that commit, so one commit always gives one changelog. Without
+git history (a source tarball) there is one entry, dated by
 SOURCE_DATE_EPOCH or VERSION's modification time.
 
 Prints the date of the newest entry as seconds since the epoch: the build's
@@ -16,69 +16,49 @@ SOURCE_DATE_EPOCH.
 import argparse
 import email.utils
 import os
-import re
 import subprocess
 import sys
 import textwrap
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import version as versions  # noqa: E402
+
 PACKAGE = "vextorin"
 MAINTAINER = "Vextorin developers <dev@vextorin.app>"
-VERSION_RE = re.compile(r"^\d+\.\d+\.\d+$")
+NOTES_FILE = "packaging/release-notes"
 
 
-def git(source, *args):
-    return subprocess.run(
-        ["git", "-C", str(source), *args], check=True, capture_output=True, text=True
-    ).stdout
+def release_notes(source):
+    """{version: [item, ...]} from the tree's release notes."""
+    notes, current = {}, None
+    path = Path(source) / NOTES_FILE
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        if versions.RELEASE_RE.match(line.strip()):
+            current = notes.setdefault(line.strip(), [])
+        elif line.startswith("* ") and current is not None:
+            current.append(line[2:].strip())
+        elif line.startswith(" ") and current:
+            current[-1] += " " + line.strip()
+        else:
+            sys.exit(f"changelog.py: {path}: cannot read {line!r}")
+    return notes
 
 
-def releases(source):
-    """(version, commit) per release, oldest first."""
-    found = {}
-    # First-parent history: the commits that set VERSION on the main line.
-    for commit in git(source, "log", "--first-parent", "--reverse", "--format=%H", "--", "VERSION").split():
-        try:
-            version = git(source, "show", f"{commit}:VERSION").strip()
-        except subprocess.CalledProcessError:
-            continue  # the commit removed the file
-        if VERSION_RE.match(version) and version not in found:
-            found[version] = commit
-    for tag in git(source, "tag", "--list", "v*").split():
-        version = tag[1:]
-        if VERSION_RE.match(version) and version not in found:
-            found[version] = git(source, "rev-list", "-n", "1", tag).strip()
-    key = lambda v: tuple(int(x) for x in v.split("."))
-    return [(v, found[v]) for v in sorted(found, key=key)]
-
-
-def entry(version, subjects, epoch):
+def entry(version, items, epoch):
     lines = [f"{PACKAGE} ({version}) unstable; urgency=medium", ""]
-    for s in subjects or [f"Release {version}."]:
-        lines += textwrap.wrap(s, width=78, initial_indent="  * ", subsequent_indent="    ",
+    for item in items:
+        lines += textwrap.wrap(item, width=78, initial_indent="  * ", subsequent_indent="    ",
                                break_long_words=False, break_on_hyphens=False)
     date = email.utils.formatdate(epoch).replace("-0000", "+0000")
     lines += ["", f" -- {MAINTAINER}  {date}"]
     return "\n".join(lines) + "\n"
 
 
-def from_history(source, current):
-    """The changelog's entries, newest first, and the newest one's date."""
-    rel = releases(source)
-    # The version being built takes the commits after the last release.
-    if not rel or rel[-1][0] != current:
-        rel.append((current, "HEAD"))
-    else:
-        rel[-1] = (current, "HEAD")
-    entries, previous = [], None
-    for version, commit in rel:
-        span = f"{previous}..{commit}" if previous else commit
-        subjects = [s for s in git(source, "log", "--no-merges", "--reverse", "--format=%s", span).splitlines() if s.strip()]
-        epoch = int(git(source, "log", "-1", "--format=%ct", commit).strip())
-        entries.append(entry(version, subjects, epoch))
-        previous = commit
-    newest = int(git(source, "log", "-1", "--format=%ct", "HEAD").strip())
-    return list(reversed(entries)), newest
+def commit_time(source, commit):
+    return int(versions.git(source, "log", "-1", "--format=%ct", commit))
 
 
 def main():
@@ -87,14 +67,27 @@ def main():
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
     source = Path(a.source)
-    current = (source / "VERSION").read_text(encoding="utf-8").strip()
-    if not VERSION_RE.match(current):
-        sys.exit(f"changelog.py: VERSION is not major.minor.patch: {current!r}")
+    release = versions.release_of(source)
+    notes = release_notes(source)
+    if release not in notes:
+        sys.exit(f"changelog.py: {NOTES_FILE} says nothing about {release}")
+    key = lambda v: tuple(int(x) for x in v.split("."))
+    older = sorted((v for v in notes if key(v) <= key(release)), key=key, reverse=True)
+    entries = []
     try:
-        entries, newest = from_history(source, current)
+        snap = versions.snapshot(source, release)
+        newest = commit_time(source, "HEAD")
+        if snap:
+            version, count, short = snap
+            commits = "1 commit" if count == 1 else f"{count} commits"
+            entries.append(entry(version, [f"Development build of commit {short}, {commits} after release "
+                                           f"{release}; not a release."], newest))
+        for v in older:
+            made = versions.release_commit(source, v)
+            entries.append(entry(v, notes[v], commit_time(source, made) if made else newest))
     except (OSError, subprocess.CalledProcessError):
         newest = int(os.environ.get("SOURCE_DATE_EPOCH") or (source / "VERSION").stat().st_mtime)
-        entries = [entry(current, [], newest)]
+        entries = [entry(v, notes[v], newest) for v in older]
     text = "\n".join(entries)
     out = Path(a.out)
     out.parent.mkdir(parents=True, exist_ok=True)

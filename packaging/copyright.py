@@ -5,11 +5,12 @@ It covers the project, every package the UI bundle takes code, styles or fonts
 from (the list the bundler's licence plugin wrote, with each licence text) and
 the header-only C++ libraries compiled in (their Debian copyright files).
 
-  copyright.py --out FILE [--ui licenses.json] [--headers PKG=PATH[,PATH...]]...
+  copyright.py --source DIR --out FILE [--ui licenses.json]
+               [--headers PKG=PATH[,PATH...]]...
 
-Every Files: path is a source path: the project's own tree (ui/...), or for a
-header-only library its own source (include/...), PATH naming what of it is
-compiled in.
+Every Files: path is a source path: the project's own tree (ui/...), where
+a path that names nothing is an error, or for a header-only library its own
+source (include/...), PATH naming what of it is compiled in. Each licence has one name, Debian's (Expat for MIT).
 """
 import argparse
 import json
@@ -35,7 +36,7 @@ License: LicenseRef-proprietary
 # The EFF Large Wordlist for Passphrases; its licence's full text (as the
 # SPDX licence list gives it) is kept beside this script.
 EFF_WORDLIST = """\
-Files: ui/src/features/cipher/effLargeWordlist.ts
+Files: {path}
 Copyright: 2016 Electronic Frontier Foundation
 License: CC-BY-3.0-US
 {text}
@@ -54,12 +55,37 @@ def block(text):
     return "\n".join(out)
 
 
+# SPDX names the copyright format spells otherwise.
+DEBIAN_NAMES = {"MIT": "Expat"}
+
+
 def short_name(spdx):
     """An SPDX expression in the form the copyright format writes it."""
     name = spdx.strip()
     if name.startswith("(") and name.endswith(")"):
         name = name[1:-1]
+    name = re.sub(r"[A-Za-z0-9.+-]+", lambda m: DEBIAN_NAMES.get(m.group(0), m.group(0)), name)
     return re.sub(r"\s+(OR|AND|WITH)\s+", lambda m: " " + m.group(1).lower() + " ", name)
+
+
+def check_paths(paras, source):
+    """Every Files: pattern of the project's tree names something there (a
+    header-only library's paths are those of its own source, as its Debian
+    copyright file gives them)."""
+    for para in paras:
+        first = para.split("\n", 1)[0]
+        if not first.startswith("Files: "):
+            continue
+        patterns = first[len("Files: "):].split()
+        for line in para.split("\n")[1:]:
+            if not line.startswith(" "):
+                break  # the next field
+            patterns += line.split()
+        for pattern in patterns:
+            if pattern == "*" or pattern.startswith("include/"):
+                continue
+            if not any(Path(source).glob(pattern.rstrip("/"))):
+                sys.exit(f"copyright.py: {pattern} names no file in {source}")
 
 
 # "Copyright (c) 2020 Name", "Copyright 2020 Name", "Copyright (c) Name",
@@ -161,8 +187,10 @@ def header_paragraphs(spec):
             continue  # packaging, tests and tools of the library: not compiled in
         name, _, inline = p["license"].partition("\n")
         text = inline or texts.get(name, "").partition("\n")[2]
+        given = name
         if not text:
             sys.exit(f"copyright.py: no text for licence {name} in {path}")
+        name = short_name(given)
         out.append(
             "\n".join(
                 [
@@ -182,16 +210,22 @@ def header_paragraphs(spec):
 
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--ui")
     ap.add_argument("--headers", action="append", default=[])
     a = ap.parse_args()
     eff = (LICENSES / "CC-BY-3.0-US.txt").read_text(encoding="utf-8")
-    paras = [HEADER.rstrip("\n"), EFF_WORDLIST.format(text=block(eff))]
+    wordlist = sorted(Path(a.source).glob("ui/src/**/effLargeWordlist.ts"))
+    if len(wordlist) != 1:
+        sys.exit("copyright.py: the EFF wordlist is not in ui/src (or is there twice)")
+    path = wordlist[0].relative_to(a.source).as_posix()
+    paras = [HEADER.rstrip("\n"), EFF_WORDLIST.format(path=path, text=block(eff))]
     if a.ui:
         paras += ui_paragraphs(a.ui)
     for spec in a.headers:
         paras += header_paragraphs(spec)
+    check_paths(paras, a.source)
     text = "\n\n".join(paras) + "\n"
     out = Path(a.out)
     if not out.exists() or out.read_text(encoding="utf-8") != text:

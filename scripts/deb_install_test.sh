@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Checks the .deb as Debian would: lintian (fails on an error), the desktop
-# entry and the AppStream metadata validated; then installs the one .deb into
+# Checks the .deb as Debian would: lintian (fails on an error or any warning
+# about modes or owners), every folder 0755 and every file 0644 or, under bin
+# and libexec, 0755; the -dbgsym package holds the debug file of each program
+# by its build id; the desktop entry and the AppStream metadata validated;
+# then installs the one .deb into
 # a clean Debian 12 (bookworm) and a clean Debian 13 (trixie) chroot: without
 # its recommended packages it installs and answers --version; with them, the
 # files, libraries, recommended programs and fonts are in place, a fresh
 # install grants no capability, the capture helper's capabilities are kept
 # over an upgrade and a reinstall, the installed program starts (under Xvfb,
 # inside a network namespace with loopback only) and a purge leaves nothing.
-# The capture helper is root:vextorin-capture 0750, so only its group runs it;
-# the root update step and its polkit action are in place.
+# The capture helper is root:vextorin-capture 0750, so only its group runs it
+# (and a member of the group can); the root update step and its polkit action
+# are in place.
 # Needs root and the network for Debian's mirror; takes several minutes per
 # release, so it is not part of the test command.
-#   deb_install_test.sh [path/to/vextorin_*.deb]    (default: build it)
+#   deb_install_test.sh [path/to/vextorin_*.deb]
+# Without a path it builds the package under umask 077, so that the modes
+# checked are the ones the package sets, not the builder's. The -dbgsym
+# package is looked for beside the .deb.
 # SUITES picks the releases (default "bookworm trixie").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap, chroot)"; exit 1; }
 deb="${1:-}"
-[ -n "$deb" ] || deb="$(bash scripts/package.sh | tail -1)"
+[ -n "$deb" ] || deb="$( (umask 077 && bash scripts/package.sh) | head -1)"
 deb="$(realpath "$deb")"
+dbgdeb="$(dirname "$deb")/vextorin-dbgsym_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb"
 need=()
 for t in debootstrap:debootstrap lintian:lintian desktop-file-validate:desktop-file-utils appstreamcli:appstream; do
   command -v "${t%%:*}" >/dev/null || need+=("${t#*:}")
@@ -35,8 +43,44 @@ cleanup() {
 trap cleanup EXIT
 
 echo "lintian:"
-lintian --fail-on error --display-level ">=pedantic" "$deb" || { echo "FAIL: lintian reports an error"; exit 1; }
+lintian --fail-on error --display-level ">=pedantic" "$deb" | tee "$work/lintian.log" ||
+  { echo "FAIL: lintian reports an error"; exit 1; }
+if grep -E '^[EW]: [^ ]+ [^ ]*: [^ ]*(perm|owner|world-|setuid|setgid)' "$work/lintian.log"; then
+  echo "FAIL: lintian warns about modes or owners"; exit 1
+fi
+# Modes and owners as the package means them, whatever umask built it.
+bad="$(dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p)
+  if ($2 != "root/root") print "owner", $2, p
+  else if ($1 ~ /^d/) { if ($1 != "drwxr-xr-x") print $1, p }
+  else if ($1 ~ /^l/) { }
+  else if (p ~ /^usr\/(bin|libexec)\//) { if ($1 != "-rwxr-xr-x") print $1, p }
+  else if ($1 != "-rw-r--r--") print $1, p }')"
+[ -z "$bad" ] || { echo "$bad"; echo "FAIL: modes or owners in the package"; exit 1; }
 mkdir -p "$work/x"; dpkg-deb -x "$deb" "$work/x"
+# The manual page is dated as the package and lists every file the package
+# and the program keep outside the user's data folder.
+man="$(zcat "$work/x/usr/share/man/man1/vextorin.1.gz")"
+th="$(head -1 <<<"$man")"
+[[ "$th" =~ ^\.TH\ VEXTORIN\ 1\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\"\ \"Vextorin\ $(dpkg-deb -f "$deb" Version | sed 's/[.+]/\\&/g')\" ]] ||
+  { echo "FAIL: the manual page's title line is $th"; exit 1; }
+for f in $(cd "$work/x" && find usr/libexec -type f) var/cache/vextorin var/lib/vextorin/capture-caps; do
+  grep -qF -- "/$(sed 's/-/\\-/g' <<<"$f")" <<<"$man" || { echo "FAIL: the manual page does not name /$f"; exit 1; }
+done
+# The debug symbols: one file per program, named by and carrying its build id.
+[ -f "$dbgdeb" ] || { echo "FAIL: no $dbgdeb"; exit 1; }
+mkdir -p "$work/dbg"; dpkg-deb -x "$dbgdeb" "$work/dbg"
+build_id() { readelf --notes "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
+ids=""
+for f in "$work/x/usr/bin/vextorin" "$work/x/usr/libexec/vextorin/"*; do
+  id="$(build_id "$f")"; [ -n "$id" ] || { echo "FAIL: $f has no build id"; exit 1; }
+  d="$work/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  [ -f "$d" ] && [ "$(build_id "$d")" = "$id" ] || { echo "FAIL: no debug file for ${f#"$work/x"} ($id)"; exit 1; }
+  readelf -S "$d" | grep -q '\.debug_info' || { echo "FAIL: $d holds no debug information"; exit 1; }
+  ids="$ids $id"
+done
+[ "$(tr ' ' '\n' <<<"$ids" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')" = "$(dpkg-deb -f "$dbgdeb" Build-Ids)" ] ||
+  { echo "FAIL: Build-Ids of $(basename "$dbgdeb") are not the programs'"; exit 1; }
+echo "debug symbols: $(basename "$dbgdeb") matches the build ids$ids"
 # Clean means no hint either (two main categories are only a hint).
 out="$(desktop-file-validate "$work/x/usr/share/applications/ai.gorvel.xuqa.desktop" 2>&1)" && [ -z "$out" ] ||
   { echo "$out"; echo "FAIL: desktop entry"; exit 1; }
@@ -80,6 +124,11 @@ in_suite() {  # one release: debootstrap, then every install check
     # of setpriv's when it starts the helper).
     local err; err="$(chroot "$root" timeout 5 setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "exec $helper lo" 2>&1 >/dev/null)" || true
     case "$err" in *"Permission denied"*) ;; *) echo "FAIL: a user outside the group ran the capture helper ($1): $err"; exit 1 ;; esac
+    # A member of the group runs it (it answers its usage), through every
+    # folder above it.
+    local rc=0
+    err="$(chroot "$root" timeout 5 setpriv --reuid=65534 --regid=65534 --groups="$gid" "$helper" 2>&1 >/dev/null)" || rc=$?
+    case "$rc:$err" in 126:* | 127:* | *"Permission denied"*) echo "FAIL: a member of the group cannot run the capture helper ($1): $rc $err"; exit 1 ;; esac
   }
   apt_in update -q
   # Without the recommended packages: Depends alone resolve and the program runs.

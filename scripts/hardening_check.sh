@@ -6,13 +6,21 @@
 # the program's marking: Debian 12's C start files carry no CET note, so the
 # linker leaves every program unmarked. The capture helper's few libc calls all
 # have sizes the compiler proves in bounds, so fortify leaves them unchecked
-# and the helper imports no checked variant to find.
+# and the helper imports no checked variant to find. Branch protection is an
+# arm64 feature; newer releases of the tool look for it on every architecture,
+# so where the tool knows the option it is not asked for elsewhere.
 set -euo pipefail
 dir="${1:?bin dir}"
 command -v hardening-check >/dev/null || { echo "hardening-check (devscripts) is missing"; exit 1; }
+skip=(--nocfprotection)
+# (--help exits non-zero: its text is read first.)
+usage="$(hardening-check --help 2>&1 || true)"
+if [ "$(uname -m)" != aarch64 ] && grep -q -- '--nobranchprotection' <<<"$usage"; then
+  skip+=(--nobranchprotection)
+fi
 status=0
-hardening-check --nocfprotection "$dir/vextorin-cmdhost" || status=1
-[ ! -e "$dir/vextorin" ] || hardening-check --nocfprotection "$dir/vextorin" || status=1
-hardening-check --nocfprotection --nofortify "$dir/vextorin-capture" || status=1
-hardening-check --nocfprotection "$dir/vextorin-install-update" || status=1
+hardening-check "${skip[@]}" "$dir/vextorin-cmdhost" || status=1
+[ ! -e "$dir/vextorin" ] || hardening-check "${skip[@]}" "$dir/vextorin" || status=1
+hardening-check "${skip[@]}" --nofortify "$dir/vextorin-capture" || status=1
+hardening-check "${skip[@]}" "$dir/vextorin-install-update" || status=1
 exit $status

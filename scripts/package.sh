@@ -1,28 +1,62 @@
 #!/usr/bin/env bash
 # Builds the Debian package: the UI, the program and the capture helper in
-# Release with Debian's hardening flags, then CPack. Prints the path of the .deb.
-# The changelog comes from the git history and dates the package
-# (SOURCE_DATE_EPOCH), so one commit gives one .deb. PACKAGE_DIR sets the
+# Release with Debian's hardening flags, then CPack; and beside it the
+# -dbgsym package with their debug symbols, by build id. Prints the path of
+# the .deb, then of the -dbgsym .deb. The version (packaging/version.py) and
+# the changelog come from VERSION and the git history and date the package
+# (SOURCE_DATE_EPOCH), so one commit gives one .deb. It builds without a
+# compiler cache: an object the cache brings from another build carries
+# that build's debug paths, and so other build ids. PACKAGE_DIR sets the
 # build folder (default build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/ui.sh
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # The flags a Debian package build uses (fortify, stack protector, CET, full
 # RELRO, immediate binding, PIE); CMake takes them from the environment when it
 # first configures the build dir, so the dir is made afresh.
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1  # also where the compiler is ccache's link on PATH
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CFLAGS CXXFLAGS LDFLAGS
 dir="${PACKAGE_DIR:-build-package}"
-rm -f "$dir/CMakeCache.txt" "$dir"/vextorin_*.deb
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+rm -f "$dir/CMakeCache.txt" "$dir"/vextorin_*.deb "$dir"/vextorin-dbgsym_*.deb
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target vextorin vextorin-capture vx_package_docs
 SOURCE_DATE_EPOCH="$(cat "$dir/packaging/source-date-epoch")"
 export SOURCE_DATE_EPOCH
 (cd "$dir" && cpack -G DEB >/dev/null)
-ls -1 "$(realpath "$dir")"/vextorin_*.deb
+deb="$(ls -1 "$(realpath "$dir")"/vextorin_*.deb)"
+
+# The -dbgsym package as Debian makes it: the staging step's debug tree,
+# depending on exactly this build.
+control() { dpkg-deb -f "$deb" "$1"; }
+dbg="$dir/dbgsym"
+mkdir -p "$dbg/DEBIAN" "$dbg/usr/share/doc"
+ln -sfn vextorin "$dbg/usr/share/doc/vextorin-dbgsym"
+size="$(du -sk --exclude=DEBIAN "$dbg" | cut -f1)"
+cat >"$dbg/DEBIAN/control" <<END
+Package: vextorin-dbgsym
+Source: vextorin
+Version: $(control Version)
+Auto-Built-Package: debug-symbols
+Architecture: $(control Architecture)
+Maintainer: $(control Maintainer)
+Installed-Size: $size
+Depends: vextorin (= $(control Version))
+Section: debug
+Priority: optional
+Description: debug symbols for vextorin
+Build-Ids: $(cat "$dbg.build-ids")
+END
+(cd "$dbg" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$dbg/DEBIAN/md5sums"
+find "$dbg" -type d -exec chmod 0755 {} +
+chmod 0644 "$dbg/DEBIAN/control" "$dbg/DEBIAN/md5sums"
+find "$dbg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+dbgdeb="$(realpath "$dir")/vextorin-dbgsym_$(control Version)_$(control Architecture).deb"
+dpkg-deb --root-owner-group -Zxz --build "$dbg" "$dbgdeb" >/dev/null
+echo "$deb"
+echo "$dbgdeb"

@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Builds the package twice from an empty build folder and compares the two
-# .deb files byte for byte; on a difference it names the members and files
-# that differ. Not part of the test command (two package builds). Both
-# builds use the same folder (PACKAGE_DIR, default build-package), so a
-# compiler cache may serve the second its objects: what is compared is the
-# link, the staging and the packing.
+# Builds the package (and its -dbgsym package) twice from an empty build
+# folder and compares the two builds byte for byte; on a difference it names
+# the members and files that differ. Not part of the test command (two
+# package builds). Both builds use the same folder (PACKAGE_DIR, default
+# build-package); the second runs with a compiler cache in the way (ccache,
+# where installed, as the compiler's launcher through CMake's environment),
+# which the package script must not take: what the package holds does not
+# depend on whether a cache has objects of another build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${PACKAGE_DIR:-build-package}"
 t="$(mktemp -d)"; trap 'rm -rf "$t"' EXIT
 for n in 1 2; do
   rm -rf "$dir"
-  deb="$(PACKAGE_DIR="$dir" bash scripts/package.sh | tail -1)"
-  cp "$deb" "$t/$n.deb"
+  env=()
+  [ "$n" -eq 1 ] || ! command -v ccache >/dev/null || env=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache)
+  out="$(env "${env[@]}" PACKAGE_DIR="$dir" bash scripts/package.sh | tail -2)"
+  deb="$(head -1 <<<"$out")"; dbgdeb="$(tail -1 <<<"$out")"
+  cp "$deb" "$t/$n.deb"; cp "$dbgdeb" "$t/$n-dbgsym.deb"
 done
-if cmp -s "$t/1.deb" "$t/2.deb"; then
-  echo "reproducible: two builds give the same $(basename "$deb") ($(sha256sum <"$t/1.deb" | cut -c1-16))"
+if ! cmp -s "$t/1-dbgsym.deb" "$t/2-dbgsym.deb"; then
+  echo "FAIL: the two builds' debug symbols differ"
+  diff <(dpkg-deb -f "$t/1-dbgsym.deb" Build-Ids) <(dpkg-deb -f "$t/2-dbgsym.deb" Build-Ids) || true
+fi
+if cmp -s "$t/1.deb" "$t/2.deb" && cmp -s "$t/1-dbgsym.deb" "$t/2-dbgsym.deb"; then
+  echo "reproducible: two builds give the same $(basename "$deb") ($(sha256sum <"$t/1.deb" | cut -c1-16))" \
+    "and $(basename "$dbgdeb")"
   exit 0
 fi
 echo "FAIL: two builds of one commit differ"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds from source in a clean Debian 13 (trixie) chroot as the test command
-# does on Debian 12: its packages (scripts/deps.sh --tests), the UI, the C and
-# C++ format check, the build with warnings as errors, then the unit tests.
-# The source is seen through an overlay, so the chroot writes nothing into it.
-# Needs root and Debian's mirror; takes a long while (debootstrap, packages,
-# a full build), so it is not part of the test command.
+# Runs the whole test command (scripts/test.sh) from source in a clean Debian
+# 13 (trixie) chroot, as on Debian 12, with /tmp on a tmpfs as a new trixie
+# system has it. The source is seen through an overlay, so the chroot writes
+# nothing into it. Needs root and Debian's mirror; takes a long while
+# (debootstrap, packages, two full builds), so it is not part of the test
+# command.
 #   trixie_build_test.sh [chroot dir]
 # A chroot dir given is made once and kept for the next run; without one a
-# fresh chroot is made and removed afterwards. JOBS sets the build's jobs.
+# fresh chroot is made and removed afterwards. JOBS sets the jobs of the
+# builds and test runs (the test command's nproc); LOG_DIR keeps the logs
+# (default: a new folder under /var/tmp, named at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
@@ -17,8 +19,12 @@ command -v debootstrap >/dev/null ||
 keep=0
 if [ -n "${1:-}" ]; then root="$(realpath -m "$1")"; keep=1; else root="$(mktemp -d /var/tmp/vx-trixie.XXXXXX)"; fi
 ov="$(mktemp -d /var/tmp/vx-trixie-overlay.XXXXXX)"
+logs="${LOG_DIR:-$(mktemp -d /var/tmp/vx-trixie-logs.XXXXXX)}"
+mkdir -p "$logs"
+jobs="${JOBS:-$(nproc)}"
 cleanup() {
-  for m in src dev/pts dev sys proc; do umount -l "$root/$m" 2>/dev/null || true; done
+  for m in src tmp dev/pts dev sys proc; do umount -l "$root/$m" 2>/dev/null || true; done
+  umount -l "$root" 2>/dev/null || true
   rm -rf --one-file-system "$ov"
   [ $keep -eq 1 ] || rm -rf --one-file-system "$root"
 }
@@ -30,7 +36,11 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
     { tail -20 "$ov/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
 fi
 grep -q '^VERSION_CODENAME=trixie' "$root/etc/os-release" || { echo "FAIL: $root is not a trixie system"; exit 1; }
+# The chroot's / is a mount point of its own, as a system's is: tests that
+# make a private mount namespace (unshare -m) need one.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"; mount --bind /sys "$root/sys"
+mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$ov/upper" "$ov/work" "$root/src"
 mount -t overlay overlay -o "lowerdir=$src,upperdir=$ov/upper,workdir=$ov/work" "$root/src"
@@ -39,28 +49,35 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 step() { echo "=== trixie: $1"; }
 
+# As on a machine that cloned the source: git (the build's version comes
+# from the history), and the certificate authorities the host trusts beyond
+# Debian's (a proxy's own, for npm's registry).
+step "git and certificate authorities"
+in_root sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git ca-certificates' \
+  >"$logs/git.log" 2>&1 || { tail -30 "$logs/git.log"; echo "FAIL: installing git"; exit 1; }
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  in_root update-ca-certificates >>"$logs/git.log" 2>&1
+fi
+in_root git config --global --add safe.directory /src
+
 step "packages (deps.sh --tests)"
-in_root bash /src/scripts/deps.sh --tests >"$ov/deps.log" 2>&1 || { tail -30 "$ov/deps.log"; echo "FAIL: deps.sh"; exit 1; }
-in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format --version | grep -o "[0-9][0-9.]*" | head -1), node $(node --version)"'
+in_root bash /src/scripts/deps.sh --tests >"$logs/deps.log" 2>&1 || { tail -30 "$logs/deps.log"; echo "FAIL: deps.sh"; exit 1; }
+in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format --version | grep -o "[0-9][0-9.]*" | head -1), node $(node --version), $(ssh -V 2>&1)"'
 
-step "UI build"
-in_root bash /src/scripts/ui.sh >"$ov/ui.log" 2>&1 || { tail -30 "$ov/ui.log"; echo "FAIL: UI build"; exit 1; }
-
-# A format difference is reported and the build still runs, so one run shows both.
-failed=0
-step "format check (C and C++)"
-in_root bash /src/scripts/format.sh --check || { echo "FAIL: format check"; failed=1; }
-
-step "build (Release, warnings are errors)"
-in_root cmake -S /src -B /var/tmp/vx-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON \
-  -DVX_WERROR=ON >"$ov/configure.log" 2>&1 || { cat "$ov/configure.log"; echo "FAIL: configure"; exit 1; }
-# Every failing file is shown, not only the first.
-in_root cmake --build /var/tmp/vx-build -j "${JOBS:-$(nproc)}" -- -k 0 >"$ov/build.log" 2>&1 ||
-  { grep -E '^FAILED|warning:|error:' "$ov/build.log" | sort -u | head -80; echo "FAIL: build"; exit 1; }
-
-step "unit tests"
-in_root sh -c "cd /var/tmp/vx-build && ctest -L unit --output-on-failure -j ${JOBS:-$(nproc)}" >"$ov/ctest.log" 2>&1 || true
-grep -E 'tests passed|The following tests|Failed|\*\*\*' "$ov/ctest.log" | tail -30
-grep -q '100% tests passed' "$ov/ctest.log" || { echo "FAIL: unit tests"; exit 1; }
-[ $failed -eq 0 ] || exit 1
+# The test command as the README gives it; nproc (and so its jobs) follows
+# OMP_NUM_THREADS.
+step "test command (scripts/test.sh, $jobs jobs, logs in $logs)"
+set +e
+in_root OMP_NUM_THREADS="$jobs" NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
+  bash -c 'cd /src && bash scripts/test.sh' >"$logs/test.log" 2>&1
+rc=$?
+set -e
+for f in build-ci/main.ctest.log build-ci/asan.ctest.log build-ci/ui-unit.log build-ci/ui-e2e.log build-ci/format.log; do
+  [ ! -f "$ov/upper/$f" ] || cp "$ov/upper/$f" "$logs/"
+done
+grep -E '^=== |tests passed|The following tests|\*\*\*Failed|\(Failed\)|^FAIL|Not formatted|error:' "$logs/test.log" | tail -60
+summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$logs/test.log" | tail -1)"
+echo "test command on trixie: ${summary:-no summary line} (exit $rc; logs in $logs)"
+[ "$rc" -eq 0 ] && [ -n "$summary" ] || { echo "FAIL: test command"; exit 1; }
 echo "trixie build test ok"

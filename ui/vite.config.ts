@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname } from "node:path";
@@ -9,8 +10,13 @@ import license from "rollup-plugin-license";
 
 const require = createRequire(import.meta.url);
 
-// One version for the whole product: the file CMake reads too.
-const version = readFileSync(fileURLToPath(new URL("../VERSION", import.meta.url)), "utf8").trim();
+// One version for the whole product, the build's as CMake and the package
+// take it: VERSION for a release, a snapshot of it for a later commit.
+const version = execFileSync(
+  "python3",
+  [fileURLToPath(new URL("../packaging/version.py", import.meta.url)), "--source", fileURLToPath(new URL("..", import.meta.url))],
+  { encoding: "utf8" },
+).trim();
 
 // Every package the bundle takes code, styles or fonts from, with its licence
 // text: the build of the program turns it into the copyright file and the

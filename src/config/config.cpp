@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "build_version.hpp"
 #include "update/release_key.hpp"
 
 namespace vx::config {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "assets/asset_table.hpp"
+#include "build_version.hpp"
 #include "core/events.hpp"
 #include "core/std_fds.hpp"
 #include "shell.hpp"

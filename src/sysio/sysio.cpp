@@ -92,18 +92,50 @@ Json install_npcap(Invocation&) { throw CommandError("Npcap installation is only
 // run keeps only the one its work needs. The user who asked (PKEXEC_UID)
 // joins the group, which takes effect at their next login. The owner change
 // comes before setcap, since it drops file capabilities.
+// The program and every folder above it must be root's alone (a source build
+// or a per-user copy is not): otherwise its user could put any file there
+// between the checks and the grant. The path must have no links, so that what
+// was checked is what is named; the grant then acts on the folder and the
+// file opened once: chown and chmod through the file's descriptor, setcap
+// (which takes no descriptor's link) on its name in the opened folder.
+constexpr int kNotRootsAlone = 77;
 constexpr const char* kGrantCapture = R"sh(set -e
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 helper="$1"
-if [ ! -f "$helper" ] || [ -L "$helper" ]; then echo "$helper is not a regular file" >&2; exit 1; fi
+refuse() { echo "$1" >&2; exit 77; }
+# uid gid mode(hex): owned by root, writable by no one but root.
+roots_alone() {
+  [ "$1" = 0 ] || return 1
+  [ $((0x$3 & 2)) -eq 0 ] || return 1
+  [ $((0x$3 & 16)) -eq 0 ] || [ "$2" = 0 ]
+}
+case "$helper" in /*/vextorin-capture) ;; *) refuse "$helper is not the capture program" ;; esac
+[ "$(realpath -e -- "$helper" 2>/dev/null)" = "$helper" ] || refuse "$helper is not a path without links"
+d="$helper"
+while [ -n "$d" ]; do
+  d="${d%/*}"
+  # shellcheck disable=SC2046
+  roots_alone $(stat -c '%u %g %f' -- "${d:-/}") || refuse "${d:-/} is not root's alone"
+done
+folder="${helper%/*}"
+exec 4< "$folder"
+[ "$(stat -L -c '%d:%i' /proc/self/fd/4)" = "$(stat -c '%d:%i' -- "$folder")" ] || refuse "$folder changed while it was checked"
+cd /proc/self/fd/4
+exec 3< ./vextorin-capture
+f=/proc/self/fd/3
+set -- $(stat -L -c '%u %g %f %d:%i' "$f")
+[ $((0x$3 & 0xF000)) -eq $((0x8000)) ] || refuse "$helper is not a regular file"
+roots_alone "$1" "$2" "$3" || refuse "$helper is not root's alone"
+id="$4"
 user="$(id -nu "${PKEXEC_UID:?}")"
 if ! getent group vextorin-capture >/dev/null; then
   if command -v addgroup >/dev/null; then addgroup --quiet --system vextorin-capture
   else groupadd --system vextorin-capture; fi
 fi
-chown root:vextorin-capture "$helper"
-chmod 0750 "$helper"
-setcap cap_net_raw,cap_net_admin+ep "$helper"
+chown root:vextorin-capture "$f"
+chmod 0750 "$f"
+[ "$(stat -c '%d:%i' ./vextorin-capture)" = "$id" ] || refuse "$helper changed while it was checked"
+setcap cap_net_raw,cap_net_admin+ep ./vextorin-capture
 usermod -aG vextorin-capture "$user"
 )sh";
 
@@ -122,6 +154,11 @@ Json fix_bpf_permissions(Invocation& inv) {
   if (res.spawn_error == ENOENT) throw CommandError(kPkexecMissing);
   if (res.spawn_error)
     throw CommandError(fmt::format("Could not start pkexec: {}", os_error_text(res.spawn_error)));
+  if (res.exit_code() == kNotRootsAlone)
+    throw CommandError(
+        fmt::format("Packet capture needs the installed package: {} or a folder above it may be changed by "
+                    "users other than root",
+                    capture));
   if (!res.success()) throw CommandError("Elevation cancelled or failed: " + sanitize_utf8(res.err));
   return nullptr;
 }

@@ -4,6 +4,7 @@
 // user id pkexec names and what it checks on its own copy.
 #include <pwd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -42,6 +43,7 @@ constexpr const char* kPackageName = "vextorin";
 struct Config {
   std::string pubkey = kReleasePubkey;
   std::string dpkg_root;  // empty: the system's own
+  std::string apt_get = "/usr/bin/apt-get";
   int lock_wait = kPackageLockWaitSeconds;
 };
 
@@ -51,6 +53,7 @@ Config read_config() {
   Config c;
   take_test_setting(TestSetting::UpdatePubkey, c.pubkey);
   take_test_setting(TestSetting::UpdateDpkgRoot, c.dpkg_root);
+  take_test_setting(TestSetting::UpdateAptGet, c.apt_get);
   if (auto wait = test_setting(TestSetting::UpdateLockWait);
       wait && !wait->empty() && wait->size() < 6 &&
       wait->find_first_not_of("0123456789") == std::string::npos)
@@ -189,14 +192,14 @@ Result<void> copy_to(int in, const std::string& path) {
 
 struct Ran {
   int status = -1;
-  std::string out;
+  std::string out;  // standard output, or standard error with `capture_err`
   bool exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 };
 
 // Runs a program by its absolute path with an environment of our own; its
 // standard output is collected when `capture`, else it goes where ours goes.
 Result<Ran> run(const std::vector<std::string>& argv, bool capture,
-                const std::vector<std::string>& env_extra = {}) {
+                const std::vector<std::string>& env_extra = {}, bool capture_err = false) {
   std::vector<std::string> env{std::string("PATH=") + kRootPath, "LC_ALL=C",
                                "DEBIAN_FRONTEND=noninteractive"};
   env.insert(env.end(), env_extra.begin(), env_extra.end());
@@ -212,7 +215,7 @@ Result<Ran> run(const std::vector<std::string>& argv, bool capture,
   if (pid < 0) return Error{"starting " + argv[0] + ": " + os_error_text(errno), errno, kStepInstallFailed};
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    if (capture && ::dup2(pipefd[1], 1) < 0) ::_exit(127);
+    if (capture && ::dup2(pipefd[1], capture_err ? 2 : 1) < 0) ::_exit(127);
     ::execve(cargv[0], cargv.data(), cenv.data());
     std::fprintf(stderr, "%s: %s\n", cargv[0], std::strerror(errno));
     ::_exit(127);
@@ -221,6 +224,14 @@ Result<Ran> run(const std::vector<std::string>& argv, bool capture,
   if (capture) {
     ::close(pipefd[1]);
     (void)read_all(pipefd[0], r.out, kMaxFieldsBytes);
+    // The rest is read and dropped, so that a talkative program never
+    // blocks on a full pipe or dies writing to a closed one.
+    char drop[4096];
+    for (;;) {
+      ssize_t n = ::read(pipefd[0], drop, sizeof drop);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
     ::close(pipefd[0]);
   }
   while (::waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
@@ -264,9 +275,49 @@ Result<std::string> installed_version(const Config& cfg) {
 
 void on_alarm(int) {}
 
-// Waits, at most `seconds`, for the package managers' front-end lock (the
-// one dpkg and apt take, with fcntl); held until the descriptor is closed.
-Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
+Error busy(int seconds) {
+  return Error{
+      "another package manager kept the package database locked for " + std::to_string(seconds) + " s", 0,
+      kStepBusy};
+}
+
+// The package managers' locks, where apt's configuration puts them: the
+// front-end lock and dpkg's own beside the status file, and apt's download
+// folder lock.
+struct LockFiles {
+  std::string frontend, database, archives;
+};
+
+Result<LockFiles> lock_files(const Config& cfg) {
+  std::vector<std::string> argv{"/usr/bin/apt-config"};
+  if (!cfg.dpkg_root.empty()) argv.insert(argv.end(), {"-o", "Dir=" + cfg.dpkg_root});
+  argv.insert(argv.end(), {"shell", "S", "Dir::State::status/f", "A", "Dir::Cache::Archives/d"});
+  auto r = run(argv, true);
+  if (!r) return r.error();
+  // S='/var/lib/dpkg/status'
+  // A='/var/cache/apt/archives/'
+  std::string status, archives;
+  std::size_t start = 0;
+  while (start < r->out.size()) {
+    std::size_t end = r->out.find('\n', start);
+    if (end == std::string::npos) end = r->out.size();
+    std::string line = r->out.substr(start, end - start);
+    if (line.size() > 4 && line[1] == '=' && line[2] == '\'' && line.back() == '\'' &&
+        line.find('\'', 3) == line.size() - 1)
+      (line[0] == 'S' ? status : archives) = line.substr(3, line.size() - 4);
+    start = end + 1;
+  }
+  if (!r->exited_with(0) || !status.starts_with('/') || !archives.starts_with('/'))
+    return Error{"apt's configuration names no package database", 0, kStepInstallFailed};
+  std::string admin = status.substr(0, status.find_last_of('/') + 1);
+  if (!archives.ends_with('/')) archives += '/';
+  return LockFiles{admin + "lock-frontend", admin + "lock", archives + "lock"};
+}
+
+// Takes the front-end lock (the one every package manager takes first, with
+// fcntl), waiting until `deadline`; held until the descriptor is closed.
+Result<UniqueFd> take_frontend_lock(const std::string& path, std::chrono::steady_clock::time_point deadline,
+                                    int seconds) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640));
   if (!fd) return Error{path + ": " + os_error_text(errno), errno, kStepInstallFailed};
   struct sigaction sa = {};
@@ -277,7 +328,6 @@ Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   // followed by another.
   itimerval tick{{0, 200000}, {0, 200000}}, off{};
   ::setitimer(ITIMER_REAL, &tick, nullptr);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -289,32 +339,59 @@ Result<UniqueFd> wait_for_package_lock(const std::string& path, int seconds) {
   }
   ::setitimer(ITIMER_REAL, &off, nullptr);
   ::sigaction(SIGALRM, &old_sa, nullptr);
-  if (err == EINTR)
-    return Error{
-        "another package manager kept the package database locked for " + std::to_string(seconds) + " s", 0,
-        kStepBusy};
+  if (err == EINTR) return busy(seconds);
   if (err) return Error{path + ": " + os_error_text(err), err, kStepInstallFailed};
   return fd;
 }
 
-Result<void> install(const std::string& deb, const Config& cfg) {
-  Result<Ran> r = Error{};
-  // apt brings what a new release depends on; it waits for the lock itself.
-  if (cfg.dpkg_root.empty() && ::access("/usr/bin/apt-get", X_OK) == 0) {
-    r = run({"/usr/bin/apt-get", "install", "-y", "-q", "-o",
-             "DPkg::Lock::Timeout=" + std::to_string(cfg.lock_wait), deb},
-            false);
-  } else {
-    std::string admin = (cfg.dpkg_root.empty() ? "" : cfg.dpkg_root) + "/var/lib/dpkg";
-    auto lock = wait_for_package_lock(admin + "/lock-frontend", cfg.lock_wait);
-    if (!lock) return lock.error();
-    // We hold the front-end lock dpkg would take.
-    r = run(with_root({"/usr/bin/dpkg", "-i", deb}, cfg), false, {"DPKG_FRONTEND_LOCKED=1"});
+// Waits until no other process holds the lock `path` (a tool that takes
+// only dpkg's own lock or apt's download lock), at most until `deadline`.
+Result<void> wait_lock_free(const std::string& path, std::chrono::steady_clock::time_point deadline,
+                            int seconds) {
+  for (;;) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return {};  // never made: nobody holds it
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd.get(), F_GETLK, &lock) != 0)
+      return Error{path + ": " + os_error_text(errno), errno, kStepInstallFailed};
+    if (lock.l_type == F_UNLCK) return {};
+    if (std::chrono::steady_clock::now() >= deadline) return busy(seconds);
+    ::usleep(200000);
   }
+}
+
+// What apt says when it cannot take one of its locks (LC_ALL=C).
+bool is_lock_failure(const std::string& apt_err) {
+  for (const char* says :
+       {"Could not get lock", "Unable to acquire the dpkg frontend lock", "Unable to lock"})
+    if (apt_err.find(says) != std::string::npos) return true;
+  return false;
+}
+
+// apt installs the package and brings what it depends on. The step waits for
+// the package managers' locks itself and holds the front-end lock for apt
+// (DPKG_FRONTEND_LOCKED), so that a lock held by any tool past the wait ends
+// with the step's own busy answer.
+Result<void> install(const std::string& deb, const Config& cfg) {
+  auto locks = lock_files(cfg);
+  if (!locks) return locks.error();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(cfg.lock_wait);
+  auto frontend = take_frontend_lock(locks->frontend, deadline, cfg.lock_wait);
+  if (!frontend) return frontend.error();
+  for (const auto& path : {locks->database, locks->archives})
+    if (auto free = wait_lock_free(path, deadline, cfg.lock_wait); !free) return free.error();
+  // What is left of the wait, in whole seconds rounded up.
+  auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  auto r = run({cfg.apt_get, "install", "-y", "-q", "-o",
+                "DPkg::Lock::Timeout=" + std::to_string(std::max<long long>(1, left.count())), deb},
+               true, {"DPKG_FRONTEND_LOCKED=1"}, true);
   if (!r) return r.error();
-  if (!r->exited_with(0))
-    return Error{"the package manager did not install the package", 0, kStepInstallFailed};
-  return {};
+  if (r->exited_with(0)) return {};
+  if (is_lock_failure(r->out)) return busy(cfg.lock_wait);
+  std::fputs(r->out.c_str(), stderr);
+  return Error{"the package manager did not install the package", 0, kStepInstallFailed};
 }
 
 Result<void> install_update(const std::string& package, const std::string& sha256, const Config& cfg) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -153,20 +155,67 @@ void remove_update_leftovers(const fs::path& data_dir) {
     clean_updates_folder(package_updates_folder(home));
 }
 
-Result<int> compare_versions(const std::string& a, const std::string& b) {
-  auto parse = [](const std::string& t) -> Result<std::array<unsigned long, 3>> {
-    unsigned long v[3];
-    char tail = 0;
-    if (std::sscanf(t.c_str(), "%lu.%lu.%lu%c", &v[0], &v[1], &v[2], &tail) != 3 ||
-        t.find_first_not_of("0123456789.") != std::string::npos)
-      return Error{fmt::format("\"{}\" is not a version of the form major.minor.patch", t)};
-    return std::array<unsigned long, 3>{v[0], v[1], v[2]};
+namespace {
+
+// A release "major.minor.patch", or a build after it "major.minor.patch+tag"
+// (letters, digits and dots: "0.1.53+git20261216.542.6a9bbf3").
+bool is_version(const std::string& t) {
+  unsigned long v[3];
+  int used = 0;
+  if (std::sscanf(t.c_str(), "%lu.%lu.%lu%n", &v[0], &v[1], &v[2], &used) != 3 ||
+      t.find_first_not_of("0123456789.") < static_cast<std::size_t>(used))
+    return false;
+  std::string_view rest = std::string_view(t).substr(static_cast<std::size_t>(used));
+  if (rest.empty()) return true;
+  return rest.size() > 1 && rest[0] == '+' &&
+         rest.find_first_not_of("0123456789.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 1) ==
+             std::string_view::npos;
+}
+
+// dpkg's order of version texts, so that the updater and the package
+// manager agree on which build is newer: non-digit runs compare by
+// character (letters before other signs), digit runs by number.
+int dpkg_order(std::string_view a, std::string_view b) {
+  auto weight = [](std::string_view s, std::size_t i) -> int {
+    if (i >= s.size()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isdigit(c)) return 0;
+    if (std::isalpha(c)) return c;
+    if (c == '~') return -1;
+    return c + 256;
   };
-  auto x = parse(a);
-  if (!x) return x.error();
-  auto y = parse(b);
-  if (!y) return y.error();
-  return *x < *y ? -1 : (*x > *y ? 1 : 0);
+  auto digit = [](std::string_view s, std::size_t i) {
+    return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));
+  };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    while ((i < a.size() && !digit(a, i)) || (j < b.size() && !digit(b, j))) {
+      int x = weight(a, i), y = weight(b, j);
+      if (x != y) return x < y ? -1 : 1;
+      ++i;
+      ++j;
+    }
+    while (i < a.size() && a[i] == '0') ++i;
+    while (j < b.size() && b[j] == '0') ++j;
+    int first = 0;
+    while (digit(a, i) && digit(b, j)) {
+      if (!first) first = a[i] - b[j];
+      ++i;
+      ++j;
+    }
+    if (digit(a, i)) return 1;
+    if (digit(b, j)) return -1;
+    if (first) return first < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<int> compare_versions(const std::string& a, const std::string& b) {
+  for (const auto& t : {a, b})
+    if (!is_version(t)) return Error{fmt::format("\"{}\" is not a version of the form major.minor.patch", t)};
+  return dpkg_order(a, b);
 }
 
 Result<Release> parse_manifest(const std::string& body, const std::vector<std::string>& keys) {

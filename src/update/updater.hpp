@@ -58,7 +58,9 @@ std::vector<std::string> manifest_keys(const OsRelease& os);
 // Reads a manifest, taking the first of `keys` it has an entry for; the error
 // names what is wrong.
 Result<Release> parse_manifest(const std::string& body, const std::vector<std::string>& keys = {kPlatform});
-// -1, 0, 1 for "major.minor.patch" texts; an error for others.
+// -1, 0, 1 for versions "major.minor.patch" and builds after one
+// ("major.minor.patch+git20261216.542.6a9bbf3"), in dpkg's order; an error
+// for other texts.
 Result<int> compare_versions(const std::string& a, const std::string& b);
 
 struct InstallTarget {

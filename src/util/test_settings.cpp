@@ -21,6 +21,8 @@ const char* env_name(TestSetting s) {
       return "VX_UPDATE_DPKG_ROOT";
     case TestSetting::UpdateLockWait:
       return "VX_UPDATE_LOCK_WAIT";
+    case TestSetting::UpdateAptGet:
+      return "VX_UPDATE_APT_GET";
     case TestSetting::RdapHost:
       return "VX_RDAP_HOST";
     case TestSetting::WhoisIanaHost:

@@ -15,6 +15,7 @@ enum class TestSetting {
   UpdateCaFile,         // extra trust anchors for the update server
   UpdateDpkgRoot,       // the root update step's package manager works on this root (dpkg --root)
   UpdateLockWait,       // seconds the root update step waits for the package manager's lock
+  UpdateAptGet,         // the program the root update step runs in place of apt-get
   RdapHost,             // the RDAP bootstrap host
   WhoisIanaHost,        // the IANA WHOIS server
   RdapCaFile,           // extra trust anchors for RDAP

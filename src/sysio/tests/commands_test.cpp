@@ -172,15 +172,42 @@ class CaptureFix : public ::testing::Test {
     fs::create_directories(dir + "/admin");
     pkexec = dir + "/admin/pkexec";
     h.set(Elevation{pkexec, kRootPath});
-    // Tests of this fixture run in parallel: the same content, put by rename.
+    // Tests of this fixture run in parallel: the same content, put by a
+    // rename within the folder (the temporary folder may be another file
+    // system).
     auto beside = fs::read_symlink("/proc/self/exe").parent_path() / "vextorin-capture";
-    testkit::write_script(dir + "/capture", "#!/bin/sh\nexit 0\n");
-    fs::rename(dir + "/capture", beside);
+    auto part = beside.string() + ".part-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    testkit::write_script(part, "#!/bin/sh\nexit 0\n");
+    fs::rename(part, beside);
   }
   void TearDown() override {
     EXPECT_FALSE(fs::exists(dir + "/decoys")) << testkit::read_file(dir + "/decoys");
     fs::remove_all(dir);
   }
+
+  // A pkexec that runs the command for real as root (PKEXEC_UID nobody) in
+  // a mount namespace whose /etc is a copy and whose /mnt is a fresh root-only
+  // tmpfs: `setup` places a program there (the one handed is $VX_HANDED),
+  // which the command then gets in place of the one handed. Its owner, mode,
+  // capabilities and the group are written to dir/after (of `file`, by
+  // default the program).
+  void real_pkexec(const std::string& setup, const std::string& program, std::string file = {}) {
+    if (file.empty()) file = program;
+    auto probe = testkit::sh("unshare -m true 2>&1");
+    ASSERT_TRUE(probe.success()) << "the pkexec stand-in needs a mount namespace (unshare -m): " << probe.out;
+    testkit::must("cp -a /etc " + dir + "/etc");
+    testkit::write_script(dir + "/inside",
+                          "#!/bin/sh\nmount --bind '" + dir +
+                              "/etc' /etc && mount -t tmpfs -o mode=0755 tmpfs /mnt || exit 90\n" + setup +
+                              " || exit 91\n\"$@\"\nrc=$?\n{ stat -c '%U:%G %a' '" + file + "'; getcap '" +
+                              file + "'; getent group vextorin-capture; } > '" + dir +
+                              "/after' 2>&1\nexit $rc\n");
+    testkit::write_script(pkexec, "#!/bin/sh\nexport VX_HANDED=\"$5\" PKEXEC_UID=65534\nexec unshare -m " +
+                                      dir + "/inside \"$1\" \"$2\" \"$3\" \"$4\" '" + program + "'\n");
+  }
+  std::string after() { return testkit::read_file(dir + "/after"); }
+
   testkit::Harness h{register_sysio_commands};
   std::string dir, pkexec;
 };
@@ -201,37 +228,72 @@ TEST_F(CaptureFix, RefusedPromptAnswersTheToolsMessage) {
   EXPECT_TRUE(capture_program_path().ends_with("/vextorin-capture")) << capture_program_path();
 }
 
-// The approved script run for real as root, in a mount namespace whose /etc
-// is a copy, on a copy of the program it is handed (tests of this fixture
-// replace the one beside them): the program goes to root and the group
+// The approved script run for real as root on a copy of the program in
+// folders only root may change: the program goes to root and the group
 // vextorin-capture with mode 0750 and the capabilities, and the user who
 // asked joins the group.
 TEST_F(CaptureFix, ApprovedFixGivesTheProgramToTheGroupAndAddsTheUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  testkit::must("cp -a /etc " + dir + "/etc");
-  std::string program = dir + "/vextorin-capture";
-  testkit::write_script(pkexec, "#!/bin/sh\nprintf %s \"$5\" > \"" + dir + "/handed\"\ncp \"$5\" " + program +
-                                    "\nexport PKEXEC_UID=65534\n" +
-                                    "exec unshare -m sh -c 'mount --bind \"$0\" /etc && \"$@\" && "
-                                    "getent group vextorin-capture > \"$0.group\"' " +
-                                    dir + "/etc \"$1\" \"$2\" \"$3\" \"$4\" " + program + "\n");
-  ASSERT_EQ(h.call("fix_bpf_permissions").value, nullptr);
-  EXPECT_EQ(testkit::read_file(dir + "/handed"), capture_program_path());
-  std::string group = testkit::read_file(dir + "/etc.group");
-  // vextorin-capture:x:<gid>:nobody
-  auto gid_at = group.find(":x:");
-  ASSERT_NE(gid_at, std::string::npos) << group;
-  std::string gid = group.substr(gid_at + 3, group.find(':', gid_at + 3) - gid_at - 3);
-  EXPECT_EQ(group, "vextorin-capture:x:" + gid + ":nobody\n");
-  EXPECT_EQ(testkit::sh("stat -c '%u %g %a' " + program).out, "0 " + gid + " 750\n");
-  EXPECT_EQ(testkit::sh("getcap " + program).out, program + " cap_net_admin,cap_net_raw=ep\n");
+  std::string program = "/mnt/libexec/vextorin/vextorin-capture";
+  real_pkexec("mkdir -p /mnt/libexec/vextorin && cp \"$VX_HANDED\" " + program + " && chmod 0755 " + program,
+              program);
+  auto a = h.call("fix_bpf_permissions");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, nullptr);
+  // root:vextorin-capture 750, the capabilities, vextorin-capture:x:<gid>:nobody
+  std::string out = after();
+  EXPECT_TRUE(out.starts_with("root:vextorin-capture 750\n" + program + " cap_net_admin,cap_net_raw=ep\n" +
+                              "vextorin-capture:x:"))
+      << out;
+  EXPECT_TRUE(out.ends_with(":nobody\n")) << out;
   // Host /etc untouched.
   EXPECT_EQ(testkit::sh("getent group vextorin-capture").out, "");
 }
 
+// A program that its user or anyone but root could swap, or a path that is
+// not the one checked, is refused before anything changes: no owner, mode,
+// capability or group. The answer says capture needs the installed package.
+TEST_F(CaptureFix, ProgramNotRootsAloneIsRefusedAndNothingChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Case {
+    const char* what;
+    std::string setup, program;
+  } cases[] = {
+      {"in a folder its user owns",
+       "mkdir -m 0755 /mnt/home && cp -p /mnt/v/vextorin-capture /mnt/home && chown nobody /mnt/home",
+       "/mnt/home/vextorin-capture"},
+      {"owned by its user", "chown nobody /mnt/v/vextorin-capture", "/mnt/v/vextorin-capture"},
+      {"in a folder anyone may write", "chmod 1777 /mnt/v", "/mnt/v/vextorin-capture"},
+      {"in a folder a group may write", "chgrp nogroup /mnt/v && chmod 0775 /mnt/v",
+       "/mnt/v/vextorin-capture"},
+      {"named through a link", "ln -s v /mnt/l", "/mnt/l/vextorin-capture"},
+      {"another file of root's", "cp /etc/passwd /mnt/v/passwd", "/mnt/v/passwd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir + "/after");
+    fs::remove_all(dir + "/etc");
+    std::string file = c.program.starts_with("/mnt/l/") ? "/mnt/v/vextorin-capture" : c.program;
+    real_pkexec(
+        "mkdir -m 0755 /mnt/v && cp \"$VX_HANDED\" /mnt/v/vextorin-capture && chmod 0755 "
+        "/mnt/v/vextorin-capture && " +
+            c.setup + " && stat -c '%U:%G %a' " + file + " > '" + dir + "/before'",
+        c.program, file);
+    auto a = h.call("fix_bpf_permissions");
+    EXPECT_EQ(a.error, "Packet capture needs the installed package: " + capture_program_path() +
+                           " or a folder above it may be changed by users other than root");
+    std::string before = testkit::read_file(dir + "/before");
+    EXPECT_FALSE(before.empty());
+    // Same owner and mode, no capabilities (getcap prints nothing), no group.
+    EXPECT_EQ(after(), before);
+  }
+}
+
 TEST_F(CaptureFix, ApprovedFixAnswersNullAndMissingPkexecSaysToInstallPolkit) {
   testkit::write_script(pkexec, "#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(h.call("fix_bpf_permissions").value, nullptr);
+  auto a = h.call("fix_bpf_permissions");
+  EXPECT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, nullptr);
   fs::remove(pkexec);
   EXPECT_EQ(h.call("fix_bpf_permissions").error,
             "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights");

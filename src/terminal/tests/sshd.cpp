@@ -89,6 +89,11 @@ void TestSshd::start() {
          "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
          "PermitRootLogin no\nAllowUsers "
       << user << "\nLogLevel VERBOSE\nMaxStartups 50\n";
+  // OpenSSH 9.8 and later hold back a source after failed logins (the tests
+  // fail logins on purpose, many times); older releases know no such option.
+  static const bool has_penalties =
+      sh("/usr/sbin/sshd -t -f " + dir + "/sshd_config -o PerSourcePenalties=no 2>/dev/null").success();
+  if (has_penalties) std::ofstream(dir + "/sshd_config", std::ios::app) << "PerSourcePenalties no\n";
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;

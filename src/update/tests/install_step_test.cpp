@@ -2,8 +2,9 @@
 // the user. Each run gets a mount namespace with a password database that
 // adds two test users (homes in a test folder) and a cache folder the test
 // can look into. Packages are tiny .debs signed with the test-only key; the
-// package manager works on a test root (dpkg --root) where an older
-// vextorin is installed, so nothing reaches the machine's own packages.
+// package manager works on a test root (apt's configuration and dpkg
+// --root, through a stand-in for apt-get) where an older vextorin is
+// installed, so nothing reaches the machine's own packages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +43,14 @@ class InstallStep : public ::testing::Test {
     make_deb("othername", "not-vextorin", "99.0.0", "test-only-release.key");
     make_deb("older", "vextorin", "0.0.1", "test-only-release.key");
     make_deb("same", "vextorin", "1.0.0", "test-only-release.key");
+    // apt-get install -y -q -o DPkg::Lock::Timeout=N <deb>, as dpkg on the
+    // test root under the front-end lock the step holds; or the text apt
+    // gives when a lock is taken from under it (dir/apt-says).
+    testkit::write_script(dir + "/apt-get", "#!/bin/sh\nif [ -s " + dir + "/apt-says ]; then cat " + dir +
+                                                "/apt-says >&2; exit 100; fi\n"
+                                                "[ \"$DPKG_FRONTEND_LOCKED\" = 1 ] || exit 99\n"
+                                                "for a; do deb=\"$a\"; done\nexec dpkg --root=" +
+                                                dir + "/run/root -i \"$deb\"\n");
   }
   static void TearDownTestSuite() {
     if (!dir.empty()) fs::remove_all(dir);
@@ -127,8 +136,8 @@ class InstallStep : public ::testing::Test {
     return "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin " +
            (pkexec_uid ? std::string("PKEXEC_UID=") + pkexec_uid + " " : "") +
            "VX_UPDATE_PUBKEY=$(base64 -w0 " + kFixtures +
-           "/test-only-release.pub) VX_UPDATE_DPKG_ROOT=" + root + " " + env +
-           " unshare -m sh -c 'mount --bind " + dir + "/passwd /etc/passwd && mount --bind " + cache +
+           "/test-only-release.pub) VX_UPDATE_DPKG_ROOT=" + root + " VX_UPDATE_APT_GET=" + dir + "/apt-get " +
+           env + " unshare -m sh -c 'mount --bind " + dir + "/passwd /etc/passwd && mount --bind " + cache +
            " /var/cache && exec \"$@\"' sh " + testkit::binary_path("bin/vextorin-install-update") + " '" +
            package + "' " + sha + " 2>&1";
   }
@@ -300,18 +309,41 @@ TEST_F(InstallStep, WaitsForThePackageLockWithItsCopyKeptFromOtherUsers) {
   expect_cache_clean();
   holder->wait();
 
-  // Held throughout: the step gives up after its bound.
-  TearDown();
-  SetUp();
-  deb = put("new", updates("alice"), kAlice);
-  fs::copy_file(root + "/var/lib/dpkg/status", run_dir + "/status-before");
-  holder = hold_lock();
-  auto r = step(deb, sha256_of(deb), "VX_UPDATE_LOCK_WAIT=1");
-  EXPECT_EQ(r.exit_code(), update::kStepBusy) << r.out;
-  EXPECT_EQ(r.out, "another package manager kept the package database locked for 1 s\n");
-  EXPECT_EQ(testkit::read_file(root + "/var/lib/dpkg/status"),
-            testkit::read_file(run_dir + "/status-before"));
-  expect_cache_clean();
-  ::close(holder->take_stdin());
-  holder->wait();
+  // Held throughout, by whichever tool and lock: the step gives up after its
+  // bound with its own answer.
+  struct Case {
+    const char* what;
+    std::string lock, apt_says;
+  } held[] = {
+      {"front-end lock", "var/lib/dpkg/lock-frontend", ""},
+      {"dpkg's own lock", "var/lib/dpkg/lock", ""},
+      {"apt's download lock", "var/cache/apt/archives/lock", ""},
+      {"a lock apt could not get", "",
+       "E: Could not get lock /var/lib/dpkg/lock. It is held by process 1 (dpkg)\n"},
+  };
+  for (const auto& c : held) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    deb = put("new", updates("alice"), kAlice);
+    fs::copy_file(root + "/var/lib/dpkg/status", run_dir + "/status-before");
+    std::unique_ptr<Child> holding;
+    if (!c.lock.empty()) {
+      lock = root + "/" + c.lock;
+      fs::create_directories(fs::path(lock).parent_path());
+      holding = hold_lock();
+    }
+    std::ofstream(dir + "/apt-says") << c.apt_says;
+    auto r = step(deb, sha256_of(deb), "VX_UPDATE_LOCK_WAIT=1");
+    fs::remove(dir + "/apt-says");
+    EXPECT_EQ(r.exit_code(), update::kStepBusy) << r.out;
+    EXPECT_EQ(r.out, "another package manager kept the package database locked for 1 s\n");
+    EXPECT_EQ(testkit::read_file(root + "/var/lib/dpkg/status"),
+              testkit::read_file(run_dir + "/status-before"));
+    expect_cache_clean();
+    if (holding) {
+      ::close(holding->take_stdin());
+      holding->wait();
+    }
+  }
 }

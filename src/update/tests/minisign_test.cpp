@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "update/minisign.hpp"
@@ -101,18 +103,39 @@ TEST(MinisignText, MalformedKeysAndSignaturesAreRefused) {
   EXPECT_TRUE(k) << k.error().text;
 }
 
+// Builds after a release sort after it and before the next, newer builds of
+// the line after older ones; dpkg, which installs them, agrees on each pair.
 TEST(Versions, OrderAndMalformed) {
   struct Case {
     const char *a, *b;
     int want;
-  } cases[] = {{"0.1.53", "0.1.53", 0}, {"0.1.54", "0.1.53", 1}, {"0.2.0", "0.1.99", 1},
-               {"0.10.0", "0.9.9", 1},  {"1.0.0", "0.99.99", 1}, {"0.1.9", "0.1.10", -1}};
+  } cases[] = {{"0.1.53", "0.1.53", 0},
+               {"0.1.54", "0.1.53", 1},
+               {"0.2.0", "0.1.99", 1},
+               {"0.10.0", "0.9.9", 1},
+               {"1.0.0", "0.99.99", 1},
+               {"0.1.9", "0.1.10", -1},
+               {"0.1.53+git20261216.542.6a9bbf3", "0.1.53", 1},
+               {"0.1.53+git20261216.542.6a9bbf3", "0.1.54", -1},
+               {"0.1.53+git20261216.542.6a9bbf3", "0.1.53+git20261216.542.6a9bbf3", 0},
+               {"0.1.53+git20261216.543.0000000", "0.1.53+git20261216.542.fffffff", 1},
+               {"0.1.53+git20261217.1.abc", "0.1.53+git20261216.999.abc", 1},
+               {"0.1.53+git20261216.99.a", "0.1.53+git20261216.100.a", -1},
+               {"0.1.52+git20261216.9.a", "0.1.53", -1}};
+  bool have_dpkg = testkit::sh("command -v dpkg").success();
   for (const auto& c : cases) {
     auto order = compare_versions(c.a, c.b);
     ASSERT_TRUE(order) << order.error().text;
     EXPECT_EQ(*order, c.want) << c.a << " " << c.b;
+    if (have_dpkg) {
+      EXPECT_TRUE(testkit::sh(fmt::format("dpkg --compare-versions '{}' {} '{}'", c.a,
+                                          c.want < 0 ? "lt" : (c.want > 0 ? "gt" : "eq"), c.b))
+                      .success())
+          << "dpkg orders otherwise: " << c.a << " " << c.b;
+    }
   }
-  for (const char* bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.3-rc1", "1.-2.3"}) {
+  for (const char* bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.3-rc1", "1.-2.3", "1.2.3+", "1.2.3+a-b",
+                          "1.2.3+a b", "1.2.3~rc1", "+1.2.3", "1.2.3 "}) {
     EXPECT_FALSE(compare_versions(bad, "0.0.0")) << bad;
     EXPECT_FALSE(compare_versions("0.0.0", bad)) << bad;
   }

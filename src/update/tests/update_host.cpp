@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_version.hpp"
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
 #include "update/register.hpp"

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "build_version.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"

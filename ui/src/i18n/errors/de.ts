@@ -102,6 +102,8 @@ export default {
     elevationFailed: "Rechteerhöhung abgebrochen oder fehlgeschlagen: {{detail}}",
     pkexecMissing: "pkexec wurde nicht gefunden: Installieren Sie polkit (pkexec), um Änderungen mit Administratorrechten zu erlauben",
     captureMissing: "Das Mitschnittprogramm vextorin-capture ist nicht installiert",
+    captureNotRootsAlone:
+      "Der Paketmitschnitt braucht das installierte Paket: {{path}} oder ein Ordner darüber kann von anderen Benutzern als root geändert werden",
     captureAny: 'Der Mitschnitt braucht eine bestimmte Schnittstelle, nicht "any"',
     captureNotEthernet:
       "{{iface}} ist keine Ethernet-Schnittstelle (Verbindungstyp {{link}}): LLDP- und CDP-Frames werden nur auf Ethernet mitgeschnitten",

@@ -106,6 +106,8 @@ export default {
     elevationFailed: "Elevation cancelled or failed: {{detail}}",
     pkexecMissing: "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights",
     captureMissing: "The capture program vextorin-capture is not installed",
+    captureNotRootsAlone:
+      "Packet capture needs the installed package: {{path}} or a folder above it may be changed by users other than root",
     captureAny: 'Capture needs one interface, not "any"',
     captureNotEthernet: "{{iface}} is not an Ethernet interface (link type {{link}}): LLDP and CDP frames are captured on Ethernet only",
     captureFilterCompile: "Could not compile the capture filter: {{detail}}",

@@ -102,6 +102,8 @@ export default {
     elevationFailed: "Elevación cancelada o fallida: {{detail}}",
     pkexecMissing: "No se encontró pkexec: instala polkit (pkexec) para permitir cambios que requieren derechos de administrador",
     captureMissing: "El programa de captura vextorin-capture no está instalado",
+    captureNotRootsAlone:
+      "La captura de paquetes necesita el paquete instalado: {{path}} o una carpeta superior puede ser modificada por usuarios distintos de root",
     captureAny: 'La captura necesita una interfaz concreta, no "any"',
     captureNotEthernet:
       "{{iface}} no es una interfaz Ethernet (tipo de enlace {{link}}): las tramas LLDP y CDP solo se capturan en Ethernet",

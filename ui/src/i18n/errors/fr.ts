@@ -103,6 +103,8 @@ export default {
     pkexecMissing:
       "pkexec est introuvable : installez polkit (pkexec) pour autoriser les modifications qui nécessitent des droits d'administrateur",
     captureMissing: "Le programme de capture vextorin-capture n'est pas installé",
+    captureNotRootsAlone:
+      "La capture de paquets nécessite le paquet installé : {{path}} ou un dossier au-dessus peut être modifié par d'autres utilisateurs que root",
     captureAny: 'La capture demande une interface précise, pas "any"',
     captureNotEthernet:
       "{{iface}} n'est pas une interface Ethernet (type de lien {{link}}) : les trames LLDP et CDP ne sont capturées que sur Ethernet",

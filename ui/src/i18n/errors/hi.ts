@@ -100,6 +100,7 @@ export default {
     elevationFailed: "अधिकार बढ़ाना रद्द या विफल: {{detail}}",
     pkexecMissing: "pkexec नहीं मिला: व्यवस्थापक अधिकार वाले बदलावों की अनुमति के लिए polkit (pkexec) इंस्टॉल करें",
     captureMissing: "कैप्चर प्रोग्राम vextorin-capture इंस्टॉल नहीं है",
+    captureNotRootsAlone: "पैकेट कैप्चर के लिए इंस्टॉल किया गया पैकेज चाहिए: {{path}} या उसके ऊपर का कोई फ़ोल्डर root के अलावा अन्य उपयोगकर्ता बदल सकते हैं",
     captureAny: 'कैप्चर के लिए एक निश्चित इंटरफ़ेस चाहिए, "any" नहीं',
     captureNotEthernet: "{{iface}} ईथरनेट इंटरफ़ेस नहीं है (लिंक प्रकार {{link}}): LLDP और CDP फ़्रेम केवल ईथरनेट पर कैप्चर होते हैं",
     captureFilterCompile: "कैप्चर फ़िल्टर कंपाइल नहीं हो सका: {{detail}}",

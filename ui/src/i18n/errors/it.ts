@@ -102,6 +102,8 @@ export default {
     elevationFailed: "Elevazione annullata o non riuscita: {{detail}}",
     pkexecMissing: "pkexec non trovato: installa polkit (pkexec) per consentire le modifiche che richiedono diritti di amministratore",
     captureMissing: "Il programma di cattura vextorin-capture non è installato",
+    captureNotRootsAlone:
+      "La cattura dei pacchetti richiede il pacchetto installato: {{path}} o una cartella superiore può essere modificata da utenti diversi da root",
     captureAny: 'La cattura richiede un\'interfaccia precisa, non "any"',
     captureNotEthernet:
       "{{iface}} non è un'interfaccia Ethernet (tipo di collegamento {{link}}): i frame LLDP e CDP si catturano solo su Ethernet",

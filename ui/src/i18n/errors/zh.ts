@@ -99,6 +99,7 @@ export default {
     elevationFailed: "提权已取消或失败：{{detail}}",
     pkexecMissing: "未找到 pkexec：请安装 polkit（pkexec）以允许需要管理员权限的更改",
     captureMissing: "未安装抓包程序 vextorin-capture",
+    captureNotRootsAlone: "抓包需要已安装的软件包：{{path}} 或其上级文件夹可被 root 以外的用户修改",
     captureAny: '抓包需要指定一个接口，不能用 "any"',
     captureNotEthernet: "{{iface}} 不是以太网接口（链路类型 {{link}}）：LLDP 和 CDP 帧只在以太网上抓取",
     captureFilterCompile: "无法编译抓包过滤器：{{detail}}",

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""The package's version, changelog and copyright file, from a small git
+history and from the project's own tree."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+PACKAGING = Path(__file__).resolve().parent.parent
+TREE = PACKAGING.parent
+
+
+def run(*args, cwd=None, check=True):
+    return subprocess.run([*map(str, args)], cwd=cwd, check=check, capture_output=True, text=True)
+
+
+def dpkg_says(a, op, b):
+    return run("dpkg", "--compare-versions", a, op, b, check=False).returncode == 0
+
+
+@unittest.skipUnless(shutil.which("git"), "needs git (a source tarball builds as its VERSION)")
+class History(unittest.TestCase):
+    """A repository whose VERSION makes releases 1.2.3 and then 1.2.4."""
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="vx-pkg-"))
+        self.addCleanup(shutil.rmtree, self.dir)
+        run("git", "init", "-q", "-b", "main", self.dir)
+        for k, v in {"user.name": "T", "user.email": "t@test", "commit.gpgsign": "false"}.items():
+            run("git", "-C", self.dir, "config", k, v)
+        (self.dir / "packaging").mkdir()
+        (self.dir / "packaging/release-notes").write_text(
+            "1.2.3\n* First thing users see,\n  on two lines.\n\n1.2.4\n* Second thing.\n"
+        )
+
+    def commit(self, version=None):
+        if version:
+            (self.dir / "VERSION").write_text(version + "\n")
+        (self.dir / "work").write_text(str(os.urandom(8)))
+        run("git", "-C", self.dir, "add", "-A")
+        run("git", "-C", self.dir, "commit", "-q", "-m", "change")
+
+    def version(self):
+        return run(sys.executable, PACKAGING / "version.py", "--source", self.dir).stdout.strip()
+
+    def changelog(self):
+        out = self.dir / "changelog"
+        run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out)
+        return out
+
+    def test_each_build_sorts_after_its_release_and_before_the_next(self):
+        self.commit("1.2.3")
+        self.assertEqual(self.version(), "1.2.3")
+        self.commit()
+        first = self.version()
+        head = run("git", "-C", self.dir, "rev-parse", "--short=7", "HEAD").stdout.strip()
+        self.assertRegex(first, r"^1\.2\.3\+git\d{8}\.1\." + head + "$")
+        self.commit()
+        second = self.version()
+        self.assertRegex(second, r"^1\.2\.3\+git\d{8}\.2\.[0-9a-f]{7}$")
+        for older, newer in [("1.2.3", first), (first, second), (second, "1.2.4")]:
+            self.assertTrue(dpkg_says(older, "lt", newer), f"{older} < {newer}")
+        self.commit("1.2.4")
+        self.assertEqual(self.version(), "1.2.4")
+
+    def test_changelog_has_one_entry_per_release_and_one_for_the_build(self):
+        self.commit("1.2.3")
+        self.commit()
+        self.commit("1.2.4")
+        self.commit()
+        out = self.changelog()
+        parsed = run("dpkg-parsechangelog", "-l", out, "--all", "--format", "rfc822").stdout
+        entries = [l.split(": ", 1)[1] for l in parsed.splitlines() if l.startswith("Version: ")]
+        self.assertEqual(entries, [self.version(), "1.2.4", "1.2.3"])
+        text = out.read_text()
+        self.assertIn("  * First thing users see, on two lines.\n", text)
+        self.assertIn("  * Development build of commit " + self.version()[-7:] + ", 1 commit after release 1.2.4;",
+                      text)
+        self.assertNotIn("change", text)  # no commit subjects
+
+    def test_a_release_without_notes_is_refused(self):
+        self.commit("1.2.5")
+        r = run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", self.dir / "c", check=False)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("says nothing about 1.2.5", r.stderr)
+
+
+class Copyright(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="vx-copyright-"))
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def write(self, source, *extra):
+        return run(sys.executable, PACKAGING / "copyright.py", "--source", source, "--out", self.dir / "copyright",
+                   *extra, check=False)
+
+    def test_project_tree_gives_existing_paths_and_debian_licence_names(self):
+        ui = TREE / "ui/.build/licenses.json"
+        r = self.write(TREE, *(["--ui", ui] if ui.exists() and (TREE / "ui/node_modules").is_dir() else []))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = (self.dir / "copyright").read_text()
+        self.assertIn("Files: ui/src/lib/cipher/effLargeWordlist.ts\n", text)
+        self.assertNotRegex(text, r"(?m)^License: .*\bMIT\b")
+
+    def test_a_named_path_that_is_not_in_the_tree_fails(self):
+        source = self.dir / "src"
+        (source / "ui/src/lib/cipher").mkdir(parents=True)
+        (source / "ui/src/lib/cipher/effLargeWordlist.ts").write_text("")
+        deps = [{"name": "gone", "version": "1.0.0", "license": "MIT", "author": "A",
+                 "licenseText": "Copyright (c) 2020 A\n\nPermission is hereby granted"}]
+        (self.dir / "licenses.json").write_text(json.dumps(deps))
+        r = self.write(source, "--ui", self.dir / "licenses.json")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("ui/node_modules/gone/* names no file", r.stderr)
+        (source / "ui/node_modules/gone").mkdir(parents=True)
+        (source / "ui/node_modules/gone/index.js").write_text("")
+        r = self.write(source, "--ui", self.dir / "licenses.json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Files: ui/node_modules/gone/*\nCopyright: 2020 A\nLicense: Expat\n",
+                      (self.dir / "copyright").read_text())
+        (source / "ui/src/lib/cipher/effLargeWordlist.ts").unlink()
+        self.assertNotEqual(self.write(source).returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

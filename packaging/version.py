@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The version of this build, from VERSION and the git history.
+
+A release is the commit that sets VERSION to its value (or the tag
+"vX.Y.Z"); it builds as that version. Any later commit builds as a snapshot
+of it, "X.Y.Z+gitYYYYMMDD.N.HASH" (the commit's date, the number of commits
+since the release and the commit's short hash), which dpkg and the updater
+both sort after X.Y.Z and before the next release, and each newer commit of
+the line after the one before. Without git history (a source tarball) the
+version is VERSION's.
+
+  version.py --source DIR    prints the version
+"""
+import argparse
+import re
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+RELEASE_RE = re.compile(r"^\d+\.\d+\.\d+$")
+
+
+def git(source, *args):
+    return subprocess.run(
+        ["git", "-C", str(source), *args], check=True, capture_output=True, text=True
+    ).stdout.strip()
+
+
+def release_of(source):
+    release = (Path(source) / "VERSION").read_text(encoding="utf-8").strip()
+    if not RELEASE_RE.match(release):
+        sys.exit(f"version.py: VERSION is not major.minor.patch: {release!r}")
+    return release
+
+
+def release_commit(source, release):
+    """The commit that made `release`: its tag, else the oldest commit of the
+    newest run on the first-parent line in which VERSION holds it."""
+    try:
+        return git(source, "rev-list", "-n", "1", f"refs/tags/v{release}")
+    except subprocess.CalledProcessError:
+        pass
+    made = None
+    for commit in git(source, "log", "--first-parent", "--format=%H", "--", "VERSION").split():
+        try:
+            value = git(source, "show", f"{commit}:VERSION").strip()
+        except subprocess.CalledProcessError:
+            value = None  # the commit removed the file
+        if value == release:
+            made = commit
+        elif made is not None:
+            break
+    return made
+
+
+def snapshot(source, release):
+    """(version, commits since the release, short hash), or None for the
+    release itself or a tree without git history."""
+    try:
+        head = git(source, "rev-parse", "HEAD")
+        made = release_commit(source, release)
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    if made is None or made == head:
+        return None
+    count = int(git(source, "rev-list", "--count", f"{made}..HEAD"))
+    when = int(git(source, "log", "-1", "--format=%ct", "HEAD"))
+    day = time.strftime("%Y%m%d", time.gmtime(when))
+    short = head[:7]
+    return f"{release}+git{day}.{count}.{short}", count, short
+
+
+def build_version(source):
+    release = release_of(source)
+    snap = snapshot(source, release)
+    return snap[0] if snap else release
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True)
+    print(build_version(ap.parse_args().source))
+
+
+if __name__ == "__main__":
+    main()
