@@ -196,7 +196,11 @@ class CaptureFix : public ::testing::Test {
     if (file.empty()) file = program;
     auto probe = testkit::sh("unshare -m true 2>&1");
     ASSERT_TRUE(probe.success()) << "the pkexec stand-in needs a mount namespace (unshare -m): " << probe.out;
-    testkit::must("cp -a /etc " + dir + "/etc");
+    // Other tests add users meanwhile: their lock files come and go under
+    // /etc, which tar answers with 1 (files changed or removed), not 2.
+    testkit::must("tar --ignore-failed-read -C / -cf " + dir +
+                  "/etc.tar etc 2>/dev/null; [ $? -le 1 ] && tar -C " + dir + " -xf " + dir +
+                  "/etc.tar && rm " + dir + "/etc.tar");
     testkit::write_script(dir + "/inside",
                           "#!/bin/sh\nmount --bind '" + dir +
                               "/etc' /etc && mount -t tmpfs -o mode=0755 tmpfs /mnt || exit 90\n" + setup +
