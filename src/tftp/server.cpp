@@ -1,5 +1,6 @@
 #include "tftp/server.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <poll.h>

@@ -11,6 +11,7 @@ import {
 } from "../features/remote/battery";
 import type { RemoteCheckRequest, RemoteCheckTask } from "../features/remote/types";
 import { emptySpeedResult, SpeedTestStore } from "../lib/speed/store";
+import { APP_VERSION } from "../lib/version";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { remoteTools } from "./remoteTools";
 
@@ -72,7 +73,7 @@ describe("runBattery", () => {
     expect(h).toMatchObject({ kind: "health", verdict: "issues", issues: ["High latency to the internet"] });
     expect(h.kind === "health" && h.speed).toMatchObject({ downMbps: null, upMbps: null });
     expect(s).toEqual({ kind: "speed", speed: h.kind === "health" ? h.speed : null });
-    expect(r).toMatchObject({ v: 1, requestId: "req1", worker: { label: "Sam", appVersion: "0.1.53" } });
+    expect(r).toMatchObject({ v: 1, requestId: "req1", worker: { label: "Sam", appVersion: APP_VERSION } });
   });
 
   it("speed then health runs the speed test twice; health alone never", async () => {

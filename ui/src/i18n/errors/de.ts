@@ -514,7 +514,8 @@ export default {
     tftpFolderUnreadable: "{{path}} kann nicht bereitgestellt werden: dieser Benutzer hat kein Leserecht für den Ordner",
     tftpFolderUnwritable: "{{path}} kann nicht für Uploads bereitgestellt werden: dieser Benutzer hat kein Schreibrecht für den Ordner",
     // the command channel and the capture program's records
-    callMemberRepeated: "ein Aufruf gibt \"{{name}}\" mehr als einmal an",
+    callMemberRepeated: 'ein Aufruf gibt "{{name}}" mehr als einmal an',
     captureRecordTooLong: "das Aufzeichnungsprogramm schrieb einen Datensatz, der länger ist, als ein Frame sein kann",
+    aptNamesNoPackageDatabase: "Die Konfiguration von apt nennt keine Paketdatenbank",
   },
 };

@@ -538,7 +538,8 @@ export default {
     tftpFolderUnreadable: "Cannot serve {{path}}: this user has no read permission on the folder",
     tftpFolderUnwritable: "Cannot serve {{path}} for uploads: this user has no write permission on the folder",
     // the command channel and the capture program's records
-    callMemberRepeated: "a call gives \"{{name}}\" more than once",
+    callMemberRepeated: 'a call gives "{{name}}" more than once',
     captureRecordTooLong: "the capture program wrote a record longer than a frame can be",
+    aptNamesNoPackageDatabase: "apt's configuration names no package database",
   },
 };

@@ -513,7 +513,8 @@ export default {
     tftpFolderUnreadable: "No se puede servir {{path}}: este usuario no tiene permiso de lectura en la carpeta",
     tftpFolderUnwritable: "No se puede servir {{path}} para subidas: este usuario no tiene permiso de escritura en la carpeta",
     // the command channel and the capture program's records
-    callMemberRepeated: "una llamada da \"{{name}}\" más de una vez",
+    callMemberRepeated: 'una llamada da "{{name}}" más de una vez',
     captureRecordTooLong: "el programa de captura escribió un registro más largo de lo que puede ser una trama",
+    aptNamesNoPackageDatabase: "La configuración de apt no indica ninguna base de datos de paquetes",
   },
 };

@@ -513,7 +513,8 @@ export default {
     tftpFolderUnreadable: "Impossible de servir {{path}} : cet utilisateur n'a pas le droit de lecture sur le dossier",
     tftpFolderUnwritable: "Impossible de servir {{path}} pour les envois : cet utilisateur n'a pas le droit d'écriture sur le dossier",
     // the command channel and the capture program's records
-    callMemberRepeated: "un appel donne \"{{name}}\" plus d'une fois",
+    callMemberRepeated: 'un appel donne "{{name}}" plus d\'une fois',
     captureRecordTooLong: "le programme de capture a écrit un enregistrement plus long qu'une trame ne peut l'être",
+    aptNamesNoPackageDatabase: "La configuration d'apt ne désigne aucune base de données de paquets",
   },
 };

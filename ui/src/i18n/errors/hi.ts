@@ -504,7 +504,8 @@ export default {
     tftpFolderUnreadable: "{{path}} परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर पढ़ने की अनुमति नहीं है",
     tftpFolderUnwritable: "{{path}} अपलोड के लिए परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर में लिखने की अनुमति नहीं है",
     // the command channel and the capture program's records
-    callMemberRepeated: "एक कॉल \"{{name}}\" एक से अधिक बार देता है",
+    callMemberRepeated: 'एक कॉल "{{name}}" एक से अधिक बार देता है',
     captureRecordTooLong: "कैप्चर प्रोग्राम ने ऐसा रिकॉर्ड लिखा जो किसी फ़्रेम की अधिकतम लंबाई से लंबा है",
+    aptNamesNoPackageDatabase: "apt के कॉन्फ़िगरेशन में कोई पैकेज डेटाबेस नहीं बताया गया है",
   },
 };

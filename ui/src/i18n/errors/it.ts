@@ -513,7 +513,8 @@ export default {
     tftpFolderUnreadable: "Impossibile servire {{path}}: questo utente non ha il permesso di lettura sulla cartella",
     tftpFolderUnwritable: "Impossibile servire {{path}} per i caricamenti: questo utente non ha il permesso di scrittura sulla cartella",
     // the command channel and the capture program's records
-    callMemberRepeated: "una chiamata indica \"{{name}}\" più di una volta",
+    callMemberRepeated: 'una chiamata indica "{{name}}" più di una volta',
     captureRecordTooLong: "il programma di cattura ha scritto un record più lungo di quanto possa essere un frame",
+    aptNamesNoPackageDatabase: "La configurazione di apt non indica alcun database dei pacchetti",
   },
 };

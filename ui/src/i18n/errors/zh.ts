@@ -501,7 +501,8 @@ export default {
     tftpFolderUnreadable: "无法提供 {{path}}：此用户对该文件夹没有读取权限",
     tftpFolderUnwritable: "无法为上传提供 {{path}}：此用户对该文件夹没有写入权限",
     // the command channel and the capture program's records
-    callMemberRepeated: "调用中 \"{{name}}\" 出现了不止一次",
+    callMemberRepeated: '调用中 "{{name}}" 出现了不止一次',
     captureRecordTooLong: "捕获程序写出的记录超过了帧可能的最大长度",
+    aptNamesNoPackageDatabase: "apt 的配置未指明软件包数据库",
   },
 };
