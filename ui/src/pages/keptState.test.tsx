@@ -7,6 +7,7 @@ import { initI18n } from "../i18n";
 import { installFakeBridge } from "../testing/fakeBridge";
 import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
 import LanScanPage from "./lanscan/LanScanPage";
+import ToolsPage from "./tools/ToolsPage";
 
 initI18n();
 
@@ -20,9 +21,11 @@ interface Case {
   tab?: string;
   field: string;
   typed: string;
-  press: string;
-  answers: Record<string, unknown>;
+  press?: string;
+  answers?: Record<string, unknown>;
   shows: string;
+  /** Where the result shows, when it is not a text of its own. */
+  testId?: string;
 }
 
 const record = (value: string) => ({ records: [{ name: "kept.test.", rtype: "A", ttl: 60, value }], queryMs: 1, resolver: "system" });
@@ -30,6 +33,12 @@ const diagnostics = () => <DiagnosticsPage />;
 const lanScan = () => (
   <MemoryRouter>
     <LanScanPage />
+  </MemoryRouter>
+);
+
+const tools = () => (
+  <MemoryRouter>
+    <ToolsPage />
   </MemoryRouter>
 );
 
@@ -116,22 +125,58 @@ const CASES: Case[] = [
     answers: { list_interfaces: [], subnet_sweep: [{ ip: "127.0.0.2", hostname: "kept.lan", mac: null, openPorts: [] }] },
     shows: "kept.lan",
   },
+  {
+    name: "subnet calculator",
+    page: tools,
+    field: "IP address or CIDR",
+    typed: "10.9.8.7/30",
+    testId: "subnet-prefix",
+    shows: "/30 · 255.255.255.252",
+  },
+  {
+    name: "MAC lookup",
+    page: tools,
+    tab: "MAC / OUI",
+    field: "MAC address or OUI",
+    typed: "00:00:0C:12:34:56",
+    testId: "mac-vendor",
+    shows: "Cisco",
+  },
+  { name: "encoder", page: tools, tab: "Encode / Hash", field: "Input", typed: "kept", testId: "encode-output", shows: "a2VwdA==" },
 ];
+
+async function shown(c: Case) {
+  if (c.testId) expect(await screen.findByTestId(c.testId)).toHaveTextContent(c.shows);
+  else expect((await screen.findAllByText(c.shows)).length).toBeGreaterThan(0);
+}
 
 describe("a page left and shown again", () => {
   it.each(CASES)("$name keeps what was typed and the last result", async (c) => {
-    installFakeBridge((cmd) => (cmd in c.answers ? c.answers[cmd] : null));
+    const answers = c.answers ?? {};
+    installFakeBridge((cmd) => (cmd in answers ? answers[cmd] : null));
     const first = render(c.page());
     if (c.tab) await userEvent.click(screen.getByRole("tab", { name: c.tab }));
     const input = await screen.findByLabelText(c.field);
     await userEvent.clear(input);
     await userEvent.paste(c.typed);
-    await userEvent.click(screen.getByRole("button", { name: c.press }));
-    expect((await screen.findAllByText(c.shows)).length).toBeGreaterThan(0);
+    if (c.press) await userEvent.click(screen.getByRole("button", { name: c.press }));
+    await shown(c);
     first.unmount();
 
     render(c.page());
     expect(await screen.findByLabelText(c.field)).toHaveValue(c.typed);
-    expect(screen.getAllByText(c.shows).length).toBeGreaterThan(0);
+    await shown(c);
+  });
+
+  it("the generators show the values they made, not new ones", async () => {
+    const first = render(tools());
+    await userEvent.click(await screen.findByRole("tab", { name: "Generators" }));
+    const password = (await screen.findByTestId("gen-password")).textContent;
+    const uuid = screen.getByTestId("gen-uuid").textContent;
+    expect(password).not.toBe("");
+    first.unmount();
+    render(tools());
+    expect(await screen.findByTestId("gen-password")).toHaveTextContent(password!);
+    expect(screen.getByTestId("gen-uuid")).toHaveTextContent(uuid!);
   });
 });
