@@ -1,6 +1,8 @@
 import "@testing-library/jest-dom/vitest";
 import { configure } from "@testing-library/react";
 import { webcrypto } from "node:crypto";
+import { beforeEach } from "vitest";
+import { resetKept } from "./kit/useKept";
 
 // The web view has WebCrypto; Node 18 gives neither jsdom's window nor its own
 // global scope the digest and key functions (Node 20 has them as a global).
@@ -19,3 +21,6 @@ console.error = (...args: unknown[]) => {
   if (typeof args[0] === "string" && args[0].includes("not wrapped in act(")) throw new Error(args[0]);
   reactError(...args);
 };
+
+// Every test starts as a fresh program: nothing kept from a page another test showed.
+beforeEach(() => resetKept());

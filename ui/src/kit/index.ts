@@ -15,6 +15,7 @@ export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
 export { TabbedPage, type PageTab } from "./TabbedPage";
 export { useElementWidth } from "./useElementWidth";
 export { useRun } from "./useRun";
+export { useKept, KeptStore, keptValue, setKept, resetKept, type KeptUpdate } from "./useKept";
 export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
 export { CardDialog } from "./CardDialog";

@@ -3,7 +3,21 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../i18n";
-import { Button, classNames, CopyButton, Dialog, EmptyState, Tab, TabbedPage, TabList, TabPanel, Tabs, useElementWidth, useRun } from ".";
+import {
+  Button,
+  classNames,
+  CopyButton,
+  Dialog,
+  EmptyState,
+  Tab,
+  TabbedPage,
+  TabList,
+  TabPanel,
+  Tabs,
+  useElementWidth,
+  useKept,
+  useRun,
+} from ".";
 
 initI18n();
 
@@ -324,5 +338,46 @@ describe("useRun", () => {
     expect(result.current).toMatchObject({ result: "second", busy: false });
     await act(() => result.current.run(() => Promise.reject("refused")));
     expect(result.current).toMatchObject({ result: null, busy: false, error: "failed: refused" });
+  });
+});
+
+describe("kept state", () => {
+  it("under a key outlives the component and takes updates after unmount; without one it starts afresh", () => {
+    const first = renderHook(() => [useKept("test.kept", "start"), useKept<string>(null, "start")] as const);
+    act(() => {
+      first.result.current[0][1]("typed");
+      first.result.current[1][1]("typed");
+    });
+    const setter = first.result.current[0][1];
+    first.unmount();
+    act(() => setter((prev) => `${prev} more`));
+    const again = renderHook(() => [useKept("test.kept", "start"), useKept<string>(null, "start")] as const);
+    expect(again.result.current[0][0]).toBe("typed more");
+    expect(again.result.current[1][0]).toBe("start");
+  });
+
+  it("a keyed call goes on after unmount, its answer is there on return, and only the newest call lands", async () => {
+    const describeError = (e: unknown) => String(e);
+    let finishOld: (value: string) => void = () => {};
+    let finishNew: (value: string) => void = () => {};
+    const first = renderHook(() => useRun<string>(describeError, "test.run"));
+    let older: Promise<void> = Promise.resolve();
+    let newer: Promise<void> = Promise.resolve();
+    act(() => {
+      older = first.result.current.run(() => new Promise<string>((resolve) => (finishOld = resolve)));
+    });
+    act(() => {
+      newer = first.result.current.run(() => new Promise<string>((resolve) => (finishNew = resolve)));
+    });
+    first.unmount();
+    const again = renderHook(() => useRun<string>(describeError, "test.run"));
+    expect(again.result.current).toMatchObject({ result: null, busy: true });
+    await act(async () => {
+      finishNew("newest");
+      await newer;
+      finishOld("stale");
+      await older;
+    });
+    expect(again.result.current).toMatchObject({ result: "newest", busy: false, error: null });
   });
 });

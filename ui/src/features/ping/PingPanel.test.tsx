@@ -1,14 +1,19 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { optionalCount } from "./parse";
 import { PingPanel } from "./PingPanel";
+import { PingStore, stopPingRun } from "./store";
 
 initI18n();
 
-afterEach(() => {
+const initial = PingStore.getState();
+beforeEach(() => PingStore.setState(initial, true));
+afterEach(async () => {
+  cleanup();
+  if (PingStore.getState().running) await stopPingRun();
   delete window.__VEXTORIN__;
 });
 
@@ -106,12 +111,17 @@ describe("PingPanel", () => {
     expect(fake.calls).toEqual([]);
   });
 
-  it("unmounting stops listening but does not stop the ping", async () => {
+  it("a ping goes on while the page is away; its form and the lines it printed meanwhile are there on return", async () => {
     const fake = installFakeBridge();
     const { unmount } = render(<PingPanel />);
+    await fill("Target Host or IP", "127.0.0.1");
     await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
     unmount();
     expect(fake.calls.map((c) => c.cmd)).toEqual(["start_ping"]);
-    expect(fake.listenerCount("ping://data")).toBe(0);
+    fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.03 ms");
+    render(<PingPanel />);
+    expect(screen.getByLabelText("Target Host or IP")).toHaveValue("127.0.0.1");
+    expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=2");
+    expect(screen.getByRole("button", { name: /Stop Ping/ })).toBeInTheDocument();
   });
 });

@@ -1,45 +1,18 @@
-import { useEffect, useRef, useState } from "react";
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
-import { onPingLine, onPingStopped } from "./events";
-import { startPing, stopPing } from "./commands";
+import { isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
-import { MAX_PING_COUNT, MAX_PING_SIZE, optionalCount } from "./parse";
+import { MAX_PING_COUNT, MAX_PING_SIZE } from "./parse";
+import { PingStore, startPingRun, stopPingRun } from "./store";
 
-const INITIAL_HOST = "google.com";
+const setHost = (host: string) => PingStore.setState({ host });
+const setCount = (count: string) => PingStore.setState({ count });
+const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize });
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const [host, setHost] = useState(INITIAL_HOST);
-  const [count, setCount] = useState("4");
-  const [packetSize, setPacketSize] = useState("56");
-  const [lines, setLines] = useState<string[]>([]);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const mounted = useRef(true);
-  const attempt = useRef(0); // bumped by every start and stop
-  const unlisten = useRef<Array<() => void>>([]);
-
-  const dropSubscriptions = () => {
-    for (const off of unlisten.current) off();
-    unlisten.current = [];
-  };
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      // Leaving the page does not stop the ping; it only stops listening.
-      mounted.current = false;
-      dropSubscriptions();
-    };
-  }, []);
-
-  useEffect(() => {
-    if (!running) dropSubscriptions();
-  }, [running]);
+  const { host, count, packetSize, lines, running, error } = PingStore();
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
 
@@ -47,38 +20,8 @@ export function PingPanel() {
   const countOk = count.trim() === "" || wholeNumberIn(count, 0, MAX_PING_COUNT);
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
 
-  const start = async () => {
-    setLines([]);
-    setError(null);
-    setRunning(true);
-    dropSubscriptions();
-    const mine = ++attempt.current;
-    try {
-      const offs = await Promise.all([onPingLine((line) => setLines((prev) => [...prev, line])), onPingStopped(() => setRunning(false))]);
-      if (!mounted.current || mine !== attempt.current) {
-        offs.forEach((off) => off());
-        return;
-      }
-      unlisten.current = offs;
-      await startPing({
-        options: { host: host.trim(), count: optionalCount(count), packetSize: optionalCount(packetSize) },
-      });
-    } catch (e) {
-      if (!mounted.current) return;
-      setError(errorText(e));
-      setRunning(false);
-    }
-  };
-
-  const stop = async () => {
-    attempt.current++;
-    setRunning(false);
-    try {
-      await stopPing();
-    } catch (e) {
-      console.error("stop_ping failed:", errorText(e));
-    }
-  };
+  const start = () => void startPingRun();
+  const stop = () => void stopPingRun();
 
   return (
     <div className="flex flex-col gap-4">

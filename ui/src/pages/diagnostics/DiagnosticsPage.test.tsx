@@ -1,13 +1,19 @@
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { PathStore } from "../../features/mtr/store";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import DiagnosticsPage from "./DiagnosticsPage";
+import { stopTrace, TraceStore } from "./traceStore";
 
 initI18n();
 
+const initialTrace = TraceStore.getState();
+beforeEach(() => TraceStore.setState(initialTrace, true));
 afterEach(() => {
+  cleanup();
+  if (TraceStore.getState().running) stopTrace();
   delete window.__VEXTORIN__;
 });
 
@@ -150,15 +156,38 @@ describe("DiagnosticsPage", () => {
     expect(screen.getByLabelText("Protocol")).toHaveValue("udp");
   });
 
-  it("leaving the traceroute tab stops its session", async () => {
+  it("a trace goes on while the page is away and its hops are there when it shows again", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
+    const first = render(<DiagnosticsPage />);
+    await openTab("Traceroute");
+    await fill("Target host or IP", "127.0.0.1");
+    await userEvent.selectOptions(screen.getByLabelText("Rounds"), "0");
+    await userEvent.click(screen.getByRole("button", { name: "Trace" }));
+    await waitFor(() => expect(fake.calls.some((c) => c.cmd === "start_mtr")).toBe(true));
+    first.unmount();
+    expect(fake.calls.some((c) => c.cmd === "stop_mtr")).toBe(false);
+    fake.emit("mtr://update", { target: "127.0.0.1", targetIp: "127.0.0.1", round: 3, hops: [row(1)] });
+    render(<DiagnosticsPage />);
+    expect(screen.getByLabelText("Target host or IP")).toHaveValue("127.0.0.1");
+    expect(screen.getByTestId("trace-output")).toHaveTextContent("10.0.0.1");
+    expect(screen.getByRole("status")).toHaveTextContent("Round 3");
+    await userEvent.click(screen.getByRole("button", { name: "Stop" }));
+    expect(fake.calls.at(-1)!.cmd).toBe("stop_mtr");
+  });
+
+  it("a trace started on the path page ends this one without stopping the back end's new session", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "start_mtr" ? "127.0.0.1" : null));
     render(<DiagnosticsPage />);
     await openTab("Traceroute");
     await userEvent.selectOptions(screen.getByLabelText("Rounds"), "0");
     await userEvent.click(screen.getByRole("button", { name: "Trace" }));
-    await waitFor(() => expect(fake.calls.some((c) => c.cmd === "start_mtr")).toBe(true));
-    await openTab("WHOIS");
-    expect(fake.calls.at(-1)!.cmd).toBe("stop_mtr");
+    await waitFor(() => expect(TraceStore.getState().running).toBe(true));
+    act(() => PathStore.setState({ running: true }));
+    expect(screen.getByRole("button", { name: "Trace" })).toBeInTheDocument();
+    act(() => fake.emit("mtr://update", { target: "x", targetIp: "127.0.0.9", round: 1, hops: [row(1)] }));
+    expect(screen.queryByTestId("trace-output")).toBeNull();
+    expect(fake.calls.some((c) => c.cmd === "stop_mtr")).toBe(false);
+    PathStore.setState({ running: false });
   });
 
   it("a port spec the back end rejects is shown and no scan runs", async () => {

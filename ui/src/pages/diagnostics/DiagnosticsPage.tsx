@@ -1,7 +1,7 @@
-import { useState, type ReactNode } from "react";
+import { type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { DesktopOnly } from "../../lib/DesktopOnly";
-import { PageContainer, PageHeader, Tab, TabList, Tabs } from "../../kit";
+import { PageContainer, PageHeader, Tab, TabList, Tabs, useKept } from "../../kit";
 import { PingPanel } from "../../features/ping/PingPanel";
 import { DnsPropagationTab } from "./DnsPropagationTab";
 import { DnsTab } from "./DnsTab";
@@ -24,7 +24,7 @@ const TABS: ReadonlyArray<[id: string, key: string, body: () => ReactNode]> = [
 
 export default function DiagnosticsPage() {
   const { t } = useTranslation("common");
-  const [tab, setTab] = useState("dns");
+  const [tab, setTab] = useKept("diagnostics.tab", "dns");
   const body = TABS.find(([id]) => id === tab)!;
   return (
     <PageContainer>
@@ -37,7 +37,7 @@ export default function DiagnosticsPage() {
             </Tab>
           ))}
         </TabList>
-        {/* Only the shown tab is mounted: leaving a tab drops its state and stops its session. */}
+        {/* Only the shown tab is mounted; each tab keeps its state outside it. */}
         <div role="tabpanel" key={tab}>
           <DesktopOnly>{body[2]()}</DesktopOnly>
         </div>

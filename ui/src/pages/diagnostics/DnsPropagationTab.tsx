@@ -1,7 +1,6 @@
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, Field, Input, Select } from "../../kit";
+import { Badge, Button, Card, Field, Input, Select, useKept } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { dnsLookup } from "./commands";
 
@@ -29,10 +28,10 @@ const IDLE: Row = { status: "idle", values: [], latency: null, error: "" };
 
 export function DnsPropagationTab() {
   const { t } = useTranslation("common");
-  const [host, setHost] = useState(EXAMPLE_DOMAIN);
-  const [record, setRecord] = useState<string>("A");
-  const [rows, setRows] = useState<Record<string, Row>>({});
-  const [running, setRunning] = useState(false);
+  const [host, setHost] = useKept("diagnostics.propagation.host", EXAMPLE_DOMAIN);
+  const [record, setRecord] = useKept("diagnostics.propagation.record", "A");
+  const [rows, setRows] = useKept<Record<string, Row>>("diagnostics.propagation.rows", {});
+  const [running, setRunning] = useKept("diagnostics.propagation.running", false);
 
   const check = async () => {
     const name = host.trim();

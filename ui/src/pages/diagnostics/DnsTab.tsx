@@ -1,8 +1,7 @@
-import { useState } from "react";
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useRun } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
@@ -11,10 +10,10 @@ export const DNS_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "PTR
 
 export function DnsTab() {
   const { t } = useTranslation("common");
-  const [host, setHost] = useState(EXAMPLE_DOMAIN);
-  const [record, setRecord] = useState<string>("A");
-  const [server, setServer] = useState("");
-  const { result, error, busy: loading, run } = useRun<DnsResult>(errorText);
+  const [host, setHost] = useKept("diagnostics.dns.host", EXAMPLE_DOMAIN);
+  const [record, setRecord] = useKept("diagnostics.dns.record", "A");
+  const [server, setServer] = useKept("diagnostics.dns.server", "");
+  const { result, error, busy: loading, run } = useRun<DnsResult>(errorText, "diagnostics.dns");
   const reverse = record === "REVERSE";
 
   const lookup = () => run(() => dnsLookup({ host, record, server: blankToNull(server) }));

@@ -1,8 +1,7 @@
-import { useState } from "react";
 import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useRun } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useKept, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
 
@@ -12,9 +11,9 @@ const DEFAULT_TARGET = "127.0.0.1";
 
 export function PortScanTab() {
   const { t } = useTranslation("common");
-  const [target, setTarget] = useState(DEFAULT_TARGET);
-  const [spec, setSpec] = useState("22,80,443");
-  const { result: results, error, busy: loading, run } = useRun<PortResult[]>(errorText);
+  const [target, setTarget] = useKept("diagnostics.ports.target", DEFAULT_TARGET);
+  const [spec, setSpec] = useKept("diagnostics.ports.spec", "22,80,443");
+  const { result: results, error, busy: loading, run } = useRun<PortResult[]>(errorText, "diagnostics.ports");
   const p = "diagnostics.portScan.";
 
   const scan = () => run(async () => portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }));

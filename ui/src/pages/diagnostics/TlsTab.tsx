@@ -1,8 +1,7 @@
-import { useState } from "react";
 import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
@@ -18,9 +17,9 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 
 export function TlsTab() {
   const { t } = useTranslation("common");
-  const [host, setHost] = useState(EXAMPLE_DOMAIN);
-  const [portText, setPortText] = useState("443");
-  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText);
+  const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
+  const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
+  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText, "diagnostics.tls");
   const p = "diagnostics.ssl.";
 
   const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));

@@ -1,12 +1,10 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
-import { startMtr, stopMtr, type TraceHop } from "../../features/mtr/commands";
-import { onMtrError, onMtrStopped, onMtrUpdate } from "../../features/mtr/events";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { formatHopLine, visibleHops } from "./format";
+import { startTrace, stopTrace, TraceStore } from "./traceStore";
 
 const PROTOCOLS = [
   ["udp", "UDP"],
@@ -39,94 +37,15 @@ function RetryCard({ title, text, onRetry, children }: { title: string; text: st
   );
 }
 
+const setTarget = (target: string) => TraceStore.setState({ target });
+const setProtocol = (protocol: string) => TraceStore.setState({ protocol });
+const setRounds = (rounds: number) => TraceStore.setState({ rounds });
+const start = (unpriv: boolean, proto?: string) => startTrace(unpriv, proto);
+const stop = stopTrace;
+
 export function TracerouteTab() {
   const { t } = useTranslation("common");
-  const [target, setTarget] = useState(EXAMPLE_DOMAIN);
-  const [protocol, setProtocol] = useState("icmp");
-  const [rounds, setRounds] = useState(10);
-  const [hops, setHops] = useState<TraceHop[]>([]);
-  const [round, setRound] = useState(0);
-  const [targetIp, setTargetIp] = useState<string | null>(null);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [needsPrivilege, setNeedsPrivilege] = useState(false);
-  const [unprivileged, setUnprivileged] = useState(false);
-  const [ranProtocol, setRanProtocol] = useState("icmp");
-
-  const offs = useRef<Array<() => void>>([]);
-  const session = useRef(0); // bumped by every start; stale answers are ignored
-  const active = useRef(false); // a session of this tab may still run in the back end
-
-  const endSession = () => {
-    for (const off of offs.current) off();
-    offs.current = [];
-    if (active.current) {
-      active.current = false;
-      stopMtr().catch(() => {});
-    }
-  };
-
-  useEffect(() => {
-    if (!running) endSession();
-  }, [running]);
-  useEffect(() => () => endSession(), []);
-
-  const start = async (unpriv: boolean, proto: string = protocol) => {
-    endSession();
-    const mine = ++session.current;
-    const current = () => mine === session.current;
-    setUnprivileged(unpriv);
-    setRanProtocol(proto);
-    setHops([]);
-    setError(null);
-    setNeedsPrivilege(false);
-    setRound(0);
-    setTargetIp(null);
-    setRunning(true);
-    if (!isDesktopShell()) {
-      setRunning(false);
-      return;
-    }
-    const count = rounds;
-    try {
-      offs.current = await Promise.all([
-        onMtrUpdate((p) => {
-          if (!current()) return;
-          setHops(p.hops);
-          if (p.targetIp) setTargetIp(p.targetIp);
-          setRound(count > 0 ? Math.min(p.round, count) : p.round);
-          if (count > 0 && p.round >= count) setRunning(false);
-        }),
-        onMtrError((e) => {
-          if (!current()) return;
-          setError(errorText(e.message));
-          setNeedsPrivilege(e.needsPrivilege);
-          setRunning(false);
-        }),
-        onMtrStopped(() => {
-          if (current()) setRunning(false);
-        }),
-      ]);
-      if (!current()) return;
-      active.current = true;
-      const options: Record<string, unknown> = { protocol: proto };
-      if (unpriv) options.unprivileged = true;
-      const ip = await startMtr({ target: target.trim(), options });
-      if (current() && ip) setTargetIp(ip);
-    } catch (e) {
-      if (!current()) return;
-      setError(errorText(e));
-      setRunning(false);
-    }
-  };
-
-  const stop = () => {
-    for (const off of offs.current) off();
-    offs.current = [];
-    active.current = false;
-    stopMtr().catch((e) => console.warn(errorText(e)));
-    setRunning(false);
-  };
+  const { target, protocol, rounds, hops, round, targetIp, running, error, needsPrivilege, unprivileged, ranProtocol } = TraceStore();
 
   const shown = visibleHops(hops);
   const allSilent = hops.length > 0 && hops.every((h) => h.lossPct >= 100);

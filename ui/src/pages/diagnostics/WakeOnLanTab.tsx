@@ -1,19 +1,18 @@
-import { useState } from "react";
 import { Power } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Button, Card, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
 import { onEnter } from "./common";
 import { blankToNull } from "./format";
 import { wakeOnLan } from "./commands";
 
 export function WakeOnLanTab() {
   const { t } = useTranslation("common");
-  const [mac, setMac] = useState("");
-  const [broadcast, setBroadcast] = useState("");
-  const [sent, setSent] = useState<{ mac: string; broadcast: string } | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  const [mac, setMac] = useKept("diagnostics.wol.mac", "");
+  const [broadcast, setBroadcast] = useKept("diagnostics.wol.broadcast", "");
+  const [sent, setSent] = useKept<{ mac: string; broadcast: string } | null>("diagnostics.wol.sent", null);
+  const [error, setError] = useKept<string | null>("diagnostics.wol.error", null);
+  const [loading, setLoading] = useKept("diagnostics.wol.busy", false);
   const p = "diagnostics.wol.";
 
   const send = async () => {

@@ -1,15 +1,14 @@
-import { useState } from "react";
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useRun } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { whoisLookup, type WhoisResult } from "./commands";
 
 export function WhoisTab() {
   const { t } = useTranslation("common");
-  const [query, setQuery] = useState(EXAMPLE_DOMAIN);
-  const { result, error, busy: loading, run } = useRun<WhoisResult>(errorText);
+  const [query, setQuery] = useKept("diagnostics.whois.query", EXAMPLE_DOMAIN);
+  const { result, error, busy: loading, run } = useRun<WhoisResult>(errorText, "diagnostics.whois");
   const p = "diagnostics.whois.";
 
   const lookup = () => run(() => whoisLookup({ query }));

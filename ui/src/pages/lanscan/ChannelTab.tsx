@@ -19,7 +19,7 @@ const analyse = (rows: WifiNetwork[]): Analysis => ({ scanned: rows.length, plan
 
 export function ChannelTab() {
   const { t } = useTranslation("common");
-  const { result, error, busy, permission, scan } = useWifiScan(analyse);
+  const { result, error, busy, permission, scan } = useWifiScan(analyse, "lanscan.channels");
 
   return (
     <div className="flex flex-col gap-4">

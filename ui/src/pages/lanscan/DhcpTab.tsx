@@ -8,7 +8,7 @@ import type { DhcpOffer } from "./types";
 
 export function DhcpTab() {
   const { t } = useTranslation("common");
-  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>(errorText);
+  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>(errorText, "lanscan.dhcp");
 
   const probe = () => {
     if (!isDesktopShell() || busy) return;

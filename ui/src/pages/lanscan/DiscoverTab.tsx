@@ -8,7 +8,7 @@ import type { LanDevice } from "./types";
 
 export function DiscoverTab() {
   const { t } = useTranslation("common");
-  const { result: devices, error, busy, run } = useRun<LanDevice[]>(errorText);
+  const { result: devices, error, busy, run } = useRun<LanDevice[]>(errorText, "lanscan.discover");
 
   const ignored = devices?.at(-1)?.ignored ?? 0;
 

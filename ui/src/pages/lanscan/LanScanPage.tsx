@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { ChartColumn, Network, Radar, Radio, Wifi } from "lucide-react";
 import { NavPage } from "../../lib/NavPage";
-import { TabbedPage } from "../../kit";
+import { TabbedPage, useKept } from "../../kit";
 import { ChannelTab } from "./ChannelTab";
 import { DhcpTab } from "./DhcpTab";
 import { DiscoverTab } from "./DiscoverTab";
@@ -10,6 +10,7 @@ import { WifiTab } from "./WifiTab";
 
 export default function LanScanPage() {
   const { t } = useTranslation("common");
+  const [tab, setTab] = useKept("lanscan.tab", "sweep");
   const tabs = [
     { value: "sweep", icon: Radar, label: t("lanscan.tabs.subnetSweep"), content: <SweepTab /> },
     { value: "dhcp", icon: Network, label: t("lanscan.tabs.dhcpProbe"), content: <DhcpTab /> },
@@ -19,7 +20,7 @@ export default function LanScanPage() {
   ];
   return (
     <NavPage title={t("lanscan.page.title")} description={t("lanscan.page.description")}>
-      <TabbedPage tabs={tabs} panelClassName="pt-5" />
+      <TabbedPage tabs={tabs} value={tab} onValueChange={setTab} panelClassName="pt-5" />
     </NavPage>
   );
 }

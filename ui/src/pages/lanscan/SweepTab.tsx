@@ -1,26 +1,29 @@
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useEffect, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep, type SweptHost } from "../../features/sweep/commands";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, useRun } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, keptValue, useKept, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
 import { useOuiVersion, vendorOf } from "./useVendor";
+
+const CIDR_KEY = "lanscan.sweep.cidr";
 
 export function SweepTab() {
   const { t } = useTranslation("common");
   useOuiVersion();
-  const [cidr, setCidr] = useState(DEFAULT_CIDR);
-  const [ports, setPorts] = useState("");
-  const { result: hosts, error, busy, run } = useRun<SweptHost[]>(errorText);
+  const [cidr, setCidr] = useKept(CIDR_KEY, DEFAULT_CIDR);
+  const [ports, setPorts] = useKept("lanscan.sweep.ports", "");
+  const { result: hosts, error, busy, run } = useRun<SweptHost[]>(errorText, "lanscan.sweep");
 
   useEffect(() => {
     if (!isDesktopShell()) return;
     let open = true;
     listInterfaces()
       .then((list) => {
-        const block = open ? defaultSweepCidr(list) : null;
+        // Only a block the user has not typed over yet follows the interfaces.
+        const block = open && keptValue(CIDR_KEY, DEFAULT_CIDR) === DEFAULT_CIDR ? defaultSweepCidr(list) : null;
         if (block) setCidr(block);
       })
       .catch(() => {});

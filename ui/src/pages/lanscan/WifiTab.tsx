@@ -10,7 +10,7 @@ import { useWifiScan } from "./useWifiScan";
 export function WifiTab() {
   const { t } = useTranslation("common");
   useOuiVersion();
-  const { result: rows, error, busy, permission, scan } = useWifiScan(sortBySignal);
+  const { result: rows, error, busy, permission, scan } = useWifiScan(sortBySignal, "lanscan.wifi");
 
   return (
     <div className="flex flex-col gap-4">

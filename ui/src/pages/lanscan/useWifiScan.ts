@@ -1,7 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef } from "react";
+import { useKept } from "../../kit";
 import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { checkPermission, requestPermission, wifiScan } from "./commands";
 import type { WifiNetwork } from "./types";
+
+// Keys whose scan is under way.
+const scanning = new Set<string>();
 
 export type PermissionState = "pending" | "denied" | null;
 
@@ -11,27 +15,20 @@ const NO_ADAPTER_ERRORS = ["no wireless driver", "no nl80211 interface", "no wir
 
 /**
  * Wi-Fi scan behind the location permission: check, ask when never asked (the user
- * answers the system prompt and presses again), scan only when allowed.
+ * answers the system prompt and presses again), scan only when allowed. Its state is kept under
+ * the key while the program runs, and a scan goes on when the tab is left.
  */
-export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
-  const [result, setResult] = useState<T | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [permission, setPermission] = useState<PermissionState>(null);
-  const running = useRef(false);
-  const alive = useRef(true);
+export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T, key: string) {
+  const [result, setResult] = useKept<T | null>(`${key}.result`, null);
+  const [error, setError] = useKept<string | null>(`${key}.error`, null);
+  const [busy, setBusy] = useKept(`${key}.busy`, false);
+  const [permission, setPermission] = useKept<PermissionState>(`${key}.permission`, null);
   const handler = useRef(handle);
   handler.current = handle;
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
 
   const scan = useCallback(async () => {
-    if (!isDesktopShell() || running.current) return;
-    running.current = true;
+    if (!isDesktopShell() || scanning.has(key)) return;
+    scanning.add(key);
     setBusy(true);
     setError(null);
     setPermission((p) => (p === "pending" ? p : null));
@@ -39,18 +36,17 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
       const status = await checkPermission({ permission: "location" });
       if (status === "notDetermined") {
         await requestPermission({ permission: "location" });
-        if (alive.current) setPermission("pending");
+        setPermission("pending");
         return;
       }
       if (status === "denied") {
-        if (alive.current) setPermission("denied");
+        setPermission("denied");
         return;
       }
-      if (alive.current) setPermission(null);
+      setPermission(null);
       const rows = await wifiScan();
-      if (alive.current) setResult(handler.current(rows ?? []));
+      setResult(handler.current(rows ?? []));
     } catch (e) {
-      if (!alive.current) return;
       const text = rawErrorText(e);
       if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) {
         setResult(handler.current([]));
@@ -60,10 +56,10 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T) {
       else setError(errorText(e));
       setResult(null);
     } finally {
-      running.current = false;
-      if (alive.current) setBusy(false);
+      scanning.delete(key);
+      setBusy(false);
     }
-  }, []);
+  }, [key, setBusy, setError, setPermission, setResult]);
 
   return { result, error, busy, permission, scan };
 }

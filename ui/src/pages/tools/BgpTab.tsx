@@ -1,7 +1,7 @@
-import { useState, type FormEvent } from "react";
+import { type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Search } from "lucide-react";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
 import { CardTitle, Cell } from "./Cell";
 import { endpoints } from "./endpoints";
 
@@ -35,10 +35,10 @@ const text = (v: unknown): string | undefined => (typeof v === "string" ? v : un
 
 export function BgpTab() {
   const { t } = useTranslation();
-  const [input, setInput] = useState("1.1.1.1");
-  const [busy, setBusy] = useState(false);
-  const [result, setResult] = useState<Result | null>(null);
-  const [failed, setFailed] = useState(false);
+  const [input, setInput] = useKept("tools.bgp.input", "1.1.1.1");
+  const [busy, setBusy] = useKept("tools.bgp.busy", false);
+  const [result, setResult] = useKept<Result | null>("tools.bgp.result", null);
+  const [failed, setFailed] = useKept("tools.bgp.failed", false);
 
   const lookup = async (raw: string) => {
     const q = raw.trim();

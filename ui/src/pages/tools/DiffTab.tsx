@@ -1,6 +1,6 @@
 import { useDeferredValue, useMemo, useState, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Card, EmptyState, Field, Textarea, classNames } from "../../kit";
+import { Badge, Card, EmptyState, Field, Textarea, classNames, useKept } from "../../kit";
 import { diffRows } from "../../lib/diffRows";
 
 function DropArea({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {
@@ -33,9 +33,9 @@ function DropArea({ label, value, onChange }: { label: string; value: string; on
 
 export function DiffTab() {
   const { t } = useTranslation();
-  const [a, setA] = useState("");
-  const [b, setB] = useState("");
-  const [ignoreWs, setIgnoreWs] = useState(false);
+  const [a, setA] = useKept("tools.diff.a", "");
+  const [b, setB] = useKept("tools.diff.b", "");
+  const [ignoreWs, setIgnoreWs] = useKept("tools.diff.ignoreWs", false);
   const da = useDeferredValue(a);
   const db = useDeferredValue(b);
   const { rows, added, removed } = useMemo(() => diffRows(da, db, { ignoreWhitespace: ignoreWs }), [da, db, ignoreWs]);

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Card, CopyButton, Field, Segmented, Select, Textarea } from "../../kit";
+import { Card, CopyButton, Field, Segmented, Select, Textarea, useKept } from "../../kit";
 import { ENCODINGS, transform, type EncodingId } from "./lib/encode";
 import { md5Hex } from "./lib/md5";
 
@@ -35,9 +35,9 @@ function useShaDigests(text: string): Record<string, string> {
 
 export function EncodeTab() {
   const { t } = useTranslation();
-  const [input, setInput] = useState("");
-  const [mode, setMode] = useState<"encode" | "decode">("encode");
-  const [encoding, setEncoding] = useState<EncodingId>("base64");
+  const [input, setInput] = useKept("tools.encode.input", "");
+  const [mode, setMode] = useKept<"encode" | "decode">("tools.encode.mode", "encode");
+  const [encoding, setEncoding] = useKept<EncodingId>("tools.encode.encoding", "base64");
   const result = useMemo(() => transform(input, encoding, mode), [input, encoding, mode]);
   const md5 = useMemo(() => (input ? md5Hex(input) : ""), [input]);
   const sha = useShaDigests(input);

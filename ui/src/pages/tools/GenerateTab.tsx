@@ -1,7 +1,7 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useMemo, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { RefreshCw } from "lucide-react";
-import { Badge, Button, Card, CopyButton, Field, Input, Select, classNames } from "../../kit";
+import { Badge, Button, Card, CopyButton, Field, Input, Select, classNames, useKept } from "../../kit";
 import type { BadgeVariant } from "../../kit/Badge";
 import {
   generateHexKey,
@@ -33,13 +33,18 @@ function attempt(fn: () => string): string {
   }
 }
 
-/** A value made by `make` now and again whenever `deps` or the nonce change. */
-function useGenerated(make: () => string, deps: unknown[], nonce: number): string {
-  const [value, setValue] = useState(() => attempt(make));
+/**
+ * A value made by `make` now and again whenever `deps` or the nonce change; kept under the key
+ * while the program runs, so the tab shown again shows the same value.
+ */
+function useGenerated(key: string, make: () => string, deps: unknown[], nonce: number): string {
+  const made = JSON.stringify([...deps, nonce]);
+  const [kept, setKept] = useKept<{ made: string; value: string } | null>(key, null);
+  const fresh = useMemo(() => (kept?.made === made ? null : attempt(make)), [made]);
   useEffect(() => {
-    setValue(attempt(make));
-  }, [...deps, nonce]);
-  return value;
+    if (fresh !== null) setKept({ made, value: fresh });
+  }, [fresh]);
+  return kept?.made === made ? kept.value : (fresh ?? "");
 }
 
 function GenCard({
@@ -126,8 +131,8 @@ const KEY_SIZES = [16, 24, 32, 48, 64];
 
 export function GenerateTab() {
   const { t, i18n } = useTranslation();
-  const [nonce, setNonce] = useState(0);
-  const [pw, setPw] = useState<PasswordOptions>({
+  const [nonce, setNonce] = useKept("tools.generate.nonce", 0);
+  const [pw, setPw] = useKept<PasswordOptions>("tools.generate.password", {
     length: 20,
     upper: true,
     lower: true,
@@ -135,17 +140,17 @@ export function GenerateTab() {
     symbols: true,
     noLookAlikes: false,
   });
-  const [words, setWords] = useState(4);
-  const [sep, setSep] = useState("-");
-  const [cap, setCap] = useState(true);
-  const [ouiPrefix, setOuiPrefix] = useState("");
-  const [keySize, setKeySize] = useState(32);
+  const [words, setWords] = useKept("tools.generate.words", 4);
+  const [sep, setSep] = useKept("tools.generate.separator", "-");
+  const [cap, setCap] = useKept("tools.generate.capitalise", true);
+  const [ouiPrefix, setOuiPrefix] = useKept("tools.generate.ouiPrefix", "");
+  const [keySize, setKeySize] = useKept("tools.generate.keySize", 32);
 
-  const password = useGenerated(() => generatePassword(pw), [pw], nonce);
-  const phrase = useGenerated(() => generatePassphrase(words, sep, cap), [words, sep, cap], nonce);
-  const mac = useGenerated(() => JSON.stringify(generateMac(ouiPrefix)), [ouiPrefix], nonce);
-  const key = useGenerated(() => generateHexKey(keySize), [keySize], nonce);
-  const uuid = useGenerated(() => generateUuidV4(), [], nonce);
+  const password = useGenerated("tools.generate.passwordValue", () => generatePassword(pw), [pw], nonce);
+  const phrase = useGenerated("tools.generate.phraseValue", () => generatePassphrase(words, sep, cap), [words, sep, cap], nonce);
+  const mac = useGenerated("tools.generate.macValue", () => JSON.stringify(generateMac(ouiPrefix)), [ouiPrefix], nonce);
+  const key = useGenerated("tools.generate.keyValue", () => generateHexKey(keySize), [keySize], nonce);
+  const uuid = useGenerated("tools.generate.uuidValue", () => generateUuidV4(), [], nonce);
 
   const pool = passwordPool(pw).length;
   const bits = passwordEntropyBits(Math.max(1, Math.trunc(pw.length)), pool);

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Locate } from "lucide-react";
 import { isDesktopShell } from "../../lib/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
 import { Cell } from "./Cell";
 import { geoipLookup } from "./commands";
 import { endpoints } from "./endpoints";
@@ -35,9 +35,9 @@ function useLocation(address: string | null): string | null {
 
 export function IpTab() {
   const { t } = useTranslation();
-  const [text, setText] = useState("8.8.8.8");
-  const [detecting, setDetecting] = useState(false);
-  const [detectError, setDetectError] = useState<string | null>(null);
+  const [text, setText] = useKept("tools.ip.text", "8.8.8.8");
+  const [detecting, setDetecting] = useKept("tools.ip.detecting", false);
+  const [detectError, setDetectError] = useKept<string | null>("tools.ip.detectError", null);
   const info = useMemo(() => classifyAddress(text), [text]);
   const trimmed = text.trim();
   const location = useLocation(info ? trimmed : null);

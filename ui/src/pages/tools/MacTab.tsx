@@ -1,12 +1,12 @@
-import { useMemo, useState, useSyncExternalStore } from "react";
+import { useMemo, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Card, EmptyState, Field, Input } from "../../kit";
+import { Badge, Card, EmptyState, Field, Input, useKept } from "../../kit";
 import { BUILTIN_OUI_COUNT, ouiRegistrySize, ouiRegistryVersion, parseMac, subscribeOuiRegistry } from "../../features/oui/registry";
 import { Cell } from "./Cell";
 
 export function MacTab() {
   const { t } = useTranslation();
-  const [text, setText] = useState("");
+  const [text, setText] = useKept("tools.mac.text", "");
   const version = useSyncExternalStore(subscribeOuiRegistry, ouiRegistryVersion);
   const size = ouiRegistrySize();
   const full = size > BUILTIN_OUI_COUNT;

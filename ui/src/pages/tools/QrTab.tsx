@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
 import { errorText } from "../../lib/bridge";
-import { Button, Card, Field, Input, Segmented, Select, Textarea } from "../../kit";
+import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept } from "../../kit";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";
 
@@ -10,12 +10,12 @@ type Mode = "text" | "url" | "wifi";
 
 export function QrTab() {
   const { t } = useTranslation();
-  const [mode, setMode] = useState<Mode>("text");
-  const [text, setText] = useState("");
-  const [url, setUrl] = useState("");
-  const [ssid, setSsid] = useState("");
-  const [password, setPassword] = useState("");
-  const [security, setSecurity] = useState("WPA");
+  const [mode, setMode] = useKept<Mode>("tools.qr.mode", "text");
+  const [text, setText] = useKept("tools.qr.text", "");
+  const [url, setUrl] = useKept("tools.qr.url", "");
+  const [ssid, setSsid] = useKept("tools.qr.ssid", "");
+  const [password, setPassword] = useKept("tools.qr.password", "");
+  const [security, setSecurity] = useKept("tools.qr.security", "WPA");
   const [preview, setPreview] = useState<{ for: string; src: string | null } | null>(null);
   const [copied, setCopied] = useState(false);
   const [error, setError] = useState<string | null>(null);

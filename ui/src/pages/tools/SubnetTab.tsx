@@ -1,6 +1,6 @@
-import { useMemo, useState } from "react";
+import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Card, Field, Input } from "../../kit";
+import { Badge, Card, Field, Input, useKept } from "../../kit";
 import { CardTitle, Cell } from "./Cell";
 import { scopeText } from "./addressText";
 import { classifyAddress } from "./lib/classify";
@@ -32,8 +32,8 @@ function Bits({ bits, prefix }: { bits: string; prefix: number }) {
 
 export function SubnetTab() {
   const { t } = useTranslation();
-  const [text, setText] = useState("192.168.1.10");
-  const [slider, setSlider] = useState(24);
+  const [text, setText] = useKept("tools.subnet.text", "192.168.1.10");
+  const [slider, setSlider] = useKept("tools.subnet.slider", 24);
 
   // The field keeps what was typed, so a CIDR can be entered key by key; a whole prefix after
   // the first "/" drives the slider, and moving the slider rewrites that prefix.

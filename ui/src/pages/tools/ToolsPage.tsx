@@ -1,7 +1,7 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { NavPage } from "../../lib/NavPage";
-import { Tab, TabList, TabPanel, Tabs } from "../../kit";
+import { Tab, TabList, TabPanel, Tabs, useKept } from "../../kit";
 
 // Each tab loads when first opened: the page header shows at once and the QR
 // encoder and the diff library stay out of the page's start-up.
@@ -23,9 +23,10 @@ const TABS: ReadonlyArray<readonly [string, ComponentType]> = [
 
 export default function ToolsPage() {
   const { t } = useTranslation();
+  const [tab, setTab] = useKept("tools.tab", "subnet");
   return (
     <NavPage title={t("tools.page.title")} description={t("tools.page.description")}>
-      <Tabs defaultValue="subnet">
+      <Tabs value={tab} onValueChange={setTab}>
         <TabList className="flex-wrap gap-x-6">
           {TABS.map(([value]) => (
             <Tab key={value} value={value}>

@@ -1,6 +1,6 @@
-import { useMemo, useState } from "react";
+import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Card, CopyButton, EmptyState, Field, Input, Textarea } from "../../kit";
+import { Badge, Card, CopyButton, EmptyState, Field, Input, Textarea, useKept } from "../../kit";
 import { CardTitle } from "./Cell";
 import { formatBigCount } from "./lib/ip";
 import { aggregateCidrs, allocateVlsm, containsAddress, parseHostCounts } from "./lib/vlsm";
@@ -21,8 +21,8 @@ const Err = ({ text }: { text: string }) => (
 
 function Planner() {
   const { t } = useTranslation();
-  const [base, setBase] = useState("192.168.1.0/24");
-  const [hosts, setHosts] = useState("50, 20, 10, 2");
+  const [base, setBase] = useKept("tools.vlsm.base", "192.168.1.0/24");
+  const [hosts, setHosts] = useKept("tools.vlsm.hosts", "50, 20, 10, 2");
   const out = useMemo(
     () => (base.trim() && hosts.trim() ? attempt(() => allocateVlsm(base, parseHostCounts(hosts))) : null),
     [base, hosts],
@@ -111,7 +111,7 @@ function Planner() {
 
 function Aggregate() {
   const { t } = useTranslation();
-  const [text, setText] = useState("192.168.0.0/24\n192.168.1.0/24\n192.168.2.0/24\n192.168.3.0/24");
+  const [text, setText] = useKept("tools.vlsm.aggregate", "192.168.0.0/24\n192.168.1.0/24\n192.168.2.0/24\n192.168.3.0/24");
   const out = useMemo(() => (text.trim() ? attempt(() => aggregateCidrs(text), t("tools.vlsm.aggFailed")) : null), [text, t]);
   return (
     <Card className="p-5">
@@ -143,8 +143,8 @@ function Aggregate() {
 
 function Contains() {
   const { t } = useTranslation();
-  const [address, setAddress] = useState("192.168.1.42");
-  const [network, setNetwork] = useState("192.168.1.0/24");
+  const [address, setAddress] = useKept("tools.vlsm.address", "192.168.1.42");
+  const [network, setNetwork] = useKept("tools.vlsm.network", "192.168.1.0/24");
   const a = address.trim();
   const n = network.trim();
   const out = useMemo(() => (a && n ? attempt(() => containsAddress(a, n)) : null), [a, n]);
