@@ -3,13 +3,20 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "util/os_error.hpp"
+#include "util/tcp.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -107,6 +114,53 @@ std::optional<Error> certificate_store_missing(const HttpsRequest& request) {
                   store));
 }
 
+// libcurl takes a proxy from these; the proxy then looks the host up.
+bool proxy_from_environment() {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+struct UrlHost {
+  std::string host;  // as the URL writes it, an IPv6 literal in brackets
+  std::string port;
+};
+
+std::optional<UrlHost> url_host(const std::string& url, long port) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  auto part = [&](CURLUPart what, unsigned flags) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), what, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string out = text;
+    curl_free(text);
+    return out;
+  };
+  auto host = part(CURLUPART_HOST, 0);
+  auto url_port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!host || host->empty() || !url_port) return std::nullopt;
+  return UrlHost{*host, port ? std::to_string(port) : *url_port};
+}
+
+// "host:port:address,address" for CURLOPT_RESOLVE, the addresses in the
+// resolver's order, each once.
+std::string resolve_entry(const UrlHost& at, const addrinfo* list) {
+  std::string entry = at.host + ":" + at.port + ":";
+  std::vector<std::string> seen;
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (a->ai_family == AF_INET) raw = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+    if (a->ai_family == AF_INET6) raw = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+    if (!raw || !::inet_ntop(a->ai_family, raw, text, sizeof text)) continue;
+    std::string address = a->ai_family == AF_INET6 ? fmt::format("[{}]", text) : std::string(text);
+    if (std::find(seen.begin(), seen.end(), address) != seen.end()) continue;
+    entry += (seen.empty() ? "" : ",") + address;
+    seen.push_back(std::move(address));
+  }
+  return entry;
+}
+
 }  // namespace
 
 Result<HttpsResponse> https_get(const HttpsRequest& request) {
@@ -129,6 +183,30 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
     if (!more) return failure(HttpsFailure::Setup, "could not set up the HTTPS request headers");
     headers.release();
     headers.reset(more);
+  }
+
+  // The name is looked up here, within the connect limit and the deadline,
+  // so a resolver that never answers gets the program's own text; libcurl
+  // is handed the addresses and still checks the certificate on the name.
+  const long connect_limit_ms = request.connect_ms ? request.connect_ms : kConnectSeconds * 1000;
+  const Deadline connect_limit{std::chrono::milliseconds(connect_limit_ms)};
+  const Deadline& lookup_limit =
+      request.deadline && request.deadline->at() < connect_limit.at() ? *request.deadline : connect_limit;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolved(nullptr, curl_slist_free_all);
+  std::optional<double> lookup_ms;
+  if (!proxy_from_environment()) {
+    auto at = url_host(request.url, request.port);
+    if (at && !at->host.starts_with('[') && !is_ip_literal(at->host)) {
+      auto begun = std::chrono::steady_clock::now();
+      auto found = lookup_tcp(request.area, at->host, at->port, lookup_limit);
+      if (!found) {
+        if (found.error().code == kLookupTimedOut) return failure(HttpsFailure::Lookup, found.error().text);
+        return failure(HttpsFailure::Connect, "Could not resolve host: " + at->host);
+      }
+      lookup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+      resolved.reset(curl_slist_append(nullptr, resolve_entry(*at, found->get()).c_str()));
+      if (!resolved) return failure(HttpsFailure::Setup, "could not set up the HTTPS request");
+    }
   }
 
   Transfer t;
@@ -161,7 +239,8 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
   // A name lookup still running at the time limit is left to end on its
   // own thread; otherwise the cleanup waits for the resolver to give up.
   set(CURLOPT_QUICK_EXIT, 1L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, request.connect_ms ? request.connect_ms : kConnectSeconds * 1000);
+  if (resolved) set(CURLOPT_RESOLVE, resolved.get());
+  set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(connect_limit.left_ms())));
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // What is left of the caller's limit covers this exchange whole: connect,
@@ -183,7 +262,10 @@ Result<HttpsResponse> https_get(const HttpsRequest& request) {
 
   t.started = std::chrono::steady_clock::now();
   rc = curl_easy_perform(curl);
-  if (request.phases) *request.phases = phases_of(curl, t);
+  if (request.phases) {
+    *request.phases = phases_of(curl, t);
+    if (lookup_ms) request.phases->lookup_ms = *lookup_ms + request.phases->lookup_ms.value_or(0);
+  }
   if (t.over || rc == CURLE_FILESIZE_EXCEEDED)
     return failure(HttpsFailure::TooLarge, fmt::format("response larger than {} bytes", request.max_bytes));
   if (t.write_error) return failure(HttpsFailure::Write, os_error_text(t.write_error), t.write_error);
