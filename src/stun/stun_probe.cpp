@@ -179,13 +179,14 @@ double stun_jitter(const std::vector<double>& s) {
   return sum;
 }
 
-std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count) {
+std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
+                                        Clock::time_point asked) {
   count = std::clamp<std::uint32_t>(count, 1, 50);
   std::vector<Server> servers(texts.size());
   // Every server's name is looked up at once, all within one limit.
   std::vector<std::optional<PendingLookup>> lookups;
   for (const auto& text : texts) lookups.push_back(start_resolve(text));
-  const auto lookup_deadline = Clock::now() + kLookupLimit;
+  const auto lookup_deadline = asked + kLookupLimit;
   int sock4 = -1, sock6 = -1;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Server& s = servers[i];
