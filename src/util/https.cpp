@@ -154,7 +154,12 @@ std::optional<UrlHost> url_host(const std::string& url, long port) {
     curl_free(text);
     return out;
   };
+  // The name as it is looked up: an international one in its ASCII form.
+#ifdef CURLU_PUNYCODE
+  auto host = part(CURLUPART_HOST, CURLU_PUNYCODE);
+#else
   auto host = part(CURLUPART_HOST, 0);
+#endif
   auto url_port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!host || host->empty() || !url_port) return std::nullopt;
   return UrlHost{*host, port ? std::to_string(port) : *url_port};
