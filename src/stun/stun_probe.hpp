@@ -18,6 +18,9 @@ struct ServerResult {
   std::uint32_t count = 0;
   // The first error response's text: the server answered, but not with an address.
   std::optional<std::string> error;
+  // Why the server's name gave no address ("Could not resolve <name> within
+  // 3 s"); such a server was never asked.
+  std::optional<std::string> lookup_error;
   bool reachable() const { return !samples.empty(); }
   bool answered() const { return reachable() || error.has_value(); }
 };
