@@ -128,7 +128,7 @@ Json beam_stop_listening(Invocation& inv) {
 Json beam_pull_payload(Invocation& inv) {
   auto ip = command_arg_string(inv, "ip", Nul::Refused);
   auto port = command_arg_u16(inv, "port");
-  return value_or_throw(beam_pull(ip, port));
+  return value_or_throw(beam_pull(ip, port, kBeamPullLimit, inv.asked()));
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ void beam_listen_loop(int socket, StopReceiver stop, AppHandle app);
 // "ip:port").
 Result<std::string> beam_receive(int fd, const std::string& where,
                                  std::chrono::steady_clock::time_point deadline);
-// Pulls the payload from "ip:port"; the payload, or an error with the pull texts.
+// Pulls the payload from "ip:port"; the payload, or an error with the pull
+// texts. The limit counts from `asked`.
 Result<std::string> beam_pull(const std::string& ip, std::uint16_t port,
-                              std::chrono::milliseconds limit = kBeamPullLimit);
+                              std::chrono::milliseconds limit = kBeamPullLimit,
+                              std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 
 }  // namespace vx

@@ -144,7 +144,8 @@ struct RunningGuard {
 
 }  // namespace
 
-Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs) {
+Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs,
+                              std::chrono::steady_clock::time_point asked) {
   bool expected = false;
   if (!state.running.compare_exchange_strong(expected, true))
     return Error{"A health check is already running."};
@@ -163,7 +164,7 @@ Result<Json> health_check_run(HealthState& state, const Settings& settings, cons
   auto facts = start_probe<LinkFacts>([] { return link_facts_probe(); });
   auto dns = start_probe<DnsResult>([h = settings.probe_host] { return dns_timing_probe(h); });
   auto web = start_probe<WebTimings>(
-      [h = settings.probe_host, ca = settings.ca_file] { return web_timing_probe(h, ca); });
+      [h = settings.probe_host, ca = settings.ca_file, asked] { return web_timing_probe(h, ca, asked); });
 
   InterfaceKeys k = interface_keys();
 
@@ -217,8 +218,9 @@ namespace vx {
 void register_health_commands(Catalogue& c) {
   c.state<health::HealthState>();
   c.task("health_check", [](Invocation& inv) {
-    return value_or_throw(health::health_check_run(
-        inv.state<health::HealthState>(), inv.setting<health::Settings>(), inv.setting<ProgramPath>()));
+    return value_or_throw(health::health_check_run(inv.state<health::HealthState>(),
+                                                   inv.setting<health::Settings>(),
+                                                   inv.setting<ProgramPath>(), inv.asked()));
   });
   c.setting<health::Settings>([] {
     health::Settings s;

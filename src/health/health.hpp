@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 
 #include "core/catalogue.hpp"
 #include "health/settings.hpp"
@@ -18,6 +19,8 @@ struct HealthState {
 };
 
 // One run of the health check against `settings`, programs looked up in
-// `programs`: the report, or an error when a run is already going on.
-Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs);
+// `programs`: the report, or an error when a run is already going on. The
+// web probe's limit counts from `asked`.
+Result<Json> health_check_run(HealthState& state, const Settings& settings, const ProgramPath& programs,
+                              std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 }  // namespace vx::health

@@ -5,9 +5,10 @@
 
 namespace vx::health {
 
-WebTimings web_timing_probe(const std::string& host, const std::string& ca_file) {
+WebTimings web_timing_probe(const std::string& host, const std::string& ca_file,
+                            std::chrono::steady_clock::time_point asked) {
   HttpsPhases phases;
-  Deadline limit(kWebLookupLimit + kWebAnswerLimit);
+  Deadline limit(kWebLookupLimit + kWebAnswerLimit, asked);
   HttpsRequest r;
   r.url = "https://" + host + "/";
   r.ca_file = ca_file;
@@ -18,6 +19,7 @@ WebTimings web_timing_probe(const std::string& host, const std::string& ca_file)
   // answer's first byte of body.
   r.max_bytes = 0;
   r.phases = &phases;
+  r.area = "health";
   (void)https_get(r);
   return WebTimings{phases.lookup_ms, phases.connect_ms, phases.tls_ms, phases.first_byte_ms};
 }

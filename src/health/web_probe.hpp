@@ -23,7 +23,8 @@ inline constexpr std::chrono::seconds kWebAnswerLimit{2};
 // "GET /" over the HTTPS client (certificate and host name verified; trust
 // anchors from `ca_file` when given, else the system's): the lookup,
 // connect and handshake times and the time to the first byte of the answer,
-// each as far as the exchange got.
-WebTimings web_timing_probe(const std::string& host, const std::string& ca_file);
+// each as far as the exchange got. Its limits count from `asked`.
+WebTimings web_timing_probe(const std::string& host, const std::string& ca_file,
+                            std::chrono::steady_clock::time_point asked);
 
 }  // namespace vx::health

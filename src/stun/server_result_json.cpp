@@ -20,6 +20,8 @@ Json server_row(const ServerResult& r) {
     j["mappedAddr"] = nullptr;
     // Only a server that answered with an error gets the key: rows stay as they were otherwise.
     if (r.error) j["error"] = *r.error;
+    // Its own key: a name that did not resolve says nothing of UDP.
+    if (r.lookup_error) j["lookupError"] = *r.lookup_error;
     return j;
   }
   double n = static_cast<double>(s.size());

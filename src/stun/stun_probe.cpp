@@ -14,6 +14,8 @@
 #include <numeric>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "core/resolve.hpp"
 
 namespace vx::stun {
@@ -39,9 +41,9 @@ struct Server {
 };
 
 // The server text's host and port, the lookup started; nullopt for a text
-// that is not host:port.
-std::optional<PendingLookup> start_resolve(const std::string& text) {
-  std::string host, port;
+// that is not host:port. `host` is set to the name looked up.
+std::optional<PendingLookup> start_resolve(const std::string& text, std::string& host) {
+  std::string port;
   if (!text.empty() && text.front() == '[') {
     auto close = text.find("]:");
     if (close == std::string::npos) return std::nullopt;
@@ -61,7 +63,9 @@ std::optional<PendingLookup> start_resolve(const std::string& text) {
   return start_lookup("stun", host, port, hints);
 }
 
-bool take_address(Lookup found, Server& s) {
+bool take_address(Lookup found, const std::string& host, Server& s) {
+  if (found.timed_out)
+    s.result.lookup_error = fmt::format("Could not resolve {} within {} s", host, kLookupLimit.count());
   if (!found.ok()) return false;
   std::memcpy(&s.addr, found.list->ai_addr, found.list->ai_addrlen);
   s.addr_len = found.list->ai_addrlen;
@@ -179,20 +183,22 @@ double stun_jitter(const std::vector<double>& s) {
   return sum;
 }
 
-std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count) {
+std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
+                                        Clock::time_point asked) {
   count = std::clamp<std::uint32_t>(count, 1, 50);
   std::vector<Server> servers(texts.size());
   // Every server's name is looked up at once, all within one limit.
   std::vector<std::optional<PendingLookup>> lookups;
-  for (const auto& text : texts) lookups.push_back(start_resolve(text));
-  const auto lookup_deadline = Clock::now() + kLookupLimit;
+  std::vector<std::string> hosts(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) lookups.push_back(start_resolve(texts[i], hosts[i]));
+  const auto lookup_deadline = asked + kLookupLimit;
   int sock4 = -1, sock6 = -1;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Server& s = servers[i];
     s.result.label = server_label(texts[i]);
     s.result.host = texts[i];
     s.result.count = count;
-    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), s)) {
+    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), hosts[i], s)) {
       s.given_up = true;
       continue;
     }

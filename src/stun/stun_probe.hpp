@@ -1,5 +1,6 @@
 #pragma once
 // A series of Binding Requests to each server of a list, and the NAT verdict.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,14 +18,19 @@ struct ServerResult {
   std::uint32_t count = 0;
   // The first error response's text: the server answered, but not with an address.
   std::optional<std::string> error;
+  // Why the server's name gave no address ("Could not resolve <name> within
+  // 3 s"); such a server was never asked.
+  std::optional<std::string> lookup_error;
   bool reachable() const { return !samples.empty(); }
   bool answered() const { return reachable() || error.has_value(); }
 };
 
 // All servers are probed from one shared socket per address family, so
 // that an endpoint-independent NAT shows the same mapped port to each.
-// `count` is clamped to 1..50.
-std::vector<ServerResult> probe_servers(const std::vector<std::string>& servers, std::uint32_t count);
+// `count` is clamped to 1..50. The names' lookup limit counts from `asked`.
+std::vector<ServerResult> probe_servers(
+    const std::vector<std::string>& servers, std::uint32_t count,
+    std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 
 // "cone", "symmetric", "blocked" (no server answered at all) or "unknown".
 std::string nat_verdict(const std::vector<ServerResult>& rows);

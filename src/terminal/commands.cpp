@@ -33,6 +33,7 @@ Json terminal_connect(Invocation& inv) {
   }
   const auto settings = inv.setting<TerminalSettings>();
   auto session = settings.open_session(std::move(conn), app);
+  session->asked = inv.asked();
   PaneEmitter em{app, pane_id, counter, generation};
   auto rx = std::make_shared<InputReceiver>(std::move(receiver));
   Runtime::get().spawn_long([session, rx, em, alive = record->alive, replay = record->replay,

@@ -196,7 +196,8 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     job->done = true;
     job->cv.notify_all();
   });
-  auto deadline = clock() + kConnectDeadline;
+  // The connect's deadline, on the pane's clock.
+  auto deadline = clock() + kConnectDeadline - (std::chrono::steady_clock::now() - session->asked);
   for (;;) {
     bool ended = false;
     while (auto m = rx.try_pop(ended)) {

@@ -166,6 +166,9 @@ class NetworkSession {
   // The connect procedure. Runs on a thread of its own that is abandoned on
   // a deadline or a close; fails with the message to show.
   virtual Result<void> connect(const PaneEmitter& em) = 0;
+  // When the session was asked for: the connect's limit counts from here,
+  // a wait for a thread included.
+  std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
   // A descriptor that becomes readable when the peer sends.
   virtual int poll_fd() = 0;
   // Moves available output into `out` without blocking; false once the

@@ -20,7 +20,8 @@ SshConn::~SshConn() {
 }
 
 Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
-                           const std::filesystem::path& store, std::chrono::seconds timeout) {
+                           const std::filesystem::path& store, std::chrono::seconds timeout,
+                           std::chrono::steady_clock::time_point asked) {
   std::string label = host_label(conn.host, conn.port);
   s_ = ssh_new();
   if (!s_) return Error{"Connection failed: out of memory"};
@@ -42,7 +43,7 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
     return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
   // The program's own connect: one deadline for the lookup and every
   // address, and its texts. The session owns the socket from here on.
-  auto connected = connect_tcp("terminal", conn.host, std::to_string(conn.port), Deadline(timeout));
+  auto connected = connect_tcp("terminal", conn.host, std::to_string(conn.port), Deadline(timeout, asked));
   if (!connected)
     return Error{fmt::format("Connection failed: {}", connected.error().text), connected.error().code};
   socket_t fd = connected->release();

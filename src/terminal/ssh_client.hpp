@@ -26,10 +26,11 @@ class SshConn {
   SshConn& operator=(const SshConn&) = delete;
   ssh_session get() const { return s_; }
   // TCP connect, handshake (user ssh configuration not read) and the
-  // host-key check, for a caller whose deadline is `timeout` away. Fails
-  // with "Connection failed: {}".
+  // host-key check, for a caller whose deadline is `timeout` after
+  // `asked`. Fails with "Connection failed: {}".
   Result<void> open(const VaultConnection& conn, const PaneEmitter* em, const std::filesystem::path& store,
-                    std::chrono::seconds timeout);
+                    std::chrono::seconds timeout,
+                    std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 
  private:
   ssh_session s_ = nullptr;

@@ -53,7 +53,7 @@ class TelnetSession : public NetworkSession {
 
   Result<void> connect(const PaneEmitter&) override {
     // The pane gives up at the same deadline; this only frees the thread.
-    auto fd = connect_tcp("terminal", host_, std::to_string(port_), Deadline(kConnectDeadline));
+    auto fd = connect_tcp("terminal", host_, std::to_string(port_), Deadline(kConnectDeadline, asked));
     if (!fd) return Error{fmt::format("Connection failed: {}", fd.error().text), fd.error().code};
     fd_ = fd->release();
     int one = 1;

@@ -62,16 +62,17 @@ Json tls_inspect(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
-  return value_or_throw(inspect_tls_certificate(host, port));
+  return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked()));
 }
 
 }  // namespace
 
 Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
-                                     std::chrono::milliseconds limit) {
+                                     std::chrono::milliseconds limit,
+                                     std::chrono::steady_clock::time_point asked) {
   auto ctx = inspection_context();
   if (!ctx) return ctx.error();
-  const Deadline deadline(limit);
+  const Deadline deadline(limit, asked);
   auto connected = connect_tcp("tlscheck", host, std::to_string(port), deadline);
   if (!connected && connected.error().code == kLookupTimedOut) return connected.error();
   if (!connected && connected.error().code == kConnectTimedOut)

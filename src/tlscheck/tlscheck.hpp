@@ -16,8 +16,9 @@ void register_tlscheck_commands(Catalogue& c);
 inline constexpr std::chrono::milliseconds kTlsInspectLimit{15000};
 
 // Connects, completes a handshake that accepts any certificate, and
-// summarises the leaf; or why it could not.
-Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
-                                     std::chrono::milliseconds limit = kTlsInspectLimit);
+// summarises the leaf; or why it could not. The limit counts from `asked`.
+Result<Json> inspect_tls_certificate(
+    const std::string& host, std::uint16_t port, std::chrono::milliseconds limit = kTlsInspectLimit,
+    std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 
 }  // namespace vx

@@ -51,6 +51,7 @@ Result<std::optional<HttpsResponse>> fetch(const std::string& url, const Setting
   request.ca_file = settings.ca_file;
   request.max_bytes = limit;
   request.file = file;
+  request.area = "update";
   auto result = https_get(request);
   if (!result.ok()) {
     const Error& e = result.error();

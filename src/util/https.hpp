@@ -36,6 +36,7 @@ struct HttpsRequest {
   std::FILE* file = nullptr;           // the body goes here instead of into `body`
   long connect_ms = 0;                 // lookup, connect and handshake end within this; 0: 30 s
   HttpsPhases* phases = nullptr;       // filled as far as the exchange got, failed or not
+  std::string area = "https";          // the asking tool, for its share of the lookup threads
 };
 
 struct HttpsResponse {
@@ -52,15 +53,21 @@ enum class HttpsFailure {
   NotHttps,          // the URL is not an https one
   TooLarge,          // the body is over max_bytes
   TimedOut,          // the deadline, the connect limit or the stall limit passed
-  Connect,           // the host could not be resolved or reached
+  Connect,           // the host could not be reached, or the resolver knows no such name
   Write,             // writing the file failed
   Transfer,          // anything else: TLS, protocol
   CertificateStore,  // the trust anchors' file is missing or unreadable
+  Lookup,            // the name was still being looked up at the limit: "Could not resolve <host> within N s"
 };
 
 inline HttpsFailure https_failure(const Error& e) { return static_cast<HttpsFailure>(e.kind); }
 
-// One GET; the response whatever its status, or why there is none.
+// One GET; the response whatever its status, or why there is none. The
+// URL's host is looked up through core/resolve.hpp within the connect limit
+// (and the deadline), and libcurl is handed the addresses, so the lookup
+// keeps the program's own limits and texts; the certificate is still
+// checked against the name. A redirect libcurl follows to another host, or
+// a proxy from the environment, leaves the lookup to libcurl.
 Result<HttpsResponse> https_get(const HttpsRequest& request);
 
 }  // namespace vx

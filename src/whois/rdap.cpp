@@ -5,6 +5,7 @@
 #include "util/https.hpp"
 #include "util/json.hpp"
 #include "util/os_error.hpp"
+#include "util/tcp.hpp"
 #include "util/utf8.hpp"
 #include "whois/whois.hpp"
 
@@ -70,6 +71,7 @@ Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& ho
   request.headers = {"Accept: application/rdap+json, application/json", "Connection: close"};
   request.follow_redirects = false;
   request.port = 443;  // every hop, whatever a redirect names
+  request.area = "whois";
   auto result = https_get(request);
   if (!result.ok()) {
     const Error& e = result.error();
@@ -78,6 +80,8 @@ Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& ho
         return Error{fmt::format("response larger than {} bytes", kMaxResponseBytes)};
       case HttpsFailure::TimedOut:
         return late;
+      case HttpsFailure::Lookup:
+        return Error{e.text, kLookupTimedOut};
       case HttpsFailure::Connect:
         return Error{fmt::format("connect {}:443: {}", host, e.code ? os_error_text(e.code) : e.text),
                      e.code};

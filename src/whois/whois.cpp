@@ -32,12 +32,13 @@ Json result(const std::string& source, const std::string& text) {
   return j;
 }
 
-Result<Json> whois_rdap_task(const WhoisSettings& s, const std::string& query) {
+Result<Json> whois_rdap_task(const WhoisSettings& s, const std::string& query,
+                             std::chrono::steady_clock::time_point asked) {
   bool ip = is_ip_literal(query);
   std::string path = (ip ? "/ip/" : "/domain/") + encode_path_segment(query);
   // The fallback's texts name the whole lookup's limit.
-  const Deadline whois(kDomainLookupLimit);
-  auto rdap = rdap_https_get(s, s.rdap_host, path, Deadline(ip ? kRdapLimit : kDomainRdapLimit));
+  const Deadline whois(kDomainLookupLimit, asked);
+  auto rdap = rdap_https_get(s, s.rdap_host, path, Deadline(ip ? kRdapLimit : kDomainRdapLimit, asked));
   if (rdap) return result("RDAP · " + s.rdap_host + path, rdap_text(*rdap));
   if (ip) return Error{"RDAP lookup failed: " + rdap.error().text};
 
@@ -58,7 +59,7 @@ Json whois_lookup(Invocation& inv) {
   if (query.empty()) throw CommandError("Enter a domain or IP address");
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");
-  return value_or_throw(whois_rdap_task(inv.setting<WhoisSettings>(), query));
+  return value_or_throw(whois_rdap_task(inv.setting<WhoisSettings>(), query, inv.asked()));
 }
 
 }  // namespace

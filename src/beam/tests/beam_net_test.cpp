@@ -178,6 +178,12 @@ TEST(BeamSilentResolver, DISABLED_PullEndsAtItsLimit) {
   EXPECT_FALSE(pulled) << "the pull succeeded";
   EXPECT_EQ(pulled.error().text, "Could not resolve silent.vx-test within 2 s");
   EXPECT_LT(steady_clock::now() - t0, seconds(6));
+  // Asked for 1.5 s ago (a wait for a thread): half a second is left.
+  t0 = steady_clock::now();
+  auto late = beam_pull("silent.vx-test", 9, seconds(2), t0 - milliseconds(1500));
+  ASSERT_FALSE(late) << "the pull succeeded";
+  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 2 s");
+  EXPECT_LT(steady_clock::now() - t0, milliseconds(1200));
 }
 
 TEST(BeamSilentResolver, PullEndsAtItsLimit) {

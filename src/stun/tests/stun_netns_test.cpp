@@ -254,5 +254,8 @@ TEST(StunSilentResolver, NamesGiveUpTogether) {
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_EQ(a.value["servers"].size(), 3u);
   for (const auto& row : a.value["servers"]) EXPECT_EQ(row["reachable"], false) << row.dump();
+  EXPECT_EQ(a.value["servers"][0]["lookupError"], "Could not resolve silent.vx-test within 3 s");
+  EXPECT_EQ(a.value["servers"][1]["lookupError"], "Could not resolve quiet.vx-test within 3 s");
+  EXPECT_FALSE(a.value["servers"][2].contains("lookupError"));
   EXPECT_EQ(a.value["nat"], "blocked");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "connect_deadline.hpp"
@@ -224,6 +225,28 @@ TEST_F(SessionTest, ConnectFailureAndAbandon) {
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"q"})").ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(names(), (std::vector<std::string>{"terminal://closed"}));
+}
+
+// A call that waited before it ran (for a thread) has only what is left of
+// the connect limit.
+TEST_F(SessionTest, ConnectLimitCountsFromTheCall) {
+  CommandCall call;
+  call.name = "terminal_connect";
+  call.payload = Json{{"paneId", "p"}, {"connectionId", "c1"}};
+  call.asked = std::chrono::steady_clock::now() - (kConnectDeadline - 500ms);
+  auto answered = std::make_shared<std::promise<Answer>>();
+  auto answer = answered->get_future();
+  call.responder = [answered](Answer a) { answered->set_value(std::move(a)); };
+  auto t0 = std::chrono::steady_clock::now();
+  h->dispatcher->dispatch(std::move(call));
+  ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(answer.get().ok);
+  // Never released: the pane gives up at the call's limit, not a full one later.
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  auto ev = h->sink->events();
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"message", connect_timed_out_text()}}));
 }
 
 // What the window asks before closing: only sessions that are up count, and

@@ -291,6 +291,12 @@ TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
   EXPECT_FALSE(inspected) << "the inspection succeeded";
   EXPECT_EQ(inspected.error().text, "Could not resolve silent.vx-test within 2 s");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
+  // Asked for 1.5 s ago (a wait for a thread): half a second is left.
+  t0 = std::chrono::steady_clock::now();
+  auto late = inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2), t0 - 1500ms);
+  ASSERT_FALSE(late) << "the inspection succeeded";
+  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 2 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms);
 }
 
 TEST(TlsSilentResolver, InspectionEndsAtItsLimit) {

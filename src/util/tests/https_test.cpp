@@ -69,24 +69,28 @@ TEST(Https, RefusedBeforeAnyTraffic) {
   }
 }
 
+// An address, and a name the client looks up itself before handing libcurl
+// its addresses.
 TEST(Https, RefusedConnectionCarriesTheSystemError) {
   UniqueFd holder;
   std::uint16_t port = closed_port(holder);
   ASSERT_NE(port, 0);
-  HttpsRequest r;
-  r.url = "https://127.0.0.1:" + std::to_string(port) + "/";
-  r.max_bytes = 1024;
-  Deadline d(std::chrono::seconds(10));
-  r.deadline = &d;
-  HttpsPhases phases;
-  r.phases = &phases;
-  auto res = https_get(r);
-  ASSERT_FALSE(res.ok());
-  EXPECT_EQ(https_failure(res.error()), HttpsFailure::Connect) << res.error().text;
-  EXPECT_EQ(res.error().code, ECONNREFUSED);
-  // The phases the exchange got through, and none after.
-  EXPECT_TRUE(phases.lookup_ms);
-  EXPECT_FALSE(phases.connect_ms || phases.tls_ms || phases.first_byte_ms);
+  for (std::string host : {"127.0.0.1", "localhost"}) {
+    HttpsRequest r;
+    r.url = "https://" + host + ":" + std::to_string(port) + "/";
+    r.max_bytes = 1024;
+    Deadline d(std::chrono::seconds(10));
+    r.deadline = &d;
+    HttpsPhases phases;
+    r.phases = &phases;
+    auto res = https_get(r);
+    ASSERT_FALSE(res.ok()) << host;
+    EXPECT_EQ(https_failure(res.error()), HttpsFailure::Connect) << host << ": " << res.error().text;
+    EXPECT_EQ(res.error().code, ECONNREFUSED) << host;
+    // The phases the exchange got through, and none after.
+    EXPECT_TRUE(phases.lookup_ms) << host;
+    EXPECT_FALSE(phases.connect_ms || phases.tls_ms || phases.first_byte_ms) << host;
+  }
 }
 
 TEST(Https, MissingCertificateStoreIsNamed) {

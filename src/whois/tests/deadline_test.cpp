@@ -88,6 +88,6 @@ TEST(WhoisSilentResolver, DomainLookupKeepsOneLimit) {
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(
       a.error,
-      "RDAP failed (The RDAP server did not answer within 10 s); WHOIS fallback failed (Could not resolve "
+      "RDAP failed (Could not resolve rdap.vx-test within 10 s); WHOIS fallback failed (Could not resolve "
       "whois.vx-test within 20 s)");
 }

@@ -1,12 +1,14 @@
 // whois_lookup against canned RDAP and WHOIS servers inside a namespace.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/https.hpp"
 #include "util/test_settings.hpp"
 #include "whois/whois.hpp"
 
@@ -160,4 +162,48 @@ TEST_F(Whois, UnknownAuthorityIsRefused) {
   Answer a = plain.call("whois_lookup", Json{{"query", "10.0.0.1"}});
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.error.rfind("RDAP lookup failed: ", 0), 0u) << a.error;
+}
+
+// Redirects the HTTPS client follows itself, each new host looked up as the
+// first: run inside the namespace, trusting the test CA named in the
+// environment.
+TEST(WhoisHttps, DISABLED_FollowedRedirectsReachEachHost) {
+  const char* ca = std::getenv("VX_TEST_HTTPS_CA");
+  ASSERT_TRUE(ca);
+  struct Row {
+    std::string path;
+    bool ok;
+    std::string body;  // on success
+  } rows[] = {
+      {"/ip/10.0.0.7", true, "{\"root\":true}"},  // to registry.test, another address
+      {"/ip/10.0.0.4", false, ""},                // on to http://: refused
+      {"/ip/10.0.0.6", false, ""},                // to a host the certificate does not name
+  };
+  for (const auto& r : rows) {
+    HttpsRequest request;
+    request.url = "https://rdap.test" + r.path;
+    request.ca_file = ca;
+    request.max_bytes = 4096;
+    Deadline d(10s);
+    request.deadline = &d;
+    auto got = https_get(request);
+    ASSERT_EQ(got.ok(), r.ok) << r.path << ": " << (got.ok() ? "" : got.error().text);
+    if (r.ok) {
+      EXPECT_EQ(got.value().status, 200) << r.path;
+      EXPECT_EQ(got.value().body, r.body) << r.path;
+      EXPECT_TRUE(got.value().location.empty()) << r.path;
+    }
+  }
+}
+
+TEST_F(Whois, FollowedRedirectsReachEachHost) {
+  ::setenv("VX_TEST_HTTPS_CA", (dir + "/ca.pem").c_str(), 1);
+  auto argv = ns->exec_prefix();
+  argv.insert(argv.end(), {fs::read_symlink("/proc/self/exe").string(),
+                           "--gtest_filter=WhoisHttps.DISABLED_FollowedRedirectsReachEachHost",
+                           "--gtest_also_run_disabled_tests"});
+  auto r = run_capture(argv, 60s);
+  ::unsetenv("VX_TEST_HTTPS_CA");
+  EXPECT_TRUE(r.success() && r.out.find("[  PASSED  ] 1 test") != std::string::npos) << r.out << r.err;
+  EXPECT_NE(slurp(dir + "/log").find("GET registry.test / Vextorin"), std::string::npos);
 }

@@ -101,6 +101,18 @@ describe("network checks", () => {
     expect(byId(out.checks, "nat")).toMatchObject({ value: "Unknown" });
   });
 
+  it("names that did not resolve are told from silence", () => {
+    const late = (label: string) =>
+      stunRow({ label, reachable: false, rttAvgMs: null, lookupError: `Could not resolve ${label} within 3 s` });
+    const detail = (servers: ReturnType<typeof stunRow>[]) =>
+      byId(networkChecks({ servers, nat: "blocked" }, [], null, PLATFORMS).checks, "latency").detail;
+    expect(detail([late("a.test"), late("b.test")])).toBe("None of the STUN servers' names resolved — check the DNS settings");
+    // one server was asked and stayed silent: that still points at UDP
+    expect(detail([late("a.test"), stunRow({ reachable: false, rttAvgMs: null })])).toBe(
+      "STUN/UDP didn't get out — a firewall may be blocking media ports",
+    );
+  });
+
   it("picks the fastest server; a single answer leaves jitter unrated", () => {
     const out = networkChecks(
       {

@@ -17,6 +17,8 @@ export interface StunRow {
   mappedAddr: string | null;
   /** Present when the server answered, but only with an error response ("401 Unauthorized"). */
   error?: string;
+  /** Present when the server's name gave no address in time: the server was never asked. */
+  lookupError?: string;
 }
 export interface StunResult {
   servers: StunRow[];
@@ -61,13 +63,19 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
   if (rows.length === 0) {
     // An error answer means UDP got out: the server refused, nothing blocked it.
     const refused = (stun?.servers ?? []).find((r) => typeof r.error === "string");
+    // No name resolved: nothing was sent, so nothing says UDP is blocked.
+    const servers = stun?.servers ?? [];
+    const unresolved = servers.length > 0 && servers.every((r) => typeof r.lookupError === "string");
+    const why = refused
+      ? detailOf("stunRefused", { server: refused.label, error: refused.error ?? "" })
+      : detailOf(unresolved ? "stunUnresolved" : "stunBlocked");
     const bad = (id: string, label: string): VideoCheckItem => ({
       id,
       label,
       status: "bad",
       ...valueOf(refused ? "errorAnswer" : "noResponse"),
       unmeasured: true,
-      ...(refused ? detailOf("stunRefused", { server: refused.label, error: refused.error ?? "" }) : detailOf("stunBlocked")),
+      ...why,
     });
     return { checks: [bad("latency", "Latency"), bad("jitter", "Jitter"), bad("loss", "Packet loss")], idleRtt: null };
   }

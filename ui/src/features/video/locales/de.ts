@@ -121,6 +121,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP kam nicht hinaus — eine Firewall blockiert möglicherweise die Medienports",
+      stunUnresolved: "Keiner der Namen der STUN-Server ließ sich auflösen — prüfen Sie die DNS-Einstellungen",
       stunRefused: "{{server}} hat mit einem Fehler geantwortet ({{error}}) — UDP kommt hinaus, aber es wurde keine Umlaufzeit gemessen",
       roundTrip: "Umlaufzeit zu {{server}}",
       natSymmetric: "Anrufe müssen über TURN weitergeleitet werden — mehr Latenz",

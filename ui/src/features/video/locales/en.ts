@@ -121,6 +121,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP didn't get out — a firewall may be blocking media ports",
+      stunUnresolved: "None of the STUN servers' names resolved — check the DNS settings",
       stunRefused: "{{server}} answered with an error ({{error}}) — UDP gets out, but no round trip was measured",
       roundTrip: "Round-trip to {{server}}",
       natSymmetric: "Calls must relay through TURN — adds latency",

@@ -121,6 +121,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP no consiguió salir — puede que un cortafuegos bloquee los puertos de medios",
+      stunUnresolved: "No se resolvió ninguno de los nombres de los servidores STUN — revise la configuración de DNS",
       stunRefused: "{{server}} respondió con un error ({{error}}) — UDP sale, pero no se midió ningún tiempo de ida y vuelta",
       roundTrip: "Ida y vuelta a {{server}}",
       natSymmetric: "Las llamadas deben pasar por un relé TURN — más latencia",

@@ -121,6 +121,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP ne sort pas — un pare-feu bloque peut-être les ports média",
+      stunUnresolved: "Aucun nom de serveur STUN n'a pu être résolu — vérifiez les réglages DNS",
       stunRefused: "{{server}} a répondu par une erreur ({{error}}) — UDP sort, mais aucun aller-retour n’a été mesuré",
       roundTrip: "Aller-retour vers {{server}}",
       natSymmetric: "Les appels doivent passer par un relais TURN — latence accrue",

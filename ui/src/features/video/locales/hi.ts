@@ -120,6 +120,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP बाहर नहीं जा सका — शायद कोई फ़ायरवॉल मीडिया पोर्ट रोक रहा है",
+      stunUnresolved: "किसी भी STUN सर्वर का नाम हल नहीं हुआ — DNS सेटिंग जाँचें",
       stunRefused: "{{server}} ने त्रुटि के साथ उत्तर दिया ({{error}}) — UDP बाहर जाता है, पर कोई राउंड ट्रिप नहीं मापा गया",
       roundTrip: "{{server}} तक राउंड-ट्रिप",
       natSymmetric: "कॉल को TURN से रिले होना पड़ेगा — विलंब बढ़ता है",

@@ -121,6 +121,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP non è uscito — un firewall potrebbe bloccare le porte multimediali",
+      stunUnresolved: "Nessuno dei nomi dei server STUN è stato risolto — controlla le impostazioni DNS",
       stunRefused: "{{server}} ha risposto con un errore ({{error}}) — UDP esce, ma non è stato misurato alcun tempo di andata e ritorno",
       roundTrip: "Andata e ritorno verso {{server}}",
       natSymmetric: "Le chiamate devono passare da un relay TURN — più latenza",

@@ -120,6 +120,7 @@ export default {
     },
     details: {
       stunBlocked: "STUN/UDP 无法出站——防火墙可能阻断了媒体端口",
+      stunUnresolved: "所有 STUN 服务器的名称都无法解析——请检查 DNS 设置",
       stunRefused: "{{server}} 返回了错误（{{error}}）——UDP 可以出站，但未测得往返时间",
       roundTrip: "到 {{server}} 的往返时间",
       natSymmetric: "通话必须经 TURN 中继——会增加延迟",
