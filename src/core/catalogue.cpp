@@ -3,7 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/resolve.hpp"
+
 namespace vx {
+
+Prepared after_lookup(std::shared_ptr<PendingLookup> lookup, std::chrono::steady_clock::time_point deadline) {
+  Prepared p;
+  p.when_ready = [lookup, deadline](std::function<void()> start) {
+    lookup->when_done(deadline, std::move(start));
+  };
+  p.value = std::move(lookup);
+  return p;
+}
 
 void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) {
   if (name.size() < kMinName || name.size() > kMaxName || find(name)) {

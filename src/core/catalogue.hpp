@@ -1,6 +1,8 @@
 #pragma once
 // The command table: each tool adds its rows (name, kind, handler) and names
 // the state objects they use, from its own register_<area>_commands function.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,11 +25,30 @@ enum class CommandKind {
 // returns its JSON result or throws CommandError / ArgError.
 using CommandHandler = std::function<Json(Invocation&)>;
 
-// Optional step of a task command that runs at dispatch, before its task:
-// what it returns reaches the task as Invocation::prepared(). Used where a
-// stop must be able to catch a start whose task has not run yet. Failures
+// What a prelude hands on: `value` reaches the task as
+// Invocation::prepared(); `when_ready`, if set, is given the task's start
+// and calls it once the task can run without waiting (its name lookup is
+// over), so a task never holds a thread of its area while it waits.
+struct Prepared {
+  std::shared_ptr<void> value;
+  std::function<void(std::function<void()> start)> when_ready;
+  Prepared() = default;
+  Prepared(std::nullptr_t) {}
+  template <class T>
+  Prepared(std::shared_ptr<T> v) : value(std::move(v)) {}
+};
+
+class PendingLookup;
+
+// What a prelude returns to start its task once `lookup` is over or
+// `deadline` has passed; the task reads `lookup` through prepared().
+Prepared after_lookup(std::shared_ptr<PendingLookup> lookup, std::chrono::steady_clock::time_point deadline);
+
+// Optional step of a task command that runs at dispatch, before its task.
+// Used where a stop must be able to catch a start whose task has not run
+// yet, and to start a name lookup before the task takes a thread. Failures
 // are ignored here; the task reads its arguments again and answers them.
-using CommandPrelude = std::function<std::shared_ptr<void>(Invocation&)>;
+using CommandPrelude = std::function<Prepared(Invocation&)>;
 
 struct CommandRow {
   std::string name;

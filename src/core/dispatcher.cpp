@@ -64,20 +64,30 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
     call.responder(std::move(a));
     return true;
   }
+  Prepared prepared;
   if (row->prelude) {
     try {
       Invocation inv(app_, call);
-      call.prepared = row->prelude(inv);
+      prepared = row->prelude(inv);
     } catch (...) {
       // Nothing prepared: the task reads the same arguments and answers
       // the failure itself.
-      call.prepared = nullptr;
+      prepared = {};
     }
   }
-  Runtime::get().spawn(row->family, [app = app_, row, call = std::move(call)]() mutable {
-    Answer a = run_command(app, *row, call);
-    call.responder(std::move(a));
-  });
+  call.prepared = std::move(prepared.value);
+  auto held = std::make_shared<CommandCall>(std::move(call));
+  auto start = [app = app_, row, held] {
+    Runtime::get().spawn(row->family, [app, row, held] {
+      Answer a = run_command(app, *row, *held);
+      held->responder(std::move(a));
+    });
+  };
+  if (prepared.when_ready) {
+    prepared.when_ready(std::move(start));
+  } else {
+    start();
+  }
   return true;
 }
 

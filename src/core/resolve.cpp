@@ -5,14 +5,83 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/worker_pool.hpp"
 
 namespace vx {
+
+namespace {
+
+// A callback that runs at most once, whichever of its callers comes first.
+class Once {
+ public:
+  explicit Once(std::function<void()> fn) : fn_(std::move(fn)) {}
+  void fire() {
+    std::function<void()> fn;
+    {
+      std::lock_guard lk(mu_);
+      fn.swap(fn_);
+    }
+    if (fn) fn();
+  }
+
+ private:
+  std::mutex mu_;
+  std::function<void()> fn_;
+};
+
+// Fires callbacks at their time, on one thread of its own, for lookups
+// whose answer is later than their deadline.
+class LookupTimer {
+ public:
+  static LookupTimer& get() {
+    // Lives until the process ends, like the lookup pool.
+    static LookupTimer* timer = new LookupTimer();
+    return *timer;
+  }
+  void at(std::chrono::steady_clock::time_point when, std::shared_ptr<Once> once) {
+    std::lock_guard lk(mu_);
+    due_.emplace(when, std::move(once));
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { loop(); }).detach();
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lk(mu_);
+    for (;;) {
+      if (due_.empty()) {
+        cv_.wait(lk);
+        continue;
+      }
+      auto first = due_.begin();
+      if (std::chrono::steady_clock::now() < first->first) {
+        cv_.wait_until(lk, first->first);
+        continue;
+      }
+      auto once = std::move(first->second);
+      due_.erase(first);
+      lk.unlock();
+      once->fire();
+      lk.lock();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<Once>> due_;
+  bool started_ = false;
+};
+
+}  // namespace
 
 struct PendingLookup::Shared {
   std::mutex mu;
@@ -20,6 +89,7 @@ struct PendingLookup::Shared {
   bool done = false;
   bool abandoned = false;
   Lookup result;
+  std::shared_ptr<Once> on_done;  // when_done's callback, if any
 };
 
 namespace {
@@ -125,6 +195,23 @@ Lookup PendingLookup::wait_until(std::chrono::steady_clock::time_point deadline)
   return std::move(shared_->result);
 }
 
+void PendingLookup::when_done(std::chrono::steady_clock::time_point deadline, std::function<void()> fn) {
+  if (!shared_) {
+    fn();
+    return;
+  }
+  auto once = std::make_shared<Once>(std::move(fn));
+  {
+    std::lock_guard lk(shared_->mu);
+    if (!shared_->done) {
+      shared_->on_done = once;
+      LookupTimer::get().at(deadline, once);
+      return;
+    }
+  }
+  once->fire();
+}
+
 PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
                            const addrinfo& hints) {
   addrinfo numeric = hints;
@@ -140,10 +227,15 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
       if (p->abandoned) return;
     }
     Lookup r = lookup_now(host, service, hints);
-    std::lock_guard lk(p->mu);
-    p->result = std::move(r);
-    p->done = true;
-    p->cv.notify_all();
+    std::shared_ptr<Once> on_done;
+    {
+      std::lock_guard lk(p->mu);
+      p->result = std::move(r);
+      p->done = true;
+      on_done = std::move(p->on_done);
+      p->cv.notify_all();
+    }
+    if (on_done) on_done->fire();
   });
   return PendingLookup(std::move(p));
 }

@@ -11,6 +11,7 @@
 // wherever the system reads that file first.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,12 @@ class PendingLookup {
   ~PendingLookup();
   // The answer, or timed_out once `deadline` has passed without one.
   Lookup wait_until(std::chrono::steady_clock::time_point deadline);
+  // Calls `fn` once, when the answer is in or `deadline` has passed,
+  // whichever comes first: at once when the answer is already in, else on a
+  // lookup thread or the lookups' timer thread. `fn` must not block; the
+  // answer is then read with wait_until. Lets a task start only when its
+  // lookup is over, instead of holding a task thread while it waits.
+  void when_done(std::chrono::steady_clock::time_point deadline, std::function<void()> fn);
 
  private:
   std::shared_ptr<Shared> shared_;

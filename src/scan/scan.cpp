@@ -36,9 +36,11 @@ std::optional<SockAddr> socket_literal(const std::string& target) {
 
 }  // namespace
 
-Result<SockAddr> resolve_scan_target(const std::string& target, std::chrono::steady_clock::time_point asked) {
+Result<SockAddr> resolve_scan_target(const std::string& target, std::chrono::steady_clock::time_point asked,
+                                     PendingLookup* started) {
   if (auto lit = socket_literal(target)) return *lit;
-  auto found = lookup_tcp("scan", target, "0", Deadline(kScanLookupLimit, asked));
+  PendingLookup pending = started ? std::move(*started) : start_lookup_tcp("scan", target, "0");
+  auto found = lookup_tcp(pending, target, Deadline(kScanLookupLimit, asked));
   if (!found && found.error().code == kLookupTimedOut) return found.error();
   if (!found)
     return Error{fmt::format("Could not resolve '{}': {}", target, found.error().text), found.error().code};
@@ -58,6 +60,16 @@ Json parse_ports_spec_cmd(Invocation& inv) {
   return out;
 }
 
+// The target's lookup starts at dispatch and the scan takes a thread only
+// once it is over, so scans of names the resolver is stuck on never hold up
+// one the hosts file answers.
+Prepared port_scan_prelude(Invocation& inv) {
+  std::string target = trim(command_arg_string(inv, "target", Nul::Refused));
+  if (target.empty() || socket_literal(target)) return nullptr;
+  return after_lookup(std::make_shared<PendingLookup>(start_lookup_tcp("scan", target, "0")),
+                      inv.asked() + kScanLookupLimit);
+}
+
 Json port_scan(Invocation& inv) {
   std::string target = trim(command_arg_string(inv, "target", Nul::Refused));
   auto ports = read_ports_arg(inv, "ports");
@@ -67,7 +79,8 @@ Json port_scan(Invocation& inv) {
   if (ports.size() > kMaxScanPorts)
     throw CommandError(
         fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
-  SockAddr base = value_or_throw(resolve_scan_target(target, inv.asked()));
+  auto started = inv.prepared<PendingLookup>();
+  SockAddr base = value_or_throw(resolve_scan_target(target, inv.asked(), started.get()));
   auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
 
   std::vector<std::vector<SockAddr>> chains;
@@ -95,7 +108,7 @@ Json port_scan(Invocation& inv) {
 
 void register_scan_commands(Catalogue& c) {
   c.quick("parse_ports_spec", parse_ports_spec_cmd);
-  c.task("port_scan", port_scan);
+  c.task("port_scan", port_scan_prelude, port_scan);
 }
 
 }  // namespace vx

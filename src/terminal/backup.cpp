@@ -40,7 +40,7 @@ struct BackupJob {
 // Runs on a worker of its own so the deadline can answer while the library waits.
 void run_backup(VaultConnection conn, std::filesystem::path store, std::string command,
                 const std::shared_ptr<BackupJob>& job, const ConnectClock& clock,
-                std::chrono::steady_clock::time_point deadline) {
+                std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point asked) {
   auto finish = [&](std::optional<std::string> err, std::string out = {}) {
     std::lock_guard lk(job->mu);
     job->error = std::move(err);
@@ -49,7 +49,7 @@ void run_backup(VaultConnection conn, std::filesystem::path store, std::string c
     job->cv.notify_all();
   };
   SshConn ssh;
-  if (auto opened = ssh.open(conn, nullptr, store, kBackupDeadline); !opened)
+  if (auto opened = ssh.open(conn, nullptr, store, kBackupDeadline, asked); !opened)
     return finish(opened.error().text);
   // Whatever the cause, a backup reports the refusal alone.
   if (!ssh_authenticate(ssh.get(), conn, false)) return finish("Authentication failed");
@@ -109,12 +109,14 @@ Json run_ssh_backup(Invocation& inv) {
   std::filesystem::path store = value_or_throw(known_hosts_path(*app));
   auto job = std::make_shared<BackupJob>();
   const ConnectClock clock = inv.setting<TerminalSettings>().clock;
-  auto deadline = clock() + kBackupDeadline;
+  // Counted from the call, its wait for a thread included.
+  const auto asked = inv.asked();
+  auto deadline = clock() + kBackupDeadline - (std::chrono::steady_clock::now() - asked);
   // One deadline on one clock for both sides, so the worker never ends just
   // before the waiter.
   Runtime::get().spawn_long(
-      [conn = std::move(conn), store = std::move(store), command, job, clock, deadline]() mutable {
-        run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline);
+      [conn = std::move(conn), store = std::move(store), command, job, clock, deadline, asked]() mutable {
+        run_backup(std::move(conn), std::move(store), std::move(command), job, clock, deadline, asked);
       });
   std::unique_lock lk(job->mu);
   while (!job->done) {

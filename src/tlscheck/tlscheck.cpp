@@ -58,22 +58,37 @@ Result<SslCtx> inspection_context() {
   return ctx;
 }
 
+// The host's lookup starts at dispatch and the check takes a thread only
+// once it is over, so checks of names the resolver is stuck on never hold
+// up others.
+Prepared tls_inspect_prelude(Invocation& inv) {
+  std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
+  std::uint16_t port = command_arg_u16(inv, "port");
+  if (host.empty()) return nullptr;
+  return after_lookup(
+      std::make_shared<PendingLookup>(start_lookup_tcp("tlscheck", host, std::to_string(port))),
+      inv.asked() + kTlsInspectLimit);
+}
+
 Json tls_inspect(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
-  return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked()));
+  auto started = inv.prepared<PendingLookup>();
+  return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked(), started.get()));
 }
 
 }  // namespace
 
 Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
                                      std::chrono::milliseconds limit,
-                                     std::chrono::steady_clock::time_point asked) {
+                                     std::chrono::steady_clock::time_point asked, PendingLookup* started) {
   auto ctx = inspection_context();
   if (!ctx) return ctx.error();
   const Deadline deadline(limit, asked);
-  auto connected = connect_tcp("tlscheck", host, std::to_string(port), deadline);
+  PendingLookup pending =
+      started ? std::move(*started) : start_lookup_tcp("tlscheck", host, std::to_string(port));
+  auto connected = connect_tcp(pending, host, deadline);
   if (!connected && connected.error().code == kLookupTimedOut) return connected.error();
   if (!connected && connected.error().code == kConnectTimedOut)
     return Error{fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()),
@@ -114,6 +129,6 @@ Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port
   return certificate_summary_json(certificate_summary(cert.get(), std::time(nullptr)));
 }
 
-void register_tlscheck_commands(Catalogue& c) { c.task("tls_inspect", tls_inspect); }
+void register_tlscheck_commands(Catalogue& c) { c.task("tls_inspect", tls_inspect_prelude, tls_inspect); }
 
 }  // namespace vx

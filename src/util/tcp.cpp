@@ -15,12 +15,21 @@
 
 namespace vx {
 
-Result<AddressList> lookup_tcp(const std::string& area, const std::string& host, const std::string& port,
-                               const Deadline& deadline) {
+PendingLookup start_lookup_tcp(const std::string& area, const std::string& host, const std::string& port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  Lookup found = resolve_until(area, host, port, hints, deadline.at());
+  return start_lookup(area, host, port, hints);
+}
+
+Result<AddressList> lookup_tcp(const std::string& area, const std::string& host, const std::string& port,
+                               const Deadline& deadline) {
+  auto pending = start_lookup_tcp(area, host, port);
+  return lookup_tcp(pending, host, deadline);
+}
+
+Result<AddressList> lookup_tcp(PendingLookup& pending, const std::string& host, const Deadline& deadline) {
+  Lookup found = pending.wait_until(deadline.at());
   if (found.timed_out)
     return Error{fmt::format("Could not resolve {} within {}", host, deadline.limit_text()), kLookupTimedOut};
   if (!found.ok()) {
@@ -116,7 +125,12 @@ Result<UniqueFd> connect_addresses(const addrinfo* list, const Deadline& deadlin
 
 Result<UniqueFd> connect_tcp(const std::string& area, const std::string& host, const std::string& port,
                              const Deadline& deadline) {
-  auto found = lookup_tcp(area, host, port, deadline);
+  auto pending = start_lookup_tcp(area, host, port);
+  return connect_tcp(pending, host, deadline);
+}
+
+Result<UniqueFd> connect_tcp(PendingLookup& pending, const std::string& host, const Deadline& deadline) {
+  auto found = lookup_tcp(pending, host, deadline);
   if (!found) return found.error();
   return connect_addresses(found->get(), deadline);
 }

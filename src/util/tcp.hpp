@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include "core/resolve.hpp"
 #include "util/deadline.hpp"
 #include "util/fd.hpp"
 #include "util/result.hpp"
@@ -30,6 +31,11 @@ using AddressList = std::shared_ptr<addrinfo>;
 Result<AddressList> lookup_tcp(const std::string& area, const std::string& host, const std::string& port,
                                const Deadline& deadline);
 
+// lookup_tcp in two steps: the lookup starts now, its answer (or the same
+// texts) is read later from what start_lookup_tcp returned.
+PendingLookup start_lookup_tcp(const std::string& area, const std::string& host, const std::string& port);
+Result<AddressList> lookup_tcp(PendingLookup& pending, const std::string& host, const Deadline& deadline);
+
 // Connects to one address, waiting no later than `deadline`; the descriptor
 // is close-on-exec and left non-blocking. Fails with the os error, or with
 // code kConnectTimedOut.
@@ -48,6 +54,8 @@ Result<UniqueFd> connect_addresses(const addrinfo* list, const Deadline& deadlin
 // lookup_tcp, then connect_addresses, under one deadline.
 Result<UniqueFd> connect_tcp(const std::string& area, const std::string& host, const std::string& port,
                              const Deadline& deadline);
+// As connect_tcp, from a lookup of `host` started before.
+Result<UniqueFd> connect_tcp(PendingLookup& pending, const std::string& host, const Deadline& deadline);
 
 // An IPv4 or IPv6 address literal.
 [[nodiscard]] bool is_ip_literal(const std::string& host);

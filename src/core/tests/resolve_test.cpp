@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -103,6 +107,34 @@ TEST(Resolve, DISABLED_StuckNamesLeaveHostsFileNamesAlone) {
   auto late = resolve_until("first", "late.vx-test", "80", stream_hints(), t0 + 500ms);
   EXPECT_TRUE(late.timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+
+  // when_done: once at its deadline for a stuck name, at once for a known one.
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::chrono::steady_clock::duration> fired;
+  auto note = [&] {
+    std::lock_guard lk(mu);
+    fired.push_back(std::chrono::steady_clock::now() - t0);
+    cv.notify_all();
+  };
+  t0 = std::chrono::steady_clock::now();
+  auto waiting = start_lookup("first", "waiting.vx-test", "80", stream_hints());
+  waiting.when_done(t0 + 300ms, note);
+  start_lookup("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints())
+      .when_done(t0 + 300ms, note);
+  {
+    std::unique_lock lk(mu);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_LT(fired[0], 100ms);
+    cv.wait_for(lk, 5s, [&] { return fired.size() == 2; });
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_GE(fired[1], 300ms);
+    EXPECT_LT(fired[1], 1s);
+  }
+  EXPECT_TRUE(waiting.wait_until(std::chrono::steady_clock::now()).timed_out);
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard lk(mu);
+  EXPECT_EQ(fired.size(), 2u);
 }
 
 TEST(ResolveNet, StuckNamesLeaveHostsFileNamesAlone) {

@@ -94,9 +94,10 @@ TEST(PortScanNet, SilentResolver) {
   EXPECT_TRUE(host.wait_answer(stuck, 30s).ok);
 }
 
-// More stuck scans than the scan's threads: each ends by its own limit,
-// counted from when it was asked, not from when a thread took it up.
-TEST(PortScanNet, StuckScansEndByTheirLimitWaitForAThreadIncluded) {
+// More stuck scans than the scan's threads: a name the hosts file gives is
+// scanned at once all the same, and each stuck one ends by its own limit,
+// counted from when it was asked.
+TEST(PortScanNet, StuckScansEndByTheirLimitAndHoldUpNoOther) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::SilentResolverNs ns("vx-scan-stuck");
   ASSERT_TRUE(ns.ready());
@@ -107,16 +108,16 @@ TEST(PortScanNet, StuckScansEndByTheirLimitWaitForAThreadIncluded) {
     ids.push_back(host.send(
         "port_scan",
         Json{{"target", "stuck" + std::to_string(i) + ".vx-test"}, {"ports", {22}}, {"timeoutMs", 100}}));
-  auto known =
-      host.send("port_scan",
+  auto t1 = steady_clock::now();
+  auto a =
+      host.call("port_scan",
                 Json{{"target", testkit::SilentResolverNs::kHostsName}, {"ports", {1}}, {"timeoutMs", 100}});
+  EXPECT_LT(steady_clock::now() - t1, 2s);
+  ASSERT_TRUE(a.ok) << a.error;
   for (int i = 0; i < 50; ++i) {
-    auto a = host.wait_answer(ids[static_cast<std::size_t>(i)], 30s);
+    a = host.wait_answer(ids[static_cast<std::size_t>(i)], 30s);
     EXPECT_LT(steady_clock::now() - t0, 13s) << i;  // the limit is 10 s
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(a.error, "Could not resolve stuck" + std::to_string(i) + ".vx-test within 10 s");
   }
-  auto a = host.wait_answer(known, 30s);
-  EXPECT_LT(steady_clock::now() - t0, 13s);
-  ASSERT_TRUE(a.ok) << a.error;
 }

@@ -288,11 +288,12 @@ TEST_F(SshTest, BackupRunTimesOutOnSilentCommand) {
   ASSERT_TRUE(testkit::eventually([&] { return fs::exists(started); }));
   fs::remove(started);
   // Just before the deadline the partial output is no answer yet; past it the
-  // answer is the timeout, never that partial text.
-  clock->advance(15s - 1ms);
+  // answer is the timeout, never that partial text. The deadline counts from
+  // the call, so the real moments before the task ran come off it.
+  clock->advance(15s - 50ms);
   ASSERT_TRUE(clock->wait_read(50));
   EXPECT_EQ(got.wait_for(0s), std::future_status::timeout);
-  clock->advance(1ms);
+  clock->advance(50ms);
   ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(got.get().error, "Connection timed out after 15s");
 }

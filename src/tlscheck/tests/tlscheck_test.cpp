@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -297,6 +298,22 @@ TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
   ASSERT_FALSE(late) << "the inspection succeeded";
   EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 2 s");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms);
+
+  // More stuck inspections than the area has threads hold up no inspection
+  // of a name the hosts file gives.
+  testkit::Harness h(register_tlscheck_commands);
+  auto stuck = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 50; ++i)
+    h.call_async("tls_inspect",
+                 dump_json(Json{{"host", "stuck" + std::to_string(i) + ".vx-test"}, {"port", 443}}),
+                 [stuck](Answer) { ++*stuck; });
+  t0 = std::chrono::steady_clock::now();
+  Answer known =
+      h.call_json("tls_inspect", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"port", 1}});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(known.error, "Could not connect to known.vx-test:1: Connection refused (os error 111)");
+  EXPECT_EQ(*stuck, 0);
+  EXPECT_TRUE(testkit::eventually([&] { return *stuck == 50; }, 20s));
 }
 
 TEST(TlsSilentResolver, InspectionEndsAtItsLimit) {
