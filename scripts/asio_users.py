@@ -14,13 +14,17 @@ def main():
     users, target = set(), None
     with open(build_ninja) as f:
         for line in f:
-            m = re.match(r"build [^:]+: (?:C|CXX)_COMPILER__(\S+?)_[A-Za-z]*\s", line)
+            # CMake 3.28 and later name the rule <target>_unscanned_<config>.
+            m = re.match(r"build [^:]+: (?:C|CXX)_COMPILER__(\S+?)(?:_unscanned)?_[A-Za-z]*\s", line)
             if m:
                 target = m.group(1)
             elif not line.startswith(" "):
                 target = None
             elif target and line.lstrip().startswith("DEFINES =") and "-DASIO_STANDALONE" in line:
                 users.add(target)
+    if not users & allowed:
+        print(f"none of {' '.join(sorted(allowed))} compiles with Asio: {build_ninja} not understood")
+        return 1
     stray = sorted(users - allowed)
     for t in stray:
         print(f"{t} compiles with Asio")
