@@ -1,6 +1,7 @@
 #include "assets/asset_table.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <brotli/decode.h>
 

@@ -43,7 +43,9 @@ describe("Subnet tab", () => {
     await page();
     const input = screen.getByLabelText("IP address or CIDR");
     replaceText(input, "10.0.0.1/33");
-    expect(input).toHaveValue("10.0.0.1/33");
+    // A tab that has just loaded subscribes to the kept values in its first
+    // effects: a change that comes before them shows once they have run.
+    await waitFor(() => expect(input).toHaveValue("10.0.0.1/33"));
     expect(screen.getByTestId("subnet-prefix")).toHaveTextContent("/32 · 255.255.255.255");
     expect(screen.getByText("/32 host route")).toBeInTheDocument();
     replaceText(input, "192.168.001.1");
