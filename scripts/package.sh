@@ -6,8 +6,10 @@
 # the changelog come from VERSION and the git history and date the package
 # (SOURCE_DATE_EPOCH), so one commit gives one .deb. It builds without a
 # compiler cache: an object the cache brings from another build carries
-# that build's debug paths, and so other build ids. PACKAGE_DIR sets the
-# build folder (default build-package).
+# that build's debug paths, and so other build ids. Nor does it take
+# precompiled headers: gcc lays them out as memory falls, and the debug
+# information of what includes them varies from one build to the next.
+# PACKAGE_DIR sets the build folder (default build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -24,7 +26,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CFLAGS CXXFLAGS LDFLAGS
 dir="${PACKAGE_DIR:-build-package}"
 rm -f "$dir/CMakeCache.txt" "$dir"/vextorin_*.deb "$dir"/vextorin-dbgsym_*.deb
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_PCH=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target vextorin vextorin-capture vx_package_docs
 SOURCE_DATE_EPOCH="$(cat "$dir/packaging/source-date-epoch")"
 export SOURCE_DATE_EPOCH
