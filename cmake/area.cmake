@@ -12,11 +12,12 @@ function(vx_area name)
   endif()
 endfunction()
 
-# Test bodies are large and macro-made; optimised builds compile them at -Og,
-# about half the time of -O2 for the biggest. The code under test keeps the
-# build's level: it lives in the areas' libraries.
+# Test bodies are large and macro-made; optimised builds compile them
+# unoptimised, the quickest (fortified library calls need optimisation, so
+# the test bodies go without). The code under test keeps the build's level
+# and hardening: it lives in the areas' libraries.
 function(vx_test_compile_options target)
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>")
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0;-U_FORTIFY_SOURCE>")
 endfunction()
 
 # vx_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
