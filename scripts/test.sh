@@ -16,20 +16,18 @@ if [ -f ui/package.json ]; then
 fi
 
 passed=0; failed=0; status=0
-run_suite() {  # name, build dir, cmake args..., then -- ctest args
-  local name="$1" dir="$2"; shift 2
-  local cm=() ct=()
-  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cm+=("$1"); shift; done
-  [ "${1:-}" = "--" ] && shift
-  ct=("$@")
-  echo "=== $name: configure and build"
-  if ! cmake -S "$ROOT" -B "$dir" -G Ninja ${launcher[@]+"${launcher[@]}"} "${cm[@]}" >"$dir.configure.log" 2>&1; then
-    cat "$dir.configure.log"; failed=$((failed+1)); status=1; return
+configure_and_build() {  # build dir, cmake args...: 0 when built
+  local dir="$1"; shift
+  if ! cmake -S "$ROOT" -B "$dir" -G Ninja ${launcher[@]+"${launcher[@]}"} "$@" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"; return 1
   fi
-  if ! cmake --build "$dir" -j "$JOBS"; then failed=$((failed+1)); status=1; return; fi
+  cmake --build "$dir" -j "$JOBS"
+}
+run_tests() {  # name, build dir, ctest args...
+  local name="$1" dir="$2"; shift 2
   echo "=== $name: tests"
   local log="$dir.ctest.log"
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "${ct[@]}") 2>&1 | tee "$log"
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") 2>&1 | tee "$log"
   local line total nfail
   line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
   if [ -z "$line" ]; then
@@ -53,22 +51,55 @@ fi
 # Test builds read the test hosts' endpoints and keys from the environment;
 # the start and package commands build without that. A compiler warning
 # fails either build.
-run_suite "main" build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON
+echo "=== main: configure and build"
+main_built=0
+if configure_and_build build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON; then
+  main_built=1
+else
+  failed=$((failed+1)); status=1
+fi
 echo "=== hardening: flags of the built programs"
 if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
-run_suite "sanitizers" build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF -- -L unit
-# Every source (test bodies aside) and every fuzz target compiled on its own
-# with clang, as the fuzz build configures it, without batching or
+
+# The other compiles run beside the main tests, which mostly wait on
+# peers and timers, at the lowest priority so the tests keep their pace:
+# the unit tests' build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then every source (test bodies aside) and every fuzz target compiled on its
+# own with clang, as the fuzz build configures it, without batching or
 # precompiled headers: a missing include fails, and so does code clang
-# refuses. Syntax only; the main build above has compiled every fuzz target
-# and replayed its seeds.
-echo "=== sources alone: each compiled by itself with clang"
-if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
-     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >build-ci/alone.configure.log 2>&1 &&
-   python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS"; then
+# refuses. Syntax only; the main build has compiled every fuzz target and
+# replays its seeds.
+rm -f build-ci/asan.built build-ci/alone.ok
+(
+  renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+  if configure_and_build build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON \
+       -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF; then
+    touch build-ci/asan.built
+  fi
+  if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
+       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >build-ci/alone.configure.log 2>&1 &&
+     python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS" >build-ci/alone.log 2>&1; then
+    touch build-ci/alone.ok
+  fi
+) >build-ci/beside.log 2>&1 </dev/null &
+beside=$!
+[ $main_built -eq 0 ] || run_tests "main" build-ci/main
+wait $beside
+
+echo "=== sanitizers: configure and build (beside the main tests)"
+if [ -f build-ci/asan.built ]; then
+  run_tests "sanitizers" build-ci/asan -L unit
+else
+  grep -vE '^\[[0-9]+/[0-9]+\] ' build-ci/beside.log | tail -n 80
+  failed=$((failed+1)); status=1
+fi
+echo "=== sources alone: each compiled by itself with clang (beside the main tests)"
+if [ -f build-ci/alone.ok ]; then
+  tail -n 1 build-ci/alone.log
   passed=$((passed+1))
 else
+  cat build-ci/alone.configure.log build-ci/alone.log 2>/dev/null | tail -n 200
   failed=$((failed+1)); status=1
 fi
 
