@@ -105,36 +105,40 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::post(std::function<void()> job) {
   auto& s = *state_;
-  std::lock_guard lk(s.mu);
+  std::unique_lock lk(s.mu);
   s.queue.push_back({std::move(job), nullptr});
-  start_worker_locked();
+  if (start_worker_locked()) {
+    lk.unlock();
+    s.work.notify_one();
+  }
 }
 
 void WorkerPool::post(const std::string& family, std::function<void()> job) {
   auto& s = *state_;
-  std::lock_guard lk(s.mu);
-  if (s.family_cap == 0) {
-    s.queue.push_back({std::move(job), nullptr});
-    return start_worker_locked();
+  std::unique_lock lk(s.mu);
+  State::Family* f = nullptr;
+  if (s.family_cap != 0) {
+    f = &s.families[family];
+    if (f->admitted >= s.family_cap) {
+      f->held.push_back(std::move(job));
+      ++s.held;
+      return;
+    }
+    ++f->admitted;
   }
-  State::Family& f = s.families[family];
-  if (f.admitted >= s.family_cap) {
-    f.held.push_back(std::move(job));
-    ++s.held;
-    return;
+  s.queue.push_back({std::move(job), f});
+  if (start_worker_locked()) {
+    lk.unlock();
+    s.work.notify_one();
   }
-  ++f.admitted;
-  s.queue.push_back({std::move(job), &f});
-  start_worker_locked();
 }
 
-void WorkerPool::start_worker_locked() {
+bool WorkerPool::start_worker_locked() {
   auto& s = *state_;
   // Every queued job needs a waiting worker of its own; otherwise start one.
-  if (s.queue.size() <= s.waiting) {
-    s.work.notify_one();
-    return;
-  }
+  // The waiting one is woken after the lock is let go, so it does not wake
+  // only to wait for the lock.
+  if (s.queue.size() <= s.waiting) return true;
   if (s.threads < s.max) {
     try {
       std::thread(work_loop, state_).detach();
@@ -143,6 +147,7 @@ void WorkerPool::start_worker_locked() {
       // No thread to be had now: the job waits for a busy worker.
     }
   }
+  return false;
 }
 
 std::size_t WorkerPool::threads() const {

@@ -32,7 +32,9 @@ class WorkerPool {
  private:
   struct State;
   static void work_loop(std::shared_ptr<State> s);
-  void start_worker_locked();
+  // Starts a worker when the queue needs one; true when a waiting one is to
+  // be woken instead (once the lock is let go).
+  bool start_worker_locked();
   std::shared_ptr<State> state_;
 };
 

@@ -132,3 +132,16 @@ TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
   EXPECT_EQ(gate.inside, 6);
   EXPECT_EQ(pool.pending(), 0u);
 }
+
+// Jobs sent one after another, each when the last has run, with and
+// without a pause between: every one finds a worker (none waits for a wake-up
+// that was lost).
+TEST(WorkerPool, JobsInARowAllRun) {
+  WorkerPool pool(1, 4, 1s);
+  for (int i = 0; i < 1000; ++i) {
+    std::promise<void> done;
+    pool.post([&] { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(60s), std::future_status::ready) << i;
+    if (i % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
+  }
+}
