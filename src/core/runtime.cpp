@@ -9,10 +9,15 @@ namespace vx {
 
 using namespace std::chrono_literals;
 
+// Calls in a row (a page's bulk look-ups) find the worker that finished the
+// last one still awake for this long: no wake-up between them. Longer than
+// the turn-around of a caller that sends the next call on an answer.
+constexpr auto kTaskSpin = 200us;
+
 struct Runtime::Impl {
   // Enough warm workers that a burst of calls starts no thread.
   WorkerPool tasks{std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16), kMaxTaskThreads, 10s,
-                   kMaxFamilyThreads};
+                   kMaxFamilyThreads, kTaskSpin};
   WorkerPool lasting{0, kMaxLongThreads, 30s};
   WorkerPool resident{0, kMaxResidentThreads, 30s};
 };

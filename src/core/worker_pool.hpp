@@ -14,7 +14,10 @@ namespace vx {
 
 class WorkerPool {
  public:
-  WorkerPool(std::size_t warm, std::size_t max, std::chrono::milliseconds linger, std::size_t family_cap = 0);
+  // With `spin`, a worker that finished a job stays awake that long for the
+  // next one (one such worker at a time), giving way to other ready work.
+  WorkerPool(std::size_t warm, std::size_t max, std::chrono::milliseconds linger, std::size_t family_cap = 0,
+             std::chrono::microseconds spin = std::chrono::microseconds{0});
   // Workers finish the queued jobs, then leave; does not wait for them.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -32,7 +35,9 @@ class WorkerPool {
  private:
   struct State;
   static void work_loop(std::shared_ptr<State> s);
-  void start_worker_locked();
+  // Starts a worker when the queue needs one; true when a waiting one is to
+  // be woken instead (once the lock is let go).
+  bool start_worker_locked();
   std::shared_ptr<State> state_;
 };
 

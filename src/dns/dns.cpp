@@ -61,8 +61,37 @@ struct Config {
   std::vector<std::string> search;  // fully qualified, with the final "."
 };
 
+// The hosts file's records by lower-case owner name.
+struct Hosts {
+  RrList list;
+  std::unordered_multimap<std::string, ldns_rr*> by_name;  // into list
+
+  // Its records of `type` for `name`, for A and AAAA questions.
+  RrList answer(const std::string& name, ldns_rr_type type) const {
+    if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
+    std::string want = to_lower_ascii(name);
+    if (want.empty() || want.back() != '.') want += '.';
+    auto [from, to] = by_name.equal_range(want);
+    RrList out;
+    for (auto it = from; it != to; ++it) {
+      if (ldns_rr_get_type(it->second) != type) continue;
+      if (!out) out.reset(ldns_rr_list_new());
+      ldns_rr_list_push_rr(out.get(), ldns_rr_clone(it->second));
+    }
+    return out;
+  }
+};
+
+// One version of both files, as one call uses them.
+struct SystemFiles {
+  std::shared_ptr<const Config> config;  // null when config_error says why
+  std::string config_error;
+  std::shared_ptr<const Hosts> hosts;
+};
+
 struct Choice {
   std::shared_ptr<const Config> config;
+  std::shared_ptr<const SystemFiles> files;  // the system configuration's only
   std::string label;
   bool system = false;
 };
@@ -88,48 +117,32 @@ FileStamp stamp_of(const char* path) {
 // again only when either file changes.
 class SystemDns {
  public:
-  // The configuration, or the error met reading it.
-  Result<std::shared_ptr<const Config>> config() {
+  // The files as they are now, read again where they changed.
+  std::shared_ptr<const SystemFiles> current() {
     std::lock_guard lk(mu_);
-    refresh();
-    if (!config_error_.empty()) return Error{config_error_};
-    return config_;
-  }
-
-  // Answers from the hosts file for A and AAAA questions.
-  RrList hosts_answer(const std::string& name, ldns_rr_type type) {
-    if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
-    std::string want = to_lower_ascii(name);
-    if (want.empty() || want.back() != '.') want += '.';
-    std::lock_guard lk(mu_);
-    refresh();
-    auto [from, to] = hosts_.equal_range(want);
-    RrList out;
-    for (auto it = from; it != to; ++it) {
-      if (ldns_rr_get_type(it->second) != type) continue;
-      if (!out) out.reset(ldns_rr_list_new());
-      ldns_rr_list_push_rr(out.get(), ldns_rr_clone(it->second));
+    FileStamp conf = stamp_of(LDNS_RESOLV_CONF), hosts = stamp_of(LDNS_RESOLV_HOSTS);
+    if (!files_ || conf != conf_stamp_ || hosts != hosts_stamp_) {
+      auto next = std::make_shared<SystemFiles>();
+      if (files_ && conf == conf_stamp_) {
+        next->config = files_->config;
+        next->config_error = files_->config_error;
+      } else {
+        load_config(*next);
+      }
+      next->hosts = files_ && hosts == hosts_stamp_ ? files_->hosts : load_hosts();
+      files_ = std::move(next);
+      conf_stamp_ = conf;
+      hosts_stamp_ = hosts;
     }
-    return out;
+    return files_;
   }
 
  private:
-  void refresh() {
-    FileStamp conf = stamp_of(LDNS_RESOLV_CONF);
-    if (!loaded_ || conf != conf_stamp_) load_config(conf);
-    FileStamp hosts = stamp_of(LDNS_RESOLV_HOSTS);
-    if (!loaded_ || hosts != hosts_stamp_) load_hosts(hosts);
-    loaded_ = true;
-  }
-
-  void load_config(const FileStamp& st) {
-    conf_stamp_ = st;
-    config_.reset();
-    config_error_.clear();
+  static void load_config(SystemFiles& out) {
     ldns_resolver* raw = nullptr;
     ldns_status s = ldns_resolver_new_frm_file(&raw, nullptr);
     if (s != LDNS_STATUS_OK) {
-      config_error_ = "Could not read the system DNS configuration: " + ldns_text(s);
+      out.config_error = "Could not read the system DNS configuration: " + ldns_text(s);
       return;
     }
     Resolver r(raw);
@@ -140,7 +153,7 @@ class SystemDns {
       if (name_server_from_rdf(ns[i], 53, server)) c->servers.push_back(std::move(server));
     }
     if (c->servers.empty()) {
-      config_error_ = "No name servers in the system DNS configuration";
+      out.config_error = "No name servers in the system DNS configuration";
       return;
     }
     ldns_rdf** list = ldns_resolver_searchlist(r.get());
@@ -149,29 +162,25 @@ class SystemDns {
       if (d) c->search.emplace_back(d);
       LDNS_FREE(d);
     }
-    config_ = std::move(c);
+    out.config = std::move(c);
   }
 
-  void load_hosts(const FileStamp& st) {
-    hosts_stamp_ = st;
-    hosts_.clear();
-    hosts_list_.reset(ldns_get_rr_list_hosts_frm_file(nullptr));
-    if (!hosts_list_) return;
-    for (std::size_t i = 0; i < ldns_rr_list_rr_count(hosts_list_.get()); ++i) {
-      ldns_rr* rr = ldns_rr_list_rr(hosts_list_.get(), i);
+  static std::shared_ptr<const Hosts> load_hosts() {
+    auto h = std::make_shared<Hosts>();
+    h->list.reset(ldns_get_rr_list_hosts_frm_file(nullptr));
+    if (!h->list) return h;
+    for (std::size_t i = 0; i < ldns_rr_list_rr_count(h->list.get()); ++i) {
+      ldns_rr* rr = ldns_rr_list_rr(h->list.get(), i);
       char* owner = ldns_rdf2str(ldns_rr_owner(rr));
-      if (owner) hosts_.emplace(to_lower_ascii(owner), rr);
+      if (owner) h->by_name.emplace(to_lower_ascii(owner), rr);
       LDNS_FREE(owner);
     }
+    return h;
   }
 
   std::mutex mu_;
-  bool loaded_ = false;
   FileStamp conf_stamp_, hosts_stamp_;
-  std::shared_ptr<const Config> config_;
-  std::string config_error_;
-  RrList hosts_list_;
-  std::unordered_multimap<std::string, ldns_rr*> hosts_;  // into hosts_list_
+  std::shared_ptr<const SystemFiles> files_;
 };
 
 SystemDns& system_dns() {
@@ -214,30 +223,22 @@ Result<RrList> ask(const Config& c, const std::string& name, ldns_rr_type type, 
   return records;
 }
 
-Result<RrList> lookup(const Choice& c, const std::string& name, ldns_rr_type type,
-                      const std::string& type_text, bool& over_tcp, bool& from_hosts) {
-  if (!c.system) return ask(*c.config, name, type, type_text, over_tcp);
-  if (auto local = system_dns().hosts_answer(name, type)) {
-    from_hosts = true;
-    return local;
-  }
-  auto first = ask(*c.config, name, type, type_text, over_tcp);
-  // Search domains for a single-label name, as the system resolver does; when
-  // none answers, the error of the name as given stands.
-  if (first || name.find('.') != std::string::npos) return first;
-  for (const auto& domain : c.config->search)
-    if (auto found = ask(*c.config, name + "." + domain, type, type_text, over_tcp)) return found;
-  return first;
-}
+// What one call asks, read from its arguments.
+struct Question {
+  Choice choice;
+  std::string name, type_text;
+  ldns_rr_type type{};
+};
 
-Json dns_lookup(Invocation& inv) {
+// The call's question; throws the call's error.
+Question read_question(Invocation& inv) {
   std::string host_arg = command_arg_string(inv, "host", Nul::Refused);
   std::string record = command_arg_string(inv, "record");
   auto server = command_arg_optional_string(inv, "server", Nul::Refused);
   std::string host = trim(host_arg);
   if (host.empty()) throw CommandError("Enter a hostname or IP to look up");
 
-  Choice choice;
+  Question q;
   if (server && !trim(*server).empty()) {
     int family = 0;
     unsigned char bytes[16];
@@ -245,37 +246,58 @@ Json dns_lookup(Invocation& inv) {
     auto c = std::make_shared<Config>();
     c->servers.push_back(name_server_from_bytes(family, bytes, 53));
     std::string label = c->servers.front().text + ":53";
-    choice = Choice{std::move(c), std::move(label), false};
+    q.choice = Choice{std::move(c), nullptr, std::move(label), false};
   } else {
-    choice = Choice{value_or_throw(system_dns().config()), "system", true};
+    auto files = system_dns().current();
+    if (!files->config) throw CommandError(files->config_error);
+    q.choice = Choice{files->config, files, "system", true};
   }
 
-  std::string name, type_text;
   if (record.size() == 7 && to_lower_ascii(record) == "reverse") {
-    name = reverse_lookup_name(host);
-    if (name.empty()) throw CommandError("REVERSE lookup needs a valid IP address");
-    type_text = "PTR";
+    q.name = reverse_lookup_name(host);
+    if (q.name.empty()) throw CommandError("REVERSE lookup needs a valid IP address");
+    q.type_text = "PTR";
   } else {
-    type_text = record;
-    for (auto& ch : type_text)
+    q.type_text = record;
+    for (auto& ch : q.type_text)
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     bool known = false;
-    for (const char* t : kTypes) known = known || type_text == t;
-    if (!known) throw CommandError("Unsupported record type: " + type_text);
-    name = host;
+    for (const char* t : kTypes) known = known || q.type_text == t;
+    if (!known) throw CommandError("Unsupported record type: " + q.type_text);
+    q.name = host;
   }
-  ldns_rr_type type = ldns_get_rr_type_by_name(type_text.c_str());
+  q.type = ldns_get_rr_type_by_name(q.type_text.c_str());
+  return q;
+}
 
+Result<RrList> lookup(const Question& q, bool& over_tcp, bool& from_hosts) {
+  const Choice& c = q.choice;
+  if (!c.system) return ask(*c.config, q.name, q.type, q.type_text, over_tcp);
+  if (auto local = c.files->hosts->answer(q.name, q.type)) {
+    from_hosts = true;
+    return local;
+  }
+  auto found = ask(*c.config, q.name, q.type, q.type_text, over_tcp);
+  // Search domains for a single-label name, as the system resolver does; when
+  // none answers, the error of the name as given stands.
+  if (found || q.name.find('.') != std::string::npos) return found;
+  for (const auto& domain : c.config->search)
+    if (auto other = ask(*c.config, q.name + "." + domain, q.type, q.type_text, over_tcp)) return other;
+  return found;
+}
+
+Json dns_lookup(Invocation& inv) {
+  Question q = read_question(inv);
   auto start = std::chrono::steady_clock::now();
   bool over_tcp = false, from_hosts = false;
-  RrList answer = value_or_throw(lookup(choice, name, type, type_text, over_tcp, from_hosts));
+  RrList answer = value_or_throw(lookup(q, over_tcp, from_hosts));
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   Json out = Json::object();
   out["records"] = dns_answer_records(answer.get(), from_hosts);
   out["queryMs"] = ms;
   // A chosen server's label says which transport brought the answer.
-  out["resolver"] = choice.system ? choice.label : choice.label + (over_tcp ? " (TCP)" : " (UDP)");
+  out["resolver"] = q.choice.system ? q.choice.label : q.choice.label + (over_tcp ? " (TCP)" : " (UDP)");
   return out;
 }
 

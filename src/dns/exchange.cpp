@@ -30,13 +30,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxMessage = 65535;
 
 std::uint16_t random_id() {
-  std::uint16_t id = 0;
-  if (::getrandom(&id, sizeof id, 0) != sizeof id) {
-    // Without the kernel's generator the id is still unpredictable enough
-    // to tell our reply from a stale one.
-    id = static_cast<std::uint16_t>(Clock::now().time_since_epoch().count());
+  // Ids from the kernel's generator, fetched a batch at a time: one system
+  // call for many questions.
+  thread_local std::uint16_t batch[64];
+  thread_local std::size_t left = 0;
+  if (left == 0) {
+    ssize_t got = ::getrandom(batch, sizeof batch, 0);
+    if (got < static_cast<ssize_t>(sizeof batch[0])) {
+      // Without the kernel's generator the id is still unpredictable enough
+      // to tell our reply from a stale one.
+      return static_cast<std::uint16_t>(Clock::now().time_since_epoch().count());
+    }
+    left = static_cast<std::size_t>(got) / sizeof batch[0];
   }
-  return id;
+  return batch[--left];
 }
 
 struct Outcome {
@@ -46,11 +53,14 @@ struct Outcome {
 };
 
 std::vector<std::uint8_t> query_wire(const ldns_pkt* query) {
-  std::uint8_t* wire = nullptr;
-  std::size_t size = 0;
-  if (ldns_pkt2wire(&wire, query, &size) != LDNS_STATUS_OK || !wire) return {};
-  std::vector<std::uint8_t> out(wire, wire + size);
-  LDNS_FREE(wire);
+  // A buffer the size of a question (it grows when needed): ldns_pkt2wire
+  // would take one of the largest message size for every question.
+  ldns_buffer* buf = ldns_buffer_new(512);
+  if (!buf) return {};
+  std::vector<std::uint8_t> out;
+  if (ldns_pkt2buffer_wire(buf, query) == LDNS_STATUS_OK)
+    out.assign(ldns_buffer_begin(buf), ldns_buffer_begin(buf) + ldns_buffer_position(buf));
+  ldns_buffer_free(buf);
   return out;
 }
 
@@ -66,7 +76,8 @@ Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, c
   if (wire.empty()) return Outcome{nullptr, EINVAL, 0};
   if (::send(fd.get(), wire.data(), wire.size(), 0) < 0) return Outcome{nullptr, errno, 0};
   auto deadline = Clock::now() + timeout;
-  std::vector<std::uint8_t> buf(kMaxMessage);
+  // One per thread, kept: a reply may be of any size up to the largest.
+  thread_local std::vector<std::uint8_t> buf(kMaxMessage);
   // The deadline is checked on every pass: under a steady stream of junk
   // the socket is always ready and the poll alone would never time out.
   while (Clock::now() < deadline) {

@@ -132,3 +132,28 @@ TEST(WorkerPool, FamilyCapLeavesWorkersForOtherFamilies) {
   EXPECT_EQ(gate.inside, 6);
   EXPECT_EQ(pool.pending(), 0u);
 }
+
+// A worker that finished stays awake a moment for the next job. Jobs sent
+// one after another, with gaps inside and past that moment, all run; so
+// does a second job that comes while the awake worker takes the first.
+TEST(WorkerPool, JobsInARowAroundTheSpinAllRun) {
+  WorkerPool pool(1, 4, 1s, 0, 200us);
+  for (int i = 0; i < 1000; ++i) {
+    std::promise<void> done;
+    pool.post([&] { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(60s), std::future_status::ready) << i;
+    if (i % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
+  }
+  for (int i = 0; i < 50; ++i) {
+    std::promise<void> first;
+    pool.post([&] { first.set_value(); });
+    first.get_future().wait();
+    Gate gate;
+    std::promise<void> second;
+    pool.post(gate.job());
+    pool.post([&] { second.set_value(); });
+    ASSERT_EQ(second.get_future().wait_for(60s), std::future_status::ready) << i;
+    gate.open();
+    pool.wait_idle();
+  }
+}
