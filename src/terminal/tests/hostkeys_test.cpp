@@ -141,7 +141,7 @@ TEST(StoreLocation, UnknownDataFolderFailsInsteadOfUsingTheWorkingFolder) {
   std::string dir = testkit::make_temp_dir("vx-hk-cwd");
   fs::path before = fs::current_path();
   fs::current_path(dir);
-  { std::ofstream(fs::path(dir) / "known_hosts.json") << R"({"r1:22": "SHA256:aaa"})"; }
+  std::ofstream(fs::path(dir) / "known_hosts.json") << R"({"r1:22": "SHA256:aaa"})";
   testkit::Harness h(register_terminal_commands);
   h.set(DataFolder{});
   EXPECT_FALSE(known_hosts_path(*h.app));
