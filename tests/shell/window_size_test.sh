@@ -17,7 +17,8 @@ export XDG_RUNTIME_DIR="$WORK/rt" HOME="$WORK" XDG_DATA_HOME="$WORK/data" NO_AT_
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 "$BIN" & pid=$!
 line=""
-for _ in $(seq 300); do
+# A loaded machine can take long to bring up the web view's processes.
+for _ in $(seq 900); do
   line="$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Vextorin": (' || true)"
   [ -n "$line" ] && break; sleep 0.1
 done
@@ -26,10 +27,10 @@ line="$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Vextorin": (' || true)"
 kill $pid; wait $pid 2>/dev/null
 echo "window: ${line:-none}"
 INNER
-timeout 120 unshare -n xvfb-run -a -s "-screen 0 1024x600x24 -nolisten tcp" \
+timeout 130 unshare -n xvfb-run -a -s "-screen 0 1024x600x24 -nolisten tcp" \
   dbus-run-session -- bash "$WORK/inner.sh" "$BIN" "$WORK" >"$WORK/log" 2>&1 || true
 line="$(grep '^window: ' "$WORK/log" || true)"
-size="$(grep -oE '[0-9]+x[0-9]+\+' <<<"$line" | head -1 | tr -d +)"
+size="$(grep -oE '[0-9]+x[0-9]+\+' <<<"$line" | head -1 | tr -d + || true)"
 [ -n "$size" ] || { cat "$WORK/log"; echo "FAIL: no window"; exit 1; }
 w="${size%x*}"; h="${size#*x}"
 [ "$w" -le 1024 ] && [ "$h" -le 600 ] || { echo "FAIL: a ${w}x${h} window on a 1024x600 screen"; exit 1; }
