@@ -91,9 +91,8 @@ struct SystemFiles {
 
 struct Choice {
   std::shared_ptr<const Config> config;
-  std::shared_ptr<const SystemFiles> files;  // the system configuration's only
+  std::shared_ptr<const SystemFiles> files;  // set for the system configuration only
   std::string label;
-  bool system = false;
 };
 
 // What identifies one version of a file; a missing file is a version too.
@@ -246,11 +245,11 @@ Question read_question(Invocation& inv) {
     auto c = std::make_shared<Config>();
     c->servers.push_back(name_server_from_bytes(family, bytes, 53));
     std::string label = c->servers.front().text + ":53";
-    q.choice = Choice{std::move(c), nullptr, std::move(label), false};
+    q.choice = Choice{std::move(c), nullptr, std::move(label)};
   } else {
     auto files = system_dns().current();
     if (!files->config) throw CommandError(files->config_error);
-    q.choice = Choice{files->config, files, "system", true};
+    q.choice = Choice{files->config, files, "system"};
   }
 
   if (record.size() == 7 && to_lower_ascii(record) == "reverse") {
@@ -272,7 +271,7 @@ Question read_question(Invocation& inv) {
 
 Result<RrList> lookup(const Question& q, bool& over_tcp, bool& from_hosts) {
   const Choice& c = q.choice;
-  if (!c.system) return ask(*c.config, q.name, q.type, q.type_text, over_tcp);
+  if (!c.files) return ask(*c.config, q.name, q.type, q.type_text, over_tcp);
   if (auto local = c.files->hosts->answer(q.name, q.type)) {
     from_hosts = true;
     return local;
@@ -297,7 +296,7 @@ Json dns_lookup(Invocation& inv) {
   out["records"] = dns_answer_records(answer.get(), from_hosts);
   out["queryMs"] = ms;
   // A chosen server's label says which transport brought the answer.
-  out["resolver"] = q.choice.system ? q.choice.label : q.choice.label + (over_tcp ? " (TCP)" : " (UDP)");
+  out["resolver"] = q.choice.files ? q.choice.label : q.choice.label + (over_tcp ? " (TCP)" : " (UDP)");
   return out;
 }
 
