@@ -39,8 +39,9 @@ APP_PKGS=(
 )
 # libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
 # Debian 13), so the fuzzing runtime always matches the installed compiler.
+# mold links the test builds' many programs in a fraction of ld's time.
 TEST_PKGS=(
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev mold
   clang clang-format libclang-rt-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils

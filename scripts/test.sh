@@ -8,8 +8,11 @@ ROOT="$PWD"
 bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
 JOBS="$(nproc)"
 # Where ccache is installed, rebuilds reuse earlier compiles.
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+toolchain=()
+command -v ccache >/dev/null && toolchain=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# The test builds link about a hundred programs each: mold does it in a
+# fraction of ld's time. The start and package commands keep the default.
+command -v mold >/dev/null && toolchain+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold)
 
 if [ -f ui/package.json ]; then
   bash scripts/ui.sh || { echo "UI build failed"; echo "0 passed, 1 failed"; exit 1; }
@@ -18,7 +21,7 @@ fi
 passed=0; failed=0; status=0
 configure_and_build() {  # build dir, cmake args...: 0 when built
   local dir="$1"; shift
-  if ! cmake -S "$ROOT" -B "$dir" -G Ninja ${launcher[@]+"${launcher[@]}"} "$@" >"$dir.configure.log" 2>&1; then
+  if ! cmake -S "$ROOT" -B "$dir" -G Ninja ${toolchain[@]+"${toolchain[@]}"} "$@" >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; return 1
   fi
   cmake --build "$dir" -j "$JOBS"
@@ -48,27 +51,15 @@ else
   head -n 60 build-ci/format.log; echo "Not formatted: run scripts/format.sh"
   failed=$((failed+1)); status=1
 fi
-# Test builds read the test hosts' endpoints and keys from the environment;
-# the start and package commands build without that. A compiler warning
-# fails either build.
-echo "=== main: configure and build"
-main_built=0
-if configure_and_build build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON; then
-  main_built=1
-else
-  failed=$((failed+1)); status=1
-fi
-echo "=== hardening: flags of the built programs"
-if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
-
-# The other compiles run beside the main tests, which mostly wait on
-# peers and timers, at the lowest priority so the tests keep their pace:
-# the unit tests' build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then every source (test bodies aside) and every fuzz target compiled on its
-# own with clang, as the fuzz build configures it, without batching or
-# precompiled headers: a missing include fails, and so does code clang
-# refuses. Syntax only; the main build has compiled every fuzz target and
-# replays its seeds.
+# The other compiles run beside the main build and then beside the main
+# tests, the UI's tests and the browser tests, which mostly wait on peers,
+# timers and the browser; at the lowest priority, so they take only what the
+# rest leaves idle. First the unit tests' build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every source (test bodies aside) and every
+# fuzz target compiled on its own with clang, as the fuzz build configures
+# it, without batching or precompiled headers: a missing include fails, and
+# so does code clang refuses. Syntax only; the main build has compiled every
+# fuzz target and replays its seeds.
 rm -f build-ci/asan.built build-ci/alone.ok
 (
   renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
@@ -84,24 +75,21 @@ rm -f build-ci/asan.built build-ci/alone.ok
   fi
 ) >build-ci/beside.log 2>&1 </dev/null &
 beside=$!
-[ $main_built -eq 0 ] || run_tests "main" build-ci/main
-wait $beside
 
-echo "=== sanitizers: configure and build (beside the main tests)"
-if [ -f build-ci/asan.built ]; then
-  run_tests "sanitizers" build-ci/asan -L unit
+# Test builds read the test hosts' endpoints and keys from the environment;
+# the start and package commands build without that. A compiler warning
+# fails either build.
+echo "=== main: configure and build"
+main_built=0
+if configure_and_build build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON; then
+  main_built=1
 else
-  grep -vE '^\[[0-9]+/[0-9]+\] ' build-ci/beside.log | tail -n 80
   failed=$((failed+1)); status=1
 fi
-echo "=== sources alone: each compiled by itself with clang (beside the main tests)"
-if [ -f build-ci/alone.ok ]; then
-  tail -n 1 build-ci/alone.log
-  passed=$((passed+1))
-else
-  cat build-ci/alone.configure.log build-ci/alone.log 2>/dev/null | tail -n 200
-  failed=$((failed+1)); status=1
-fi
+echo "=== hardening: flags of the built programs"
+if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
+
+[ $main_built -eq 0 ] || run_tests "main" build-ci/main
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"
@@ -131,6 +119,24 @@ if [ -f ui/package.json ]; then
   else
     failed=$((failed+1)); status=1
   fi
+fi
+
+wait $beside
+
+echo "=== sanitizers: configure and build (beside the rest)"
+if [ -f build-ci/asan.built ]; then
+  run_tests "sanitizers" build-ci/asan -L unit
+else
+  grep -vE '^\[[0-9]+/[0-9]+\] ' build-ci/beside.log | tail -n 80
+  failed=$((failed+1)); status=1
+fi
+echo "=== sources alone: each compiled by itself with clang (beside the rest)"
+if [ -f build-ci/alone.ok ]; then
+  tail -n 1 build-ci/alone.log
+  passed=$((passed+1))
+else
+  cat build-ci/alone.configure.log build-ci/alone.log 2>/dev/null | tail -n 200
+  failed=$((failed+1)); status=1
 fi
 
 echo "$passed passed, $failed failed"

@@ -100,6 +100,9 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
+    // Worker threads start and tear down each file's page quicker than
+    // child processes; every file keeps its own module graph.
+    pool: "threads",
     globals: true,
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["./src/test-setup.ts"],
