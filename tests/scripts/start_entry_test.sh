@@ -7,8 +7,9 @@ set -uo pipefail
 src="$1"
 # With a display and no session bus, xdg-mime's desktop probe starts one
 # that outlives it: run with a display to see that none is left.
-if [ -z "${DISPLAY:-}" ] && [ -z "${VX_ENTRY_UNDER_XVFB:-}" ] && command -v xvfb-run >/dev/null; then
-  VX_ENTRY_UNDER_XVFB=1 exec xvfb-run -a -s "-nolisten tcp" bash "$0" "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${VX_ENTRY_UNDER_XVFB:-}" ] && command -v Xvfb >/dev/null &&
+  command -v xauth >/dev/null; then
+  VX_ENTRY_UNDER_XVFB=1 exec bash "$(dirname "$0")/../xvfb_run.sh" "-nolisten tcp" bash "$0" "$@"
 fi
 t="$(mktemp -d)"
 # Every process this test starts carries the mark; none may outlive it.

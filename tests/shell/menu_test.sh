@@ -5,8 +5,8 @@
 #   menu_test.sh <vextorin>
 set -euo pipefail
 BIN="$1"
-if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus-run-session >/dev/null; then
-  echo "needs root, xvfb-run and dbus-run-session"; exit 1
+if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null || ! command -v dbus-run-session >/dev/null; then
+  echo "needs root, Xvfb, xauth and dbus-run-session"; exit 1
 fi
 WORK="$(mktemp -d)"; trap 'rm -rf "$WORK"' EXIT
 cat >"$WORK/inner.sh" <<'INNER'
@@ -31,7 +31,7 @@ for last in close quit; do
 done
 echo "menu ok"
 INNER
-timeout 120 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+timeout 120 unshare -n bash "$(dirname "$0")/../xvfb_run.sh" "-screen 0 1400x900x24 -nolisten tcp" \
   dbus-run-session -- bash "$WORK/inner.sh" "$BIN" "$WORK" >"$WORK/log" 2>&1 || true
 grep -v -e dbus-daemon -e SpiRegistry "$WORK/log" || true
 grep -qx "menu ok" "$WORK/log"

@@ -8,8 +8,8 @@
 #   smoke_test.sh <vextorin-smoke> <smoke.js> <artefact dir>
 set -euo pipefail
 BIN="$1"; SCRIPT="$2"; ART="$3"
-if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus-run-session >/dev/null; then
-  echo "needs root, xvfb-run and dbus-run-session"; exit 1
+if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null || ! command -v dbus-run-session >/dev/null; then
+  echo "needs root, Xvfb, xauth and dbus-run-session"; exit 1
 fi
 rm -rf "$ART"; mkdir -p "$ART/rt"; chmod 700 "$ART/rt"
 # The page script learns the serial device's path from a line put before it.
@@ -44,7 +44,7 @@ wait \$first
 kill \$tty_pair
 INNER
 # No route out: a fresh namespace with loopback only.
-timeout 170 unshare -n xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+timeout 170 unshare -n bash "$(dirname "$0")/../xvfb_run.sh" "-screen 0 1400x900x24 -nolisten tcp" \
   dbus-run-session -- bash "$ART/inner.sh" >"$ART/log" 2>&1 || { cat "$ART/log"; echo "FAIL: window run"; exit 1; }
 
 [ -s "$ART/result.json" ] || { cat "$ART/log"; echo "FAIL: no result"; exit 1; }

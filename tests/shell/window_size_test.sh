@@ -4,9 +4,9 @@
 #   window_size_test.sh <vextorin>
 set -euo pipefail
 BIN="$1"
-if [ "$(id -u)" -ne 0 ] || ! command -v xvfb-run >/dev/null || ! command -v dbus-run-session >/dev/null ||
+if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null || ! command -v dbus-run-session >/dev/null ||
   ! command -v xwininfo >/dev/null; then
-  echo "needs root, xvfb-run, dbus-run-session and xwininfo"; exit 1
+  echo "needs root, Xvfb, xauth, dbus-run-session and xwininfo"; exit 1
 fi
 WORK="$(mktemp -d)"; trap 'rm -rf "$WORK"' EXIT
 cat >"$WORK/inner.sh" <<'INNER'
@@ -27,7 +27,7 @@ line="$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Vextorin": (' || true)"
 kill $pid; wait $pid 2>/dev/null
 echo "window: ${line:-none}"
 INNER
-timeout 130 unshare -n xvfb-run -a -s "-screen 0 1024x600x24 -nolisten tcp" \
+timeout 130 unshare -n bash "$(dirname "$0")/../xvfb_run.sh" "-screen 0 1024x600x24 -nolisten tcp" \
   dbus-run-session -- bash "$WORK/inner.sh" "$BIN" "$WORK" >"$WORK/log" 2>&1 || true
 line="$(grep '^window: ' "$WORK/log" || true)"
 size="$(grep -oE '[0-9]+x[0-9]+\+' <<<"$line" | head -1 | tr -d + || true)"

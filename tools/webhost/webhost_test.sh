@@ -31,9 +31,11 @@ curl -s -D "$dir/h2" -o /dev/null "${url}theme-init.js"
 ! grep -i '^content-security-policy' "$dir/h2" | grep -q "script-src" || fail "page policy on a script"
 curl -s "${url}__vx/bridge.js" >"$dir/bridge.js"
 grep -q '__VEXTORIN__' "$dir/bridge.js" || fail "bridge script"
-# No page may frame ours: every answer says so.
+# No page may frame ours: every answer says so. The headers are read whole
+# first: grep -q leaving early could cut curl off mid-write.
 for p in "" "theme-init.js" "__vx/bridge.js"; do
-  curl -s -D - -o /dev/null "${url}$p" | grep -qi "^content-security-policy:.*frame-ancestors 'none'" || fail "framing allowed: /$p"
+  curl -s -D "$dir/h3" -o /dev/null "${url}$p"
+  grep -qi "^content-security-policy:.*frame-ancestors 'none'" "$dir/h3" || fail "framing allowed: /$p"
 done
 # A pane's keystrokes leave the bridge in the order typed.
 node "$(dirname "$0")/bridge_order.mjs" "$dir/bridge.js" || fail "bridge input order"
@@ -59,7 +61,7 @@ invoke() {  # token, body
 # Round trips: a result, an unknown name, an argument error.
 [ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":null}' ] || fail "stop_ping"
 [ "$(invoke "$token" '{"cmd":"nope_nope","args":{}}' | head -1)" = '{"err":"Command nope_nope not found"}' ] || fail "unknown"
-invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1 | grep -q 'missing required key host' || fail "arg error"
+grep -q 'missing required key host' <<<"$(invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1)" || fail "arg error"
 # The call reader bounds nesting with a clear answer.
 deep="$(printf '[%.0s' $(seq 200))$(printf ']%.0s' $(seq 200))"
 [ "$(invoke "$token" "{\"cmd\":\"stop_ping\",\"args\":{\"x\":$deep}}" | head -1)" \

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command under a new Xvfb whose display number the server picks
+# itself (-displayfd), with its own access cookie. `xvfb-run -a` picks the
+# number by looking for lock files before it starts the server, so tests
+# started together can pick the same one: the second server fails and that
+# test's window meets the first server, which refuses it.
+#   xvfb_run.sh "<Xvfb options>" command [args...]
+set -euo pipefail
+opts="$1"; shift
+dir="$(mktemp -d)"
+umask 077
+xpid="" cpid=""
+cleanup() {
+  for p in $cpid $xpid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+# The server takes every cookie in its file whatever display it names; the
+# clients' file names the display once it is known.
+: >"$dir/server"; : >"$dir/auth"
+xauth -q -f "$dir/server" add :0 . "$cookie"
+# shellcheck disable=SC2086 # the options are words
+Xvfb -displayfd 3 -auth "$dir/server" $opts 3>"$dir/display" 2>"$dir/xvfb.log" &
+xpid=$!
+for _ in $(seq 600); do
+  grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
+  kill -0 "$xpid" 2>/dev/null || { cat "$dir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+n="$(head -n1 "$dir/display" | tr -dc 0-9)"
+[ -n "$n" ] || { cat "$dir/xvfb.log" >&2; echo "Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$n" XAUTHORITY="$dir/auth"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+# In the background, so a time limit's signal reaches the trap at once.
+"$@" <&0 &
+cpid=$!
+status=0
+wait "$cpid" || status=$?
+cpid=""
+exit $status
