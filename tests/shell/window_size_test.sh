@@ -17,8 +17,10 @@ export XDG_RUNTIME_DIR="$WORK/rt" HOME="$WORK" XDG_DATA_HOME="$WORK/data" NO_AT_
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 "$BIN" & pid=$!
 line=""
-# A loaded machine can take long to bring up the web view's processes.
-for _ in $(seq 900); do
+# A loaded machine can take long to bring up the web view's processes; the
+# wait is counted in seconds so that it ends, and says so, within the limit.
+end=$((SECONDS + 90))
+while [ $SECONDS -lt $end ]; do
   line="$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Vextorin": (' || true)"
   [ -n "$line" ] && break; sleep 0.1
 done
