@@ -7,8 +7,7 @@
 #   xvfb_run.sh "<Xvfb options>" command [args...]
 set -euo pipefail
 opts="$1"; shift
-dir="$(mktemp -d)"
-umask 077
+dir="$(mktemp -d)"  # its own, closed to others: the cookies live here
 xpid="" cpid=""
 cleanup() {
   for p in $cpid $xpid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
