@@ -178,7 +178,8 @@ TEST_F(Whois, DeadFirstAddressCostsOneStep) {
                            dir + "/srv.pem", dir + "/srv.key", dir + "/ready-dead", dir + "/log-dead"});
   auto canned = testkit::start(argv);
   ASSERT_TRUE(canned);
-  for (int i = 0; i < 200 && !fs::exists(dir + "/ready-dead"); ++i) std::this_thread::sleep_for(25ms);
+  for (int i = 0; i < 800 && !fs::exists(dir + "/ready-dead"); ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(fs::exists(dir + "/ready-dead"));
   testkit::CmdHost inside(dropped.exec_prefix(),
                           {"VX_RDAP_HOST=rdap.test", "VX_RDAP_CA_FILE=" + dir + "/ca.pem"});
   auto t0 = std::chrono::steady_clock::now();
@@ -187,7 +188,7 @@ TEST_F(Whois, DeadFirstAddressCostsOneStep) {
   canned->kill_and_reap();
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["source"], "RDAP · rdap.test/ip/10.0.0.1");
-  EXPECT_LT(took, 2s);
+  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Redirects the HTTPS client follows itself, each new host looked up as the
