@@ -45,7 +45,7 @@ TEST_PKGS=(
   clang clang-format libclang-rt-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
-  dnsmasq-base avahi-daemon lldpd coturn nsd openssl
+  dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl
   python3-argon2 python3-cryptography
   libmaxmind-db-writer-perl net-tools dbus-daemon devscripts
   inetutils-telnetd inetutils-inetd inetutils-syslogd

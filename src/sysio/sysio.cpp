@@ -109,6 +109,12 @@ roots_alone() {
   [ $((0x$3 & 2)) -eq 0 ] || return 1
   [ $((0x$3 & 16)) -eq 0 ] || [ "$2" = 0 ]
 }
+# An ACL can let a user write whatever the mode bits say (they show only its
+# mask): ls marks any ACL with a "+" after the mode, and any is refused.
+no_acl() {
+  m="$(ls -ldL -- "$1")" || return 1
+  case "$m" in ??????????+*) return 1 ;; esac
+}
 case "$helper" in /*/vextorin-capture) ;; *) refuse "$helper is not the capture program" ;; esac
 [ "$(realpath -e -- "$helper" 2>/dev/null)" = "$helper" ] || refuse "$helper is not a path without links"
 d="$helper"
@@ -116,6 +122,7 @@ while [ -n "$d" ]; do
   d="${d%/*}"
   # shellcheck disable=SC2046
   roots_alone $(stat -c '%u %g %f' -- "${d:-/}") || refuse "${d:-/} is not root's alone"
+  no_acl "${d:-/}" || refuse "${d:-/} has an ACL"
 done
 folder="${helper%/*}"
 exec 4< "$folder"
@@ -126,6 +133,7 @@ f=/proc/self/fd/3
 set -- $(stat -L -c '%u %g %f %d:%i' "$f")
 [ $((0x$3 & 0xF000)) -eq $((0x8000)) ] || refuse "$helper is not a regular file"
 roots_alone "$1" "$2" "$3" || refuse "$helper is not root's alone"
+no_acl "$f" || refuse "$helper has an ACL"
 id="$4"
 user="$(id -nu "${PKEXEC_UID:?}")"
 if ! getent group vextorin-capture >/dev/null; then

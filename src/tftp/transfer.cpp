@@ -173,15 +173,27 @@ TftpTransfers::Admission TftpTransfers::admit(const sockaddr_storage& client) {
   std::lock_guard lk(mu_);
   if (stopped_) return {nullptr, kTftpStopped};
   std::string address = address_key(client);
-  std::size_t same = 0;
-  for (const auto& s : slots_) same += s->address_ == address;
-  if (same >= limits_.max_per_address) return {nullptr, kTftpTooManyFromAddress};
-  if (slots_.size() >= limits_.max_transfers) {
-    // Kept in order of arrival: the first unanswered is the oldest.
-    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->heard_; });
-    if (victim == slots_.end()) return {nullptr, kTftpBusy};
+  auto drop = [&](std::vector<std::shared_ptr<TftpSlot>>::iterator victim) {
     (*victim)->finish(TftpSlot::End::Dropped);
     slots_.erase(victim);
+  };
+  // Kept in order of arrival: the first unanswered is the oldest.
+  if (std::ranges::count_if(slots_, [&](const auto& s) { return s->address_ == address; }) >=
+      static_cast<std::ptrdiff_t>(limits_.max_per_address)) {
+    auto victim =
+        std::ranges::find_if(slots_, [&](const auto& s) { return s->address_ == address && !s->heard_; });
+    if (victim == slots_.end()) return {nullptr, kTftpTooManyFromAddress};
+    drop(victim);
+  }
+  if (slots_.size() >= limits_.max_transfers) {
+    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->heard_; });
+    if (victim == slots_.end()) {
+      // The client silent longest, once it has missed a whole wait.
+      auto now = TftpSlot::Clock::now();
+      victim = std::ranges::max_element(slots_, {}, [&](const auto& s) { return s->silent(now); });
+      if (victim == slots_.end() || (*victim)->silent(now) < limits_.wait) return {nullptr, kTftpBusy};
+    }
+    drop(victim);
   }
   slots_.push_back(std::make_shared<TftpSlot>(std::move(address)));
   return {slots_.back(), nullptr};

@@ -50,9 +50,12 @@ class TftpSlot {
  public:
   enum class End { Running, Stopped, Dropped };
   explicit TftpSlot(std::string address) : address_(std::move(address)) {}
-  // The client has answered once: the transfer can no longer be dropped for
-  // a newer request.
-  void heard() { heard_ = true; }
+  // The client has answered: the transfer keeps its place while its client
+  // goes on answering.
+  void heard() {
+    last_heard_ = Clock::now().time_since_epoch().count();
+    heard_ = true;
+  }
   End end() const { return end_.load(); }
   // The transfer's socket, so that ending it wakes its wait; its first
   // datagram goes out now. False when the transfer has already been ended.
@@ -61,21 +64,30 @@ class TftpSlot {
 
  private:
   friend class TftpTransfers;
+  using Clock = std::chrono::steady_clock;
   void finish(End why);
+  // How long the client has been silent since it last answered.
+  Clock::duration silent(Clock::time_point now) const {
+    return now - Clock::time_point(Clock::duration(last_heard_.load()));
+  }
   std::mutex mu_;
   int fd_ = -1;
   const std::string address_;
   std::atomic<bool> heard_{false};
+  std::atomic<Clock::rep> last_heard_{0};
   std::atomic<End> end_{End::Running};
 };
 
 // The transfers of one server: at most a fixed number at once, and a few per
 // client address. A request whose client has not answered yet holds its
-// place only until a new request needs it: when all places are taken, the
-// newcomer replaces the oldest such transfer, so requests from forged
-// addresses, however fast, cannot keep real clients out. A client that has
-// answered is never replaced; when every place has one, the newcomer is
-// refused.
+// place only until a new request needs it: a request from an address at its
+// bound replaces that address's oldest such transfer, and when all places
+// are taken the newcomer replaces the oldest such transfer of any address,
+// so requests from forged addresses, however fast, cannot keep real clients
+// out. A client that has answered keeps its place unless, with every place
+// taken, it has then been silent for a whole wait: clients that answer once
+// and then fall silent cannot hold the server either. Otherwise the
+// newcomer is refused.
 class TftpTransfers {
  public:
   explicit TftpTransfers(const TftpLimits& limits) : limits_(limits) {}

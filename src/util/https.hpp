@@ -58,16 +58,21 @@ enum class HttpsFailure {
   Transfer,          // anything else: TLS, protocol
   CertificateStore,  // the trust anchors' file is missing or unreadable
   Lookup,            // the name was still being looked up at the limit: "Could not resolve <host> within N s"
+  Redirect,          // a redirect refused: to a URL that is not https, or one hop too many
 };
 
 inline HttpsFailure https_failure(const Error& e) { return static_cast<HttpsFailure>(e.kind); }
 
-// One GET; the response whatever its status, or why there is none. The
-// URL's host is looked up through core/resolve.hpp within the connect limit
-// (and the deadline), and libcurl is handed the addresses, so the lookup
-// keeps the program's own limits and texts; the certificate is still
-// checked against the name. A redirect libcurl follows to another host, or
-// a proxy from the environment, leaves the lookup to libcurl.
+// One GET; the response whatever its status, or why there is none. Each
+// hop connects through util/tcp.hpp (the lookup and every address within
+// the connect limit and the deadline) and libcurl takes the connected
+// socket, the URL keeping its name for the Host header, SNI and the
+// certificate check. A proxy from the environment is left to libcurl.
 Result<HttpsResponse> https_get(const HttpsRequest& request);
+
+// Where a redirect from `from` with `location` leads: the location resolved
+// against `from` as the web reads it (a relative one included), or the
+// refusal (kind Redirect) of anything but an https URL.
+Result<std::string> https_redirect_target(const std::string& from, const std::string& location);
 
 }  // namespace vx

@@ -1,5 +1,5 @@
-// A single HTTPS GET per hop, redirects followed by hand so that every hop
-// is counted and stays on HTTPS port 443 with the certificate and name checked.
+// One HTTPS GET, its redirects followed by the HTTPS client: each hop
+// counted, https only, the certificate and name checked.
 #include <fmt/format.h>
 
 #include "util/https.hpp"
@@ -10,20 +10,6 @@
 #include "whois/whois.hpp"
 
 namespace vx {
-
-std::optional<RedirectTarget> redirect_target(const std::string& location) {
-  std::string rest = location;
-  if (rest.rfind("https://", 0) == 0)
-    rest = rest.substr(8);
-  else if (rest.rfind("http://", 0) == 0)
-    rest = rest.substr(7);
-  auto slash = rest.find('/');
-  RedirectTarget t;
-  t.host = slash == std::string::npos ? rest : rest.substr(0, slash);
-  t.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  if (t.host.empty()) return std::nullopt;
-  return t;
-}
 
 std::string encode_path_segment(const std::string& s) {
   std::string out;
@@ -53,11 +39,10 @@ std::string rdap_text(const std::string& body) {
 }
 
 Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
-                                   const Deadline& deadline, int hops) {
-  if (hops > kMaxHttpsRedirects) return Error{"too many redirects"};
+                                   const Deadline& deadline) {
   const Error late{"The RDAP server did not answer within " + deadline.limit_text()};
   if (deadline.passed()) return late;
-  // Hosts come from redirects too: nothing but a plain host name may reach the URL.
+  // Nothing but a plain host name may reach the URL.
   for (char c : host)
     if (c == '@' || c == '/' || c == '?' || c == '#' || c == '\\' || static_cast<unsigned char>(c) <= 0x20)
       return Error{fmt::format("invalid host in redirect: {}", host)};
@@ -69,8 +54,7 @@ Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& ho
   request.max_bytes = kMaxResponseBytes;
   request.deadline = &deadline;
   request.headers = {"Accept: application/rdap+json, application/json", "Connection: close"};
-  request.follow_redirects = false;
-  request.port = 443;  // every hop, whatever a redirect names
+  request.follow_redirects = true;
   request.area = "whois";
   auto result = https_get(request);
   if (!result.ok()) {
@@ -90,13 +74,6 @@ Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& ho
     }
   }
   long status = result.value().status;
-  const std::string& location = result.value().location;
-  if (status >= 300 && status <= 399) {
-    if (location.empty()) return Error{fmt::format("HTTP {}", status)};
-    auto next = redirect_target(location);
-    if (!next) return Error{"redirect missing host"};
-    return rdap_https_get(s, next->host, next->path, deadline, hops + 1);
-  }
   if (status == 404) return Error{"not found (404)"};
   if (status >= 200 && status <= 299) return sanitize_utf8(result.value().body);
   return Error{fmt::format("HTTP {}", status)};

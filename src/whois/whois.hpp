@@ -2,7 +2,6 @@
 // Registration data: RDAP over HTTPS first, classic WHOIS for domains.
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "util/deadline.hpp"
@@ -30,11 +29,6 @@ inline constexpr std::chrono::milliseconds kRdapLimit{15000};
 inline constexpr std::chrono::milliseconds kDomainLookupLimit{20000};
 inline constexpr std::chrono::milliseconds kDomainRdapLimit{10000};
 
-struct RedirectTarget {
-  std::string host, path;
-};
-// Splits a redirect location; nullopt for a location without a host.
-std::optional<RedirectTarget> redirect_target(const std::string& location);
 // Percent-encodes a query for use as one path segment.
 std::string encode_path_segment(const std::string& s);
 // The referral server named by an IANA reply, or empty.
@@ -43,9 +37,10 @@ std::string whois_referral(const std::string& reply);
 std::string rdap_text(const std::string& body);
 
 // The reply's text, or why there is none; both fail with a plain "did not
-// answer within" text once `deadline` passes.
+// answer within" text once `deadline` passes. Redirects are followed (see
+// util/https.hpp), at most kMaxHttpsRedirects of them.
 Result<std::string> rdap_https_get(const WhoisSettings& s, const std::string& host, const std::string& path,
-                                   const Deadline& deadline, int hops = 0);
+                                   const Deadline& deadline);
 Result<std::string> whois_tcp_query(const std::string& server, const std::string& query,
                                     const Deadline& deadline);
 

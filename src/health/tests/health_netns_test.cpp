@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "health/tcp_connect.hpp"
+#include "health/web_probe.hpp"
+#include "testkit/first_address_dropped.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/test_settings.hpp"
@@ -230,4 +232,47 @@ TEST(HealthDroppedFirstAddress, TcpConnectTriesTheNextAddress) {
   vx::testkit::DroppedFirstAddressNs ns("vx-health-dual");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("HealthDroppedFirstAddress.DISABLED_TcpConnectTriesTheNextAddress"));
+}
+
+// Run inside a namespace where the probe host's first address drops every
+// packet (below); its CA file is named in the environment.
+TEST(HealthWebProbeDroppedFirstAddress, DISABLED_AnswersAfterOneStaggerStep) {
+  const char* ca = std::getenv("VX_TEST_HTTPS_CA");
+  ASSERT_TRUE(ca);
+  auto t0 = std::chrono::steady_clock::now();
+  auto timings = vx::health::web_timing_probe("probe.test", ca, t0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_TRUE(timings.dns_ms && timings.connect_ms && timings.tls_ms && timings.ttfb_ms);
+}
+
+TEST(HealthWebProbeDroppedFirstAddress, AnswersAfterOneStaggerStep) {
+  if (!vx::testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  vx::testkit::FirstAddressDroppedNs ns("vx-health-web", "probe.test");
+  ASSERT_TRUE(ns.ready());
+  std::string d = testkit::make_temp_dir("vx-health-web");
+  testkit::must("cd " + d +
+                " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key"
+                " -out ca.pem -days 2 -subj /CN=vx-test-ca 2>/dev/null"
+                " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout srv.key"
+                " -out srv.csr -subj /CN=probe.test 2>/dev/null"
+                " && printf 'subjectAltName=DNS:probe.test\\n' > ext && openssl x509 -req -in srv.csr"
+                " -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext 2>/dev/null");
+  testkit::write_script(d + "/answer.sh",
+                        "#!/bin/sh\nsed -u '/^\\r$/q' >/dev/null\nprintf 'HTTP/1.1 200 OK\\r\\n"
+                        "Content-Length: 2\\r\\nConnection: close\\r\\n\\r\\nok'\n");
+  ns.ns().must(
+      "nohup socat OPENSSL-LISTEN:443,bind=127.0.0.1,fork,reuseaddr,verify=0,cert=" + d +
+      "/srv.pem,key=" + d + "/srv.key SYSTEM:" + d +
+      "/answer.sh >/dev/null 2>&1 & for n in $(seq 100); do ss -ltn | grep -q 127.0.0.1:443 && exit 0;"
+      " sleep 0.05; done; exit 1");
+  ::setenv("VX_TEST_HTTPS_CA", (d + "/ca.pem").c_str(), 1);
+  auto argv = ns.exec_prefix();
+  argv.insert(argv.end(),
+              {fs::read_symlink("/proc/self/exe").string(),
+               "--gtest_filter=HealthWebProbeDroppedFirstAddress.DISABLED_AnswersAfterOneStaggerStep",
+               "--gtest_also_run_disabled_tests"});
+  auto r = run_capture(argv, 60s);
+  ::unsetenv("VX_TEST_HTTPS_CA");
+  fs::remove_all(d);
+  EXPECT_TRUE(r.success() && r.out.find("[  PASSED  ] 1 test") != std::string::npos) << r.out << r.err;
 }

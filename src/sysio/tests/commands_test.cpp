@@ -270,6 +270,9 @@ TEST_F(CaptureFix, ProgramNotRootsAloneIsRefusedAndNothingChanges) {
       {"in a folder anyone may write", "chmod 1777 /mnt/v", "/mnt/v/vextorin-capture"},
       {"in a folder a group may write", "chgrp nogroup /mnt/v && chmod 0775 /mnt/v",
        "/mnt/v/vextorin-capture"},
+      {"in a folder an ACL lets a user write", "setfacl -m u:nobody:rwx /mnt/v", "/mnt/v/vextorin-capture"},
+      {"with an ACL that lets a user write", "setfacl -m u:nobody:rwx /mnt/v/vextorin-capture",
+       "/mnt/v/vextorin-capture"},
       {"named through a link", "ln -s v /mnt/l", "/mnt/l/vextorin-capture"},
       {"another file of root's", "cp /etc/passwd /mnt/v/passwd", "/mnt/v/passwd"},
   };

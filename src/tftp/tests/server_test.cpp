@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -550,22 +551,122 @@ TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient same[3] = {RawClient("127.0.0.20"), RawClient("127.0.0.20"), RawClient("127.0.0.20")};
-  for (auto& c : same) c.send(port, rrq("f.bin"));
-  int data = 0;
-  std::vector<std::string> refusals;
-  for (auto& c : same) {
-    auto p = c.recv();
-    ASSERT_TRUE(p);
-    data += std::holds_alternative<TftpData>(*p);
-    if (auto* e = std::get_if<TftpErrorPacket>(&*p)) refusals.push_back(e->message);
+  // Two that answer hold the address's places; the third is refused.
+  for (auto& c : {std::ref(same[0]), std::ref(same[1])}) {
+    c.get().send(port, rrq("f.bin"));
+    auto p = c.get().recv();
+    ASSERT_TRUE(p && std::holds_alternative<TftpData>(*p));
+    c.get().send(c.get().last_port, build_tftp_ack(1));
+    ASSERT_TRUE(c.get().recv());  // block 2: the answer was heard
   }
-  EXPECT_EQ(data, 2);
-  EXPECT_EQ(refusals, std::vector<std::string>{"too many transfers from this address, try again later"});
+  same[2].send(port, rrq("f.bin"));
+  auto refused = error_for(same[2]);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message, "too many transfers from this address, try again later");
   RawClient other("127.0.0.21");
   other.send(port, rrq("f.bin"));
   auto p = other.recv();
   ASSERT_TRUE(p);
   EXPECT_TRUE(std::holds_alternative<TftpData>(*p));
+}
+
+// Requests forged with a client's own address, from ports that never
+// answer, fill that address's places: the client's real get and put still
+// pass, each taking the place of a forged one.
+TEST_F(TftpServer, ForgedRequestsWithTheClientsAddressDoNotKeepItOut) {
+  write(served / "f.bin", pattern(3000));
+  write(root + "/up.bin", pattern(2000));
+  int port = start();
+  std::string p = std::to_string(port);
+  for (std::string op : {"get f.bin got.bin", "put up.bin up.bin"}) {
+    SCOPED_TRACE(op);
+    std::vector<RawClient> forged;
+    for (std::size_t i = 0; i < limits.max_per_address; ++i) {
+      forged.emplace_back("127.0.0.1");
+      forged.back().send(port, rrq("f.bin"));
+      auto first = forged.back().recv();
+      ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+    }
+    std::string said = root + "/said";
+    (void)std::system(
+        ("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c " + op + " > " + said + " 2>&1").c_str());
+    EXPECT_EQ(testkit::read_file(said), "");
+  }
+  EXPECT_EQ(testkit::read_file(root + "/got.bin"), pattern(3000));
+  EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
+}
+
+// Clients that acknowledge the first block and then fall silent hold every
+// place, 16 addresses of 4 each, and take each place back as it frees: real
+// clients are still served while the flood goes on.
+TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
+  write(served / "f.bin", pattern(3000));
+  write(served / "big.bin", pattern(100000));
+  write(root + "/up.bin", pattern(2000));
+  int port = start();
+  ASSERT_EQ(limits.max_transfers, 16 * limits.max_per_address);
+  struct Holder {
+    RawClient c;
+    enum { Idle, Asked, Holding } state = Idle;
+    std::chrono::steady_clock::time_point since{};
+  };
+  std::vector<Holder> holders;
+  for (int a = 1; a <= 16; ++a)
+    for (std::size_t i = 0; i < limits.max_per_address; ++i)
+      holders.push_back({RawClient(fmt::format("127.3.0.{}", a).c_str())});
+  std::atomic<bool> done{false};
+  std::atomic<int> holding{0};
+  std::thread flooder([&] {
+    using Clock = std::chrono::steady_clock;
+    const auto held_for = limits.wait * limits.sends + 1s;
+    for (auto start = Clock::now(); !done && Clock::now() - start < 60s;) {
+      auto now = Clock::now();
+      int held = 0;
+      for (auto& h : holders) {
+        // A request unanswered, or a transfer the server has given up, is asked again.
+        if ((h.state == Holder::Asked && now - h.since > 1s) ||
+            (h.state == Holder::Holding && now - h.since > held_for))
+          h.state = Holder::Idle;
+        if (h.state == Holder::Idle) {
+          h.c.send(port, rrq("big.bin"));
+          h.state = Holder::Asked;
+          h.since = now;
+        }
+        while (auto pkt = h.c.recv(0ms)) {
+          if (std::holds_alternative<TftpErrorPacket>(*pkt)) {
+            h.state = Holder::Idle;
+          } else if (auto* d = std::get_if<TftpData>(&*pkt); d && d->block == 1 && h.state == Holder::Asked) {
+            h.c.send(h.c.last_port, build_tftp_ack(1));  // once, then silence
+            h.state = Holder::Holding;
+            h.since = now;
+          }
+        }
+        held += h.state == Holder::Holding;
+      }
+      holding = held;
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  for (int i = 0; i < 300 && holding < 64; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(holding, 64);
+  // Until every holder has been silent for a whole wait, the server is busy.
+  std::this_thread::sleep_for(limits.wait + 500ms);
+  std::string p = std::to_string(port);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(root + "/got.bin");
+    fs::remove(served / "up.bin");
+    std::string said = root + "/said";
+    (void)std::system(("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c get f.bin got.bin > " +
+                       said + " 2>&1; tftp 127.0.0.1 " + p + " -m binary -c put up.bin up.bin >> " + said +
+                       " 2>&1")
+                          .c_str());
+    EXPECT_EQ(testkit::read_file(said), "");
+    EXPECT_EQ(testkit::read_file(root + "/got.bin"), pattern(3000));
+    EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
+  }
+  done = true;
+  flooder.join();
 }
 
 TEST_F(TftpServer, UnwritableTargetsAreRefusedBeforeTheFirstAck) {

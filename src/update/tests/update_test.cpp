@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "build_version.hpp"
+#include "testkit/first_address_dropped.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/child.hpp"
@@ -183,6 +184,35 @@ TEST_F(SelfUpdate, NewerReleaseIsInstalledAndRelaunchedWithTheSameArguments) {
   // Nothing staged is left beside the files.
   for (auto& e : fs::recursive_directory_iterator(home + "/prefix"))
     EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+// The update host's first address drops every packet: the check answers
+// after one stagger step, not after a share of the connect limit.
+TEST_F(SelfUpdate, DeadFirstAddressCostsOneStep) {
+  testkit::FirstAddressDroppedNs dropped("vx-upd-dead", "updates.test");
+  ASSERT_TRUE(dropped.ready());
+  SpawnOptions quiet;
+  quiet.out = Stdio::Null;
+  quiet.err = Stdio::Null;
+  auto argv = dropped.exec_prefix();
+  argv.insert(argv.end(), {"sh", "-c",
+                           "cd " + dir +
+                               "/www && exec openssl s_server -quiet -WWW -accept 8443 -cert ../srv.pem "
+                               "-key ../srv.key"});
+  auto server = testkit::start(argv, quiet);
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(
+      testkit::eventually([&] { return dropped.ns().run("ss -ltn | grep -q ':8443 '").exit_code() == 0; }));
+  std::string line = "ip netns exec " + dropped.ns().name() + " env VX_UPDATE_ENDPOINT=" + kBase +
+                     "newer.json VX_UPDATE_CA_FILE=" + dir + "/ca.pem VX_UPDATE_PUBKEY=$(base64 -w0 " +
+                     kFixtures + "/test-only-release.pub) " + home + "/prefix/bin/vextorin " + home +
+                     "/data check 2>&1";
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = testkit::sh(line, 60s).out;
+  auto took = std::chrono::steady_clock::now() - t0;
+  server->kill_and_reap();
+  EXPECT_TRUE(out.starts_with("{\"version\":\"99.0.0\"")) << out;
+  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(SelfUpdate, PlainSignatureIsAcceptedToo) {

@@ -152,3 +152,41 @@ TEST(Https, MissingSystemCertificateStoreIsNamed) {
   if (got == "skip") GTEST_SKIP() << "hiding " << folder << " needs a mount namespace (root)";
   EXPECT_EQ(got, store_text(store));
 }
+
+// A Location as the web reads it: resolved against the URL it came from,
+// relative forms included; anything but https refused, saying so.
+TEST(Https, RedirectTargets) {
+  const std::string from = "https://rdap.test/ip/192.0.2.1?q=1";
+  struct Row {
+    std::string location;
+    std::string to;  // empty when refused
+    std::string refusal;
+  } rows[] = {
+      {"https://registry.test/rdap/ip/x", "https://registry.test/rdap/ip/x", ""},
+      {"https://registry.test", "https://registry.test/", ""},
+      {"https://registry.test:8443/a?b=1", "https://registry.test:8443/a?b=1", ""},
+      {"/domain/x", "https://rdap.test/domain/x", ""},
+      {"next", "https://rdap.test/ip/next", ""},
+      {"../up", "https://rdap.test/up", ""},
+      {"?page=2", "https://rdap.test/ip/192.0.2.1?page=2", ""},
+      {"//other.test/p", "https://other.test/p", ""},
+      {"http://registry.test/a", "", "Redirect to http://registry.test/a refused: not https"},
+      {"file:///etc/shadow", "", "Redirect to file:///etc/shadow refused: not https"},
+      {"ftp://registry.test/", "", "Redirect to ftp://registry.test/ refused: not https"},
+      {"https://[::1/", "", "Redirect to https://[::1/ refused: not a valid URL"},
+      {"https://a b/", "", "Redirect to https://a b/ refused: not a valid URL"},
+      {"https://" + std::string(200, 'a') + "\x01", "",
+       "Redirect to https://" + std::string(92, 'a') + "… refused: not a valid URL"},
+  };
+  for (const auto& r : rows) {
+    auto got = https_redirect_target(from, r.location);
+    if (r.to.empty()) {
+      ASSERT_FALSE(got.ok()) << r.location << " -> " << got.value();
+      EXPECT_EQ(https_failure(got.error()), HttpsFailure::Redirect);
+      EXPECT_EQ(got.error().text, r.refusal);
+    } else {
+      ASSERT_TRUE(got.ok()) << r.location << ": " << got.error().text;
+      EXPECT_EQ(got.value(), r.to);
+    }
+  }
+}

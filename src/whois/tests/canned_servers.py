@@ -15,12 +15,15 @@ ROUTES = {
     "/ip/10.0.0.8": (500, {}, "boom"),
     "/ip/10.0.0.9": (302, {}, ""),
     "/ip/10.0.0.10": (200, {}, "x" * (9 * 1024 * 1024)),
+    "/ip/10.0.0.11": (302, {"Location": "http://registry.test/redir/0"}, ""),
+    "/ip/10.0.0.12": (307, {"Location": "file:///etc/shadow"}, ""),
+    "/ip/10.0.0.13": (302, {"Location": "/ip/10.0.0.13"}, ""),
     "/": (200, {}, '{"root":true}'),
     "/redir/0": (200, {}, '{"final":true}'),
     "/domain/html.test": (200, {}, "<html>oops</html>"),
 }
 for n in (1, 2, 3):
-    ROUTES["/redir/%d" % n] = (302, {"Location": "http://registry.test/redir/%d" % (n - 1)}, "")
+    ROUTES["/redir/%d" % n] = (302, {"Location": "https://registry.test/redir/%d" % (n - 1)}, "")
 
 
 class Rdap(http.server.BaseHTTPRequestHandler):

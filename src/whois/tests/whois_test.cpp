@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "testkit/first_address_dropped.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 #include "util/https.hpp"
@@ -91,10 +92,13 @@ TEST_F(Whois, Redirects) {
     bool ok;
     std::string want;  // text on success, error otherwise
   } rows[] = {
-      {"10.0.0.3", true, "{\n  \"final\": true\n}"},  // three redirects, one over http://
+      {"10.0.0.3", true, "{\n  \"final\": true\n}"},  // three redirects
       {"10.0.0.4", false, "RDAP lookup failed: too many redirects"},
-      {"10.0.0.5", false, "RDAP lookup failed: redirect missing host"},
-      {"10.0.0.7", true, "{\n  \"root\": true\n}"},
+      {"10.0.0.5", true, "{\n  \"path\": \"/relative\"\n}"},  // relative, on the same host
+      {"10.0.0.7", true, "{\n  \"root\": true\n}"},           // absolute, to another host
+      {"10.0.0.11", false, "RDAP lookup failed: Redirect to http://registry.test/redir/0 refused: not https"},
+      {"10.0.0.12", false, "RDAP lookup failed: Redirect to file:///etc/shadow refused: not https"},
+      {"10.0.0.13", false, "RDAP lookup failed: too many redirects"},  // to itself
       {"10.0.0.8", false, "RDAP lookup failed: HTTP 500"},
       {"10.0.0.9", false, "RDAP lookup failed: HTTP 302"},
       {"10.0.0.10", false, "RDAP lookup failed: response larger than 8388608 bytes"},
@@ -164,6 +168,29 @@ TEST_F(Whois, UnknownAuthorityIsRefused) {
   EXPECT_EQ(a.error.rfind("RDAP lookup failed: ", 0), 0u) << a.error;
 }
 
+// The RDAP host's first address drops every packet: the next is tried after
+// one stagger step, not after a share of the whole limit.
+TEST_F(Whois, DeadFirstAddressCostsOneStep) {
+  testkit::FirstAddressDroppedNs dropped("vx-whois-dead", "rdap.test registry.test whois.iana.test");
+  ASSERT_TRUE(dropped.ready());
+  auto argv = dropped.exec_prefix();
+  argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/whois/tests/canned_servers.py"),
+                           dir + "/srv.pem", dir + "/srv.key", dir + "/ready-dead", dir + "/log-dead"});
+  auto canned = testkit::start(argv);
+  ASSERT_TRUE(canned);
+  for (int i = 0; i < 800 && !fs::exists(dir + "/ready-dead"); ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(fs::exists(dir + "/ready-dead"));
+  testkit::CmdHost inside(dropped.exec_prefix(),
+                          {"VX_RDAP_HOST=rdap.test", "VX_RDAP_CA_FILE=" + dir + "/ca.pem"});
+  auto t0 = std::chrono::steady_clock::now();
+  Answer a = inside.call("whois_lookup", Json{{"query", "10.0.0.1"}});
+  auto took = std::chrono::steady_clock::now() - t0;
+  canned->kill_and_reap();
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value["source"], "RDAP · rdap.test/ip/10.0.0.1");
+  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 // Redirects the HTTPS client follows itself, each new host looked up as the
 // first: run inside the namespace, trusting the test CA named in the
 // environment.
@@ -176,7 +203,7 @@ TEST(WhoisHttps, DISABLED_FollowedRedirectsReachEachHost) {
     std::string body;  // on success
   } rows[] = {
       {"/ip/10.0.0.7", true, "{\"root\":true}"},  // to registry.test, another address
-      {"/ip/10.0.0.4", false, ""},                // on to http://: refused
+      {"/ip/10.0.0.11", false, ""},               // on to http://: refused
       {"/ip/10.0.0.6", false, ""},                // to a host the certificate does not name
   };
   for (const auto& r : rows) {

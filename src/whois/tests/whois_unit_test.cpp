@@ -5,27 +5,6 @@
 
 using namespace vx;
 
-TEST(RedirectTarget, Forms) {
-  struct {
-    const char* loc;
-    const char* host;
-    const char* path;
-  } rows[] = {
-      {"https://rdap.example/rdap/domain/x", "rdap.example", "/rdap/domain/x"},
-      {"http://rdap.example/a?b=1", "rdap.example", "/a?b=1"},
-      {"https://rdap.example", "rdap.example", "/"},
-      {"rdap.example/x", "rdap.example", "/x"},
-  };
-  for (const auto& r : rows) {
-    auto t = redirect_target(r.loc);
-    ASSERT_TRUE(t) << r.loc;
-    EXPECT_EQ(t->host, r.host);
-    EXPECT_EQ(t->path, r.path);
-  }
-  EXPECT_FALSE(redirect_target("/domain/x"));
-  EXPECT_FALSE(redirect_target("https:///x"));
-}
-
 TEST(Referral, FirstLowerCaseReferLine) {
   EXPECT_EQ(whois_referral("% hi\r\nrefer:   whois.reg.test  \r\nrefer: other\n"), "whois.reg.test");
   EXPECT_EQ(whois_referral("Refer: whois.reg.test\n"), "");
