@@ -1,9 +1,9 @@
 // Test builds only (vextorin-smoke): once the page has loaded, run the
 // script named by VEXTORIN_SMOKE_SCRIPT in the page (it talks to the back
 // end through the same bridge), write what it returns and a screenshot to
-// VEXTORIN_SMOKE_OUT, note the title and folder of the save dialog the page
-// left open and the menu bar's labels, cancel the dialog, then quit and close the window through their
-// questions, noting in close.txt what each asked.
+// VEXTORIN_SMOKE_OUT, note the title, folder and buttons of the save dialog
+// the page left open and the menu bar's labels, cancel the dialog, then quit and close the window through
+// their questions, noting in close.txt what each asked.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -132,6 +132,13 @@ gboolean cancel_save_dialog(gpointer) {
   char* folder = chooser ? gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser)) : nullptr;
   write_file(out_dir() + "/save-folder.txt", folder ? folder : "none");
   g_free(folder);
+  std::string buttons;
+  for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+    GtkWidget* b = chooser ? gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), response) : nullptr;
+    const char* label = b && GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : nullptr;
+    buttons += std::string(buttons.empty() ? "" : " ") + (label ? label : "none");
+  }
+  write_file(out_dir() + "/save-buttons.txt", buttons);
   write_file(out_dir() + "/menu.txt", menu_labels());
   if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   ask_on_quit();

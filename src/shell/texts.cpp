@@ -1,5 +1,7 @@
 #include "texts.hpp"
 
+#include <utility>
+
 namespace vx::shell {
 
 namespace {
@@ -176,5 +178,46 @@ std::string sessions_ending(const ShellTexts& t, std::size_t n) {
 const ShellTexts& current_texts() { return *current; }
 
 void set_shell_language(std::string_view code) { current = &shell_texts(code); }
+
+std::vector<std::string> message_locale_names(std::string_view code) {
+  static const std::pair<const char*, std::vector<const char*>> kRegions[] = {
+      {"en", {"en_US", "en_GB", "C"}},
+      {"fr", {"fr_FR", "fr_BE", "fr_CA", "fr_CH"}},
+      {"de", {"de_DE", "de_AT", "de_CH"}},
+      {"it", {"it_IT", "it_CH"}},
+      {"es", {"es_ES", "es_MX", "es_AR", "es_US"}},
+      {"hi", {"hi_IN"}},
+      {"zh", {"zh_CN", "zh_SG"}},
+  };
+  std::vector<std::string> out;
+  for (const auto& [lang, regions] : kRegions) {
+    if (code != lang) continue;
+    for (const char* r : regions) {
+      out.push_back(std::string(r) + ".UTF-8");
+      out.push_back(std::string(r) + ".utf8");
+    }
+  }
+  return out;
+}
+
+ScopedMessageLocale::ScopedMessageLocale(std::string_view code) {
+  for (const auto& name : message_locale_names(code)) {
+    locale_t base = duplocale(uselocale(nullptr));
+    if (!base) return;
+    mine_ = newlocale(LC_MESSAGES_MASK, name.c_str(), base);
+    if (mine_) {
+      name_ = name;
+      before_ = uselocale(mine_);
+      return;
+    }
+    freelocale(base);  // newlocale leaves its base alone when it fails
+  }
+}
+
+ScopedMessageLocale::~ScopedMessageLocale() {
+  if (!mine_) return;
+  uselocale(before_);
+  freelocale(mine_);
+}
 
 }  // namespace vx::shell

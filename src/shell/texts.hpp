@@ -2,9 +2,12 @@
 // The window's own texts (the menu bar, the close question, the About
 // dialog) in the page's seven languages. The page tells the shell its
 // language; until then, and for a code it does not know, English.
+#include <locale.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx::shell {
 
@@ -41,5 +44,29 @@ std::string sessions_ending(const ShellTexts& t, std::size_t n);
 // The language the page last told the shell.
 const ShellTexts& current_texts();
 void set_shell_language(std::string_view code);
+
+// The system locales whose messages are in `code`'s language, most usual
+// first: GTK's own dialogs (the file chooser's buttons and places, the About
+// dialog's) speak the language of the calling thread's message locale.
+std::vector<std::string> message_locale_names(std::string_view code);
+
+// While alive, the calling thread's messages (gettext's) are in `code`'s
+// language, when the system has one of its locales; otherwise nothing
+// changes. Only the thread that builds a dialog switches, and only while it
+// builds it, so the back end's own texts (strerror's among them) stay English.
+class ScopedMessageLocale {
+ public:
+  explicit ScopedMessageLocale(std::string_view code);
+  ~ScopedMessageLocale();
+  ScopedMessageLocale(const ScopedMessageLocale&) = delete;
+  ScopedMessageLocale& operator=(const ScopedMessageLocale&) = delete;
+  // The locale in use, or empty when the system has none for the language.
+  const std::string& name() const { return name_; }
+
+ private:
+  locale_t mine_ = nullptr;
+  locale_t before_ = nullptr;
+  std::string name_;
+};
 
 }  // namespace vx::shell

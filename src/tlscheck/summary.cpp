@@ -98,10 +98,9 @@ std::string time_text(const ASN1_TIME* t) {
                         : std::string();
     return "Invalid date: " + raw;
   }
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return fmt::format("{} {:>2} {:02}:{:02}:{:02} {} +00:00", months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour,
-                     tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+  // RFC 3339 in UTC: the page writes it in the reader's own form.
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 bool epoch_of(const ASN1_TIME* t, std::time_t& out) {

@@ -18,11 +18,15 @@ SRC="$(cd "$(dirname "$0")/../.." && pwd)"
 ENTRY="$SRC/scripts/desktop_entry.sh" ICON="$SRC/icons/128x128.png"
 command -v xdg-open >/dev/null || { echo "needs xdg-open (xdg-utils)"; exit 1; }
 
+# A Chinese locale of the test's own, so GTK's dialogs can follow the page.
+mkdir -p "$ART/locales"
+localedef -i zh_CN -f UTF-8 "$ART/locales/zh_CN.UTF-8" >/dev/null 2>&1 || true
+
 cat >"$ART/inner.sh" <<INNER
 set -u
 ip link set lo up
 export VEXTORIN_SMOKE_SCRIPT="$ART/smoke.js" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR="$ART/rt"
-export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
+export XDG_DATA_HOME="$ART/data" HOME="$ART" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 LOCPATH="$ART/locales"
 socat pty,raw,echo=0,link="$ART/tty-dev" pty,raw,echo=0,link="$ART/tty-peer" &
 tty_pair=\$!
 for _ in \$(seq 100); do [ -e "$ART/tty-peer" ] && break; sleep 0.05; done
@@ -87,6 +91,11 @@ PY
 # here), never in the working folder, and the window's own texts follow.
 [ "$(cat "$ART/save-folder.txt" 2>/dev/null)" = "$ART" ] ||
   { echo "FAIL: the save dialog's folder: $(cat "$ART/save-folder.txt" 2>/dev/null)"; exit 1; }
+# GTK's own buttons of the save dialog follow the page's language too.
+case "$(cat "$ART/save-buttons.txt" 2>/dev/null)" in
+  *取消*保存*) ;;
+  *) echo "FAIL: the save dialog's buttons in the page's language: $(cat "$ART/save-buttons.txt" 2>/dev/null)"; exit 1 ;;
+esac
 # The menu bar as the window shows it (built in English before the page chose):
 # its titles and the File menu's items.
 want_menu="文件 编辑 帮助

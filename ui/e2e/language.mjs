@@ -394,3 +394,84 @@ export const layoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang)
     assert.deepEqual(await brokenTabs(page), [], "LAN Scan tabs at 980 x 640");
   },
 }));
+
+/** Pairs of controls under `scope` whose boxes overlap (a slider under a select, a button over a field). */
+async function overlappingControls(page, scope) {
+  return page.evaluate((scope) => {
+    const boxes = [...document.querySelectorAll(`${scope} :is(input, select, button, textarea)`)]
+      .filter((el) => el.getClientRects().length)
+      .map((el) => ({ el, r: el.getBoundingClientRect() }));
+    const name = (el) => `${el.tagName.toLowerCase()}[${el.getAttribute("aria-label") ?? el.textContent.trim() ?? ""}]`;
+    const out = [];
+    boxes.forEach((a, i) =>
+      boxes.slice(i + 1).forEach((b) => {
+        const x = Math.min(a.r.right, b.r.right) - Math.max(a.r.left, b.r.left);
+        const y = Math.min(a.r.bottom, b.r.bottom) - Math.max(a.r.top, b.r.top);
+        if (x > 1 && y > 1) out.push(`${name(a.el)} / ${name(b.el)}`);
+      }),
+    );
+    return out;
+  }, scope);
+}
+
+/** How the Path Analysis form holds: the target field's room for text, in characters, and the
+ * controls that stick out of the form's card. */
+async function pathForm(page) {
+  return page.evaluate(() => {
+    const form = document.querySelector("main form");
+    const card = form.parentElement.getBoundingClientRect();
+    const target = form.querySelector("input");
+    const s = getComputedStyle(target);
+    const ctx = document.createElement("canvas").getContext("2d");
+    ctx.font = `${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+    const room = target.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+    const outside = [...form.querySelectorAll("input, select, button")]
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        return r.left < card.left - 1 || r.right > card.right + 1;
+      })
+      .map((el) => el.textContent.trim() || el.tagName);
+    return { chars: room / ctx.measureText("0").width, outside };
+  });
+}
+
+export const formLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: at 980 x 640 and 1280 x 832 the Path Analysis target keeps its room, the generators do not overlap and the page title is whole`,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", {});
+    for (const [width, height] of [
+      [980, 640],
+      [1280, 832],
+    ]) {
+      const at = `${width} x ${height}`;
+      await page.setViewportSize({ width, height });
+      await page.goto(`${url}#/path`);
+      await page.locator("main form input").first().waitFor();
+      const form = await pathForm(page);
+      assert.ok(form.chars >= 12, `${at}: the target field holds ${form.chars.toFixed(1)} characters`);
+      assert.deepEqual(form.outside, [], `${at}: Path Analysis controls outside their card`);
+      assert.deepEqual(await overlappingControls(page, "main form"), [], `${at}: Path Analysis`);
+
+      await page.goto(`${url}#/tools`);
+      await page.locator("main h1").first().waitFor();
+      await page.getByRole("tab").nth(6).click();
+      await page.getByTestId("gen-passphrase").waitFor();
+      assert.deepEqual(await overlappingControls(page, "main [role=tabpanel]"), [], `${at}: Generators`);
+
+      await page.goto(`${url}#/discovery`);
+      await page.locator("main h1").first().waitFor();
+      const title = await page.getByTestId("topbar-title").evaluate((el) => ({
+        cut: el.scrollWidth > el.clientWidth + 1,
+        text: el.textContent,
+        fits: (() => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const r = range.getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          return r.right <= box.right + 1 && r.left >= box.left - 1;
+        })(),
+      }));
+      assert.ok(!title.cut && title.fits, `${at}: the title "${title.text}" is cut`);
+    }
+  },
+}));

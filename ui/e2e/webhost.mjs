@@ -7,11 +7,11 @@ import { join } from "node:path";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 
-async function startWebhost() {
+async function startWebhost(env = {}) {
   const data = mkdtempSync(join(tmpdir(), "vx-e2e-"));
   const child = spawn(process.env.VX_WEBHOST, [], {
     stdio: ["pipe", "pipe", "inherit"],
-    env: { ...process.env, XDG_DATA_HOME: data },
+    env: { ...process.env, ...env, XDG_DATA_HOME: data },
   });
   const lines = createInterface({ input: child.stdout });
   const first = await new Promise((ok, fail) => {
@@ -262,4 +262,40 @@ export const realBackendTests = [
       }
     },
   },
+  ...["de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+    name: `${lang}: WHOIS and RDAP with both servers refused read wholly in the language, by domain and by IP`,
+    async run({ context, page }) {
+      // Both servers on loopback, where nothing listens on their ports.
+      const host = await startWebhost({ VX_RDAP_HOST: "127.0.0.1", VX_WHOIS_IANA_HOST: "127.0.0.1" });
+      try {
+        await context.addInitScript((l) => localStorage.setItem("vextorin-locale", l), lang);
+        await openFromHost(context, page, host, "/diagnostics");
+        await page.getByRole("tab").nth(6).click();
+        const query = page.locator("[role=tabpanel] input").first();
+        for (const q of ["example.test", "127.0.0.2"]) {
+          const before = (await page.getByRole("alert").allTextContents()).join("|");
+          await query.fill(q);
+          await query.press("Enter");
+          await page.waitForFunction(
+            (prev) => {
+              const now = [...document.querySelectorAll("[role=alert]")].map((a) => a.textContent).join("|");
+              return now !== prev && now.includes("127.0.0.1:443");
+            },
+            before,
+            { timeout: 20_000 },
+          );
+          const text = (await page.getByRole("alert").allTextContents()).join("|");
+          // What may stay: the protocols' names, the addresses and numbers.
+          const rest = text.replace(/RDAP|WHOIS|[\d.:[\]]+/g, " ");
+          const english = /\b(connect|Connection|refused|failed|fallback|lookup|os error)\b/.exec(rest);
+          assert.equal(english, null, `${q}: ${text}`);
+          if (lang === "zh" || lang === "hi") assert.doesNotMatch(rest, /[A-Za-z]{2,}/, `${q}: ${text}`);
+          if (q === "example.test") assert.ok(text.includes("127.0.0.1:43"), `the WHOIS fallback's own failure: ${text}`);
+          await query.fill("");
+        }
+      } finally {
+        await host.stop();
+      }
+    },
+  })),
 ];

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <libintl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include <cctype>
 #include <cstring>
@@ -65,4 +71,41 @@ TEST(ShellTexts, TheQuestionsButtonsHaveDistinctMnemonics) {
     EXPECT_NE(cancel, close) << code << ": " << t.cancel_button << " / " << t.close_button;
     EXPECT_NE(cancel, quit) << code << ": " << t.cancel_button << " / " << t.quit_button;
   }
+}
+
+TEST(MessageLocale, NamesTheLanguagesOwnUtf8Locales) {
+  EXPECT_EQ(message_locale_names("de").front(), "de_DE.UTF-8");
+  EXPECT_EQ(message_locale_names("zh").front(), "zh_CN.UTF-8");
+  EXPECT_EQ(message_locale_names("hi").front(), "hi_IN.UTF-8");
+  EXPECT_TRUE(message_locale_names("pt").empty());
+  // A language the system has no locale for changes nothing.
+  ScopedMessageLocale none("pt");
+  EXPECT_EQ(none.name(), "");
+}
+
+// GTK's dialogs take their buttons from its catalogue through gettext: with a
+// German locale present, the thread that builds a dialog reads them in
+// German, and only while it builds it; the system's error texts stay English.
+TEST(MessageLocale, GtkButtonsReadGermanOnlyInsideTheScope) {
+  const char* catalogue = "/usr/share/locale/de/LC_MESSAGES/gtk30.mo";
+  if (!std::filesystem::exists(catalogue)) GTEST_SKIP() << "no German GTK catalogue: " << catalogue;
+  // The German locale, compiled into a folder of the test's own.
+  auto dir = std::filesystem::temp_directory_path() / ("vx-locale-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string cmd = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8"))
+    GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  bind_textdomain_codeset("gtk30", "UTF-8");
+  std::string english = dgettext("gtk30", "_Cancel");
+  {
+    ScopedMessageLocale speak("de");
+    EXPECT_EQ(speak.name(), "de_DE.UTF-8");
+    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "_Abbrechen");
+    EXPECT_STREQ(dgettext("gtk30", "_Open"), "Ö_ffnen");
+  }
+  EXPECT_EQ(dgettext("gtk30", "_Cancel"), english);
+  EXPECT_STREQ(std::strerror(ECONNREFUSED), "Connection refused");
+  ::unsetenv("LOCPATH");
+  std::filesystem::remove_all(dir);
 }

@@ -90,7 +90,7 @@ TEST(CertificateSummary, AllFieldsInOrder) {
   EXPECT_EQ(dump_json(summary(s)),
             R"({"subject":"C=DE, O=Acme, CN=sw1 + OU=Net, Email=ops@acme.test",)"
             R"("issuer":"C=DE, O=Acme, CN=sw1 + OU=Net, Email=ops@acme.test",)"
-            R"("notBefore":"Mar  5 09:07:03 2025 +00:00","notAfter":"Apr  4 09:07:03 2025 +00:00",)"
+            R"("notBefore":"2025-03-05T09:07:03Z","notAfter":"2025-04-04T09:07:03Z",)"
             R"("daysRemaining":30,"sans":["sw1.acme.test","0:0:0:0:0:0:0:1","10.1.2.3","ops@acme.test",)"
             R"("https://acme.test/x"],"serial":"05","sigAlg":"sha256WithRSAEncryption","version":"V3",)"
             R"("expired":false,"selfSigned":true})");

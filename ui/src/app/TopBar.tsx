@@ -14,12 +14,13 @@ export function TopBar() {
   const item = findNavItem(pathname);
   const Icon = item.icon;
   return (
-    <header className="flex h-16 shrink-0 items-center gap-4 px-8">
+    <header className="flex min-h-16 shrink-0 items-center gap-4 px-8 py-2">
       <div className="flex size-9 shrink-0 items-center justify-center rounded-[var(--radius)] bg-surface-container">
         <Icon aria-hidden="true" className="size-[1.1rem] text-primary" />
       </div>
       <div className="min-w-0 flex-1">
-        <div data-testid="topbar-title" className="truncate text-[1.05rem] font-semibold text-text-heading">
+        {/* A title wider than the room left by the translated controls wraps rather than losing its end. */}
+        <div data-testid="topbar-title" className="text-[1.05rem] leading-snug font-semibold break-words text-text-heading">
           {item.label}
         </div>
         <div data-testid="topbar-desc" className="truncate text-xs text-muted-foreground">

@@ -43,7 +43,22 @@ describe("back-end error texts", () => {
     ],
     // the TFTP log's transfer errors, a system text inside
     ["zh", "read failed: Is a directory (os error 21)", "读取失败：是一个目录（系统错误 21）"],
-    ["hi", "client aborted: disk full", "क्लाइंट ने रद्द किया: disk full"],
+    ["hi", "client aborted: quota exceeded", "क्लाइंट ने रद्द किया: quota exceeded"],
+    // a peer's text that is one of ours is shown in the language too
+    ["hi", "client aborted: disk full", "क्लाइंट ने रद्द किया: डिस्क भरी हुई है"],
+    // both failures of a fallback, each a connect lead over a system text
+    [
+      "de",
+      "RDAP failed (connect 127.0.0.1:443: Connection refused (os error 111)); WHOIS fallback failed (connect 127.0.0.1:43: Connection refused (os error 111))",
+      "RDAP fehlgeschlagen (Verbindung zu 127.0.0.1:443 fehlgeschlagen: Verbindung abgelehnt (Systemfehler 111)); WHOIS-Ausweichabfrage fehlgeschlagen (Verbindung zu 127.0.0.1:43 fehlgeschlagen: Verbindung abgelehnt (Systemfehler 111))",
+    ],
+    [
+      "zh",
+      "RDAP lookup failed: connect [::1]:443: Connection refused (os error 111)",
+      "RDAP 查询失败：连接 [::1]:443 失败：连接被拒绝（系统错误 111）",
+    ],
+    ["fr", "Empty interface name.", "Valeur vide : nom d'interface."],
+    ["it", 'The update manifest is not valid: missing "version"', "Il manifesto di aggiornamento non è valido: manca «version»"],
     ["de", "upload larger than the 64 MiB limit", "Upload größer als die Grenze von 64 MiB"],
     // the capture program's refusals
     [
@@ -106,6 +121,15 @@ describe("back-end error texts", () => {
     ["pt", "Vault is locked", "Vault is locked"],
   ])("%s: %s", (lng, text, shown) => {
     expect(inLanguage(lng)(text)).toBe(shown);
+  });
+
+  // Outside text (a program's standard error) can be long and full of separators that lead
+  // nowhere: its translation must not grow faster than the text.
+  it("give up on a long unknown text at once", () => {
+    const text = Array.from({ length: 400 }, (_, i) => `step ${i} of something`).join(": ");
+    const started = performance.now();
+    expect(inLanguage("de")(text)).toBe(text);
+    expect(performance.now() - started).toBeLessThan(2000);
   });
 
   it("reach the page through errorText in the chosen language", async () => {

@@ -65,6 +65,15 @@ export function allLiterals(src: string): string[] {
   return joined(withoutComments(src)).map(unescape);
 }
 
+/** Prose: two words of letters with a space between, or one word beside a formatted part or
+ * a joined text ("starting {}", "connect {}:443: {}", "Empty {}.", "starting " + name). */
+export function isProse(text: string): boolean {
+  const words = text.replace(/\{[^}]*\}/g, " ");
+  if (/[A-Za-z]{2,}[,;:]? +[A-Za-z]{2,}/.test(words)) return true;
+  const joins = /\{[0-9]*(?::[^}]*)?\}/.test(text) || /^\s|\s$/.test(text);
+  return joins && /(^|\s)[A-Za-z]{2,}(\s|$)/.test(words);
+}
+
 /** Each literal that reads as prose, outside the calls that write to standard error. */
 export function proseLiterals(src: string): string[] {
   const out: string[] = [];
@@ -72,8 +81,7 @@ export function proseLiterals(src: string): string[] {
     if (LOGS.test(statement)) continue;
     for (const text of joined(statement)) {
       if (NOT_PROSE.some((r) => r.test(text))) continue;
-      // Prose: two words of letters with a space between (placeholders aside).
-      if (!/[A-Za-z]{2,}[,;:]? +[A-Za-z]{2,}/.test(text.replace(/\{[^}]*\}/g, " "))) continue;
+      if (!isProse(text)) continue;
       out.push(unescape(text));
     }
   }
@@ -86,5 +94,8 @@ export function literalPattern(literal: string): RegExp {
     .split(/\{[0-9]*(?::[^}]*)?\}/)
     .map((p) => p.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"))
     .join(".+?");
-  return new RegExp(source, "s");
+  // Whole words only: "starting " is not inside "Restarting".
+  const before = /^[A-Za-z]/.test(literal) ? "(?<![A-Za-z])" : "";
+  const after = /[A-Za-z]$/.test(literal) ? "(?![A-Za-z])" : "";
+  return new RegExp(before + source + after, "s");
 }

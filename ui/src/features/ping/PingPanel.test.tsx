@@ -1,5 +1,6 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
@@ -123,5 +124,34 @@ describe("PingPanel", () => {
     expect(screen.getByLabelText("Target Host or IP")).toHaveValue("127.0.0.1");
     expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=2");
     expect(screen.getByRole("button", { name: /Stop Ping/ })).toBeInTheDocument();
+  });
+
+  it("a ping that could not run says why in the language, under the program's own line", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Target Host or IP", "nowhere.test");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => fake.emit("ping://data", "ping: nowhere.test: Name or service not known"));
+    // running: the program may still say more
+    expect(screen.queryByRole("alert")).toBeNull();
+    act(() => fake.emit("ping://stopped", null));
+    expect(screen.getByTestId("ping-output").textContent).toBe("ping: nowhere.test: Name or service not known");
+    expect(screen.getByRole("alert")).toHaveTextContent("Ping could not run: nowhere.test: Name or service not known");
+    await act(() => i18next.changeLanguage("de"));
+    try {
+      expect(screen.getByTestId("ping-output").textContent).toBe("ping: nowhere.test: Name or service not known");
+      expect(screen.getByRole("alert")).toHaveTextContent("Ping konnte nicht ausgeführt werden: nowhere.test: Name oder Dienst unbekannt");
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+  });
+
+  it("a run that answered shows no failure note", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
+    act(() => fake.emit("ping://stopped", null));
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -1,9 +1,9 @@
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { isDesktopShell } from "../../lib/bridge";
+import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
-import { MAX_PING_COUNT, MAX_PING_SIZE } from "./parse";
+import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure } from "./parse";
 import { PingStore, startPingRun, stopPingRun } from "./store";
 
 const setHost = (host: string) => PingStore.setState({ host });
@@ -19,6 +19,9 @@ export function PingPanel() {
   // Blank means "not given"; anything else must be a whole number in range before a run starts.
   const countOk = count.trim() === "" || wholeNumberIn(count, 0, MAX_PING_COUNT);
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
+
+  // The program's own lines stay as it wrote them; its reason is also said in the language.
+  const failure = running ? null : pingFailure(lines);
 
   const start = () => void startPingRun();
   const stop = () => void stopPingRun();
@@ -85,6 +88,7 @@ export function PingPanel() {
           {running && lines.length === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
         </OutputConsole>
       )}
+      {failure && <ErrorNote message={t("diagnostics.ping.failed", { reason: errorText(failure) })} />}
     </div>
   );
 }

@@ -8,3 +8,15 @@ export function optionalCount(text: string): number | null {
   const n = Number.parseInt(text, 10);
   return Number.isNaN(n) || n === 0 ? null : n;
 }
+
+/**
+ * Why the ping program could not run, from its own output: iputils writes one line "ping: <why>"
+ * (often "<host>: <system text>") to standard error and ends. Null when no such line came.
+ */
+export function pingFailure(lines: readonly string[]): string | null {
+  for (let i = lines.length - 1; i >= 0; i--) {
+    const m = /^ping: (.+)$/.exec(lines[i].trim());
+    if (m) return m[1];
+  }
+  return null;
+}

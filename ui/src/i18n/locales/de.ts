@@ -63,6 +63,7 @@ const de: Resource = {
       startButton: "Ping starten",
       outputTitle: "Ping-Ausgabe",
       initializing: "Ping wird gestartet...",
+      failed: "Ping konnte nicht ausgeführt werden: {{reason}}",
     },
     desktopOnly: {
       title: "In der Desktop-App verfügbar",

@@ -57,6 +57,7 @@ const en = {
       startButton: "Start Ping",
       outputTitle: "Ping Terminal Output",
       initializing: "Initializing ping...",
+      failed: "Ping could not run: {{reason}}",
     },
     desktopOnly: {
       title: "Available in the desktop app",

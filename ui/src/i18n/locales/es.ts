@@ -63,6 +63,7 @@ const es: Resource = {
       startButton: "Iniciar ping",
       outputTitle: "Salida del ping",
       initializing: "Iniciando ping...",
+      failed: "No se pudo ejecutar el ping: {{reason}}",
     },
     desktopOnly: {
       title: "Disponible en la aplicación de escritorio",

@@ -63,6 +63,7 @@ const fr: Resource = {
       startButton: "Lancer le ping",
       outputTitle: "Sortie du ping",
       initializing: "Initialisation du ping...",
+      failed: "Le ping n'a pas pu s'exécuter : {{reason}}",
     },
     desktopOnly: {
       title: "Disponible dans l'application de bureau",

@@ -62,6 +62,7 @@ const hi: Resource = {
       startButton: "पिंग शुरू करें",
       outputTitle: "पिंग टर्मिनल आउटपुट",
       initializing: "पिंग शुरू हो रहा है...",
+      failed: "पिंग नहीं चल सका: {{reason}}",
     },
     desktopOnly: {
       title: "डेस्कटॉप ऐप में उपलब्ध",

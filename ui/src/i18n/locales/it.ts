@@ -63,6 +63,7 @@ const it: Resource = {
       startButton: "Avvia ping",
       outputTitle: "Output del ping",
       initializing: "Avvio del ping...",
+      failed: "Impossibile eseguire il ping: {{reason}}",
     },
     desktopOnly: {
       title: "Disponibile nell'app desktop",

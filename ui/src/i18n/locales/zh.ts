@@ -58,6 +58,7 @@ const zh: Resource = {
       startButton: "开始 Ping",
       outputTitle: "Ping 终端输出",
       initializing: "正在初始化 ping...",
+      failed: "ping 无法运行：{{reason}}",
     },
     desktopOnly: {
       title: "仅在桌面应用中可用",

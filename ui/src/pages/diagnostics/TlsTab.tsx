@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
-import { certificateBadge, tlsPort } from "./format";
+import { certificateBadge, readerDate, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
 
 function Row({ label, children }: { label: string; children: React.ReactNode }) {
@@ -16,7 +16,7 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 }
 
 export function TlsTab() {
-  const { t } = useTranslation("common");
+  const { t, i18n } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
   const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText, "diagnostics.tls");
@@ -68,8 +68,8 @@ export function TlsTab() {
               <CopyButton value={summary.serial} />
             </span>
           </Row>
-          <Row label={t(`${p}validFromLabel`)}>{summary.notBefore}</Row>
-          <Row label={t(`${p}validUntilLabel`)}>{summary.notAfter}</Row>
+          <Row label={t(`${p}validFromLabel`)}>{readerDate(summary.notBefore, i18n.language, errorText)}</Row>
+          <Row label={t(`${p}validUntilLabel`)}>{readerDate(summary.notAfter, i18n.language, errorText)}</Row>
           <Row label={t(`${p}signatureLabel`)}>{summary.sigAlg}</Row>
           {summary.version && <Row label={t(`${p}x509Label`)}>{summary.version}</Row>}
           <div className="flex flex-col gap-2">

@@ -35,3 +35,15 @@ export function blankToNull(text: string): string | null {
   const t = text.trim();
   return t === "" ? null : t;
 }
+
+const RFC3339_UTC = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$/;
+
+/**
+ * A date the back end sends in RFC 3339 (UTC), written the way the reader's language writes
+ * dates, with the time zone named; any other text (an unreadable date's error) through `other`.
+ */
+export function readerDate(text: string, locale: string, other: (text: string) => string, timeZone?: string): string {
+  const when = RFC3339_UTC.test(text) ? new Date(text) : null;
+  if (!when || Number.isNaN(when.getTime())) return other(text);
+  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "long", timeZone }).format(when);
+}

@@ -123,40 +123,41 @@ export default function MtrPage() {
       <div className="mt-6 flex gap-6">
         <div className="flex min-w-0 flex-1 flex-col gap-5">
           <Card className="p-5 print:hidden">
-            <form
-              onSubmit={submit}
-              className="grid grid-cols-1 items-end gap-4 md:grid-cols-[minmax(0,2fr)_minmax(6.5rem,1fr)_minmax(5rem,1fr)_auto]"
-            >
-              <Field label={t("mtr.form.targetLabel")}>
-                <Input
-                  mono
-                  value={s.target}
-                  disabled={locked}
-                  placeholder={t("mtr.texts.targetPlaceholder")}
-                  onChange={(e) => s.setTarget(e.target.value)}
-                />
-              </Field>
-              <Field label={t("mtr.form.protocolLabel")}>
-                <Select value={s.protocol} disabled={locked} onChange={(e) => s.setProtocol(e.target.value as Protocol)}>
-                  <option value="icmp">ICMP</option>
-                  <option value="udp">UDP</option>
-                  <option value="tcp">TCP</option>
-                </Select>
-              </Field>
-              <Field label={t("mtr.form.maxTtlLabel")} error={ttlOk ? null : t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}>
-                <Input
-                  mono
-                  inputMode="numeric"
-                  aria-invalid={!ttlOk}
-                  value={ttlText}
-                  disabled={locked}
-                  onChange={(e) => {
-                    setTtlText(e.target.value);
-                    if (wholeNumberIn(e.target.value, 1, MAX_TTL)) s.setMaxTtl(Number(e.target.value.trim()));
-                  }}
-                />
-              </Field>
-              <div className="flex gap-2">
+            {/* The fields keep a row of their own once the buttons no longer fit beside them, so
+                translated buttons never squeeze the target field. */}
+            <form onSubmit={submit} className="flex flex-wrap items-end gap-4">
+              <div className="grid min-w-0 flex-[999_1_34rem] grid-cols-1 items-end gap-4 sm:grid-cols-[minmax(10rem,2fr)_minmax(6.5rem,1fr)_minmax(5rem,1fr)]">
+                <Field label={t("mtr.form.targetLabel")}>
+                  <Input
+                    mono
+                    value={s.target}
+                    disabled={locked}
+                    placeholder={t("mtr.texts.targetPlaceholder")}
+                    onChange={(e) => s.setTarget(e.target.value)}
+                  />
+                </Field>
+                <Field label={t("mtr.form.protocolLabel")}>
+                  <Select value={s.protocol} disabled={locked} onChange={(e) => s.setProtocol(e.target.value as Protocol)}>
+                    <option value="icmp">ICMP</option>
+                    <option value="udp">UDP</option>
+                    <option value="tcp">TCP</option>
+                  </Select>
+                </Field>
+                <Field label={t("mtr.form.maxTtlLabel")} error={ttlOk ? null : t("mtr.form.maxTtlInvalid", { max: MAX_TTL })}>
+                  <Input
+                    mono
+                    inputMode="numeric"
+                    aria-invalid={!ttlOk}
+                    value={ttlText}
+                    disabled={locked}
+                    onChange={(e) => {
+                      setTtlText(e.target.value);
+                      if (wholeNumberIn(e.target.value, 1, MAX_TTL)) s.setMaxTtl(Number(e.target.value.trim()));
+                    }}
+                  />
+                </Field>
+              </div>
+              <div className="flex flex-wrap gap-2">
                 <Button variant="outline" title={t("mtr.texts.beamTitle")} onClick={() => setBeamOpen((o) => !o)}>
                   <Radio aria-hidden="true" />
                   {t("mtr.buttons.beam")}

@@ -103,7 +103,7 @@ function Slider({
         value={value}
         aria-label={label}
         onChange={(e) => onChange(Number(e.target.value))}
-        className="flex-1"
+        className="min-w-0 flex-1"
       />
       <span className={classNames("font-mono", valueClassName)}>{value}</span>
     </label>
@@ -192,9 +192,12 @@ export function GenerateTab() {
         </GenCard>
 
         <GenCard title={t("tools.gen.passphrase")} value={phrase} testId="gen-passphrase">
-          <div className="grid grid-cols-2 gap-3">
-            <Slider label={t("tools.gen.words")} min={3} max={8} value={words} onChange={setWords} valueClassName="w-4" />
-            <Field label={t("tools.gen.separator")}>
+          {/* Side by side while both fit, else one below the other: never over each other. */}
+          <div className="flex flex-wrap items-end gap-3">
+            <div className="min-w-0 flex-[1_1_12rem]">
+              <Slider label={t("tools.gen.words")} min={3} max={8} value={words} onChange={setWords} valueClassName="w-4" />
+            </div>
+            <Field label={t("tools.gen.separator")} className="min-w-0 flex-[1_1_10rem]">
               <Select value={sep} onChange={(e) => setSep(e.target.value)}>
                 {SEPARATORS.map(([v, k]) => (
                   <option key={k} value={v}>
