@@ -103,8 +103,11 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   EXPECT_EQ(peer_read(big.size() + 3), "en\r" + big);
   // A pane shown again takes up the running session and what it showed.
-  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value,
-            (Json{{"connectionId", dir + "/dev"}, {"alive", true}, {"buffer", base64_encode("Router>")}}));
+  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value, (Json{{"connectionId", dir + "/dev"},
+                                                                         {"alive", true},
+                                                                         {"buffer", base64_encode("Router>")},
+                                                                         {"end", 7},
+                                                                         {"ended", nullptr}}));
 
   // A second pane is refused while the first holds the port.
   ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
@@ -234,6 +237,8 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
                                   {{"paneId", "p"}, {"path", dir + "/missing"}, {"baud", 9600}})
                          .ok);
        }},
+      // What the window and the command host do before they exit.
+      {"quitting", [&] { ASSERT_TRUE(h->call("terminal_end_all", "{}").ok); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.how);
