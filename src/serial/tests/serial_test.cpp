@@ -257,3 +257,21 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
     EXPECT_EQ(as_nobody("sh -c 'exec 3<>" + port + " && echo -n opened'"), "opened");
   }
 }
+
+// The command host whose input ends quits: it ends the serial session first,
+// so the port's exclusive mode does not outlive it.
+TEST_F(SerialTest, QuittingTheCommandHostReleasesThePort) {
+  std::string pty = fs::canonical(dir + "/dev");
+  ::chmod(dir.c_str(), 0755);
+  testkit::must("chmod 666 " + pty);
+  const std::string port = dir + "/dev";
+  auto run = testkit::sh(
+      "(echo '{\"id\":1,\"cmd\":\"terminal_connect_serial\",\"args\":{\"paneId\":\"p\",\"path\":\"" + port +
+      "\",\"baud\":9600}}'; sleep 1) | " VX_CMDHOST);
+  EXPECT_NE(run.out.find("\"event\":\"terminal://connected\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"reason\":\"quit\""), std::string::npos) << run.out;
+  EXPECT_EQ(testkit::sh("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'exec 3<>" + port +
+                        " && echo -n opened'")
+                .out,
+            "opened");
+}
