@@ -1,4 +1,6 @@
 // vextorin: the desktop window.
+#include <glib-unix.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +8,7 @@
 
 #include "assets/asset_table.hpp"
 #include "build_version.hpp"
+#include "core/dispatcher.hpp"
 #include "core/events.hpp"
 #include "core/std_fds.hpp"
 #include "shell.hpp"
@@ -100,7 +103,21 @@ int run(int argc, char** argv) {
       "Opens the Vextorin window, or brings the running one forward and hands it the URL\n"
       "(a xuqa:// link) when one is given.");
   g_signal_connect(s.gtk_app, "handle-local-options", G_CALLBACK(on_local_options), nullptr);
+  // A signal to end quits like the menu does, so the sessions are ended below.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(sig, G_SOURCE_FUNC(+[](gpointer) -> gboolean {
+                        g_application_quit(G_APPLICATION(shell().gtk_app));
+                        return G_SOURCE_CONTINUE;
+                      }),
+                      nullptr);
   int status = g_application_run(G_APPLICATION(s.gtk_app), argc, argv);
+  // Every live session says goodbye and lets go of its connection or port
+  // (a serial port's exclusive mode outlives the program otherwise).
+  if (const auto* row = s.catalogue.find("terminal_end_all")) {
+    CommandCall end;
+    end.name = "terminal_end_all";
+    (void)run_command(s.app, *row, end);
+  }
   std::fflush(stdout);
   // Nothing of ours runs at exit.
   std::_Exit(status);

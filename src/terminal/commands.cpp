@@ -80,19 +80,31 @@ Json terminal_status(Invocation& inv) {
   std::lock_guard lk(term.sessions_mutex);
   auto it = term.sessions.find(pane_id);
   if (it == term.sessions.end() || !it->second)
-    return Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}};
+    return Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}};
   const auto& rec = *it->second;
   bool alive = rec.generation == current && rec.alive->load();
-  std::string buffer;
-  if (alive) {
-    std::string copy;
-    {
-      std::lock_guard blk(rec.replay->mu);
-      copy = rec.replay->bytes;
-    }
-    buffer = base64_encode(copy);
+  // The pane's own session keeps its output and why it ended after it ends,
+  // so a pane shown again shows both instead of starting anew.
+  std::string copy, ended;
+  std::uint64_t end = 0;
+  if (rec.generation == current) {
+    std::lock_guard blk(rec.replay->mu);
+    copy = rec.replay->bytes;
+    end = rec.replay->end;
+    ended = rec.replay->ended;
   }
-  return Json{{"connectionId", rec.connection_id}, {"alive", alive}, {"buffer", buffer}};
+  return Json{{"connectionId", rec.connection_id},
+              {"alive", alive},
+              {"buffer", base64_encode(copy)},
+              {"end", end},
+              {"ended", ended.empty() ? Json(nullptr) : Json(ended)}};
+}
+
+// Quitting: every session ends and lets go of what it holds before the
+// program exits.
+Json terminal_end_all(Invocation& inv) {
+  end_all_sessions(inv.state<TerminalState>(), std::chrono::seconds(2));
+  return nullptr;
 }
 
 Json terminal_forget_hostkey(Invocation& inv) {
@@ -134,6 +146,7 @@ void register_terminal_session_commands(Catalogue& c) {
   c.quick("terminal_resize", terminal_resize);
   c.quick("terminal_status", terminal_status);
   c.quick("terminal_disconnect", terminal_disconnect);
+  c.quick("terminal_end_all", terminal_end_all);
   c.quick("terminal_forget_hostkey", terminal_forget_hostkey);
 }
 

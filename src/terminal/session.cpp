@@ -102,15 +102,15 @@ void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
   (void)emit_event_value(*em.app, "terminal://error", Json{{"paneId", em.pane_id}, {"message", message}});
 }
 
-void emit_terminal_closed(const PaneEmitter& em) {
+void emit_terminal_closed(const PaneEmitter& em, const std::string& reason) {
   if (!em.current()) return;
-  (void)emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}});
+  (void)emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}, {"reason", reason}});
 }
 
-void emit_terminal_data(const PaneEmitter& em, std::string_view bytes) {
+void emit_terminal_data(const PaneEmitter& em, std::string_view bytes, std::uint64_t offset) {
   if (!em.current()) return;
   (void)emit_event_value(*em.app, "terminal://data",
-                         Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}});
+                         Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}, {"offset", offset}});
 }
 
 std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_pane(
@@ -134,12 +134,26 @@ std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_
 }
 
 void OutputBatcher::flush() {
-  emit_terminal_data(em_, pending_);
+  // Kept before it is sent: a pane that asks for the kept output after it
+  // subscribed either finds these bytes there or hears them, by position.
   if (replay_) {
     std::lock_guard lk(replay_->mu);
     append_replay_buffer(*replay_, pending_);
+    replay_->end += pending_.size();
   }
+  emit_terminal_data(em_, pending_, shown_);
+  shown_ += pending_.size();
   pending_.clear();
+}
+
+void end_all_sessions(TerminalState& state, std::chrono::milliseconds limit) {
+  {
+    std::lock_guard lk(state.inputs_mutex);
+    for (auto& [pane, input] : state.inputs)
+      if (input) (void)input->send(InputMsg{InputMsg::Close, "quit"});
+  }
+  std::unique_lock lk(state.running_mutex);
+  state.running_cv.wait_for(lk, limit, [&] { return state.running == 0; });
 }
 
 namespace {
@@ -184,7 +198,7 @@ class ConnectedMark {
 
 ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, InputReceiver& rx,
                             const PaneEmitter& em, const ConnectClock& clock, std::string& error,
-                            PendingSize& size) {
+                            PendingSize& size, std::string& reason) {
   auto job = std::make_shared<ConnectJob>();
   Runtime::get().spawn_long([session, job, em] {
     auto up = session->connect(em);
@@ -201,7 +215,10 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
   for (;;) {
     bool ended = false;
     while (auto m = rx.try_pop(ended)) {
-      if (m->kind == InputMsg::Close) return ConnectOutcome::Abandoned;
+      if (m->kind == InputMsg::Close) {
+        if (!m->data.empty()) reason = m->data;
+        return ConnectOutcome::Abandoned;
+      }
       if (m->kind == InputMsg::Resize) size.cols_rows = {m->cols, m->rows};
       // keystrokes before the session is up are dropped
     }
@@ -224,32 +241,64 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
   }
 }
 
+// Counts a session task among TerminalState's running ones until it ends.
+class RunningMark {
+ public:
+  explicit RunningMark(const AppHandle& app) : term_(app->states().find<TerminalState>()) {
+    if (!term_) return;
+    std::lock_guard lk(term_->running_mutex);
+    ++term_->running;
+  }
+  ~RunningMark() {
+    if (!term_) return;
+    std::lock_guard lk(term_->running_mutex);
+    if (--term_->running == 0) term_->running_cv.notify_all();
+  }
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+
+ private:
+  std::shared_ptr<TerminalState> term_;
+};
+
+// Keeps why the session ended beside its output, then tells the pane.
+void announce_end(const PaneEmitter& em, const std::shared_ptr<ReplayBuffer>& replay,
+                  const std::string& reason) {
+  if (replay) {
+    std::lock_guard lk(replay->mu);
+    replay->ended = reason;
+  }
+  emit_terminal_closed(em, reason);
+}
+
 }  // namespace
 
 void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver rx, PaneEmitter em,
                          std::shared_ptr<std::atomic<bool>> alive, std::shared_ptr<ReplayBuffer> replay,
                          ConnectClock clock) {
+  RunningMark task_mark(em.app);
   std::string error;
+  std::string reason = "user";
   PendingSize size;
-  switch (race_connect(session, rx, em, clock, error, size)) {
+  switch (race_connect(session, rx, em, clock, error, size, reason)) {
     case ConnectOutcome::Up:
       break;
     case ConnectOutcome::Failed:
       rx.close();
       alive->store(false);
       emit_terminal_error(em, error);
-      emit_terminal_closed(em);
+      announce_end(em, replay, "failed");
       return;
     case ConnectOutcome::TimedOut:
       rx.close();
       alive->store(false);
       emit_terminal_timeout(em);
-      emit_terminal_closed(em);
+      announce_end(em, replay, "failed");
       return;
     case ConnectOutcome::Abandoned:
       rx.close();
       alive->store(false);
-      emit_terminal_closed(em);
+      announce_end(em, replay, reason);
       return;
   }
   if (size.cols_rows) session->resize(size.cols_rows->first, size.cols_rows->second);
@@ -264,14 +313,20 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
   bool readable = false;
   while (running) {
     chunk.clear();
-    if (!session->read_output(readable, chunk)) running = false;
+    if (!session->read_output(readable, chunk)) {
+      running = false;
+      reason = session->ended_by;
+    }
     if (!chunk.empty()) out.add(chunk);
     if (!running) break;
 
     auto now = std::chrono::steady_clock::now();
     if (now >= next_tick) {
       if (!out.empty()) out.flush();
-      if (!session->tick()) break;
+      if (!session->tick()) {
+        reason = "network";
+        break;
+      }
       next_tick = now + kFlushTick;
     }
     int wait_ms =
@@ -283,6 +338,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
       bool ended = false;
       while (auto m = rx.try_pop(ended)) {
         if (m->kind == InputMsg::Close) {
+          if (!m->data.empty()) reason = m->data;
           running = false;
           break;
         }
@@ -297,7 +353,7 @@ void run_network_session(std::shared_ptr<NetworkSession> session, InputReceiver 
   session->shutdown();
   mark.reset();
   alive->store(false);
-  emit_terminal_closed(em);
+  announce_end(em, replay, reason);
 }
 
 }  // namespace vx

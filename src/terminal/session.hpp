@@ -5,6 +5,7 @@
 // connect-then-pump skeleton of network sessions.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,7 +35,7 @@ using ConnectClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct InputMsg {
   enum Kind { Data, Resize, Close } kind = Data;
-  std::string data;
+  std::string data;  // Close: why, when not the user ("quit")
   std::uint16_t cols = 0, rows = 0;
 };
 
@@ -97,6 +98,13 @@ std::pair<std::shared_ptr<SessionInput>, InputReceiver> make_input_channel();
 struct ReplayBuffer {
   std::mutex mu;
   std::string bytes;  // oldest first
+  // Every byte the session has shown so far: `bytes` ends at this position,
+  // and each data event says where it starts, so a pane shown again joins
+  // the two without a gap or a byte twice.
+  std::uint64_t end = 0;
+  // Why the session ended ("user", "device", "network", "failed", "quit"),
+  // empty while it runs.
+  std::string ended;
 };
 // Appends, then drops from the head beyond kReplayLimit.
 void append_replay_buffer(ReplayBuffer& buf, std::string_view data);
@@ -119,7 +127,15 @@ struct TerminalState {
   // Sessions of every kind (serial too) that are up right now; the window
   // asks before a close would end them.
   std::atomic<std::size_t> connected{0};
+  // Session tasks that have not finished, connecting ones included.
+  std::mutex running_mutex;
+  std::condition_variable running_cv;
+  std::size_t running = 0;
 };
+
+// Ends every pane's session, as quitting does, and waits up to `limit` for
+// each to let go of its connection or port.
+void end_all_sessions(TerminalState& state, std::chrono::milliseconds limit);
 
 // What every session emits through.
 struct PaneEmitter {
@@ -133,8 +149,9 @@ struct PaneEmitter {
 void emit_pane_event(const PaneEmitter& em, const char* name, Json payload);
 void emit_terminal_timeout(const PaneEmitter& em);
 void emit_terminal_error(const PaneEmitter& em, const std::string& message);
-void emit_terminal_closed(const PaneEmitter& em);
-void emit_terminal_data(const PaneEmitter& em, std::string_view bytes);
+void emit_terminal_closed(const PaneEmitter& em, const std::string& reason);
+// `offset`: where the bytes start among everything the session has shown.
+void emit_terminal_data(const PaneEmitter& em, std::string_view bytes, std::uint64_t offset);
 
 // New generation for the pane; the old session's sender gets Close and is
 // dropped. Returns {generation, counter}.
@@ -157,6 +174,7 @@ class OutputBatcher {
   const PaneEmitter& em_;
   std::shared_ptr<ReplayBuffer> replay_;  // null for sessions without a record
   std::string pending_;
+  std::uint64_t shown_ = 0;
 };
 
 // One kind of network session (SSH, telnet) as the skeleton drives it.
@@ -178,6 +196,9 @@ class NetworkSession {
   virtual void resize(std::uint16_t cols, std::uint16_t rows) = 0;
   // Called every tick; false ends the session (keepalive failure).
   virtual bool tick() { return true; }
+  // Who ended the session once its output has ended or a tick failed: the
+  // device ("device") or the line to it ("network").
+  const char* ended_by = "device";
   // Lets go of the peer (port, socket) before the end is announced, so a
   // new session may take it at once.
   virtual void shutdown() {}

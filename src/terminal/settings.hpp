@@ -11,6 +11,8 @@ namespace vx {
 struct TerminalSettings {
   ConnectClock clock = [] { return std::chrono::steady_clock::now(); };
   SessionFactory open_session = open_network_session;
+  // SSH asks the server for a sign of life after this long without a word.
+  std::chrono::milliseconds keepalive_after = std::chrono::seconds(30);
 };
 
 }  // namespace vx

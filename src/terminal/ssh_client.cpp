@@ -12,11 +12,17 @@
 
 namespace vx {
 
-SshConn::~SshConn() {
-  if (s_) {
-    ssh_disconnect(s_);
-    ssh_free(s_);
-  }
+SshConn::~SshConn() { close(); }
+
+void SshConn::close() {
+  if (!s_) return;
+  // The socket came from our own connect; the library does not close a
+  // descriptor it was handed, so it is closed here.
+  socket_t fd = ssh_get_fd(s_);
+  ssh_disconnect(s_);
+  ssh_free(s_);
+  s_ = nullptr;
+  if (fd != SSH_INVALID_SOCKET) ::close(fd);
 }
 
 Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,

@@ -9,24 +9,30 @@
 
 #include "terminal/hostkeys.hpp"
 #include "terminal/kinds.hpp"
+#include "terminal/settings.hpp"
 #include "terminal/ssh_client.hpp"
 
 namespace vx {
 
 namespace {
 
-constexpr auto kKeepaliveAfter = std::chrono::seconds(30);
 constexpr int kMaxMissedKeepalives = 3;
 
 class SshSession : public NetworkSession {
  public:
-  SshSession(VaultConnection conn, Result<std::filesystem::path> store)
-      : conn_(std::move(conn)), store_(std::move(store)) {}
-  ~SshSession() override {
+  SshSession(VaultConnection conn, Result<std::filesystem::path> store, std::chrono::milliseconds keepalive)
+      : conn_(std::move(conn)), store_(std::move(store)), keepalive_after_(keepalive) {}
+  ~SshSession() override { shutdown(); }
+
+  // The channel, then the whole connection: the server logs the user out
+  // and the socket is closed before the pane hears of the end.
+  void shutdown() override {
     if (channel_) {
       ssh_channel_close(channel_);
       ssh_channel_free(channel_);
+      channel_ = nullptr;
     }
+    ssh_.close();
   }
 
   Result<void> connect(const PaneEmitter& em) override {
@@ -73,8 +79,11 @@ class SshSession : public NetworkSession {
     int rc = ssh_channel_poll(channel_, 0);
     out.append(incoming_);
     incoming_.clear();
-    if (rc == SSH_ERROR || ended_ || !ssh_is_connected(ssh_.get()) || ssh_channel_is_closed(channel_))
+    if (ended_ || ssh_channel_is_closed(channel_)) return false;
+    if (rc == SSH_ERROR || !ssh_is_connected(ssh_.get())) {
+      ended_by = "network";
       return false;
+    }
     return true;
   }
 
@@ -88,7 +97,7 @@ class SshSession : public NetworkSession {
 
   bool tick() override {
     auto now = std::chrono::steady_clock::now();
-    if (now - last_rx_ < kKeepaliveAfter * (missed_ + 1)) return true;
+    if (now - last_rx_ < keepalive_after_ * (missed_ + 1)) return true;
     if (missed_ >= kMaxMissedKeepalives) return false;
     ++missed_;
     // Without waiting for the answer: any reply counts as received.
@@ -101,6 +110,7 @@ class SshSession : public NetworkSession {
  private:
   VaultConnection conn_;
   Result<std::filesystem::path> store_;
+  std::chrono::milliseconds keepalive_after_;
   SshConn ssh_;
   ssh_channel channel_ = nullptr;
   ssh_channel_callbacks_struct cb_{};
@@ -113,7 +123,8 @@ class SshSession : public NetworkSession {
 }  // namespace
 
 std::shared_ptr<NetworkSession> make_ssh_session(VaultConnection conn, const AppHandle& app) {
-  return std::make_shared<SshSession>(std::move(conn), known_hosts_path(*app));
+  return std::make_shared<SshSession>(std::move(conn), known_hosts_path(*app),
+                                      app->settings().get<TerminalSettings>().keepalive_after);
 }
 
 }  // namespace vx

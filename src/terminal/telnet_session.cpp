@@ -67,7 +67,11 @@ class TelnetSession : public NetworkSession {
     if (!readable) return true;
     char buf[kReadSize];
     ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
+      ended_by = "network";
+      return false;
+    }
     if (n == 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
     TelnetFiltered f = telnet_filter(pending_, options_);

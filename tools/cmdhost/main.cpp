@@ -186,7 +186,7 @@ int main() {
 
   // End of input: stop what streams or serves, then let the calls finish.
   for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop",
-                           "syslog_stop", "beam_stop_share", "beam_stop_listening"}) {
+                           "syslog_stop", "beam_stop_share", "beam_stop_listening", "terminal_end_all"}) {
     if (const auto* row = catalogue.find(stop)) {
       vx::CommandCall c;
       c.name = stop;

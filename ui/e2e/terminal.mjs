@@ -24,6 +24,108 @@ async function closesOnEscape(page, name) {
 
 export const terminalTests = [
   {
+    name: "terminal: keys after a page return and a layout change reach the highlighted pane only",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", alive: true, buffer: "", end: 0, ended: null },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Split columns viewport" }).click();
+      for (const pane of ["PANE-0", "PANE-1"]) {
+        const frame = page.getByRole("region", { name: pane });
+        await frame.getByLabel("Choose connection...").selectOption("c1");
+        await frame.getByRole("button", { name: "Connect" }).click();
+        await frame.locator(".xterm-rows").waitFor();
+      }
+      for (const paneId of ["pane-0", "pane-1"]) await emit(page, "terminal://connected", { paneId });
+      // The first pane is highlighted by a click on its header.
+      await page.getByRole("region", { name: "PANE-0" }).locator("header").click();
+      const typedTo = () =>
+        page.evaluate(() =>
+          window.__vxCalls
+            .filter((c) => c.cmd === "terminal_write")
+            .map((c) => `${c.args.paneId}:${c.args.data}`)
+            .join(","),
+        );
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      await page.getByRole("region", { name: "PANE-1" }).locator(".xterm-rows").waitFor();
+      await page.keyboard.type("a");
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_write"));
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      await page.getByRole("region", { name: "PANE-3" }).waitFor();
+      await page.getByRole("button", { name: "Split columns viewport" }).click();
+      await page.getByRole("region", { name: "PANE-3" }).waitFor({ state: "detached" });
+      await page.keyboard.type("b");
+      await page.waitForFunction(() => window.__vxCalls.filter((c) => c.cmd === "terminal_write").length >= 2);
+      assert.equal(await typedTo(), "pane-0:a,pane-0:b");
+    },
+  },
+  {
+    name: "terminal: a session the device closed stays ended with its output across page returns",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: {
+          connectionId: "c1",
+          alive: false,
+          buffer: Buffer.from("last words$ ").toString("base64"),
+          end: 12,
+          ended: "device",
+        },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await emit(page, "terminal://data", { paneId: "pane-0", data: Buffer.from("last words$ ").toString("base64"), offset: 0 });
+      await emit(page, "terminal://closed", { paneId: "pane-0", reason: "device" });
+      const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+      const note = page.getByRole("region", { name: "PANE-0" }).getByRole("status");
+      await note.filter({ hasText: "closed by the device" }).waitFor();
+      for (let i = 0; i < 2; i++) {
+        await page.evaluate(() => (location.hash = "#/settings"));
+        await page.getByRole("heading", { name: "Appearance" }).waitFor();
+        await page.evaluate(() => (location.hash = "#/terminal"));
+        await rows.filter({ hasText: "last words$" }).waitFor();
+        await note.filter({ hasText: "closed by the device" }).waitFor();
+      }
+      // The ended session's status line is the page's, not characters in the terminal.
+      assert.ok(!(await rows.textContent()).includes("closed"));
+      assert.equal((await calls(page)).filter((c) => c.cmd === "terminal_connect").length, 1);
+    },
+  },
+  {
+    name: "terminal: the quad layout at 1024x600 keeps each pane's choice and Connect button whole",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      for (const pane of ["PANE-0", "PANE-3"]) {
+        const frame = page.getByRole("region", { name: pane });
+        const box = await frame.boundingBox();
+        for (const part of [frame.getByLabel("Choose connection..."), frame.getByRole("button", { name: "Connect" })]) {
+          const b = await part.boundingBox();
+          assert.ok(b && b.width > 40, `${pane}: ${JSON.stringify(b)}`);
+          assert.ok(b.x >= box.x && b.x + b.width <= box.x + box.width + 0.5, `${pane}: ${JSON.stringify(b)} in ${JSON.stringify(box)}`);
+          assert.equal(await part.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), true, `${pane}: text cut`);
+        }
+      }
+    },
+  },
+  {
     name: "terminal: the serial and key generator dialogs keep the focus, so Escape closes them",
     async run({ context, page, url }) {
       await installFakeBridge(context, {

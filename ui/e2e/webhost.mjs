@@ -152,7 +152,11 @@ export const realBackendTests = [
         assert.equal(await rows.filter({ hasText: "busy" }).count(), 0);
 
         // Ended, the port opens again at once.
+        // Disconnected, the pane keeps what it showed until it is cleared.
         await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Disconnect session" }).click();
+        await page.getByRole("region", { name: "PANE-0" }).getByRole("status").filter({ hasText: "disconnected" }).waitFor();
+        assert.ok((await rows.textContent()).includes("Router> en"));
+        await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Clear pane" }).click();
         await open();
         await page.waitForTimeout(500);
         pty.send("again>");

@@ -103,8 +103,11 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":100,"rows":30})").ok);
   EXPECT_EQ(peer_read(big.size() + 3), "en\r" + big);
   // A pane shown again takes up the running session and what it showed.
-  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value,
-            (Json{{"connectionId", dir + "/dev"}, {"alive", true}, {"buffer", base64_encode("Router>")}}));
+  EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value, (Json{{"connectionId", dir + "/dev"},
+                                                                         {"alive", true},
+                                                                         {"buffer", base64_encode("Router>")},
+                                                                         {"end", 7},
+                                                                         {"ended", nullptr}}));
 
   // A second pane is refused while the first holds the port.
   ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
@@ -234,6 +237,8 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
                                   {{"paneId", "p"}, {"path", dir + "/missing"}, {"baud", 9600}})
                          .ok);
        }},
+      // What the window and the command host do before they exit.
+      {"quitting", [&] { ASSERT_TRUE(h->call("terminal_end_all", "{}").ok); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -251,4 +256,22 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
     EXPECT_EQ(as_nobody(probe + " " + port + " 9600"), "opened");
     EXPECT_EQ(as_nobody("sh -c 'exec 3<>" + port + " && echo -n opened'"), "opened");
   }
+}
+
+// The command host whose input ends quits: it ends the serial session first,
+// so the port's exclusive mode does not outlive it.
+TEST_F(SerialTest, QuittingTheCommandHostReleasesThePort) {
+  std::string pty = fs::canonical(dir + "/dev");
+  ::chmod(dir.c_str(), 0755);
+  testkit::must("chmod 666 " + pty);
+  const std::string port = dir + "/dev";
+  auto run = testkit::sh(
+      "(echo '{\"id\":1,\"cmd\":\"terminal_connect_serial\",\"args\":{\"paneId\":\"p\",\"path\":\"" + port +
+      "\",\"baud\":9600}}'; sleep 1) | " VX_CMDHOST);
+  EXPECT_NE(run.out.find("\"event\":\"terminal://connected\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"reason\":\"quit\""), std::string::npos) << run.out;
+  EXPECT_EQ(testkit::sh("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'exec 3<>" + port +
+                        " && echo -n opened'")
+                .out,
+            "opened");
 }

@@ -137,12 +137,15 @@ class SessionTest : public testkit::TerminalTest {
 }  // namespace
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
-  EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}}));
+  EXPECT_EQ(
+      status("never"),
+      (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
   testkit::SteppedConnectClock clock(*h);
   auto s = connect("c1");
   // Connecting: record present but not alive; keystrokes are dropped, the
   // last size given is kept for the session once it is up.
-  EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
+  EXPECT_EQ(status(),
+            (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":9,"rows":4})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
@@ -208,7 +211,49 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
             "Session is no longer accepting input");
   EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
             "Session is no longer accepting resizes");
-  EXPECT_EQ(status(), (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}}));
+  // The ended session keeps its output and why it ended, for a pane shown again.
+  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload, (Json{{"paneId", "p"}, {"reason", "device"}}));
+  EXPECT_EQ(status(), (Json{{"connectionId", "c1"},
+                            {"alive", false},
+                            {"buffer", base64_encode("bye")},
+                            {"end", 3},
+                            {"ended", "device"}}));
+}
+
+TEST_F(SessionTest, OutputCarriesItsPositionAndTheKeptBufferEndsWhereTheEventsGo) {
+  auto s = connect("c1");
+  s->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_EQ(::write(s->peer, "first ", 6), 6);
+  ASSERT_TRUE(wait_data("first "));
+  Json st = status();
+  EXPECT_EQ(st["end"], 6);
+  ASSERT_EQ(::write(s->peer, "second", 6), 6);
+  ASSERT_TRUE(wait_data("second"));
+  // Each event starts where the one before stopped; the kept buffer ends
+  // at the last event's end.
+  std::uint64_t at = 0;
+  for (auto& e : h->sink->events("terminal://data")) {
+    EXPECT_EQ(e.payload["offset"], at);
+    at += base64_decode(e.payload["data"].get<std::string>()).value().size();
+  }
+  EXPECT_EQ(at, 12u);
+  st = status();
+  EXPECT_EQ(st["end"], 12);
+  EXPECT_EQ(st["buffer"], base64_encode("first second"));
+}
+
+TEST_F(SessionTest, QuittingEndsEverySessionAndWaitsForIt) {
+  auto a = connect("c1", "p");
+  a->release();
+  auto b = connect("c2", "q");  // still connecting
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->call("terminal_end_all", "{}").ok);
+  // By the time the call answers, both have ended and said why.
+  auto closed = h->sink->events("terminal://closed");
+  ASSERT_EQ(closed.size(), 2u);
+  for (auto& e : closed) EXPECT_EQ(e.payload["reason"], "quit");
+  EXPECT_EQ(connected(), 0u);
 }
 
 TEST_F(SessionTest, ConnectFailureAndAbandon) {

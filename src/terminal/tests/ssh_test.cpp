@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "connect_deadline.hpp"
 #include "sshd.hpp"
+#include "terminal/settings.hpp"
 #include "terminal_fixture.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
@@ -309,7 +311,7 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   h->sink->clear();
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "q"}, {"connectionId", id}}).ok);
   EXPECT_EQ(h->call_json("terminal_status", {{"paneId", "q"}}).value,
-            (Json{{"connectionId", id}, {"alive", false}, {"buffer", ""}}));
+            (Json{{"connectionId", id}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
   ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "q"}}).ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->events().size(), 1u);
@@ -399,4 +401,87 @@ TEST(SshSilentResolver, ANameThatNeverResolvesSaysSo) {
   testkit::SilentResolverNs ns("vx-ssh-dns");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("SshTest.DISABLED_ANameThatNeverResolvesSaysSo"));
+}
+
+namespace {
+// Our side's TCP connections to `port` that are still open (established, or
+// closed by the peer and not yet by us).
+int open_connections_to(std::uint16_t port) {
+  int n = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream row(line);
+      std::string slot, local, remote, state;
+      row >> slot >> local >> remote >> state;
+      auto colon = remote.rfind(':');
+      if (colon == std::string::npos) continue;
+      if (std::stoul(remote.substr(colon + 1), nullptr, 16) != port) continue;
+      if (state == "01" || state == "08") ++n;  // ESTABLISHED, CLOSE_WAIT
+    }
+  }
+  return n;
+}
+}  // namespace
+
+TEST_F(SshTest, AnEndedSessionLetsGoOfItsConnection) {
+  std::string id = password_conn();
+  // Ended by the shell, then ended by the user: each time the server hears
+  // the goodbye and no connection of ours stays open.
+  for (const char* how : {"exit", "disconnect"}) {
+    ASSERT_EQ(connect(id), "connected") << how;
+    ASSERT_EQ(open_connections_to(sshd.port), 1) << how;
+    if (std::string(how) == "exit")
+      ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"exit\n"})").ok);
+    else
+      ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s)) << how;
+    EXPECT_EQ(open_connections_to(sshd.port), 0) << how;
+  }
+  // Every shell sshd started saw its connection end.
+  auto ended_shells = [&] {
+    std::string log = sshd.log();
+    int n = 0;
+    const std::string start = "Starting session: shell", from = "port ";
+    for (auto at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+      auto p = log.find(from, at);
+      std::string port = log.substr(p + from.size(), log.find(' ', p + from.size()) - p - from.size());
+      if (log.find("Connection closed by 127.0.0.1 port " + port) != std::string::npos ||
+          log.find("Received disconnect from 127.0.0.1 port " + port) != std::string::npos)
+        ++n;
+    }
+    return n;
+  };
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (ended_shells() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(ended_shells(), 2) << sshd.log();
+}
+
+TEST_F(SshTest, AnEndedSessionSaysWhyAndKeepsItsOutput) {
+  std::string id = password_conn();
+  ASSERT_EQ(connect(id), "connected");
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"echo last-$((5*5)); exit\n"})").ok);
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload["reason"], "device");
+  Json status = h->call("terminal_status", R"({"paneId":"p"})").value;
+  EXPECT_EQ(status["alive"], false);
+  EXPECT_EQ(status["ended"], "device");
+  std::string kept = base64_decode(status["buffer"].get<std::string>()).value();
+  EXPECT_NE(kept.find("last-25"), std::string::npos);
+  EXPECT_EQ(status["end"].get<std::uint64_t>(), static_cast<std::uint64_t>(kept.size()));
+}
+
+TEST_F(SshTest, AnIdleSessionOutlivesManyKeepaliveRounds) {
+  auto s = h->app->settings().get<TerminalSettings>();
+  s.keepalive_after = 200ms;
+  h->set(s);
+  std::string id = password_conn();
+  ASSERT_EQ(connect(id), "connected");
+  // Far more rounds than the misses that end a session, nothing typed.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
+  ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"echo still-$((8*8))\n"})").ok);
+  EXPECT_TRUE(wait_data("still-64"));
 }

@@ -32,11 +32,21 @@ export interface SessionStatus {
   connectionId: string | null;
   alive: boolean;
   buffer: string;
+  /** Where the kept buffer ends among every byte the session sent. */
+  end?: number | null;
+  /** Why the session ended, once it has. */
+  ended?: string | null;
 }
 /** A pane's running session, if any, with the output it has kept (base64). */
 export const terminalStatus = command<{ paneId: string }, SessionStatus>(
   "terminal_status",
-  shape<SessionStatus>({ connectionId: nullable(text), alive: boolean, buffer: nullable(text) }),
+  shape<SessionStatus>({
+    connectionId: nullable(text),
+    alive: boolean,
+    buffer: nullable(text),
+    end: nullable(number),
+    ended: nullable(text),
+  }),
 );
 
 // Serial ports and keys

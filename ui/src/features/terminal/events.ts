@@ -1,4 +1,4 @@
-import { nullable, shape, text, type Check } from "../../lib/command";
+import { nullable, number, shape, text, type Check } from "../../lib/command";
 import { event, type Unlisten } from "../../lib/events";
 import { decodeBase64 } from "./protocol";
 
@@ -22,9 +22,12 @@ function paneEvent<P extends object>(check: Check<P>): Check<P & PaneEvent> {
   };
 }
 
-const terminalData = event("terminal://data", paneEvent(shape<{ data: string }>({ data: text })));
+const terminalData = event(
+  "terminal://data",
+  paneEvent(shape<{ data: string; offset?: number | null }>({ data: text, offset: nullable(number) })),
+);
 const terminalConnected = event("terminal://connected", paneEvent(shape<object>({})));
-const terminalClosed = event("terminal://closed", paneEvent(shape<object>({})));
+const terminalClosed = event("terminal://closed", paneEvent(shape<{ reason?: string | null }>({ reason: nullable(text) })));
 const terminalError = event("terminal://error", paneEvent(shape<{ message: string | null }>({ message: nullable(text) })));
 const terminalHostKey = event(
   "terminal://hostkey",
@@ -38,13 +41,15 @@ const forPane =
     if (payload.paneId === paneId) handler(payload);
   };
 
-/** The session's output, as the bytes it sent. */
-export const onTerminalData = (paneId: string, cb: (bytes: Uint8Array) => void): Promise<Unlisten> =>
-  terminalData(forPane(paneId, (p) => cb(decodeBase64(p.data))));
+/** The session's output, as the bytes it sent, and where they start among all it has sent (when told). */
+export const onTerminalData = (paneId: string, cb: (bytes: Uint8Array, offset: number | null) => void): Promise<Unlisten> =>
+  terminalData(forPane(paneId, (p) => cb(decodeBase64(p.data), typeof p.offset === "number" ? p.offset : null)));
 
 export const onTerminalConnected = (paneId: string, cb: () => void): Promise<Unlisten> => terminalConnected(forPane(paneId, () => cb()));
 
-export const onTerminalClosed = (paneId: string, cb: () => void): Promise<Unlisten> => terminalClosed(forPane(paneId, () => cb()));
+/** The session ended; the reason says who ended it. */
+export const onTerminalClosed = (paneId: string, cb: (reason: string) => void): Promise<Unlisten> =>
+  terminalClosed(forPane(paneId, (p) => cb(p.reason ?? "device")));
 
 /** The session failed; the text is the back end's, untranslated. */
 export const onTerminalError = (paneId: string, cb: (message: string) => void): Promise<Unlisten> =>

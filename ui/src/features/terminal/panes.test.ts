@@ -29,3 +29,27 @@ describe("typed input", () => {
     expect(fake.calls.at(-1)).toEqual({ cmd: "terminal_write", args: { paneId: "pane-2", data: "x" } });
   });
 });
+
+describe("panes", () => {
+  afterEach(() => delete window.__VEXTORIN__);
+  it("a disconnected pane keeps its target and output, marked as ended by the user", async () => {
+    const fake = installFakeBridge(() => null);
+    PaneStore.setState({ panes: { ...PaneStore.getState().panes, "pane-0": { ...freshPane(3), connectionId: "c", connected: true } } });
+    PaneStore.getState().appendLog("pane-0", "sw1# ");
+    await PaneStore.getState().disconnect("pane-0");
+    expect(fake.calls).toEqual([{ cmd: "terminal_disconnect", args: { paneId: "pane-0" } }]);
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "c", connected: false, ended: "user", reconnectEpoch: 3 });
+    expect(PaneStore.getState().paneLog("pane-0")).toBe("sw1# ");
+  });
+
+  it.each([
+    ["quad", "pane-3", "pane-3"],
+    ["double", "pane-3", "pane-0"],
+    ["single", "pane-1", "pane-0"],
+    ["double", "pane-1", "pane-1"],
+  ] as const)("a %s layout keeps the keys with a pane it shows (active %s gives %s)", (layout, active, after) => {
+    PaneStore.setState({ layout: "quad", activePaneId: active });
+    PaneStore.getState().setLayout(layout);
+    expect(PaneStore.getState().activePaneId).toBe(after);
+  });
+});

@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
 import { CaptureLog } from "./captureLog";
+import type { HostKeyNotice } from "./events";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
 export type Layout = "single" | "double" | "quad";
@@ -29,6 +30,10 @@ export interface PaneState {
   reconnectEpoch: number;
   /** The server offered a key other than the one pinned for it. */
   hostKeyChange: HostKeyChange | null;
+  /** Why the pane's session ended ("user", "device", "network", "failed", "quit"); null while it runs. */
+  ended: string | null;
+  /** What the SSH session decided about the server's key, shown in the pane's frame. */
+  hostKeyNotices: HostKeyNotice[];
 }
 
 export interface HostKeyChange {
@@ -53,6 +58,8 @@ interface PanesState {
   activePaneId: PaneId;
   mirrorInput: boolean;
   panes: Record<PaneId, PaneState>;
+  /** The serial port and speed opened last, offered again by the serial dialog. */
+  lastSerial: { path: string; baud: number } | null;
 
   /** The pane's session text so far. */
   paneLog: (pane: PaneId) => string;
@@ -73,6 +80,13 @@ interface PanesState {
   startSession: (pane: PaneId) => Promise<void>;
   disconnect: (pane: PaneId) => Promise<void>;
   setConnected: (pane: PaneId, connected: boolean) => void;
+  /** The session ended and says why; the pane keeps its output until the user reconnects or clears it. */
+  setEnded: (pane: PaneId, reason: string) => void;
+  addHostKeyNotice: (pane: PaneId, notice: HostKeyNotice) => void;
+  /** A new session to the pane's own target, asked for by the user. */
+  reconnect: (pane: PaneId) => void;
+  /** Empties an ended pane, back to the connection choice. */
+  clearPane: (pane: PaneId) => void;
   setSessionError: (pane: PaneId, error: string | null) => void;
   appendLog: (pane: PaneId, text: string) => void;
   clearLog: (pane: PaneId) => void;
@@ -91,6 +105,8 @@ export const freshPane = (reconnectEpoch = 0): PaneState => ({
   hasLog: false,
   reconnectEpoch,
   hostKeyChange: null,
+  ended: null,
+  hostKeyNotices: [],
 });
 
 const freshPanes = (epochOf: (pane: PaneId) => number = () => 0) =>
@@ -128,6 +144,7 @@ export const PaneStore = create<PanesState>((set, get) => {
     activePaneId: "pane-0",
     mirrorInput: false,
     panes: freshPanes(),
+    lastSerial: null,
 
     paneLog: (pane) => logs.get(pane)?.text() ?? "",
     epochLastStarted: (pane) => epochsStarted.get(pane),
@@ -135,7 +152,13 @@ export const PaneStore = create<PanesState>((set, get) => {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    setLayout: (layout) => set({ layout, maximizedPaneId: null }),
+    // The keys stay with a pane the layout shows.
+    setLayout: (layout) =>
+      set((s) => ({
+        layout,
+        maximizedPaneId: null,
+        activePaneId: LAYOUT_PANES[layout].includes(s.activePaneId) ? s.activePaneId : LAYOUT_PANES[layout][0],
+      })),
     setActivePaneId: (activePaneId) => set({ activePaneId }),
     setMirrorInput: (mirrorInput) => set({ mirrorInput }),
     setListHidden: (listHidden) => set({ listHidden }),
@@ -149,7 +172,19 @@ export const PaneStore = create<PanesState>((set, get) => {
     },
 
     connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
-    openSerial: (pane, path, baud) => resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } }),
+    openSerial: (pane, path, baud) => {
+      set({ lastSerial: { path, baud } });
+      resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } });
+    },
+    reconnect: (pane) => {
+      const p = get().panes[pane];
+      if (p.serial) get().openSerial(pane, p.serial.path, p.serial.baud);
+      else if (p.connectionId) get().connect(pane, p.connectionId);
+    },
+    clearPane: (pane) => {
+      logs.get(pane)?.clear();
+      set((s) => ({ panes: { ...s.panes, [pane]: freshPane(s.panes[pane].reconnectEpoch) } }));
+    },
 
     startSession: async (pane) => {
       const p = get().panes[pane];
@@ -162,6 +197,7 @@ export const PaneStore = create<PanesState>((set, get) => {
       }
     },
 
+    // The pane keeps its target and output, marked as ended, until the user reconnects or clears it.
     disconnect: async (pane) => {
       tell({ kind: "sessionsReset" });
       try {
@@ -169,7 +205,7 @@ export const PaneStore = create<PanesState>((set, get) => {
       } catch {
         // the session is gone either way
       }
-      set((s) => ({ panes: { ...s.panes, [pane]: freshPane(s.panes[pane].reconnectEpoch) } }));
+      patchPane(pane, { connected: false, connecting: false, ended: get().panes[pane].ended ?? "user" });
     },
 
     setConnected: (pane, connected) => {
@@ -177,6 +213,8 @@ export const PaneStore = create<PanesState>((set, get) => {
       if (connected) tell({ kind: "connected", pane });
     },
 
+    setEnded: (pane, ended) => patchPane(pane, { ended, connected: false, connecting: false }),
+    addHostKeyNotice: (pane, notice) => patchPane(pane, { hostKeyNotices: [...get().panes[pane].hostKeyNotices, notice] }),
     setSessionError: (pane, sessionError) => patchPane(pane, { sessionError }),
 
     appendLog: (pane, text) => {

@@ -8,16 +8,35 @@ export function decodeBase64(text: string): Uint8Array {
   return out;
 }
 
+/** A pane's session as its view finds it again: the output it kept, ending at `end` among all it sent. */
+export interface KeptSession {
+  alive: boolean;
+  kept: Uint8Array;
+  end: number;
+  /** Why it ended, when it has. */
+  ended: string | null;
+}
+
 /**
- * Takes up a pane's session that outlived its view: the output it kept, when the session is alive and
- * still the connection the pane had; null when a new session must be started.
+ * Takes up a pane's session that outlived its view, running or ended, when it is still the connection the
+ * pane had; null when the back end holds none for it.
  */
-export async function reattachSession(paneId: string, connectionId: string): Promise<Uint8Array | null> {
+export async function reattachSession(paneId: string, connectionId: string): Promise<KeptSession | null> {
   try {
     const st = await terminalStatus({ paneId });
-    if (st.alive && st.connectionId === connectionId) return st.buffer ? decodeBase64(st.buffer) : new Uint8Array();
+    if (st.connectionId !== connectionId) return null;
+    const kept = st.buffer ? decodeBase64(st.buffer) : new Uint8Array();
+    return { alive: st.alive, kept, end: typeof st.end === "number" ? st.end : kept.length, ended: st.ended ?? null };
   } catch {
-    // no session to take up
+    return null;
   }
-  return null;
+}
+
+/**
+ * Joins live output to what was written from the kept buffer by position: a chunk, or its part, that the
+ * view has already shown is dropped, so each byte is written once and in order.
+ */
+export function unseenPart(bytes: Uint8Array, offset: number | null, shownUpTo: number): Uint8Array {
+  if (offset === null || offset >= shownUpTo) return bytes;
+  return bytes.subarray(Math.min(bytes.length, shownUpTo - offset));
 }

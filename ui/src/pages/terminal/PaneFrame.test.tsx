@@ -89,3 +89,41 @@ describe("PaneFrame's header", () => {
     expect(screen.getByTitle(path).textContent).toBe(path);
   });
 });
+
+describe("PaneFrame's keyboard and ended sessions", () => {
+  beforeEach(() => {
+    VaultStore.setState({ connections: [conn("a", "core")] });
+    PaneStore.setState({ panes: fresh(), activePaneId: "pane-0", layout: "double" });
+  });
+
+  it("a click on the header makes the pane active and gives its terminal the keys", async () => {
+    const { registerPaneFocus } = await import("./paneFocus");
+    const focused: string[] = [];
+    const drop = [registerPaneFocus("pane-0", () => focused.push("pane-0")), registerPaneFocus("pane-1", () => focused.push("pane-1"))];
+    PaneStore.setState({ panes: { ...fresh(), "pane-1": { ...freshPane(), connectionId: "a", connected: true } } });
+    render(<PaneFrame paneId="pane-1" />);
+    await userEvent.click(screen.getByText("PANE-1 — core"));
+    expect(PaneStore.getState().activePaneId).toBe("pane-1");
+    expect(focused).toEqual(["pane-1"]);
+    drop.forEach((d) => d());
+  });
+
+  it("an ended pane says why in the page's language and connects again only when asked", async () => {
+    const ended = { ...freshPane(1), connectionId: "a", ended: "device" };
+    PaneStore.setState({ panes: { ...fresh(), "pane-0": ended } });
+    render(<PaneFrame paneId="pane-0" />);
+    const note = screen.getByRole("status");
+    expect(note).toHaveTextContent("Session ended: closed by the device. Press Enter or Reconnect to connect again.");
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "a", connecting: false, reconnectEpoch: 1 });
+    await userEvent.click(screen.getByRole("button", { name: "Reconnect" }));
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ connectionId: "a", connecting: true, ended: null, reconnectEpoch: 2 });
+  });
+
+  it("Clear empties an ended pane back to the choice", async () => {
+    PaneStore.setState({ panes: { ...fresh(), "pane-0": { ...freshPane(1), connectionId: "a", ended: "user" } } });
+    render(<PaneFrame paneId="pane-0" />);
+    await userEvent.click(screen.getByRole("button", { name: "Clear pane" }));
+    expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ connectionId: null, ended: null });
+    expect(screen.getByLabelText("Choose connection...")).toBeInTheDocument();
+  });
+});

@@ -1,9 +1,11 @@
 import { useRef, useState } from "react";
-import { Maximize2, Minimize2, Unplug } from "lucide-react";
+import { Maximize2, Minimize2, RotateCcw, Unplug, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
+import { focusPane } from "./paneFocus";
+import { hostKeyLines } from "../../features/terminal/hostKey";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
@@ -48,6 +50,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
     <section
       aria-label={paneId.toUpperCase()}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
+      // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
+      onClick={(e) => {
+        if (!(e.target as HTMLElement).closest("select, input, textarea, [role=dialog]")) focusPane(paneId);
+      }}
       hidden={hidden}
       className={`${hidden ? "hidden" : "flex"} min-h-0 min-w-0 flex-col overflow-hidden rounded-lg border ${active ? "border-primary" : "border-border"}`}
     >
@@ -95,7 +101,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             {maximized ? <Minimize2 /> : <Maximize2 />}
           </IconButton>
         )}
-        {target && (
+        {target && !pane.ended && (
           <IconButton label={t("terminal.pane.disconnect")} onClick={() => void PaneStore.getState().disconnect(paneId)}>
             <Unplug />
           </IconButton>
@@ -106,10 +112,12 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
           <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
         ) : (
-          <div className="flex h-full flex-col items-center justify-center gap-3 p-4 text-sm text-on-surface-variant">
-            <span>{t("terminal.pane.unconnected")}</span>
-            <div className="flex w-72 items-center gap-2">
+          // Small quad panes keep the choice and its button whole: the row narrows and wraps instead of cutting them.
+          <div className="flex h-full min-w-0 flex-col items-center justify-center gap-2 overflow-auto p-2 text-sm text-on-surface-variant">
+            <span className="text-center">{t("terminal.pane.unconnected")}</span>
+            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-2">
               <Select
+                className="min-w-0 flex-1 basis-40"
                 aria-label={t("terminal.pane.choose")}
                 value={chosen}
                 onPointerDown={() => (picking.current = "pointer")}
@@ -135,7 +143,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
                   </option>
                 ))}
               </Select>
-              <Button size="sm" disabled={!chosen} onClick={connectChosen}>
+              <Button size="sm" className="shrink-0" disabled={!chosen} onClick={connectChosen}>
                 {t("terminal.pane.connect")}
               </Button>
             </div>
@@ -145,7 +153,48 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           </div>
         )}
       </div>
+      {target && <PaneNotes paneId={paneId} />}
       {serialOpen && <SerialDialog paneId={paneId} onClose={() => setSerialOpen(false)} />}
     </section>
+  );
+}
+
+const TONES: Record<string, string> = { "31": "text-destructive", "33": "text-warning", "90": "text-on-surface-variant" };
+const NOTE_LINE = /^\x1b\[(\d+)m(.*)\x1b\[0m$/s; // eslint-disable-line no-control-regex
+
+/**
+ * What the program itself says about the pane's session (host key, failure, end), drawn by the page so
+ * every script shapes as it should; the session's own bytes stay in the terminal.
+ */
+function PaneNotes({ paneId }: { paneId: PaneId }) {
+  const { t } = useTranslation("common");
+  const pane = PaneStore((s) => s.panes[paneId]);
+  const notes = pane.hostKeyNotices.flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
+  if (!notes.length && !pane.sessionError && !pane.ended) return null;
+  return (
+    <div className="flex flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs" data-testid={`notes-${paneId}`}>
+      {notes.map((line, i) => {
+        const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
+        return (
+          <div key={i} className={`font-mono break-all whitespace-pre-wrap ${TONES[tone ?? "90"] ?? ""}`}>
+            {text}
+          </div>
+        );
+      })}
+      {pane.sessionError && <div className="text-destructive">{pane.sessionError}</div>}
+      {pane.ended && (
+        <div role="status" className="flex flex-wrap items-center gap-2">
+          <span className="min-w-0 flex-1">
+            {t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })} {t("terminal.ended.hint")}
+          </span>
+          <Button size="sm" className="shrink-0" onClick={() => PaneStore.getState().reconnect(paneId)}>
+            <RotateCcw /> {t("terminal.pane.reconnect")}
+          </Button>
+          <Button size="sm" variant="ghost" className="shrink-0" onClick={() => PaneStore.getState().clearPane(paneId)}>
+            <X /> {t("terminal.pane.clear")}
+          </Button>
+        </div>
+      )}
+    </div>
   );
 }

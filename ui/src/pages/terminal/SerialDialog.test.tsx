@@ -13,7 +13,10 @@ const PORTS = [{ path: "/dev/ttyS0", kind: "pci", label: "/dev/ttyS0 — PCI" }]
 
 describe("SerialDialog", () => {
   beforeEach(() =>
-    PaneStore.setState({ panes: { "pane-0": freshPane(), "pane-1": freshPane(), "pane-2": freshPane(), "pane-3": freshPane() } }),
+    PaneStore.setState({
+      panes: { "pane-0": freshPane(), "pane-1": freshPane(), "pane-2": freshPane(), "pane-3": freshPane() },
+      lastSerial: null,
+    }),
   );
 
   it("opens a typed device path that is not listed, and a refresh keeps it", async () => {
@@ -42,5 +45,14 @@ describe("SerialDialog", () => {
     await userEvent.type(screen.getByLabelText("Device path"), "/dev/pts/7");
     await userEvent.click(open);
     expect(PaneStore.getState().panes["pane-1"].serial).toMatchObject({ path: "/dev/pts/7" });
+  });
+
+  it("offers the port and speed opened last", async () => {
+    installFakeBridge((cmd) => (cmd === "list_serial_ports" ? PORTS : null));
+    PaneStore.getState().openSerial("pane-0", "/dev/pts/7", 115200);
+    render(<SerialDialog paneId="pane-1" onClose={() => undefined} />);
+    await waitFor(() => expect(screen.getByRole("button", { name: "Refresh ports" })).toBeEnabled());
+    expect(screen.getByLabelText("Device path")).toHaveValue("/dev/pts/7");
+    expect(screen.getByLabelText("Baud rate")).toHaveValue("115200");
   });
 });

@@ -7,8 +7,10 @@ import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
 export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () => void }) {
   const { t } = useTranslation("common");
-  const [path, setPath] = useState("");
-  const [baud, setBaud] = useState(9600);
+  // The port and speed used last come first again.
+  const last = PaneStore((s) => s.lastSerial);
+  const [path, setPath] = useState(last?.path ?? "");
+  const [baud, setBaud] = useState(last?.baud ?? 9600);
   return (
     <Modal title={t("terminal.serial.title")} onClose={onClose}>
       <SerialPortFields path={path} baud={baud} onPath={setPath} onBaud={setBaud} />

@@ -27,7 +27,7 @@ export function SerialPortFields({
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
   // A path typed by the user stays chosen across listings; a listed one only while it is listed.
-  const typed = useRef(false);
+  const typed = useRef(path.trim() !== "");
   const current = useRef(path);
   current.current = path;
 

@@ -6,10 +6,11 @@ import "@xterm/xterm/css/xterm.css";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { terminalResize } from "../../features/terminal/commands";
 import { onTerminalClosed, onTerminalConnected, onTerminalData, onTerminalError, onTerminalHostKey } from "../../features/terminal/events";
-import { hostKeyLines } from "../../features/terminal/hostKey";
+import { withoutTerminalAnswers } from "../../features/terminal/answers";
 import { deliverInput } from "../../features/terminal/input";
 import { PaneStore, epochLastStarted, type PaneId } from "../../features/terminal/panes";
-import { reattachSession } from "../../features/terminal/protocol";
+import { reattachSession, unseenPart } from "../../features/terminal/protocol";
+import { registerPaneFocus } from "./paneFocus";
 
 const THEME = {
   background: "#0b1020",
@@ -66,20 +67,42 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       }
     };
     safeFit();
-    term.focus();
+    const store = PaneStore.getState;
+    // Only the active pane takes the keyboard: a pane that mounts beside it must not take the keys away.
+    const dropFocus = registerPaneFocus(paneId, () => term.focus());
+    if (store().activePaneId === paneId) term.focus();
 
     if (!isDesktopShell()) {
       term.write(`\x1b[90m${i18next.t("terminal.texts.desktopOnly")}\x1b[0m\r\n`);
-      return () => term.dispose();
+      return () => {
+        dropFocus();
+        term.dispose();
+      };
     }
 
     let closed = false;
-    // While the kept output is parsed again, the terminal answers the queries in it (device attributes,
+    // While the kept output is drawn again, the terminal answers the queries in it (device attributes,
     // cursor position, colours, modes); those answers were given long ago and must not reach the session.
     let replaying = false;
+    // Where the view stands in the session's output; null until the kept output has been written, while
+    // live output waits in `early`.
+    let shownUpTo: number | null = null;
+    const early: Array<[Uint8Array, number | null]> = [];
     const unlisten: Array<() => void> = [];
     const decoder = new TextDecoder("utf-8");
-    const store = PaneStore.getState;
+
+    const show = (bytes: Uint8Array, offset: number | null) => {
+      const part = unseenPart(bytes, offset, shownUpTo ?? 0);
+      if (offset !== null) shownUpTo = Math.max(shownUpTo ?? 0, offset + bytes.length);
+      if (!part.length) return;
+      const text = decoder.decode(part, { stream: true });
+      term.write(text);
+      store().appendLog(paneId, text);
+    };
+    const showFrom = (position: number) => {
+      shownUpTo = position;
+      for (const [bytes, offset] of early.splice(0)) show(bytes, offset);
+    };
 
     const resize = () => {
       // a pane hidden behind a maximised one keeps its size
@@ -90,27 +113,19 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
 
     const subscribe = async () => {
       const subs = await Promise.all([
-        onTerminalData(paneId, (bytes) => {
-          const text = decoder.decode(bytes, { stream: true });
-          term.write(text);
-          store().appendLog(paneId, text);
+        onTerminalData(paneId, (bytes, offset) => {
+          if (shownUpTo === null) early.push([bytes, offset]);
+          else show(bytes, offset);
         }),
         onTerminalConnected(paneId, () => {
           store().setConnected(paneId, true);
           // sizes sent while the session was still connecting may not have reached it
           resize();
         }),
-        onTerminalClosed(paneId, () => {
-          term.write(`\r\n\x1b[90m— ${i18next.t("terminal.texts.sessionClosed")} —\x1b[0m\r\n`);
-          store().setConnected(paneId, false);
-        }),
-        onTerminalError(paneId, (raw) => {
-          const message = errorText(raw);
-          term.write(`\r\n\x1b[31m${message}\x1b[0m\r\n`);
-          store().setSessionError(paneId, message);
-        }),
+        onTerminalClosed(paneId, (reason) => store().setEnded(paneId, reason)),
+        onTerminalError(paneId, (raw) => store().setSessionError(paneId, errorText(raw))),
         onTerminalHostKey(paneId, (notice) => {
-          for (const line of hostKeyLines(notice, (key, values) => i18next.t(key, values))) term.write(`${line}\r\n`);
+          store().addHostKeyNotice(paneId, notice);
           if (notice.status === "changed" && notice.host && notice.expected && notice.got)
             store().setHostKeyChange(paneId, { host: notice.host, expected: notice.expected, got: notice.got });
         }),
@@ -123,6 +138,8 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       await attachOrStart();
     };
 
+    // A session this view's pane already started is taken up, running or ended, and never started again
+    // by itself: only the user starts a new one.
     const attachOrStart = async () => {
       const pane = store().panes[paneId];
       // a serial session is known by its device path
@@ -130,23 +147,31 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       if (target && pane.reconnectEpoch === epochLastStarted(paneId)) {
         const kept = await reattachSession(paneId, target);
         if (closed) return;
-        if (kept) {
-          if (kept.length) {
-            replaying = true;
-            term.write(kept, () => {
-              replaying = false;
-            });
-          }
-          store().setConnected(paneId, true);
-          return;
+        if (kept?.kept.length) {
+          replaying = true;
+          term.write(kept.kept, () => {
+            replaying = false;
+          });
         }
+        showFrom(kept?.end ?? 0);
+        if (kept?.alive) store().setConnected(paneId, true);
+        else store().setEnded(paneId, kept?.ended ?? store().panes[paneId].ended ?? "user");
+        return;
       }
+      showFrom(0);
       if (!closed) await store().startSession(paneId);
     };
 
     void subscribe().catch((e) => store().setSessionError(paneId, errorText(e)));
     const input = term.onData((data) => {
-      if (!replaying) deliverInput(paneId, data);
+      const pane = store().panes[paneId];
+      if (pane.ended) {
+        // the pane says Enter connects again
+        if (data.includes("\r")) store().reconnect(paneId);
+        return;
+      }
+      const typed = replaying ? withoutTerminalAnswers(data) : data;
+      if (typed) deliverInput(paneId, typed);
     });
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
@@ -158,6 +183,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       observer?.disconnect();
       input.dispose();
       unlisten.forEach((f) => f());
+      dropFocus();
       term.dispose();
     };
   }, [paneId]);

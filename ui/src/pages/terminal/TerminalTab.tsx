@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../lib/bridge";
@@ -7,6 +7,7 @@ import { Button, IconButton } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
+import { focusPane } from "./paneFocus";
 import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 import { useVaultIdleLock } from "../../features/terminal/idleLock";
@@ -41,6 +42,8 @@ export function TerminalTab() {
   const showAutomation = automation && !!active.connectionId && !active.serial;
   // the maximised pane, when the layout shows it
   const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;
+  // After the panes have mounted (a page return, a new layout, maximise or restore) the active one has the keys.
+  useEffect(() => focusPane(activeId), [activeId, layout, solo]);
 
   const saveLog = async () => {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;

@@ -68,11 +68,21 @@ export default {
       clearLog: "Protokoll leeren",
       clearLogTitle: "Mitgeschnittenes Protokoll leeren",
     },
+    ended: {
+      user: "Sitzung beendet: getrennt.",
+      device: "Sitzung beendet: vom Gerät geschlossen.",
+      network: "Sitzung beendet: Verbindung verloren.",
+      failed: "Sitzung beendet: Verbindung nicht möglich.",
+      quit: "Sitzung beendet: das Programm wurde beendet.",
+      hint: "Drücken Sie Enter oder „Neu verbinden“, um erneut zu verbinden.",
+    },
     pane: {
       unconnected: "Fenster ist nicht verbunden",
       choose: "Verbindung wählen...",
       connect: "Verbinden",
       disconnect: "Sitzung trennen",
+      reconnect: "Neu verbinden",
+      clear: "Fenster leeren",
     },
     serial: {
       title: "Serielle Konsole öffnen",

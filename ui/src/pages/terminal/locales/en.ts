@@ -68,11 +68,21 @@ export default {
       clearLog: "Clear log",
       clearLogTitle: "Clear captured log",
     },
+    ended: {
+      user: "Session ended: disconnected.",
+      device: "Session ended: closed by the device.",
+      network: "Session ended: connection lost.",
+      failed: "Session ended: could not connect.",
+      quit: "Session ended: the program quit.",
+      hint: "Press Enter or Reconnect to connect again.",
+    },
     pane: {
       unconnected: "Viewport is unconnected",
       choose: "Choose connection...",
       connect: "Connect",
       disconnect: "Disconnect session",
+      reconnect: "Reconnect",
+      clear: "Clear pane",
     },
     serial: {
       title: "Open serial console",

@@ -68,11 +68,21 @@ export default {
       clearLog: "Vaciar registro",
       clearLogTitle: "Vaciar el registro capturado",
     },
+    ended: {
+      user: "Sesión terminada: desconectada.",
+      device: "Sesión terminada: cerrada por el dispositivo.",
+      network: "Sesión terminada: conexión perdida.",
+      failed: "Sesión terminada: no se pudo conectar.",
+      quit: "Sesión terminada: el programa se cerró.",
+      hint: "Pulse Intro o «Reconectar» para conectar de nuevo.",
+    },
     pane: {
       unconnected: "El panel no está conectado",
       choose: "Elegir conexión...",
       connect: "Conectar",
       disconnect: "Desconectar la sesión",
+      reconnect: "Reconectar",
+      clear: "Vaciar el panel",
     },
     serial: {
       title: "Abrir consola serie",

@@ -68,11 +68,21 @@ export default {
       clearLog: "Effacer le journal",
       clearLogTitle: "Effacer le journal capturé",
     },
+    ended: {
+      user: "Session terminée : déconnectée.",
+      device: "Session terminée : fermée par l’appareil.",
+      network: "Session terminée : connexion perdue.",
+      failed: "Session terminée : connexion impossible.",
+      quit: "Session terminée : le programme a été quitté.",
+      hint: "Appuyez sur Entrée ou « Reconnecter » pour vous reconnecter.",
+    },
     pane: {
       unconnected: "Fenêtre non connectée",
       choose: "Choisir une connexion...",
       connect: "Connecter",
       disconnect: "Déconnecter la session",
+      reconnect: "Reconnecter",
+      clear: "Vider le panneau",
     },
     serial: {
       title: "Ouvrir une console série",

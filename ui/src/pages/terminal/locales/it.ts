@@ -68,11 +68,21 @@ export default {
       clearLog: "Svuota log",
       clearLogTitle: "Svuota il log acquisito",
     },
+    ended: {
+      user: "Sessione terminata: disconnessa.",
+      device: "Sessione terminata: chiusa dal dispositivo.",
+      network: "Sessione terminata: connessione persa.",
+      failed: "Sessione terminata: impossibile connettersi.",
+      quit: "Sessione terminata: il programma è stato chiuso.",
+      hint: "Premi Invio o «Riconnetti» per connetterti di nuovo.",
+    },
     pane: {
       unconnected: "Riquadro non connesso",
       choose: "Scegli una connessione...",
       connect: "Connetti",
       disconnect: "Disconnetti la sessione",
+      reconnect: "Riconnetti",
+      clear: "Svuota il riquadro",
     },
     serial: {
       title: "Apri console seriale",

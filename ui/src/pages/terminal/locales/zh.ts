@@ -67,11 +67,21 @@ export default {
       clearLog: "清空日志",
       clearLogTitle: "清空已捕获的日志",
     },
+    ended: {
+      user: "会话已结束：已断开。",
+      device: "会话已结束：设备关闭了连接。",
+      network: "会话已结束：连接丢失。",
+      failed: "会话已结束：无法连接。",
+      quit: "会话已结束：程序已退出。",
+      hint: "按回车键或“重新连接”以再次连接。",
+    },
     pane: {
       unconnected: "窗格未连接",
       choose: "选择连接...",
       connect: "连接",
       disconnect: "断开会话",
+      reconnect: "重新连接",
+      clear: "清空窗格",
     },
     serial: {
       title: "打开串口控制台",
