@@ -21,6 +21,11 @@
 
 namespace vx {
 
+using namespace std::chrono_literals;
+
+// How long the loop stays awake after work, for the next lookup.
+constexpr auto kAwake = 200us;
+
 struct LookupLoop::Impl {
   int ep = -1, wake = -1;
   std::atomic<std::thread::id> thread{};
@@ -30,11 +35,15 @@ struct LookupLoop::Impl {
   std::multimap<Clock::time_point, std::pair<TimerId, std::function<void()>>> timers;
   std::unordered_map<TimerId, decltype(timers)::iterator> by_id;
   TimerId next_id = 1;
+  bool sleeping = false;  // the loop waits longer than a glance
 
   // Touched on the loop's thread only.
   std::unordered_map<int, std::shared_ptr<std::function<void(std::uint32_t)>>> watched;
 
+  // Wakes the loop when it waits (called with `mu` held).
   void nudge() {
+    if (!sleeping) return;
+    sleeping = false;
     std::uint64_t one = 1;
     (void)!::write(wake, &one, sizeof one);
   }
@@ -42,6 +51,7 @@ struct LookupLoop::Impl {
   void run() {
     thread = std::this_thread::get_id();
     std::vector<epoll_event> ready(64);
+    auto awake_until = Clock::time_point{};
     for (;;) {
       int wait = -1;
       {
@@ -50,8 +60,13 @@ struct LookupLoop::Impl {
           wait = 0;
         else if (!timers.empty())
           wait = poll_ms_until(timers.begin()->first);
+        // Lookups in a row (a page's bulk questions) find the loop that
+        // answered the last one still awake: no wake-up between them.
+        if (wait != 0 && Clock::now() < awake_until) wait = 0;
+        sleeping = wait != 0;
       }
       int n = ::epoll_wait(ep, ready.data(), static_cast<int>(ready.size()), wait);
+      bool worked = false;
       for (int i = 0; i < n; ++i) {
         int fd = ready[i].data.fd;
         if (fd == wake) {
@@ -64,12 +79,18 @@ struct LookupLoop::Impl {
         if (it == watched.end()) continue;
         auto fn = it->second;
         (*fn)(ready[i].events);
+        worked = true;
       }
-      run_due();
+      worked = run_due() || worked;
+      if (worked)
+        awake_until = Clock::now() + kAwake;
+      else if (wait == 0)
+        std::this_thread::yield();  // awake, giving way to any other ready work
     }
   }
 
-  void run_due() {
+  // Whether anything ran.
+  bool run_due() {
     std::vector<std::function<void()>> due;
     {
       std::lock_guard lk(mu);
@@ -86,6 +107,7 @@ struct LookupLoop::Impl {
       }
     }
     for (auto& fn : due) fn();
+    return !due.empty();
   }
 };
 
@@ -109,25 +131,18 @@ LookupLoop& LookupLoop::get() {
 }
 
 void LookupLoop::post(std::function<void()> fn) {
-  {
-    std::lock_guard lk(impl_->mu);
-    impl_->posted.push_back(std::move(fn));
-  }
+  std::lock_guard lk(impl_->mu);
+  impl_->posted.push_back(std::move(fn));
   impl_->nudge();
 }
 
 LookupLoop::TimerId LookupLoop::at(Clock::time_point when, std::function<void()> fn) {
-  TimerId id;
-  bool first;
-  {
-    std::lock_guard lk(impl_->mu);
-    id = impl_->next_id++;
-    auto it = impl_->timers.emplace(when, std::make_pair(id, std::move(fn)));
-    impl_->by_id.emplace(id, it);
-    first = it == impl_->timers.begin();
-  }
+  std::lock_guard lk(impl_->mu);
+  TimerId id = impl_->next_id++;
+  auto it = impl_->timers.emplace(when, std::make_pair(id, std::move(fn)));
+  impl_->by_id.emplace(id, it);
   // Only a new earliest timer shortens the loop's wait.
-  if (first && !on_loop()) impl_->nudge();
+  if (it == impl_->timers.begin()) impl_->nudge();
   return id;
 }
 
