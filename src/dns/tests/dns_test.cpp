@@ -334,5 +334,9 @@ TEST(DnsLongInput, ErrorsQuoteAShortPrefix) {
       {{{"host", "x.test"}, {"record", big}, {"server", "127.0.0.1"}},
        "Unsupported record type: " + std::string(100, 'A') + "\u2026"},
   };
-  for (const auto& r : rows) EXPECT_EQ(h.call_json("dns_lookup", r.args).error, r.want);
+  for (const auto& r : rows) {
+    std::string error = h.call_json("dns_lookup", r.args).error;
+    ASSERT_LT(error.size(), 300u) << error.substr(0, 300);
+    EXPECT_EQ(error, r.want);
+  }
 }
