@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "core/call.hpp"
 #include "core/events.hpp"
@@ -41,7 +42,9 @@ Resolved resolve_target(const std::string& target, bool prefer_v6,
                         std::chrono::steady_clock::time_point asked, PendingLookup* started) {
   if (auto literal = IpAddr::parse(target)) return {literal, {}};
   const Deadline deadline(kResolveLimit, asked);
-  PendingLookup pending = started ? std::move(*started) : start_lookup("mtr", target, "0", lookup_hints());
+  // Read in place: a stop may give the started lookup up meanwhile.
+  std::optional<PendingLookup> own;
+  PendingLookup& pending = started ? *started : own.emplace(start_lookup("mtr", target, "0", lookup_hints()));
   Lookup found = pending.wait_until(deadline.at());
   if (found.timed_out)
     return {std::nullopt, "Could not resolve " + quoted_prefix(target) + " within " + deadline.limit_text()};

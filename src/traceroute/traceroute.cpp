@@ -5,6 +5,7 @@
 #include <netdb.h>
 
 #include <mutex>
+#include <optional>
 
 #include "core/call.hpp"
 #include "core/events.hpp"
@@ -50,8 +51,10 @@ std::string resolve_host(const std::string& host, std::chrono::steady_clock::tim
     return host;
   }
   const Deadline deadline(kResolveLimit, asked);
-  PendingLookup pending =
-      started ? std::move(*started) : start_lookup("traceroute", host, "0", lookup_hints());
+  // Read in place: a stop may give the started lookup up meanwhile.
+  std::optional<PendingLookup> own;
+  PendingLookup& pending =
+      started ? *started : own.emplace(start_lookup("traceroute", host, "0", lookup_hints()));
   Lookup found = pending.wait_until(deadline.at());
   if (found.timed_out)
     throw CommandError("Could not resolve " + quoted_prefix(host) + " within " + deadline.limit_text());
