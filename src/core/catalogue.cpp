@@ -3,18 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/resolve.hpp"
-
 namespace vx {
-
-Prepared after_lookup(std::shared_ptr<PendingLookup> lookup, std::chrono::steady_clock::time_point deadline) {
-  Prepared p;
-  p.when_ready = [lookup, deadline](std::function<void()> start) {
-    lookup->when_done(deadline, std::move(start));
-  };
-  p.value = std::move(lookup);
-  return p;
-}
 
 void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) {
   if (name.size() < kMinName || name.size() > kMaxName || find(name)) {
@@ -28,6 +17,11 @@ void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) 
 void Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler h) {
   add(name, CommandKind::Task, std::move(h));
   const_cast<CommandRow*>(find(name))->prelude = std::move(prelude);
+}
+
+void Catalogue::lookup(std::string name, CommandPrelude prelude, CommandHandler h) {
+  task(name, std::move(prelude), std::move(h));
+  const_cast<CommandRow*>(find(name))->lookup_only = true;
 }
 
 void Catalogue::add_state(const std::type_info& type, std::function<void(StateRegistry&)> make) {

@@ -28,21 +28,19 @@ using CommandHandler = std::function<Json(Invocation&)>;
 // What a prelude hands on: `value` reaches the task as
 // Invocation::prepared(); `when_ready`, if set, is given the task's start
 // and calls it once the task can run without waiting (its name lookup is
-// over), so a task never holds a thread of its area while it waits.
+// over), so a task never holds a thread of its area while it waits. With
+// `run_where_ready`, the start runs the task on the thread that calls it
+// (work that does not block, such as turning a received answer into the
+// result) instead of handing it to a task thread.
 struct Prepared {
   std::shared_ptr<void> value;
   std::function<void(std::function<void()> start)> when_ready;
+  bool run_where_ready = false;
   Prepared() = default;
   Prepared(std::nullptr_t) {}
   template <class T>
   Prepared(std::shared_ptr<T> v) : value(std::move(v)) {}
 };
-
-class PendingLookup;
-
-// What a prelude returns to start its task once `lookup` is over or
-// `deadline` has passed; the task reads `lookup` through prepared().
-Prepared after_lookup(std::shared_ptr<PendingLookup> lookup, std::chrono::steady_clock::time_point deadline);
 
 // Optional step of a task command that runs at dispatch, before its task.
 // Used where a stop must be able to catch a start whose task has not run
@@ -56,6 +54,9 @@ struct CommandRow {
   CommandHandler handler;
   CommandPrelude prelude;
   std::string family;  // the area that registered it
+  // A lookup that changes nothing and only waits on the network: a host
+  // that shuts down does not wait for its answer.
+  bool lookup_only = false;
 };
 
 class Catalogue {
@@ -64,6 +65,8 @@ class Catalogue {
   void quick(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Quick, std::move(h)); }
   void task(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Task, std::move(h)); }
   void task(std::string name, CommandPrelude prelude, CommandHandler h);
+  // A task that only looks something up (see CommandRow::lookup_only).
+  void lookup(std::string name, CommandPrelude prelude, CommandHandler h);
 
   // A state object of type T, created empty in each application made from
   // this catalogue. Several tools may name one type; it is made once.

@@ -1,17 +1,18 @@
 #include "core/resolve.hpp"
 
-#include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "core/lookup_loop.hpp"
 #include "core/worker_pool.hpp"
 
 namespace vx {
@@ -34,51 +35,6 @@ class Once {
  private:
   std::mutex mu_;
   std::function<void()> fn_;
-};
-
-// Fires callbacks at their time, on one thread of its own, for lookups
-// whose answer is later than their deadline.
-class LookupTimer {
- public:
-  static LookupTimer& get() {
-    // Lives until the process ends, like the lookup pool.
-    static LookupTimer* timer = new LookupTimer();
-    return *timer;
-  }
-  void at(std::chrono::steady_clock::time_point when, std::shared_ptr<Once> once) {
-    std::lock_guard lk(mu_);
-    due_.emplace(when, std::move(once));
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { loop(); }).detach();
-    }
-    cv_.notify_one();
-  }
-
- private:
-  void loop() {
-    std::unique_lock lk(mu_);
-    for (;;) {
-      if (due_.empty()) {
-        cv_.wait(lk);
-        continue;
-      }
-      auto first = due_.begin();
-      if (std::chrono::steady_clock::now() < first->first) {
-        cv_.wait_until(lk, first->first);
-        continue;
-      }
-      auto once = std::move(first->second);
-      due_.erase(first);
-      lk.unlock();
-      once->fire();
-      lk.lock();
-    }
-  }
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<Once>> due_;
-  bool started_ = false;
 };
 
 }  // namespace
@@ -112,9 +68,32 @@ Lookup lookup_now(const std::string& host, const std::string& service, const add
   return r;
 }
 
+// What identifies one version of a file; a missing file is a version too.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const char* path) {
+  struct stat st = {};
+  if (::stat(path, &st) != 0) return {};
+  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 // Whether the system reads the hosts file before any other source, as
 // glibc does when nsswitch.conf names none.
-bool hosts_file_first() {
+bool read_hosts_file_first() {
   std::ifstream f("/etc/nsswitch.conf");
   if (!f) return true;
   std::string line;
@@ -127,26 +106,77 @@ bool hosts_file_first() {
   return true;
 }
 
+using HostsTable = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Each name's addresses, in the file's order.
+std::shared_ptr<const HostsTable> read_hosts_file() {
+  auto table = std::make_shared<HostsTable>();
+  std::ifstream f("/etc/hosts");
+  std::string line;
+  while (std::getline(f, line)) {
+    line.resize(std::min(line.size(), line.find('#')));
+    std::istringstream in(line);
+    std::string address, name;
+    if (!(in >> address)) continue;
+    std::vector<std::string> seen;
+    while (in >> name) {
+      name = lower(std::move(name));
+      bool again = false;
+      for (const auto& s : seen) again = again || s == name;
+      if (again) continue;
+      (*table)[name].push_back(address);
+      seen.push_back(std::move(name));
+    }
+  }
+  return table;
+}
+
+// nsswitch.conf and the hosts file, parsed once and again only when either
+// changes: a block-list-sized hosts file costs one parse, not one per lookup.
+class SystemHosts {
+ public:
+  static SystemHosts& get() {
+    static SystemHosts* s = new SystemHosts();  // shared by every lookup, never torn down
+    return *s;
+  }
+  // The hosts table when the system reads it first; null otherwise.
+  std::shared_ptr<const HostsTable> current() {
+    FileStamp nss = stamp_of("/etc/nsswitch.conf"), hosts = stamp_of("/etc/hosts");
+    std::lock_guard lk(mu_);
+    if (!loaded_ || nss != nss_stamp_) {
+      first_ = read_hosts_file_first();
+      nss_stamp_ = nss;
+    }
+    if (!first_) {
+      loaded_ = true;
+      return nullptr;
+    }
+    if (!loaded_ || !table_ || hosts != hosts_stamp_) {
+      table_ = read_hosts_file();
+      hosts_stamp_ = hosts;
+    }
+    loaded_ = true;
+    return table_;
+  }
+
+ private:
+  std::mutex mu_;
+  bool loaded_ = false, first_ = true;
+  FileStamp nss_stamp_, hosts_stamp_;
+  std::shared_ptr<const HostsTable> table_;
+};
+
 // The hosts file's addresses for `host`, in the file's order, each
 // converted as a literal. Nothing when the file does not name the host for
 // the asked family: the system resolver takes it from there.
 std::optional<Lookup> lookup_hosts_file(const std::string& host, const std::string& service,
                                         const addrinfo& hints) {
-  if (host.empty() || (hints.ai_flags & AI_CANONNAME) || !hosts_file_first()) return std::nullopt;
-  std::ifstream f("/etc/hosts");
-  std::vector<std::string> addresses;
-  std::string line;
-  while (std::getline(f, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream in(line);
-    std::string address, name;
-    if (!(in >> address)) continue;
-    while (in >> name)
-      if (::strcasecmp(name.c_str(), host.c_str()) == 0) {
-        addresses.push_back(address);
-        break;
-      }
-  }
+  if (host.empty() || (hints.ai_flags & AI_CANONNAME)) return std::nullopt;
+  auto table = SystemHosts::get().current();
+  if (!table) return std::nullopt;
+  auto found = table->find(lower(host));
+  if (found == table->end()) return std::nullopt;
+  const std::vector<std::string>& addresses = found->second;
   addrinfo numeric = hints;
   numeric.ai_flags |= AI_NUMERICHOST;
   // One list from several getaddrinfo calls: each part is freed by itself.
@@ -186,7 +216,9 @@ PendingLookup::~PendingLookup() {
 Lookup PendingLookup::wait_until(std::chrono::steady_clock::time_point deadline) {
   if (!shared_) return std::move(ready_);
   std::unique_lock lk(shared_->mu);
-  if (!shared_->cv.wait_until(lk, deadline, [&] { return shared_->done; })) {
+  // A lookup given up answers at once: its caller was stopped.
+  if (!shared_->cv.wait_until(lk, deadline, [&] { return shared_->done || shared_->abandoned; }) ||
+      !shared_->done) {
     shared_->abandoned = true;
     Lookup late;
     late.timed_out = true;
@@ -203,19 +235,38 @@ void PendingLookup::when_done(std::chrono::steady_clock::time_point deadline, st
   auto once = std::make_shared<Once>(std::move(fn));
   {
     std::lock_guard lk(shared_->mu);
-    if (!shared_->done) {
+    if (!shared_->done && !shared_->abandoned) {
       shared_->on_done = once;
-      LookupTimer::get().at(deadline, once);
+      LookupLoop::get().at(deadline, [once] { once->fire(); });
       return;
     }
   }
   once->fire();
 }
 
+void PendingLookup::give_up() {
+  if (!shared_) return;
+  std::shared_ptr<Once> on_done;
+  {
+    std::lock_guard lk(shared_->mu);
+    shared_->abandoned = true;
+    on_done = std::move(shared_->on_done);
+    shared_->cv.notify_all();
+  }
+  if (on_done) on_done->fire();
+}
+
 PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
                            const addrinfo& hints) {
   addrinfo numeric = hints;
   numeric.ai_flags |= AI_NUMERICHOST;
+  // Longer than any name a resolver takes: refused without a thread (or a
+  // copy of it).
+  if (host.size() > NI_MAXHOST) {
+    Lookup r;
+    r.rc = EAI_NONAME;
+    return PendingLookup(std::move(r));
+  }
   if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
   // Names the hosts file gives never wait behind names the resolver is stuck on.
   if (auto r = lookup_hosts_file(host, service, hints)) return PendingLookup(std::move(*r));

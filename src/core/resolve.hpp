@@ -8,7 +8,8 @@
 // threads, so names one tool cannot resolve never hold up another tool's
 // lookups; a lookup whose caller has left before it started is dropped.
 // Names the hosts file gives are answered from it at once, without a thread,
-// wherever the system reads that file first.
+// wherever the system reads that file first; that file and nsswitch.conf
+// are parsed once and again only when they change.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -44,6 +45,9 @@ class PendingLookup {
   // answer is then read with wait_until. Lets a task start only when its
   // lookup is over, instead of holding a task thread while it waits.
   void when_done(std::chrono::steady_clock::time_point deadline, std::function<void()> fn);
+  // Gives the lookup up now (its caller was stopped): when_done's callback
+  // runs at once, and wait_until answers timed_out unless the answer is in.
+  void give_up();
 
  private:
   std::shared_ptr<Shared> shared_;

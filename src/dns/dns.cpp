@@ -5,6 +5,8 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
+#include "core/lookup_loop.hpp"
 #include "dns/answer_json.hpp"
 #include "dns/exchange.hpp"
 #include "util/text.hpp"
@@ -190,9 +193,9 @@ SystemDns& system_dns() {
 std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::string& type) {
   switch (ldns_pkt_get_rcode(pkt)) {
     case LDNS_RCODE_NOERROR:
-      return fmt::format("no records found for {} {}", name, type);
+      return fmt::format("no records found for {} {}", quoted_prefix(name), type);
     case LDNS_RCODE_NXDOMAIN:
-      return fmt::format("no records found for {} {} (NXDOMAIN)", name, type);
+      return fmt::format("no records found for {} {} (NXDOMAIN)", quoted_prefix(name), type);
     case LDNS_RCODE_SERVFAIL:
       return "the name server failed to answer (SERVFAIL)";
     case LDNS_RCODE_REFUSED:
@@ -205,99 +208,178 @@ std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::
   }
 }
 
-// One question to the configured servers; the answer section, or the error
-// text. `over_tcp` tells how the answer came.
-Result<RrList> ask(const Config& c, const std::string& name, ldns_rr_type type, const std::string& type_text,
-                   bool& over_tcp) {
-  ldns_rdf* raw = ldns_dname_new_frm_str(name.c_str());
-  if (!raw) return Error{fmt::format("Invalid domain name: {}", name)};
-  Rdf dname(raw);
-  auto got = dns_exchange(c.servers, dname.get(), type, ExchangeSettings{});
-  if (!got) return got.error();
-  auto& answer = *got;
-  over_tcp = answer.over_tcp;
-  RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
-  if (!records || ldns_rr_list_rr_count(records.get()) == 0)
-    return Error{rcode_text(answer.pkt.get(), name, type_text)};
-  return records;
+using Clock = std::chrono::steady_clock;
+
+// Longer than any domain name in text form, escapes included.
+constexpr std::size_t kMaxNameText = 4 * LDNS_MAX_DOMAINLEN;
+
+// What one call asks, as read at dispatch.
+struct Call {
+  std::string host;  // trimmed; only its quoted prefix when longer than any name
+  bool host_too_long = false;
+  std::string record;
+  std::optional<std::string> server;
+  Clock::time_point asked;
+};
+
+// The call's arguments; throws the dispatcher's argument errors only.
+Call read_call(Invocation& inv) {
+  Call c;
+  c.host = trim(command_arg_string(inv, "host", Nul::Refused));
+  if (c.host.size() > kMaxNameText) {
+    // No copy of a huge argument waits with the call.
+    c.host = quoted_prefix(c.host);
+    c.host_too_long = true;
+  }
+  c.record = command_arg_string(inv, "record");
+  if (c.record.size() > kMaxNameText) c.record = quoted_prefix(c.record);
+  c.server = command_arg_optional_string(inv, "server", Nul::Refused);
+  if (c.server && c.server->size() > kMaxNameText) c.server = quoted_prefix(*c.server);
+  c.asked = inv.asked();
+  return c;
 }
 
-// What one call asks, read from its arguments.
+// What one call asks of the resolver.
 struct Question {
   Choice choice;
   std::string name, type_text;
   ldns_rr_type type{};
+  bool name_too_long = false;
 };
 
-// The call's question; throws the call's error.
-Question read_question(Invocation& inv) {
-  std::string host_arg = command_arg_string(inv, "host", Nul::Refused);
-  std::string record = command_arg_string(inv, "record");
-  auto server = command_arg_optional_string(inv, "server", Nul::Refused);
-  std::string host = trim(host_arg);
-  if (host.empty()) throw CommandError("Enter a hostname or IP to look up");
-
+// The question, or the call's error, in the order the checks are made.
+Result<Question> make_question(const Call& call) {
+  if (call.host.empty()) return Error{"Enter a hostname or IP to look up"};
   Question q;
-  if (server && !trim(*server).empty()) {
+  if (call.server && !trim(*call.server).empty()) {
     int family = 0;
     unsigned char bytes[16];
-    if (!parse_ip(trim(*server), family, bytes)) throw CommandError("Invalid nameserver address: " + *server);
+    if (!parse_ip(trim(*call.server), family, bytes))
+      return Error{"Invalid nameserver address: " + quoted_prefix(*call.server)};
     auto c = std::make_shared<Config>();
     c->servers.push_back(name_server_from_bytes(family, bytes, 53));
     std::string label = c->servers.front().text + ":53";
     q.choice = Choice{std::move(c), nullptr, std::move(label)};
   } else {
     auto files = system_dns().current();
-    if (!files->config) throw CommandError(files->config_error);
+    if (!files->config) return Error{files->config_error};
     q.choice = Choice{files->config, files, "system"};
   }
 
-  if (record.size() == 7 && to_lower_ascii(record) == "reverse") {
-    q.name = reverse_lookup_name(host);
-    if (q.name.empty()) throw CommandError("REVERSE lookup needs a valid IP address");
+  if (call.record.size() == 7 && to_lower_ascii(call.record) == "reverse") {
+    q.name = reverse_lookup_name(call.host);
+    if (q.name.empty()) return Error{"REVERSE lookup needs a valid IP address"};
     q.type_text = "PTR";
   } else {
-    q.type_text = record;
+    q.type_text = call.record;
     for (auto& ch : q.type_text)
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     bool known = false;
     for (const char* t : kTypes) known = known || q.type_text == t;
-    if (!known) throw CommandError("Unsupported record type: " + q.type_text);
-    q.name = host;
+    if (!known) return Error{"Unsupported record type: " + quoted_prefix(q.type_text)};
+    q.name = call.host;
+    q.name_too_long = call.host_too_long;
   }
   q.type = ldns_get_rr_type_by_name(q.type_text.c_str());
   return q;
 }
 
-Result<RrList> lookup(const Question& q, bool& over_tcp, bool& from_hosts) {
-  const Choice& c = q.choice;
-  if (!c.files) return ask(*c.config, q.name, q.type, q.type_text, over_tcp);
-  if (auto local = c.files->hosts->answer(q.name, q.type)) {
-    from_hosts = true;
-    return local;
-  }
-  auto found = ask(*c.config, q.name, q.type, q.type_text, over_tcp);
-  // Search domains for a single-label name, as the system resolver does; when
-  // none answers, the error of the name as given stands.
-  if (found || q.name.find('.') != std::string::npos) return found;
-  for (const auto& domain : c.config->search)
-    if (auto other = ask(*c.config, q.name + "." + domain, q.type, q.type_text, over_tcp)) return other;
-  return found;
+using Asked = std::function<void(Result<RrList>, bool over_tcp)>;
+
+// One question to the configured servers: `done` gets the answer section,
+// or the error text, and how the answer came.
+void ask(const Config& c, const std::string& name, const Question& q, Clock::time_point since, Asked done) {
+  ldns_rdf* raw = q.name_too_long ? nullptr : ldns_dname_new_frm_str(name.c_str());
+  if (!raw) return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(name))}, false);
+  Rdf dname(raw);
+  dns_exchange(c.servers, dname.get(), q.type, ExchangeSettings{}, since,
+               [done = std::move(done), name, type_text = q.type_text](Result<ExchangeAnswer> got) {
+                 if (!got) return done(got.error(), false);
+                 auto& answer = *got;
+                 RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
+                 if (!records || ldns_rr_list_rr_count(records.get()) == 0)
+                   return done(Error{rcode_text(answer.pkt.get(), name, type_text)}, answer.over_tcp);
+                 done(std::move(records), answer.over_tcp);
+               });
+}
+
+// The name as given, then (for a single-label name under the system
+// configuration, as the system resolver does) each search domain; when none
+// answers, the error of the name as given stands.
+void ask_with_search(std::shared_ptr<const Question> q, std::size_t next, std::optional<Error> first,
+                     Clock::time_point since, Asked done) {
+  const Config& c = *q->choice.config;
+  std::string name = next == 0 ? q->name : q->name + "." + c.search[next - 1];
+  ask(c, name, *q, since, [q, next, first, done](Result<RrList> r, bool over_tcp) {
+    if (r) return done(std::move(r), over_tcp);
+    Error why = first ? *first : r.error();
+    bool more =
+        q->choice.files && q->name.find('.') == std::string::npos && next < q->choice.config->search.size();
+    if (!more) return done(why, over_tcp);
+    ask_with_search(q, next + 1, why, Clock::now(), done);
+  });
+}
+
+// The call's result or error, given to `done` on the lookup loop's thread.
+// Runs on that thread.
+void run_lookup(const Call& call, std::function<void(Result<Json>)> done) {
+  auto made = make_question(call);
+  if (!made) return done(made.error());
+  auto q = std::make_shared<const Question>(std::move(*made));
+  auto result = [q, done](RrList answer, bool from_hosts, bool over_tcp, Clock::time_point start) {
+    Json out = Json::object();
+    out["records"] = dns_answer_records(answer.get(), from_hosts);
+    out["queryMs"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // A chosen server's label says which transport brought the answer.
+    out["resolver"] = q->choice.files ? q->choice.label : q->choice.label + (over_tcp ? " (TCP)" : " (UDP)");
+    done(std::move(out));
+  };
+  auto start = Clock::now();
+  if (q->choice.files && !q->name_too_long)
+    if (auto local = q->choice.files->hosts->answer(q->name, q->type))
+      return result(std::move(local), true, false, start);
+  ask_with_search(q, 0, std::nullopt, call.asked, [result, done, start](Result<RrList> r, bool over_tcp) {
+    if (!r) return done(r.error());
+    result(std::move(*r), false, over_tcp, start);
+  });
+}
+
+// The lookup's outcome, left by the prelude for the task.
+struct Outcome {
+  std::optional<Result<Json>> result;
+};
+
+// The lookup runs on the lookup loop from dispatch, holding no thread while
+// it waits; its answer is turned into the call's on that loop, and a name of
+// the hosts file answers at once.
+Prepared dns_lookup_prelude(Invocation& inv) {
+  auto call = std::make_shared<const Call>(read_call(inv));
+  auto out = std::make_shared<Outcome>();
+  Prepared p;
+  p.value = out;
+  p.run_where_ready = true;
+  p.when_ready = [call, out](std::function<void()> start) {
+    LookupLoop::get().post([call, out, start = std::move(start)] {
+      run_lookup(*call, [out, start](Result<Json> r) {
+        out->result.emplace(std::move(r));
+        start();
+      });
+    });
+  };
+  return p;
 }
 
 Json dns_lookup(Invocation& inv) {
-  Question q = read_question(inv);
-  auto start = std::chrono::steady_clock::now();
-  bool over_tcp = false, from_hosts = false;
-  RrList answer = value_or_throw(lookup(q, over_tcp, from_hosts));
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-
-  Json out = Json::object();
-  out["records"] = dns_answer_records(answer.get(), from_hosts);
-  out["queryMs"] = ms;
-  // A chosen server's label says which transport brought the answer.
-  out["resolver"] = q.choice.files ? q.choice.label : q.choice.label + (over_tcp ? " (TCP)" : " (UDP)");
-  return out;
+  if (auto out = inv.prepared<Outcome>(); out && out->result) return value_or_throw(std::move(*out->result));
+  // No lookup from the prelude: the arguments are read again, and their
+  // error is the answer.
+  Call call = read_call(inv);
+  std::promise<Result<Json>> promise;
+  auto answer = promise.get_future();
+  LookupLoop::get().post([&call, &promise] {
+    run_lookup(call, [&promise](Result<Json> r) { promise.set_value(std::move(r)); });
+  });
+  return value_or_throw(answer.get());
 }
 
 }  // namespace
@@ -318,6 +400,6 @@ std::string reverse_lookup_name(const std::string& ip) {
   return out + "ip6.arpa.";
 }
 
-void register_dns_commands(Catalogue& c) { c.task("dns_lookup", dns_lookup); }
+void register_dns_commands(Catalogue& c) { c.lookup("dns_lookup", dns_lookup_prelude, dns_lookup); }
 
 }  // namespace vx

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "core/lookup_loop.hpp"
+#include "core/runtime.hpp"
 #include "dns/wire_check.hpp"
 #include "util/deadline.hpp"
 #include "util/fd.hpp"
@@ -46,12 +51,6 @@ std::uint16_t random_id() {
   return batch[--left];
 }
 
-struct Outcome {
-  PktPtr pkt;               // a matching answer
-  int error = 0;            // the socket's error, when it gave up early
-  std::size_t ignored = 0;  // replies that did not match
-};
-
 std::vector<std::uint8_t> query_wire(const ldns_pkt* query) {
   // A buffer the size of a question (it grows when needed): ldns_pkt2wire
   // would take one of the largest message size for every question.
@@ -61,42 +60,6 @@ std::vector<std::uint8_t> query_wire(const ldns_pkt* query) {
   if (ldns_pkt2buffer_wire(buf, query) == LDNS_STATUS_OK)
     out.assign(ldns_buffer_begin(buf), ldns_buffer_begin(buf) + ldns_buffer_position(buf));
   ldns_buffer_free(buf);
-  return out;
-}
-
-Outcome ask_udp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, const ldns_rdf* name,
-                ldns_rr_type type, std::chrono::milliseconds timeout) {
-  Outcome out;
-  UniqueFd fd(::socket(ns.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!fd) return Outcome{nullptr, errno, 0};
-  // Connected: the kernel drops datagrams from any other address or port.
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ns.addr), ns.len) != 0)
-    return Outcome{nullptr, errno, 0};
-  auto wire = query_wire(query);
-  if (wire.empty()) return Outcome{nullptr, EINVAL, 0};
-  if (::send(fd.get(), wire.data(), wire.size(), 0) < 0) return Outcome{nullptr, errno, 0};
-  auto deadline = Clock::now() + timeout;
-  // One per thread, kept: a reply may be of any size up to the largest.
-  thread_local std::vector<std::uint8_t> buf(kMaxMessage);
-  // The deadline is checked on every pass: under a steady stream of junk
-  // the socket is always ready and the poll alone would never time out.
-  while (Clock::now() < deadline) {
-    pollfd p{fd.get(), POLLIN, 0};
-    int rc = ::poll(&p, 1, poll_ms_until(deadline));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return out;  // the wait is over
-    ssize_t n = ::recv(fd.get(), buf.data(), buf.size(), MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      out.error = errno;  // e.g. ECONNREFUSED: nothing listens there
-      return out;
-    }
-    if (auto pkt = decode_reply(ByteView(buf.data(), static_cast<std::size_t>(n)), id, name, type)) {
-      out.pkt = std::move(pkt);
-      return out;
-    }
-    ++out.ignored;
-  }
   return out;
 }
 
@@ -226,50 +189,216 @@ bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* 
          ldns_dname_compare(ldns_rr_owner(rr), name) == 0;
 }
 
-Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, const ldns_rdf* name,
-                                    ldns_rr_type type, const ExchangeSettings& settings) {
-  if (servers.empty()) return Error{"No name servers to ask"};
-  ldns_rdf* qname = ldns_rdf_clone(name);
-  PktPtr query(ldns_pkt_query_new(qname, type, LDNS_RR_CLASS_IN, LDNS_RD));
-  if (!query) return Error{"Could not build the query"};
-  ldns_pkt_set_edns_udp_size(query.get(), settings.edns_size);
+namespace {
 
-  std::size_t ignored = 0;
-  std::optional<Error> failure;  // the last reason other than silence
-  for (int attempt = 0; attempt < settings.attempts; ++attempt) {
-    for (const auto& ns : servers) {
-      std::uint16_t id = random_id();
-      ldns_pkt_set_id(query.get(), id);
-      Outcome o = ask_udp(ns, query.get(), id, name, type, settings.timeout);
-      ignored += o.ignored;
-      if (o.pkt) {
-        if (!ldns_pkt_tc(o.pkt.get())) return ExchangeAnswer{std::move(o.pkt), false};
-        // Cut short over UDP: the whole answer comes over TCP.
-        id = random_id();
-        ldns_pkt_set_id(query.get(), id);
-        auto tcp = ask_tcp(ns, query.get(), id, name, type, settings.timeout);
-        if (tcp) return ExchangeAnswer{std::move(*tcp), true};
-        return Error{fmt::format(
-            "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
-            ns.text, tcp.error().text)};
-      }
-      if (o.error == ECONNREFUSED)
-        failure = Error{
-            fmt::format("The DNS server {} refused the connection: nothing answers on port 53", ns.text),
-            ECONNREFUSED};
-      else if (o.error != 0)
-        failure = Error{fmt::format("Could not reach the DNS server {}: {}", ns.text, os_error_text(o.error)),
-                        o.error};
+// One question on its way through the servers and attempts, driven by the
+// lookup loop: a datagram out, then whichever comes first of a matching
+// reply, an error from the socket, or the attempt's limit.
+class Exchange : public std::enable_shared_from_this<Exchange> {
+ public:
+  Exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
+           const ExchangeSettings& settings, Clock::time_point since,
+           std::function<void(Result<ExchangeAnswer>)> done)
+      : servers_(std::move(servers)),
+        name_(ldns_rdf_clone(name)),
+        type_(type),
+        settings_(settings),
+        deadline_(since + settings.timeout * settings.attempts * static_cast<int>(servers_.size())),
+        done_(std::move(done)) {}
+  ~Exchange() { ldns_rdf_deep_free(name_); }
+
+  void start() {
+    // Past the bound, a question waits in line for a socket; its limit
+    // still counts from when it was asked.
+    if (in_flight_ >= kMaxInFlight) {
+      auto self = shared_from_this();
+      line_.push_back(self);
+      timer_ = LookupLoop::get().at(deadline_, [self] {
+        self->timer_ = 0;
+        std::erase(line_, self);
+        self->finish(self->silence());
+      });
+      return;
+    }
+    ++in_flight_;
+    counted_ = true;
+    begin();
+  }
+
+ private:
+  void begin() {
+    if (servers_.empty()) return finish(Error{"No name servers to ask"});
+    query_.reset(ldns_pkt_query_new(ldns_rdf_clone(name_), type_, LDNS_RR_CLASS_IN, LDNS_RD));
+    if (!query_) return finish(Error{"Could not build the query"});
+    ldns_pkt_set_edns_udp_size(query_.get(), settings_.edns_size);
+    send_next();
+  }
+
+  // Sends to the current server, or moves on past one that cannot be asked.
+  void send_next() {
+    for (;;) {
+      if (attempt_ >= settings_.attempts || Clock::now() >= deadline_) return finish(silence());
+      int err = send_one();
+      if (err == 0) return;
+      note_failure(err);
+      step();
     }
   }
-  if (failure) return *failure;
-  auto secs = std::chrono::duration<double>(settings.timeout * settings.attempts).count();
-  std::string text =
-      servers.size() == 1
-          ? fmt::format("The DNS server {} did not answer within {:g} s", servers[0].text, secs)
-          : fmt::format("The DNS servers {} did not answer within {:g} s each", joined(servers), secs);
-  if (ignored > 0) text += fmt::format(" ({} replies that did not match the question were ignored)", ignored);
-  return Error{std::move(text)};
+
+  // 0 once the question is out and the wait has begun, else the errno.
+  int send_one() {
+    const NameServer& ns = servers_[server_];
+    UniqueFd fd(::socket(ns.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return errno;
+    // Connected: the kernel drops datagrams from any other address or port.
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ns.addr), ns.len) != 0) return errno;
+    id_ = random_id();
+    ldns_pkt_set_id(query_.get(), id_);
+    auto wire = query_wire(query_.get());
+    if (wire.empty()) return EINVAL;
+    if (::send(fd.get(), wire.data(), wire.size(), 0) < 0) return errno;
+    auto self = shared_from_this();
+    if (!LookupLoop::get().watch(fd.get(), EPOLLIN, [self](std::uint32_t) { self->readable(); }))
+      return errno;
+    fd_ = std::move(fd);
+    timer_ = LookupLoop::get().at(std::min(Clock::now() + settings_.timeout, deadline_), [self] {
+      self->timer_ = 0;
+      self->next_attempt();
+    });
+    return 0;
+  }
+
+  void readable() {
+    // One per loop, kept: a reply may be of any size up to the largest.
+    static std::vector<std::uint8_t> buf(kMaxMessage);
+    // A steady stream of junk ends with the attempt's limit: the reads stop
+    // at an empty socket, and the timer still fires between them.
+    for (int i = 0; i < 64 && fd_; ++i) {
+      ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return;
+        note_failure(errno);  // e.g. ECONNREFUSED: nothing listens there
+        return next_attempt();
+      }
+      if (auto pkt = decode_reply(ByteView(buf.data(), static_cast<std::size_t>(n)), id_, name_, type_))
+        return answered(std::move(pkt));
+      ++ignored_;
+    }
+  }
+
+  void answered(PktPtr pkt) {
+    close_wait();
+    if (!ldns_pkt_tc(pkt.get())) return finish(ExchangeAnswer{std::move(pkt), false});
+    // Cut short over UDP: the whole answer comes over TCP, on a thread of
+    // the long pool (a server that just answered is there to ask).
+    std::uint16_t id = random_id();
+    ldns_pkt_set_id(query_.get(), id);
+    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min<Clock::duration>(settings_.timeout, deadline_ - Clock::now()));
+    Runtime::get().spawn_long([self = shared_from_this(), id, limit] {
+      const NameServer& ns = self->servers_[self->server_];
+      auto tcp = std::make_shared<Result<PktPtr>>(
+          ask_tcp(ns, self->query_.get(), id, self->name_, self->type_, limit));
+      LookupLoop::get().post([self, tcp] {
+        const NameServer& ns = self->servers_[self->server_];
+        if (*tcp) return self->finish(ExchangeAnswer{std::move(**tcp), true});
+        self->finish(Error{fmt::format(
+            "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
+            ns.text, tcp->error().text)});
+      });
+    });
+  }
+
+  void next_attempt() {
+    close_wait();
+    step();
+    send_next();
+  }
+
+  void step() {
+    if (++server_ < servers_.size()) return;
+    server_ = 0;
+    ++attempt_;
+  }
+
+  void close_wait() {
+    if (timer_) LookupLoop::get().cancel(timer_);
+    timer_ = 0;
+    if (fd_) LookupLoop::get().unwatch(fd_.get());
+    fd_.reset();
+  }
+
+  void note_failure(int err) {
+    const NameServer& ns = servers_[server_];
+    if (err == ECONNREFUSED)
+      failure_ =
+          Error{fmt::format("The DNS server {} refused the connection: nothing answers on port 53", ns.text),
+                ECONNREFUSED};
+    else
+      failure_ =
+          Error{fmt::format("Could not reach the DNS server {}: {}", ns.text, os_error_text(err)), err};
+  }
+
+  Error silence() const {
+    if (failure_) return *failure_;
+    auto secs = std::chrono::duration<double>(settings_.timeout * settings_.attempts).count();
+    std::string text =
+        servers_.size() == 1
+            ? fmt::format("The DNS server {} did not answer within {:g} s", servers_[0].text, secs)
+            : fmt::format("The DNS servers {} did not answer within {:g} s each", joined(servers_), secs);
+    if (ignored_ > 0)
+      text += fmt::format(" ({} replies that did not match the question were ignored)", ignored_);
+    return Error{std::move(text)};
+  }
+
+  void finish(Result<ExchangeAnswer> r) {
+    close_wait();
+    if (counted_) {
+      counted_ = false;
+      --in_flight_;
+      if (!line_.empty()) {
+        auto next = line_.front();
+        line_.pop_front();
+        LookupLoop::get().cancel(next->timer_);
+        next->timer_ = 0;
+        ++in_flight_;
+        next->counted_ = true;
+        // Not from here: the caller's callback runs first.
+        LookupLoop::get().post([next] { next->begin(); });
+      }
+    }
+    if (auto done = std::move(done_)) done(std::move(r));
+  }
+
+  // Questions with a socket, and those waiting for one (the loop's thread only).
+  static constexpr std::size_t kMaxInFlight = 512;
+  static inline std::size_t in_flight_ = 0;
+  static inline std::deque<std::shared_ptr<Exchange>> line_;
+  bool counted_ = false;
+
+  std::vector<NameServer> servers_;
+  ldns_rdf* name_;
+  ldns_rr_type type_;
+  ExchangeSettings settings_;
+  Clock::time_point deadline_;
+  std::function<void(Result<ExchangeAnswer>)> done_;
+  PktPtr query_;
+  std::size_t server_ = 0;
+  int attempt_ = 0;
+  std::uint16_t id_ = 0;
+  UniqueFd fd_;
+  LookupLoop::TimerId timer_ = 0;
+  std::size_t ignored_ = 0;
+  std::optional<Error> failure_;  // the last reason other than silence
+};
+
+}  // namespace
+
+void dns_exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
+                  const ExchangeSettings& settings, Clock::time_point since,
+                  std::function<void(Result<ExchangeAnswer>)> done) {
+  std::make_shared<Exchange>(std::move(servers), name, type, settings, since, std::move(done))->start();
 }
 
 }  // namespace vx

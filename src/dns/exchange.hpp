@@ -2,11 +2,14 @@
 // One DNS question asked of a list of name servers: a fresh random id per
 // datagram, a connected socket (so only the server's own address and port
 // reach it), replies that do not match the question ignored until the wait
-// ends, and a retry over TCP when the answer comes back truncated.
+// ends, and a retry over TCP when the answer comes back truncated. The
+// exchange waits on the lookup loop (core/lookup_loop.hpp): a question in
+// flight holds no thread.
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +47,13 @@ struct ExchangeAnswer {
   bool over_tcp = false;
 };
 
-// The first answer that matches the question, or why none came.
-Result<ExchangeAnswer> dns_exchange(const std::vector<NameServer>& servers, const ldns_rdf* name,
-                                    ldns_rr_type type, const ExchangeSettings& settings);
+// Asks, and gives `done` (on the lookup loop's thread) the first answer that
+// matches the question, or why none came. Every wait ends by `since` (when
+// the question was asked) plus the whole allowance: each server's attempts
+// times the per-attempt limit. Call on the lookup loop's thread.
+void dns_exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
+                  const ExchangeSettings& settings, std::chrono::steady_clock::time_point since,
+                  std::function<void(Result<ExchangeAnswer>)> done);
 
 // The reply `bytes` decoded, when it answers the query `id` for (name, IN,
 // type); null for anything else. The raw bytes are checked first.

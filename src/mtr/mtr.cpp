@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "core/call.hpp"
 #include "core/events.hpp"
@@ -27,18 +28,29 @@ struct Resolved {
   std::string error;
 };
 
-Resolved resolve_target(const std::string& target, bool prefer_v6, std::chrono::milliseconds limit) {
-  if (auto literal = IpAddr::parse(target)) return {literal, {}};
+// A hung lookup costs the caller this much at most, counted from the call.
+constexpr std::chrono::seconds kResolveLimit{5};
+
+addrinfo lookup_hints() {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
-  const Deadline deadline(limit);
-  Lookup found = resolve_until("mtr", target, "0", hints, deadline.at());
+  return hints;
+}
+
+Resolved resolve_target(const std::string& target, bool prefer_v6,
+                        std::chrono::steady_clock::time_point asked, PendingLookup* started) {
+  if (auto literal = IpAddr::parse(target)) return {literal, {}};
+  const Deadline deadline(kResolveLimit, asked);
+  // Read in place: a stop may give the started lookup up meanwhile.
+  std::optional<PendingLookup> own;
+  PendingLookup& pending = started ? *started : own.emplace(start_lookup("mtr", target, "0", lookup_hints()));
+  Lookup found = pending.wait_until(deadline.at());
   if (found.timed_out)
-    return {std::nullopt, "Could not resolve " + target + " within " + deadline.limit_text()};
+    return {std::nullopt, "Could not resolve " + quoted_prefix(target) + " within " + deadline.limit_text()};
   if (!found.ok()) {
     std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
-    return {std::nullopt, "Could not resolve '" + target + "': " + why};
+    return {std::nullopt, "Could not resolve '" + quoted_prefix(target) + "': " + why};
   }
   std::optional<IpAddr> v4, v6;
   for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
@@ -48,7 +60,7 @@ Resolved resolve_target(const std::string& target, bool prefer_v6, std::chrono::
     if (ip->family == AF_INET6 && !v6) v6 = ip;
   }
   auto pick = prefer_v6 ? (v6 ? v6 : v4) : (v4 ? v4 : v6);
-  if (!pick) return {std::nullopt, "No addresses found for '" + target + "'"};
+  if (!pick) return {std::nullopt, "No addresses found for '" + quoted_prefix(target) + "'"};
   return {pick, {}};
 }
 
@@ -97,15 +109,21 @@ RunToken begin_session(MtrManager& manager) {
 }
 
 // At dispatch time, so a stop_mtr sent right after start_mtr always finds
-// the new session, even when the start task has not run yet.
+// the new session, even when the start task has not run yet; the target's
+// lookup starts there too.
 struct PreparedSession {
   RunToken token;
 };
 
-std::shared_ptr<void> start_mtr_prelude(Invocation& inv) {
+Prepared start_mtr_prelude(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
-  if (read_request(inv).target.empty()) return nullptr;
-  return std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
+  std::string target = read_request(inv).target;
+  if (target.empty()) return nullptr;
+  auto session = std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
+  Prepared p =
+      lookup_prelude("mtr", std::move(target), "0", lookup_hints(), inv.asked() + kResolveLimit, session);
+  manager.lookup.hold(p);
+  return p;
 }
 
 Json start_mtr(Invocation& inv) {
@@ -115,11 +133,21 @@ Json start_mtr(Invocation& inv) {
   const std::string target = req.target;
   const MtrOptions opts = req.opts;
   if (target.empty()) throw CommandError("A target host or IP is required");
-  auto prepared = inv.prepared<PreparedSession>();
-  RunToken token = prepared ? prepared->token : begin_session(manager);
+  auto prepared = inv.prepared<PreparedLookup>();
+  auto session = prepared ? std::static_pointer_cast<PreparedSession>(prepared->extra) : nullptr;
+  RunToken token = session ? session->token : begin_session(manager);
+  // Stopped or replaced while its target was looked up: the session ends
+  // here with no error, as a stop ends it between rounds.
+  auto ended = [&] {
+    if (token.live()) return false;
+    if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
+    return true;
+  };
+  if (ended()) return nullptr;
 
-  // A hung lookup costs the caller 5 s at most.
-  Resolved res = resolve_target(target, opts.preferIpv6.value_or(false), std::chrono::seconds(5));
+  Resolved res = resolve_target(target, opts.preferIpv6.value_or(false), inv.asked(),
+                                prepared ? &prepared->lookup() : nullptr);
+  if (ended()) return nullptr;
   if (!res.addr) throw CommandError(res.error);
 
   Runtime::get().spawn_long(
@@ -130,6 +158,7 @@ Json start_mtr(Invocation& inv) {
 Json stop_mtr(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
   stop_stream(manager.stream);
+  manager.lookup.give_up();
   return nullptr;
 }
 

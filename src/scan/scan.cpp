@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/lookup_prelude.hpp"
 #include "scan/ports.hpp"
 #include "util/command_error.hpp"
 #include "util/tcp.hpp"
@@ -43,7 +44,8 @@ Result<SockAddr> resolve_scan_target(const std::string& target, std::chrono::ste
   auto found = lookup_tcp(pending, target, Deadline(kScanLookupLimit, asked));
   if (!found && found.error().code == kLookupTimedOut) return found.error();
   if (!found)
-    return Error{fmt::format("Could not resolve '{}': {}", target, found.error().text), found.error().code};
+    return Error{fmt::format("Could not resolve '{}': {}", quoted_prefix(target), found.error().text),
+                 found.error().code};
   const addrinfo* res = found->get();
   SockAddr a;
   std::memcpy(&a.ss, res->ai_addr, res->ai_addrlen);
@@ -66,8 +68,7 @@ Json parse_ports_spec_cmd(Invocation& inv) {
 Prepared port_scan_prelude(Invocation& inv) {
   std::string target = trim(command_arg_string(inv, "target", Nul::Refused));
   if (target.empty() || socket_literal(target)) return nullptr;
-  return after_lookup(std::make_shared<PendingLookup>(start_lookup_tcp("scan", target, "0")),
-                      inv.asked() + kScanLookupLimit);
+  return tcp_lookup_prelude("scan", std::move(target), "0", inv.asked() + kScanLookupLimit);
 }
 
 Json port_scan(Invocation& inv) {
@@ -79,8 +80,9 @@ Json port_scan(Invocation& inv) {
   if (ports.size() > kMaxScanPorts)
     throw CommandError(
         fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));
-  auto started = inv.prepared<PendingLookup>();
-  SockAddr base = value_or_throw(resolve_scan_target(target, inv.asked(), started.get()));
+  auto started = inv.prepared<PreparedLookup>();
+  SockAddr base =
+      value_or_throw(resolve_scan_target(target, inv.asked(), started ? &started->lookup() : nullptr));
   auto timeout = std::chrono::milliseconds(std::clamp<std::uint64_t>(timeout_ms, 50, 10000));
 
   std::vector<std::vector<SockAddr>> chains;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/catalogue.hpp"
+#include "core/lookup_prelude.hpp"
 #include "tlscheck/summary_json.hpp"
 #include "util/deadline.hpp"
 #include "util/fd.hpp"
@@ -65,17 +66,17 @@ Prepared tls_inspect_prelude(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) return nullptr;
-  return after_lookup(
-      std::make_shared<PendingLookup>(start_lookup_tcp("tlscheck", host, std::to_string(port))),
-      inv.asked() + kTlsInspectLimit);
+  return tcp_lookup_prelude("tlscheck", std::move(host), std::to_string(port),
+                            inv.asked() + kTlsInspectLimit);
 }
 
 Json tls_inspect(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
-  auto started = inv.prepared<PendingLookup>();
-  return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked(), started.get()));
+  auto started = inv.prepared<PreparedLookup>();
+  return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked(),
+                                                started ? &started->lookup() : nullptr));
 }
 
 }  // namespace
@@ -91,11 +92,13 @@ Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port
   auto connected = connect_tcp(pending, host, deadline);
   if (!connected && connected.error().code == kLookupTimedOut) return connected.error();
   if (!connected && connected.error().code == kConnectTimedOut)
-    return Error{fmt::format("Could not connect to {}:{} within {}", host, port, deadline.limit_text()),
-                 kConnectTimedOut};
+    return Error{
+        fmt::format("Could not connect to {}:{} within {}", quoted_prefix(host), port, deadline.limit_text()),
+        kConnectTimedOut};
   if (!connected)
-    return Error{fmt::format("Could not connect to {}:{}: {}", host, port, connected.error().text),
-                 connected.error().code};
+    return Error{
+        fmt::format("Could not connect to {}:{}: {}", quoted_prefix(host), port, connected.error().text),
+        connected.error().code};
   UniqueFd sock = std::move(*connected);
 
   Ssl ssl(SSL_new(ctx->get()));

@@ -5,6 +5,7 @@
 #include <netdb.h>
 
 #include <mutex>
+#include <optional>
 
 #include "core/call.hpp"
 #include "core/events.hpp"
@@ -30,25 +31,36 @@ std::string read_host(Invocation& inv) {
 constexpr std::chrono::seconds kResolveLimit{5};
 constexpr std::size_t kErrorTextLimit = 2048;
 
-// The host as an address: a literal as it stands, a name looked up here
-// within a limit, so the program never waits on a silent name server.
-std::string resolve_host(const std::string& host) {
+addrinfo lookup_hints() {
   addrinfo hints{};
-  hints.ai_flags = AI_NUMERICHOST;
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
+  return hints;
+}
+
+// The host as an address: a literal as it stands, a name looked up within
+// a limit counted from the call, so the program never waits on a silent
+// name server.
+std::string resolve_host(const std::string& host, std::chrono::steady_clock::time_point asked,
+                         PendingLookup* started) {
+  addrinfo hints = lookup_hints();
+  hints.ai_flags = AI_NUMERICHOST;
   addrinfo* literal = nullptr;
   if (::getaddrinfo(host.c_str(), nullptr, &hints, &literal) == 0) {
     ::freeaddrinfo(literal);
     return host;
   }
-  hints.ai_flags = 0;
-  const Deadline deadline(kResolveLimit);
-  Lookup found = resolve_until("traceroute", host, "0", hints, deadline.at());
-  if (found.timed_out) throw CommandError("Could not resolve " + host + " within " + deadline.limit_text());
+  const Deadline deadline(kResolveLimit, asked);
+  // Read in place: a stop may give the started lookup up meanwhile.
+  std::optional<PendingLookup> own;
+  PendingLookup& pending =
+      started ? *started : own.emplace(start_lookup("traceroute", host, "0", lookup_hints()));
+  Lookup found = pending.wait_until(deadline.at());
+  if (found.timed_out)
+    throw CommandError("Could not resolve " + quoted_prefix(host) + " within " + deadline.limit_text());
   if (!found.ok()) {
     std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
-    throw CommandError("Could not resolve '" + host + "': " + why);
+    throw CommandError("Could not resolve '" + quoted_prefix(host) + "': " + why);
   }
   std::string v6;
   for (addrinfo* a = found.list.get(); a; a = a->ai_next) {
@@ -61,7 +73,7 @@ std::string resolve_host(const std::string& host) {
         ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text))
       v6 = text;
   }
-  if (v6.empty()) throw CommandError("No addresses found for '" + host + "'");
+  if (v6.empty()) throw CommandError("No addresses found for '" + quoted_prefix(host) + "'");
   return v6;
 }
 
@@ -73,11 +85,17 @@ struct RunErrors {
   bool hops = false;
 };
 
-std::shared_ptr<void> start_traceroute_prelude(Invocation& inv) {
+// The run begins at dispatch, so a stop sent right after the start always
+// finds it, and its name lookup starts there too.
+Prepared start_traceroute_prelude(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
   std::string host = read_host(inv);
   if (host.empty() || looks_like_option(host)) return nullptr;
-  return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  auto run = std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  Prepared p =
+      lookup_prelude("traceroute", std::move(host), "0", lookup_hints(), inv.asked() + kResolveLimit, run);
+  manager.lookup.hold(p);
+  return p;
 }
 
 Json start_traceroute(Invocation& inv) {
@@ -86,10 +104,15 @@ Json start_traceroute(Invocation& inv) {
   std::string host = read_host(inv);
   if (host.empty()) throw CommandError("Host is required");
   if (looks_like_option(host)) throw CommandError("Host must not begin with \"-\"");
-  auto prepared = inv.prepared<PreparedRun>();
-  RunToken token = prepared ? prepared->token : begin_run(manager.stream);
+  auto prepared = inv.prepared<PreparedLookup>();
+  auto run = prepared ? std::static_pointer_cast<PreparedRun>(prepared->extra) : nullptr;
+  RunToken token = run ? run->token : begin_run(manager.stream);
+  // Stopped or replaced while its name was looked up: the run ends here,
+  // without a word.
+  if (!token.live()) return nullptr;
 
-  std::string address = resolve_host(host);
+  std::string address = resolve_host(host, inv.asked(), prepared ? &prepared->lookup() : nullptr);
+  if (!token.live()) return nullptr;
 
   ChildRunSpec spec;
   spec.argv = {"traceroute", address};
@@ -131,6 +154,7 @@ Json start_traceroute(Invocation& inv) {
 Json stop_traceroute(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
   stop_child_run(manager.stream, *manager.child);
+  manager.lookup.give_up();
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/resolve.hpp"
 #include "util/os_error.hpp"
+#include "util/text.hpp"
 
 namespace vx {
 
@@ -31,7 +32,8 @@ Result<AddressList> lookup_tcp(const std::string& area, const std::string& host,
 Result<AddressList> lookup_tcp(PendingLookup& pending, const std::string& host, const Deadline& deadline) {
   Lookup found = pending.wait_until(deadline.at());
   if (found.timed_out)
-    return Error{fmt::format("Could not resolve {} within {}", host, deadline.limit_text()), kLookupTimedOut};
+    return Error{fmt::format("Could not resolve {} within {}", quoted_prefix(host), deadline.limit_text()),
+                 kLookupTimedOut};
   if (!found.ok()) {
     if (found.rc == EAI_SYSTEM) return os_failure(found.sys_errno);
     return Error{::gai_strerror(found.rc)};

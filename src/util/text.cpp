@@ -51,6 +51,16 @@ std::vector<std::string> split_trimmed(std::string_view s, char sep) {
   }
 }
 
+std::string quoted_prefix(std::string_view s) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    // A character starts at every byte but a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == kQuotedChars) return std::string(s.substr(0, i)) + "\u2026";
+  }
+  return std::string(s);
+}
+
 std::string to_lower_ascii(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -8,6 +8,12 @@ namespace vx {
 // and the common multi-byte spaces are both trimmed).
 std::string trim(std::string_view s);
 std::string to_lower_ascii(std::string_view s);
+// How much of an input an error text quotes.
+inline constexpr std::size_t kQuotedChars = 100;
+// `s` as an error text quotes it: whole when it is short, else its first
+// kQuotedChars characters followed by "…", so a huge argument never comes
+// back whole.
+std::string quoted_prefix(std::string_view s);
 // The pieces of `s` between `sep`s, each trimmed; empty pieces are kept, so
 // a piece's place in the list is its place in the text.
 std::vector<std::string> split_trimmed(std::string_view s, char sep);

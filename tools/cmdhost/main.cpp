@@ -4,9 +4,11 @@
 //   out: {"id": 7, "ok": <result>} | {"id": 7, "err": "<text>"}
 //        {"event": "ping://data", "payload": <payload>}
 //
-// End of input stops every running stream, waits for the calls in flight,
-// and exits 0.
+// End of input stops every running stream, waits for the calls in flight
+// (a lookup that only waits on the network gets a second more at most), and
+// exits 0.
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -122,6 +124,9 @@ class CallLines {
 std::mutex flight_mu;
 std::condition_variable flight_cv;
 std::size_t in_flight = 0;
+std::size_t lookups_in_flight = 0;
+// How long a host whose input has ended still waits for lookups.
+constexpr auto kLookupGrace = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -169,17 +174,19 @@ int main() {
       continue;
     }
     std::string id = vx::dump_json(msg["id"]);
+    const vx::CommandRow* row = catalogue.find(call.name);
+    const bool lookup = row && row->lookup_only;
     {
       std::lock_guard lk(flight_mu);
-      ++in_flight;
+      ++(lookup ? lookups_in_flight : in_flight);
     }
-    call.responder = [id](vx::Answer a) {
+    call.responder = [id, lookup](vx::Answer a) {
       if (a.ok)
         write_line("{\"id\":" + id + ",\"ok\":" + vx::dump_json(a.value) + "}");
       else
         write_line("{\"id\":" + id + ",\"err\":" + vx::dump_json(vx::Json(a.error)) + "}");
       std::lock_guard lk(flight_mu);
-      if (--in_flight == 0) flight_cv.notify_all();
+      if (--(lookup ? lookups_in_flight : in_flight) == 0) flight_cv.notify_all();
     };
     dispatcher.dispatch(std::move(call));
   }
@@ -196,6 +203,7 @@ int main() {
   {
     std::unique_lock lk(flight_mu);
     flight_cv.wait(lk, [] { return in_flight == 0; });
+    flight_cv.wait_for(lk, kLookupGrace, [] { return lookups_in_flight == 0; });
   }
   std::fflush(stdout);
   ::_exit(0);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,4 +143,35 @@ TEST(ResolveNet, StuckNamesLeaveHostsFileNamesAlone) {
   testkit::SilentResolverNs ns("vx-resolve-areas");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_StuckNamesLeaveHostsFileNamesAlone"));
+}
+
+// Run inside a namespace of its own hosts file (below): the file is kept
+// parsed between lookups and read again once it changes, even to a file of
+// the same size.
+TEST(Resolve, DISABLED_HostsFileReadAgainWhenChanged) {
+  auto first_address = [](const std::string& host) {
+    auto r = resolve_until("test", host, "80", stream_hints(), std::chrono::steady_clock::now() + 2s);
+    if (!r.ok()) return std::string("(none)");
+    char text[64] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(r.list->ai_addr)->sin_addr, text, sizeof text);
+    return std::string(text);
+  };
+  std::ofstream("/etc/hosts") << "127.0.0.1 localhost known.vx-test\n";
+  EXPECT_EQ(first_address("known.vx-test"), "127.0.0.1");
+  EXPECT_EQ(first_address("KNOWN.vx-test"), "127.0.0.1");
+  std::ofstream("/etc/hosts") << "127.0.0.3 localhost known.vx-test\n";
+  EXPECT_EQ(first_address("known.vx-test"), "127.0.0.3");
+  std::ofstream hosts("/etc/hosts");
+  for (int i = 0; i < 1000; ++i) hosts << "10.0." << i / 256 << "." << i % 256 << " n" << i << ".vx-test\n";
+  hosts << "127.0.0.4 later.vx-test # a comment\n";
+  hosts.close();
+  EXPECT_EQ(first_address("later.vx-test"), "127.0.0.4");
+  EXPECT_EQ(first_address("n999.vx-test"), "10.0.3.231");
+}
+
+TEST(ResolveNet, HostsFileReadAgainWhenChanged) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
+  testkit::SilentResolverNs ns("vx-resolve-hosts");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_HostsFileReadAgainWhenChanged"));
 }

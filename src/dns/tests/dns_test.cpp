@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "dns/dns.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 
@@ -279,4 +280,63 @@ TEST_F(Dns, ForgedRepliesAreIgnored) {
     }
   }
   spoof->kill_and_reap();
+}
+
+// Seventy questions to a name server that never answers are in flight: a
+// name of the hosts file still answers at once, each silent question ends
+// by its own limit counted from when it was sent, and a host whose input
+// ends does not wait for the questions still waiting.
+TEST(DnsSilentServer, LimitsHoldUnderLoad) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-dns-silent");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::uint64_t, Clock::time_point>> silent;
+  for (int i = 0; i < 70; ++i) {
+    Json args{{"host", fmt::format("stuck{}.vx-test", i)}, {"record", "A"}, {"server", nullptr}};
+    silent.emplace_back(host.send("dns_lookup", args), Clock::now());
+  }
+  auto t0 = Clock::now();
+  Answer known =
+      host.call("dns_lookup", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"record", "A"}}, 5s);
+  EXPECT_LT(Clock::now() - t0, 2s);
+  ASSERT_TRUE(known.ok) << known.error;
+  EXPECT_EQ(known.value["records"][0]["value"], "127.0.0.1");
+
+  for (const auto& [id, sent] : silent) {
+    Answer a = host.wait_answer(id, 30s);
+    auto took = Clock::now() - sent;
+    EXPECT_EQ(a.error, "The DNS server 127.0.0.1 did not answer within 10 s");
+    EXPECT_GE(took, 9500ms);
+    EXPECT_LT(took, 11500ms) << "question " << id;
+  }
+
+  for (int i = 0; i < 70; ++i)
+    (void)host.send("dns_lookup", Json{{"host", fmt::format("late{}.vx-test", i)}, {"record", "A"}});
+  t0 = Clock::now();
+  EXPECT_EQ(host.close_and_wait(10s), 0);
+  EXPECT_LT(Clock::now() - t0, 2500ms);
+}
+
+// An argument of megabytes comes back in an error as its first hundred
+// characters and "…", never whole.
+TEST(DnsLongInput, ErrorsQuoteAShortPrefix) {
+  testkit::Harness h(register_dns_commands);
+  const std::string big(4 << 20, 'a');
+  const std::string prefix = std::string(100, 'a') + "\u2026";
+  struct Row {
+    Json args;
+    std::string want;
+  } rows[] = {
+      {{{"host", big}, {"record", "A"}, {"server", "127.0.0.1"}}, "Invalid domain name: " + prefix},
+      {{{"host", "x.test"}, {"record", "A"}, {"server", big}}, "Invalid nameserver address: " + prefix},
+      {{{"host", "x.test"}, {"record", big}, {"server", "127.0.0.1"}},
+       "Unsupported record type: " + std::string(100, 'A') + "\u2026"},
+  };
+  for (const auto& r : rows) {
+    std::string error = h.call_json("dns_lookup", r.args).error;
+    ASSERT_LT(error.size(), 300u) << error.substr(0, 300);
+    EXPECT_EQ(error, r.want);
+  }
 }

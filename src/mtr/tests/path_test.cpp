@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 
@@ -203,4 +204,26 @@ TEST(MtrResolve, FamiliesAndFailures) {
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.error.rfind("Could not resolve 'nothing.vx.test': ", 0), 0u) << bad.error;
   host.call("stop_mtr");
+}
+
+// A stop while the target is still being looked up ends the session as a
+// stop does: the start answers at once, with no error then or later.
+TEST(MtrResolve, StopDuringTheLookupEndsTheSessionQuietly) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-mtr-stop");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  auto id = host.send("start_mtr", {{"target", "stuck.vx-test"}, {"options", {{"unprivileged", true}}}});
+  std::this_thread::sleep_for(300ms);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.call("stop_mtr").ok);
+  Answer a = host.wait_answer(id, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(a.value.is_null());
+  EXPECT_TRUE(host.events().wait_for_count("mtr://stopped", 1, 2s));
+  std::this_thread::sleep_for(5s);  // past the lookup's limit
+  EXPECT_EQ(host.events().count("mtr://error"), 0u);
+  EXPECT_EQ(host.events().count("mtr://update"), 0u);
+  EXPECT_EQ(host.close_and_wait(), 0);
 }

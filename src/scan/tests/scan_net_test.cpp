@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "scan/scan.hpp"
 #include "testkit/silent_resolver.hpp"
+#include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
@@ -120,4 +126,39 @@ TEST(PortScanNet, StuckScansEndByTheirLimitAndHoldUpNoOther) {
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(a.error, "Could not resolve stuck" + std::to_string(i) + ".vx-test within 10 s");
   }
+}
+
+// Run by the test below inside a namespace whose hosts file is a FIFO: any
+// read of it waits until the test writes the file.
+TEST(PortScanNet, DISABLED_DispatchReadsNoSystemFiles) {
+  testkit::Harness h(register_scan_commands);
+  std::promise<Answer> answered;
+  auto t0 = steady_clock::now();
+  h.call_async("port_scan", R"({"target":"fifo.vx-test","ports":[9],"timeoutMs":100})",
+               [&](Answer a) { answered.set_value(std::move(a)); });
+  // The call was handed on without a look at the hosts file.
+  EXPECT_LT(steady_clock::now() - t0, 500ms);
+  std::ofstream("/etc/hosts") << "127.0.0.1 fifo.vx-test\n";
+  auto got = answered.get_future();
+  ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+  Answer a = got.get();
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value[0]["open"], false);
+}
+
+// The lookup a command starts at dispatch runs on the lookups' own loop, not
+// on the dispatching thread (in the window, the main thread).
+TEST(PortScanNet, DispatchReadsNoSystemFiles) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-scan-fifo");
+  ns.must("ip link set lo up");
+  std::string etc = "/etc/netns/" + ns.name();
+  testkit::must("mkdir -p " + etc + " && mkfifo " + etc + "/hosts");
+  auto argv = ns.exec_prefix();
+  argv.insert(argv.end(), {std::filesystem::read_symlink("/proc/self/exe").string(),
+                           "--gtest_filter=PortScanNet.DISABLED_DispatchReadsNoSystemFiles",
+                           "--gtest_also_run_disabled_tests"});
+  auto r = run_capture(argv, 30s);
+  testkit::sh("rm -rf " + etc);
+  EXPECT_TRUE(r.success() && r.out.find("[  PASSED  ] 1 test") != std::string::npos) << r.out << r.err;
 }

@@ -2,6 +2,8 @@
 // whose resolver is its own loopback: no lookup can leave it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
@@ -44,4 +46,25 @@ TEST(Traceroute, NameUnansweredWithinTheLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
   EXPECT_EQ(a.error, "Could not resolve stuck.vx-test within 5 s");
   EXPECT_EQ(host.events().count("traceroute://stopped"), 0u);
+}
+
+// A stop while the name is still being looked up ends the run: the start
+// answers at once, with no error then or later, and nothing is started.
+TEST(Traceroute, StopDuringTheLookupEndsTheRunQuietly) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-tr-stop");
+  ASSERT_TRUE(ns.ready());
+  testkit::CmdHost host(ns.exec_prefix());
+  auto id = host.send("start_traceroute", {{"options", {{"host", "stuck.vx-test"}}}});
+  std::this_thread::sleep_for(300ms);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.call("stop_traceroute").ok);
+  Answer a = host.wait_answer(id, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(a.value.is_null());
+  std::this_thread::sleep_for(5s);  // past the lookup's limit
+  EXPECT_EQ(host.events().count("traceroute://error"), 0u);
+  EXPECT_EQ(host.events().count("traceroute://stopped"), 0u);
+  EXPECT_EQ(host.close_and_wait(), 0);
 }

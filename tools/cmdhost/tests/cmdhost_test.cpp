@@ -110,3 +110,28 @@ TEST(CmdHost, TestHostsHaveAFreshDataFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(home));
   std::filesystem::remove_all(home);
 }
+
+// A host name of megabytes comes back in an error as its first hundred
+// characters and "…": the answer line stays short whatever the call held.
+TEST(CmdHost, HugeHostNamesAreQuotedShort) {
+  testkit::CmdHost host;
+  const std::string big(4 << 20, 'h');
+  const std::string quoted = std::string(100, 'h') + "\u2026";
+  struct Row {
+    const char* cmd;
+    Json args;
+    std::string want;
+  } rows[] = {
+      {"port_scan",
+       {{"target", big}, {"ports", {80}}, {"timeoutMs", 100}},
+       "Could not resolve '" + quoted + "': "},
+      {"tls_inspect", {{"host", big}, {"port", 443}}, "Could not connect to " + quoted + ":443: "},
+      {"start_traceroute", {{"options", {{"host", big}}}}, "Could not resolve '" + quoted + "': "},
+      {"start_mtr", {{"target", big}, {"options", Json::object()}}, "Could not resolve '" + quoted + "': "},
+  };
+  for (const auto& r : rows) {
+    Answer a = host.call(r.cmd, r.args);
+    EXPECT_EQ(a.error.substr(0, r.want.size()), r.want) << r.cmd;
+    EXPECT_LT(a.error.size(), 300u) << r.cmd;
+  }
+}
