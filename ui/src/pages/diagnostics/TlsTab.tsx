@@ -1,10 +1,10 @@
 import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
+import { useFailureText } from "../../i18n/failure";
 
 function Row({ label, children }: { label: string; children: React.ReactNode }) {
   return (
@@ -19,7 +19,8 @@ export function TlsTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
-  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText, "diagnostics.tls");
+  const { result: summary, failure, busy: loading, run } = useRun<TlsSummary>("diagnostics.tls");
+  const error = useFailureText(failure);
   const p = "diagnostics.ssl.";
 
   const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));
