@@ -37,6 +37,8 @@ interface Case {
 
 const CASES: Case[] = [
   { name: "DNS", page: diagnostics, press: "Lookup", english: REFUSED, german: REFUSED_DE },
+  { name: "ping", page: diagnostics, tab: "Ping", press: "Start Ping", english: REFUSED, german: REFUSED_DE },
+  { name: "traceroute", page: diagnostics, tab: "Traceroute", press: "Trace", english: REFUSED, german: REFUSED_DE },
   { name: "DNS propagation", page: diagnostics, tab: "DNS Propagation", press: "Check Propagation", english: REFUSED, german: REFUSED_DE },
   { name: "port scan", page: diagnostics, tab: "Port Scan", press: "Scan", english: REFUSED, german: REFUSED_DE },
   { name: "Wake-on-LAN", page: diagnostics, tab: "Wake-on-LAN", press: "Send magic packet", english: REFUSED, german: REFUSED_DE },

@@ -1,5 +1,6 @@
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
 import { isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
@@ -12,7 +13,8 @@ const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize })
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const { host, count, packetSize, lines, running, error } = PingStore();
+  const { host, count, packetSize, lines, running, error: failure } = PingStore();
+  const error = useFailureText(failure);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
 
