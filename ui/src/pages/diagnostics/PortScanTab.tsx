@@ -85,7 +85,7 @@ export function PortScanTab() {
             <span className="font-mono font-semibold">{result.target}</span>
             <Badge variant={open.length > 0 ? "success" : "secondary"}>{t(`${p}openCount`, { count: open.length })}</Badge>
             <Badge variant="secondary">{t(`${p}closedCount`, { count: closed.length })}</Badge>
-            <Badge variant="warning">{t(`${p}filteredCount`, { count: filtered.length })}</Badge>
+            <Badge variant={filtered.length > 0 ? "warning" : "secondary"}>{t(`${p}filteredCount`, { count: filtered.length })}</Badge>
             <span className="text-muted-foreground">{t(`${p}portsProbed`, { count: rows.length })}</span>
           </div>
           {open.length > 0 && (
