@@ -70,26 +70,33 @@ struct Attempt {
 // Out of descriptors or kernel memory: the scan cannot go on truthfully.
 bool is_resource_error(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
+// Only a reset says the host is there with nothing listening; an ICMP error
+// (host or network unreachable, administratively prohibited) means a filter.
+Reach reach_of(int err) {
+  if (err == 0) return Reach::Open;
+  return err == ECONNREFUSED ? Reach::Closed : Reach::Filtered;
+}
+
 }  // namespace
 
 ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, std::size_t permits,
                               std::chrono::milliseconds timeout) {
   ConnectRun run;
-  run.open.resize(chains.size());
+  run.reach.resize(chains.size());
   std::deque<std::pair<std::size_t, std::size_t>> waiting;
   for (std::size_t i = 0; i < chains.size(); ++i) {
-    run.open[i].assign(chains[i].size(), false);
+    run.reach[i].assign(chains[i].size(), Reach::Filtered);
     if (!chains[i].empty()) waiting.emplace_back(i, 0);
   }
   std::vector<Attempt> inflight;
   std::vector<pollfd> fds;
-  auto finish = [&](std::size_t chain, std::size_t step, bool open) {
-    run.open[chain][step] = open;
+  auto finish = [&](std::size_t chain, std::size_t step, Reach reach) {
+    run.reach[chain][step] = reach;
     if (step + 1 < chains[chain].size()) waiting.emplace_back(chain, step + 1);
   };
   auto fail = [&](int err) {
     for (auto& a : inflight) ::close(a.fd);
-    run.open.clear();
+    run.reach.clear();
     run.error = os_error_text(err);
     return run;
   };
@@ -102,19 +109,19 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
       int fd = ::socket(to.ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       if (fd < 0) {
         if (is_resource_error(errno)) return fail(errno);
-        finish(chain, step, false);
+        finish(chain, step, Reach::Filtered);
         continue;
       }
       if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.ss), to.len) == 0) {
         ::close(fd);
-        finish(chain, step, true);
+        finish(chain, step, Reach::Open);
       } else if (errno == EINPROGRESS) {
         inflight.push_back({fd, chain, step, Clock::now() + timeout});
       } else {
         int err = errno;
         ::close(fd);
         if (is_resource_error(err)) return fail(err);
-        finish(chain, step, false);
+        finish(chain, step, reach_of(err));
       }
     }
     if (inflight.empty()) continue;
@@ -136,10 +143,10 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
         socklen_t len = sizeof err;
         if (::getsockopt(a.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         ::close(a.fd);
-        finish(a.chain, a.step, err == 0);
+        finish(a.chain, a.step, reach_of(err));
       } else if (now >= a.deadline) {
         ::close(a.fd);
-        finish(a.chain, a.step, false);
+        finish(a.chain, a.step, Reach::Filtered);
       } else {
         still.push_back(a);
       }

@@ -35,6 +35,18 @@ std::optional<SockAddr> socket_literal(const std::string& target) {
   return std::nullopt;
 }
 
+const char* reach_name(Reach reach) {
+  switch (reach) {
+    case Reach::Open:
+      return "open";
+    case Reach::Closed:
+      return "closed";
+    case Reach::Filtered:
+      break;
+  }
+  return "filtered";
+}
+
 }  // namespace
 
 Result<SockAddr> resolve_scan_target(const std::string& target, std::chrono::steady_clock::time_point asked,
@@ -98,9 +110,11 @@ Json port_scan(Invocation& inv) {
   for (auto i : order) {
     Json row;
     row["port"] = ports[i];
-    row["open"] = static_cast<bool>(run.open[i][0]);
+    Reach reach = run.reach[i][0];
+    row["open"] = reach == Reach::Open;
     const char* name = service_name(ports[i]);
     row["service"] = name ? Json(name) : Json(nullptr);
+    row["state"] = reach_name(reach);
     out.push_back(std::move(row));
   }
   return out;

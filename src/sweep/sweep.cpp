@@ -66,7 +66,7 @@ Json subnet_sweep(Invocation& inv) {
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     Json open = Json::array();
     for (std::size_t j = 0; j < ports.size(); ++j)
-      if (run.open[i][j]) open.push_back(ports[j]);
+      if (run.reach[i][j] == Reach::Open) open.push_back(ports[j]);
     auto mac = table.find(hosts[i]);
     // A reverse name alone says nothing about the host being up.
     if (open.empty() && mac == table.end()) continue;

@@ -13,15 +13,16 @@ using namespace vx;
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-// Listeners, a closed port and a port whose SYNs are dropped, all on the
-// loopback of a namespace of our own.
+// Listeners, a closed port, a port whose SYNs are dropped and one a filter
+// rejects with an ICMP error, all on the loopback of a namespace of our own.
 TEST(PortScanNet, OpenClosedAndDropped) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-scan");
   ns.must("ip link set lo up");
   ns.must(
       "nft add table inet t && nft add chain inet t in '{ type filter hook input priority 0; }' && "
-      "nft add rule inet t in tcp dport 7003 drop");
+      "nft add rule inet t in tcp dport 7003 drop && "
+      "nft add rule inet t in tcp dport 7005 reject with icmp type admin-prohibited");
   std::vector<std::unique_ptr<Child>> peers;
   for (int port : {7001, 7002, 7003}) {
     std::vector<std::string> argv = ns.exec_prefix();
@@ -36,15 +37,19 @@ TEST(PortScanNet, OpenClosedAndDropped) {
 
   testkit::CmdHost host(ns.exec_prefix());
   auto t0 = steady_clock::now();
-  auto a = host.call("port_scan",
-                     Json{{"target", "127.0.0.1"}, {"ports", {7003, 7001, 7004, 7002}}, {"timeoutMs", 300}});
+  auto a =
+      host.call("port_scan",
+                Json{{"target", "127.0.0.1"}, {"ports", {7003, 7001, 7004, 7005, 7002}}, {"timeoutMs", 300}});
   auto took = steady_clock::now() - t0;
   ASSERT_TRUE(a.ok) << a.error;
-  Json want =
-      Json::parse(R"([{"port":7001,"open":true,"service":null},{"port":7002,"open":true,"service":null},
-    {"port":7003,"open":true,"service":null},{"port":7004,"open":false,"service":null}])");
-  // 7003 listens but its SYNs are dropped: it times out as not open.
-  want[2]["open"] = false;
+  // 7003 listens but its SYNs are dropped: it times out as filtered, apart
+  // from 7004, which nothing listens on; 7005's ICMP error is a filter too.
+  Json want = Json::parse(R"([
+    {"port":7001,"open":true,"service":null,"state":"open"},
+    {"port":7002,"open":true,"service":null,"state":"open"},
+    {"port":7003,"open":false,"service":null,"state":"filtered"},
+    {"port":7004,"open":false,"service":null,"state":"closed"},
+    {"port":7005,"open":false,"service":null,"state":"filtered"}])");
   EXPECT_EQ(a.value, want);
   EXPECT_GE(took, milliseconds(290));
   // Names resolve through the system resolver; here nothing can leave the

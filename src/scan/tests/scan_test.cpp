@@ -124,12 +124,13 @@ TEST(PortScan, LoopbackListenersOpenOthersClosedSortedStable) {
     std::map<int, int> opened;
     std::uint16_t last = 0;
     for (const auto& row : r.value) {
-      ASSERT_EQ(row.size(), 3u);
+      ASSERT_EQ(row.size(), 4u);
       EXPECT_EQ(row.begin().key(), "port");
       std::uint16_t p = row["port"];
       EXPECT_LE(last, p);
       last = p;
       if (row["open"].get<bool>()) opened[p]++;
+      EXPECT_EQ(row["state"], row["open"].get<bool>() ? "open" : "closed") << p;
       if (p == 22)
         EXPECT_EQ(row["service"], "ssh");
       else

@@ -10,7 +10,7 @@ export type Translate = (key: string, values?: Record<string, unknown>) => strin
 
 export const message = (key: string, values?: Message["values"]): Message => (values ? { key, values } : { key });
 
-const isMessage = (v: unknown): v is Message => typeof v === "object" && v !== null && typeof (v as Message).key === "string";
+export const isMessage = (v: unknown): v is Message => typeof v === "object" && v !== null && typeof (v as Message).key === "string";
 
 /** The message in the language `t` speaks; values that are messages themselves are said first. */
 export function say(m: Message, t: Translate): string {

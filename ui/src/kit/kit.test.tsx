@@ -323,21 +323,44 @@ describe("useElementWidth", () => {
 
 describe("useRun", () => {
   it("keeps the last result while a call runs, and a failure replaces it with the described error", async () => {
-    const { result } = renderHook(() => useRun<string>((e) => `failed: ${String(e)}`));
+    const { result } = renderHook(() => useRun<string>(null, { describe: (e) => `failed: ${String(e)}` }));
     await act(() => result.current.run(async () => "first"));
     let finish: (value: string) => void = () => {};
-    let pending: Promise<void> = Promise.resolve();
+    let pending: Promise<unknown> = Promise.resolve();
     act(() => {
       pending = result.current.run(() => new Promise<string>((resolve) => (finish = resolve)));
     });
-    expect(result.current).toMatchObject({ result: "first", busy: true, error: null });
+    expect(result.current).toMatchObject({ result: "first", busy: true, failure: null });
     await act(async () => {
       finish("second");
       await pending;
     });
     expect(result.current).toMatchObject({ result: "second", busy: false });
     await act(() => result.current.run(() => Promise.reject("refused")));
-    expect(result.current).toMatchObject({ result: null, busy: false, error: "failed: refused" });
+    expect(result.current).toMatchObject({ result: null, busy: false, failure: "failed: refused" });
+  });
+});
+
+describe("useRun with fresh", () => {
+  it("takes the last result off at once, shows a call's progress and keeps the failure as it was thrown", async () => {
+    const { result } = renderHook(() => useRun<string>(null, { fresh: true }));
+    await act(() => result.current.run(async () => "first host"));
+    let finish: (value: string) => void = () => {};
+    let report: (part: string) => void = () => {};
+    act(() => {
+      void result.current.run((progress) => {
+        report = progress;
+        return new Promise<string>((resolve) => (finish = resolve));
+      });
+    });
+    expect(result.current).toMatchObject({ result: null, busy: true });
+    act(() => report("part"));
+    expect(result.current).toMatchObject({ result: "part", busy: true });
+    await act(async () => finish("second host"));
+    expect(result.current).toMatchObject({ result: "second host", busy: false });
+    const thrown = new Error("Host is required");
+    await act(() => result.current.run(() => Promise.reject(thrown)));
+    expect(result.current.failure).toBe(thrown);
   });
 });
 
@@ -360,9 +383,9 @@ describe("kept state", () => {
     const describeError = (e: unknown) => String(e);
     let finishOld: (value: string) => void = () => {};
     let finishNew: (value: string) => void = () => {};
-    const first = renderHook(() => useRun<string>(describeError, "test.run"));
-    let older: Promise<void> = Promise.resolve();
-    let newer: Promise<void> = Promise.resolve();
+    const first = renderHook(() => useRun<string>("test.run", { describe: describeError }));
+    let older: Promise<unknown> = Promise.resolve();
+    let newer: Promise<unknown> = Promise.resolve();
     act(() => {
       older = first.result.current.run(() => new Promise<string>((resolve) => (finishOld = resolve)));
     });
@@ -370,7 +393,7 @@ describe("kept state", () => {
       newer = first.result.current.run(() => new Promise<string>((resolve) => (finishNew = resolve)));
     });
     first.unmount();
-    const again = renderHook(() => useRun<string>(describeError, "test.run"));
+    const again = renderHook(() => useRun<string>("test.run", { describe: describeError }));
     expect(again.result.current).toMatchObject({ result: null, busy: true });
     await act(async () => {
       finishNew("newest");
@@ -378,6 +401,6 @@ describe("kept state", () => {
       finishOld("stale");
       await older;
     });
-    expect(again.result.current).toMatchObject({ result: "newest", busy: false, error: null });
+    expect(again.result.current).toMatchObject({ result: "newest", busy: false, failure: null });
   });
 });

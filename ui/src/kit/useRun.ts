@@ -1,20 +1,34 @@
 import { useCallback, useEffect, useRef } from "react";
-import { useKept } from "./useKept";
+import { useKept, type KeptUpdate } from "./useKept";
 
 // The newest call under each key; an older one that ends later writes nothing.
 const newest = new Map<string, number>();
 let calls = 0;
 
+export interface RunOptions {
+  /** What a thrown value is kept as; by default the value itself. */
+  describe?: (error: unknown) => unknown;
+  /** A new call takes the previous result off screen at once, instead of leaving it until its own lands. */
+  fresh?: boolean;
+}
+
+/** Lets a call show part of its result before it ends; ignored once a newer call has started. */
+export type Progress<T> = (next: KeptUpdate<T | null>) => void;
+
+const asThrown = (error: unknown) => error;
+
 /**
- * Result, error and busy flag of one call a view makes; `describe` turns what the call threw
- * into the text shown. Under a key they are kept while the program runs: a call goes on when the
- * view unmounts and its answer is there when it shows again. Without a key a call that ends
- * after unmount writes nothing.
+ * Result, failure and busy flag of one call a view makes. Under a key they are kept while the
+ * program runs: a call goes on when the view unmounts and its answer is there when it shows
+ * again. Without a key a call that ends after unmount writes nothing. The failure is kept as
+ * it was thrown (null while there is none); the view puts it into words when it shows it, so
+ * it reads in the language chosen then.
  */
-export function useRun<T>(describe: (error: unknown) => string, key: string | null = null) {
+export function useRun<T>(key: string | null = null, options: RunOptions = {}) {
   const [result, setResult] = useKept<T | null>(key && `${key}.result`, null);
-  const [error, setError] = useKept<string | null>(key && `${key}.error`, null);
+  const [failure, setFailure] = useKept<unknown>(key && `${key}.error`, null);
   const [busy, setBusy] = useKept(key && `${key}.busy`, false);
+  const { describe = asThrown, fresh = false } = options;
   const alive = useRef(true);
   const own = useRef(0);
   useEffect(() => {
@@ -24,29 +38,43 @@ export function useRun<T>(describe: (error: unknown) => string, key: string | nu
     };
   }, []);
 
-  // The previous result stays on screen while a new call runs.
+  // Unless `fresh`, the previous result stays on screen while a new call runs. Resolves to the
+  // call's value when it landed (it was still the newest), else to undefined.
   const run = useCallback(
-    async (work: () => Promise<T>) => {
+    async (work: (progress: Progress<T>) => Promise<T | null>): Promise<T | null | undefined> => {
       const id = ++calls;
       if (key !== null) newest.set(key, id);
       else own.current = id;
       const current = () => (key !== null ? newest.get(key) === id : alive.current && own.current === id);
       setBusy(true);
-      setError(null);
+      setFailure(null);
+      if (fresh) setResult(null);
+      const progress: Progress<T> = (next) => {
+        if (current()) setResult(next);
+      };
       try {
-        const value = await work();
-        if (current()) setResult(value);
+        const value = await work(progress);
+        if (!current()) return undefined;
+        setResult(value);
+        return value;
       } catch (e) {
         if (current()) {
-          setError(describe(e));
+          setFailure(describe(e) ?? String(e));
           setResult(null);
         }
+        return undefined;
       } finally {
         if (current()) setBusy(false);
       }
     },
-    [describe, key, setBusy, setError, setResult],
+    [describe, fresh, key, setBusy, setFailure, setResult],
   );
 
-  return { result, error, busy, run };
+  /** Takes the result and the error off screen (the user changed what they were about). */
+  const clear = useCallback(() => {
+    setResult(null);
+    setFailure(null);
+  }, [setFailure, setResult]);
+
+  return { result, failure, busy, run, clear };
 }

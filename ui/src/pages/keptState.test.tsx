@@ -69,7 +69,7 @@ const CASES: Case[] = [
     field: "Ports",
     typed: "8080",
     press: "Scan",
-    answers: { parse_ports_spec: [8080], port_scan: [{ port: 8080, open: true, service: "http-alt" }] },
+    answers: { parse_ports_spec: [8080], port_scan: [{ port: 8080, open: true, service: "http-alt", state: "open" }] },
     shows: "http-alt",
   },
   {

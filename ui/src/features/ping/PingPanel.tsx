@@ -1,5 +1,6 @@
 import { Play, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
@@ -12,7 +13,8 @@ const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize })
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const { host, count, packetSize, lines, running, error } = PingStore();
+  const { host, count, packetSize, lines, running, error: kept } = PingStore();
+  const error = useFailureText(kept);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
 
@@ -21,7 +23,7 @@ export function PingPanel() {
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
 
   // The program's own lines stay as it wrote them; its reason is also said in the language.
-  const failure = running ? null : pingFailure(lines);
+  const exitReason = running ? null : pingFailure(lines);
 
   const start = () => void startPingRun();
   const stop = () => void stopPingRun();
@@ -88,7 +90,7 @@ export function PingPanel() {
           {running && lines.length === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
         </OutputConsole>
       )}
-      {failure && <ErrorNote message={t("diagnostics.ping.failed", { reason: errorText(failure) })} />}
+      {exitReason && <ErrorNote message={t("diagnostics.ping.failed", { reason: errorText(exitReason) })} />}
     </div>
   );
 }

@@ -13,7 +13,8 @@ interface PingState {
   packetSize: string;
   lines: string[];
   running: boolean;
-  error: string | null;
+  /** The failure as it came; the panel words it in the language chosen when it shows. */
+  error: unknown;
 }
 
 /** The back end runs one ping: its form and output, kept while the program runs, whichever page shows them. */
@@ -56,7 +57,7 @@ export async function startPingRun(): Promise<void> {
   } catch (e) {
     if (mine !== attempt) return;
     dropSubscriptions();
-    PingStore.setState({ error: errorText(e), running: false });
+    PingStore.setState({ error: e ?? String(e), running: false });
   }
 }
 

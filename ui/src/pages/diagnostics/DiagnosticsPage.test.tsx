@@ -2,7 +2,7 @@ import { act, cleanup, render, screen, waitFor, within } from "@testing-library/
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { PathStore } from "../../features/mtr/store";
-import { initI18n } from "../../i18n";
+import { initI18n, LocaleStore } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import DiagnosticsPage from "./DiagnosticsPage";
 import { stopTrace, TraceStore } from "./traceStore";
@@ -13,6 +13,7 @@ const initialTrace = TraceStore.getState();
 beforeEach(() => TraceStore.setState(initialTrace, true));
 afterEach(() => {
   cleanup();
+  act(() => LocaleStore.getState().setLocale("en"));
   if (TraceStore.getState().running) stopTrace();
   delete window.__VEXTORIN__;
 });
@@ -188,6 +189,63 @@ describe("DiagnosticsPage", () => {
     expect(screen.queryByTestId("trace-output")).toBeNull();
     expect(fake.calls.some((c) => c.cmd === "stop_mtr")).toBe(false);
     PathStore.setState({ running: false });
+  });
+
+  it("a new scan of another host takes the last result off screen until its own arrives", async () => {
+    let finish: (rows: unknown) => void = () => {};
+    installFakeBridge((cmd, args) => {
+      if (cmd === "parse_ports_spec") return [22];
+      if (args.target === "127.0.0.1") return [{ port: 22, open: true, service: "ssh", state: "open" }];
+      return new Promise((resolve) => (finish = resolve));
+    });
+    render(<DiagnosticsPage />);
+    await openTab("Port Scan");
+    await userEvent.click(screen.getByRole("button", { name: "Scan" }));
+    const first = await screen.findByTestId("port-scan-result");
+    expect(first).toHaveTextContent("127.0.0.1");
+    expect(first).toHaveTextContent("1 open");
+
+    await fill("Target host or IP", "127.0.0.2");
+    await userEvent.click(screen.getByRole("button", { name: "Scan" }));
+    expect(await screen.findByText("Scanning 127.0.0.2…")).toBeInTheDocument();
+    expect(screen.queryByTestId("port-scan-result")).toBeNull();
+    await act(async () => finish([{ port: 22, open: false, service: "ssh", state: "closed" }]));
+    const second = await screen.findByTestId("port-scan-result");
+    expect(second).toHaveTextContent("127.0.0.2");
+    expect(second).toHaveTextContent("0 open");
+  });
+
+  it("open ports come first as tiles; closed and filtered ports are compact runs, told apart, in the page's language", async () => {
+    const rows = Array.from({ length: 1024 }, (_, i) => {
+      const port = i + 1;
+      const state = port === 22 || port === 80 ? "open" : port === 443 || port === 445 ? "filtered" : "closed";
+      return { port, open: state === "open", service: null, state };
+    });
+    installFakeBridge((cmd) => (cmd === "parse_ports_spec" ? rows.map((r) => r.port) : rows));
+    render(<DiagnosticsPage />);
+    await openTab("Port Scan");
+    await userEvent.click(screen.getByRole("button", { name: "Scan" }));
+    const result = await screen.findByTestId("port-scan-result");
+    expect(
+      within(result)
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual(["22", "80"]);
+    const closed = result.querySelector('[data-state="closed"]')!;
+    const filtered = result.querySelector('[data-state="filtered"]')!;
+    expect(closed).toHaveTextContent("1–21, 23–79, 81–442, 444, 446–1024");
+    expect(filtered).toHaveTextContent("443, 445");
+    expect(within(result).getByRole("list").compareDocumentPosition(closed) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(result).toHaveTextContent("1020 closed");
+    expect(result).toHaveTextContent("2 filtered");
+
+    expect(within(result).getAllByRole("img", { name: "Open" })).toHaveLength(2);
+    expect(within(closed as HTMLElement).getByRole("img", { name: "Closed" })).toBeInTheDocument();
+    expect(within(filtered as HTMLElement).getByRole("img", { name: "Filtered" })).toBeInTheDocument();
+    act(() => LocaleStore.getState().setLocale("de"));
+    expect(within(result).getAllByRole("img", { name: "Offen" })).toHaveLength(2);
+    expect(within(closed as HTMLElement).getByRole("img", { name: "Geschlossen" })).toBeInTheDocument();
+    expect(within(filtered as HTMLElement).getByRole("img", { name: "Gefiltert" })).toBeInTheDocument();
   });
 
   it("a port spec the back end rejects is shown and no scan runs", async () => {

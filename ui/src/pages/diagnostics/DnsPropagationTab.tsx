@@ -1,6 +1,7 @@
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, Field, Input, Select, useKept } from "../../kit";
+import { failureText } from "../../i18n/failure";
+import { message } from "../../i18n/message";
+import { Badge, Button, Card, Field, Input, Select, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { dnsLookup } from "./commands";
 
@@ -21,43 +22,48 @@ interface Row {
   status: "idle" | "loading" | "success" | "error";
   values: string[];
   latency: number | null;
-  error: string;
+  /** What went wrong, kept as it came and put into words when shown. */
+  error: unknown;
 }
 
-const IDLE: Row = { status: "idle", values: [], latency: null, error: "" };
+type Rows = Record<string, Row>;
+
+const IDLE: Row = { status: "idle", values: [], latency: null, error: null };
 
 export function DnsPropagationTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.propagation.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.propagation.record", "A");
-  const [rows, setRows] = useKept<Record<string, Row>>("diagnostics.propagation.rows", {});
-  const [running, setRunning] = useKept("diagnostics.propagation.running", false);
+  const { result, busy: running, run } = useRun<Rows>("diagnostics.propagation");
+  const rows = result ?? {};
 
-  const check = async () => {
+  const check = () => {
     const name = host.trim();
     if (!name || running) return;
-    setRunning(true);
-    const loading: Record<string, Row> = {};
-    for (const r of PROPAGATION_RESOLVERS) loading[r.id] = { ...IDLE, status: "loading" };
-    setRows(loading);
-    const put = (id: string, row: Row) => setRows((prev) => ({ ...prev, [id]: row }));
-    await Promise.allSettled(
-      PROPAGATION_RESOLVERS.map(async (r) => {
-        try {
-          const res = await dnsLookup({ host: name, record, server: r.address });
-          const values = res.records.map((x) => x.value);
-          put(r.id, {
-            status: values.length > 0 ? "success" : "error",
-            values,
-            latency: res.queryMs,
-            error: values.length > 0 ? "" : t("diagnostics.dnsPropagation.noRecords"),
-          });
-        } catch (e) {
-          put(r.id, { status: "error", values: [], latency: null, error: errorText(e) });
-        }
-      }),
-    );
-    setRunning(false);
+    void run(async (progress) => {
+      // Each resolver's row shows as soon as its answer is in.
+      const out: Rows = {};
+      for (const r of PROPAGATION_RESOLVERS) out[r.id] = { ...IDLE, status: "loading" };
+      progress({ ...out });
+      await Promise.all(
+        PROPAGATION_RESOLVERS.map(async (r) => {
+          try {
+            const res = await dnsLookup({ host: name, record, server: r.address });
+            const values = res.records.map((x) => x.value);
+            out[r.id] = {
+              status: values.length > 0 ? "success" : "error",
+              values,
+              latency: res.queryMs,
+              error: values.length > 0 ? null : message("diagnostics.dnsPropagation.noRecords"),
+            };
+          } catch (e) {
+            out[r.id] = { status: "error", values: [], latency: null, error: e };
+          }
+          progress({ ...out });
+        }),
+      );
+      return out;
+    });
   };
 
   const statusBadge = (s: Row["status"]) => {
@@ -127,7 +133,9 @@ export function DnsPropagationTab() {
                     ) : row.status === "loading" ? (
                       t("diagnostics.dnsPropagation.querying")
                     ) : row.status === "error" ? (
-                      <span className="text-destructive">{row.error || t("diagnostics.dnsPropagation.failed")}</span>
+                      <span className="text-destructive">
+                        {(row.error !== null && failureText(row.error, t)) || t("diagnostics.dnsPropagation.failed")}
+                      </span>
                     ) : (
                       "—"
                     )}

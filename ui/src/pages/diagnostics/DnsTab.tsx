@@ -1,10 +1,10 @@
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
+import { useFailureText } from "../../i18n/failure";
 
 export const DNS_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "PTR", "CAA", "REVERSE"] as const;
 
@@ -13,7 +13,8 @@ export function DnsTab() {
   const [host, setHost] = useKept("diagnostics.dns.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.dns.record", "A");
   const [server, setServer] = useKept("diagnostics.dns.server", "");
-  const { result, error, busy: loading, run } = useRun<DnsResult>(errorText, "diagnostics.dns");
+  const { result, failure, busy: loading, run } = useRun<DnsResult>("diagnostics.dns");
+  const error = useFailureText(failure);
   const reverse = record === "REVERSE";
 
   const lookup = () => run(() => dnsLookup({ host, record, server: blankToNull(server) }));

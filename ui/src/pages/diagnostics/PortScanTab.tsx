@@ -1,23 +1,41 @@
-import { DoorClosed, DoorOpen, ScanLine } from "lucide-react";
+import { DoorClosed, DoorOpen, ScanLine, ShieldX } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, classNames, useKept, useRun } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
+import { portRanges } from "./format";
+import { useFailureText } from "../../i18n/failure";
 
 export const COMMON_PORTS = "21,22,23,25,53,80,110,143,443,445,587,993,995,3306,3389,5432,8080,8443";
 // Loopback always permits a scan; the user types the host they are allowed to probe.
 const DEFAULT_TARGET = "127.0.0.1";
 
+interface Scan {
+  target: string;
+  rows: PortResult[];
+}
+
 export function PortScanTab() {
   const { t } = useTranslation("common");
   const [target, setTarget] = useKept("diagnostics.ports.target", DEFAULT_TARGET);
   const [spec, setSpec] = useKept("diagnostics.ports.spec", "22,80,443");
-  const { result: results, error, busy: loading, run } = useRun<PortResult[]>(errorText, "diagnostics.ports");
+  const [scanning, setScanning] = useKept("diagnostics.ports.scanning", "");
+  // A new scan takes the last one off screen: its rows belong to the host scanned then.
+  const { result, failure, busy: loading, run } = useRun<Scan>("diagnostics.ports", { fresh: true });
+  const error = useFailureText(failure);
   const p = "diagnostics.portScan.";
 
-  const scan = () => run(async () => portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }));
-  const open = results?.filter((r) => r.open).length ?? 0;
+  const scan = () => {
+    setScanning(target.trim());
+    return run(async () => ({
+      target: target.trim(),
+      rows: await portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }),
+    }));
+  };
+  const rows = result?.rows ?? null;
+  const open = rows?.filter((r) => r.state === "open") ?? [];
+  const closed = rows?.filter((r) => r.state === "closed").map((r) => r.port) ?? [];
+  const filtered = rows?.filter((r) => r.state !== "open" && r.state !== "closed").map((r) => r.port) ?? [];
 
   return (
     <div className="flex flex-col gap-4">
@@ -51,44 +69,65 @@ export function PortScanTab() {
         <p className="text-xs text-muted-foreground md:col-span-3">{t(`${p}portsHint`)}</p>
       </Card>
       {error && <ErrorNote message={error} />}
-      {results && results.length === 0 && (
+      {loading && !rows && (
+        <Card>
+          <EmptyState icon={ScanLine} title={t(`${p}scanningTitle`, { target: scanning })} />
+        </Card>
+      )}
+      {rows && rows.length === 0 && (
         <Card>
           <EmptyState icon={ScanLine} title={t(`${p}nothingScannedTitle`)} />
         </Card>
       )}
-      {results && results.length > 0 && (
-        <Card className="flex flex-col gap-3 p-5">
-          <div className="flex items-center gap-3 text-sm">
-            <Badge variant={open > 0 ? "success" : "secondary"}>{t(`${p}openCount`, { count: open })}</Badge>
-            <span className="text-muted-foreground">{t(`${p}portsProbed`, { count: results.length })}</span>
+      {result && rows && rows.length > 0 && (
+        <Card className="flex flex-col gap-4 p-5" data-testid="port-scan-result">
+          <div className="flex flex-wrap items-center gap-2 text-sm">
+            <span className="font-mono font-semibold">{result.target}</span>
+            <Badge variant={open.length > 0 ? "success" : "secondary"}>{t(`${p}openCount`, { count: open.length })}</Badge>
+            <Badge variant="secondary">{t(`${p}closedCount`, { count: closed.length })}</Badge>
+            <Badge variant={filtered.length > 0 ? "warning" : "secondary"}>{t(`${p}filteredCount`, { count: filtered.length })}</Badge>
+            <span className="text-muted-foreground">{t(`${p}portsProbed`, { count: rows.length })}</span>
           </div>
-          <ul className="grid grid-cols-2 gap-2 sm:grid-cols-4 lg:grid-cols-6">
-            {results.map((r) => (
-              <li
-                key={r.port}
-                data-open={r.open}
-                className={classNames(
-                  "flex items-center gap-2 rounded-lg px-3 py-2 text-sm",
-                  r.open ? "bg-success/10" : "bg-surface-container",
-                )}
-              >
-                {r.open ? (
-                  <DoorOpen className="size-4 text-success" aria-label="open" />
-                ) : (
-                  <DoorClosed className="size-4 text-muted-foreground" aria-label="closed" />
-                )}
-                <span className={classNames("font-mono", r.open && "font-bold")}>{r.port}</span>
-                {r.service && <span className="truncate text-xs text-muted-foreground">{r.service}</span>}
-              </li>
-            ))}
-          </ul>
+          {open.length > 0 && (
+            <ul className="grid grid-cols-2 gap-2 sm:grid-cols-4 lg:grid-cols-6">
+              {open.map((r, i) => (
+                <li key={`${r.port}-${i}`} data-state="open" className="flex items-center gap-2 rounded-lg bg-success/10 px-3 py-2 text-sm">
+                  <DoorOpen className="size-4 shrink-0 text-success" role="img" aria-label={t(`${p}states.open`)} />
+                  <span className="font-mono font-bold">{r.port}</span>
+                  {r.service && <span className="truncate text-xs text-muted-foreground">{r.service}</span>}
+                </li>
+              ))}
+            </ul>
+          )}
+          <PortGroup state="closed" ports={closed} hint={t(`${p}closedHint`)} label={t(`${p}states.closed`)} />
+          <PortGroup state="filtered" ports={filtered} hint={t(`${p}filteredHint`)} label={t(`${p}states.filtered`)} />
         </Card>
       )}
-      {!results && !error && (
+      {!rows && !error && !loading && (
         <Card>
           <EmptyState icon={ScanLine} title={t(`${p}idleTitle`)} description={t(`${p}idleDescription`)} />
         </Card>
       )}
+    </div>
+  );
+}
+
+/** Ports that did not answer alike, as one compact line of runs. */
+function PortGroup({ state, ports, label, hint }: { state: "closed" | "filtered"; ports: number[]; label: string; hint: string }) {
+  if (ports.length === 0) return null;
+  const Icon = state === "closed" ? DoorClosed : ShieldX;
+  return (
+    <div data-state={state} className="flex items-start gap-2 text-sm">
+      <Icon
+        className={state === "closed" ? "mt-0.5 size-4 shrink-0 text-muted-foreground" : "mt-0.5 size-4 shrink-0 text-warning"}
+        role="img"
+        aria-label={label}
+      />
+      <div className="min-w-0">
+        <span className="font-medium">{label}</span>
+        <span className="text-xs text-muted-foreground"> · {hint}</span>
+        <p className="font-mono text-xs break-words text-on-surface-variant">{portRanges(ports)}</p>
+      </div>
     </div>
   );
 }

@@ -5,6 +5,7 @@ import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, u
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { certificateBadge, readerDate, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
+import { useFailureText } from "../../i18n/failure";
 
 function Row({ label, children }: { label: string; children: React.ReactNode }) {
   return (
@@ -19,7 +20,8 @@ export function TlsTab() {
   const { t, i18n } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
-  const { result: summary, error, busy: loading, run } = useRun<TlsSummary>(errorText, "diagnostics.tls");
+  const { result: summary, failure, busy: loading, run } = useRun<TlsSummary>("diagnostics.tls");
+  const error = useFailureText(failure);
   const p = "diagnostics.ssl.";
 
   const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));

@@ -1,6 +1,7 @@
 import { type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { formatHopLine, visibleHops } from "./format";
@@ -45,7 +46,8 @@ const stop = stopTrace;
 
 export function TracerouteTab() {
   const { t } = useTranslation("common");
-  const { target, protocol, rounds, hops, round, targetIp, running, error, needsPrivilege, unprivileged, ranProtocol } = TraceStore();
+  const { target, protocol, rounds, hops, round, targetIp, running, needsPrivilege, unprivileged, ranProtocol } = TraceStore();
+  const error = useFailureText(TraceStore((s) => s.error));
 
   const shown = visibleHops(hops);
   const allSilent = hops.length > 0 && hops.every((h) => h.lossPct >= 100);

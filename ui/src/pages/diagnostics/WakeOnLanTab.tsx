@@ -1,33 +1,31 @@
 import { Power } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
-import { Button, Card, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
+import { Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { onEnter } from "./common";
 import { blankToNull } from "./format";
 import { wakeOnLan } from "./commands";
+import { useFailureText } from "../../i18n/failure";
 
 export function WakeOnLanTab() {
   const { t } = useTranslation("common");
   const [mac, setMac] = useKept("diagnostics.wol.mac", "");
   const [broadcast, setBroadcast] = useKept("diagnostics.wol.broadcast", "");
-  const [sent, setSent] = useKept<{ mac: string; broadcast: string } | null>("diagnostics.wol.sent", null);
-  const [error, setError] = useKept<string | null>("diagnostics.wol.error", null);
-  const [loading, setLoading] = useKept("diagnostics.wol.busy", false);
+  const {
+    result: sent,
+    failure,
+    busy: loading,
+    run,
+    clear,
+  } = useRun<{ mac: string; broadcast: string }>("diagnostics.wol", { fresh: true });
+  const error = useFailureText(failure);
   const p = "diagnostics.wol.";
 
-  const send = async () => {
-    setError(null);
-    setSent(null);
-    setLoading(true);
+  const send = () => {
     const via = blankToNull(broadcast);
-    try {
+    return run(async () => {
       await wakeOnLan({ mac, broadcast: via });
-      setSent({ mac, broadcast: via ?? "255.255.255.255" });
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setLoading(false);
-    }
+      return { mac, broadcast: via ?? "255.255.255.255" };
+    });
   };
 
   return (
@@ -40,7 +38,7 @@ export function WakeOnLanTab() {
             value={mac}
             onChange={(e) => {
               setMac(e.target.value);
-              setSent(null);
+              if (sent) clear();
             }}
             onKeyDown={onEnter(send)}
           />

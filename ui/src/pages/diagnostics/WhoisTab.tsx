@@ -1,14 +1,15 @@
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { whoisLookup, type WhoisResult } from "./commands";
+import { useFailureText } from "../../i18n/failure";
 
 export function WhoisTab() {
   const { t } = useTranslation("common");
   const [query, setQuery] = useKept("diagnostics.whois.query", EXAMPLE_DOMAIN);
-  const { result, error, busy: loading, run } = useRun<WhoisResult>(errorText, "diagnostics.whois");
+  const { result, failure, busy: loading, run } = useRun<WhoisResult>("diagnostics.whois");
+  const error = useFailureText(failure);
   const p = "diagnostics.whois.";
 
   const lookup = () => run(() => whoisLookup({ query }));

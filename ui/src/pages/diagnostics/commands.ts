@@ -14,10 +14,14 @@ export interface TlsSummary {
   selfSigned: boolean;
 }
 
+/** Closed: the host refused (nothing listens); filtered: no answer in time, or an ICMP error. */
+export type PortState = "open" | "closed" | "filtered";
+
 export interface PortResult {
   port: number;
   open: boolean;
   service: string | null;
+  state: PortState;
 }
 
 export interface DnsRecord {
@@ -52,7 +56,7 @@ export const parsePortsSpec = command<{ spec: string }, number[]>("parse_ports_s
 
 export const portScan = command<{ target: string; ports: number[]; timeoutMs: number }, PortResult[]>(
   "port_scan",
-  listOf<PortResult>(shape<PortResult>({ port: number, open: boolean, service: nullable(text) })),
+  listOf<PortResult>(shape<PortResult>({ port: number, open: boolean, service: nullable(text), state: text })),
 );
 
 export const dnsLookup = command<{ host: string; record: string; server: string | null }, DnsResult>(

@@ -47,3 +47,16 @@ export function readerDate(text: string, locale: string, other: (text: string) =
   if (!when || Number.isNaN(when.getTime())) return other(text);
   return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "long", timeZone }).format(when);
 }
+
+/** Ports as runs: [21, 22, 23, 25, 80] reads "21–23, 25, 80" (repeats said once). */
+export function portRanges(ports: readonly number[]): string {
+  const sorted = [...new Set(ports)].sort((a, b) => a - b);
+  const out: string[] = [];
+  for (let i = 0; i < sorted.length;) {
+    let j = i;
+    while (j + 1 < sorted.length && sorted[j + 1] === sorted[j] + 1) j++;
+    out.push(j === i ? String(sorted[i]) : `${sorted[i]}–${sorted[j]}`);
+    i = j + 1;
+  }
+  return out.join(", ");
+}

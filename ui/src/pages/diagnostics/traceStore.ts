@@ -13,7 +13,8 @@ interface TraceState {
   round: number;
   targetIp: string | null;
   running: boolean;
-  error: string | null;
+  /** The failure as it came; the tab words it in the language chosen when it shows. */
+  error: unknown;
   needsPrivilege: boolean;
   unprivileged: boolean;
   ranProtocol: string;
@@ -86,7 +87,7 @@ export async function startTrace(unpriv: boolean, proto: string = TraceStore.get
         if (count > 0 && p.round >= count) finish();
       }),
       onMtrError((e) => {
-        if (current()) finish({ error: errorText(e.message), needsPrivilege: e.needsPrivilege });
+        if (current()) finish({ error: e.message, needsPrivilege: e.needsPrivilege });
       }),
       onMtrStopped(() => {
         if (current()) finish();
@@ -103,7 +104,7 @@ export async function startTrace(unpriv: boolean, proto: string = TraceStore.get
     const ip = await startMtr({ target: target.trim(), options });
     if (current() && ip) TraceStore.setState({ targetIp: ip });
   } catch (e) {
-    if (current()) finish({ error: errorText(e) });
+    if (current()) finish({ error: e ?? String(e) });
   }
 }
 

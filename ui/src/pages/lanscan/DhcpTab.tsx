@@ -1,14 +1,16 @@
 import { useTranslation } from "react-i18next";
 import { Search, Server, ShieldAlert } from "lucide-react";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { dhcpProbe } from "./commands";
 import { Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import { formatLease } from "./helpers";
 import type { DhcpOffer } from "./types";
+import { useFailureText } from "../../i18n/failure";
 
 export function DhcpTab() {
   const { t } = useTranslation("common");
-  const { result: offers, error, busy, run } = useRun<DhcpOffer[]>(errorText, "lanscan.dhcp");
+  const { result: offers, failure, busy, run } = useRun<DhcpOffer[]>("lanscan.dhcp");
+  const error = useFailureText(failure);
 
   const probe = () => {
     if (!isDesktopShell() || busy) return;

@@ -1,14 +1,16 @@
 import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { Cast, Printer, Radio } from "lucide-react";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { lanDiscover } from "./commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, useRun } from "../../kit";
 import type { LanDevice } from "./types";
+import { useFailureText } from "../../i18n/failure";
 
 export function DiscoverTab() {
   const { t } = useTranslation("common");
-  const { result: devices, error, busy, run } = useRun<LanDevice[]>(errorText, "lanscan.discover");
+  const { result: devices, failure, busy, run } = useRun<LanDevice[]>("lanscan.discover");
+  const error = useFailureText(failure);
 
   const ignored = devices?.at(-1)?.ignored ?? 0;
 

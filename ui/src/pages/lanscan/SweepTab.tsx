@@ -1,12 +1,13 @@
 import { useEffect, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep, type SweptHost } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, keptValue, useKept, useRun } from "../../kit";
 import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
 import { useOuiVersion, vendorOf } from "./useVendor";
+import { useFailureText } from "../../i18n/failure";
 
 const CIDR_KEY = "lanscan.sweep.cidr";
 
@@ -15,7 +16,8 @@ export function SweepTab() {
   useOuiVersion();
   const [cidr, setCidr] = useKept(CIDR_KEY, DEFAULT_CIDR);
   const [ports, setPorts] = useKept("lanscan.sweep.ports", "");
-  const { result: hosts, error, busy, run } = useRun<SweptHost[]>(errorText, "lanscan.sweep");
+  const { result: hosts, failure, busy, run } = useRun<SweptHost[]>("lanscan.sweep");
+  const error = useFailureText(failure);
 
   useEffect(() => {
     if (!isDesktopShell()) return;

@@ -1,8 +1,9 @@
 import { useCallback, useRef } from "react";
-import { useKept } from "../../kit";
-import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
+import { useKept, useRun } from "../../kit";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { checkPermission, requestPermission, wifiScan } from "./commands";
 import type { WifiNetwork } from "./types";
+import { useFailureText } from "../../i18n/failure";
 
 // Keys whose scan is under way.
 const scanning = new Set<string>();
@@ -19,47 +20,47 @@ const NO_ADAPTER_ERRORS = ["no wireless driver", "no nl80211 interface", "no wir
  * the key while the program runs, and a scan goes on when the tab is left.
  */
 export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T, key: string) {
-  const [result, setResult] = useKept<T | null>(`${key}.result`, null);
-  const [error, setError] = useKept<string | null>(`${key}.error`, null);
-  const [busy, setBusy] = useKept(`${key}.busy`, false);
+  const { result, failure, busy, run } = useRun<T>(key);
+  const error = useFailureText(failure);
   const [permission, setPermission] = useKept<PermissionState>(`${key}.permission`, null);
   const handler = useRef(handle);
   handler.current = handle;
+  const shown = useRef(result);
+  shown.current = result;
 
   const scan = useCallback(async () => {
     if (!isDesktopShell() || scanning.has(key)) return;
     scanning.add(key);
-    setBusy(true);
-    setError(null);
     setPermission((p) => (p === "pending" ? p : null));
+    // Until the permission is granted the networks on screen stay as they are.
+    const before = shown.current;
     try {
-      const status = await checkPermission({ permission: "location" });
-      if (status === "notDetermined") {
-        await requestPermission({ permission: "location" });
-        setPermission("pending");
-        return;
-      }
-      if (status === "denied") {
-        setPermission("denied");
-        return;
-      }
-      setPermission(null);
-      const rows = await wifiScan();
-      setResult(handler.current(rows ?? []));
-    } catch (e) {
-      const text = rawErrorText(e);
-      if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) {
-        setResult(handler.current([]));
-        return;
-      }
-      if (PERMISSION_ERRORS.some((p) => text.includes(p))) setPermission("denied");
-      else setError(errorText(e));
-      setResult(null);
+      await run(async () => {
+        try {
+          const status = await checkPermission({ permission: "location" });
+          if (status === "notDetermined") {
+            await requestPermission({ permission: "location" });
+            setPermission("pending");
+            return before;
+          }
+          if (status === "denied") {
+            setPermission("denied");
+            return before;
+          }
+          setPermission(null);
+          return handler.current((await wifiScan()) ?? []);
+        } catch (e) {
+          const text = rawErrorText(e);
+          if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) return handler.current([]);
+          if (!PERMISSION_ERRORS.some((p) => text.includes(p))) throw e;
+          setPermission("denied");
+          return null;
+        }
+      });
     } finally {
       scanning.delete(key);
-      setBusy(false);
     }
-  }, [key, setBusy, setError, setPermission, setResult]);
+  }, [key, run, setPermission]);
 
   return { result, error, busy, permission, scan };
 }

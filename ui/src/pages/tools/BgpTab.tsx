@@ -1,9 +1,11 @@
 import { type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Search } from "lucide-react";
-import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
+import { message } from "../../i18n/message";
+import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { CardTitle, Cell } from "./Cell";
 import { endpoints } from "./endpoints";
+import { useFailureText } from "../../i18n/failure";
 
 interface Neighbour {
   asn: number;
@@ -33,46 +35,42 @@ async function ripe(call: string, resource: string): Promise<Record<string, unkn
 const list = <T,>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
 const text = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
 
+// Any failure reads as one note; what happened goes to the console.
+function failed(e: unknown) {
+  console.error(e);
+  return message("tools.bgp.failed");
+}
+
 export function BgpTab() {
   const { t } = useTranslation();
   const [input, setInput] = useKept("tools.bgp.input", "1.1.1.1");
-  const [busy, setBusy] = useKept("tools.bgp.busy", false);
-  const [result, setResult] = useKept<Result | null>("tools.bgp.result", null);
-  const [failed, setFailed] = useKept("tools.bgp.failed", false);
+  const { result, failure, busy, run } = useRun<Result>("tools.bgp", { describe: failed, fresh: true });
+  const error = useFailureText(failure);
 
   const lookup = async (raw: string) => {
     const q = raw.trim();
     if (!q) return;
-    setResult(null);
-    setFailed(false);
-    setBusy(true);
-    try {
+    await run(async (): Promise<Result> => {
       const asn = asnResource(q);
       if (asn) {
         const [nb, pf] = await Promise.all([ripe("asn-neighbours", asn), ripe("announced-prefixes", asn)]);
-        setResult({
+        return {
           kind: "asn",
           neighbours: list<Neighbour>(nb.neighbours),
           prefixes: list<{ prefix?: unknown }>(pf.prefixes)
             .map((p) => text(p?.prefix))
             .filter((p): p is string => !!p),
-        });
-      } else {
-        const [rs, po] = await Promise.all([ripe("routing-status", q), ripe("prefix-overview", q)]);
-        setResult({
-          kind: "prefix",
-          state: text(rs.bgp_state),
-          visibility: text(rs.visibility_status),
-          block: text(po.prefix),
-          origins: list<Origin>(po.asns),
-        });
+        };
       }
-    } catch (e) {
-      console.error(e);
-      setFailed(true);
-    } finally {
-      setBusy(false);
-    }
+      const [rs, po] = await Promise.all([ripe("routing-status", q), ripe("prefix-overview", q)]);
+      return {
+        kind: "prefix",
+        state: text(rs.bgp_state),
+        visibility: text(rs.visibility_status),
+        block: text(po.prefix),
+        origins: list<Origin>(po.asns),
+      };
+    });
   };
 
   const go = (next: string) => {
@@ -97,8 +95,8 @@ export function BgpTab() {
           </Button>
         </form>
       </Card>
-      {failed && <ErrorNote message={t("tools.bgp.failed")} />}
-      {!result && !failed && !busy && (
+      {error && <ErrorNote message={error} />}
+      {!result && !error && !busy && (
         <Card className="p-5">
           <EmptyState title={t("tools.bgp.emptyTitle")} description={t("tools.bgp.emptyText")} />
         </Card>

@@ -2,13 +2,15 @@ import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Locate } from "lucide-react";
 import { isDesktopShell } from "../../lib/bridge";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept } from "../../kit";
+import { message } from "../../i18n/message";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { Cell } from "./Cell";
 import { geoipLookup } from "./commands";
 import { endpoints } from "./endpoints";
 import { categoryText, descriptionText, legacyText, scopeText } from "./addressText";
 import { classifyAddress } from "./lib/classify";
 import { ipv4ToNumber } from "./lib/ip";
+import { useFailureText } from "../../i18n/failure";
 
 /** GeoIP place of a valid address, 250 ms after the last change; stale answers are dropped. */
 function useLocation(address: string | null): string | null {
@@ -33,29 +35,26 @@ function useLocation(address: string | null): string | null {
   return place && place.for === address ? place.text : null;
 }
 
+const detectFailed = () => message("tools.ip.detectFailed");
+
 export function IpTab() {
   const { t } = useTranslation();
   const [text, setText] = useKept("tools.ip.text", "8.8.8.8");
-  const [detecting, setDetecting] = useKept("tools.ip.detecting", false);
-  const [detectError, setDetectError] = useKept<string | null>("tools.ip.detectError", null);
+  const { failure, busy: detecting, run } = useRun<string | null>("tools.ip.detect", { describe: detectFailed });
+  const detectError = useFailureText(failure);
   const info = useMemo(() => classifyAddress(text), [text]);
   const trimmed = text.trim();
   const location = useLocation(info ? trimmed : null);
 
   const detect = async () => {
-    setDetecting(true);
-    setDetectError(null);
-    try {
+    const ip = await run(async () => {
       const res = await fetch(`${endpoints.ipEcho}?format=json`, { cache: "no-store" });
       if (!res.ok) throw new Error(`HTTP ${res.status}`);
       const body: unknown = await res.json();
-      const ip = (body as { ip?: unknown } | null)?.ip;
-      if (typeof ip === "string") setText(ip);
-    } catch {
-      setDetectError(t("tools.ip.detectFailed"));
-    } finally {
-      setDetecting(false);
-    }
+      const found = (body as { ip?: unknown } | null)?.ip;
+      return typeof found === "string" ? found : null;
+    });
+    if (typeof ip === "string") setText(ip);
   };
 
   const n = info?.version === 4 ? ipv4ToNumber(trimmed) : null;

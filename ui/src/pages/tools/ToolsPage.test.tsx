@@ -231,6 +231,21 @@ describe("VLSM Planner tab", () => {
     replaceText(within(panel).getByLabelText("Required hosts"), "300");
     expect(within(panel).getByRole("alert")).toHaveTextContent('Cannot fit "Subnet 1" (300 hosts → /23)');
   });
+
+  it("a /31 for two hosts has both addresses as hosts and no broadcast, as does a /32", async () => {
+    await page();
+    const panel = await openTab("VLSM Planner");
+    const cells = (cidr: string) =>
+      within(within(panel).getByText(cidr).closest("tr")!)
+        .getAllByRole("cell")
+        .map((c) => c.textContent);
+    expect(cells("192.168.1.112/31").slice(2)).toEqual(["192.168.1.112 – 192.168.1.113", "2", "—"]);
+    expect(cells("192.168.1.96/28").slice(2)).toEqual(["192.168.1.97 – 192.168.1.110", "14", "192.168.1.111"]);
+    replaceText(within(panel).getByLabelText("Required hosts"), "1");
+    expect(cells("192.168.1.0/32").slice(2)).toEqual(["192.168.1.0 – 192.168.1.0", "1", "—"]);
+    replaceText(within(panel).getByLabelText("Network"), "192.168.1.42/31");
+    expect(within(panel).getByText("network 192.168.1.42 · no broadcast, every address is a host")).toBeInTheDocument();
+  });
 });
 
 describe("text tabs", () => {

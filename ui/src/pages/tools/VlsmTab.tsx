@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card, CopyButton, EmptyState, Field, Input, Textarea, useKept } from "../../kit";
 import { CardTitle } from "./Cell";
-import { formatBigCount } from "./lib/ip";
+import { broadcastOf, formatBigCount } from "./lib/ip";
 import { aggregateCidrs, allocateVlsm, containsAddress, parseHostCounts } from "./lib/vlsm";
 
 function attempt<T>(fn: () => T, fallback = ""): { value?: T; error?: string } {
@@ -84,7 +84,7 @@ function Planner() {
                         {a.subnet.firstHost} – {a.subnet.lastHost}
                       </td>
                       <td className="py-1.5 pr-3">{a.subnet.usableHosts.toLocaleString("en-US")}</td>
-                      <td className="py-1.5">{a.subnet.broadcast}</td>
+                      <td className="py-1.5">{broadcastOf(a.subnet) ?? "—"}</td>
                     </tr>
                   );
                 })}
@@ -169,7 +169,9 @@ function Contains() {
             </Badge>
             <p className="text-sm">{t(out.value.inside ? "tools.vlsm.within" : "tools.vlsm.notWithin", { address: a, network: n })}</p>
             <p className="font-mono text-xs text-on-surface-variant">
-              {t("tools.vlsm.detail", { network: out.value.network, broadcast: out.value.broadcast })}
+              {out.value.broadcast === null
+                ? t("tools.vlsm.detailNoBroadcast", { network: out.value.network })
+                : t("tools.vlsm.detail", { network: out.value.network, broadcast: out.value.broadcast })}
             </p>
           </div>
         )}

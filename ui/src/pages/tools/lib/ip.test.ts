@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { classifyAddress } from "./classify";
-import { compressIpv6, expandIpv6, formatBigCount, ipv4Subnet, ipv6Subnet, isIpv4 } from "./ip";
+import { broadcastOf, compressIpv6, expandIpv6, formatBigCount, ipv4Subnet, ipv6Subnet, isIpv4 } from "./ip";
 import { aggregateCidrs, allocateVlsm, containsAddress, parseCidr, parseHostCounts, vlsmPrefixForHosts } from "./vlsm";
 
 describe("isIpv4", () => {
@@ -168,4 +168,15 @@ it.each([
   ["192.168.2.1", "192.168.1.0/24", false],
 ])("containsAddress(%s, %s)", (a, n, inside) => {
   expect(containsAddress(a, n)).toEqual({ inside, network: "192.168.1.0", broadcast: "192.168.1.255" });
+});
+
+// RFC 3021: a /31 link has two hosts and no broadcast; a /32 is one host.
+it.each([
+  ["10.0.0.0/30", "10.0.0.3"],
+  ["10.0.0.0/31", null],
+  ["10.0.0.1/32", null],
+])("the broadcast of %s is %s, for a plan row and a containment check", (cidr, broadcast) => {
+  const [address, prefix] = cidr.split("/");
+  expect(broadcastOf(ipv4Subnet(address, Number(prefix)))).toBe(broadcast);
+  expect(containsAddress(address, cidr).broadcast).toBe(broadcast);
 });

@@ -16,6 +16,11 @@ export interface Ipv4Subnet {
   isHostRoute: boolean;
 }
 
+/** The broadcast address of a subnet that has one: a /31 or /32 has none, all its addresses are hosts (RFC 3021). */
+export function broadcastOf(s: Ipv4Subnet): string | null {
+  return s.isPointToPoint || s.isHostRoute ? null : s.broadcast;
+}
+
 export interface Ipv6Prefix {
   prefix: number;
   network: string;

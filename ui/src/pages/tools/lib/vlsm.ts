@@ -1,4 +1,4 @@
-import { ipv4Subnet, ipv4ToNumber, isIpv4, maskOf, numberToIpv4, type Ipv4Subnet } from "./ip";
+import { broadcastOf, ipv4Subnet, ipv4ToNumber, isIpv4, maskOf, numberToIpv4, type Ipv4Subnet } from "./ip";
 
 export interface Cidr {
   address: string;
@@ -144,7 +144,8 @@ export function aggregateCidrs(text: string): string[] {
 export interface Containment {
   inside: boolean;
   network: string;
-  broadcast: string;
+  /** Null for /31 and /32, whose addresses are all hosts (RFC 3021). */
+  broadcast: string | null;
 }
 
 export function containsAddress(address: string, networkText: string): Containment {
@@ -156,6 +157,6 @@ export function containsAddress(address: string, networkText: string): Containme
   return {
     inside: (ipv4ToNumber(address) & mask) >>> 0 === net,
     network: numberToIpv4(net),
-    broadcast: subnet.broadcast,
+    broadcast: broadcastOf(subnet),
   };
 }

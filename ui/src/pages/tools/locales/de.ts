@@ -177,6 +177,7 @@ export default {
       within: "{{address}} liegt in {{network}}",
       notWithin: "{{address}} liegt nicht in {{network}}",
       detail: "Netz {{network}} · Broadcast {{broadcast}}",
+      detailNoBroadcast: "Netz {{network}} · kein Broadcast, jede Adresse ist ein Host",
       emptyTitle: "Adresse und Netz eingeben",
       emptyText: "Das Ergebnis wird während der Eingabe aktualisiert.",
     },

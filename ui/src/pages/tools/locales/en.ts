@@ -177,6 +177,7 @@ export default {
       within: "{{address}} is within {{network}}",
       notWithin: "{{address}} is not within {{network}}",
       detail: "network {{network}} · broadcast {{broadcast}}",
+      detailNoBroadcast: "network {{network}} · no broadcast, every address is a host",
       emptyTitle: "Enter an address and a network",
       emptyText: "The result updates as you type.",
     },

@@ -177,6 +177,7 @@ export default {
       within: "{{address}} está dentro de {{network}}",
       notWithin: "{{address}} no está dentro de {{network}}",
       detail: "red {{network}} · difusión {{broadcast}}",
+      detailNoBroadcast: "red {{network}} · sin difusión, cada dirección es un host",
       emptyTitle: "Introduce una dirección y una red",
       emptyText: "El resultado se actualiza mientras escribes.",
     },

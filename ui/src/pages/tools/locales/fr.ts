@@ -178,6 +178,7 @@ export default {
       within: "{{address}} fait partie de {{network}}",
       notWithin: "{{address}} ne fait pas partie de {{network}}",
       detail: "réseau {{network}} · diffusion {{broadcast}}",
+      detailNoBroadcast: "réseau {{network}} · pas de diffusion, chaque adresse est un hôte",
       emptyTitle: "Saisissez une adresse et un réseau",
       emptyText: "Le résultat se met à jour pendant la saisie.",
     },

@@ -176,6 +176,7 @@ export default {
       within: "{{address}} {{network}} के भीतर है",
       notWithin: "{{address}} {{network}} के भीतर नहीं है",
       detail: "नेटवर्क {{network}} · ब्रॉडकास्ट {{broadcast}}",
+      detailNoBroadcast: "नेटवर्क {{network}} · कोई ब्रॉडकास्ट नहीं, हर पता एक होस्ट है",
       emptyTitle: "एक पता और एक नेटवर्क दर्ज करें",
       emptyText: "टाइप करते ही परिणाम अपडेट होता है।",
     },

@@ -177,6 +177,7 @@ export default {
       within: "{{address}} rientra in {{network}}",
       notWithin: "{{address}} non rientra in {{network}}",
       detail: "rete {{network}} · broadcast {{broadcast}}",
+      detailNoBroadcast: "rete {{network}} · nessun broadcast, ogni indirizzo è un host",
       emptyTitle: "Inserisci un indirizzo e una rete",
       emptyText: "Il risultato si aggiorna mentre scrivi.",
     },

@@ -176,6 +176,7 @@ export default {
       within: "{{address}} 在 {{network}} 内",
       notWithin: "{{address}} 不在 {{network}} 内",
       detail: "网络 {{network}} · 广播 {{broadcast}}",
+      detailNoBroadcast: "网络 {{network}} · 无广播，每个地址都是主机",
       emptyTitle: "请输入地址和网络",
       emptyText: "结果会随输入实时更新。",
     },

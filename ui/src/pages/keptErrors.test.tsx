@@ -1,0 +1,90 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { ReactElement } from "react";
+import { MemoryRouter } from "react-router";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { initI18n, LocaleStore } from "../i18n";
+import { installFakeBridge } from "../testing/fakeBridge";
+import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
+import LanScanPage from "./lanscan/LanScanPage";
+import ToolsPage from "./tools/ToolsPage";
+
+initI18n();
+
+afterEach(() => {
+  act(() => LocaleStore.getState().setLocale("en"));
+  delete window.__VEXTORIN__;
+  vi.unstubAllGlobals();
+});
+
+const routed = (page: ReactElement) => () => <MemoryRouter>{page}</MemoryRouter>;
+const diagnostics = () => <DiagnosticsPage />;
+
+// The back end refuses every call with a text the error table knows.
+const REFUSED = "Host is required";
+const REFUSED_DE = "Ein Host ist erforderlich";
+
+interface Case {
+  name: string;
+  page: () => ReactElement;
+  tab?: string;
+  press: string;
+  /** Calls that answer instead of failing. */
+  answers?: Record<string, unknown>;
+  english: string;
+  german: string;
+}
+
+const CASES: Case[] = [
+  { name: "DNS", page: diagnostics, press: "Lookup", english: REFUSED, german: REFUSED_DE },
+  { name: "ping", page: diagnostics, tab: "Ping", press: "Start Ping", english: REFUSED, german: REFUSED_DE },
+  { name: "traceroute", page: diagnostics, tab: "Traceroute", press: "Trace", english: REFUSED, german: REFUSED_DE },
+  { name: "DNS propagation", page: diagnostics, tab: "DNS Propagation", press: "Check Propagation", english: REFUSED, german: REFUSED_DE },
+  { name: "port scan", page: diagnostics, tab: "Port Scan", press: "Scan", english: REFUSED, german: REFUSED_DE },
+  { name: "Wake-on-LAN", page: diagnostics, tab: "Wake-on-LAN", press: "Send magic packet", english: REFUSED, german: REFUSED_DE },
+  {
+    name: "Wi-Fi scan",
+    page: routed(<LanScanPage />),
+    tab: "WiFi",
+    press: "Scan",
+    answers: { list_interfaces: [], check_permission: "notRequired" },
+    english: REFUSED,
+    german: REFUSED_DE,
+  },
+  {
+    name: "BGP",
+    page: routed(<ToolsPage />),
+    tab: "BGP / ASN",
+    press: "Lookup",
+    english: "Failed to query RIPE Stat API. Please verify the host/ASN or check your connection.",
+    german: "Abfrage der RIPE-Stat-API fehlgeschlagen. Bitte Host/ASN prüfen oder die Verbindung kontrollieren.",
+  },
+  {
+    name: "IP detection",
+    page: routed(<ToolsPage />),
+    tab: "IP Inspector",
+    press: "Detect My IP",
+    english: "Could not reach the ipify echo service.",
+    german: "Der Echo-Dienst ipify ist nicht erreichbar.",
+  },
+];
+
+describe("an error a page keeps", () => {
+  it.each(CASES)("$name: shown in the language chosen after it was caught", async (c) => {
+    const answers = c.answers ?? {};
+    installFakeBridge((cmd) => {
+      if (cmd in answers) return answers[cmd];
+      throw REFUSED;
+    });
+    vi.stubGlobal("fetch", () => Promise.reject(new TypeError("Failed to fetch")));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    render(c.page());
+    if (c.tab) await userEvent.click(await screen.findByRole("tab", { name: c.tab }));
+    await userEvent.click(await screen.findByRole("button", { name: c.press }));
+    expect((await screen.findAllByText(new RegExp(c.english))).length).toBeGreaterThan(0);
+
+    act(() => LocaleStore.getState().setLocale("de"));
+    expect((await screen.findAllByText(new RegExp(c.german))).length).toBeGreaterThan(0);
+    expect(screen.queryAllByText(new RegExp(c.english))).toEqual([]);
+  });
+});
