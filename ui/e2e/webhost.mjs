@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
+import { settleOpenPages } from "./harness.mjs";
 
 async function startWebhost() {
   const data = mkdtempSync(join(tmpdir(), "vx-e2e-"));
@@ -26,13 +27,19 @@ async function startWebhost() {
   assert.ok(m, `unexpected start line: ${first}`);
   const [, url, token] = m;
   const bridge = await (await fetch(`${url}__vx/bridge.js`)).text();
+  // The page's fetches (fonts a dialog asked for) end before the host does.
   const stop = () =>
-    new Promise((done) => {
-      if (child.exitCode !== null) return done();
-      child.once("exit", done);
-      child.stdin.end();
-      setTimeout(() => child.exitCode === null && child.kill("SIGTERM"), 3_000);
-    }).finally(() => rmSync(data, { recursive: true, force: true }));
+    settleOpenPages()
+      .then(
+        () =>
+          new Promise((done) => {
+            if (child.exitCode !== null) return done();
+            child.once("exit", done);
+            child.stdin.end();
+            setTimeout(() => child.exitCode === null && child.kill("SIGTERM"), 3_000);
+          }),
+      )
+      .finally(() => rmSync(data, { recursive: true, force: true }));
   return { url, token, bridge, stop };
 }
 
