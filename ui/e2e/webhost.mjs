@@ -142,9 +142,24 @@ export const realBackendTests = [
           for (let i = 0; i < 100 && !check(); i++) await page.waitForTimeout(50);
           assert.ok(check(), what);
         };
-        await page.waitForTimeout(500);
-        pty.send("Router>");
-        await rows.filter({ hasText: "Router>" }).waitFor({ timeout: 10_000 });
+        // What the device sends before the session has opened the port is lost: it sends until shown.
+        const sendUntilShown = async (text) => {
+          for (let i = 0; i < 20; i++) {
+            pty.send(text);
+            if (
+              await rows
+                .filter({ hasText: text })
+                .waitFor({ timeout: 500 })
+                .then(
+                  () => true,
+                  () => false,
+                )
+            )
+              return;
+          }
+          await rows.filter({ hasText: text }).waitFor({ timeout: 1_000 });
+        };
+        await sendUntilShown("Router>");
 
         await page.evaluate(() => (location.hash = "#/settings"));
         await page.getByRole("heading", { name: "Appearance" }).waitFor();
@@ -161,9 +176,7 @@ export const realBackendTests = [
         // Ended, the port opens again at once.
         await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Disconnect session" }).click();
         await open();
-        await page.waitForTimeout(500);
-        pty.send("again>");
-        await rows.filter({ hasText: "again>" }).waitFor({ timeout: 10_000 });
+        await sendUntilShown("again>");
       } finally {
         await host.stop();
         pty.stop();
