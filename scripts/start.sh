@@ -31,10 +31,10 @@ if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u .)" -ne 0 ]; then
   exit 1
 fi
 # A build folder this user cannot write (left by a run as root, say).
-me="$(id -un)"
+me="$(id -un 2>/dev/null || id -u)"
 for d in build ui/node_modules ui/dist ui/.build; do
   [ -e "$d" ] || continue
-  f="$(find "$d" ! -user "$me" -print -quit 2>/dev/null)"
+  f="$(find "$d" ! -uid "$(id -u)" -print -quit 2>/dev/null)"
   [ -n "$f" ] || continue
   say "$f belongs to $(stat -c %U "$f"), not to $me, so this build cannot write it."
   say "Mend it with: sudo chown -R $me: build ui/node_modules ui/dist ui/.build"
