@@ -21,6 +21,7 @@ import sys
 import textwrap
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # a build writes nothing into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import version as versions  # noqa: E402
 

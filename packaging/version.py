@@ -7,7 +7,8 @@ of it, "X.Y.Z+gitYYYYMMDD.N.HASH" (the commit's date, the number of commits
 since the release and the commit's short hash), which dpkg and the updater
 both sort after X.Y.Z and before the next release, and each newer commit of
 the line after the one before. Without git history (a source tarball) the
-version is VERSION's.
+version is VERSION's. A shallow clone is refused: its history is cut short,
+so neither the release commit nor the count since it can be known.
 
   version.py --source DIR    prints the version
 """
@@ -19,6 +20,8 @@ import time
 from pathlib import Path
 
 RELEASE_RE = re.compile(r"^\d+\.\d+\.\d+$")
+SHALLOW = ("version.py: this checkout is a shallow clone, so its history cannot tell which release it "
+           "follows nor how far; run `git fetch --unshallow` and build again")
 
 
 def git(source, *args):
@@ -59,6 +62,8 @@ def snapshot(source, release):
     release itself or a tree without git history."""
     try:
         head = git(source, "rev-parse", "HEAD")
+        if git(source, "rev-parse", "--is-shallow-repository") == "true":
+            sys.exit(SHALLOW)
         made = release_commit(source, release)
     except (OSError, subprocess.CalledProcessError):
         return None

@@ -4,9 +4,10 @@
 #   hardening_check.sh <bin dir>
 # Control-flow protection is compiled in (-fcf-protection) but cannot show in
 # the program's marking: Debian 12's C start files carry no CET note, so the
-# linker leaves every program unmarked. The capture helper's few libc calls all
-# have sizes the compiler proves in bounds, so fortify leaves them unchecked
-# and the helper imports no checked variant to find. Branch protection is an
+# linker leaves every program unmarked. The capture helper's one checked call,
+# __memcpy_chk, is an indirect function, a symbol type the tool does not read,
+# and its one other guarded call, read(), fills a local buffer of its own size,
+# which the compiler proves in bounds and leaves unchecked. Branch protection is an
 # arm64 feature; newer releases of the tool look for it on every architecture,
 # so where the tool knows the option it is not asked for elsewhere.
 set -euo pipefail

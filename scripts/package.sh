@@ -9,9 +9,17 @@
 # that build's debug paths, and so other build ids. Nor does it take
 # precompiled headers: gcc lays them out as memory falls, and the debug
 # information of what includes them varies from one build to the next.
-# PACKAGE_DIR sets the build folder (default build-package).
+# One umask or another gives the same bytes: the modes of what is archived
+# are set, not taken from the umask. A shallow clone is refused (it cannot
+# know its version). PACKAGE_DIR sets the build folder (default
+# build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
+  echo "package.sh: this checkout is a shallow clone (git clone --depth), from which a package cannot know its" \
+    "version. Fetch the whole history first: git fetch --unshallow" >&2
+  exit 1
+fi
 bash scripts/deps.sh
 bash scripts/ui.sh
 # The flags a Debian package build uses (fortify, stack protector, CET, full
@@ -30,7 +38,9 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_PCH=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target vextorin vextorin-capture vx_package_docs
 SOURCE_DATE_EPOCH="$(cat "$dir/packaging/source-date-epoch")"
 export SOURCE_DATE_EPOCH
-(cd "$dir" && cpack -G DEB >/dev/null)
+# CPack writes the members of the .deb's ar archive as files and archives
+# them with the modes the umask gave them.
+(cd "$dir" && umask 022 && cpack -G DEB >/dev/null)
 deb="$(ls -1 "$(realpath "$dir")"/vextorin_*.deb)"
 
 # The -dbgsym package as Debian makes it: the staging step's debug tree,
@@ -60,5 +70,6 @@ chmod 0644 "$dbg/DEBIAN/control" "$dbg/DEBIAN/md5sums"
 find "$dbg" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dbgdeb="$(realpath "$dir")/vextorin-dbgsym_$(control Version)_$(control Architecture).deb"
 dpkg-deb --root-owner-group -Zxz --build "$dbg" "$dbgdeb" >/dev/null
+chmod 0644 "$deb" "$dbgdeb"
 echo "$deb"
 echo "$dbgdeb"

@@ -5,7 +5,31 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
-bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
+# The phases run in a process group of their own, which Ctrl-C or a kill of
+# this command ends whole: the background compiles too, which would
+# otherwise go on writing build-ci/ beside the next run.
+if [ "${VX_TEST_PHASES:-}" != "$PPID" ]; then
+  bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
+  set -m
+  VX_TEST_PHASES=$$ bash "$0" "$@" </dev/null &
+  phases=$!
+  set +m
+  stop_phases() {  # signal name, or empty at exit
+    trap - INT TERM HUP EXIT
+    kill -0 -- "-$phases" 2>/dev/null || return 0
+    echo "test.sh: ${1:-exiting}: stopping every phase it started (process group $phases)" >&2
+    kill -TERM -- "-$phases" 2>/dev/null
+    for _ in $(seq 100); do kill -0 -- "-$phases" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$phases" 2>/dev/null
+    echo "test.sh: stopped" >&2
+  }
+  trap 'stop_phases interrupted; exit 130' INT
+  trap 'stop_phases terminated; exit 143' TERM
+  trap 'stop_phases hung up; exit 129' HUP
+  trap 'stop_phases' EXIT
+  wait "$phases"
+  exit $?
+fi
 JOBS="$(nproc)"
 # Where ccache is installed, rebuilds reuse earlier compiles.
 toolchain=()

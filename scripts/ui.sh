@@ -16,7 +16,8 @@ stamp=node_modules/.vextorin-lock.sha256
 want=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
   # Engine and deprecation notices are for the UI's developers, not for a build.
-  npm ci --no-audit --no-fund --loglevel=error
+  npm ci --no-audit --no-fund --loglevel=error ||
+    { echo "scripts/ui.sh: installing the UI's packages (npm ci) failed" >&2; exit 1; }
   echo "$want" > "$stamp"
 fi
 
@@ -36,7 +37,7 @@ if [ "${1:-}" != "--force" ] && [ -f dist/index.html ] && [ -f .build/licenses.j
   exit 0
 fi
 rm -f "$built"
-npm run --silent build -- --logLevel warn
+npm run --silent build -- --logLevel warn || { echo "scripts/ui.sh: building the UI (npm run build) failed" >&2; exit 1; }
 mkdir -p .build
 echo "$have" > "$built"
 echo "UI built into ui/dist."

@@ -82,6 +82,23 @@ class History(unittest.TestCase):
                       text)
         self.assertNotIn("change", text)  # no commit subjects
 
+    def test_a_shallow_clone_is_refused_with_what_to_do(self):
+        self.commit("1.2.3")
+        for _ in range(7):
+            self.commit()
+        for depth in (1, 5):
+            with self.subTest(depth=depth):
+                clone = self.dir / f"shallow{depth}"
+                run("git", "clone", "-q", "--depth", depth, f"file://{self.dir}", clone)
+                for tool, extra in [("version.py", []), ("changelog.py", ["--out", clone / "changelog"])]:
+                    r = run(sys.executable, PACKAGING / tool, "--source", clone, *extra, check=False)
+                    self.assertNotEqual(r.returncode, 0, f"{tool}: {r.stdout}")
+                    self.assertIn("shallow clone", r.stderr)
+                    self.assertIn("git fetch --unshallow", r.stderr)
+                run("git", "-C", clone, "fetch", "-q", "--unshallow")
+                self.assertEqual(
+                    run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), self.version())
+
     def test_a_release_without_notes_is_refused(self):
         self.commit("1.2.5")
         r = run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", self.dir / "c", check=False)

@@ -6,7 +6,8 @@
 //
 // End of input stops every running stream, waits for the calls in flight
 // (a lookup that only waits on the network gets a second more at most), and
-// exits 0.
+// exits 0. --help tells this, --commands lists the command table.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +15,12 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
+#include "build_version.hpp"
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
 #include "core/dispatcher.hpp"
@@ -121,6 +124,46 @@ class CallLines {
   bool skipping_ = false, eof_ = false;
 };
 
+constexpr const char* kUsage = R"(Usage: vextorin-cmdhost [--help | --version | --commands]
+
+Runs every command of the program without a window, as JSON lines on
+standard input and output. Each input line is one JSON object:
+  {"id": <any JSON value>, "cmd": "<command>", "args": {<arguments>}}
+("args" may be left out when the command takes none). Each call is answered
+by one line with its id, in the order the calls finish:
+  {"id": <id>, "ok": <result>}    or    {"id": <id>, "err": "<text>"}
+A line that is no such object is answered with "id": null. Running tools
+also write events, one per line:
+  {"event": "<name>", "payload": <payload>}
+A missing or wrong argument is answered
+  "invalid args `<key>` for command `<command>`: <reason>".
+End of input stops every running stream, waits for the calls in flight
+and exits 0.
+
+  --commands  lists every command: its name, "quick" (answers at once) or
+              "task" (answers when it ends), and the tool it belongs to
+  --version   prints the version
+
+Example, one ping to this machine:
+  echo '{"id":1,"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":1}}}' | vextorin-cmdhost
+)";
+
+// The command table as the dispatcher holds it, by tool and then by name.
+void print_commands(const vx::Catalogue& catalogue) {
+  std::vector<const vx::CommandRow*> rows;
+  for (const auto& name : catalogue.names()) rows.push_back(catalogue.find(name));
+  std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+    return a->family != b->family ? a->family < b->family : a->name < b->name;
+  });
+  std::string text;
+  for (const auto* row : rows) {
+    std::string name = row->name;
+    name.resize(std::max<std::size_t>(name.size() + 1, vx::Catalogue::kMaxName + 1), ' ');
+    text += name + (row->kind == vx::CommandKind::Quick ? "quick  " : "task   ") + row->family + "\n";
+  }
+  write_lines(text);
+}
+
 std::mutex flight_mu;
 std::condition_variable flight_cv;
 std::size_t in_flight = 0;
@@ -132,10 +175,28 @@ constexpr auto kLookupGrace = std::chrono::seconds(1);
 
 VX_REOPEN_STD_FDS_AT_START
 
-int main() {
+int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  std::string_view option = argc > 1 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && option != "--help" && option != "-h" && option != "--version" &&
+                   option != "--commands")) {
+    std::fprintf(stderr, "vextorin-cmdhost: unknown option %s\n%s", argv[argc > 2 ? 2 : 1], kUsage);
+    return 2;
+  }
+  if (option == "--help" || option == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (option == "--version") {
+    std::printf("vextorin-cmdhost %s\n", VX_VERSION);
+    return 0;
+  }
   vx::Catalogue catalogue;
   vx::register_all_commands(catalogue);
+  if (option == "--commands") {
+    print_commands(catalogue);
+    return 0;
+  }
   auto app = vx::make_app(catalogue, std::make_shared<LineSink>());
   vx::Dispatcher dispatcher(app, catalogue);
 

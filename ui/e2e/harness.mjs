@@ -2,6 +2,9 @@
 // and a failure for any console error, page error or policy violation.
 import { chromium } from "playwright-core";
 
+// Pages still open, so a test host can wait for them before it stops.
+const openPages = new Set();
+
 export const CHROMIUM = process.env.VX_CHROMIUM ?? "/usr/bin/chromium";
 
 export async function launchBrowser() {
@@ -35,6 +38,11 @@ export async function openPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 832 } });
   const problems = [];
   const blocked = [];
+  // Requests the page started and that have not ended; an event stream stays open by design.
+  const inFlight = new Set();
+  context.on("request", (r) => r.resourceType() !== "eventsource" && inFlight.add(r));
+  context.on("requestfinished", (r) => inFlight.delete(r));
+  context.on("requestfailed", (r) => inFlight.delete(r));
   await context.route("**/*", (route) => {
     const url = route.request().url();
     if (isLoopback(url)) return route.continue();
@@ -53,7 +61,38 @@ export async function openPage(browser) {
     if (msg.type() === "error") problems.push(`console error: ${msg.text()}`);
   });
   page.on("pageerror", (err) => problems.push(`page error: ${err.message}`));
-  return { context, page, problems, blocked };
+  const env = { context, page, problems, blocked, settle: () => settle(page, inFlight) };
+  openPages.add(env);
+  context.on("close", () => openPages.delete(env));
+  return env;
+}
+
+/**
+ * Waits until what the page started has ended: its fonts loaded and no request in flight, twice
+ * in a row a little apart (a font that finishes can start the next). A page still busy after
+ * `limitMs` is left as it is: whatever then fails speaks for itself.
+ */
+async function settle(page, inFlight, limitMs = 15_000) {
+  const end = Date.now() + limitMs;
+  let quiet = 0;
+  while (quiet < 2 && Date.now() < end) {
+    let fontsDone = true;
+    try {
+      fontsDone = await page.evaluate(() =>
+        Promise.race([document.fonts.ready.then(() => true), new Promise((r) => setTimeout(() => r(false), 1_000))]),
+      );
+    } catch {
+      if (page.isClosed()) return; // nothing of it is left to wait for
+      fontsDone = false; // navigating: the next document's fonts are asked next time
+    }
+    quiet = fontsDone && inFlight.size === 0 ? quiet + 1 : 0;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/** Lets every open page settle, so no fetch of theirs meets a server that is going away. */
+export async function settleOpenPages() {
+  await Promise.all([...openPages].map((env) => env.settle()));
 }
 
 /**

@@ -47,6 +47,7 @@ async function runOne(test, url, setup) {
       skipped++;
       return;
     }
+    await env.settle(); // what the page started ends before the page closes
     await env.page.waitForTimeout(100); // late console errors still count
     if (env.problems.length) throw new Error(env.problems.join("\n"));
     passed++;

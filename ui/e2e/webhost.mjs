@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
+import { settleOpenPages } from "./harness.mjs";
 
 async function startWebhost(env = {}) {
   const data = mkdtempSync(join(tmpdir(), "vx-e2e-"));
@@ -26,13 +27,19 @@ async function startWebhost(env = {}) {
   assert.ok(m, `unexpected start line: ${first}`);
   const [, url, token] = m;
   const bridge = await (await fetch(`${url}__vx/bridge.js`)).text();
+  // The page's fetches (fonts a dialog asked for) end before the host does.
   const stop = () =>
-    new Promise((done) => {
-      if (child.exitCode !== null) return done();
-      child.once("exit", done);
-      child.stdin.end();
-      setTimeout(() => child.exitCode === null && child.kill("SIGTERM"), 3_000);
-    }).finally(() => rmSync(data, { recursive: true, force: true }));
+    settleOpenPages()
+      .then(
+        () =>
+          new Promise((done) => {
+            if (child.exitCode !== null) return done();
+            child.once("exit", done);
+            child.stdin.end();
+            setTimeout(() => child.exitCode === null && child.kill("SIGTERM"), 3_000);
+          }),
+      )
+      .finally(() => rmSync(data, { recursive: true, force: true }));
   return { url, token, bridge, stop };
 }
 
@@ -135,9 +142,24 @@ export const realBackendTests = [
           for (let i = 0; i < 100 && !check(); i++) await page.waitForTimeout(50);
           assert.ok(check(), what);
         };
-        await page.waitForTimeout(500);
-        pty.send("Router>");
-        await rows.filter({ hasText: "Router>" }).waitFor({ timeout: 10_000 });
+        // What the device sends before the session has opened the port is lost: it sends until shown.
+        const sendUntilShown = async (text) => {
+          for (let i = 0; i < 20; i++) {
+            pty.send(text);
+            if (
+              await rows
+                .filter({ hasText: text })
+                .waitFor({ timeout: 500 })
+                .then(
+                  () => true,
+                  () => false,
+                )
+            )
+              return;
+          }
+          await rows.filter({ hasText: text }).waitFor({ timeout: 1_000 });
+        };
+        await sendUntilShown("Router>");
 
         await page.evaluate(() => (location.hash = "#/settings"));
         await page.getByRole("heading", { name: "Appearance" }).waitFor();
@@ -158,9 +180,7 @@ export const realBackendTests = [
         assert.ok((await rows.textContent()).includes("Router> en"));
         await page.getByRole("region", { name: "PANE-0" }).getByRole("button", { name: "Clear pane" }).click();
         await open();
-        await page.waitForTimeout(500);
-        pty.send("again>");
-        await rows.filter({ hasText: "again>" }).waitFor({ timeout: 10_000 });
+        await sendUntilShown("again>");
       } finally {
         await host.stop();
         pty.stop();

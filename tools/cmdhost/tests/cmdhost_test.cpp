@@ -1,7 +1,11 @@
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "build_version.hpp"
+#include "core/catalogue.hpp"
 #include "testkit/testkit_host.hpp"
 
 using namespace vx;
@@ -134,4 +138,58 @@ TEST(CmdHost, HugeHostNamesAreQuotedShort) {
     EXPECT_EQ(a.error.substr(0, r.want.size()), r.want) << r.cmd;
     EXPECT_LT(a.error.size(), 300u) << r.cmd;
   }
+}
+
+// The options answer at once, with standard input open and never ending: a
+// FIFO opened for reading and writing gives no end of input.
+TEST(CmdHost, OptionsAnswerWithoutReadingInput) {
+  std::string dir = testkit::make_temp_dir("vx-cmdhost-help");
+  auto run = [&](const std::string& option) {
+    return run_capture({"sh", "-c", "mkfifo \"$1/in\" && exec \"$0\" \"$2\" <>\"$1/in\"",
+                        testkit::cmdhost_path(), dir, option},
+                       10s);
+  };
+  auto help = run("--help");
+  ASSERT_TRUE(help.success()) << help.err;
+  for (const char* part :
+       {R"({"id": <any JSON value>, "cmd": "<command>", "args": {<arguments>}})",
+        R"({"id": <id>, "ok": <result>})", R"({"id": <id>, "err": "<text>"})",
+        R"({"event": "<name>", "payload": <payload>})", "--commands", R"(echo '{"id":1,"cmd":"start_ping")"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  std::filesystem::remove(dir + "/in");
+
+  auto version = run("--version");
+  ASSERT_TRUE(version.success()) << version.err;
+  EXPECT_EQ(version.out, std::string("vextorin-cmdhost ") + VX_VERSION + "\n");
+  std::filesystem::remove(dir + "/in");
+
+  auto wrong = run("--nonsense");
+  EXPECT_EQ(wrong.exit_code(), 2);
+  EXPECT_NE(wrong.err.find("unknown option --nonsense"), std::string::npos) << wrong.err;
+  std::filesystem::remove_all(dir);
+}
+
+// --commands lists the dispatcher's own table: every command once, with its
+// kind and the tool that registered it.
+TEST(CmdHost, CommandsListTheWholeTable) {
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  auto run = run_capture({testkit::cmdhost_path(), "--commands"}, 10s);
+  ASSERT_TRUE(run.success()) << run.err;
+  std::map<std::string, std::pair<std::string, std::string>> listed;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, kind, family;
+    ASSERT_TRUE(words >> name >> kind >> family) << line;
+    EXPECT_TRUE(listed.emplace(name, std::pair{kind, family}).second) << "listed twice: " << name;
+  }
+  EXPECT_EQ(listed.size(), catalogue.size());
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    ASSERT_TRUE(listed.count(name)) << "not listed: " << name;
+    EXPECT_EQ(listed[name].first, row->kind == CommandKind::Quick ? "quick" : "task") << name;
+    EXPECT_EQ(listed[name].second, row->family) << name;
+  }
+  EXPECT_EQ(listed["start_ping"], (std::pair<std::string, std::string>{"task", "ping"}));
 }
