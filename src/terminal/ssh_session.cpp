@@ -4,6 +4,7 @@
 #include <libssh/server.h>  // ssh_send_keepalive serves clients too
 
 #include <chrono>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "terminal/kinds.hpp"
 #include "terminal/settings.hpp"
 #include "terminal/ssh_client.hpp"
+#include "terminal/tcp_counter.hpp"
 
 namespace vx {
 
@@ -97,6 +99,14 @@ class SshSession : public NetworkSession {
 
   bool tick() override {
     auto now = std::chrono::steady_clock::now();
+    // The library often reads a keepalive's answer itself (while sending the
+    // next request, or polling the channel), so the socket never shows as
+    // readable here: what the kernel took in tells that the peer answered.
+    if (auto in = tcp_bytes_received(ssh_get_fd(ssh_.get())); in && *in != bytes_in_) {
+      bytes_in_ = *in;
+      last_rx_ = now;
+      missed_ = 0;
+    }
     if (now - last_rx_ < keepalive_after_ * (missed_ + 1)) return true;
     if (missed_ >= kMaxMissedKeepalives) return false;
     ++missed_;
@@ -118,6 +128,7 @@ class SshSession : public NetworkSession {
   bool ended_ = false;
   std::chrono::steady_clock::time_point last_rx_;
   int missed_ = 0;
+  std::uint64_t bytes_in_ = 0;
 };
 
 }  // namespace

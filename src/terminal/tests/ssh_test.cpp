@@ -475,12 +475,13 @@ TEST_F(SshTest, AnEndedSessionSaysWhyAndKeepsItsOutput) {
 
 TEST_F(SshTest, AnIdleSessionOutlivesManyKeepaliveRounds) {
   auto s = h->app->settings().get<TerminalSettings>();
-  s.keepalive_after = 200ms;
+  s.keepalive_after = 50ms;
   h->set(s);
   std::string id = password_conn();
   ASSERT_EQ(connect(id), "connected");
-  // Far more rounds than the misses that end a session, nothing typed.
-  std::this_thread::sleep_for(4s);
+  // Far more rounds than the misses that end a session, nothing typed: the
+  // library reads many of the answers itself, and each must still count.
+  std::this_thread::sleep_for(8s);
   EXPECT_EQ(h->sink->count("terminal://closed"), 0u);
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"echo still-$((8*8))\n"})").ok);
   EXPECT_TRUE(wait_data("still-64"));
