@@ -54,12 +54,17 @@ async function openFromHost(context, page, host, route) {
   await page.goto(`${host.url}#${route}`);
 }
 
-// A telnet peer that asks the terminal what it is, where its cursor is, its colours and a mode as soon as
-// a client connects, then keeps every byte the client sends (telnet negotiation left out).
-async function startQueryingPeer() {
+// A telnet peer that greets every client with `greeting` and keeps every byte the clients send
+// (telnet negotiation left out); the test sends to its clients or ends their sessions at will.
+async function startTelnetPeer(greeting) {
   const got = [];
+  const clients = new Set();
+  let connections = 0;
   const server = createServer((sock) => {
-    sock.write("\x1b[c\x1b[6n\x1b]10;?\x07\x1b]11;?\x1b\\\x1b[?1$pswitch> ");
+    connections++;
+    clients.add(sock);
+    sock.on("close", () => clients.delete(sock));
+    sock.write(greeting);
     let iac = [];
     sock.on("data", (buf) => {
       for (const b of buf) {
@@ -83,11 +88,47 @@ async function startQueryingPeer() {
   return {
     port: server.address().port,
     received: () => Buffer.from(got).toString("latin1"),
-    close: () => new Promise((done) => server.close(done)),
+    connections: () => connections,
+    send: (text) => clients.forEach((c) => c.write(text)),
+    // the device ends the session: its last words, then the connection closes
+    hangUp: (text) => clients.forEach((c) => c.end(text)),
+    close: () =>
+      new Promise((done) => {
+        clients.forEach((c) => c.destroy());
+        server.close(done);
+      }),
   };
 }
 
+// A telnet peer that asks the terminal what it is, where its cursor is, its colours and a mode as soon as
+// a client connects.
+const startQueryingPeer = () => startTelnetPeer("\x1b[c\x1b[6n\x1b]10;?\x07\x1b]11;?\x1b\\\x1b[?1$pswitch> ");
+
 const invoke = (page, cmd, args) => page.evaluate(([c, a]) => window.__VEXTORIN__.invoke(c, a), [cmd, args]);
+
+// An unlocked vault holding one telnet connection per peer, named as given, and the Terminal page shown.
+async function openTerminalWith(context, page, host, peers) {
+  await openFromHost(context, page, host, "/settings");
+  await invoke(page, "vault_init", { master: "correct horse battery" });
+  for (const [name, peer] of Object.entries(peers))
+    await invoke(page, "save_connection", {
+      connection: { name, protocol: "telnet", host: "127.0.0.1", port: peer.port, username: "", authKind: "password" },
+      secret: null,
+      keyPassphrase: null,
+    });
+  await page.evaluate(() => (location.hash = "#/terminal"));
+}
+
+async function leaveAndReturn(page) {
+  await page.evaluate(() => (location.hash = "#/settings"));
+  await page.getByRole("heading", { name: "Appearance" }).waitFor();
+  await page.evaluate(() => (location.hash = "#/terminal"));
+}
+
+async function until(page, check, what) {
+  for (let i = 0; i < 100 && !check(); i++) await page.waitForTimeout(50);
+  assert.ok(check(), what());
+}
 
 // A socat pty pair: the program opens `dev`, the test plays the device on `peer` (non-blocking reads).
 async function startPtyPair() {
@@ -232,6 +273,136 @@ export const realBackendTests = [
         await page.waitForTimeout(300);
         assert.equal(JSON.stringify(peer.received().slice(live.length)), JSON.stringify("show ver"));
       } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
+  {
+    name: "terminal against the real back end: in the split layout keys after page returns and a layout change reach the highlighted pane's device only",
+    timeoutMs: 90_000,
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const left = await startTelnetPeer("left> ");
+      const right = await startTelnetPeer("right> ");
+      try {
+        await openTerminalWith(context, page, host, { "left-sw": left, "right-sw": right });
+        await page.getByRole("button", { name: "Split columns viewport" }).click();
+        for (const [pane, name, prompt] of [
+          ["PANE-0", "left-sw", "left>"],
+          ["PANE-1", "right-sw", "right>"],
+        ]) {
+          const frame = page.getByRole("region", { name: pane });
+          await frame.getByLabel("Choose connection...").selectOption({ label: `${name} (127.0.0.1)` });
+          await frame.getByRole("button", { name: "Connect" }).click();
+          await frame.locator(".xterm-rows").filter({ hasText: prompt }).waitFor({ timeout: 10_000 });
+        }
+        const got = () => JSON.stringify([left.received(), right.received()]);
+        const typed = async (text, want) => {
+          await page.keyboard.type(text);
+          await until(
+            page,
+            () => got() === JSON.stringify(want),
+            () => `after ${JSON.stringify(text)} the peers got ${got()}`,
+          );
+        };
+
+        // The first pane is highlighted by a click on its header; keys follow it without another click.
+        await page.getByRole("region", { name: "PANE-0" }).locator("header").click();
+        await leaveAndReturn(page);
+        await page.getByRole("region", { name: "PANE-1" }).locator(".xterm-rows").filter({ hasText: "right>" }).waitFor();
+        await typed("a", ["a", ""]);
+        await page.getByRole("button", { name: "Quad grid viewport" }).click();
+        await page.getByRole("region", { name: "PANE-3" }).waitFor();
+        await page.getByRole("button", { name: "Split columns viewport" }).click();
+        await page.getByRole("region", { name: "PANE-3" }).waitFor({ state: "detached" });
+        await typed("b", ["ab", ""]);
+
+        // The second pane highlighted, two returns: the keys go to its device.
+        await page.getByRole("region", { name: "PANE-1" }).locator("header").click();
+        await leaveAndReturn(page);
+        await leaveAndReturn(page);
+        await page.getByRole("region", { name: "PANE-0" }).locator(".xterm-rows").filter({ hasText: "left>" }).waitFor();
+        await typed("c", ["ab", "c"]);
+        await page.waitForTimeout(300);
+        assert.equal(got(), JSON.stringify(["ab", "c"]));
+        assert.deepEqual([left.connections(), right.connections()], [1, 1], "no session was opened again");
+      } finally {
+        await host.stop();
+        await left.close();
+        await right.close();
+      }
+    },
+  },
+  {
+    name: "terminal against the real back end: a session the device closed stays ended, with its last output, across two page returns",
+    timeoutMs: 90_000,
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startTelnetPeer("edge-rtr> ");
+      try {
+        await openTerminalWith(context, page, host, { "edge-rtr": peer });
+        await page.getByRole("button", { name: /edge-rtr/ }).click();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "edge-rtr>" }).waitFor({ timeout: 10_000 });
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("exit\r");
+        await until(
+          page,
+          () => /^exit\r/.test(peer.received()),
+          () => `the peer got ${JSON.stringify(peer.received())}`,
+        );
+        const typed = peer.received();
+        peer.hangUp("exit\r\nlast words from edge-rtr\r\n");
+        const note = page.getByRole("region", { name: "PANE-0" }).getByRole("status");
+        await note.filter({ hasText: "closed by the device" }).waitFor({ timeout: 10_000 });
+        await rows.filter({ hasText: "last words from edge-rtr" }).waitFor();
+
+        for (let i = 0; i < 2; i++) {
+          await leaveAndReturn(page);
+          await rows.filter({ hasText: "last words from edge-rtr" }).waitFor();
+          await note.filter({ hasText: "closed by the device" }).waitFor();
+        }
+        await page.waitForTimeout(500);
+        assert.equal(peer.connections(), 1, "nobody asked for a second connection");
+        assert.equal(peer.received(), typed);
+      } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
+  {
+    name: "terminal against the real back end: output that keeps arriving while the pane is shown again appears once, in order",
+    timeoutMs: 90_000,
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startTelnetPeer("feed> ");
+      let timer = null;
+      try {
+        await openTerminalWith(context, page, host, { "console-feed": peer });
+        await page.getByRole("button", { name: /console-feed/ }).click();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "feed>" }).waitFor({ timeout: 10_000 });
+        // Numbered words, one every few milliseconds for a few seconds, all of them fitting on the screen.
+        const words = 400;
+        let sent = 0;
+        timer = setInterval(() => sent < words && peer.send(`${String(++sent).padStart(4, "0")} `), 8);
+        for (let i = 0; i < 3; i++) {
+          await leaveAndReturn(page);
+          await rows.filter({ hasText: /\d{4}/ }).waitFor();
+        }
+        while (sent < words) await page.waitForTimeout(50);
+        clearInterval(timer);
+        timer = null;
+        await rows.filter({ hasText: String(words).padStart(4, "0") }).waitFor({ timeout: 10_000 });
+        const shown = ((await rows.textContent()) ?? "").match(/\d{4}/g).map(Number);
+        assert.deepEqual(
+          shown,
+          Array.from({ length: words }, (_, i) => i + 1),
+        );
+      } finally {
+        if (timer) clearInterval(timer);
         await host.stop();
         await peer.close();
       }
