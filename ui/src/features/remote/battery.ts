@@ -1,4 +1,4 @@
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { APP_VERSION } from "../../lib/version";
 import { SpeedTestStore } from "../../lib/speed/store";
 import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask, RemoteTools } from "./types";
@@ -47,7 +47,7 @@ async function runTask(tools: RemoteTools, task: RemoteCheckTask, hasSpeed: bool
     if (!isDesktopShell()) return { kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." };
     return await tools.trace(task.target);
   } catch (e) {
-    return { kind: "error", taskKind: task.kind, message: errorText(e) };
+    return { kind: "error", taskKind: task.kind, message: rawErrorText(e) };
   }
 }
 

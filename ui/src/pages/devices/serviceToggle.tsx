@@ -1,6 +1,7 @@
 import { useState, type ComponentProps, type ReactNode } from "react";
 import type { TFunction } from "i18next";
-import { errorText } from "../../lib/bridge";
+import { useFailureText } from "../../i18n/failure";
+import type { Message } from "../../i18n/message";
 import { Button, EmptyState, StatusDot, classNames } from "../../kit";
 
 /**
@@ -14,10 +15,12 @@ export function useServiceToggle({
 }: {
   running: boolean;
   stop: () => Promise<void>;
-  /** The start call, or the text that says why the form cannot start yet. */
-  start: () => (() => Promise<void>) | string;
+  /** The start call, or the message that says why the form cannot start yet. */
+  start: () => (() => Promise<void>) | Message;
 }) {
-  const [error, setError] = useState<string | null>(null);
+  // Kept as it came and worded when shown, so it follows a change of language.
+  const [failure, setError] = useState<unknown>(null);
+  const error = useFailureText(failure);
   const [busy, setBusy] = useState(false);
 
   const toggle = async () => {
@@ -29,7 +32,7 @@ export function useServiceToggle({
       return;
     }
     const call = start();
-    if (typeof call === "string") {
+    if (typeof call !== "function") {
       setError(call);
       return;
     }
@@ -37,7 +40,7 @@ export function useServiceToggle({
     try {
       await call();
     } catch (e) {
-      setError(errorText(e));
+      setError(e ?? String(e));
     } finally {
       setBusy(false);
     }

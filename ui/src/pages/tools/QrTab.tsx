@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
-import { errorText } from "../../lib/bridge";
+import { useFailureText } from "../../i18n/failure";
 import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept } from "../../kit";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";
@@ -18,7 +18,9 @@ export function QrTab() {
   const [security, setSecurity] = useKept("tools.qr.security", "WPA");
   const [preview, setPreview] = useState<{ for: string; src: string | null } | null>(null);
   const [copied, setCopied] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // Kept as it came and worded when shown, so it follows a change of language.
+  const [failure, setError] = useState<unknown>(null);
+  const error = useFailureText(failure);
   const timer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(timer.current), []);
 
@@ -64,7 +66,7 @@ export function QrTab() {
     try {
       await savePng(await exportBytes(1024), "qrcode.png", t("tools.saveTitles.qr"), t("tools.qr.pngImage"));
     } catch (e) {
-      setError(errorText(e));
+      setError(e ?? String(e));
     }
   };
 
