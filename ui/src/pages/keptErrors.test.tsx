@@ -6,10 +6,14 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n, LocaleStore } from "../i18n";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { RelayClient } from "../features/remote/relay";
+import SpeedTest from "../features/speed/SpeedTest";
+import { setSpeedClient } from "../lib/speed/client";
 import DevicesPage from "./devices/DevicesPage";
 import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
+import DiscoveryPage from "./discovery/DiscoveryPage";
 import { RequestCheckDialog } from "./inbox/RequestCheckDialog";
 import LanScanPage from "./lanscan/LanScanPage";
+import MtrPage from "./mtr/MtrPage";
 import SettingsPage from "./settings/SettingsPage";
 import ToolsPage from "./tools/ToolsPage";
 import TopologyPage from "./topology/TopologyPage";
@@ -21,6 +25,7 @@ afterEach(() => {
   delete window.__VEXTORIN__;
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
+  setSpeedClient();
 });
 
 const routed = (page: ReactElement) => () => <MemoryRouter>{page}</MemoryRouter>;
@@ -75,6 +80,23 @@ const CASES: Case[] = [
     press: "Detect My IP",
     english: "Could not reach the ipify echo service.",
     german: "Der Echo-Dienst ipify ist nicht erreichbar.",
+  },
+  {
+    name: "path analysis",
+    page: routed(<MtrPage />),
+    fill: ["Target host or IP", "127.0.0.1"],
+    press: "Start",
+    english: REFUSED,
+    german: REFUSED_DE,
+  },
+  { name: "switch discovery", page: routed(<DiscoveryPage />), press: "Start listening", english: REFUSED, german: REFUSED_DE },
+  {
+    name: "speed test",
+    page: routed(<SpeedTest />),
+    setup: () => setSpeedClient(() => Promise.reject(new TypeError("Failed to fetch"))),
+    press: "Start speed test",
+    english: "Could not reach the M-Lab locate service",
+    german: "Der Standortdienst von M-Lab ist nicht erreichbar",
   },
   {
     name: "SNMP form",
@@ -154,7 +176,7 @@ describe("an error a page keeps", () => {
       await userEvent.clear(field);
       await userEvent.type(field, c.fill[1]);
     }
-    if (c.press) await userEvent.click(await screen.findByRole("button", { name: c.press }));
+    if (c.press) await userEvent.click((await screen.findAllByRole("button", { name: c.press }))[0]);
     expect((await screen.findAllByText(new RegExp(c.english))).length).toBeGreaterThan(0);
 
     act(() => LocaleStore.getState().setLocale("de"));

@@ -1,3 +1,4 @@
+import { failureInEnglish } from "../../i18n/failure";
 import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { APP_VERSION } from "../../lib/version";
 import { SpeedTestStore } from "../../lib/speed/store";
@@ -36,7 +37,7 @@ export async function runSpeedTest(): Promise<void> {
 async function speedTask(): Promise<RemoteCheckOutcome> {
   await runSpeedTest();
   const { result, error } = SpeedTestStore.getState();
-  if (error && !hasRate(result as unknown as Loose)) return { kind: "error", taskKind: "speed", message: error };
+  if (error && !hasRate(result as unknown as Loose)) return { kind: "error", taskKind: "speed", message: failureInEnglish(error) };
   return { kind: "speed", speed: { ...result } };
 }
 
