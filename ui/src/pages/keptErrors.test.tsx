@@ -5,6 +5,7 @@ import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n, LocaleStore } from "../i18n";
 import { installFakeBridge } from "../testing/fakeBridge";
+import { BeamDialog } from "../features/beam/BeamDialog";
 import { RelayClient } from "../features/remote/relay";
 import SpeedTest from "../features/speed/SpeedTest";
 import { setSpeedClient } from "../lib/speed/client";
@@ -97,6 +98,14 @@ const CASES: Case[] = [
     press: "Start speed test",
     english: "Could not reach the M-Lab locate service",
     german: "Der Standortdienst von M-Lab ist nicht erreichbar",
+  },
+  {
+    name: "beam",
+    page: () => <BeamDialog type="diagnostics" payload="{}" onClose={() => {}} onImport={() => {}} />,
+    tab: "Receive Payload",
+    press: "Scan for Nearby Beams",
+    english: REFUSED,
+    german: REFUSED_DE,
   },
   {
     name: "SNMP form",

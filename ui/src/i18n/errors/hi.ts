@@ -75,7 +75,7 @@ export default {
     invalidIpv4: "अमान्य IPv4 पता: {{value}}",
     invalidPrefix: "अमान्य प्रीफ़िक्स: {{value}}",
     prefixRange: "प्रीफ़िक्स 0 से 32 के बीच होना चाहिए",
-    cidrMissingPrefix: "“{{value}}” में प्रीफ़िक्स नहीं है (अपेक्षित a.b.c.d/n)",
+    cidrMissingPrefix: "“{{value}}” में प्रीफ़िक्स नहीं है (अपेक्षित: IPv4 पता/प्रीफ़िक्स)",
     cidrInvalidIpv4: "“{{value}}” में अमान्य IPv4",
     cidrInvalidPrefix: "“{{value}}” में अमान्य प्रीफ़िक्स (अपेक्षित 0–32)",
     hostCountInvalid: "“{{value}}” होस्ट की धनात्मक पूर्ण संख्या नहीं है",

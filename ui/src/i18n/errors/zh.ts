@@ -74,7 +74,7 @@ export default {
     invalidIpv4: "无效的 IPv4 地址：{{value}}",
     invalidPrefix: "无效的前缀：{{value}}",
     prefixRange: "前缀必须在 0 到 32 之间",
-    cidrMissingPrefix: "“{{value}}”缺少前缀（应为 a.b.c.d/n）",
+    cidrMissingPrefix: "“{{value}}”缺少前缀（应为 IPv4 地址/前缀长度）",
     cidrInvalidIpv4: "“{{value}}”中的 IPv4 无效",
     cidrInvalidPrefix: "“{{value}}”中的前缀无效（应为 0–32）",
     hostCountInvalid: "“{{value}}”不是正整数主机数",

@@ -1,5 +1,4 @@
 import { create } from "zustand";
-import { message } from "../../i18n/message";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
 
 export interface SpeedResult {
@@ -25,8 +24,9 @@ interface SpeedState {
 }
 
 export const LOCATE_TIMEOUT_MS = 20_000;
-const LOCATE_FAILED = message("speedtest.errors.locateFailed");
-const NO_MEASUREMENTS = message("speedtest.errors.noMeasurements");
+// Texts of the page's own, by key: the page says them in the language chosen when it shows them.
+const LOCATE_FAILED = { key: "speedtest.errors.locateFailed" };
+const NO_MEASUREMENTS = { key: "speedtest.errors.noMeasurements" };
 
 export const emptySpeedResult = (): SpeedResult => emptyResult();
 
