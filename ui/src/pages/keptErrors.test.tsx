@@ -108,6 +108,15 @@ const CASES: Case[] = [
     german: REFUSED_DE,
   },
   {
+    name: "QR code",
+    page: routed(<ToolsPage />),
+    tab: "QR Code",
+    fill: ["Text", "hello"],
+    press: "Save PNG",
+    english: REFUSED,
+    german: REFUSED_DE,
+  },
+  {
     name: "SNMP form",
     page: routed(<DevicesPage />),
     press: "Get",

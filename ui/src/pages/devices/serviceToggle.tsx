@@ -2,7 +2,7 @@ import { useState, type ComponentProps, type ReactNode } from "react";
 import type { TFunction } from "i18next";
 import { useFailureText } from "../../i18n/failure";
 import type { Message } from "../../i18n/message";
-import { Button, EmptyState, StatusDot, classNames } from "../../kit";
+import { Button, EmptyState, StatusDot, classNames, useRun } from "../../kit";
 
 /**
  * Start and stop of a listening service from its form: the busy flag, and the error
@@ -18,32 +18,30 @@ export function useServiceToggle({
   /** The start call, or the message that says why the form cannot start yet. */
   start: () => (() => Promise<void>) | Message;
 }) {
-  // Kept as it came and worded when shown, so it follows a change of language.
-  const [failure, setError] = useState<unknown>(null);
-  const error = useFailureText(failure);
-  const [busy, setBusy] = useState(false);
+  const { failure, busy, run, clear } = useRun<null>();
+  // The form's own check, apart from the call's failure; both are worded when shown.
+  const [check, setCheck] = useState<Message | null>(null);
+  const error = useFailureText(check ?? failure);
 
   const toggle = async () => {
-    setError(null);
+    setCheck(null);
+    clear();
     if (running) {
-      setBusy(true);
-      await stop();
-      setBusy(false);
+      await run(async () => {
+        await stop();
+        return null;
+      });
       return;
     }
     const call = start();
     if (typeof call !== "function") {
-      setError(call);
+      setCheck(call);
       return;
     }
-    setBusy(true);
-    try {
+    await run(async () => {
       await call();
-    } catch (e) {
-      setError(e ?? String(e));
-    } finally {
-      setBusy(false);
-    }
+      return null;
+    });
   };
 
   return { error, busy, toggle: () => void toggle() };
