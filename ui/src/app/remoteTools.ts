@@ -4,6 +4,7 @@ import { deriveFindings, HealthStore, isHealthy } from "../features/health/store
 import { icmpRefused, PathStore } from "../features/mtr/store";
 import { batterySettings, detectOs, ICMP_REFUSED_TEXT, runSpeedTest, WINDOWS_ADMIN_TEXT } from "../features/remote/battery";
 import type { Loose, RemoteCheckOutcome, RemoteTools } from "../features/remote/types";
+import { failureInEnglish } from "../i18n/failure";
 import { SpeedTestStore } from "../lib/speed/store";
 
 async function health(withSpeed: boolean): Promise<RemoteCheckOutcome> {
@@ -39,13 +40,15 @@ async function trace(target: string): Promise<RemoteCheckOutcome> {
     }
     const failed = PathStore.getState().error;
     if (failed) {
+      // The result travels, so it carries the failure in English.
+      const said = failureInEnglish(failed.message);
       const message = !failed.needsPrivilege
-        ? failed.message || "Trace failed"
+        ? said || "Trace failed"
         : windows
           ? WINDOWS_ADMIN_TEXT
           : fellBack
             ? ICMP_REFUSED_TEXT
-            : failed.message || "Trace failed";
+            : said || "Trace failed";
       return { kind: "error", taskKind: "mtr", message };
     }
     await new Promise((r) => setTimeout(r, batterySettings.traceMs));

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { errorText } from "../lib/bridge";
-import { isMessage, say, type Translate } from "./message";
+import { errorText, rawErrorText } from "../lib/bridge";
+import { english, isMessage, say, type Translate } from "./message";
 
 /**
  * A failure kept as it came (a thrown error, a back-end text, or a message of the page's own)
@@ -14,4 +14,9 @@ export function failureText(failure: unknown, t: Translate): string {
 export function useFailureText(failure: unknown): string | null {
   const { t } = useTranslation();
   return failure === null || failure === undefined ? null : failureText(failure, t);
+}
+
+/** A kept failure in English, for what travels or goes into an English report. */
+export function failureInEnglish(failure: unknown): string {
+  return isMessage(failure) && !(failure instanceof Error) ? english(failure) : rawErrorText(failure);
 }

@@ -1,6 +1,8 @@
 import { CheckCircle2, Radio, X } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
+import { say, type Message } from "../../i18n/message";
 import { Badge, Button, Card, Dialog, ErrorNote, Tab, TabList, TabPanel, Tabs, cardClassName, classNames } from "../../kit";
 import { beamStopListening, beamStopShare } from "./commands";
 import { quietCall, type BeamContext, type RelayHub } from "./context";
@@ -27,8 +29,11 @@ export function BeamDialog(props: {
   const titleId = useId();
   const [tab, setTab] = useState<string>(props.initialTab ?? "share");
   const [medium, setMedium] = useState<Medium>("local");
-  const [error, setError] = useState<string | null>(null);
-  const [success, setSuccess] = useState<string | null>(null);
+  // Kept as they came and worded when shown, so they follow a change of language.
+  const [failure, setError] = useState<unknown>(null);
+  const [said, setSuccess] = useState<string | Message | null>(null);
+  const error = useFailureText(failure);
+  const success = said === null || typeof said === "string" ? said : say(said, t);
 
   const latest = useRef(props);
   latest.current = props;

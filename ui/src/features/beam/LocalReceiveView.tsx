@@ -1,7 +1,8 @@
 import { Radar, Search } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { message } from "../../i18n/message";
+import { isDesktopShell } from "../../lib/bridge";
 import { beamListenNearby, beamPullPayload, beamStopListening } from "./commands";
 import { onShareHeard, type HeardShare } from "./events";
 import { Button, StatusDot } from "../../kit";
@@ -34,12 +35,12 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
         return beamListenNearby().then(
           () => {},
           (e) => {
-            if (!dropped) ctx.setError(errorText(e));
+            if (!dropped) ctx.setError(e ?? String(e));
           },
         );
       })
       .catch((e) => {
-        if (!dropped) ctx.setError(errorText(e));
+        if (!dropped) ctx.setError(e ?? String(e));
       });
     return () => {
       dropped = true;
@@ -68,7 +69,7 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
 
   const pull = async () => {
     if (!selected || passcode.trim() === "") return;
-    if (!isDesktopShell()) return ctx.setError(t("beam.notInApp"));
+    if (!isDesktopShell()) return ctx.setError(message("beam.notInApp"));
     ctx.clearTexts();
     setPulling(true);
     try {
@@ -86,7 +87,7 @@ export function LocalReceiveView({ ctx, visible }: { ctx: BeamContext; visible: 
         setPasscode("");
       }
     } catch (e) {
-      if (ctx.alive.current) ctx.setError(errorText(e));
+      if (ctx.alive.current) ctx.setError(e ?? String(e));
     } finally {
       if (ctx.alive.current) setPulling(false);
     }

@@ -1,7 +1,8 @@
 import { Radio, Wifi } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell, rawErrorText } from "../../lib/bridge";
+import { message } from "../../i18n/message";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { beamStartShare, beamStopShare } from "./commands";
 import { onShareEnded } from "./events";
 import { generatePasscode } from "../../lib/cipher/payloadCipher";
@@ -28,8 +29,8 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
     onShareEnded((end) => {
       if (end.port !== port || dropped) return;
       setShare(null);
-      if (end.delivered) ctx.setSuccess(t("beam.share.local.delivered"));
-      else ctx.setError(t("beam.share.local.ended"));
+      if (end.delivered) ctx.setSuccess(message("beam.share.local.delivered"));
+      else ctx.setError(message("beam.share.local.ended"));
     })
       .then((unlisten) => {
         if (dropped) unlisten();
@@ -56,7 +57,7 @@ export function LocalShareView({ ctx }: { ctx: BeamContext }) {
     } catch (e) {
       if (!ctx.alive.current) return;
       // The back end refuses a share no receiver could hear; say why in the user's words.
-      ctx.setError(rawErrorText(e).startsWith(NO_ANNOUNCE) ? t("beam.share.local.noAnnounce") : errorText(e));
+      ctx.setError(rawErrorText(e).startsWith(NO_ANNOUNCE) ? message("beam.share.local.noAnnounce") : (e ?? String(e)));
     } finally {
       if (ctx.alive.current) setStarting(false);
     }

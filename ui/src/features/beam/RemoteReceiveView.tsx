@@ -1,7 +1,6 @@
 import { KeyRound, LoaderCircle } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
 import type { BeamContext } from "./context";
 import { openEnvelope } from "./envelope";
 import { PasscodeForm, ViewIntro } from "./parts";
@@ -76,7 +75,7 @@ export function RemoteReceiveView({ ctx, visible }: { ctx: BeamContext; visible:
     } catch (e) {
       if (!live()) return;
       current.current = null;
-      ctx.setError(errorText(e));
+      ctx.setError(e ?? String(e));
       setFetching(false);
     }
   };

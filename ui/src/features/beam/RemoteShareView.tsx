@@ -1,7 +1,6 @@
 import { Globe, LoaderCircle } from "lucide-react";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
 import { generatePasscode } from "../../lib/cipher/payloadCipher";
 import { Button } from "../../kit";
 import type { BeamContext } from "./context";
@@ -63,7 +62,7 @@ export function RemoteShareView({ ctx }: { ctx: BeamContext }) {
       };
     } catch (e) {
       if (!live()) return;
-      ctx.setError(errorText(e));
+      ctx.setError(e ?? String(e));
       current.current = null;
       setStatus(null);
     }

@@ -1,3 +1,4 @@
+import type { Message } from "../../i18n/message";
 import { isDesktopShell } from "../../lib/bridge";
 
 /** What the dialog hands each of its four views. */
@@ -6,8 +7,9 @@ export interface BeamContext {
   payload: string;
   /** False once the dialog has closed: late answers must not start or import anything. */
   alive: { readonly current: boolean };
-  setError: (text: string | null) => void;
-  setSuccess: (text: string | null) => void;
+  /** The failure as it came (a thrown error, a text, or a message); the dialog words it when shown. */
+  setError: (failure: unknown) => void;
+  setSuccess: (text: string | Message | null) => void;
   clearTexts: () => void;
   /** Runs the import check; on success calls `beforeImport`, then the opener's import function. */
   importEnvelope: (envelope: unknown, beforeImport?: () => void) => boolean;

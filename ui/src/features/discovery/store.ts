@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { onCaptureError, onCaptureStopped, onListening, onNeighbor, type CaptureError } from "./events";
 import { startDiscovery, stopDiscovery } from "./commands";
 import { readStored, writeStored } from "../../lib/storage";
@@ -16,6 +16,7 @@ interface DiscoveryState {
   listening: boolean;
   iface: string | null;
   neighbors: Map<string, Neighbor>;
+  /** The back end's text as it came; the page words it when it shows it. */
   error: CaptureError | null;
   wireless: boolean;
   noNeighborTimeout: boolean;
@@ -81,7 +82,7 @@ export const DiscoveryStore = create<DiscoveryState>((set, get) => ({
       await startDiscovery({ interface: iface ?? null });
     } catch (e) {
       cancelTimer();
-      set({ listening: false, error: { message: errorText(e), needsPrivilege: false } });
+      set({ listening: false, error: { message: rawErrorText(e), needsPrivilege: false } });
     }
   },
 
@@ -171,6 +172,6 @@ export function wireDiscoveryEvents(): void {
   const s = () => DiscoveryStore.getState();
   void onNeighbor((n) => s().addNeighbor(n)).catch(() => {});
   void onListening((iface) => s().setListening(iface)).catch(() => {});
-  void onCaptureError((e) => s().setError({ ...e, message: errorText(e.message) })).catch(() => {});
+  void onCaptureError((e) => s().setError(e)).catch(() => {});
   void onCaptureStopped(() => s().setStopped()).catch(() => {});
 }

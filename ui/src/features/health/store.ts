@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { healthCheck } from "./commands";
 import { loadBaseline, storeBaseline, type Baseline } from "./baseline";
 import { PREVIEW_REPORT, type HealthReport } from "./report";
@@ -65,7 +65,7 @@ export const HealthStore = create<HealthState>((set, get) => {
           report = { ...PREVIEW_REPORT };
         }
       } catch (e) {
-        error = errorText(e);
+        error = rawErrorText(e);
       }
       const left = MIN_RUN_MS - (Date.now() - started);
       if (left > 0) await sleep(left);

@@ -1,11 +1,11 @@
 import i18next from "i18next";
 import { create } from "zustand";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { startMtr, stopMtr } from "./commands";
 import { onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
-import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type PathError, type Protocol, type SavedTrace } from "./types";
+import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type Protocol, type SavedTrace } from "./types";
 
 export type { ChartPoint, HopRow, MtrSnapshot, PathError, Protocol, SavedTrace } from "./types";
 
@@ -13,6 +13,12 @@ export const HISTORY_POINTS = 180;
 export const WATCHDOG_MS = 10_000;
 export const WATCHDOG_MESSAGE =
   "No response after 10 seconds. A firewall may be blocking ICMP — try an unprivileged trace, or check firewall settings.";
+
+/** Why a trace ended: its failure as it came, worded when shown in the language chosen then. */
+export interface PathFailure {
+  message: unknown;
+  needsPrivilege: boolean;
+}
 
 interface PathState {
   running: boolean;
@@ -25,7 +31,7 @@ interface PathState {
   hops: HopRow[];
   round: number;
   history: ChartPoint[];
-  error: PathError | null;
+  error: PathFailure | null;
   historyList: SavedTrace[];
   viewingHistory: boolean;
   setTarget: (target: string) => void;
@@ -34,7 +40,7 @@ interface PathState {
   start: (unprivileged?: boolean) => Promise<void>;
   stop: () => Promise<void>;
   applySnapshot: (snap: MtrSnapshot) => void;
-  setError: (error: PathError) => void;
+  setError: (error: PathFailure) => void;
   setStopped: () => void;
   loadHistory: () => void;
   saveTrace: (name: string) => void;
@@ -127,7 +133,7 @@ export const PathStore = create<PathState>((set, get) => ({
       set({ targetIp: ip ?? null });
     } catch (e) {
       finish();
-      set({ running: false, error: { message: errorText(e), needsPrivilege: false } });
+      set({ running: false, error: { message: e ?? String(e), needsPrivilege: false } });
       return;
     }
     if (dog.done) return;
@@ -243,7 +249,7 @@ export function installPathEvents(): void {
   const s = () => PathStore.getState();
   standing = Promise.all([
     onMtrUpdate((snapshot) => s().applySnapshot(snapshot)),
-    onMtrError((error) => s().setError({ ...error, message: errorText(error.message) })),
+    onMtrError((error) => s().setError(error)),
     onMtrStopped(() => s().setStopped()),
   ]);
   standing.catch(() => {

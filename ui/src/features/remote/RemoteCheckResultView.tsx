@@ -1,6 +1,7 @@
 import { AlertTriangle } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { failureText } from "../../i18n/failure";
 import { Badge, Card, CopyButton, ErrorNote } from "../../kit";
 import { fmtDateTime, fmtMbps, fmtMs, fmtText, hopRows, num, str } from "./format";
 import { TASK_ICONS } from "./taskMeta";
@@ -124,7 +125,7 @@ function OutcomeCard({ o, healthMarkdown }: { o: RemoteCheckOutcome; healthMarkd
         </div>
       )}
       {o.kind === "mtr" && <TraceBody o={o} />}
-      {o.kind === "error" && <ErrorNote message={o.message} />}
+      {o.kind === "error" && <ErrorNote message={failureText(o.message, t)} />}
     </Card>
   );
 }

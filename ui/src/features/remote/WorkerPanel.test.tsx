@@ -97,6 +97,19 @@ describe("worker panel", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("Das sieht nicht nach einem gültigen Prüflink oder Code aus.");
   });
 
+  it("keeps a relay failure as it came and shows it in the language chosen later", async () => {
+    onTestFinished(async () => {
+      await i18next.changeLanguage("en");
+    });
+    vi.spyOn(RelayClient, "getRequest").mockRejectedValueOnce(new Error("Host is required"));
+    render(<RemoteCheckHost tools={tools} />);
+    act(() => store().openWorkerPanel());
+    await act(() => store().loadSession(buildCheckLink({ id: "d".repeat(32), key: newCheckKey() })));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Host is required");
+    await act(() => i18next.changeLanguage("de"));
+    expect(screen.getByRole("alert")).toHaveTextContent("Ein Host ist erforderlich");
+  });
+
   it("a check link opened by the system loads at once, also from the launch URLs", async () => {
     const link = await fileRequest();
     const bridge = installFakeBridge((cmd) => (cmd === "shell:deep_link:get_current" ? ["xuqa://other", link] : null));
@@ -125,6 +138,22 @@ describe("result view", () => {
     view.unmount();
     render(<RemoteCheckResultView result={health([])} healthMarkdown={tools.healthMarkdown} />);
     expect(screen.getByText("Network looks healthy")).toBeInTheDocument();
+  });
+
+  it("shows a task's error, carried in English, in the reader's language", async () => {
+    onTestFinished(async () => {
+      await i18next.changeLanguage("en");
+    });
+    await act(() => i18next.changeLanguage("de"));
+    const result: RemoteCheckResult = {
+      v: 1,
+      requestId: "r",
+      worker: { label: null, os: "Linux", appVersion: "0.1.53" },
+      completedAt: 0,
+      outcomes: [{ kind: "error", taskKind: "mtr", message: "Host is required" }],
+    };
+    render(<RemoteCheckResultView result={result} healthMarkdown={tools.healthMarkdown} />);
+    expect(screen.getByText("Ein Host ist erforderlich")).toBeInTheDocument();
   });
 
   it("shows every outcome and tolerates members of the wrong type", () => {

@@ -1,4 +1,5 @@
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { failureInEnglish } from "../../i18n/failure";
+import { isDesktopShell, rawErrorText } from "../../lib/bridge";
 import { APP_VERSION } from "../../lib/version";
 import { SpeedTestStore } from "../../lib/speed/store";
 import type { Loose, RemoteCheckOutcome, RemoteCheckRequest, RemoteCheckResult, RemoteCheckTask, RemoteTools } from "./types";
@@ -36,7 +37,7 @@ export async function runSpeedTest(): Promise<void> {
 async function speedTask(): Promise<RemoteCheckOutcome> {
   await runSpeedTest();
   const { result, error } = SpeedTestStore.getState();
-  if (error && !hasRate(result as unknown as Loose)) return { kind: "error", taskKind: "speed", message: error };
+  if (error && !hasRate(result as unknown as Loose)) return { kind: "error", taskKind: "speed", message: failureInEnglish(error) };
   return { kind: "speed", speed: { ...result } };
 }
 
@@ -47,7 +48,7 @@ async function runTask(tools: RemoteTools, task: RemoteCheckTask, hasSpeed: bool
     if (!isDesktopShell()) return { kind: "error", taskKind: "mtr", message: "Path trace needs the desktop app." };
     return await tools.trace(task.target);
   } catch (e) {
-    return { kind: "error", taskKind: task.kind, message: errorText(e) };
+    return { kind: "error", taskKind: task.kind, message: rawErrorText(e) };
   }
 }
 

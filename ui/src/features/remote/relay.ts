@@ -1,4 +1,4 @@
-import { errorText } from "../../lib/bridge";
+import { rawErrorText } from "../../lib/bridge";
 import { PayloadCipher } from "../../lib/cipher/payloadCipher";
 import type { RemoteCheckRequest, RemoteCheckResult } from "./types";
 
@@ -48,7 +48,7 @@ async function fetchWithLimit(url: string, init: RequestInit): Promise<Response>
   try {
     return await fetch(url, { ...init, signal: abort.signal });
   } catch (e) {
-    throw new Error(timedOut ? TIMEOUT_TEXT : errorText(e));
+    throw new Error(timedOut ? TIMEOUT_TEXT : rawErrorText(e));
   } finally {
     clearTimeout(timer);
   }
@@ -59,7 +59,7 @@ export async function relayPut(id: string, slot: Slot, blob: string): Promise<vo
     try {
       localStorage.setItem(loopbackKey(id, slot), blob);
     } catch (e) {
-      throw new Error(`loopback relay write failed: ${errorText(e)}`);
+      throw new Error(`loopback relay write failed: ${rawErrorText(e)}`);
     }
     return;
   }

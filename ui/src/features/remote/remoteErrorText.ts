@@ -1,4 +1,6 @@
 import type { TFunction } from "i18next";
+import { failureText } from "../../i18n/failure";
+import { rawErrorText } from "../../lib/bridge";
 import { DECRYPT_TEXT, TIMEOUT_TEXT } from "./relay";
 import { TEXTS } from "./store";
 
@@ -13,7 +15,8 @@ const KEYS: Record<string, string> = {
   [TIMEOUT_TEXT]: "remote.errors.timeout",
 };
 
-export function remoteErrorText(t: TFunction, text: string): string {
-  const key = KEYS[text];
-  return key ? t(key) : text;
+/** A failure as it came (a fixed text, another error, or a message) in the language `t` speaks. */
+export function remoteErrorText(t: TFunction, failure: unknown): string {
+  const key = typeof failure === "string" || failure instanceof Error ? KEYS[rawErrorText(failure)] : undefined;
+  return key ? t(key) : failureText(failure, t);
 }

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { errorText } from "../../lib/bridge";
+import { rawErrorText } from "../../lib/bridge";
 import { runBattery } from "./battery";
 import { buildCheckLink, newCheckId, newCheckKey, parseCheckLink, type CheckSession } from "./checkLink";
 import { RelayClient } from "./relay";
@@ -123,7 +123,7 @@ export const RemoteCheckStore = create<RemoteState>((set, get) => ({
       if ("error" in checked) set({ workerPhase: "error", workerError: `Invalid request: ${checked.error}` });
       else set({ workerPhase: "ready", workerRequest: checked.ok });
     } catch (e) {
-      if (stillMine()) set({ workerPhase: "error", workerError: errorText(e) });
+      if (stillMine()) set({ workerPhase: "error", workerError: rawErrorText(e) });
     }
   },
 
@@ -152,7 +152,7 @@ export const RemoteCheckStore = create<RemoteState>((set, get) => ({
       if (!current()) return;
       set({ workerPhase: "sent", workerProgress: null, workerResult: result });
     } catch (e) {
-      if (current()) set({ workerPhase: "error", workerError: errorText(e), workerProgress: null });
+      if (current()) set({ workerPhase: "error", workerError: rawErrorText(e), workerProgress: null });
     } finally {
       clearTimeout(cap);
     }

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { Play, RotateCcw, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
 import { readStored, writeStored } from "../../lib/storage";
 import { Badge, Button, Card, ErrorNote, PageContainer, Select, classNames } from "../../kit";
 import { compare, initialRegion, medianOf, REGION_KEY, regionName, regionOptions, updatedText } from "./compare";
@@ -23,7 +24,8 @@ function Figure({ label, value }: { label: string; value: string }) {
 
 export default function SpeedTest() {
   const { t } = useTranslation("common");
-  const { phase, liveDown, liveUp, result, error, run, cancel } = SpeedTestStore();
+  const { phase, liveDown, liveUp, result, error: failure, run, cancel } = SpeedTestStore();
+  const error = useFailureText(failure);
   const [region, setRegion] = useState<string | null>(null);
   const measuring = phase === "discovering" || phase === "download" || phase === "upload";
   const hasRate = result.downMbps !== null || result.upMbps !== null;

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import i18next from "i18next";
 import { initI18n } from "../../i18n";
+import { failureInEnglish } from "../../i18n/failure";
 import { englishOnScreen } from "../../i18n/englishWords";
 import { setSpeedClient, type SpeedCallbacks } from "../../lib/speed/client";
 import { REGION_KEY, updatedText } from "./compare";
@@ -122,7 +123,8 @@ describe("SpeedTestStore", () => {
     const done = s().run();
     act(c);
     await done;
-    expect(s()).toMatchObject({ phase: "done", error: message });
+    expect(s()).toMatchObject({ phase: "done" });
+    expect(failureInEnglish(s().error)).toBe(message);
   });
 
   it("gives up on an unreachable locate service after 20 s; late callbacks change nothing", async () => {
@@ -130,10 +132,12 @@ describe("SpeedTestStore", () => {
     const c = scriptedClient();
     void s().run();
     vi.advanceTimersByTime(20_000);
-    expect(s()).toMatchObject({ phase: "done", error: LOCATE_FAILED });
+    expect(s()).toMatchObject({ phase: "done" });
+    expect(failureInEnglish(s().error)).toBe(LOCATE_FAILED);
     c.cb().downloadStart();
     c.cb().downloadMeasurement({ Source: "client", Data: { MeanClientMbps: 5 } });
-    expect(s()).toMatchObject({ phase: "done", liveDown: 0, error: LOCATE_FAILED });
+    expect(s()).toMatchObject({ phase: "done", liveDown: 0 });
+    expect(failureInEnglish(s().error)).toBe(LOCATE_FAILED);
   });
 
   it("cancel during the download returns to idle and ignores the old run", async () => {

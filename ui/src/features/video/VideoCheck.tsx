@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Camera, Globe, Network, Play, RotateCcw, Volume2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { useFailureText } from "../../i18n/failure";
 import { useNavigate } from "react-router";
 import { printPage, copyText, saveText } from "../../lib/files";
 import { Button, Card, ErrorNote, PageContainer, PageHeader, classNames } from "../../kit";
@@ -217,7 +218,8 @@ function Result({ report }: { report: VideoCheckReport }) {
 
 export default function VideoCheck() {
   const { t } = useTranslation("common");
-  const { phase, report, error, run, reset, stop } = VideoCheckStore();
+  const { phase, report, error: failure, run, reset, stop } = VideoCheckStore();
+  const error = useFailureText(failure);
 
   useEffect(
     () => () => {

@@ -1,3 +1,5 @@
+import { failureInEnglish } from "../../i18n/failure";
+import { isMessage } from "../../i18n/message";
 import { formatRate } from "../../lib/speed/rating";
 import type { SpeedResult } from "../../lib/speed/store";
 import { gradeHigherBetter, gradeLowerBetter, natStatus } from "./grading";
@@ -218,9 +220,12 @@ export function demoNetwork(platforms: readonly PlatformTarget[]): NetworkOutcom
 
 const mbps = (v: number | null) => (v === null ? "—" : `${formatRate(v)} Mbps`);
 
-export function bandwidthChecks(result: SpeedResult, error: string | null, idleRtt: number | null): VideoCheckItem[] {
+export function bandwidthChecks(result: SpeedResult, error: unknown, idleRtt: number | null): VideoCheckItem[] {
   if (result.downMbps === null && result.upMbps === null) {
-    const detail = error === null ? detailOf("noSpeedResult") : { detail: error };
+    const detail =
+      error === null || error === undefined
+        ? detailOf("noSpeedResult")
+        : { detail: failureInEnglish(error), detailText: isMessage(error) && !(error instanceof Error) ? error : undefined };
     return [
       { id: "download", label: "Download", status: "skip", value: "—", ...detail },
       { id: "upload", label: "Upload", status: "skip", value: "—", ...detail },

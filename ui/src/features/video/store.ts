@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
 import { SpeedTestStore } from "../../lib/speed/store";
 import { deviceChecks, measureDevices } from "./device";
 import { readinessScore } from "./grading";
@@ -15,7 +15,8 @@ interface VideoCheckState {
   phase: VideoPhase;
   step: VideoStep;
   report: VideoCheckReport | null;
-  error: string | null;
+  /** The failure as it came (null for none); the page words it when it shows it. */
+  error: unknown;
   cameraStream: MediaStream | null;
   micLevel: number;
   run: () => Promise<void>;
@@ -115,7 +116,7 @@ export const VideoCheckStore = create<VideoCheckState>((set, get) => {
       } catch (e) {
         if (e instanceof Abandoned || !live()) return;
         dropCamera();
-        set({ phase: "done", step: null, error: errorText(e), report: null });
+        set({ phase: "done", step: null, error: e ?? String(e), report: null });
       }
     },
 

@@ -1,6 +1,4 @@
-import i18next from "i18next";
 import { create } from "zustand";
-import { errorText } from "../bridge";
 import { speedClient, type Completion, type Measurement, type ServerInfo } from "./client";
 
 export interface SpeedResult {
@@ -19,15 +17,16 @@ interface SpeedState {
   liveDown: number;
   liveUp: number;
   result: SpeedResult;
-  error: string | null;
+  /** The failure as it came, or a message of its own (null for none); worded when shown. */
+  error: unknown;
   run: () => Promise<void>;
   cancel: () => void;
 }
 
 export const LOCATE_TIMEOUT_MS = 20_000;
-// Shown in the language chosen when the run ends, like the back end's errors.
-export const locateFailedText = () => i18next.t("speedtest.errors.locateFailed");
-export const noMeasurementsText = () => i18next.t("speedtest.errors.noMeasurements");
+// Texts of the page's own, by key: the page says them in the language chosen when it shows them.
+const LOCATE_FAILED = { key: "speedtest.errors.locateFailed" };
+const NO_MEASUREMENTS = { key: "speedtest.errors.noMeasurements" };
 
 export const emptySpeedResult = (): SpeedResult => emptyResult();
 
@@ -79,14 +78,14 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
     set({ phase: "discovering", error: null, liveDown: 0, liveUp: 0, result: emptyResult() });
     const patch = (p: Partial<SpeedResult>) => set({ result: { ...get().result, ...p } });
     // A failure before any server was chosen means the locate service could not be reached.
-    const failureText = (err: unknown) =>
-      get().phase === "discovering" && get().result.server === null ? locateFailedText() : errorText(err);
+    const failureOf = (err: unknown) =>
+      get().phase === "discovering" && get().result.server === null ? LOCATE_FAILED : (err ?? String(err));
 
     let locateTimer: ReturnType<typeof setTimeout> | null = setTimeout(() => {
       locateTimer = null;
       if (!current() || get().phase !== "discovering") return;
       runNumber++;
-      set({ phase: "done", error: locateFailedText() });
+      set({ phase: "done", error: LOCATE_FAILED });
     }, LOCATE_TIMEOUT_MS);
     const disarm = () => {
       if (locateTimer !== null) clearTimeout(locateTimer);
@@ -97,7 +96,7 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       await speedClient()({
         error: (err) => {
           if (!current() || failed) return;
-          const error = failureText(err);
+          const error = failureOf(err);
           disarm();
           failed = true;
           set({ phase: "done", error });
@@ -140,10 +139,10 @@ export const SpeedTestStore = create<SpeedState>((set, get) => ({
       });
       if (!current() || failed) return;
       const { downMbps, upMbps } = get().result;
-      set(downMbps === null && upMbps === null ? { phase: "done", error: noMeasurementsText() } : { phase: "done" });
+      set(downMbps === null && upMbps === null ? { phase: "done", error: NO_MEASUREMENTS } : { phase: "done" });
     } catch (e) {
       // A rejection before any server was chosen is the locate request failing: say so at once.
-      if (current() && !failed) set({ phase: "done", error: failureText(e) });
+      if (current() && !failed) set({ phase: "done", error: failureOf(e) });
     } finally {
       disarm();
     }

@@ -2,7 +2,8 @@ import { type KeyboardEvent } from "react";
 import { create } from "zustand";
 import { Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
+import { useFailureText } from "../../i18n/failure";
+import { message } from "../../i18n/message";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
 import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";
@@ -22,7 +23,8 @@ interface SnmpForm {
   community: string;
   oid: string;
   rows: SnmpRow[] | null;
-  error: string | null;
+  /** The failure as it came; worded when shown, in the language chosen then. */
+  error: unknown;
   busy: Mode | null;
 }
 
@@ -49,12 +51,13 @@ const setBusy = setter("busy");
 
 export function SnmpTab() {
   const { t } = useTranslation("common");
-  const { host, community, oid, rows, error, busy } = SnmpStore();
+  const { host, community, oid, rows, error: failure, busy } = SnmpStore();
+  const error = useFailureText(failure);
 
   const run = async (mode: Mode, oidText = oid) => {
     const agent = host.trim();
     if (!agent) {
-      setError(t("devices.snmp.enterIpError"));
+      setError(message("devices.snmp.enterIpError"));
       return;
     }
     setBusy(mode);
@@ -66,7 +69,7 @@ export function SnmpTab() {
           : await snmpGet({ host: agent, community, oids: splitOids(oidText) });
       setRows(result);
     } catch (e) {
-      setError(errorText(e));
+      setError(e ?? String(e));
       setRows(null);
     } finally {
       setBusy(null);

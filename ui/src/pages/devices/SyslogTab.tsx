@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { message } from "../../i18n/message";
 import { Button, Card, ErrorNote, Field, Input, LogPane, classNames } from "../../kit";
 import { DeviceServicesStore, parsePort } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
@@ -32,7 +33,7 @@ export function SyslogTab() {
     stop: () => DeviceServicesStore.getState().stopSyslog(),
     start: () => {
       const port = parsePort(portText);
-      return port === null ? t("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
+      return port === null ? message("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
     },
   });
   const shown = syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling);

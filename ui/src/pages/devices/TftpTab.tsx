@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { message } from "../../i18n/message";
 import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, ErrorNote, Field, Input, LogPane } from "../../kit";
 import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
@@ -28,9 +29,9 @@ export function TftpTab() {
     running: tftpRunning,
     stop: () => DeviceServicesStore.getState().stopTftp(),
     start: () => {
-      if (!dir.trim()) return t("devices.tftp.chooseDirError");
+      if (!dir.trim()) return message("devices.tftp.chooseDirError");
       const port = parsePort(portText);
-      if (port === null) return t("devices.tftp.portError");
+      if (port === null) return message("devices.tftp.portError");
       return () => DeviceServicesStore.getState().startTftp(dir.trim(), port, writable);
     },
   });

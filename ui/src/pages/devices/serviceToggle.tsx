@@ -1,7 +1,8 @@
 import { useState, type ComponentProps, type ReactNode } from "react";
 import type { TFunction } from "i18next";
-import { errorText } from "../../lib/bridge";
-import { Button, EmptyState, StatusDot, classNames } from "../../kit";
+import { useFailureText } from "../../i18n/failure";
+import type { Message } from "../../i18n/message";
+import { Button, EmptyState, StatusDot, classNames, useRun } from "../../kit";
 
 /**
  * Start and stop of a listening service from its form: the busy flag, and the error
@@ -14,33 +15,33 @@ export function useServiceToggle({
 }: {
   running: boolean;
   stop: () => Promise<void>;
-  /** The start call, or the text that says why the form cannot start yet. */
-  start: () => (() => Promise<void>) | string;
+  /** The start call, or the message that says why the form cannot start yet. */
+  start: () => (() => Promise<void>) | Message;
 }) {
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { failure, busy, run, clear } = useRun<null>();
+  // The form's own check, apart from the call's failure; both are worded when shown.
+  const [check, setCheck] = useState<Message | null>(null);
+  const error = useFailureText(check ?? failure);
 
   const toggle = async () => {
-    setError(null);
+    setCheck(null);
+    clear();
     if (running) {
-      setBusy(true);
-      await stop();
-      setBusy(false);
+      await run(async () => {
+        await stop();
+        return null;
+      });
       return;
     }
     const call = start();
-    if (typeof call === "string") {
-      setError(call);
+    if (typeof call !== "function") {
+      setCheck(call);
       return;
     }
-    setBusy(true);
-    try {
+    await run(async () => {
       await call();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+      return null;
+    });
   };
 
   return { error, busy, toggle: () => void toggle() };

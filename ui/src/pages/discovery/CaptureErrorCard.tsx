@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { failureText } from "../../i18n/failure";
+import { isDesktopShell } from "../../lib/bridge";
 import { fixBpfPermissions } from "../../features/discovery/commands";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { Button, Card } from "../../kit";
@@ -17,7 +18,7 @@ function canOfferFix(): boolean {
 export function CaptureErrorCard({ error }: { error: CaptureError }) {
   const { t } = useTranslation("common");
   const [granting, setGranting] = useState(false);
-  const [fixError, setFixError] = useState<string | null>(null);
+  const [fixError, setFixError] = useState<unknown>(null);
 
   const grant = async () => {
     setFixError(null);
@@ -28,7 +29,7 @@ export function CaptureErrorCard({ error }: { error: CaptureError }) {
         await DiscoveryStore.getState().start(InterfaceStore.getState().selected);
       }
     } catch (e) {
-      setFixError(errorText(e));
+      setFixError(e ?? String(e));
     } finally {
       setGranting(false);
     }
@@ -40,7 +41,7 @@ export function CaptureErrorCard({ error }: { error: CaptureError }) {
         <ShieldAlert className="size-4" aria-hidden="true" />
         {t("discovery.error.title")}
       </div>
-      <p className="text-sm break-words">{error.message}</p>
+      <p className="text-sm break-words">{failureText(error.message, t)}</p>
       {error.needsPrivilege && (
         <>
           <p className="text-sm text-on-surface-variant">{t("discovery.error.privilegeMessage")}</p>
@@ -49,7 +50,7 @@ export function CaptureErrorCard({ error }: { error: CaptureError }) {
               <Button size="sm" loading={granting} onClick={grant}>
                 {granting ? t("discovery.error.grantingAccess") : t("discovery.error.grantAccess")}
               </Button>
-              {fixError && <p className="text-xs text-destructive">{fixError}</p>}
+              {fixError !== null && <p className="text-xs text-destructive">{failureText(fixError, t)}</p>}
             </div>
           )}
         </>

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download, FileText, Pin, RotateCw, Send } from "lucide-react";
+import { failureInEnglish } from "../../i18n/failure";
 import { Button } from "../../kit";
 import { copyText, printPage, saveText } from "../../lib/files";
 import { SpeedTestStore } from "../../lib/speed/store";
@@ -14,7 +15,7 @@ export type Message = "saved" | "saveFailed" | "copyFailed" | "baselineSaved" | 
 export function currentMarkdown(): string {
   const { report } = HealthStore.getState();
   const s = SpeedTestStore.getState();
-  return report ? buildHealthMarkdown(report, s.result, s.phase, s.error, new Date()) : "";
+  return report ? buildHealthMarkdown(report, s.result, s.phase, s.error === null ? null : failureInEnglish(s.error), new Date()) : "";
 }
 
 export function ActionRow({ onScan, onBeam, onMessage }: { onScan: () => void; onBeam: () => void; onMessage: (m: Message) => void }) {

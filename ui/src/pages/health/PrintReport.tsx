@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { failureText } from "../../i18n/failure";
 import { APP_VERSION } from "../../lib/version";
 import { SpeedTestStore } from "../../lib/speed/store";
 import { compareToBaseline } from "../../features/health/baseline";
@@ -40,7 +41,7 @@ export function PrintReport() {
   } else if (speed.phase === "discovering" || speed.phase === "download" || speed.phase === "upload") {
     rows.push([t("health.print.speedTest"), t("health.print.inProgress")]);
   } else if (speed.error) {
-    rows.push([t("health.print.speedTest"), t("health.print.speedFailed", { error: speed.error })]);
+    rows.push([t("health.print.speedTest"), t("health.print.speedFailed", { error: failureText(speed.error, t) })]);
   }
   const changes = baseline ? compareToBaseline(baseline.report, report).filter((d) => d.changed) : [];
   const summary = changes.length === 0 ? t("health.baseline.matches") : t("health.baseline.changes", { count: changes.length });

@@ -1,7 +1,7 @@
 import { ArrowLeft, Info, TriangleAlert } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
+import { message } from "../../i18n/message";
 import { isLoopbackRelay } from "../../features/remote/relay";
 import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
@@ -28,14 +28,16 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
   const [note, setNote] = useState("");
   const [from, setFrom] = useState("");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // Kept as it came and worded when shown, so it follows a change of language.
+  const [failure, setError] = useState<unknown>(null);
+  const error = failure === null ? null : remoteErrorText(t, failure);
   const [link, setLink] = useState<string | null>(null);
   const count = TASK_KINDS.filter((k) => chosen[k]).length;
 
   const create = async () => {
     const battery = composeBattery(chosen, target);
     if (!battery.length) {
-      setError(t("inbox.pickOne"));
+      setError(message("inbox.pickOne"));
       return;
     }
     setBusy(true);
@@ -48,7 +50,7 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
       });
       setLink(made.link);
     } catch (e) {
-      setError(remoteErrorText(t, errorText(e)));
+      setError(e ?? String(e));
     } finally {
       setBusy(false);
     }

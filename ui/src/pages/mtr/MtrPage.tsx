@@ -1,6 +1,8 @@
 import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
 import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { failureText } from "../../i18n/failure";
+import { message, type Translate } from "../../i18n/message";
 import { errorText, isDesktopShell, safeFileName } from "../../lib/bridge";
 import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
 import { printPage, saveText } from "../../lib/files";
@@ -12,6 +14,14 @@ import { icmpRefused, PathStore } from "../../features/mtr/store";
 import type { Protocol } from "../../features/mtr/types";
 
 // Parts that an idle page does not show load on first use, so the page itself appears at once.
+// A trace that could not start because the firewall rule failed names that cause.
+function traceFailureText(failure: unknown, t: Translate): string {
+  if (typeof failure === "object" && failure !== null && "firewallFailure" in failure) {
+    return t("mtr.texts.firewallApplyFailed", { failure: failureText(failure.firewallFailure, t) });
+  }
+  return failureText(failure, t);
+}
+
 const HistoryPanel = lazy(() => import("./HistoryPanel").then((m) => ({ default: m.HistoryPanel })));
 const HopTable = lazy(() => import("./HopTable").then((m) => ({ default: m.HopTable })));
 const LatencyChart = lazy(() => import("./LatencyChart").then((m) => ({ default: m.LatencyChart })));
@@ -44,7 +54,7 @@ export default function MtrPage() {
   const [historyOpen, setHistoryOpen] = useState(false);
   const [saveName, setSaveName] = useState<string | null>(null);
   const [fwBusy, setFwBusy] = useState(false);
-  const [fwNote, setFwNote] = useState<string | null>(null);
+  const [fwNote, setFwNote] = useState<unknown>(null);
   const windowsShell = isDesktopShell() && isWindows();
 
   useEffect(() => {
@@ -60,13 +70,14 @@ export default function MtrPage() {
     };
   }, [windowsShell]);
 
-  const fixFirewall = async (): Promise<string | null> => {
+  // Null when the rule is in place, else why not (kept as it came).
+  const fixFirewall = async (): Promise<unknown> => {
     try {
       await fixIcmpFirewall();
       const ok = await checkIcmpFirewall();
-      if (!ok) return t("mtr.texts.firewallRuleMissing");
+      if (!ok) return message("mtr.texts.firewallRuleMissing");
     } catch (e) {
-      return errorText(e);
+      return e ?? String(e);
     }
     setFwFlag(true);
     return null;
@@ -79,10 +90,7 @@ export default function MtrPage() {
     if (windowsShell && readStored(FW_FLAG) !== "1") {
       const failure = await fixFirewall();
       if (failure !== null) {
-        store.setError({
-          message: t("mtr.texts.firewallApplyFailed", { failure }),
-          needsPrivilege: false,
-        });
+        store.setError({ message: { firewallFailure: failure }, needsPrivilege: false });
         return;
       }
     }
@@ -245,7 +253,7 @@ export default function MtrPage() {
               <ShieldAlert aria-hidden="true" className="size-5 shrink-0 text-warning" />
               <div className="flex flex-col gap-2 text-sm">
                 <h3 className="font-semibold">{t("mtr.error.traceFailed")}</h3>
-                <p>{s.error.message}</p>
+                <p>{traceFailureText(s.error.message, t)}</p>
                 {s.error.needsPrivilege && (
                   <>
                     <p>
@@ -298,12 +306,12 @@ export default function MtrPage() {
                         setFwNote(null);
                         const failure = await fixFirewall();
                         setFwBusy(false);
-                        setFwNote(failure ?? t("mtr.firewall.ruleAdded"));
+                        setFwNote(failure ?? message("mtr.firewall.ruleAdded"));
                       }}
                     >
                       {fwBusy ? t("mtr.firewall.applying") : t("mtr.firewall.fixFirewall")}
                     </Button>
-                    {fwNote && <span>{fwNote}</span>}
+                    {fwNote !== null && <span>{failureText(fwNote, t)}</span>}
                   </div>
                 )}
               </div>

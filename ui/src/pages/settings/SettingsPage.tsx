@@ -1,7 +1,9 @@
 import { useRef, useState, type ReactNode } from "react";
 import { Check, CircleAlert, CircleCheck, Database, Download, Info, Moon, RefreshCw, Sun, Upload } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isDesktopShell } from "../../lib/bridge";
+import { failureText } from "../../i18n/failure";
+import { message, say, type Message } from "../../i18n/message";
 import { vaultExportDialog, vaultImportDialog } from "./commands";
 import { ThirdPartyNoticesLink } from "./ThirdPartyNotices";
 import { ThemeStore, type Theme } from "../../lib/stores/theme";
@@ -51,14 +53,15 @@ function ThemeOption({ theme, icon, label }: { theme: Theme; icon: ReactNode; la
   );
 }
 
-type FileAction = { state: "idle" } | { state: "busy" } | { state: "done"; message: string } | { state: "error"; message: string };
+// What happened is kept as it came and worded when shown, so it follows a change of language.
+type FileAction = { state: "idle" } | { state: "busy" } | { state: "done"; message: Message } | { state: "error"; failure: unknown };
 
 function VaultFileAction({ kind }: { kind: "export" | "import" }) {
   const { t } = useTranslation("common");
   const [action, setAction] = useState<FileAction>({ state: "idle" });
   const run = async () => {
     if (!isDesktopShell()) {
-      setAction({ state: "error", message: t("settings.vaultDesktopOnly") });
+      setAction({ state: "error", failure: message("settings.vaultDesktopOnly") });
       return;
     }
     setAction({ state: "busy" });
@@ -66,9 +69,11 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
       const done = await (kind === "export"
         ? vaultExportDialog({ title: t("settings.saveTitles.vaultExport") })
         : vaultImportDialog({ title: t("settings.saveTitles.vaultImport") }));
-      setAction(done ? { state: "done", message: kind === "export" ? t("settings.exported") : t("settings.imported") } : { state: "idle" });
+      setAction(
+        done ? { state: "done", message: message(kind === "export" ? "settings.exported" : "settings.imported") } : { state: "idle" },
+      );
     } catch (e) {
-      setAction({ state: "error", message: errorText(e) });
+      setAction({ state: "error", failure: e ?? String(e) });
     }
   };
   const Icon = action.state === "done" ? Check : kind === "export" ? Upload : Download;
@@ -77,10 +82,10 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
       <Button size="sm" variant="secondary" loading={action.state === "busy"} onClick={() => void run()}>
         <Icon /> {kind === "export" ? t("settings.exportButton") : t("settings.importButton")}
       </Button>
-      {action.state === "done" && <span className="text-[10px] text-success">{action.message}</span>}
+      {action.state === "done" && <span className="text-[10px] text-success">{say(action.message, t)}</span>}
       {action.state === "error" && (
         <span role="alert" className="flex items-center gap-1 text-[10px] text-destructive">
-          <CircleAlert className="size-3" aria-hidden="true" /> {action.message}
+          <CircleAlert className="size-3" aria-hidden="true" /> {failureText(action.failure, t)}
         </span>
       )}
     </div>
@@ -90,7 +95,7 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
 type UpdateState =
   | { state: "idle" | "checking" | "uptodate" | "installing" }
   | { state: "available"; version: string }
-  | { state: "error"; message: string };
+  | { state: "error"; failure: unknown };
 
 function UpdateControl() {
   const { t } = useTranslation("common");
@@ -99,7 +104,7 @@ function UpdateControl() {
 
   const check = async () => {
     if (!isDesktopShell()) {
-      setSt({ state: "error", message: t("settings.updatesDesktopOnly") });
+      setSt({ state: "error", failure: message("settings.updatesDesktopOnly") });
       return;
     }
     setSt({ state: "checking" });
@@ -108,12 +113,12 @@ function UpdateControl() {
       held.current = found;
       setSt(found ? { state: "available", version: found.version } : { state: "uptodate" });
     } catch (e) {
-      const message = isBrowserPreview(e)
-        ? t("settings.updatesDesktopOnly")
+      const failure = isBrowserPreview(e)
+        ? message("settings.updatesDesktopOnly")
         : isUpdaterUnavailable(e)
-          ? t("settings.updatesUnavailable")
-          : errorText(e);
-      setSt({ state: "error", message });
+          ? message("settings.updatesUnavailable")
+          : (e ?? String(e));
+      setSt({ state: "error", failure });
     }
   };
 
@@ -123,7 +128,7 @@ function UpdateControl() {
     try {
       await installAndRelaunch(held.current);
     } catch (e) {
-      setSt({ state: "error", message: errorText(e) });
+      setSt({ state: "error", failure: e ?? String(e) });
     }
   };
 
@@ -147,7 +152,7 @@ function UpdateControl() {
       )}
       {st.state === "error" && (
         <span role="alert" className="flex items-center gap-1 text-xs text-on-surface-variant">
-          <CircleAlert className="size-4 text-warning" aria-hidden="true" /> {st.message}
+          <CircleAlert className="size-4 text-warning" aria-hidden="true" /> {failureText(st.failure, t)}
         </span>
       )}
     </div>

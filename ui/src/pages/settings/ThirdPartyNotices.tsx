@@ -1,12 +1,12 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { errorText } from "../../lib/bridge";
+import { failureText } from "../../i18n/failure";
 import { CardDialog } from "../../kit";
 
 /** Where the program serves the licences of what it bundles (the package's copyright file). */
 export const NOTICES_URL = "/third-party-notices.txt";
 
-type Notices = { state: "loading" } | { state: "done"; text: string } | { state: "error"; message: string };
+type Notices = { state: "loading" } | { state: "done"; text: string } | { state: "error"; failure: unknown };
 
 function NoticesDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation("common");
@@ -19,7 +19,7 @@ function NoticesDialog({ onClose }: { onClose: () => void }) {
         const text = await r.text();
         if (live) setNotices({ state: "done", text });
       })
-      .catch((e: unknown) => live && setNotices({ state: "error", message: errorText(e) }));
+      .catch((e: unknown) => live && setNotices({ state: "error", failure: e ?? String(e) }));
     return () => {
       live = false;
     };
@@ -37,7 +37,7 @@ function NoticesDialog({ onClose }: { onClose: () => void }) {
       {notices.state === "loading" && <p className="text-sm text-on-surface-variant">{t("settings.noticesLoading")}</p>}
       {notices.state === "error" && (
         <p role="alert" className="text-sm text-destructive">
-          {t("settings.noticesFailed", { error: notices.message })}
+          {t("settings.noticesFailed", { error: failureText(notices.failure, t) })}
         </p>
       )}
       {notices.state === "done" && (

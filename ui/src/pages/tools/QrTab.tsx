@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
-import { errorText } from "../../lib/bridge";
-import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept } from "../../kit";
+import { useFailureText } from "../../i18n/failure";
+import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept, useRun } from "../../kit";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";
 
@@ -18,7 +18,8 @@ export function QrTab() {
   const [security, setSecurity] = useKept("tools.qr.security", "WPA");
   const [preview, setPreview] = useState<{ for: string; src: string | null } | null>(null);
   const [copied, setCopied] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { failure, run: runSave, clear: clearError } = useRun<null>();
+  const error = useFailureText(failure);
   const timer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(timer.current), []);
 
@@ -40,7 +41,7 @@ export function QrTab() {
   const exportBytes = async (width: number) => dataUrlBytes(await renderQr(payload, { width, ...EXPORT_COLOURS }));
 
   const onCopy = async () => {
-    setError(null);
+    clearError();
     let ok = false;
     try {
       ok = await copyPng(await exportBytes(512));
@@ -59,14 +60,11 @@ export function QrTab() {
     timer.current = window.setTimeout(() => setCopied(false), 2000);
   };
 
-  const onSave = async () => {
-    setError(null);
-    try {
+  const onSave = () =>
+    runSave(async () => {
       await savePng(await exportBytes(1024), "qrcode.png", t("tools.saveTitles.qr"), t("tools.qr.pngImage"));
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+      return null;
+    });
 
   const shown = preview && preview.for === payload ? preview : null;
   const caption = mode === "wifi" ? t("tools.qr.wifiCaption", { ssid }) : payload.length > 60 ? `${payload.slice(0, 60)}…` : payload;

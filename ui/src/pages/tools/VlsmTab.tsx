@@ -1,23 +1,29 @@
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
+import { failureText } from "../../i18n/failure";
+import { message, type Message } from "../../i18n/message";
 import { Badge, Card, CopyButton, EmptyState, Field, Input, Textarea, useKept } from "../../kit";
 import { CardTitle } from "./Cell";
 import { broadcastOf, formatBigCount } from "./lib/ip";
 import { aggregateCidrs, allocateVlsm, containsAddress, parseHostCounts } from "./lib/vlsm";
 
-function attempt<T>(fn: () => T, fallback = ""): { value?: T; error?: string } {
+// The error is kept as thrown and worded when shown, through the error table.
+function attempt<T>(fn: () => T, fallback?: Message): { value?: T; error?: unknown } {
   try {
     return { value: fn() };
   } catch (e) {
-    return { error: (e instanceof Error && e.message) || fallback };
+    return { error: (e instanceof Error && e.message) || !fallback ? (e ?? String(e)) : fallback };
   }
 }
 
-const Err = ({ text }: { text: string }) => (
-  <p role="alert" className="text-sm text-destructive">
-    {text}
-  </p>
-);
+function Err({ error }: { error: unknown }) {
+  const { t } = useTranslation();
+  return (
+    <p role="alert" className="text-sm text-destructive">
+      {failureText(error, t)}
+    </p>
+  );
+}
 
 function Planner() {
   const { t } = useTranslation();
@@ -39,9 +45,9 @@ function Planner() {
           <Input mono value={hosts} onChange={(e) => setHosts(e.target.value)} spellCheck={false} />
         </Field>
       </div>
-      {out?.error && (
+      {out?.error !== undefined && (
         <div className="mt-4">
-          <Err text={out.error} />
+          <Err error={out.error} />
         </div>
       )}
       {plan && (
@@ -109,19 +115,21 @@ function Planner() {
   );
 }
 
+const AGG_FAILED = message("tools.vlsm.aggFailed");
+
 function Aggregate() {
   const { t } = useTranslation();
   const [text, setText] = useKept("tools.vlsm.aggregate", "192.168.0.0/24\n192.168.1.0/24\n192.168.2.0/24\n192.168.3.0/24");
-  const out = useMemo(() => (text.trim() ? attempt(() => aggregateCidrs(text), t("tools.vlsm.aggFailed")) : null), [text, t]);
+  const out = useMemo(() => (text.trim() ? attempt(() => aggregateCidrs(text), AGG_FAILED) : null), [text]);
   return (
     <Card className="p-5">
       <CardTitle hint={t("tools.vlsm.aggDesc")}>{t("tools.vlsm.aggTitle")}</CardTitle>
       <Field label={t("tools.vlsm.aggInput")}>
         <Textarea mono rows={5} value={text} onChange={(e) => setText(e.target.value)} spellCheck={false} />
       </Field>
-      {out?.error && (
+      {out?.error !== undefined && (
         <div className="mt-3">
-          <Err text={out.error} />
+          <Err error={out.error} />
         </div>
       )}
       {out?.value && (
@@ -161,7 +169,7 @@ function Contains() {
       </div>
       <div className="mt-3">
         {!out && <EmptyState title={t("tools.vlsm.emptyTitle")} description={t("tools.vlsm.emptyText")} />}
-        {out?.error && <Err text={out.error} />}
+        {out?.error !== undefined && <Err error={out.error} />}
         {out?.value && (
           <div className="flex flex-col gap-1">
             <Badge variant={out.value.inside ? "success" : "warning"} className="self-start">

@@ -5,7 +5,8 @@ import { errorText, isDesktopShell } from "../../lib/bridge";
 import { downloadBlob, saveBinaryFile, saveText } from "../../lib/files";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
-import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth } from "../../kit";
+import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth, useRun } from "../../kit";
+import { useFailureText } from "../../i18n/failure";
 import { DiscoveryStore } from "../../features/discovery/store";
 import { HealthStore } from "../../features/health/store";
 import { PathStore } from "../../features/mtr/store";
@@ -31,15 +32,17 @@ function SourceCard({ label, ok, text }: { label: string; ok: boolean; text: str
   );
 }
 
+const NO_HOSTS: LanHost[] = [];
+
 export default function TopologyPage() {
   const { t } = useTranslation("common");
   const desktop = isDesktopShell();
   const [iface, setIface] = useState<{ iface: IfaceLike; ip: string } | null>(null);
   const [refreshing, setRefreshing] = useState(false);
   const [cidr, setCidr] = useState("192.168.1.0/24");
-  const [lanHosts, setLanHosts] = useState<LanHost[]>([]);
-  const [scanning, setScanning] = useState(false);
-  const [scanError, setScanError] = useState<string | null>(null);
+  const { result: swept, failure: scanFailure, busy: scanning, run: runScan } = useRun<LanHost[]>();
+  const lanHosts = swept ?? NO_HOSTS;
+  const scanError = useFailureText(scanFailure);
   const [boxRef, width] = useElementWidth();
 
   const gateway = HealthStore((s) => (s.report?.gateway as string | null | undefined) ?? null);
@@ -68,15 +71,7 @@ export default function TopologyPage() {
 
   const scan = async () => {
     if (!isDesktopShell()) return;
-    setScanning(true);
-    setScanError(null);
-    try {
-      setLanHosts(await subnetSweep({ cidr, ports: [] }));
-    } catch (e) {
-      setScanError(errorText(e));
-    } finally {
-      setScanning(false);
-    }
+    await runScan(() => subnetSweep({ cidr, ports: [] }));
   };
 
   const map = useMemo(() => {
