@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "util/io.hpp"
+#include "util/os_error.hpp"
 
 namespace vx {
 
@@ -91,9 +92,7 @@ bool same_file(int dir, const char* name, dev_t dev, ino_t ino) {
 
 std::string save_error_text(int err) {
   if (err == kNotRegularFile) return "not a regular file";
-  char buf[256];
-  // GNU strerror_r may return a static string instead of filling buf.
-  return strerror_r(err, buf, sizeof buf);
+  return os_error_words(err);
 }
 
 Error save_failure(const std::string& shown, int err) {

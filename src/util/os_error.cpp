@@ -1,13 +1,20 @@
 #include "util/os_error.hpp"
 
+#include <locale.h>
+
 #include <cstring>
 
 namespace vx {
 // Plain string building: the capture program links this without fmt.
-std::string os_error_text(int err) {
+std::string os_error_words(int err) {
+  // The window's toolkit takes the user's locale at start-up; error texts
+  // stay English so the page can word them in the language it shows.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale) return strerror_l(err, c_locale);
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.
-  const char* msg = strerror_r(err, buf, sizeof buf);
-  return std::string(msg) + " (os error " + std::to_string(err) + ")";
+  return strerror_r(err, buf, sizeof buf);
 }
+
+std::string os_error_text(int err) { return os_error_words(err) + " (os error " + std::to_string(err) + ")"; }
 }  // namespace vx

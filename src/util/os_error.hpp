@@ -2,6 +2,8 @@
 #include <string>
 
 namespace vx {
+// The system's English words for errno, whatever locale the process runs in.
+std::string os_error_words(int err);
 // "<system message> (os error <n>)", the form every command uses for errno.
 std::string os_error_text(int err);
 }  // namespace vx

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "util/atomic_save.hpp"
+#include "util/os_error.hpp"
+
+using namespace vx;
+
+// With LOCPATH set, as the test below sets it, glibc keeps the search path it
+// built from it: the C library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
+// The window's toolkit switches the process to the user's locale: system
+// error texts must still come out in English, the words the page translates.
+TEST(OsError, EnglishWhateverTheProcessLocale) {
+  if (!std::filesystem::exists("/usr/share/locale/de/LC_MESSAGES/libc.mo"))
+    GTEST_SKIP() << "no German catalogue of the C library";
+  auto dir = std::filesystem::temp_directory_path() / ("vx-oserr-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string cmd = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8")) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+  }
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  std::string german = std::strerror(ECONNREFUSED);
+  std::string text = os_error_text(ECONNREFUSED);
+  std::string saved = save_error_text(EACCES);
+  std::setlocale(LC_ALL, "C");
+  ::unsetenv("LOCPATH");
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(german, "Connection refused");  // the locale did take
+  EXPECT_EQ(text, "Connection refused (os error 111)");
+  EXPECT_EQ(saved, "Permission denied");
+}
