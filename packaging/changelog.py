@@ -80,7 +80,8 @@ def main():
         newest = commit_time(source, "HEAD")
         if snap:
             version, count, short = snap
-            commits = "1 commit" if count == 1 else f"{count} commits"
+            commits = ("an unknown number of commits (a shallow clone)" if count is None else
+                       "1 commit" if count == 1 else f"{count} commits")
             entries.append(entry(version, [f"Development build of commit {short}, {commits} after release "
                                            f"{release}; not a release."], newest))
         for v in older:

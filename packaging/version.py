@@ -7,8 +7,11 @@ of it, "X.Y.Z+gitYYYYMMDD.N.HASH" (the commit's date, the number of commits
 since the release and the commit's short hash), which dpkg and the updater
 both sort after X.Y.Z and before the next release, and each newer commit of
 the line after the one before. Without git history (a source tarball) the
-version is VERSION's. A shallow clone is refused: its history is cut short,
-so neither the release commit nor the count since it can be known.
+version is VERSION's. In a shallow clone whose history is cut short before
+the release, the count since it cannot be known: such a build is
+"X.Y.Z+gitYYYYMMDD.0.HASH", 0 standing for "unknown" (a real snapshot is at
+least one commit after its release), which sorts before every counted build
+of that day. The start and package commands refuse a shallow clone.
 
   version.py --source DIR    prints the version
 """
@@ -20,8 +23,6 @@ import time
 from pathlib import Path
 
 RELEASE_RE = re.compile(r"^\d+\.\d+\.\d+$")
-SHALLOW = ("version.py: this checkout is a shallow clone, so its history cannot tell which release it "
-           "follows nor how far; run `git fetch --unshallow` and build again")
 
 
 def git(source, *args):
@@ -57,22 +58,45 @@ def release_commit(source, release):
     return made
 
 
+def cut_commits(source):
+    """The commits where a shallow clone's history is cut off, or None for
+    a whole history."""
+    if git(source, "rev-parse", "--is-shallow-repository") != "true":
+        return None
+    path = Path(git(source, "rev-parse", "--path-format=absolute", "--git-path", "shallow"))
+    try:
+        return set(path.read_text(encoding="utf-8").split())
+    except OSError:
+        return set()
+
+
+def tagged(source, release):
+    try:
+        return git(source, "rev-list", "-n", "1", f"refs/tags/v{release}")
+    except subprocess.CalledProcessError:
+        return None
+
+
 def snapshot(source, release):
-    """(version, commits since the release, short hash), or None for the
-    release itself or a tree without git history."""
+    """(version, commits since the release or None when a shallow clone
+    cannot tell, short hash), or None for the release itself or a tree
+    without git history."""
     try:
         head = git(source, "rev-parse", "HEAD")
-        if git(source, "rev-parse", "--is-shallow-repository") == "true":
-            sys.exit(SHALLOW)
+        cut = cut_commits(source)
         made = release_commit(source, release)
     except (OSError, subprocess.CalledProcessError):
         return None
-    if made is None or made == head:
-        return None
-    count = int(git(source, "rev-list", "--count", f"{made}..HEAD"))
     when = int(git(source, "log", "-1", "--format=%ct", "HEAD"))
     day = time.strftime("%Y%m%d", time.gmtime(when))
     short = head[:7]
+    # A cut-off history shows its oldest commit as the one that made VERSION:
+    # only a tag, or a release commit above the cut, is the release itself.
+    if cut is not None and made != tagged(source, release) and (made is None or made in cut):
+        return f"{release}+git{day}.0.{short}", None, short
+    if made is None or made == head:
+        return None
+    count = int(git(source, "rev-list", "--count", f"{made}..HEAD"))
     return f"{release}+git{day}.{count}.{short}", count, short
 
 

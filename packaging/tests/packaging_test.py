@@ -82,22 +82,31 @@ class History(unittest.TestCase):
                       text)
         self.assertNotIn("change", text)  # no commit subjects
 
-    def test_a_shallow_clone_is_refused_with_what_to_do(self):
+    def test_a_shallow_clone_tells_its_distance_only_when_it_can_see_the_release(self):
+        self.commit()  # before VERSION
         self.commit("1.2.3")
         for _ in range(7):
             self.commit()
-        for depth in (1, 5):
+        whole = self.version()
+        head = whole.rsplit(".", 1)[1]
+        day = whole.split("+git")[1].split(".")[0]
+        unknown = f"1.2.3+git{day}.0.{head}"
+        # Cut at or below the release commit, the history cannot tell how far
+        # back the release is (it looks like the oldest commit made VERSION);
+        # cut below it, it can.
+        for depth, want in [(1, unknown), (5, unknown), (8, unknown), (9, whole)]:
             with self.subTest(depth=depth):
                 clone = self.dir / f"shallow{depth}"
                 run("git", "clone", "-q", "--depth", depth, f"file://{self.dir}", clone)
-                for tool, extra in [("version.py", []), ("changelog.py", ["--out", clone / "changelog"])]:
-                    r = run(sys.executable, PACKAGING / tool, "--source", clone, *extra, check=False)
-                    self.assertNotEqual(r.returncode, 0, f"{tool}: {r.stdout}")
-                    self.assertIn("shallow clone", r.stderr)
-                    self.assertIn("git fetch --unshallow", r.stderr)
+                self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), want)
+                log = clone / "changelog"
+                run(sys.executable, PACKAGING / "changelog.py", "--source", clone, "--out", log)
+                self.assertIn(f"({want})", log.read_text())
+                self.assertEqual("unknown number of commits" in log.read_text(), want == unknown)
+                self.assertTrue(dpkg_says(want, "gt", "1.2.3"))
+                self.assertTrue(dpkg_says(want, "le", whole))
                 run("git", "-C", clone, "fetch", "-q", "--unshallow")
-                self.assertEqual(
-                    run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), self.version())
+                self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), whole)
 
     def test_a_release_without_notes_is_refused(self):
         self.commit("1.2.5")
