@@ -11,13 +11,13 @@
 # information of what includes them varies from one build to the next.
 # One umask or another gives the same bytes: the modes of what is archived
 # are set, not taken from the umask. A shallow clone is refused (it cannot
-# know its version). PACKAGE_DIR sets the build folder (default
+# tell how far it is from its release). PACKAGE_DIR sets the build folder (default
 # build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
-  echo "package.sh: this checkout is a shallow clone (git clone --depth), from which a package cannot know its" \
-    "version. Fetch the whole history first: git fetch --unshallow" >&2
+  echo "package.sh: this checkout is a shallow clone (git clone --depth), which cannot tell how far this package is from its" \
+    "release. Fetch the whole history first: git fetch --unshallow" >&2
   exit 1
 fi
 bash scripts/deps.sh

@@ -12,9 +12,9 @@ ROOT="$PWD"
 t0=$(date +%s)
 say() { echo "start.sh: $*" >&2; }
 
-# A shallow clone cannot tell which release it follows, so no version for it.
+# A shallow clone cannot tell how far it is from its release: no build from it.
 if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
-  say "this checkout is a shallow clone (git clone --depth), from which a build cannot know its version."
+  say "this checkout is a shallow clone (git clone --depth), which cannot tell how far this build is from its release."
   say "Fetch the whole history first: git fetch --unshallow"
   exit 1
 fi
