@@ -14,6 +14,7 @@
 
 #include "core/lookup_loop.hpp"
 #include "core/worker_pool.hpp"
+#include "util/file_stamp.hpp"
 
 namespace vx {
 
@@ -66,23 +67,6 @@ Lookup lookup_now(const std::string& host, const std::string& service, const add
   if (r.rc == 0 && list) r.list.reset(list, ::freeaddrinfo);
   if (r.rc == 0 && !list) r.rc = EAI_NONAME;
   return r;
-}
-
-// What identifies one version of a file; a missing file is a version too.
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  std::int64_t mtime_ns = 0, ctime_ns = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stamp_of(const char* path) {
-  struct stat st = {};
-  if (::stat(path, &st) != 0) return {};
-  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-  return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 std::string lower(std::string s) {
