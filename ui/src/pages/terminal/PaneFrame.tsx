@@ -2,11 +2,12 @@ import { useRef, useState } from "react";
 import { Maximize2, Minimize2, RotateCcw, Unplug, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
+import { HostKeyNotice } from "./HostKeyNotice";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { focusPane } from "./paneFocus";
 import { hostKeyLines } from "../../features/terminal/hostKey";
-import { PaneStore, type PaneId } from "../../features/terminal/panes";
+import { PANE_IDS, PaneStore, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
 /** A device path or name cut in its middle when room is short, so both its start and its end stay in sight. */
@@ -48,7 +49,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
 
   return (
     <section
-      aria-label={paneId.toUpperCase()}
+      aria-label={t("terminal.pane.label", { n: PANE_IDS.indexOf(paneId) + 1, id: paneId.toUpperCase() })}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
       // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
       onClick={(e) => {
@@ -169,10 +170,19 @@ const NOTE_LINE = /^\x1b\[(\d+)m(.*)\x1b\[0m$/s; // eslint-disable-line no-contr
 function PaneNotes({ paneId }: { paneId: PaneId }) {
   const { t } = useTranslation("common");
   const pane = PaneStore((s) => s.panes[paneId]);
-  const notes = pane.hostKeyNotices.flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
-  if (!notes.length && !pane.sessionError && !pane.ended) return null;
+  // A changed key is said once, by its notice: not again as a note line nor as the refusal's error text.
+  const notes = pane.hostKeyNotices
+    .filter((n) => n.status !== "changed")
+    .flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
+  const error = pane.hostKeyChange ? null : pane.sessionError;
+  const forgotten = pane.hostKeyChange === null && pane.hostKeyNotices.some((n) => n.status === "changed");
+  if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;
   return (
-    <div className="flex flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs" data-testid={`notes-${paneId}`}>
+    <div
+      className="flex max-h-[60%] shrink-0 flex-col gap-1 overflow-y-auto border-t border-border bg-surface-container px-2 py-1 text-xs"
+      data-testid={`notes-${paneId}`}
+    >
+      <HostKeyNotice paneId={paneId} />
       {notes.map((line, i) => {
         const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
         return (
@@ -181,10 +191,11 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
           </div>
         );
       })}
-      {pane.sessionError && <div className="text-destructive">{pane.sessionError}</div>}
+      {error && <div className="text-destructive">{error}</div>}
       {pane.ended && (
-        <div role="status" className="flex flex-wrap items-center gap-2">
-          <span className="min-w-0 flex-1">
+        <div role="status" className="flex flex-wrap items-center gap-x-2 gap-y-1">
+          {/* Wide enough to read as a sentence; the buttons go to the next line before it narrows further. */}
+          <span className="min-w-[min(100%,16rem)] flex-1">
             {t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })} {t("terminal.ended.hint")}
           </span>
           <Button size="sm" className="shrink-0" onClick={() => PaneStore.getState().reconnect(paneId)}>
