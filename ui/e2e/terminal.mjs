@@ -327,4 +327,29 @@ export const terminalTests = [
       assert.deepEqual((await connects()).at(-1).args, { paneId: "pane-2", connectionId: CONN.id });
     },
   },
+  {
+    name: "terminal: at 1024x600 in the quad layout one click on Connect in a pane that is not active connects",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      // The active first pane holds a session with output, so the bar offers its log and automation.
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await emit(page, "terminal://data", { paneId: "pane-0", data: Buffer.from("sw1# ").toString("base64") });
+      await page.getByRole("button", { name: "Save log" }).waitFor();
+      const frame = page.getByRole("region", { name: "PANE-3" });
+      await frame.getByLabel("Choose connection...").selectOption(CONN.id);
+      const before = await frame.boundingBox();
+      await frame.getByRole("button", { name: "Connect" }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect" && c.args.paneId === "pane-3"));
+      assert.deepEqual(await frame.boundingBox(), before, "the pane stays where it was clicked");
+    },
+  },
 ];

@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
 import { CaptureLog } from "./captureLog";
+import { readStored, writeStored } from "../../lib/storage";
 import type { HostKeyNotice } from "./events";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
@@ -103,6 +104,21 @@ interface PanesState {
   resetPanes: () => void;
 }
 
+/** Where the serial port and speed opened last are kept across runs of the program. */
+export const LAST_SERIAL_KEY = "vextorin_last_serial";
+
+/** The serial port and speed opened last in an earlier run, when what is kept reads as one. */
+export function storedLastSerial(): { path: string; baud: number } | null {
+  try {
+    const v = JSON.parse(readStored(LAST_SERIAL_KEY) ?? "null") as { path?: unknown; baud?: unknown } | null;
+    if (v && typeof v.path === "string" && v.path && typeof v.baud === "number" && Number.isInteger(v.baud) && v.baud > 0)
+      return { path: v.path, baud: v.baud };
+  } catch {
+    // unreadable: nothing to offer
+  }
+  return null;
+}
+
 export const freshPane = (reconnectEpoch = 0): PaneState => ({
   connectionId: null,
   serial: null,
@@ -195,6 +211,7 @@ export const PaneStore = create<PanesState>((set, get) => {
     },
     openSerial: (pane, path, baud) => {
       set({ lastSerial: { path, baud } });
+      writeStored(LAST_SERIAL_KEY, JSON.stringify({ path, baud }));
       resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } });
     },
     reconnect: (pane) => {
