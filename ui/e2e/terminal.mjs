@@ -352,4 +352,73 @@ export const terminalTests = [
       assert.deepEqual(await frame.boundingBox(), before, "the pane stays where it was clicked");
     },
   },
+  {
+    name: "terminal: at 1024x600 in the quad layout a serial pane keeps its Disconnect button and an ended session's sentence reads as a line",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        list_serial_ports: [{ path: "/dev/ttyA", kind: "pci", label: "/dev/ttyA" }],
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      const frame = page.getByRole("region", { name: "PANE-2" });
+      await frame.getByRole("button", { name: "Open serial console" }).click();
+      const dialog = page.getByRole("dialog", { name: "Open serial console" });
+      await dialog.getByLabel("Device path").fill("/dev/ttyA");
+      await dialog.getByRole("button", { name: "Open", exact: true }).click();
+      await emit(page, "terminal://connected", { paneId: "pane-2" });
+      const header = frame.locator("header");
+      // "ttyA @ 9600": the space before the at sign is drawn, not collapsed.
+      const gap = await header.getByTestId("serial-device").evaluate((el) => {
+        const [name, speed] = el.children;
+        const text = [...speed.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.textContent.includes("@"));
+        const at = document.createRange();
+        at.setStart(text, text.textContent.indexOf("@"));
+        at.setEnd(text, text.textContent.indexOf("@") + 1);
+        return at.getBoundingClientRect().left - name.getBoundingClientRect().right;
+      });
+      assert.ok(gap >= 4, `the at sign is ${gap}px after the device name`);
+      const box = await header.boundingBox();
+      const button = await header.getByRole("button", { name: "Disconnect session" }).boundingBox();
+      assert.ok(
+        button && button.x >= box.x && button.x + button.width <= box.x + box.width,
+        `${JSON.stringify(button)} in ${JSON.stringify(box)}`,
+      );
+
+      await emit(page, "terminal://closed", { paneId: "pane-2", reason: "device" });
+      const sentence = frame.getByRole("status").locator("span").first();
+      await sentence.waitFor();
+      const lineHeight = await sentence.evaluate((el) => parseFloat(getComputedStyle(el).lineHeight));
+      const { height } = await sentence.boundingBox();
+      assert.ok(height <= 3 * lineHeight, `the sentence takes ${Math.round(height / lineHeight)} lines`);
+      await frame.getByRole("button", { name: "Reconnect" }).waitFor();
+    },
+  },
+  {
+    name: "terminal: the host key notes of a pane outlive a page return",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", alive: true, buffer: "", end: 0, ended: null },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      await emit(page, "terminal://hostkey", { paneId: "pane-0", host: "10.0.0.1:22", status: "new", got: "SHA256:abc" });
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      const notes = page.getByTestId("notes-pane-0");
+      await notes.filter({ hasText: "SHA256:abc" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      await page.locator('[data-testid="terminal-pane-0"] .xterm-rows').waitFor();
+      await notes.filter({ hasText: "SHA256:abc" }).waitFor({ timeout: 3_000 });
+    },
+  },
 ];

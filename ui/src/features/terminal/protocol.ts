@@ -28,7 +28,13 @@ export async function reattachSession(paneId: string, connectionId: string): Pro
     const st = await terminalStatus({ paneId });
     if (st.connectionId !== connectionId) return null;
     const kept = st.buffer ? decodeBase64(st.buffer) : new Uint8Array();
-    return { alive: st.alive, kept, end: typeof st.end === "number" ? st.end : kept.length, ended: st.ended ?? null, session: st.session ?? null };
+    return {
+      alive: st.alive,
+      kept,
+      end: typeof st.end === "number" ? st.end : kept.length,
+      ended: st.ended ?? null,
+      session: st.session ?? null,
+    };
   } catch {
     return null;
   }

@@ -99,11 +99,7 @@ function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: bo
       onMouseLeave={() => setConfirm(false)}
       className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
     >
-      <button
-        type="button"
-        className="flex min-w-0 flex-1 flex-col text-left"
-        onClick={onChoose}
-      >
+      <button type="button" className="flex min-w-0 flex-1 flex-col text-left" onClick={onChoose}>
         <span className="truncate font-medium text-on-surface">{c.name}</span>
         <span className="truncate text-on-surface-variant">
           {c.host} · {c.protocol.toUpperCase()}

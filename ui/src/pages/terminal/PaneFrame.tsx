@@ -63,12 +63,14 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
         {pane.serial && device ? (
           <span
-            className="flex min-w-[7rem] font-mono font-semibold"
+            // room for the name's start and end; the buttons beside it keep theirs in a quad pane
+            className="flex min-w-[4rem] font-mono font-semibold"
             title={`${pane.serial.path} @ ${pane.serial.baud}`}
             data-testid="serial-device"
           >
             <MiddleCut text={device} />
-            <span className="shrink-0">{` @ ${pane.serial.baud}`}</span>
+            {/* a flex item's leading space is not drawn unless kept */}
+            <span className="shrink-0 whitespace-pre">{` @ ${pane.serial.baud}`}</span>
           </span>
         ) : (
           <span className="min-w-0 truncate font-mono font-semibold" title={label}>
@@ -171,9 +173,7 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
   const { t } = useTranslation("common");
   const pane = PaneStore((s) => s.panes[paneId]);
   // A changed key is said once, by its notice: not again as a note line nor as the refusal's error text.
-  const notes = pane.hostKeyNotices
-    .filter((n) => n.status !== "changed")
-    .flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
+  const notes = pane.hostKeyNotices.filter((n) => n.status !== "changed").flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
   const error = pane.hostKeyChange ? null : pane.sessionError;
   const forgotten = pane.hostKeyChange === null && pane.hostKeyNotices.some((n) => n.status === "changed");
   if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;

@@ -76,7 +76,13 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     safeFit();
     const store = PaneStore.getState;
     // Only the active pane takes the keyboard: a pane that mounts beside it must not take the keys away.
-    const dropFocus = registerPaneFocus(paneId, () => term.focus());
+    // Keys typed before the view was there come in as typed keys once it is.
+    let typeEarly: (data: string) => void = () => undefined;
+    const dropFocus = registerPaneFocus(
+      paneId,
+      () => term.focus(),
+      (data) => typeEarly(data),
+    );
     if (store().activePaneId === paneId) term.focus();
 
     if (!isDesktopShell()) {
@@ -188,7 +194,7 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     };
 
     void subscribe().catch((e) => store().setSessionError(paneId, errorText(e)));
-    const input = term.onData((data) => {
+    const typed = (data: string) => {
       const pane = store().panes[paneId];
       if (pane.ended) {
         // the pane says Enter connects again
@@ -200,7 +206,9 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
         return;
       }
       deliverInput(paneId, data);
-    });
+    };
+    typeEarly = typed;
+    const input = term.onData(typed);
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
     observer?.observe(el);
