@@ -1,5 +1,5 @@
 import { boolean, command, ignored, listOf, nullable, number, shape, text, type Check } from "../../lib/command";
-import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./vaultStore";
+import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./types";
 
 // Vault
 /** Read leniently: anything but a plain `true` counts as no. */

@@ -1,19 +1,14 @@
 import { nullable, number, shape, text, type Check } from "../../lib/command";
 import { event, type Unlisten } from "../../lib/events";
 import { decodeBase64 } from "./protocol";
+import type { HostKeyNotice } from "./types";
+
+export type { HostKeyNotice } from "./types";
 
 interface PaneEvent {
   paneId: string;
   /** Which of the pane's sessions sent it, when the back end says. */
   session?: number | null;
-}
-
-/** What the session decided about the server's host key. */
-export interface HostKeyNotice {
-  host?: string;
-  status?: string;
-  expected?: string;
-  got?: string;
 }
 
 function paneEvent<P extends object>(check: Check<P>): Check<P & PaneEvent> {

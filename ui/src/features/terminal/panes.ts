@@ -3,7 +3,7 @@ import { errorText } from "../../lib/bridge";
 import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
 import { CaptureLog } from "./captureLog";
 import { readStored, writeStored } from "../../lib/storage";
-import type { HostKeyNotice } from "./events";
+import type { HostKeyNotice } from "./types";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
 export type Layout = "single" | "double" | "quad";
