@@ -81,8 +81,8 @@ Json terminal_status(Invocation& inv) {
   std::lock_guard lk(term.sessions_mutex);
   auto it = term.sessions.find(pane_id);
   if (it == term.sessions.end() || !it->second)
-    return Json{{"connectionId", nullptr}, {"session", nullptr}, {"alive", false},
-                {"buffer", ""},           {"end", 0},          {"ended", nullptr}};
+    return Json{{"connectionId", nullptr}, {"session", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0},
+                {"ended", nullptr}};
   const auto& rec = *it->second;
   bool alive = rec.generation == current && rec.alive->load();
   // The pane's own session keeps its output and why it ended after it ends,

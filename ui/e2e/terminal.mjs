@@ -421,4 +421,71 @@ export const terminalTests = [
       await notes.filter({ hasText: "SHA256:abc" }).waitFor({ timeout: 3_000 });
     },
   },
+  {
+    name: "terminal: a character split where the kept output ends and the live output begins shows whole",
+    async run({ context, page, url }) {
+      const kept = Buffer.concat([Buffer.from("caf"), Buffer.from("é").subarray(0, 1)]);
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", session: 1, alive: true, buffer: kept.toString("base64"), end: kept.length, ended: null },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+      await rows.filter({ hasText: "caf" }).waitFor();
+      const rest = Buffer.concat([Buffer.from("é").subarray(1), Buffer.from(" au lait")]);
+      await emit(page, "terminal://data", { paneId: "pane-0", data: rest.toString("base64"), offset: kept.length });
+      await rows.filter({ hasText: "au lait" }).waitFor();
+      assert.match(await rows.textContent(), /café au lait/);
+    },
+  },
+  {
+    name: "terminal: a changed host key is said once, in its pane, and at 1024x600 in the quad layout the pane's Reconnect stays in sight",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      const stored = "SHA256:Stored0fingerprint0of0the0switch0aaaaaaaaaa";
+      const offered = "SHA256:Offered0fingerprint0of0someone0bbbbbbbbbbb";
+      await emit(page, "terminal://hostkey", { paneId: "pane-0", host: "10.0.0.1:22", status: "changed", expected: stored, got: offered });
+      await emit(page, "terminal://error", {
+        paneId: "pane-0",
+        message: `Connection failed: the host key of 10.0.0.1:22 has changed (stored ${stored}, offered ${offered}); not trusted`,
+      });
+      await emit(page, "terminal://closed", { paneId: "pane-0", reason: "failed" });
+      const frame = page.getByRole("region", { name: "PANE-0" });
+      const reconnect = frame.getByRole("button", { name: "Reconnect" });
+      await reconnect.waitFor();
+      const said = await page.evaluate(([a, b]) => [a, b].map((f) => document.body.innerText.split(f).length - 1), [stored, offered]);
+      assert.deepEqual(said, [1, 1], "each fingerprint is shown once");
+      const box = await frame.boundingBox();
+      for (const control of [frame.getByRole("button", { name: "Forget stored key…" }), reconnect]) {
+        const b = await control.boundingBox();
+        assert.ok(b && b.y >= box.y && b.y + b.height <= box.y + box.height + 0.5, `${JSON.stringify(b)} in ${JSON.stringify(box)}`);
+        assert.ok(
+          await control.evaluate((el) => {
+            const r = el.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+            return el.contains(hit);
+          }),
+          "it can be clicked",
+        );
+      }
+    },
+  },
 ];

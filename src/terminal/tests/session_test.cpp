@@ -137,15 +137,22 @@ class SessionTest : public testkit::TerminalTest {
 }  // namespace
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
-  EXPECT_EQ(
-      status("never"),
-      (Json{{"connectionId", nullptr}, {"session", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
+  EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr},
+                                   {"session", nullptr},
+                                   {"alive", false},
+                                   {"buffer", ""},
+                                   {"end", 0},
+                                   {"ended", nullptr}}));
   testkit::SteppedConnectClock clock(*h);
   auto s = connect("c1");
   // Connecting: record present but not alive; keystrokes are dropped, the
   // last size given is kept for the session once it is up.
-  EXPECT_EQ(status(),
-            (Json{{"connectionId", "c1"}, {"session", 1}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
+  EXPECT_EQ(status(), (Json{{"connectionId", "c1"},
+                            {"session", 1},
+                            {"alive", false},
+                            {"buffer", ""},
+                            {"end", 0},
+                            {"ended", nullptr}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":9,"rows":4})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
@@ -242,7 +249,8 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
             "Session is no longer accepting resizes");
   // The ended session keeps its output and why it ended, for a pane shown again.
-  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload, (Json{{"paneId", "p"}, {"session", 1}, {"reason", "device"}}));
+  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload,
+            (Json{{"paneId", "p"}, {"session", 1}, {"reason", "device"}}));
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"},
                             {"session", 1},
                             {"alive", false},

@@ -53,28 +53,25 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
   };
 
   return (
-    <div
-      role="alert"
-      className="flex max-h-40 min-h-0 flex-col gap-1 overflow-y-auto rounded-md border border-destructive/30 bg-destructive/10 px-2 py-1 text-xs"
-    >
-      <div className="flex items-center gap-2 font-semibold text-destructive" title={t("terminal.hostKey.body")}>
-        <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
-        <span>{t("terminal.hostKey.title", { host: change.host })}</span>
-      </div>
-      <p className="text-on-surface">{t("terminal.hostKey.body")}</p>
-      <div className="flex flex-wrap items-start gap-2">
-        <dl className="grid min-w-0 flex-1 basis-64 grid-cols-[auto_1fr] gap-x-2 font-mono">
-          <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.stored")}</dt>
-          <dd className="break-all">{change.expected}</dd>
-          <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.offered")}</dt>
-          <dd className="break-all">{change.got}</dd>
-        </dl>
+    <div role="alert" className="flex shrink-0 flex-col gap-1 rounded-md border border-destructive/30 bg-destructive/10 px-2 py-1 text-xs">
+      <div className="flex flex-wrap items-center gap-2">
+        <span className="flex min-w-0 flex-1 basis-40 items-center gap-2 font-semibold text-destructive">
+          <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
+          <span>{t("terminal.hostKey.title", { host: change.host })}</span>
+        </span>
         {!confirming && (
           <Button size="sm" variant="outline" className="shrink-0" onClick={() => setConfirming(true)}>
             {t("terminal.hostKey.forget")}
           </Button>
         )}
       </div>
+      <dl className="grid min-w-0 grid-cols-[auto_1fr] gap-x-2 font-mono">
+        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.stored")}</dt>
+        <dd className="break-all">{change.expected}</dd>
+        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.offered")}</dt>
+        <dd className="break-all">{change.got}</dd>
+      </dl>
+      <p className="text-on-surface">{t("terminal.hostKey.body")}</p>
       {error && <p className="text-destructive">{error}</p>}
       {confirming && (
         <div className="flex flex-wrap items-center gap-2">

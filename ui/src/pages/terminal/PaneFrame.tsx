@@ -110,7 +110,8 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           </IconButton>
         )}
       </header>
-      <div className="min-h-0 flex-1">
+      {/* A refused host key leaves the session nothing to show: its notice takes the pane's room. */}
+      <div className={target && pane.hostKeyChange ? "hidden" : "min-h-0 flex-1"}>
         {target ? (
           // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
           <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
@@ -179,21 +180,24 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
   if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;
   return (
     <div
-      className="flex max-h-[60%] shrink-0 flex-col gap-1 overflow-y-auto border-t border-border bg-surface-container px-2 py-1 text-xs"
+      className={`flex min-h-0 flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "max-h-[60%] shrink-0"}`}
       data-testid={`notes-${paneId}`}
     >
-      <HostKeyNotice paneId={paneId} />
-      {notes.map((line, i) => {
-        const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
-        return (
-          <div key={i} className={`font-mono break-all whitespace-pre-wrap ${TONES[tone ?? "90"] ?? ""}`}>
-            {text}
-          </div>
-        );
-      })}
-      {error && <div className="text-destructive">{error}</div>}
+      {/* What is said scrolls when room is short; the row that ends or restarts the session stays in sight. */}
+      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
+        <HostKeyNotice paneId={paneId} />
+        {notes.map((line, i) => {
+          const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
+          return (
+            <div key={i} className={`font-mono break-all whitespace-pre-wrap ${TONES[tone ?? "90"] ?? ""}`}>
+              {text}
+            </div>
+          );
+        })}
+        {error && <div className="text-destructive">{error}</div>}
+      </div>
       {pane.ended && (
-        <div role="status" className="flex flex-wrap items-center gap-x-2 gap-y-1">
+        <div role="status" className="flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1">
           {/* Wide enough to read as a sentence; the buttons go to the next line before it narrows further. */}
           <span className="min-w-[min(100%,16rem)] flex-1">
             {t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })} {t("terminal.ended.hint")}
