@@ -477,14 +477,12 @@ export const terminalTests = [
       for (const control of [frame.getByRole("button", { name: "Forget stored key…" }), reconnect]) {
         const b = await control.boundingBox();
         assert.ok(b && b.y >= box.y && b.y + b.height <= box.y + box.height + 0.5, `${JSON.stringify(b)} in ${JSON.stringify(box)}`);
-        assert.ok(
-          await control.evaluate((el) => {
-            const r = el.getBoundingClientRect();
-            const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-            return el.contains(hit);
-          }),
-          "it can be clicked",
-        );
+        const hit = await control.evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+          return el.contains(at) ? "" : (at?.outerHTML.slice(0, 160) ?? "nothing");
+        });
+        assert.equal(hit, "", `${await control.textContent()} is covered`);
       }
     },
   },

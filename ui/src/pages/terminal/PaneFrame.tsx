@@ -185,7 +185,25 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
     >
       {/* What is said scrolls when room is short; the row that ends or restarts the session stays in sight. */}
       <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
-        <HostKeyNotice paneId={paneId} />
+        {pane.hostKeyChange ? (
+          // A refused key: its notice holds the pane's actions beside Forget, so all stay in sight in a small pane.
+          <HostKeyNotice
+            paneId={paneId}
+            actions={
+              <>
+                <IconButton label={t("terminal.pane.reconnect")} onClick={() => PaneStore.getState().reconnect(paneId)}>
+                  <RotateCcw />
+                </IconButton>
+                <IconButton label={t("terminal.pane.clear")} onClick={() => PaneStore.getState().clearPane(paneId)}>
+                  <X />
+                </IconButton>
+              </>
+            }
+            footer={pane.ended && <p role="status">{t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })}</p>}
+          />
+        ) : (
+          <HostKeyNotice paneId={paneId} />
+        )}
         {notes.map((line, i) => {
           const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
           return (
@@ -196,7 +214,7 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
         })}
         {error && <div className="text-destructive">{error}</div>}
       </div>
-      {pane.ended && (
+      {pane.ended && !pane.hostKeyChange && (
         <div role="status" className="flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1">
           {/* Wide enough to read as a sentence; the buttons go to the next line before it narrows further. */}
           <span className="min-w-[min(100%,16rem)] flex-1">
