@@ -186,7 +186,7 @@ Json terminal_connect_serial(Invocation& inv) {
                              clock = inv.setting<SerialSettings>().clock]() mutable {
     run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay, std::move(clock));
   });
-  return nullptr;
+  return Json{{"session", generation}};
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ Json terminal_connect(Invocation& inv) {
                              clock = settings.clock]() mutable {
     run_network_session(std::move(session), std::move(*rx), std::move(em), alive, replay, std::move(clock));
   });
-  return nullptr;
+  // The pane tells this session's events from an earlier one's by it.
+  return Json{{"session", generation}};
 }
 
 Json send_input(Invocation& inv, InputMsg msg, const char* closed_text) {
@@ -80,7 +81,8 @@ Json terminal_status(Invocation& inv) {
   std::lock_guard lk(term.sessions_mutex);
   auto it = term.sessions.find(pane_id);
   if (it == term.sessions.end() || !it->second)
-    return Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}};
+    return Json{{"connectionId", nullptr}, {"session", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0},
+                {"ended", nullptr}};
   const auto& rec = *it->second;
   bool alive = rec.generation == current && rec.alive->load();
   // The pane's own session keeps its output and why it ended after it ends,
@@ -94,6 +96,7 @@ Json terminal_status(Invocation& inv) {
     ended = rec.replay->ended;
   }
   return Json{{"connectionId", rec.connection_id},
+              {"session", rec.generation},
               {"alive", alive},
               {"buffer", base64_encode(copy)},
               {"end", end},
@@ -146,7 +149,7 @@ void register_terminal_session_commands(Catalogue& c) {
   c.quick("terminal_resize", terminal_resize);
   c.quick("terminal_status", terminal_status);
   c.quick("terminal_disconnect", terminal_disconnect);
-  c.quick("terminal_end_all", terminal_end_all);
+  c.task("terminal_end_all", terminal_end_all);
   c.quick("terminal_forget_hostkey", terminal_forget_hostkey);
 }
 

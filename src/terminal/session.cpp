@@ -87,7 +87,10 @@ void append_replay_buffer(ReplayBuffer& buf, std::string_view data) {
 
 void emit_pane_event(const PaneEmitter& em, const char* name, Json payload) {
   if (!em.current()) return;
-  if (payload.is_object()) payload["paneId"] = em.pane_id;
+  if (payload.is_object()) {
+    payload["paneId"] = em.pane_id;
+    payload["session"] = em.generation;
+  }
   (void)emit_event_value(*em.app, name, payload);
 }
 
@@ -99,18 +102,23 @@ void emit_terminal_timeout(const PaneEmitter& em) { emit_terminal_error(em, conn
 
 void emit_terminal_error(const PaneEmitter& em, const std::string& message) {
   if (!em.current()) return;
-  (void)emit_event_value(*em.app, "terminal://error", Json{{"paneId", em.pane_id}, {"message", message}});
+  (void)emit_event_value(*em.app, "terminal://error",
+                         Json{{"paneId", em.pane_id}, {"session", em.generation}, {"message", message}});
 }
 
 void emit_terminal_closed(const PaneEmitter& em, const std::string& reason) {
   if (!em.current()) return;
-  (void)emit_event_value(*em.app, "terminal://closed", Json{{"paneId", em.pane_id}, {"reason", reason}});
+  (void)emit_event_value(*em.app, "terminal://closed",
+                         Json{{"paneId", em.pane_id}, {"session", em.generation}, {"reason", reason}});
 }
 
 void emit_terminal_data(const PaneEmitter& em, std::string_view bytes, std::uint64_t offset) {
   if (!em.current()) return;
   (void)emit_event_value(*em.app, "terminal://data",
-                         Json{{"paneId", em.pane_id}, {"data", base64_encode(bytes)}, {"offset", offset}});
+                         Json{{"paneId", em.pane_id},
+                              {"session", em.generation},
+                              {"data", base64_encode(bytes)},
+                              {"offset", offset}});
 }
 
 std::pair<std::uint64_t, std::shared_ptr<std::atomic<std::uint64_t>>> take_over_pane(
@@ -225,15 +233,17 @@ ConnectOutcome race_connect(const std::shared_ptr<NetworkSession>& session, Inpu
     if (ended) return ConnectOutcome::Abandoned;
     std::unique_lock lk(job->mu);
     bool done = job->cv.wait_for(lk, std::chrono::milliseconds(10), [&] { return job->done; });
-    if (clock() >= deadline && !done)
-      done = job->cv.wait_for(lk, kLateLookupGrace, [&] { return job->done; });
+    const bool limit_runs = !session->answered.load();
+    // Read on every turn, so a test that moves the clock sees it looked.
+    const bool past = clock() >= deadline;
+    if (limit_runs && past && !done) done = job->cv.wait_for(lk, kLateLookupGrace, [&] { return job->done; });
     if (done && job->late_lookup) {
       error = *job->error;
       return ConnectOutcome::Failed;
     }
     // Any other outcome that comes once the deadline has passed (the
     // library's own time-out among them) is the deadline's.
-    if (clock() >= deadline) return ConnectOutcome::TimedOut;
+    if (limit_runs && clock() >= deadline) return ConnectOutcome::TimedOut;
     if (!done) continue;
     if (!job->error) return ConnectOutcome::Up;
     error = *job->error;

@@ -187,6 +187,11 @@ class NetworkSession {
   // When the session was asked for: the connect's limit counts from here,
   // a wait for a thread included.
   std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
+  // Set by connect() once the peer has answered: the limit is the
+  // network's, so what the connect does after that (a login, a shell that is
+  // slow to start on a loaded server) is bounded by the protocol's own
+  // time-out instead.
+  std::atomic<bool> answered{false};
   // A descriptor that becomes readable when the peer sends.
   virtual int poll_fd() = 0;
   // Moves available output into `out` without blocking; false once the

@@ -40,6 +40,9 @@ class SshSession : public NetworkSession {
   Result<void> connect(const PaneEmitter& em) override {
     if (!store_) return store_.error();
     if (auto opened = ssh_.open(conn_, &em, *store_, kConnectDeadline, asked); !opened) return opened;
+    // The transport has answered (handshake and host key): the login, the
+    // channel and the shell run under the library's own time-out.
+    answered = true;
     if (auto authed = ssh_authenticate(ssh_.get(), conn_, true); !authed) return authed;
     channel_ = ssh_channel_new(ssh_.get());
     if (!channel_ || ssh_channel_open_session(channel_) != SSH_OK)

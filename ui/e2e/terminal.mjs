@@ -327,4 +327,163 @@ export const terminalTests = [
       assert.deepEqual((await connects()).at(-1).args, { paneId: "pane-2", connectionId: CONN.id });
     },
   },
+  {
+    name: "terminal: at 1024x600 in the quad layout one click on Connect in a pane that is not active connects",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      // The active first pane holds a session with output, so the bar offers its log and automation.
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await emit(page, "terminal://data", { paneId: "pane-0", data: Buffer.from("sw1# ").toString("base64") });
+      await page.getByRole("button", { name: "Save log" }).waitFor();
+      const frame = page.getByRole("region", { name: "PANE-3" });
+      await frame.getByLabel("Choose connection...").selectOption(CONN.id);
+      const before = await frame.boundingBox();
+      await frame.getByRole("button", { name: "Connect" }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect" && c.args.paneId === "pane-3"));
+      assert.deepEqual(await frame.boundingBox(), before, "the pane stays where it was clicked");
+    },
+  },
+  {
+    name: "terminal: at 1024x600 in the quad layout a serial pane keeps its Disconnect button and an ended session's sentence reads as a line",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        list_serial_ports: [{ path: "/dev/ttyA", kind: "pci", label: "/dev/ttyA" }],
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      const frame = page.getByRole("region", { name: "PANE-2" });
+      await frame.getByRole("button", { name: "Open serial console" }).click();
+      const dialog = page.getByRole("dialog", { name: "Open serial console" });
+      await dialog.getByLabel("Device path").fill("/dev/ttyA");
+      await dialog.getByRole("button", { name: "Open", exact: true }).click();
+      await emit(page, "terminal://connected", { paneId: "pane-2" });
+      const header = frame.locator("header");
+      // "ttyA @ 9600": the space before the at sign is drawn, not collapsed.
+      const gap = await header.getByTestId("serial-device").evaluate((el) => {
+        const [name, speed] = el.children;
+        const text = [...speed.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.textContent.includes("@"));
+        const at = document.createRange();
+        at.setStart(text, text.textContent.indexOf("@"));
+        at.setEnd(text, text.textContent.indexOf("@") + 1);
+        return at.getBoundingClientRect().left - name.getBoundingClientRect().right;
+      });
+      assert.ok(gap >= 4, `the at sign is ${gap}px after the device name`);
+      const box = await header.boundingBox();
+      const button = await header.getByRole("button", { name: "Disconnect session" }).boundingBox();
+      assert.ok(
+        button && button.x >= box.x && button.x + button.width <= box.x + box.width,
+        `${JSON.stringify(button)} in ${JSON.stringify(box)}`,
+      );
+
+      await emit(page, "terminal://closed", { paneId: "pane-2", reason: "device" });
+      const sentence = frame.getByRole("status").locator("span").first();
+      await sentence.waitFor();
+      const lineHeight = await sentence.evaluate((el) => parseFloat(getComputedStyle(el).lineHeight));
+      const { height } = await sentence.boundingBox();
+      assert.ok(height <= 3 * lineHeight, `the sentence takes ${Math.round(height / lineHeight)} lines`);
+      await frame.getByRole("button", { name: "Reconnect" }).waitFor();
+    },
+  },
+  {
+    name: "terminal: the host key notes of a pane outlive a page return",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", alive: true, buffer: "", end: 0, ended: null },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      await emit(page, "terminal://hostkey", { paneId: "pane-0", host: "10.0.0.1:22", status: "new", got: "SHA256:abc" });
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      const notes = page.getByTestId("notes-pane-0");
+      await notes.filter({ hasText: "SHA256:abc" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      await page.locator('[data-testid="terminal-pane-0"] .xterm-rows').waitFor();
+      await notes.filter({ hasText: "SHA256:abc" }).waitFor({ timeout: 3_000 });
+    },
+  },
+  {
+    name: "terminal: a character split where the kept output ends and the live output begins shows whole",
+    async run({ context, page, url }) {
+      const kept = Buffer.concat([Buffer.from("caf"), Buffer.from("é").subarray(0, 1)]);
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: "c1", session: 1, alive: true, buffer: kept.toString("base64"), end: kept.length, ended: null },
+      });
+      await proMode(context);
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      await emit(page, "terminal://connected", { paneId: "pane-0" });
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("heading", { name: "Appearance" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/terminal"));
+      const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+      await rows.filter({ hasText: "caf" }).waitFor();
+      const rest = Buffer.concat([Buffer.from("é").subarray(1), Buffer.from(" au lait")]);
+      await emit(page, "terminal://data", { paneId: "pane-0", data: rest.toString("base64"), offset: kept.length });
+      await rows.filter({ hasText: "au lait" }).waitFor();
+      assert.match(await rows.textContent(), /café au lait/);
+    },
+  },
+  {
+    name: "terminal: a changed host key is said once, in its pane, and at 1024x600 in the quad layout the pane's Reconnect stays in sight",
+    async run({ context, page, url }) {
+      await installFakeBridge(context, {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+      });
+      await proMode(context);
+      await page.setViewportSize({ width: 1024, height: 600 });
+      await page.goto(`${url}#/terminal`);
+      await page.getByRole("button", { name: "Quad grid viewport" }).click();
+      await page.getByRole("button", { name: /core-sw/ }).click();
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "terminal_connect"));
+      const stored = "SHA256:Stored0fingerprint0of0the0switch0aaaaaaaaaa";
+      const offered = "SHA256:Offered0fingerprint0of0someone0bbbbbbbbbbb";
+      await emit(page, "terminal://hostkey", { paneId: "pane-0", host: "10.0.0.1:22", status: "changed", expected: stored, got: offered });
+      await emit(page, "terminal://error", {
+        paneId: "pane-0",
+        message: `Connection failed: the host key of 10.0.0.1:22 has changed (stored ${stored}, offered ${offered}); not trusted`,
+      });
+      await emit(page, "terminal://closed", { paneId: "pane-0", reason: "failed" });
+      const frame = page.getByRole("region", { name: "PANE-0" });
+      const reconnect = frame.getByRole("button", { name: "Reconnect" });
+      await reconnect.waitFor();
+      const said = await page.evaluate(([a, b]) => [a, b].map((f) => document.body.innerText.split(f).length - 1), [stored, offered]);
+      assert.deepEqual(said, [1, 1], "each fingerprint is shown once");
+      const box = await frame.boundingBox();
+      for (const control of [frame.getByRole("button", { name: "Forget stored key…" }), reconnect]) {
+        const b = await control.boundingBox();
+        assert.ok(b && b.y >= box.y && b.y + b.height <= box.y + box.height + 0.5, `${JSON.stringify(b)} in ${JSON.stringify(box)}`);
+        const hit = await control.evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+          return el.contains(at) ? "" : (at?.outerHTML.slice(0, 160) ?? "nothing");
+        });
+        assert.equal(hit, "", `${await control.textContent()} is covered`);
+      }
+    },
+  },
 ];

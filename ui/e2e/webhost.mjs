@@ -335,6 +335,81 @@ export const realBackendTests = [
     },
   },
   {
+    name: "terminal against the real back end: a double-click on a connection opens one session and shows its greeting",
+    timeoutMs: 90_000,
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startTelnetPeer("access-sw login: ");
+      try {
+        await openTerminalWith(context, page, host, { "access-sw": peer });
+        await page.getByRole("button", { name: /access-sw/ }).dblclick();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "access-sw login:" }).waitFor({ timeout: 10_000 });
+        // A third click a moment later is still the same choice.
+        await page.getByRole("button", { name: /access-sw/ }).click();
+        await page.waitForTimeout(500);
+        assert.equal(peer.connections(), 1, "one action, one connection");
+        await page.locator('[data-testid="terminal-pane-0"] .xterm-helper-textarea').focus();
+        await page.keyboard.type("admin");
+        await until(
+          page,
+          () => peer.received() === "admin",
+          () => `the peer got ${JSON.stringify(peer.received())}`,
+        );
+        await rows.filter({ hasText: "access-sw login:" }).waitFor();
+      } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
+  {
+    name: "terminal against the real back end: keys typed right after a page return all reach the device, once and in order",
+    timeoutMs: 90_000,
+    async run({ context, page }) {
+      const host = await startWebhost();
+      const peer = await startTelnetPeer("dist-rtr# ");
+      try {
+        await openTerminalWith(context, page, host, { "dist-rtr": peer });
+        await page.getByRole("button", { name: /dist-rtr/ }).click();
+        const rows = page.locator('[data-testid="terminal-pane-0"] .xterm-rows');
+        await rows.filter({ hasText: "dist-rtr#" }).waitFor({ timeout: 10_000 });
+        // Kept output worth drawing again, so the keys land while it is drawn.
+        peer.send(Array.from({ length: 200 }, (_, i) => `\x1b[3${i % 8}mline ${i}\x1b[0m\r\n`).join("") + "dist-rtr# ");
+        await rows.filter({ hasText: "line 199" }).waitFor();
+        let want = "";
+        for (const [i, gaps] of [
+          [0, [0, 10, 30]],
+          [1, [0, 0, 0]],
+          [2, [30, 10, 0]],
+        ]) {
+          await page.evaluate(() => (location.hash = "#/settings"));
+          await page.getByRole("heading", { name: "Appearance" }).waitFor();
+          await page.evaluate(() => (location.hash = "#/terminal"));
+          const started = Date.now();
+          for (const [j, at] of gaps.entries()) {
+            const wait = at - (Date.now() - started);
+            if (wait > 0) await page.waitForTimeout(wait);
+            const key = `${"fqz"[i]}${j}`;
+            await page.keyboard.type(key);
+            want += key;
+          }
+          await until(
+            page,
+            () => peer.received() === want,
+            () => `after return ${i} the peer got ${JSON.stringify(peer.received())}, not ${JSON.stringify(want)}`,
+          );
+        }
+        await page.waitForTimeout(300);
+        assert.equal(peer.received(), want);
+        assert.equal(peer.connections(), 1);
+      } finally {
+        await host.stop();
+        await peer.close();
+      }
+    },
+  },
+  {
     name: "terminal against the real back end: a session the device closed stays ended, with its last output, across two page returns",
     timeoutMs: 90_000,
     async run({ context, page }) {

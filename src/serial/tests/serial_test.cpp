@@ -104,6 +104,7 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   EXPECT_EQ(peer_read(big.size() + 3), "en\r" + big);
   // A pane shown again takes up the running session and what it showed.
   EXPECT_EQ(h->call("terminal_status", R"({"paneId":"p"})").value, (Json{{"connectionId", dir + "/dev"},
+                                                                         {"session", 1},
                                                                          {"alive", true},
                                                                          {"buffer", base64_encode("Router>")},
                                                                          {"end", 7},

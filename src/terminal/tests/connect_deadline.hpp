@@ -51,7 +51,8 @@ inline void expect_timeout_at_deadline(Harness& h, const std::string& connection
   ASSERT_TRUE(h.sink->wait_for_count("terminal://closed", 1, 10s));
   auto err = h.sink->events("terminal://error");
   ASSERT_EQ(err.size(), 1u);
-  EXPECT_EQ(err[0].payload, (Json{{"paneId", "p"}, {"message", "Connection timed out after 15s"}}));
+  EXPECT_EQ(err[0].payload["message"], "Connection timed out after 15s");
+  EXPECT_EQ(err[0].payload["paneId"], "p");
 }
 
 }  // namespace vx::testkit

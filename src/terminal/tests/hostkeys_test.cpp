@@ -35,7 +35,9 @@ struct Store : ::testing::Test {
 
 TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
   EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa"), HostKeyTrust::New);
-  EXPECT_EQ(last(), (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}}));
+  EXPECT_EQ(
+      last(),
+      (Json{{"host", "r1:22"}, {"status", "new"}, {"got", "SHA256:aaa"}, {"paneId", "p"}, {"session", 1}}));
   EXPECT_EQ(check_host_key(&em, store, "10.0.0.1:22", "SHA256:aaa"),
             HostKeyTrust::New);  // same server, other name
   EXPECT_EQ(testkit::read_file(store),
@@ -53,7 +55,8 @@ TEST_F(Store, PinsThenAcceptsThenRefusesChange) {
                           {"status", "changed"},
                           {"got", "SHA256:bbb"},
                           {"expected", "SHA256:aaa"},
-                          {"paneId", "p"}}));
+                          {"paneId", "p"},
+                          {"session", 1}}));
   EXPECT_EQ(testkit::read_file(store), before);
   // Backup runs pass no emitter: same decision, no event.
   sink->clear();

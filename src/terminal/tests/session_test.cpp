@@ -137,15 +137,22 @@ class SessionTest : public testkit::TerminalTest {
 }  // namespace
 
 TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
-  EXPECT_EQ(
-      status("never"),
-      (Json{{"connectionId", nullptr}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
+  EXPECT_EQ(status("never"), (Json{{"connectionId", nullptr},
+                                   {"session", nullptr},
+                                   {"alive", false},
+                                   {"buffer", ""},
+                                   {"end", 0},
+                                   {"ended", nullptr}}));
   testkit::SteppedConnectClock clock(*h);
   auto s = connect("c1");
   // Connecting: record present but not alive; keystrokes are dropped, the
   // last size given is kept for the session once it is up.
-  EXPECT_EQ(status(),
-            (Json{{"connectionId", "c1"}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
+  EXPECT_EQ(status(), (Json{{"connectionId", "c1"},
+                            {"session", 1},
+                            {"alive", false},
+                            {"buffer", ""},
+                            {"end", 0},
+                            {"ended", nullptr}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"early"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":9,"rows":4})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":10,"rows":5})").ok);
@@ -155,7 +162,7 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   ASSERT_TRUE(clock->wait_read(2));
   s->release();
   ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
-  EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}}));
+  EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}, {"session", 1}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
   ASSERT_TRUE(wait_data("héllo\n"));
@@ -199,6 +206,36 @@ TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   EXPECT_EQ(first->input(), "");
 }
 
+// A pane that asked twice in a row tells the two sessions' output apart: each
+// connect answers its session, and everything the session says carries it.
+TEST_F(SessionTest, EachSessionIsNamedInItsAnswerAndItsEvents) {
+  Answer one = h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", "c1"}});
+  Answer two = h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", "c1"}});
+  ASSERT_TRUE(one.ok && two.ok);
+  ASSERT_TRUE(one.value["session"].is_number() && two.value["session"].is_number());
+  EXPECT_NE(one.value["session"], two.value["session"]);
+  std::shared_ptr<FakeSession> second;
+  {
+    std::lock_guard lk(mu);
+    second = sessions.back();
+  }
+  second->release();
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_EQ(::write(second->peer, "hello", 5), 5);
+  ASSERT_TRUE(wait_data("hello"));
+  EXPECT_EQ(status()["session"], two.value["session"]);
+  for (const char* name : {"terminal://connected", "terminal://data"})
+    for (auto& e : h->sink->events(name)) EXPECT_EQ(e.payload["session"], two.value["session"]) << name;
+}
+
+// Quitting is waited for by the window and the command host; the page cannot
+// hold the window's thread with it.
+TEST_F(SessionTest, EndingAllIsATask) {
+  const auto* row = h->catalogue.find("terminal_end_all");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->kind, CommandKind::Task);
+}
+
 TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   auto s = connect("c1");
   s->release();
@@ -212,8 +249,10 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   EXPECT_EQ(h->call("terminal_resize", R"({"paneId":"p","cols":1,"rows":1})").error,
             "Session is no longer accepting resizes");
   // The ended session keeps its output and why it ended, for a pane shown again.
-  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload, (Json{{"paneId", "p"}, {"reason", "device"}}));
+  EXPECT_EQ(h->sink->events("terminal://closed")[0].payload,
+            (Json{{"paneId", "p"}, {"session", 1}, {"reason", "device"}}));
   EXPECT_EQ(status(), (Json{{"connectionId", "c1"},
+                            {"session", 1},
                             {"alive", false},
                             {"buffer", base64_encode("bye")},
                             {"end", 3},
@@ -262,7 +301,7 @@ TEST_F(SessionTest, ConnectFailureAndAbandon) {
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   auto ev = h->sink->events();
   ASSERT_EQ(ev.size(), 2u);
-  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"message", "Authentication failed"}}));
+  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"session", 1}, {"message", "Authentication failed"}}));
   EXPECT_EQ(ev[1].name, "terminal://closed");
 
   h->sink->clear();
@@ -291,7 +330,7 @@ TEST_F(SessionTest, ConnectLimitCountsFromTheCall) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
   auto ev = h->sink->events();
   ASSERT_FALSE(ev.empty());
-  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"message", connect_timed_out_text()}}));
+  EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"session", 1}, {"message", connect_timed_out_text()}}));
 }
 
 // What the window asks before closing: only sessions that are up count, and

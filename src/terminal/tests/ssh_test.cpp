@@ -310,8 +310,12 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
   // Closed while connecting: "closed" alone.
   h->sink->clear();
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "q"}, {"connectionId", id}}).ok);
-  EXPECT_EQ(h->call_json("terminal_status", {{"paneId", "q"}}).value,
-            (Json{{"connectionId", id}, {"alive", false}, {"buffer", ""}, {"end", 0}, {"ended", nullptr}}));
+  EXPECT_EQ(h->call_json("terminal_status", {{"paneId", "q"}}).value, (Json{{"connectionId", id},
+                                                                            {"session", 1},
+                                                                            {"alive", false},
+                                                                            {"buffer", ""},
+                                                                            {"end", 0},
+                                                                            {"ended", nullptr}}));
   ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "q"}}).ok);
   ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
   EXPECT_EQ(h->sink->events().size(), 1u);

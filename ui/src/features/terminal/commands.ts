@@ -1,5 +1,5 @@
-import { boolean, command, ignored, listOf, nullable, number, shape, text } from "../../lib/command";
-import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./vaultStore";
+import { boolean, command, ignored, listOf, nullable, number, shape, text, type Check } from "../../lib/command";
+import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./types";
 
 // Vault
 /** Read leniently: anything but a plain `true` counts as no. */
@@ -21,8 +21,16 @@ export const saveConnection = command<{ connection: ConnectionInput; secret: str
 export const deleteConnection = command<{ id: string }, void>("delete_connection", ignored);
 
 // Sessions
-export const terminalConnect = command<{ paneId: string; connectionId: string }, void>("terminal_connect", ignored);
-export const terminalConnectSerial = command<{ paneId: string; path: string; baud: number }, void>("terminal_connect_serial", ignored);
+/** The session a connect started, as its events name it; null when the answer does not say. */
+const startedSession: Check<number | null> = (value) => {
+  const session = (value as { session?: unknown } | null)?.session;
+  return typeof session === "number" ? session : null;
+};
+export const terminalConnect = command<{ paneId: string; connectionId: string }, number | null>("terminal_connect", startedSession);
+export const terminalConnectSerial = command<{ paneId: string; path: string; baud: number }, number | null>(
+  "terminal_connect_serial",
+  startedSession,
+);
 export const terminalDisconnect = command<{ paneId: string }, void>("terminal_disconnect", ignored);
 export const terminalWrite = command<{ paneId: string; data: string }, void>("terminal_write", ignored);
 export const terminalResize = command<{ paneId: string; cols: number; rows: number }, void>("terminal_resize", ignored);
@@ -30,6 +38,8 @@ export const terminalForgetHostkey = command<{ host: string; fingerprint: string
 
 export interface SessionStatus {
   connectionId: string | null;
+  /** The session the kept output is from, as its events name it. */
+  session?: number | null;
   alive: boolean;
   buffer: string;
   /** Where the kept buffer ends among every byte the session sent. */
@@ -42,6 +52,7 @@ export const terminalStatus = command<{ paneId: string }, SessionStatus>(
   "terminal_status",
   shape<SessionStatus>({
     connectionId: nullable(text),
+    session: nullable(number),
     alive: boolean,
     buffer: nullable(text),
     end: nullable(number),

@@ -2,7 +2,8 @@
 import type { Message } from "../../i18n/message";
 import { checkConnectionImport } from "./importCheck";
 import { PaneStore } from "./panes";
-import { VaultStore, type ConnectionInput, type ConnectionSummary } from "./vaultStore";
+import type { ConnectionInput, ConnectionSummary } from "./types";
+import { VaultStore } from "./vaultStore";
 
 /** Saves the editor's form; a blank secret or passphrase keeps the stored one. */
 export async function saveEditedConnection(

@@ -1,7 +1,7 @@
 // Connection lists received from another machine are untrusted input: only
 // plain, bounded records of the two network protocols get through.
 import { english, message, type Message } from "../../i18n/message";
-import type { ConnectionInput } from "./vaultStore";
+import type { ConnectionInput } from "./types";
 
 export type ImportedConnection = Omit<ConnectionInput, "id">;
 

@@ -53,3 +53,31 @@ describe("panes", () => {
     expect(PaneStore.getState().activePaneId).toBe(after);
   });
 });
+
+describe("choosing a connection for the active pane", () => {
+  const live = { ...freshPane(1), connectionId: "c1", connected: true };
+  const ended = { ...freshPane(1), connectionId: "c1", ended: "device" };
+  it.each([
+    // layout, pane-0 (active), pane-1, chosen: the answer, which pane then holds `chosen`
+    ["empty pane", "single", freshPane(), freshPane(), "c2", "opened", "pane-0"],
+    ["ended pane", "single", ended, freshPane(), "c2", "opened", "pane-0"],
+    ["same connection again (a double-click)", "single", live, freshPane(), "c1", "same", null],
+    ["same connection while connecting", "single", { ...live, connected: false, connecting: true }, freshPane(), "c1", "same", null],
+    ["another connection, a free pane in the layout", "double", live, freshPane(), "c2", "opened", "pane-1"],
+    ["another connection, no free pane", "double", live, live, "c2", "ask", null],
+  ] as const)("%s", (_what, layout, pane0, pane1, chosen, answer, holder) => {
+    PaneStore.setState({
+      layout,
+      activePaneId: "pane-0",
+      panes: { "pane-0": pane0, "pane-1": pane1, "pane-2": freshPane(), "pane-3": freshPane() },
+    });
+    const before = PaneStore.getState().panes;
+    expect(PaneStore.getState().choose(chosen)).toBe(answer);
+    const after = PaneStore.getState();
+    if (holder) {
+      expect(after.panes[holder]).toMatchObject({ connectionId: chosen, connecting: true });
+      expect(after.activePaneId).toBe(holder);
+      if (holder !== "pane-0") expect(after.panes["pane-0"]).toBe(before["pane-0"]);
+    } else expect(after.panes).toBe(before);
+  });
+});

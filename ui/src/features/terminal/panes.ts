@@ -2,7 +2,8 @@ import { create } from "zustand";
 import { errorText } from "../../lib/bridge";
 import { terminalConnect, terminalConnectSerial, terminalDisconnect, terminalForgetHostkey } from "./commands";
 import { CaptureLog } from "./captureLog";
-import type { HostKeyNotice } from "./events";
+import { readStored, writeStored } from "../../lib/storage";
+import type { HostKeyNotice } from "./types";
 
 export type PaneId = "pane-0" | "pane-1" | "pane-2" | "pane-3";
 export type Layout = "single" | "double" | "quad";
@@ -76,8 +77,15 @@ interface PanesState {
   /** Forgets the stored key the pane was refused for; the next connection pins the offered one. */
   forgetHostKey: (pane: PaneId) => Promise<void>;
   connect: (pane: PaneId, connectionId: string) => void;
+  /**
+   * The user chose a connection for the active pane. A pane whose session is up or coming up is never
+   * replaced by it: the same connection again is the same action (a double-click), another one opens in
+   * the layout's next empty pane, else the answer is "ask" and nothing happens until the user confirms.
+   */
+  choose: (connectionId: string) => "opened" | "same" | "ask";
   openSerial: (pane: PaneId, path: string, baud: number) => void;
-  startSession: (pane: PaneId) => Promise<void>;
+  /** Starts the pane's session; answers the session's id as its events carry it, when the back end names it. */
+  startSession: (pane: PaneId) => Promise<number | null>;
   disconnect: (pane: PaneId) => Promise<void>;
   setConnected: (pane: PaneId, connected: boolean) => void;
   /** The session ended and says why; the pane keeps its output until the user reconnects or clears it. */
@@ -94,6 +102,21 @@ interface PanesState {
   closeSessions: () => Promise<void>;
   /** Back to one empty pane, as after unlocking. */
   resetPanes: () => void;
+}
+
+/** Where the serial port and speed opened last are kept across runs of the program. */
+export const LAST_SERIAL_KEY = "vextorin_last_serial";
+
+/** The serial port and speed opened last in an earlier run, when what is kept reads as one. */
+export function storedLastSerial(): { path: string; baud: number } | null {
+  try {
+    const v = JSON.parse(readStored(LAST_SERIAL_KEY) ?? "null") as { path?: unknown; baud?: unknown } | null;
+    if (v && typeof v.path === "string" && v.path && typeof v.baud === "number" && Number.isInteger(v.baud) && v.baud > 0)
+      return { path: v.path, baud: v.baud };
+  } catch {
+    // unreadable: nothing to offer
+  }
+  return null;
 }
 
 export const freshPane = (reconnectEpoch = 0): PaneState => ({
@@ -172,8 +195,23 @@ export const PaneStore = create<PanesState>((set, get) => {
     },
 
     connect: (pane, connectionId) => resetTarget(pane, { connectionId }),
+    choose: (connectionId) => {
+      const s = get();
+      const here = s.panes[s.activePaneId];
+      if (!here.connected && !here.connecting) {
+        s.connect(s.activePaneId, connectionId);
+        return "opened";
+      }
+      if (here.connectionId === connectionId && !here.serial) return "same";
+      const free = LAYOUT_PANES[s.layout].find((p) => !s.panes[p].connectionId && !s.panes[p].serial);
+      if (!free) return "ask";
+      set({ activePaneId: free });
+      s.connect(free, connectionId);
+      return "opened";
+    },
     openSerial: (pane, path, baud) => {
       set({ lastSerial: { path, baud } });
+      writeStored(LAST_SERIAL_KEY, JSON.stringify({ path, baud }));
       resetTarget(pane, { serial: { protocol: "serial", name: `${path} @ ${baud}`, path, baud } });
     },
     reconnect: (pane) => {
@@ -190,11 +228,12 @@ export const PaneStore = create<PanesState>((set, get) => {
       const p = get().panes[pane];
       epochsStarted.set(pane, p.reconnectEpoch);
       try {
-        if (p.serial) await terminalConnectSerial({ paneId: pane, path: p.serial.path, baud: p.serial.baud });
-        else if (p.connectionId) await terminalConnect({ paneId: pane, connectionId: p.connectionId });
+        if (p.serial) return await terminalConnectSerial({ paneId: pane, path: p.serial.path, baud: p.serial.baud });
+        if (p.connectionId) return await terminalConnect({ paneId: pane, connectionId: p.connectionId });
       } catch (e) {
         patchPane(pane, { connecting: false, connected: false, sessionError: errorText(e) });
       }
+      return null;
     },
 
     // The pane keeps its target and output, marked as ended, until the user reconnects or clears it.

@@ -15,6 +15,8 @@ export interface KeptSession {
   end: number;
   /** Why it ended, when it has. */
   ended: string | null;
+  /** The session the output is from, when the back end names it. */
+  session: number | null;
 }
 
 /**
@@ -26,7 +28,13 @@ export async function reattachSession(paneId: string, connectionId: string): Pro
     const st = await terminalStatus({ paneId });
     if (st.connectionId !== connectionId) return null;
     const kept = st.buffer ? decodeBase64(st.buffer) : new Uint8Array();
-    return { alive: st.alive, kept, end: typeof st.end === "number" ? st.end : kept.length, ended: st.ended ?? null };
+    return {
+      alive: st.alive,
+      kept,
+      end: typeof st.end === "number" ? st.end : kept.length,
+      ended: st.ended ?? null,
+      session: st.session ?? null,
+    };
   } catch {
     return null;
   }

@@ -11,28 +11,9 @@ import {
   vaultUnlock,
 } from "./commands";
 import { PaneStore } from "./panes";
+import type { ConnectionInput, ConnectionSummary, VaultStatus } from "./types";
 
-export interface ConnectionInput {
-  id?: string;
-  name: string;
-  protocol: string;
-  host: string;
-  port: number;
-  username: string;
-  authKind: string;
-}
-
-export interface ConnectionSummary extends Required<ConnectionInput> {
-  hasSecret: boolean;
-  updatedAt: number;
-}
-
-export interface VaultStatus {
-  exists: boolean;
-  unlocked: boolean;
-  /** The file is there but SQLite cannot read it: it can only be moved aside. */
-  damaged?: boolean;
-}
+export type { ConnectionInput, ConnectionSummary, VaultStatus } from "./types";
 
 /** The connection vault: whether it exists and is open, and the saved connections. */
 interface VaultState {

@@ -49,6 +49,16 @@ describe("ConnectionEditor", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("Vault is locked");
   });
 
+  it("Enter in a field saves the new connection", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "list_connections" ? [] : "c9"));
+    const onClose = vi.fn();
+    render(<ConnectionEditor editing={null} onClose={onClose} />);
+    await userEvent.type(screen.getByLabelText("Name"), "edge");
+    await userEvent.type(screen.getByLabelText("Host"), "10.0.0.9{Enter}");
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(fake.calls[0]).toMatchObject({ cmd: "save_connection", args: { connection: { name: "edge", host: "10.0.0.9" } } });
+  });
+
   it("the Port field can be emptied and retyped", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "list_connections" ? [CONN] : "c1"));
     const onClose = vi.fn();

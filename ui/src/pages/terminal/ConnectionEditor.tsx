@@ -63,112 +63,122 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
 
   return (
     <Modal title={editing ? t("terminal.editor.editTitle") : t("terminal.editor.newTitle")} onClose={onClose}>
-      <Field label={t("terminal.editor.protocol")}>
-        <Select value={protocol} onChange={(e) => changeProtocol(e.target.value as Protocol)}>
-          <option value="ssh">SSH</option>
-          <option value="telnet">Telnet</option>
-          <option value="serial">Serial</option>
-        </Select>
-      </Field>
-      {protocol === "serial" ? (
-        <>
-          <SerialPortFields path={serialPath} baud={baud} onPath={setSerialPath} onBaud={setBaud} />
-          <p className="text-xs text-on-surface-variant">{t("terminal.editor.serialNote")}</p>
-        </>
-      ) : (
-        <>
-          <Field label={t("terminal.editor.name")}>
-            <Input value={name} required placeholder="Core switch" onChange={(e) => setName(e.target.value)} />
-          </Field>
-          <div className="flex gap-3">
-            <Field label={t("terminal.editor.host")} className="flex-1">
-              <Input value={host} required placeholder="10.0.0.1" onChange={(e) => setHost(e.target.value)} />
-            </Field>
-            <Field label={t("terminal.editor.port")} className="w-28" error={portError}>
-              <Input
-                inputMode="numeric"
-                value={port}
-                aria-invalid={portError !== null}
-                onChange={(e) => {
-                  setPort(e.target.value);
-                  setPortError(null);
-                }}
-              />
-            </Field>
-          </div>
-          <Field label={t("terminal.editor.username")}>
-            <Input value={username} placeholder="admin" onChange={(e) => setUsername(e.target.value)} />
-          </Field>
-          {protocol === "ssh" && (
-            <>
-              <Field label={t("terminal.editor.auth")}>
-                <Select
-                  value={authKind}
-                  onChange={(e) => {
-                    setAuthKind(e.target.value);
-                    setKeyError(null);
-                  }}
-                >
-                  <option value="password">{t("terminal.editor.authPassword")}</option>
-                  <option value="key">{t("terminal.editor.authKey")}</option>
-                  <option value="none">{t("terminal.editor.authNone")}</option>
-                </Select>
-              </Field>
-              {authKind === "password" && (
-                <Field label={keep ? t("terminal.editor.passwordKeep") : t("terminal.editor.password")}>
-                  <Input type="password" autoComplete="off" value={secret} onChange={(e) => setSecret(e.target.value)} />
-                </Field>
-              )}
-              {authKind === "key" && (
-                <>
-                  <Field label={keyStored ? t("terminal.editor.keyKeep") : t("terminal.editor.key")} error={keyError}>
-                    <Textarea
-                      mono
-                      rows={4}
-                      placeholder="-----BEGIN OPENSSH PRIVATE KEY-----"
-                      value={secret}
-                      aria-invalid={keyError !== null}
-                      onChange={(e) => {
-                        setSecret(e.target.value);
-                        setKeyError(null);
-                      }}
-                    />
-                  </Field>
-                  <Field label={keep ? t("terminal.editor.passphraseKeep") : t("terminal.editor.passphrase")}>
-                    <Input
-                      type="password"
-                      autoComplete="off"
-                      placeholder={t("terminal.editor.passphraseHint")}
-                      value={passphrase}
-                      onChange={(e) => setPassphrase(e.target.value)}
-                    />
-                  </Field>
-                </>
-              )}
-            </>
-          )}
-          {protocol === "telnet" && <p className="text-xs text-warning">{t("terminal.editor.telnetWarning")}</p>}
-        </>
-      )}
-      {error && (
-        <p role="alert" className="text-sm text-destructive">
-          {error}
-        </p>
-      )}
-      <div className="flex justify-end gap-2">
-        <Button variant="ghost" size="sm" onClick={onClose}>
-          {t("terminal.cancel")}
-        </Button>
+      {/* Enter in a field does what the form's main button does. */}
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (protocol === "serial") openSerial();
+          else if (name.trim() && host.trim() && !busy) void save();
+        }}
+      >
+        <Field label={t("terminal.editor.protocol")}>
+          <Select value={protocol} onChange={(e) => changeProtocol(e.target.value as Protocol)}>
+            <option value="ssh">SSH</option>
+            <option value="telnet">Telnet</option>
+            <option value="serial">Serial</option>
+          </Select>
+        </Field>
         {protocol === "serial" ? (
-          <Button size="sm" onClick={openSerial}>
-            {t("terminal.serial.title")}
-          </Button>
+          <>
+            <SerialPortFields path={serialPath} baud={baud} onPath={setSerialPath} onBaud={setBaud} />
+            <p className="text-xs text-on-surface-variant">{t("terminal.editor.serialNote")}</p>
+          </>
         ) : (
-          <Button size="sm" disabled={!name.trim() || !host.trim()} loading={busy} onClick={() => void save()}>
-            {t("terminal.editor.save")}
-          </Button>
+          <>
+            <Field label={t("terminal.editor.name")}>
+              <Input value={name} required placeholder="Core switch" onChange={(e) => setName(e.target.value)} />
+            </Field>
+            <div className="flex gap-3">
+              <Field label={t("terminal.editor.host")} className="flex-1">
+                <Input value={host} required placeholder="10.0.0.1" onChange={(e) => setHost(e.target.value)} />
+              </Field>
+              <Field label={t("terminal.editor.port")} className="w-28" error={portError}>
+                <Input
+                  inputMode="numeric"
+                  value={port}
+                  aria-invalid={portError !== null}
+                  onChange={(e) => {
+                    setPort(e.target.value);
+                    setPortError(null);
+                  }}
+                />
+              </Field>
+            </div>
+            <Field label={t("terminal.editor.username")}>
+              <Input value={username} placeholder="admin" onChange={(e) => setUsername(e.target.value)} />
+            </Field>
+            {protocol === "ssh" && (
+              <>
+                <Field label={t("terminal.editor.auth")}>
+                  <Select
+                    value={authKind}
+                    onChange={(e) => {
+                      setAuthKind(e.target.value);
+                      setKeyError(null);
+                    }}
+                  >
+                    <option value="password">{t("terminal.editor.authPassword")}</option>
+                    <option value="key">{t("terminal.editor.authKey")}</option>
+                    <option value="none">{t("terminal.editor.authNone")}</option>
+                  </Select>
+                </Field>
+                {authKind === "password" && (
+                  <Field label={keep ? t("terminal.editor.passwordKeep") : t("terminal.editor.password")}>
+                    <Input type="password" autoComplete="off" value={secret} onChange={(e) => setSecret(e.target.value)} />
+                  </Field>
+                )}
+                {authKind === "key" && (
+                  <>
+                    <Field label={keyStored ? t("terminal.editor.keyKeep") : t("terminal.editor.key")} error={keyError}>
+                      <Textarea
+                        mono
+                        rows={4}
+                        placeholder="-----BEGIN OPENSSH PRIVATE KEY-----"
+                        value={secret}
+                        aria-invalid={keyError !== null}
+                        onChange={(e) => {
+                          setSecret(e.target.value);
+                          setKeyError(null);
+                        }}
+                      />
+                    </Field>
+                    <Field label={keep ? t("terminal.editor.passphraseKeep") : t("terminal.editor.passphrase")}>
+                      <Input
+                        type="password"
+                        autoComplete="off"
+                        placeholder={t("terminal.editor.passphraseHint")}
+                        value={passphrase}
+                        onChange={(e) => setPassphrase(e.target.value)}
+                      />
+                    </Field>
+                  </>
+                )}
+              </>
+            )}
+            {protocol === "telnet" && <p className="text-xs text-warning">{t("terminal.editor.telnetWarning")}</p>}
+          </>
         )}
-      </div>
+        {error && (
+          <p role="alert" className="text-sm text-destructive">
+            {error}
+          </p>
+        )}
+        <div className="flex justify-end gap-2">
+          <Button variant="ghost" size="sm" onClick={onClose}>
+            {t("terminal.cancel")}
+          </Button>
+          {protocol === "serial" ? (
+            <Button size="sm" type="submit">
+              {t("terminal.serial.title")}
+            </Button>
+          ) : (
+            <Button size="sm" type="submit" disabled={!name.trim() || !host.trim()} loading={busy}>
+              {t("terminal.editor.save")}
+            </Button>
+          )}
+        </div>
+      </form>
     </Modal>
   );
 }

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, IconButton } from "../../kit";
+import { Modal } from "./Modal";
 import { PaneStore } from "../../features/terminal/panes";
 import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
@@ -19,6 +20,11 @@ export function ConnectionList({
   const { t } = useTranslation("common");
   const connections = VaultStore((s) => s.connections);
   const activeConnection = PaneStore((s) => s.panes[s.activePaneId].connectionId);
+  // A connection chosen for a pane whose session is live waits for the user's word.
+  const [replacing, setReplacing] = useState<ConnectionSummary | null>(null);
+  const choose = (c: ConnectionSummary) => {
+    if (PaneStore.getState().choose(c.id) === "ask") setReplacing(c);
+  };
 
   return (
     <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
@@ -42,14 +48,43 @@ export function ConnectionList({
       {connections.length === 0 && <p className="text-xs text-on-surface-variant">{t("terminal.list.empty")}</p>}
       <ul className="flex flex-col gap-1">
         {connections.map((c) => (
-          <Row key={c.id} c={c} active={c.id === activeConnection} onEdit={() => onEdit(c)} />
+          <Row key={c.id} c={c} active={c.id === activeConnection} onChoose={() => choose(c)} onEdit={() => onEdit(c)} />
         ))}
       </ul>
+      {replacing && <ReplaceSession next={replacing} onClose={() => setReplacing(null)} />}
     </aside>
   );
 }
 
-function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onEdit: () => void }) {
+/** Asks before a live session gives way to another connection in the same pane. */
+function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: () => void }) {
+  const { t } = useTranslation("common");
+  const paneId = PaneStore((s) => s.activePaneId);
+  const liveId = PaneStore((s) => s.panes[s.activePaneId].connectionId);
+  const live = VaultStore((s) => s.connections.find((c) => c.id === liveId));
+  const pane = paneId.toUpperCase();
+  return (
+    <Modal title={t("terminal.replace.title")} onClose={onClose}>
+      <p className="text-sm">{t("terminal.replace.body", { pane, live: live?.name ?? "", next: next.name })}</p>
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" onClick={onClose}>
+          {t("terminal.cancel")}
+        </Button>
+        <Button
+          size="sm"
+          onClick={() => {
+            PaneStore.getState().connect(paneId, next.id);
+            onClose();
+          }}
+        >
+          {t("terminal.replace.confirm")}
+        </Button>
+      </div>
+    </Modal>
+  );
+}
+
+function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: boolean; onChoose: () => void; onEdit: () => void }) {
   const { t } = useTranslation("common");
   const [confirm, setConfirm] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -64,14 +99,7 @@ function Row({ c, active, onEdit }: { c: ConnectionSummary; active: boolean; onE
       onMouseLeave={() => setConfirm(false)}
       className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
     >
-      <button
-        type="button"
-        className="flex min-w-0 flex-1 flex-col text-left"
-        onClick={() => {
-          const s = PaneStore.getState();
-          s.connect(s.activePaneId, c.id);
-        }}
-      >
+      <button type="button" className="flex min-w-0 flex-1 flex-col text-left" onClick={onChoose}>
         <span className="truncate font-medium text-on-surface">{c.name}</span>
         <span className="truncate text-on-surface-variant">
           {c.host} · {c.protocol.toUpperCase()}

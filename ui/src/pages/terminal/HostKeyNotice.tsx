@@ -1,12 +1,15 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
 import { Button } from "../../kit";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
-/** A refused, changed host key: both fingerprints, and forgetting the stored one only after a confirmation. */
-export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
+/**
+ * A refused, changed host key, said once in its pane: both fingerprints with the Forget action beside them,
+ * forgetting the stored key only after a confirmation.
+ */
+export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; actions?: ReactNode; footer?: ReactNode }) {
   const { t } = useTranslation("common");
   const change = PaneStore((s) => s.panes[paneId].hostKeyChange);
   const connectionId = PaneStore((s) => s.panes[paneId].connectionId);
@@ -19,7 +22,7 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
     return (
       <div
         role="status"
-        className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-surface-container-low px-3 py-2 text-sm"
+        className="flex flex-wrap items-center gap-2 rounded-md border border-border bg-surface-container-low px-2 py-1 text-xs"
       >
         <span className="flex-1">{t("terminal.hostKey.forgotten")}</span>
         {connectionId && (
@@ -50,36 +53,44 @@ export function HostKeyNotice({ paneId }: { paneId: PaneId }) {
   };
 
   return (
-    <div role="alert" className="flex flex-col gap-2 rounded-lg border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm">
-      <div className="flex items-center gap-2 font-semibold text-destructive">
-        <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
-        <span>{t("terminal.hostKey.title", { host: change.host })}</span>
-      </div>
-      <p className="text-on-surface">{t("terminal.hostKey.body")}</p>
-      <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 font-mono text-xs">
-        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.stored")}</dt>
-        <dd className="break-all">{change.expected}</dd>
-        <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.offered")}</dt>
-        <dd className="break-all">{change.got}</dd>
-      </dl>
-      {error && <p className="text-destructive">{error}</p>}
-      {confirming ? (
-        <div className="flex flex-wrap items-center gap-2">
-          <span className="flex-1">{t("terminal.hostKey.confirm", { host: change.host })}</span>
-          <Button size="sm" variant="destructive" disabled={busy} onClick={() => void forget()}>
-            {t("terminal.hostKey.confirmButton")}
-          </Button>
-          <Button size="sm" variant="ghost" disabled={busy} onClick={() => setConfirming(false)}>
-            {t("terminal.cancel")}
-          </Button>
-        </div>
-      ) : (
-        <div>
-          <Button size="sm" variant="outline" onClick={() => setConfirming(true)}>
+    // The actions stay in sight; what is said scrolls under them when the pane is small.
+    <div
+      role="alert"
+      className="flex min-h-0 flex-1 flex-col gap-1 rounded-md border border-destructive/30 bg-destructive/10 px-2 py-1 text-xs"
+    >
+      <div className="flex shrink-0 flex-wrap items-center gap-1">
+        {confirming ? (
+          <>
+            <Button size="sm" variant="destructive" disabled={busy} onClick={() => void forget()}>
+              {t("terminal.hostKey.confirmButton")}
+            </Button>
+            <Button size="sm" variant="ghost" disabled={busy} onClick={() => setConfirming(false)}>
+              {t("terminal.cancel")}
+            </Button>
+          </>
+        ) : (
+          <Button size="sm" variant="outline" className="shrink-0" onClick={() => setConfirming(true)}>
             {t("terminal.hostKey.forget")}
           </Button>
-        </div>
-      )}
+        )}
+        {actions}
+      </div>
+      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
+        {confirming && <p>{t("terminal.hostKey.confirm", { host: change.host })}</p>}
+        <span className="flex items-center gap-2 font-semibold text-destructive">
+          <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
+          <span>{t("terminal.hostKey.title", { host: change.host })}</span>
+        </span>
+        <dl className="grid min-w-0 grid-cols-[auto_1fr] gap-x-2 font-mono">
+          <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.stored")}</dt>
+          <dd className="break-all">{change.expected}</dd>
+          <dt className="font-sans text-on-surface-variant">{t("terminal.hostKey.offered")}</dt>
+          <dd className="break-all">{change.got}</dd>
+        </dl>
+        <p className="text-on-surface">{t("terminal.hostKey.body")}</p>
+        {error && <p className="text-destructive">{error}</p>}
+        {footer}
+      </div>
     </div>
   );
 }

@@ -127,3 +127,22 @@ describe("PaneFrame's keyboard and ended sessions", () => {
     expect(screen.getByLabelText("Choose connection...")).toBeInTheDocument();
   });
 });
+
+describe("PaneFrame's name for screen readers", () => {
+  it.each([
+    ["en", "Pane 2 (PANE-1)"],
+    ["fr", "Volet 2 (PANE-1)"],
+    ["zh", "窗格 2（PANE-1）"],
+  ])("is in the page's language (%s)", async (language, name) => {
+    const i18n = (await import("i18next")).default;
+    PaneStore.setState({ panes: fresh(), activePaneId: "pane-0" });
+    await i18n.changeLanguage(language);
+    const { unmount } = render(<PaneFrame paneId="pane-1" />);
+    try {
+      expect(screen.getByRole("region", { name })).toBeInTheDocument();
+    } finally {
+      unmount();
+      await i18n.changeLanguage("en");
+    }
+  });
+});

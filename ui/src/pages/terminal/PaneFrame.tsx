@@ -2,11 +2,12 @@ import { useRef, useState } from "react";
 import { Maximize2, Minimize2, RotateCcw, Unplug, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
+import { HostKeyNotice } from "./HostKeyNotice";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { focusPane } from "./paneFocus";
 import { hostKeyLines } from "../../features/terminal/hostKey";
-import { PaneStore, type PaneId } from "../../features/terminal/panes";
+import { PANE_IDS, PaneStore, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
 /** A device path or name cut in its middle when room is short, so both its start and its end stay in sight. */
@@ -48,7 +49,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
 
   return (
     <section
-      aria-label={paneId.toUpperCase()}
+      aria-label={t("terminal.pane.label", { n: PANE_IDS.indexOf(paneId) + 1, id: paneId.toUpperCase() })}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
       // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
       onClick={(e) => {
@@ -62,12 +63,14 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         <StatusDot status={pane.connected ? "live" : pane.connecting ? "warning" : "idle"} pulse={pane.connecting} />
         {pane.serial && device ? (
           <span
-            className="flex min-w-[7rem] font-mono font-semibold"
+            // room for the name's start and end; the buttons beside it keep theirs in a quad pane
+            className="flex min-w-[4rem] font-mono font-semibold"
             title={`${pane.serial.path} @ ${pane.serial.baud}`}
             data-testid="serial-device"
           >
             <MiddleCut text={device} />
-            <span className="shrink-0">{` @ ${pane.serial.baud}`}</span>
+            {/* a flex item's leading space is not drawn unless kept */}
+            <span className="shrink-0 whitespace-pre">{` @ ${pane.serial.baud}`}</span>
           </span>
         ) : (
           <span className="min-w-0 truncate font-mono font-semibold" title={label}>
@@ -107,7 +110,8 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           </IconButton>
         )}
       </header>
-      <div className="min-h-0 flex-1">
+      {/* A refused host key leaves the session nothing to show: its notice takes the pane's room. */}
+      <div className={target && pane.hostKeyChange ? "hidden" : "min-h-0 flex-1"}>
         {target ? (
           // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
           <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
@@ -169,22 +173,51 @@ const NOTE_LINE = /^\x1b\[(\d+)m(.*)\x1b\[0m$/s; // eslint-disable-line no-contr
 function PaneNotes({ paneId }: { paneId: PaneId }) {
   const { t } = useTranslation("common");
   const pane = PaneStore((s) => s.panes[paneId]);
-  const notes = pane.hostKeyNotices.flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
-  if (!notes.length && !pane.sessionError && !pane.ended) return null;
+  // A changed key is said once, by its notice: not again as a note line nor as the refusal's error text.
+  const notes = pane.hostKeyNotices.filter((n) => n.status !== "changed").flatMap((n) => hostKeyLines(n, (key, values) => t(key, values)));
+  const error = pane.hostKeyChange ? null : pane.sessionError;
+  const forgotten = pane.hostKeyChange === null && pane.hostKeyNotices.some((n) => n.status === "changed");
+  if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;
   return (
-    <div className="flex flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs" data-testid={`notes-${paneId}`}>
-      {notes.map((line, i) => {
-        const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
-        return (
-          <div key={i} className={`font-mono break-all whitespace-pre-wrap ${TONES[tone ?? "90"] ?? ""}`}>
-            {text}
-          </div>
-        );
-      })}
-      {pane.sessionError && <div className="text-destructive">{pane.sessionError}</div>}
-      {pane.ended && (
-        <div role="status" className="flex flex-wrap items-center gap-2">
-          <span className="min-w-0 flex-1">
+    <div
+      className={`flex min-h-0 flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "max-h-[60%] shrink-0"}`}
+      data-testid={`notes-${paneId}`}
+    >
+      {/* What is said scrolls when room is short; the row that ends or restarts the session stays in sight. */}
+      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
+        {pane.hostKeyChange ? (
+          // A refused key: its notice holds the pane's actions beside Forget, so all stay in sight in a small pane.
+          <HostKeyNotice
+            paneId={paneId}
+            actions={
+              <>
+                <IconButton label={t("terminal.pane.reconnect")} onClick={() => PaneStore.getState().reconnect(paneId)}>
+                  <RotateCcw />
+                </IconButton>
+                <IconButton label={t("terminal.pane.clear")} onClick={() => PaneStore.getState().clearPane(paneId)}>
+                  <X />
+                </IconButton>
+              </>
+            }
+            footer={pane.ended && <p role="status">{t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })}</p>}
+          />
+        ) : (
+          <HostKeyNotice paneId={paneId} />
+        )}
+        {notes.map((line, i) => {
+          const [, tone, text] = NOTE_LINE.exec(line) ?? [undefined, "90", line];
+          return (
+            <div key={i} className={`font-mono break-all whitespace-pre-wrap ${TONES[tone ?? "90"] ?? ""}`}>
+              {text}
+            </div>
+          );
+        })}
+        {error && <div className="text-destructive">{error}</div>}
+      </div>
+      {pane.ended && !pane.hostKeyChange && (
+        <div role="status" className="flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1">
+          {/* Wide enough to read as a sentence; the buttons go to the next line before it narrows further. */}
+          <span className="min-w-[min(100%,16rem)] flex-1">
             {t(`terminal.ended.${pane.ended}`, { defaultValue: t("terminal.ended.device") })} {t("terminal.ended.hint")}
           </span>
           <Button size="sm" className="shrink-0" onClick={() => PaneStore.getState().reconnect(paneId)}>

@@ -3,12 +3,13 @@ import { useTranslation } from "react-i18next";
 import { Button } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
-import { PaneStore, type PaneId } from "../../features/terminal/panes";
+import { PaneStore, storedLastSerial, type PaneId } from "../../features/terminal/panes";
 
 export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () => void }) {
   const { t } = useTranslation("common");
-  // The port and speed used last come first again.
-  const last = PaneStore((s) => s.lastSerial);
+  // The port and speed used last come first again, in this run or an earlier one.
+  const kept = PaneStore((s) => s.lastSerial);
+  const [last] = useState(() => kept ?? storedLastSerial());
   const [path, setPath] = useState(last?.path ?? "");
   const [baud, setBaud] = useState(last?.baud ?? 9600);
   return (

@@ -26,7 +26,8 @@ export function SerialPortFields({
   const [ports, setPorts] = useState<SerialPort[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
-  // A path typed by the user stays chosen across listings; a listed one only while it is listed.
+  // A path typed by the user stays chosen across listings; a listed one only while it is listed. Once the
+  // user is in the path field, a listing that arrives late never fills it: what they type stays theirs.
   const typed = useRef(path.trim() !== "");
   const current = useRef(path);
   current.current = path;
@@ -39,7 +40,7 @@ export function SerialPortFields({
       const list = await listSerialPorts();
       setPorts(list);
       const chosen = current.current;
-      if (!(typed.current && chosen.trim()) && !list.some((p) => p.path === chosen)) onPath(list[0]?.path ?? "");
+      if (!typed.current && !list.some((p) => p.path === chosen)) onPath(list[0]?.path ?? "");
     } catch (e) {
       setError(errorText(e));
     } finally {
@@ -96,6 +97,7 @@ export function SerialPortFields({
           autoComplete="off"
           placeholder="/dev/serial/by-id/…"
           value={path}
+          onFocus={() => (typed.current = true)}
           onChange={(e) => {
             typed.current = true;
             onPath(e.target.value);

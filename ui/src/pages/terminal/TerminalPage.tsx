@@ -8,6 +8,7 @@ import { ConnectionList } from "./ConnectionList";
 import { KeygenDialog } from "./KeygenDialog";
 import { TerminalTab } from "./TerminalTab";
 import { VaultGate } from "./VaultGate";
+import { holdKeysOnReturn } from "./paneFocus";
 import { importConnections } from "../../features/terminal/connectionEditing";
 import { say, type Message } from "../../i18n/message";
 import { PaneStore } from "../../features/terminal/panes";
@@ -17,6 +18,8 @@ export default function TerminalPage() {
   const status = VaultStore((s) => s.status);
   useEffect(() => {
     void VaultStore.getState().refreshStatus();
+    // Leaving the page: keys typed right after coming back, before a terminal is shown, are not lost.
+    return () => void holdKeysOnReturn("/terminal");
   }, []);
   const { t } = useTranslation("common");
   return (

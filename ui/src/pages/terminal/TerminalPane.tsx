@@ -5,7 +5,14 @@ import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { terminalResize } from "../../features/terminal/commands";
-import { onTerminalClosed, onTerminalConnected, onTerminalData, onTerminalError, onTerminalHostKey } from "../../features/terminal/events";
+import {
+  onTerminalClosed,
+  onTerminalConnected,
+  onTerminalData,
+  onTerminalError,
+  onTerminalHostKey,
+  type SessionId,
+} from "../../features/terminal/events";
 import { withoutTerminalAnswers } from "../../features/terminal/answers";
 import { deliverInput } from "../../features/terminal/input";
 import { PaneStore, epochLastStarted, type PaneId } from "../../features/terminal/panes";
@@ -69,7 +76,13 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     safeFit();
     const store = PaneStore.getState;
     // Only the active pane takes the keyboard: a pane that mounts beside it must not take the keys away.
-    const dropFocus = registerPaneFocus(paneId, () => term.focus());
+    // Keys typed before the view was there come in as typed keys once it is.
+    let typeEarly: (data: string) => void = () => undefined;
+    const dropFocus = registerPaneFocus(
+      paneId,
+      () => term.focus(),
+      (data) => typeEarly(data),
+    );
     if (store().activePaneId === paneId) term.focus();
 
     if (!isDesktopShell()) {
@@ -83,25 +96,39 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     let closed = false;
     // While the kept output is drawn again, the terminal answers the queries in it (device attributes,
     // cursor position, colours, modes); those answers were given long ago and must not reach the session.
+    // Keys typed meanwhile are held and sent once it is drawn, in order.
     let replaying = false;
-    // Where the view stands in the session's output; null until the kept output has been written, while
-    // live output waits in `early`.
-    let shownUpTo: number | null = null;
-    const early: Array<[Uint8Array, number | null]> = [];
+    let heldKeys = "";
+    // The session this view shows, once known (undefined until then); events of another one, an earlier
+    // session of the same pane, are not this view's.
+    let session: SessionId | undefined = undefined;
+    // Where the view stands in the session's output; live output waits in `held` until the session is
+    // known and its kept output has been written.
+    let shownUpTo = 0;
+    const held: Array<() => void> = [];
     const unlisten: Array<() => void> = [];
+    // One decoder for the kept output and the live one, so a character split at the seam shows whole.
     const decoder = new TextDecoder("utf-8");
 
+    const ours = (from: SessionId) => from === null || session === null || session === undefined || from === session;
+    // Runs `handle` for an event of this view's session, in arrival order.
+    const whenOurs = (from: SessionId, handle: () => void) => {
+      if (session === undefined) held.push(() => ours(from) && handle());
+      else if (ours(from)) handle();
+    };
+
     const show = (bytes: Uint8Array, offset: number | null) => {
-      const part = unseenPart(bytes, offset, shownUpTo ?? 0);
-      if (offset !== null) shownUpTo = Math.max(shownUpTo ?? 0, offset + bytes.length);
+      const part = unseenPart(bytes, offset, shownUpTo);
+      if (offset !== null) shownUpTo = Math.max(shownUpTo, offset + bytes.length);
       if (!part.length) return;
       const text = decoder.decode(part, { stream: true });
       term.write(text);
       store().appendLog(paneId, text);
     };
-    const showFrom = (position: number) => {
+    const startShowing = (known: SessionId, position: number) => {
+      session = known;
       shownUpTo = position;
-      for (const [bytes, offset] of early.splice(0)) show(bytes, offset);
+      for (const handle of held.splice(0)) handle();
     };
 
     const resize = () => {
@@ -113,17 +140,16 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
 
     const subscribe = async () => {
       const subs = await Promise.all([
-        onTerminalData(paneId, (bytes, offset) => {
-          if (shownUpTo === null) early.push([bytes, offset]);
-          else show(bytes, offset);
-        }),
-        onTerminalConnected(paneId, () => {
-          store().setConnected(paneId, true);
-          // sizes sent while the session was still connecting may not have reached it
-          resize();
-        }),
-        onTerminalClosed(paneId, (reason) => store().setEnded(paneId, reason)),
-        onTerminalError(paneId, (raw) => store().setSessionError(paneId, errorText(raw))),
+        onTerminalData(paneId, (bytes, offset, from) => whenOurs(from, () => show(bytes, offset))),
+        onTerminalConnected(paneId, (from) =>
+          whenOurs(from, () => {
+            store().setConnected(paneId, true);
+            // sizes sent while the session was still connecting may not have reached it
+            resize();
+          }),
+        ),
+        onTerminalClosed(paneId, (reason, from) => whenOurs(from, () => store().setEnded(paneId, reason))),
+        onTerminalError(paneId, (raw, from) => whenOurs(from, () => store().setSessionError(paneId, errorText(raw)))),
         onTerminalHostKey(paneId, (notice) => {
           store().addHostKeyNotice(paneId, notice);
           if (notice.status === "changed" && notice.host && notice.expected && notice.got)
@@ -138,6 +164,13 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       await attachOrStart();
     };
 
+    const sendHeldKeys = () => {
+      replaying = false;
+      const keys = heldKeys;
+      heldKeys = "";
+      if (keys && !closed) deliverInput(paneId, keys);
+    };
+
     // A session this view's pane already started is taken up, running or ended, and never started again
     // by itself: only the user starts a new one.
     const attachOrStart = async () => {
@@ -145,34 +178,37 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
       // a serial session is known by its device path
       const target = pane.serial?.path ?? pane.connectionId;
       if (target && pane.reconnectEpoch === epochLastStarted(paneId)) {
+        replaying = true;
         const kept = await reattachSession(paneId, target);
         if (closed) return;
-        if (kept?.kept.length) {
-          replaying = true;
-          term.write(kept.kept, () => {
-            replaying = false;
-          });
-        }
-        showFrom(kept?.end ?? 0);
+        const text = kept?.kept.length ? decoder.decode(kept.kept, { stream: true }) : "";
+        if (text) term.write(text, sendHeldKeys);
+        else sendHeldKeys();
+        startShowing(kept?.session ?? null, kept?.end ?? 0);
         if (kept?.alive) store().setConnected(paneId, true);
         else store().setEnded(paneId, kept?.ended ?? store().panes[paneId].ended ?? "user");
         return;
       }
-      showFrom(0);
-      if (!closed) await store().startSession(paneId);
+      if (closed) return;
+      startShowing(await store().startSession(paneId), 0);
     };
 
     void subscribe().catch((e) => store().setSessionError(paneId, errorText(e)));
-    const input = term.onData((data) => {
+    const typed = (data: string) => {
       const pane = store().panes[paneId];
       if (pane.ended) {
         // the pane says Enter connects again
         if (data.includes("\r")) store().reconnect(paneId);
         return;
       }
-      const typed = replaying ? withoutTerminalAnswers(data) : data;
-      if (typed) deliverInput(paneId, typed);
-    });
+      if (replaying) {
+        heldKeys += withoutTerminalAnswers(data);
+        return;
+      }
+      deliverInput(paneId, data);
+    };
+    typeEarly = typed;
+    const input = term.onData(typed);
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
     observer?.observe(el);

@@ -5,7 +5,6 @@ import { errorText, safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
 import { Button, IconButton } from "../../kit";
 import { AutomationPanel } from "./AutomationPanel";
-import { HostKeyNotice } from "./HostKeyNotice";
 import { PaneFrame } from "./PaneFrame";
 import { focusPane } from "./paneFocus";
 import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "../../features/terminal/panes";
@@ -82,27 +81,30 @@ export function TerminalTab() {
             {t("terminal.bar.mirror")}
           </Button>
         )}
-        {active.connectionId && !active.serial && (
-          <Button
-            size="sm"
-            variant={automation ? "secondary" : "ghost"}
-            title={t("terminal.bar.automationTitle")}
-            aria-pressed={automation}
-            onClick={() => setAutomation(!automation)}
-          >
-            <Bot /> {t("terminal.bar.automation")}
-          </Button>
-        )}
-        {active.hasLog && (
-          <>
-            <Button size="sm" variant="ghost" onClick={() => void saveLog()}>
-              <Save /> {t("terminal.bar.saveLog")}
-            </Button>
-            <Button size="sm" variant="ghost" title={t("terminal.bar.clearLogTitle")} onClick={() => store().clearLog(activeId)}>
-              <Eraser /> {t("terminal.bar.clearLog")}
-            </Button>
-          </>
-        )}
+        {/* The bar keeps its room whichever pane is active, so a click that makes a pane active does not move
+            what is under the pointer: buttons that do not apply to the active pane are hidden, not removed. */}
+        <Button
+          size="sm"
+          variant={automation ? "secondary" : "ghost"}
+          title={t("terminal.bar.automationTitle")}
+          aria-pressed={automation}
+          onClick={() => setAutomation(!automation)}
+          {...absentUnless(!!active.connectionId && !active.serial)}
+        >
+          <Bot /> {t("terminal.bar.automation")}
+        </Button>
+        <Button size="sm" variant="ghost" onClick={() => void saveLog()} {...absentUnless(active.hasLog)}>
+          <Save /> {t("terminal.bar.saveLog")}
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          title={t("terminal.bar.clearLogTitle")}
+          onClick={() => store().clearLog(activeId)}
+          {...absentUnless(active.hasLog)}
+        >
+          <Eraser /> {t("terminal.bar.clearLog")}
+        </Button>
       </div>
       {idle.warning && (
         <div
@@ -115,8 +117,6 @@ export function TerminalTab() {
           </Button>
         </div>
       )}
-      <HostKeyNotice paneId={activeId} />
-      {active.sessionError && !active.hostKeyChange && <Banner text={active.sessionError} />}
       {vaultError && vaultError !== "preview" && <Banner text={vaultError} />}
       {saveError && <Banner text={saveError} />}
       <div className="flex min-h-0 flex-1 gap-2">
@@ -129,6 +129,11 @@ export function TerminalTab() {
       </div>
     </div>
   );
+}
+
+/** Keeps a control's room in the bar while it does not apply: unseen, unreachable by keys and readers. */
+function absentUnless(shown: boolean) {
+  return shown ? {} : { className: "invisible", "aria-hidden": true, tabIndex: -1, disabled: true };
 }
 
 function Banner({ text }: { text: string }) {

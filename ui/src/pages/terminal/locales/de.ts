@@ -77,12 +77,18 @@ export default {
       hint: "Drücken Sie Enter oder „Neu verbinden“, um erneut zu verbinden.",
     },
     pane: {
+      label: "Bereich {{n}} ({{id}})",
       unconnected: "Fenster ist nicht verbunden",
       choose: "Verbindung wählen...",
       connect: "Verbinden",
       disconnect: "Sitzung trennen",
       reconnect: "Neu verbinden",
       clear: "Fenster leeren",
+    },
+    replace: {
+      title: "Laufende Sitzung ersetzen?",
+      body: "{{pane}} hält eine laufende Sitzung zu {{live}}. Eine Verbindung zu {{next}} beendet diese Sitzung.",
+      confirm: "Beenden und verbinden",
     },
     serial: {
       title: "Serielle Konsole öffnen",

@@ -77,12 +77,18 @@ export default {
       hint: "Press Enter or Reconnect to connect again.",
     },
     pane: {
+      label: "Pane {{n}} ({{id}})",
       unconnected: "Viewport is unconnected",
       choose: "Choose connection...",
       connect: "Connect",
       disconnect: "Disconnect session",
       reconnect: "Reconnect",
       clear: "Clear pane",
+    },
+    replace: {
+      title: "Replace the live session?",
+      body: "{{pane}} holds a live session to {{live}}. Connecting it to {{next}} ends that session.",
+      confirm: "End it and connect",
     },
     serial: {
       title: "Open serial console",

@@ -77,12 +77,18 @@ export default {
       hint: "Pulse Intro o «Reconectar» para conectar de nuevo.",
     },
     pane: {
+      label: "Panel {{n}} ({{id}})",
       unconnected: "El panel no está conectado",
       choose: "Elegir conexión...",
       connect: "Conectar",
       disconnect: "Desconectar la sesión",
       reconnect: "Reconectar",
       clear: "Vaciar el panel",
+    },
+    replace: {
+      title: "¿Reemplazar la sesión activa?",
+      body: "{{pane}} tiene una sesión activa con {{live}}. Conectarlo a {{next}} cierra esa sesión.",
+      confirm: "Cerrarla y conectar",
     },
     serial: {
       title: "Abrir consola serie",

@@ -77,12 +77,18 @@ export default {
       hint: "Appuyez sur Entrée ou « Reconnecter » pour vous reconnecter.",
     },
     pane: {
+      label: "Volet {{n}} ({{id}})",
       unconnected: "Fenêtre non connectée",
       choose: "Choisir une connexion...",
       connect: "Connecter",
       disconnect: "Déconnecter la session",
       reconnect: "Reconnecter",
       clear: "Vider le panneau",
+    },
+    replace: {
+      title: "Remplacer la session active ?",
+      body: "{{pane}} contient une session active vers {{live}}. Le connecter à {{next}} met fin à cette session.",
+      confirm: "Y mettre fin et connecter",
     },
     serial: {
       title: "Ouvrir une console série",

@@ -77,12 +77,18 @@ export default {
       hint: "Premi Invio o «Riconnetti» per connetterti di nuovo.",
     },
     pane: {
+      label: "Riquadro {{n}} ({{id}})",
       unconnected: "Riquadro non connesso",
       choose: "Scegli una connessione...",
       connect: "Connetti",
       disconnect: "Disconnetti la sessione",
       reconnect: "Riconnetti",
       clear: "Svuota il riquadro",
+    },
+    replace: {
+      title: "Sostituire la sessione attiva?",
+      body: "{{pane}} ha una sessione attiva con {{live}}. Collegarlo a {{next}} chiude quella sessione.",
+      confirm: "Chiudi e collega",
     },
     serial: {
       title: "Apri console seriale",

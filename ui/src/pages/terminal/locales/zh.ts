@@ -76,12 +76,18 @@ export default {
       hint: "按回车键或“重新连接”以再次连接。",
     },
     pane: {
+      label: "窗格 {{n}}（{{id}}）",
       unconnected: "窗格未连接",
       choose: "选择连接...",
       connect: "连接",
       disconnect: "断开会话",
       reconnect: "重新连接",
       clear: "清空窗格",
+    },
+    replace: {
+      title: "替换正在进行的会话？",
+      body: "{{pane}} 中有一个连接到 {{live}} 的活动会话。将其连接到 {{next}} 会结束该会话。",
+      confirm: "结束并连接",
     },
     serial: {
       title: "打开串口控制台",
