@@ -77,11 +77,12 @@ std::string lower(std::string s) {
   return s;
 }
 
-// A whole system file; empty with `err` set when it cannot be read. Opened
-// without waiting: a FIFO in its place holds no thread.
+// A whole system file; empty with `err` set when it cannot be read. Read
+// on a pool thread, never the loop's: a FIFO in its place waits for its
+// writer there, and only what needs the file waits with it.
 std::string read_whole(const char* path, int& err) {
   err = 0;
-  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
   if (!fd) {
     err = errno;
     return {};
@@ -91,7 +92,7 @@ std::string read_whole(const char* path, int& err) {
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) err = errno;
+    if (n < 0) err = errno;
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -183,13 +184,24 @@ class SystemFilesCache {
     return *c;
   }
 
+  // The loop's thread only.
   void with(std::function<void(std::shared_ptr<const SystemFiles>)> fn) {
     if (!parsing_) {
       Stamps now = stamps_now();
-      if (files_ && now == stamps_) return fn(files_);
+      {
+        std::lock_guard lk(mu_);
+        if (files_ && now == stamps_) return fn(files_);
+      }
       parse(now);
     }
     waiting_.push_back(std::move(fn));
+  }
+
+  // The files parsed last when none has changed since, else null; from any thread.
+  std::shared_ptr<const SystemFiles> fresh() {
+    Stamps now = stamps_now();
+    std::lock_guard lk(mu_);
+    return files_ && now == stamps_ ? files_ : nullptr;
   }
 
  private:
@@ -199,9 +211,12 @@ class SystemFilesCache {
       auto files = read_system_files("/etc/hosts", "/etc/resolv.conf", "/etc/nsswitch.conf");
       LookupLoop::get().post([this, stamps, files] {
         parsing_ = false;
-        // A change during the parse is seen by the next caller.
-        files_ = files;
-        stamps_ = stamps;
+        {
+          // A change during the parse is seen by the next caller.
+          std::lock_guard lk(mu_);
+          files_ = files;
+          stamps_ = stamps;
+        }
         auto waiting = std::move(waiting_);
         waiting_.clear();
         for (auto& fn : waiting) fn(files);
@@ -209,9 +224,11 @@ class SystemFilesCache {
     });
   }
 
-  bool parsing_ = false;
+  std::mutex mu_;
   Stamps stamps_;
   std::shared_ptr<const SystemFiles> files_;
+  // The loop's thread only.
+  bool parsing_ = false;
   std::vector<std::function<void(std::shared_ptr<const SystemFiles>)>> waiting_;
 };
 
@@ -252,8 +269,11 @@ std::optional<Lookup> lookup_hosts_file(const SystemFiles& files, const std::str
   return r;
 }
 
-// Ends the lookup `p` with `r`, unless it was given up.
+// Ends the lookup `p` with `r`.
 void complete(const std::shared_ptr<PendingLookup::Shared>& p, Lookup r);
+// Ends the lookup `p` with the system resolver's answer, on a lookup thread of `area`.
+void resolve_on_pool(const std::shared_ptr<PendingLookup::Shared>& p, const std::string& area,
+                     const std::string& host, const std::string& service, const addrinfo& hints);
 
 }  // namespace
 
@@ -269,6 +289,17 @@ void complete(const std::shared_ptr<PendingLookup::Shared>& p, Lookup r) {
     p->cv.notify_all();
   }
   if (on_done) on_done->fire();
+}
+
+void resolve_on_pool(const std::shared_ptr<PendingLookup::Shared>& p, const std::string& area,
+                     const std::string& host, const std::string& service, const addrinfo& hints) {
+  lookup_pool().post(area, [p, host, service, hints] {
+    {
+      std::lock_guard lk(p->mu);
+      if (p->abandoned) return;
+    }
+    complete(p, lookup_now(host, service, hints));
+  });
 }
 
 }  // namespace
@@ -370,9 +401,15 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
   }
   if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
 
+  // Names the hosts file gives never wait behind names the resolver is
+  // stuck on, and the file is parsed once for every caller, off the loop.
+  if (auto files = SystemFilesCache::get().fresh()) {
+    if (auto r = lookup_hosts_file(*files, host, service, hints)) return PendingLookup(std::move(*r));
+    auto p = std::make_shared<PendingLookup::Shared>();
+    resolve_on_pool(p, area, host, service, hints);
+    return PendingLookup(std::move(p));
+  }
   auto p = std::make_shared<PendingLookup::Shared>();
-  // On the loop: names the hosts file gives never wait behind names the
-  // resolver is stuck on, and the file is parsed once for every caller.
   auto go = [p, area, host, service, hints] {
     with_system_files([p, area, host, service, hints](std::shared_ptr<const SystemFiles> files) {
       {
@@ -380,13 +417,7 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
         if (p->abandoned) return;
       }
       if (auto r = lookup_hosts_file(*files, host, service, hints)) return complete(p, std::move(*r));
-      lookup_pool().post(area, [p, host, service, hints] {
-        {
-          std::lock_guard lk(p->mu);
-          if (p->abandoned) return;
-        }
-        complete(p, lookup_now(host, service, hints));
-      });
+      resolve_on_pool(p, area, host, service, hints);
     });
   };
   if (LookupLoop::get().on_loop())
