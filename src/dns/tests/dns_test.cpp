@@ -1,17 +1,24 @@
 // dns_lookup against a real authoritative server (nsd) inside a namespace.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 
 #include <fmt/format.h>
 
+#include "core/lookup_loop.hpp"
 #include "dns/dns.hpp"
+#include "dns/exchange.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/fd.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -371,6 +378,57 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
   EXPECT_EQ(host.close_and_wait(10s), 0);
   EXPECT_LT(Clock::now() - t0, 2500ms);
   truncating->kill_and_reap();
+}
+
+// Past the sockets in flight, questions wait in a bounded line; one more
+// is refused at once, and the line still ends by each question's limit.
+TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
+  // A server on loopback that never answers.
+  UniqueFd silent(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(silent.get(), reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::getsockname(silent.get(), reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const unsigned char loopback[4] = {127, 0, 0, 1};
+  const NameServer server = name_server_from_bytes(AF_INET, loopback, ntohs(at.sin_port));
+  ExchangeSettings settings;
+  settings.timeout = 1s;
+  settings.attempts = 1;
+
+  struct Tally {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> errors;
+    int done = 0;
+  } tally;
+  constexpr int kQuestions = 512 + 8192 + 1;
+  tally.errors.resize(kQuestions);
+  std::promise<std::string> last;
+  auto t0 = std::chrono::steady_clock::now();
+  LookupLoop::get().post([&] {
+    ldns_rdf* name = ldns_dname_new_frm_str("stuck.vx-test.");
+    for (int i = 0; i < kQuestions; ++i)
+      dns_exchange({server}, name, LDNS_RR_TYPE_A, settings, t0, [&, i](Result<ExchangeAnswer> r) {
+        std::string why = r ? "answered" : r.error().text;
+        if (i == kQuestions - 1) last.set_value(why);
+        std::lock_guard lk(tally.mu);
+        tally.errors[static_cast<std::size_t>(i)] = std::move(why);
+        ++tally.done;
+        tally.cv.notify_all();
+      });
+    ldns_rdf_deep_free(name);
+  });
+  auto refused = last.get_future();
+  ASSERT_EQ(refused.wait_for(500ms), std::future_status::ready);
+  EXPECT_EQ(refused.get(),
+            "Too many DNS questions at once (8704 waiting for an answer): try again when some have answered");
+  std::unique_lock lk(tally.mu);
+  ASSERT_TRUE(tally.cv.wait_for(lk, 30s, [&] { return tally.done == kQuestions; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  for (std::size_t i = 0; i + 1 < kQuestions; ++i)
+    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 1 s", 0), 0u) << tally.errors[i];
 }
 
 // The loop never answers a caller itself: a caller that does not take its
