@@ -80,7 +80,8 @@ struct SystemFiles {
 // The system files parsed as they were at `path`s (the hosts file, resolv.conf,
 // nsswitch.conf), with the project's own parsers; the hosts file's parse is
 // the one that takes time.
-std::shared_ptr<const SystemFiles> read_system_files(const char* hosts, const char* resolv, const char* nsswitch);
+std::shared_ptr<const SystemFiles> read_system_files(const char* hosts, const char* resolv,
+                                                     const char* nsswitch);
 // The hosts file's lines into `out`.
 void parse_hosts_text(std::string_view text, std::unordered_map<std::string, std::vector<std::string>>& out);
 

@@ -11,12 +11,12 @@
 #include <list>
 #include <optional>
 
+#include <fmt/format.h>
 #include <asio/ip/tcp.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
-#include <fmt/format.h>
 
 #include "core/lookup_loop.hpp"
 #include "dns/wire_check.hpp"
@@ -174,9 +174,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       return begin();
     }
     if (waiting.size() >= kMaxWaiting)
-      return finish(Error{fmt::format("Too many DNS questions at once ({} waiting for an answer): try again "
-                                      "when some have answered",
-                                      kMaxInFlight + kMaxWaiting)});
+      return finish(
+          Error{fmt::format("Too many DNS questions at once ({} waiting for an answer): try again "
+                            "when some have answered",
+                            kMaxInFlight + kMaxWaiting)});
     // Past the bound, a question waits in line for a socket; its limit
     // still counts from when it was asked.
     place_ = waiting.insert(waiting.end(), shared_from_this());
@@ -253,7 +254,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         note_failure(ec.value());  // e.g. ECONNREFUSED: nothing listens there
         return next_attempt();
       }
-      if (auto pkt = decode_reply(ByteView(buf.data(), n), id_, name_, type_)) return answered(std::move(pkt));
+      if (auto pkt = decode_reply(ByteView(buf.data(), n), id_, name_, type_))
+        return answered(std::move(pkt));
       ++ignored_;
     }
     udp_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](std::error_code e) {
@@ -286,19 +288,23 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         next(*self);
       };
     };
-    tcp_.async_connect(endpoint_of<asio::ip::tcp::endpoint>(ns), [g = guard([guard](Exchange& self) {
-      asio::async_write(self.tcp_, asio::buffer(self.out_), guard([guard](Exchange& self) {
-        asio::async_read(self.tcp_, asio::buffer(self.head_), guard([guard](Exchange& self) {
-          self.in_.resize((std::size_t(self.head_[0]) << 8) | self.head_[1]);
-          asio::async_read(self.tcp_, asio::buffer(self.in_),
-                           guard([](Exchange& self) { self.tcp_answered(); }));
-        }));
-      }));
-    })](std::error_code ec) { g(ec); });
+    tcp_.async_connect(endpoint_of<asio::ip::tcp::endpoint>(ns),
+                       [g = guard([guard](Exchange& self) {
+                          asio::async_write(
+                              self.tcp_, asio::buffer(self.out_), guard([guard](Exchange& self) {
+                                asio::async_read(
+                                    self.tcp_, asio::buffer(self.head_), guard([guard](Exchange& self) {
+                                      self.in_.resize((std::size_t(self.head_[0]) << 8) | self.head_[1]);
+                                      asio::async_read(self.tcp_, asio::buffer(self.in_),
+                                                       guard([](Exchange& self) { self.tcp_answered(); }));
+                                    }));
+                              }));
+                        })](std::error_code ec) { g(ec); });
   }
 
   void tcp_answered() {
-    if (auto pkt = decode_reply(in_, tcp_id_, name_, type_)) return finish(ExchangeAnswer{std::move(pkt), true});
+    if (auto pkt = decode_reply(in_, tcp_id_, name_, type_))
+      return finish(ExchangeAnswer{std::move(pkt), true});
     tcp_failed(Error{"its reply did not match the question"});
   }
 

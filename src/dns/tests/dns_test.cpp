@@ -296,10 +296,12 @@ TEST_F(Dns, ForgedRepliesAreIgnored) {
 // names of the file answer once it is done.
 TEST_F(Dns, LargeHostsFileParsedOffTheLoop) {
   std::string big = kHosts;
-  for (int i = 0; i < 150'000; ++i) fmt::format_to(std::back_inserter(big), "0.0.0.0 blocked{}.ads.vx-test\n", i);
+  for (int i = 0; i < 150'000; ++i)
+    fmt::format_to(std::back_inserter(big), "0.0.0.0 blocked{}.ads.vx-test\n", i);
   big += "127.0.0.60 late.vx-test\n";
   std::ofstream(etc + "/hosts") << big;
-  auto needs_file = host->send("dns_lookup", Json{{"host", "late.vx-test"}, {"record", "A"}, {"server", nullptr}});
+  auto needs_file =
+      host->send("dns_lookup", Json{{"host", "late.vx-test"}, {"record", "A"}, {"server", nullptr}});
   auto t0 = std::chrono::steady_clock::now();
   Answer chosen = lookup("www.example.test", "A", "127.0.0.1");
   auto took = std::chrono::steady_clock::now() - t0;
@@ -428,7 +430,8 @@ TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
   ASSERT_TRUE(tally.cv.wait_for(lk, 30s, [&] { return tally.done == kQuestions; }));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
   for (std::size_t i = 0; i + 1 < kQuestions; ++i)
-    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 1 s", 0), 0u) << tally.errors[i];
+    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 1 s", 0), 0u)
+        << tally.errors[i];
 }
 
 // The loop never answers a caller itself: a caller that does not take its
