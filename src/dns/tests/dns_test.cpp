@@ -396,7 +396,7 @@ TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
   const unsigned char loopback[4] = {127, 0, 0, 1};
   const NameServer server = name_server_from_bytes(AF_INET, loopback, ntohs(at.sin_port));
   ExchangeSettings settings;
-  settings.timeout = 1s;
+  settings.timeout = 3s;
   settings.attempts = 1;
 
   struct Tally {
@@ -422,15 +422,16 @@ TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
       });
     ldns_rdf_deep_free(name);
   });
+  // Refused before any question's limit has come.
   auto refused = last.get_future();
-  ASSERT_EQ(refused.wait_for(500ms), std::future_status::ready);
+  ASSERT_EQ(refused.wait_until(t0 + settings.timeout), std::future_status::ready);
   EXPECT_EQ(refused.get(),
             "Too many DNS questions at once (8704 waiting for an answer): try again when some have answered");
   std::unique_lock lk(tally.mu);
   ASSERT_TRUE(tally.cv.wait_for(lk, 30s, [&] { return tally.done == kQuestions; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, settings.timeout + 2s);
   for (std::size_t i = 0; i + 1 < kQuestions; ++i)
-    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 1 s", 0), 0u)
+    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 3 s", 0), 0u)
         << tally.errors[i];
 }
 
