@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Lists the targets of a Ninja build tree that compile with Asio.
 
-Only the web host serves over Asio; any other target that compiles with it
-pulls Asio's definitions and threads into code that has no use for them.
-Exits 1 when a target outside the given ones does.
+The web host serves over Asio, and the look-up area waits on the network
+through it (the look-up loop in the runtime, the DNS exchanges); any other
+target that compiles with it pulls Asio's definitions and threads into code
+that has no use for them. Exits 1 when a target outside the given ones and
+the look-up area does.
 """
 import re
 import sys
+
+# The look-up loop (core's runtime library) and the DNS exchanges on it.
+LOOKUP_AREA = {"vx_runtime", "vx_dns"}
 
 
 def main():
@@ -25,7 +30,10 @@ def main():
     if not users & allowed:
         print(f"none of {' '.join(sorted(allowed))} compiles with Asio: {build_ninja} not understood")
         return 1
-    stray = sorted(users - allowed)
+    if not users & LOOKUP_AREA:
+        print(f"none of {' '.join(sorted(LOOKUP_AREA))} compiles with Asio: the look-up loop is not on it")
+        return 1
+    stray = sorted(users - allowed - LOOKUP_AREA)
     for t in stray:
         print(f"{t} compiles with Asio")
     return 1 if stray else 0

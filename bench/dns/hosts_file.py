@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Port scans of a name from a block-list-sized hosts file (150,000 lines):
-200 `port_scan` calls in a row of one closed port through one command host,
+"""Look-ups of a name from a block-list-sized hosts file (150,000 lines),
 per build given (for example the tree before a change and after it), in a
-namespace made here whose hosts file is that file. Needs root.
+namespace made here whose hosts file is that file: the first `dns_lookup`
+of the name by a fresh command host (the file parsed), then 200 `port_scan`
+calls in a row of one closed port. Needs root.
     python3 bench/dns/hosts_file.py BUILD-DIR [BUILD-DIR...] [--rounds N]"""
 import os
 import sys
@@ -38,6 +39,11 @@ try:
         def run():
             h = CmdHost(binary, ns.name)
             t0 = time.perf_counter()
+            ok, val = h.call("dns_lookup", {"host": NAME, "record": "A", "server": None})
+            if not ok:
+                raise SystemExit(f"dns_lookup failed: {val}")
+            first.setdefault(label_of[build], []).append((time.perf_counter() - t0) * 1000)
+            t0 = time.perf_counter()
             for _ in range(CALLS):
                 ok, val = h.call("port_scan", {"target": NAME, "ports": [9], "timeoutMs": 100})
                 if not ok:
@@ -48,9 +54,13 @@ try:
 
         return run
 
+    first = {}
     labels = [f"{os.path.basename(os.path.normpath(os.path.join(b, '..' if b.endswith('build-dev') else '.')))}"
               f"/{os.path.basename(os.path.normpath(b))}" for b in builds]
+    label_of = dict(zip(builds, labels))
     got = alternate([(label, side(b)) for label, b in zip(labels, builds)], rounds)
+    table(f"First dns_lookup of a hosts-file name by a fresh command host, {LINES:,}-line hosts file",
+          first, "ms", ratio=(labels[-1], labels[0]) if len(labels) > 1 else None)
     table(f"Port scan of a hosts-file name, {LINES:,}-line hosts file, {CALLS} calls in a row",
           got, "ms per call", ratio=(labels[-1], labels[0]) if len(labels) > 1 else None)
 finally:

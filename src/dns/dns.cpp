@@ -1,25 +1,23 @@
 #include "dns/dns.hpp"
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
 #include "core/lookup_loop.hpp"
+#include "core/resolve.hpp"
 #include "dns/answer_json.hpp"
 #include "dns/exchange.hpp"
-#include "util/file_stamp.hpp"
+#include "util/os_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -32,19 +30,10 @@ struct RdfFree {
 struct ListFree {
   void operator()(ldns_rr_list* l) const { ldns_rr_list_deep_free(l); }
 };
-struct ResolverFree {
-  void operator()(ldns_resolver* r) const { ldns_resolver_deep_free(r); }
-};
 using Rdf = std::unique_ptr<ldns_rdf, RdfFree>;
 using RrList = std::unique_ptr<ldns_rr_list, ListFree>;
-using Resolver = std::unique_ptr<ldns_resolver, ResolverFree>;
 
 constexpr std::array<const char*, 9> kTypes = {"A", "AAAA", "MX", "NS", "TXT", "SOA", "PTR", "CAA", "CNAME"};
-
-std::string ldns_text(ldns_status s) {
-  const char* t = ldns_get_errorstr_by_id(s);
-  return t ? t : fmt::format("resolver error {}", static_cast<int>(s));
-}
 
 bool parse_ip(const std::string& text, int& family, unsigned char* bytes) {
   if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) {
@@ -65,114 +54,52 @@ struct Config {
   std::vector<std::string> search;  // fully qualified, with the final "."
 };
 
-// The hosts file's records by lower-case owner name.
-struct Hosts {
-  RrList list;
-  std::unordered_multimap<std::string, ldns_rr*> by_name;  // into list
-
-  // Its records of `type` for `name`, for A and AAAA questions.
-  RrList answer(const std::string& name, ldns_rr_type type) const {
-    if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
-    std::string want = to_lower_ascii(name);
-    if (want.empty() || want.back() != '.') want += '.';
-    auto [from, to] = by_name.equal_range(want);
-    RrList out;
-    for (auto it = from; it != to; ++it) {
-      if (ldns_rr_get_type(it->second) != type) continue;
-      if (!out) out.reset(ldns_rr_list_new());
-      ldns_rr_list_push_rr(out.get(), ldns_rr_clone(it->second));
-    }
-    return out;
+// The hosts file's records of `type` for `name`, for A and AAAA questions.
+RrList hosts_answer(const SystemFiles& files, const std::string& name, ldns_rr_type type) {
+  if (type != LDNS_RR_TYPE_A && type != LDNS_RR_TYPE_AAAA) return nullptr;
+  std::string want = to_lower_ascii(name);
+  if (!want.empty() && want.back() == '.') want.pop_back();
+  auto found = files.hosts.find(want);
+  if (found == files.hosts.end()) return nullptr;
+  const int family = type == LDNS_RR_TYPE_A ? AF_INET : AF_INET6;
+  RrList out;
+  for (const auto& address : found->second) {
+    unsigned char bytes[16];
+    if (::inet_pton(family, address.c_str(), bytes) != 1) continue;
+    ldns_rdf* owner = ldns_dname_new_frm_str((want + ".").c_str());
+    if (!owner) return nullptr;
+    ldns_rr* rr = ldns_rr_new();
+    ldns_rr_set_owner(rr, owner);
+    ldns_rr_set_type(rr, type);
+    ldns_rr_set_class(rr, LDNS_RR_CLASS_IN);
+    ldns_rr_push_rdf(rr, ldns_rdf_new_frm_data(family == AF_INET ? LDNS_RDF_TYPE_A : LDNS_RDF_TYPE_AAAA,
+                                               family == AF_INET ? 4 : 16, bytes));
+    if (!out) out.reset(ldns_rr_list_new());
+    ldns_rr_list_push_rr(out.get(), rr);
   }
-};
+  return out;
+}
 
-// One version of both files, as one call uses them.
-struct SystemFiles {
-  std::shared_ptr<const Config> config;  // null when config_error says why
-  std::string config_error;
-  std::shared_ptr<const Hosts> hosts;
-};
+// The system configuration's servers and search domains, or why there are none.
+Result<std::shared_ptr<const Config>> system_config(const SystemFiles& files) {
+  if (files.resolv_errno != 0)
+    return Error{"Could not read the system DNS configuration: " + os_error_text(files.resolv_errno)};
+  auto c = std::make_shared<Config>();
+  for (const auto& text : files.servers) {
+    int family = 0;
+    unsigned char bytes[16];
+    if (parse_ip(text, family, bytes)) c->servers.push_back(name_server_from_bytes(family, bytes, 53));
+  }
+  if (c->servers.empty()) return Error{"No name servers in the system DNS configuration"};
+  for (const auto& d : files.search) c->search.push_back(d.empty() || d.back() != '.' ? d + "." : d);
+  return std::shared_ptr<const Config>(std::move(c));
+}
 
 struct Choice {
   std::shared_ptr<const Config> config;
   std::shared_ptr<const SystemFiles> files;  // set for the system configuration only
   std::string label;
 };
-
-// The system resolver configuration and the hosts file, read once and
-// again only when either file changes.
-class SystemDns {
- public:
-  // The files as they are now, read again where they changed.
-  std::shared_ptr<const SystemFiles> current() {
-    std::lock_guard lk(mu_);
-    FileStamp conf = stamp_of(LDNS_RESOLV_CONF), hosts = stamp_of(LDNS_RESOLV_HOSTS);
-    if (!files_ || conf != conf_stamp_ || hosts != hosts_stamp_) {
-      auto next = std::make_shared<SystemFiles>();
-      if (files_ && conf == conf_stamp_) {
-        next->config = files_->config;
-        next->config_error = files_->config_error;
-      } else {
-        load_config(*next);
-      }
-      next->hosts = files_ && hosts == hosts_stamp_ ? files_->hosts : load_hosts();
-      files_ = std::move(next);
-      conf_stamp_ = conf;
-      hosts_stamp_ = hosts;
-    }
-    return files_;
-  }
-
- private:
-  static void load_config(SystemFiles& out) {
-    ldns_resolver* raw = nullptr;
-    ldns_status s = ldns_resolver_new_frm_file(&raw, nullptr);
-    if (s != LDNS_STATUS_OK) {
-      out.config_error = "Could not read the system DNS configuration: " + ldns_text(s);
-      return;
-    }
-    Resolver r(raw);
-    auto c = std::make_shared<Config>();
-    ldns_rdf** ns = ldns_resolver_nameservers(r.get());
-    for (std::size_t i = 0; i < ldns_resolver_nameserver_count(r.get()); ++i) {
-      NameServer server;
-      if (name_server_from_rdf(ns[i], 53, server)) c->servers.push_back(std::move(server));
-    }
-    if (c->servers.empty()) {
-      out.config_error = "No name servers in the system DNS configuration";
-      return;
-    }
-    ldns_rdf** list = ldns_resolver_searchlist(r.get());
-    for (std::size_t i = 0; i < ldns_resolver_searchlist_count(r.get()); ++i) {
-      char* d = ldns_rdf2str(list[i]);
-      if (d) c->search.emplace_back(d);
-      LDNS_FREE(d);
-    }
-    out.config = std::move(c);
-  }
-
-  static std::shared_ptr<const Hosts> load_hosts() {
-    auto h = std::make_shared<Hosts>();
-    h->list.reset(ldns_get_rr_list_hosts_frm_file(nullptr));
-    if (!h->list) return h;
-    for (std::size_t i = 0; i < ldns_rr_list_rr_count(h->list.get()); ++i) {
-      ldns_rr* rr = ldns_rr_list_rr(h->list.get(), i);
-      char* owner = ldns_rdf2str(ldns_rr_owner(rr));
-      if (owner) h->by_name.emplace(to_lower_ascii(owner), rr);
-      LDNS_FREE(owner);
-    }
-    return h;
-  }
-
-  std::mutex mu_;
-  FileStamp conf_stamp_, hosts_stamp_;
-  std::shared_ptr<const SystemFiles> files_;
-};
-
-SystemDns& system_dns() {
-  static SystemDns* s = new SystemDns();  // shared by every task, never torn down
-  return *s;
-}
 
 std::string rcode_text(const ldns_pkt* pkt, const std::string& name, const std::string& type) {
   switch (ldns_pkt_get_rcode(pkt)) {
@@ -231,11 +158,14 @@ struct Question {
   bool name_too_long = false;
 };
 
-// The question, or the call's error, in the order the checks are made.
-Result<Question> make_question(const Call& call) {
+bool chosen_server(const Call& call) { return call.server && !trim(*call.server).empty(); }
+
+// The question, or the call's error, in the order the checks are made;
+// `files` for the system configuration.
+Result<Question> make_question(const Call& call, std::shared_ptr<const SystemFiles> files) {
   if (call.host.empty()) return Error{"Enter a hostname or IP to look up"};
   Question q;
-  if (call.server && !trim(*call.server).empty()) {
+  if (chosen_server(call)) {
     int family = 0;
     unsigned char bytes[16];
     if (!parse_ip(trim(*call.server), family, bytes))
@@ -245,9 +175,9 @@ Result<Question> make_question(const Call& call) {
     std::string label = c->servers.front().text + ":53";
     q.choice = Choice{std::move(c), nullptr, std::move(label)};
   } else {
-    auto files = system_dns().current();
-    if (!files->config) return Error{files->config_error};
-    q.choice = Choice{files->config, files, "system"};
+    auto config = system_config(*files);
+    if (!config) return config.error();
+    q.choice = Choice{std::move(*config), std::move(files), "system"};
   }
 
   if (call.record.size() == 7 && to_lower_ascii(call.record) == "reverse") {
@@ -294,20 +224,22 @@ void ask_with_search(std::shared_ptr<const Question> q, std::size_t next, std::o
                      Clock::time_point since, Asked done) {
   const Config& c = *q->choice.config;
   std::string name = next == 0 ? q->name : q->name + "." + c.search[next - 1];
-  ask(c, name, *q, since, [q, next, first, done](Result<RrList> r, bool over_tcp) {
+  ask(c, name, *q, since, [q, next, first, since, done](Result<RrList> r, bool over_tcp) {
     if (r) return done(std::move(r), over_tcp);
     Error why = first ? *first : r.error();
     bool more =
         q->choice.files && q->name.find('.') == std::string::npos && next < q->choice.config->search.size();
     if (!more) return done(why, over_tcp);
-    ask_with_search(q, next + 1, why, Clock::now(), done);
+    // The same deadline: the call's limit covers every name it tries.
+    ask_with_search(q, next + 1, why, since, done);
   });
 }
 
-// The call's result or error, given to `done` on the lookup loop's thread.
-// Runs on that thread.
-void run_lookup(const Call& call, std::function<void(Result<Json>)> done) {
-  auto made = make_question(call);
+// The call's result or error, given to `done` on the lookup loop's thread,
+// once it has the question (the system files when it needs them).
+void run_question(const Call& call, std::shared_ptr<const SystemFiles> files,
+                  std::function<void(Result<Json>)> done) {
+  auto made = make_question(call, std::move(files));
   if (!made) return done(made.error());
   auto q = std::make_shared<const Question>(std::move(*made));
   auto result = [q, done](RrList answer, bool from_hosts, bool over_tcp, Clock::time_point start) {
@@ -320,11 +252,33 @@ void run_lookup(const Call& call, std::function<void(Result<Json>)> done) {
   };
   auto start = Clock::now();
   if (q->choice.files && !q->name_too_long)
-    if (auto local = q->choice.files->hosts->answer(q->name, q->type))
+    if (auto local = hosts_answer(*q->choice.files, q->name, q->type))
       return result(std::move(local), true, false, start);
   ask_with_search(q, 0, std::nullopt, call.asked, [result, done, start](Result<RrList> r, bool over_tcp) {
     if (!r) return done(r.error());
     result(std::move(*r), false, over_tcp, start);
+  });
+}
+
+// As run_question, waiting first for the system files where the call
+// needs them, within the call's own limit; other calls go on meanwhile.
+// Runs on the lookup loop's thread.
+void run_lookup(std::shared_ptr<const Call> call, std::function<void(Result<Json>)> done) {
+  if (call->host.empty() || chosen_server(*call)) return run_question(*call, nullptr, std::move(done));
+  struct Wait {
+    std::function<void(Result<Json>)> done;
+    LookupLoop::TimerId timer = 0;
+  };
+  auto wait = std::make_shared<Wait>(Wait{std::move(done)});
+  const ExchangeSettings limits;
+  wait->timer = LookupLoop::get().at(call->asked + limits.timeout * limits.attempts, [wait, limits] {
+    if (auto done = std::move(wait->done))
+      done(Error{fmt::format("The system DNS configuration could not be read within {:g} s",
+                             std::chrono::duration<double>(limits.timeout * limits.attempts).count())});
+  });
+  with_system_files([call, wait](std::shared_ptr<const SystemFiles> files) {
+    LookupLoop::get().cancel(wait->timer);
+    if (auto done = std::move(wait->done)) run_question(*call, std::move(files), std::move(done));
   });
 }
 
@@ -334,17 +288,18 @@ struct Outcome {
 };
 
 // The lookup runs on the lookup loop from dispatch, holding no thread while
-// it waits; its answer is turned into the call's on that loop, and a name of
+// it waits; its answer is turned into the call's on a task thread, and a name of
 // the hosts file answers at once.
 Prepared dns_lookup_prelude(Invocation& inv) {
   auto call = std::make_shared<const Call>(read_call(inv));
   auto out = std::make_shared<Outcome>();
   Prepared p;
   p.value = out;
-  p.run_where_ready = true;
+  // The answer is handed to a task thread: the loop never writes to a
+  // caller, so a reader that stalls stalls no other lookup.
   p.when_ready = [call, out](std::function<void()> start) {
     LookupLoop::get().post([call, out, start = std::move(start)] {
-      run_lookup(*call, [out, start](Result<Json> r) {
+      run_lookup(call, [out, start](Result<Json> r) {
         out->result.emplace(std::move(r));
         start();
       });
@@ -357,10 +312,10 @@ Json dns_lookup(Invocation& inv) {
   if (auto out = inv.prepared<Outcome>(); out && out->result) return value_or_throw(std::move(*out->result));
   // No lookup from the prelude: the arguments are read again, and their
   // error is the answer.
-  Call call = read_call(inv);
+  auto call = std::make_shared<const Call>(read_call(inv));
   std::promise<Result<Json>> promise;
   auto answer = promise.get_future();
-  LookupLoop::get().post([&call, &promise] {
+  LookupLoop::get().post([call, &promise] {
     run_lookup(call, [&promise](Result<Json> r) { promise.set_value(std::move(r)); });
   });
   return value_or_throw(answer.get());

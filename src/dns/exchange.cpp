@@ -1,28 +1,26 @@
 #include "dns/exchange.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/epoll.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <optional>
 
 #include <fmt/format.h>
+#include <asio/ip/tcp.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 
 #include "core/lookup_loop.hpp"
-#include "core/runtime.hpp"
 #include "dns/wire_check.hpp"
-#include "util/deadline.hpp"
-#include "util/fd.hpp"
 #include "util/os_error.hpp"
-#include "util/tcp.hpp"
 
 namespace vx {
 
@@ -61,65 +59,6 @@ std::vector<std::uint8_t> query_wire(const ldns_pkt* query) {
     out.assign(ldns_buffer_begin(buf), ldns_buffer_begin(buf) + ldns_buffer_position(buf));
   ldns_buffer_free(buf);
   return out;
-}
-
-// Waits until `fd` is ready for `events`; false on time-out or error.
-bool wait_for(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int rc = ::poll(&p, 1, poll_ms_until(deadline));
-    if (rc < 0 && errno == EINTR) continue;
-    return rc > 0;
-  }
-}
-
-bool read_exact(int fd, std::uint8_t* to, std::size_t n, Clock::time_point deadline, int& err) {
-  while (n > 0) {
-    if (!wait_for(fd, POLLIN, deadline)) {
-      err = ETIMEDOUT;
-      return false;
-    }
-    ssize_t got = ::recv(fd, to, n, MSG_DONTWAIT);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      err = got == 0 ? ECONNRESET : errno;
-      return false;
-    }
-    to += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-// The same question over TCP (two-byte length prefix each way).
-Result<PktPtr> ask_tcp(const NameServer& ns, const ldns_pkt* query, std::uint16_t id, const ldns_rdf* name,
-                       ldns_rr_type type, std::chrono::milliseconds timeout) {
-  const Deadline limit(timeout);
-  const auto deadline = limit.at();
-  auto connected = connect_address(reinterpret_cast<const sockaddr*>(&ns.addr), ns.len, limit);
-  if (!connected && connected.error().code == kConnectTimedOut) return os_failure(ETIMEDOUT);
-  if (!connected) return connected.error();
-  UniqueFd fd = std::move(*connected);
-  auto wire = query_wire(query);
-  if (wire.empty()) return os_failure(EINVAL);
-  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(wire.size() >> 8),
-                                   static_cast<std::uint8_t>(wire.size() & 0xFF)};
-  out.insert(out.end(), wire.begin(), wire.end());
-  for (std::size_t sent = 0; sent < out.size();) {
-    if (!wait_for(fd.get(), POLLOUT, deadline)) return os_failure(ETIMEDOUT);
-    ssize_t n = ::send(fd.get(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return os_failure(errno);
-    sent += static_cast<std::size_t>(n);
-  }
-  std::uint8_t head[2];
-  int err = 0;
-  if (!read_exact(fd.get(), head, 2, deadline, err)) return os_failure(err);
-  std::size_t size = (std::size_t(head[0]) << 8) | head[1];
-  std::vector<std::uint8_t> body(size);
-  if (!read_exact(fd.get(), body.data(), size, deadline, err)) return os_failure(err);
-  if (auto pkt = decode_reply(body, id, name, type)) return pkt;
-  return Error{"its reply did not match the question"};
 }
 
 std::string joined(const std::vector<NameServer>& servers) {
@@ -191,9 +130,27 @@ bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* 
 
 namespace {
 
-// One question on its way through the servers and attempts, driven by the
-// lookup loop: a datagram out, then whichever comes first of a matching
-// reply, an error from the socket, or the attempt's limit.
+// Questions with a socket, and how many more may wait for one.
+constexpr std::size_t kMaxInFlight = 512;
+constexpr std::size_t kMaxWaiting = 8192;
+
+class Exchange;
+// The loop's thread only.
+std::size_t in_flight = 0;
+std::list<std::shared_ptr<Exchange>> waiting;
+
+template <class Endpoint>
+Endpoint endpoint_of(const NameServer& ns) {
+  Endpoint ep;
+  std::memcpy(ep.data(), &ns.addr, ns.len);
+  ep.resize(ns.len);
+  return ep;
+}
+
+// One question on its way through the servers and attempts, on the lookup
+// loop: a datagram out, then whichever comes first of a matching reply, an
+// error from the socket, or the attempt's limit; a truncated answer is
+// asked again over TCP on the same loop, within the same deadline.
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
@@ -204,28 +161,41 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         type_(type),
         settings_(settings),
         deadline_(since + settings.timeout * settings.attempts * static_cast<int>(servers_.size())),
-        done_(std::move(done)) {}
+        done_(std::move(done)),
+        udp_(LookupLoop::get().context()),
+        tcp_(LookupLoop::get().context()),
+        timer_(LookupLoop::get().context()) {}
   ~Exchange() { ldns_rdf_deep_free(name_); }
 
   void start() {
+    if (in_flight < kMaxInFlight) {
+      ++in_flight;
+      counted_ = true;
+      return begin();
+    }
+    if (waiting.size() >= kMaxWaiting)
+      return finish(
+          Error{fmt::format("Too many DNS questions at once ({} waiting for an answer): try again "
+                            "when some have answered",
+                            kMaxInFlight + kMaxWaiting)});
     // Past the bound, a question waits in line for a socket; its limit
     // still counts from when it was asked.
-    if (in_flight_ >= kMaxInFlight) {
-      auto self = shared_from_this();
-      line_.push_back(self);
-      timer_ = LookupLoop::get().at(deadline_, [self] {
-        self->timer_ = 0;
-        std::erase(line_, self);
-        self->finish(self->silence());
-      });
-      return;
-    }
-    ++in_flight_;
-    counted_ = true;
-    begin();
+    place_ = waiting.insert(waiting.end(), shared_from_this());
+    queued_ = true;
+    arm(deadline_, [](Exchange& self) { self.finish(self.silence()); });
   }
 
  private:
+  // Calls `fn` at `when` unless the wait is closed first.
+  template <class Fn>
+  void arm(Clock::time_point when, Fn fn) {
+    timer_.expires_at(when);
+    timer_.async_wait([self = shared_from_this(), gen = gen_, fn](const std::error_code& ec) {
+      if (ec || gen != self->gen_) return;
+      fn(*self);
+    });
+  }
+
   void begin() {
     if (servers_.empty()) return finish(Error{"No name servers to ask"});
     query_.reset(ldns_pkt_query_new(ldns_rdf_clone(name_), type_, LDNS_RR_CLASS_IN, LDNS_RD));
@@ -238,34 +208,36 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void send_next() {
     for (;;) {
       if (attempt_ >= settings_.attempts || Clock::now() >= deadline_) return finish(silence());
-      int err = send_one();
-      if (err == 0) return;
-      note_failure(err);
+      std::error_code err = send_one();
+      if (!err) return;
+      note_failure(err.value());
       step();
     }
   }
 
-  // 0 once the question is out and the wait has begun, else the errno.
-  int send_one() {
+  // Nothing once the question is out and the wait has begun, else why not.
+  std::error_code send_one() {
     const NameServer& ns = servers_[server_];
-    UniqueFd fd(::socket(ns.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) return errno;
+    std::error_code ec;
+    auto ep = endpoint_of<asio::ip::udp::endpoint>(ns);
+    udp_.open(ep.protocol(), ec);
+    if (!ec) udp_.non_blocking(true, ec);
     // Connected: the kernel drops datagrams from any other address or port.
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ns.addr), ns.len) != 0) return errno;
+    if (!ec) udp_.connect(ep, ec);
     id_ = random_id();
     ldns_pkt_set_id(query_.get(), id_);
     auto wire = query_wire(query_.get());
-    if (wire.empty()) return EINVAL;
-    if (::send(fd.get(), wire.data(), wire.size(), 0) < 0) return errno;
-    auto self = shared_from_this();
-    if (!LookupLoop::get().watch(fd.get(), EPOLLIN, [self](std::uint32_t) { self->readable(); }))
-      return errno;
-    fd_ = std::move(fd);
-    timer_ = LookupLoop::get().at(std::min(Clock::now() + settings_.timeout, deadline_), [self] {
-      self->timer_ = 0;
-      self->next_attempt();
+    if (!ec && wire.empty()) ec = std::error_code(EINVAL, std::system_category());
+    if (!ec) udp_.send(asio::buffer(wire), 0, ec);
+    if (ec) {
+      close_wait();
+      return ec;
+    }
+    udp_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](std::error_code e) {
+      if (!e && gen == self->gen_) self->readable();
     });
-    return 0;
+    arm(std::min(Clock::now() + settings_.timeout, deadline_), [](Exchange& self) { self.next_attempt(); });
+    return {};
   }
 
   void readable() {
@@ -273,41 +245,77 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     static std::vector<std::uint8_t> buf(kMaxMessage);
     // A steady stream of junk ends with the attempt's limit: the reads stop
     // at an empty socket, and the timer still fires between them.
-    for (int i = 0; i < 64 && fd_; ++i) {
-      ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) return;
-        note_failure(errno);  // e.g. ECONNREFUSED: nothing listens there
+    for (int i = 0; i < 64; ++i) {
+      std::error_code ec;
+      std::size_t n = udp_.receive(asio::buffer(buf), 0, ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec == asio::error::interrupted) continue;
+      if (ec) {
+        note_failure(ec.value());  // e.g. ECONNREFUSED: nothing listens there
         return next_attempt();
       }
-      if (auto pkt = decode_reply(ByteView(buf.data(), static_cast<std::size_t>(n)), id_, name_, type_))
+      if (auto pkt = decode_reply(ByteView(buf.data(), n), id_, name_, type_))
         return answered(std::move(pkt));
       ++ignored_;
     }
+    udp_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](std::error_code e) {
+      if (!e && gen == self->gen_) self->readable();
+    });
   }
 
   void answered(PktPtr pkt) {
     close_wait();
     if (!ldns_pkt_tc(pkt.get())) return finish(ExchangeAnswer{std::move(pkt), false});
-    // Cut short over UDP: the whole answer comes over TCP, on a thread of
-    // the long pool (a server that just answered is there to ask).
-    std::uint16_t id = random_id();
-    ldns_pkt_set_id(query_.get(), id);
-    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::min<Clock::duration>(settings_.timeout, deadline_ - Clock::now()));
-    Runtime::get().spawn_long([self = shared_from_this(), id, limit] {
-      const NameServer& ns = self->servers_[self->server_];
-      auto tcp = std::make_shared<Result<PktPtr>>(
-          ask_tcp(ns, self->query_.get(), id, self->name_, self->type_, limit));
-      LookupLoop::get().post([self, tcp] {
-        const NameServer& ns = self->servers_[self->server_];
-        if (*tcp) return self->finish(ExchangeAnswer{std::move(**tcp), true});
-        self->finish(Error{fmt::format(
-            "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
-            ns.text, tcp->error().text)});
-      });
-    });
+    ask_tcp();
+  }
+
+  // Cut short over UDP: the whole answer over TCP from the server that just
+  // answered, two-byte length prefix each way.
+  void ask_tcp() {
+    const NameServer& ns = servers_[server_];
+    tcp_id_ = random_id();
+    ldns_pkt_set_id(query_.get(), tcp_id_);
+    auto wire = query_wire(query_.get());
+    if (wire.empty()) return tcp_failed(std::error_code(EINVAL, std::system_category()));
+    out_ = {static_cast<std::uint8_t>(wire.size() >> 8), static_cast<std::uint8_t>(wire.size() & 0xFF)};
+    out_.insert(out_.end(), wire.begin(), wire.end());
+    arm(std::min(Clock::now() + settings_.timeout, deadline_),
+        [](Exchange& self) { self.tcp_failed(asio::error::timed_out); });
+    auto guard = [self = shared_from_this(), gen = gen_](auto next) {
+      return [self, gen, next](std::error_code ec, std::size_t = 0) {
+        if (gen != self->gen_) return;
+        if (ec) return self->tcp_failed(ec);
+        next(*self);
+      };
+    };
+    tcp_.async_connect(endpoint_of<asio::ip::tcp::endpoint>(ns),
+                       [g = guard([guard](Exchange& self) {
+                          asio::async_write(
+                              self.tcp_, asio::buffer(self.out_), guard([guard](Exchange& self) {
+                                asio::async_read(
+                                    self.tcp_, asio::buffer(self.head_), guard([guard](Exchange& self) {
+                                      self.in_.resize((std::size_t(self.head_[0]) << 8) | self.head_[1]);
+                                      asio::async_read(self.tcp_, asio::buffer(self.in_),
+                                                       guard([](Exchange& self) { self.tcp_answered(); }));
+                                    }));
+                              }));
+                        })](std::error_code ec) { g(ec); });
+  }
+
+  void tcp_answered() {
+    if (auto pkt = decode_reply(in_, tcp_id_, name_, type_))
+      return finish(ExchangeAnswer{std::move(pkt), true});
+    tcp_failed(Error{"its reply did not match the question"});
+  }
+
+  void tcp_failed(std::error_code ec) {
+    std::string why = ec == asio::error::eof ? os_error_text(ECONNRESET) : os_error_text(ec.value());
+    tcp_failed(Error{why, ec.value()});
+  }
+  void tcp_failed(const Error& why) {
+    finish(Error{fmt::format(
+        "The answer of the DNS server {} was too long for UDP, and asking again over TCP failed: {}",
+        servers_[server_].text, why.text)});
   }
 
   void next_attempt() {
@@ -322,11 +330,14 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     ++attempt_;
   }
 
+  // Closes the sockets and the timer; callbacks already queued for them
+  // see a new generation and do nothing.
   void close_wait() {
-    if (timer_) LookupLoop::get().cancel(timer_);
-    timer_ = 0;
-    if (fd_) LookupLoop::get().unwatch(fd_.get());
-    fd_.reset();
+    ++gen_;
+    std::error_code ignored;
+    timer_.cancel();
+    udp_.close(ignored);
+    tcp_.close(ignored);
   }
 
   void note_failure(int err) {
@@ -354,15 +365,20 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void finish(Result<ExchangeAnswer> r) {
     close_wait();
+    auto keep = shared_from_this();
+    if (queued_) {
+      queued_ = false;
+      waiting.erase(place_);
+    }
     if (counted_) {
       counted_ = false;
-      --in_flight_;
-      if (!line_.empty()) {
-        auto next = line_.front();
-        line_.pop_front();
-        LookupLoop::get().cancel(next->timer_);
-        next->timer_ = 0;
-        ++in_flight_;
+      --in_flight;
+      if (!waiting.empty()) {
+        auto next = std::move(waiting.front());
+        waiting.pop_front();
+        next->queued_ = false;
+        next->close_wait();
+        ++in_flight;
         next->counted_ = true;
         // Not from here: the caller's callback runs first.
         LookupLoop::get().post([next] { next->begin(); });
@@ -371,11 +387,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (auto done = std::move(done_)) done(std::move(r));
   }
 
-  // Questions with a socket, and those waiting for one (the loop's thread only).
-  static constexpr std::size_t kMaxInFlight = 512;
-  static inline std::size_t in_flight_ = 0;
-  static inline std::deque<std::shared_ptr<Exchange>> line_;
   bool counted_ = false;
+  bool queued_ = false;
+  std::list<std::shared_ptr<Exchange>>::iterator place_;
 
   std::vector<NameServer> servers_;
   ldns_rdf* name_;
@@ -386,9 +400,13 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   PktPtr query_;
   std::size_t server_ = 0;
   int attempt_ = 0;
-  std::uint16_t id_ = 0;
-  UniqueFd fd_;
-  LookupLoop::TimerId timer_ = 0;
+  std::uint16_t id_ = 0, tcp_id_ = 0;
+  asio::ip::udp::socket udp_;
+  asio::ip::tcp::socket tcp_;
+  asio::steady_timer timer_;
+  std::uint64_t gen_ = 0;  // counts the waits closed
+  std::vector<std::uint8_t> out_, in_;
+  std::array<std::uint8_t, 2> head_{};
   std::size_t ignored_ = 0;
   std::optional<Error> failure_;  // the last reason other than silence
 };

@@ -1,15 +1,24 @@
 // dns_lookup against a real authoritative server (nsd) inside a namespace.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
 
 #include <fmt/format.h>
 
+#include "core/lookup_loop.hpp"
 #include "dns/dns.hpp"
+#include "dns/exchange.hpp"
 #include "testkit/silent_resolver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/fd.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -282,21 +291,70 @@ TEST_F(Dns, ForgedRepliesAreIgnored) {
   spoof->kill_and_reap();
 }
 
-// Seventy questions to a name server that never answers are in flight: a
-// name of the hosts file still answers at once, each silent question ends
-// by its own limit counted from when it was sent, and a host whose input
-// ends does not wait for the questions still waiting.
+// A hosts file of block-list size, just changed, is parsed off the lookup
+// loop: a question to a chosen server answers while the parse runs, and
+// names of the file answer once it is done.
+TEST_F(Dns, LargeHostsFileParsedOffTheLoop) {
+  std::string big = kHosts;
+  for (int i = 0; i < 150'000; ++i)
+    fmt::format_to(std::back_inserter(big), "0.0.0.0 blocked{}.ads.vx-test\n", i);
+  big += "127.0.0.60 late.vx-test\n";
+  std::ofstream(etc + "/hosts") << big;
+  auto needs_file =
+      host->send("dns_lookup", Json{{"host", "late.vx-test"}, {"record", "A"}, {"server", nullptr}});
+  auto t0 = std::chrono::steady_clock::now();
+  Answer chosen = lookup("www.example.test", "A", "127.0.0.1");
+  auto took = std::chrono::steady_clock::now() - t0;
+  ASSERT_TRUE(chosen.ok) << chosen.error;
+  EXPECT_LT(took, 100ms);
+  Answer local = host->wait_answer(needs_file, 30s);
+  ASSERT_TRUE(local.ok) << local.error;
+  EXPECT_EQ(values(local), Json{"127.0.0.60"});
+  t0 = std::chrono::steady_clock::now();
+  Answer scan = host->call("port_scan", Json{{"target", "late.vx-test"}, {"ports", {9}}, {"timeoutMs", 100}});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  ASSERT_TRUE(scan.ok) << scan.error;
+  EXPECT_EQ(scan.value[0]["state"], "closed");
+  std::ofstream(etc + "/hosts") << kHosts;
+}
+
+// Hundreds of questions past the socket cap to a name server that never
+// answers, short names under three search domains, and answers cut short
+// whose TCP retry never answers: a name of the hosts file still answers at
+// once, and each question ends by the one limit of its call, counted from
+// when it was asked, whichever names, retries and lines it went through.
 TEST(DnsSilentServer, LimitsHoldUnderLoad) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
   testkit::SilentResolverNs ns("vx-dns-silent");
   ASSERT_TRUE(ns.ready());
+  std::ofstream("/etc/netns/" + ns.ns().name() + "/resolv.conf")
+      << "nameserver 127.0.0.1\noptions timeout:30 attempts:2\nsearch a.vx-test b.vx-test c.vx-test\n";
+  std::vector<std::string> argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/dns/tests/truncating_server.py")});
+  auto truncating = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(truncating);
+  ASSERT_TRUE(testkit::eventually(
+      [&] { return ns.ns().run("ss -ltn | grep -q 127.0.0.2:53").exit_code() == 0; }, 30s));
   testkit::CmdHost host(ns.exec_prefix());
   using Clock = std::chrono::steady_clock;
-  std::vector<std::pair<std::uint64_t, Clock::time_point>> silent;
-  for (int i = 0; i < 70; ++i) {
-    Json args{{"host", fmt::format("stuck{}.vx-test", i)}, {"record", "A"}, {"server", nullptr}};
-    silent.emplace_back(host.send("dns_lookup", args), Clock::now());
-  }
+  struct Sent {
+    std::uint64_t id;
+    Clock::time_point at;
+    std::string want;  // the error, or the start of it
+  };
+  std::vector<Sent> sent;
+  auto send = [&](std::string name, Json server, std::string want) {
+    Json args{{"host", std::move(name)}, {"record", "A"}, {"server", std::move(server)}};
+    auto at = Clock::now();
+    sent.push_back({host.send("dns_lookup", args), at, std::move(want)});
+  };
+  const std::string silent = "The DNS server 127.0.0.1 did not answer within 10 s";
+  for (int i = 0; i < 3; ++i) send(fmt::format("short{}", i), nullptr, silent);
+  for (int i = 0; i < 100; ++i)
+    send(fmt::format("big{}.vx-test", i), "127.0.0.2",
+         "The answer of the DNS server 127.0.0.2 was too long for UDP, and asking again over TCP failed: ");
+  for (int i = 0; i < 600; ++i) send(fmt::format("stuck{}.vx-test", i), nullptr, silent);
+
   auto t0 = Clock::now();
   Answer known =
       host.call("dns_lookup", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"record", "A"}}, 5s);
@@ -304,12 +362,16 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
   ASSERT_TRUE(known.ok) << known.error;
   EXPECT_EQ(known.value["records"][0]["value"], "127.0.0.1");
 
-  for (const auto& [id, sent] : silent) {
-    Answer a = host.wait_answer(id, 30s);
-    auto took = Clock::now() - sent;
-    EXPECT_EQ(a.error, "The DNS server 127.0.0.1 did not answer within 10 s");
-    EXPECT_GE(took, 9500ms);
-    EXPECT_LT(took, 11500ms) << "question " << id;
+  for (const auto& s : sent) {
+    Answer a = host.wait_answer(s.id, 60s);
+    auto took = Clock::now() - s.at;
+    EXPECT_EQ(a.error.substr(0, s.want.size()), s.want) << "question " << s.id;
+    // The call's limit (10 s) and a margin for a loaded machine; several
+    // names or a retry must not add their own.
+    EXPECT_LT(took, 12s) << "question " << s.id;
+    if (s.want == silent) {
+      EXPECT_GE(took, 9500ms) << "question " << s.id;
+    }
   }
 
   for (int i = 0; i < 70; ++i)
@@ -317,6 +379,76 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
   t0 = Clock::now();
   EXPECT_EQ(host.close_and_wait(10s), 0);
   EXPECT_LT(Clock::now() - t0, 2500ms);
+  truncating->kill_and_reap();
+}
+
+// Past the sockets in flight, questions wait in a bounded line; one more
+// is refused at once, and the line still ends by each question's limit.
+TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
+  // A server on loopback that never answers.
+  UniqueFd silent(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(silent.get(), reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::getsockname(silent.get(), reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const unsigned char loopback[4] = {127, 0, 0, 1};
+  const NameServer server = name_server_from_bytes(AF_INET, loopback, ntohs(at.sin_port));
+  ExchangeSettings settings;
+  settings.timeout = 3s;
+  settings.attempts = 1;
+
+  struct Tally {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> errors;
+    int done = 0;
+  } tally;
+  constexpr int kQuestions = 512 + 8192 + 1;
+  tally.errors.resize(kQuestions);
+  std::promise<std::string> last;
+  auto t0 = std::chrono::steady_clock::now();
+  LookupLoop::get().post([&] {
+    ldns_rdf* name = ldns_dname_new_frm_str("stuck.vx-test.");
+    for (int i = 0; i < kQuestions; ++i)
+      dns_exchange({server}, name, LDNS_RR_TYPE_A, settings, t0, [&, i](Result<ExchangeAnswer> r) {
+        std::string why = r ? "answered" : r.error().text;
+        if (i == kQuestions - 1) last.set_value(why);
+        std::lock_guard lk(tally.mu);
+        tally.errors[static_cast<std::size_t>(i)] = std::move(why);
+        ++tally.done;
+        tally.cv.notify_all();
+      });
+    ldns_rdf_deep_free(name);
+  });
+  // Refused before any question's limit has come.
+  auto refused = last.get_future();
+  ASSERT_EQ(refused.wait_until(t0 + settings.timeout), std::future_status::ready);
+  EXPECT_EQ(refused.get(),
+            "Too many DNS questions at once (8704 waiting for an answer): try again when some have answered");
+  std::unique_lock lk(tally.mu);
+  ASSERT_TRUE(tally.cv.wait_for(lk, 30s, [&] { return tally.done == kQuestions; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, settings.timeout + 2s);
+  for (std::size_t i = 0; i + 1 < kQuestions; ++i)
+    ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 3 s", 0), 0u)
+        << tally.errors[i];
+}
+
+// The loop never answers a caller itself: a caller that does not take its
+// answer stalls no other lookup.
+TEST(DnsDispatch, AStalledCallerStallsNoLookup) {
+  testkit::Harness h(register_dns_commands);
+  std::promise<void> reached, release;
+  auto released = release.get_future().share();
+  h.call_async("dns_lookup", R"({"host":"  ","record":"A","server":null})", [&, released](Answer) {
+    reached.set_value();
+    released.wait();
+  });
+  reached.get_future().wait();
+  Answer a = h.call("dns_lookup", R"({"host":" ","record":"A","server":null})", 10s);
+  release.set_value();
+  EXPECT_EQ(a.error, "Enter a hostname or IP to look up");
 }
 
 // An argument of megabytes comes back in an error as its first hundred

@@ -214,7 +214,9 @@ TEST(MtrResolve, StopDuringTheLookupEndsTheSessionQuietly) {
   ASSERT_TRUE(ns.ready());
   testkit::CmdHost host(ns.exec_prefix());
   auto id = host.send("start_mtr", {{"target", "stuck.vx-test"}, {"options", {{"unprivileged", true}}}});
-  std::this_thread::sleep_for(300ms);
+  // The stop comes once the lookup is under way: its question is out.
+  ASSERT_TRUE(testkit::eventually(
+      [&] { return ns.ns().run("ss -Hun dst 127.0.0.1:53 | grep -q .").exit_code() == 0; }, 10s));
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(host.call("stop_mtr").ok);
   Answer a = host.wait_answer(id, 10s);

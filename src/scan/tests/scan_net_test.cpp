@@ -134,7 +134,7 @@ TEST(PortScanNet, StuckScansEndByTheirLimitAndHoldUpNoOther) {
 }
 
 // Run by the test below inside a namespace whose hosts file is a FIFO: any
-// read of it waits until the test writes the file.
+// blocking read of it waits until the test writes the file.
 TEST(PortScanNet, DISABLED_DispatchReadsNoSystemFiles) {
   testkit::Harness h(register_scan_commands);
   std::promise<Answer> answered;
@@ -143,6 +143,10 @@ TEST(PortScanNet, DISABLED_DispatchReadsNoSystemFiles) {
                [&](Answer a) { answered.set_value(std::move(a)); });
   // The call was handed on without a look at the hosts file.
   EXPECT_LT(steady_clock::now() - t0, 500ms);
+  // Nor does the lookups' loop wait on the file: another call goes through
+  // it meanwhile.
+  Answer other = h.call("port_scan", R"({"target":"127.0.0.1","ports":[9],"timeoutMs":100})", 5s);
+  ASSERT_TRUE(other.ok) << other.error;
   std::ofstream("/etc/hosts") << "127.0.0.1 fifo.vx-test\n";
   auto got = answered.get_future();
   ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
