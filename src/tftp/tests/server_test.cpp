@@ -1013,12 +1013,16 @@ TEST_F(TftpServer, NewcomerKeepsItsPlaceForItsFirstRoundTrip) {
   EXPECT_EQ(d->block, 2);
 }
 
-// 200 silent sources send about 2,000 read requests a second while tftp-hpa
-// downloads and uploads, round after round.
+// 200 silent sources send about 2,000 read requests a second to the command
+// host while tftp-hpa downloads and uploads, and a device that takes 100 ms
+// to answer downloads, round after round.
 TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
   write(served / "f.bin", pattern(3000));
   write(root + "/up.bin", pattern(2000));
-  int port = start(true);
+  testkit::CmdHost host;
+  Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", true}});
+  ASSERT_TRUE(a.ok) << a.error;
+  int port = a.value.get<int>();
   std::vector<RawClient> forged;
   for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.7.0.{}", i).c_str());
   std::atomic<bool> done{false};
@@ -1045,10 +1049,14 @@ TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
                      " -m binary -c get f.bin got.bin > " + said + " 2>&1 && timeout 60 tftp 127.0.0.1 " + p +
                      " -m binary -c put up.bin " + up + " >> " + said + " 2>&1")
                         .c_str());
+    RawClient device("127.0.0.60");
+    auto got = slow_download(device, port, "f.bin", 100ms);
     bool ok = rc == 0 && testkit::read_file(said).empty() &&
               testkit::read_file(root + "/got.bin") == pattern(3000) &&
-              testkit::read_file(served / up) == pattern(2000);
-    if (!ok) std::fprintf(stderr, "round %d failed: %s\n", round, testkit::read_file(said).c_str());
+              testkit::read_file(served / up) == pattern(2000) && got == pattern(3000);
+    if (!ok)
+      std::fprintf(stderr, "round %d failed: %s%s\n", round, testkit::read_file(said).c_str(),
+                   got ? "" : "the device's download failed");
     passed += ok;
   }
   done = true;
