@@ -235,8 +235,9 @@ void tftp_server_loop(Server srv) {
     if (fds[0].revents & POLLNVAL) return listener_died(srv, openings, EBADF);
     openings.serve(srv);
     if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
-    // A few at a time, so a flood leaves the waiting transfers their turn.
-    for (int i = 0; i < 16; ++i) {
+    // A few at a time, so a flood leaves the waiting transfers their turn;
+    // none once stopped.
+    for (int i = 0; i < 16 && !srv.listener.stop->fired(); ++i) {
       TftpPeer peer;
       peer.len = sizeof peer.addr;
       ssize_t got = ::recvfrom(srv.listener.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
