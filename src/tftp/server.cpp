@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <optional>
 #include <utility>
@@ -75,7 +77,100 @@ void refuse_write(const Server& srv, RefusedWrites& r, const TftpPeer& peer, con
   r.peer = tftp_peer_text(peer);
 }
 
-void handle(const Server& srv, RefusedWrites& refused, const TftpPeer& peer, std::string_view bytes) {
+// Transfers waiting for their client's first answer. Their sockets are
+// watched through one epoll descriptor, which the listener polls beside its
+// own socket.
+class Openings {
+ public:
+  Openings() : ep_(::epoll_create1(EPOLL_CLOEXEC)) {}
+  int poll_fd() const { return ep_.get(); }
+
+  void add(std::unique_ptr<TftpOpening> o) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = next_;
+    if (::epoll_ctl(ep_.get(), EPOLL_CTL_ADD, o->sock.get(), &ev) != 0)
+      return tftp_end_opening(*o, kTftpBusy);
+    waiting_.emplace(next_++, std::move(o));
+  }
+
+  // The client's first answers, the transfers ended from outside and the
+  // waits that ran out.
+  void serve(const Server& srv) {
+    epoll_event evs[64];
+    int n = ::epoll_wait(ep_.get(), evs, 64, 0);
+    for (int i = 0; i < n; ++i) {
+      auto it = waiting_.find(evs[i].data.u64);
+      if (it != waiting_.end()) answer(srv, it);
+    }
+    auto now = std::chrono::steady_clock::now();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      auto& o = *it->second;
+      if (o.in.slot->end() != TftpSlot::End::Running) {
+        tftp_end_opening(o);
+        it = waiting_.erase(it);
+      } else if (o.deadline <= now && !tftp_opening_timed_out(o)) {
+        it = waiting_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Milliseconds until the next wait runs out, or -1.
+  int timeout() const {
+    if (waiting_.empty()) return -1;
+    auto next = std::ranges::min_element(waiting_, {}, [](const auto& w) { return w.second->deadline; });
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(next->second->deadline -
+                                                             std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+  }
+
+  // The server stopped: every waiting transfer ends and its client is told.
+  void end_all() {
+    for (auto& [key, o] : waiting_) tftp_end_opening(*o);
+    waiting_.clear();
+  }
+
+ private:
+  using Waiting = std::map<std::uint64_t, std::unique_ptr<TftpOpening>>;
+
+  void answer(const Server& srv, Waiting::iterator it) {
+    auto& o = *it->second;
+    if (o.in.slot->end() != TftpSlot::End::Running) return;  // ended below
+    char buf[1024];
+    ssize_t got = ::recv(o.sock.get(), buf, sizeof buf, MSG_DONTWAIT);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EINTR) return;
+      // Refused by the client's host: sent again at once, as on a time-out.
+      if (!tftp_opening_timed_out(o)) waiting_.erase(it);
+      return;
+    }
+    std::shared_ptr<TftpOpening> on(std::move(it->second));
+    waiting_.erase(it);
+    ::epoll_ctl(ep_.get(), EPOLL_CTL_DEL, on->sock.get(), nullptr);
+    if (!srv.transfers->answered(on->in.slot)) {
+      bool ended = on->in.slot->end() != TftpSlot::End::Running;
+      return tftp_end_opening(*on, ended ? nullptr : kTftpBusy);
+    }
+    try {
+      Runtime::get().spawn_long([on, first = std::string(buf, static_cast<std::size_t>(got))]() mutable {
+        tftp_run_transfer(*on, std::move(first));
+        on.reset();
+      });
+    } catch (const std::exception&) {
+      // No room to queue it: this transfer fails, the server goes on.
+      tftp_end_opening(*on, kTftpBusy);
+    }
+  }
+
+  UniqueFd ep_;
+  std::uint64_t next_ = 0;
+  Waiting waiting_;
+};
+
+void handle(const Server& srv, Openings& openings, RefusedWrites& refused, const TftpPeer& peer,
+            std::string_view bytes) {
   auto pkt = parse_tftp_packet(bytes);
   auto* req = std::get_if<TftpRequest>(&pkt);
   if (!req) return send_tftp_error(peer, 4, "illegal TFTP operation");
@@ -83,16 +178,12 @@ void handle(const Server& srv, RefusedWrites& refused, const TftpPeer& peer, std
   // Beyond the bounds the request is answered and forgotten: a flood costs
   // one datagram each, never a thread or a file.
   auto admitted = srv.transfers->admit(peer.addr);
-  if (!admitted.slot) return send_tftp_error(peer, 0, admitted.refusal);
-  TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, admitted.slot};
-  bool write = req->write;
-  try {
-    Runtime::get().spawn_long([in, write] { write ? tftp_write_transfer(in) : tftp_read_transfer(in); });
-  } catch (const std::bad_alloc&) {
-    // No room to queue it: this request fails, the server goes on.
-    srv.transfers->release(admitted.slot);
-    send_tftp_error(peer, 0, kTftpBusy);
+  if (!admitted.slot) {
+    if (admitted.refusal) send_tftp_error(peer, 0, admitted.refusal);
+    return;
   }
+  TftpTransferInput in{srv.dir, req->filename, peer, srv.app, srv.transfers, admitted.slot};
+  if (auto o = tftp_open_transfer(std::move(in), req->write)) openings.add(std::move(o));
 }
 
 // Failures of the listening socket that will not pass by themselves.
@@ -102,12 +193,13 @@ bool fatal_receive_error(int err) {
 
 // The listener cannot go on: the front end learns it, the state no longer
 // says running, and its transfers end.
-void listener_died(const Server& srv, int err) {
+void listener_died(const Server& srv, Openings& openings, int err) {
   {
     std::lock_guard lk(srv.state->mutex);
     if (srv.state->stop && srv.state->stop->channel == srv.listener.stop) srv.state->stop.reset();
   }
   srv.transfers->stop_all();
+  openings.end_all();
   (void)emit_string_event(*srv.app, "tftp://stopped",
                           fmt::format("TFTP server stopped: {}", os_error_text(err)));
 }
@@ -115,39 +207,52 @@ void listener_died(const Server& srv, int err) {
 void tftp_server_loop(Server srv) {
   char buf[1024];
   RefusedWrites refused;
+  Openings openings;
+  if (openings.poll_fd() < 0) return listener_died(srv, openings, errno);
   for (;;) {
-    int timeout = -1;
+    int timeout = openings.timeout();
     if (refused.held) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(refused.quiet_until - Clock::now()).count();
-      timeout = static_cast<int>(std::max<long long>(left, 0));
+      int until = static_cast<int>(std::max<long long>(left, 0));
+      timeout = timeout < 0 ? until : std::min(timeout, until);
     }
-    UdpWake w = wait_datagram(srv.listener, timeout);
-    if (w.stopped) {
+    pollfd fds[3] = {{srv.listener.sock->get(), POLLIN, 0},
+                     {srv.listener.stop->poll_fd(), POLLIN, 0},
+                     {openings.poll_fd(), POLLIN, 0}};
+    int polled = ::poll(fds, 3, timeout);
+    int err = errno;
+    if (srv.listener.stop->fired()) {
       // Nothing counted is lost; the socket closes with its last owner.
+      openings.end_all();
       refused.quiet_until = {};
       return report_refused_writes(srv, refused, Clock::now());
     }
     report_refused_writes(srv, refused, Clock::now());
-    if (w.polled < 0) {
-      if (w.err == EINTR || w.err == ENOMEM) continue;
-      return listener_died(srv, w.err);
+    if (polled < 0) {
+      if (err == EINTR || err == ENOMEM) continue;
+      return listener_died(srv, openings, err);
     }
-    if (w.revents & POLLNVAL) return listener_died(srv, EBADF);
-    if (w.polled == 0) continue;
-    TftpPeer peer;
-    peer.len = sizeof peer.addr;
-    ssize_t got = ::recvfrom(srv.listener.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
-                             reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
-    if (got < 0) {
-      if (fatal_receive_error(errno)) return listener_died(srv, errno);
-      continue;
-    }
-    try {
-      handle(srv, refused, peer,
-             std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
-    } catch (const std::bad_alloc&) {
-      // Out of memory for one request: the peer hears so, the server goes on.
-      send_tftp_out_of_memory(peer);
+    if (fds[0].revents & POLLNVAL) return listener_died(srv, openings, EBADF);
+    openings.serve(srv);
+    if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
+    // A few at a time, so a flood leaves the waiting transfers their turn;
+    // none once stopped.
+    for (int i = 0; i < 16 && !srv.listener.stop->fired(); ++i) {
+      TftpPeer peer;
+      peer.len = sizeof peer.addr;
+      ssize_t got = ::recvfrom(srv.listener.sock->get(), buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&peer.addr), &peer.len);
+      if (got < 0) {
+        if (fatal_receive_error(errno)) return listener_died(srv, openings, errno);
+        break;
+      }
+      try {
+        handle(srv, openings, refused, peer,
+               std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buf)));
+      } catch (const std::bad_alloc&) {
+        // Out of memory for one request: the peer hears so, the server goes on.
+        send_tftp_out_of_memory(peer);
+      }
     }
   }
 }
@@ -176,7 +281,9 @@ Json tftp_start(Invocation& inv) {
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, served.error().text));
 
-  UdpListener l = open_udp_listener(port);
+  // Room for about half a second of a fast flood, so that a request is not
+  // lost while the listener is not running.
+  UdpListener l = open_udp_listener(port, 1 << 20);
   if (!l.sock) throw CommandError(l.error);
   StopReceiver receiver = l.stop;
   auto transfers = std::make_shared<TftpTransfers>(inv.setting<TftpLimits>());

@@ -102,22 +102,6 @@ std::string address_key(const sockaddr_storage& a) {
   return std::string(reinterpret_cast<const char*>(&in4), sizeof in4);
 }
 
-// Removes the transfer from its server's count when it ends.
-struct SlotRelease {
-  const TftpTransferInput& in;
-  ~SlotRelease() {
-    if (in.transfers && in.slot) in.transfers->release(in.slot);
-  }
-};
-
-// Its socket is attached to the slot for the transfer's life.
-struct Attached {
-  TftpSlot& slot;
-  bool ok;
-  Attached(TftpSlot& s, int fd) : slot(s), ok(s.attach(fd)) {}
-  ~Attached() { slot.detach(); }
-};
-
 struct Reporter {
   const TftpTransferInput& in;
   const char* direction;
@@ -169,34 +153,64 @@ void TftpSlot::finish(End why) {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);
 }
 
+void TftpTransfers::drop(Slots::iterator victim) {
+  (*victim)->finish(TftpSlot::End::Dropped);
+  slots_.erase(victim);
+}
+
+bool TftpTransfers::room_for_answered(TftpSlot::Clock::time_point now, bool make) {
+  if (static_cast<std::size_t>(std::ranges::count_if(slots_, [](const auto& s) { return s->answered_; })) <
+      limits_.max_transfers)
+    return true;
+  // The client silent longest, once it has missed a whole wait.
+  auto victim = slots_.end();
+  for (auto it = slots_.begin(); it != slots_.end(); ++it)
+    if ((*it)->answered_ && (victim == slots_.end() || (*it)->silent(now) > (*victim)->silent(now)))
+      victim = it;
+  if (victim == slots_.end() || (*victim)->silent(now) < limits_.wait) return false;
+  if (make) drop(victim);
+  return true;
+}
+
 TftpTransfers::Admission TftpTransfers::admit(const sockaddr_storage& client) {
   std::lock_guard lk(mu_);
   if (stopped_) return {nullptr, kTftpStopped};
   std::string address = address_key(client);
-  auto drop = [&](std::vector<std::shared_ptr<TftpSlot>>::iterator victim) {
-    (*victim)->finish(TftpSlot::End::Dropped);
-    slots_.erase(victim);
-  };
+  auto now = TftpSlot::Clock::now();
   // Kept in order of arrival: the first unanswered is the oldest.
   if (std::ranges::count_if(slots_, [&](const auto& s) { return s->address_ == address; }) >=
       static_cast<std::ptrdiff_t>(limits_.max_per_address)) {
     auto victim =
-        std::ranges::find_if(slots_, [&](const auto& s) { return s->address_ == address && !s->heard_; });
+        std::ranges::find_if(slots_, [&](const auto& s) { return s->address_ == address && !s->answered_; });
     if (victim == slots_.end()) return {nullptr, kTftpTooManyFromAddress};
     drop(victim);
   }
-  if (slots_.size() >= limits_.max_transfers) {
-    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->heard_; });
-    if (victim == slots_.end()) {
-      // The client silent longest, once it has missed a whole wait.
-      auto now = TftpSlot::Clock::now();
-      victim = std::ranges::max_element(slots_, {}, [&](const auto& s) { return s->silent(now); });
-      if (victim == slots_.end() || (*victim)->silent(now) < limits_.wait) return {nullptr, kTftpBusy};
-    }
+  // Once answered it would find no place. The place is made when it is
+  // answered: a request that never is takes none.
+  if (!room_for_answered(now, false)) return {nullptr, kTftpBusy};
+  if (static_cast<std::size_t>(std::ranges::count_if(slots_, [](const auto& s) { return !s->answered_; })) >=
+      limits_.max_opening) {
+    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->answered_ && s->resent_; });
+    if (victim == slots_.end())
+      victim = std::ranges::find_if(slots_, [&](const auto& s) {
+        return !s->answered_ && s->had_its_chance(now, limits_.first_round_trip);
+      });
+    // Dropped unanswered, as a full queue of half-open connections drops a
+    // SYN: the client asks again once its own wait is over.
+    if (victim == slots_.end()) return {nullptr, nullptr};
     drop(victim);
   }
   slots_.push_back(std::make_shared<TftpSlot>(std::move(address)));
   return {slots_.back(), nullptr};
+}
+
+bool TftpTransfers::answered(const std::shared_ptr<TftpSlot>& slot) {
+  std::lock_guard lk(mu_);
+  if (slot->end() != TftpSlot::End::Running) return false;
+  if (!room_for_answered(TftpSlot::Clock::now(), true)) return false;
+  slot->answered_ = true;
+  slot->heard();
+  return true;
 }
 
 void TftpTransfers::release(const std::shared_ptr<TftpSlot>& slot) {
@@ -284,69 +298,10 @@ void emit_tftp_transfer(const App& app, std::uint64_t id, const std::string& fil
   (void)emit_event_value(app, "tftp://transfer", j);
 }
 
-void tftp_read_transfer(const TftpTransferInput& in) {
-  SlotRelease release{in};
-  Reporter report{in, "read"};
-  auto rel = confine(in, report);
-  if (!rel) return;
-  auto opened = in.dir->open_file(*rel);
-  if (!opened) {
-    if (opened.error().code == EXDEV) return reject_outside(in, report);
-    send_tftp_error(in.peer, 1, "file not found");
-    report.error(0, "read failed: " + opened.error().text);
-    return;
-  }
-  std::uint64_t size = opened->size;
-  UniqueFd file = std::move(opened->fd);
-  UniqueFd s(bind_transfer_socket(in.peer));
-  if (s.get() < 0) return;
-  Attached attached(*in.slot, s.get());
-  if (!attached.ok) return;
-  report.start(size);
-
-  const auto& limits = in.transfers->limits();
-  std::uint16_t block = 1;
-  std::uint64_t offset = 0;
-  std::string reply, datagram;
-  for (;;) {
-    datagram.resize(4 + 512);
-    ssize_t len;
-    do {
-      len = ::pread(file.get(), datagram.data() + 4, 512, static_cast<off_t>(offset));
-    } while (len < 0 && errno == EINTR);
-    if (len < 0) {
-      int err = errno;
-      send_datagram(s, build_tftp_error(0, "read failed"));
-      return report.error(offset, "read failed: " + os_error_text(err));
-    }
-    datagram.resize(4 + static_cast<std::size_t>(len));
-    datagram[0] = 0;
-    datagram[1] = 3;
-    datagram[2] = static_cast<char>(block >> 8);
-    datagram[3] = static_cast<char>(block & 0xff);
-    bool acked = false;
-    for (int attempt = 0; attempt < limits.sends && !acked; ++attempt) {
-      if (!send_datagram(s, datagram)) break;
-      // Only a time-out leads to a resend: answering a duplicate ACK with
-      // another DATA would double every packet from then on.
-      auto deadline = Clock::now() + limits.wait;
-      for (;;) {
-        Wait w = receive_until(s, *in.slot, deadline, reply);
-        if (w == Wait::Ended) return report.error(offset, ended(s, *in.slot));
-        if (w != Wait::Datagram) break;
-        auto pkt = parse_tftp_packet(reply);
-        if (auto* ack = std::get_if<TftpAck>(&pkt); ack && ack->block == block) {
-          acked = true;
-          break;
-        }
-      }
-    }
-    if (!acked) return report.error(offset, "timed out waiting for ACK");
-    in.slot->heard();
-    offset += static_cast<std::uint64_t>(len);
-    if (len < 512) return report.done(offset);
-    ++block;  // wraps 65535 -> 0
-  }
+TftpOpening::~TftpOpening() {
+  if (!in.slot) return;
+  in.slot->detach();
+  if (in.transfers) in.transfers->release(in.slot);
 }
 
 namespace {
@@ -362,37 +317,98 @@ bool data_view(std::string_view d, std::uint16_t& block, std::string_view& paylo
 constexpr std::size_t kWriteChunk = 64 << 10;
 constexpr std::uint64_t kWritebackEvery = 8 << 20;
 
-}  // namespace
-
-void tftp_write_transfer(const TftpTransferInput& in) {
-  SlotRelease release{in};
-  Reporter report{in, "write"};
-  auto rel = confine(in, report);
-  if (!rel) return;
-  // A write that cannot be done is refused before its first ACK, so the
-  // client never sends a byte of it.
-  auto begun = in.dir->begin_save(*rel);
-  if (!begun) {
-    int err = begun.error().code;
-    if (err == EXDEV) return reject_outside(in, report);
-    auto refusal = tftp_write_refusal(err);
-    send_tftp_error(in.peer, refusal.code, refusal.message);
-    return report.error(0, "save failed: " + save_error_text(err));
+// The first datagram of a read: DATA 1 from the file's start.
+bool first_block(TftpOpening& o, int& err) {
+  std::string& d = o.first;
+  d.assign(4 + kTftpBlock, '\0');
+  ssize_t len;
+  do {
+    len = ::pread(o.file.fd.get(), d.data() + 4, kTftpBlock, 0);
+  } while (len < 0 && errno == EINTR);
+  if (len < 0) {
+    err = errno;
+    return false;
   }
-  std::unique_ptr<AtomicFile> file = std::move(*begun);
-  UniqueFd s(bind_transfer_socket(in.peer));
-  if (s.get() < 0) return;
-  Attached attached(*in.slot, s.get());
-  if (!attached.ok) return;
-  report.start(0);
+  d.resize(4 + static_cast<std::size_t>(len));
+  d[1] = 3;
+  d[3] = 1;
+  return true;
+}
 
+void run_read(TftpOpening& o, std::string answer) {
+  const auto& in = o.in;
+  Reporter report{in, "read"};
   const auto& limits = in.transfers->limits();
+  const UniqueFd& s = o.sock;
+  std::optional<std::string> arrived = std::move(answer);
+  std::string datagram = std::move(o.first), reply;
+  // Block 1 went out from the listener, as often as it says.
+  int attempt = o.sends - 1;
+  bool sent = true;
+  auto deadline = o.deadline;
+  std::uint16_t block = 1;
+  std::uint64_t offset = 0;
+  for (;;) {
+    auto len = datagram.size() - 4;
+    bool acked = false;
+    for (; attempt < limits.sends && !acked; ++attempt) {
+      if (!sent) {
+        if (!send_datagram(s, datagram)) break;
+        // Only a time-out leads to a resend: answering a duplicate ACK with
+        // another DATA would double every packet from then on.
+        deadline = Clock::now() + limits.wait;
+      }
+      sent = false;
+      for (;;) {
+        if (arrived) {
+          reply = std::move(*arrived);
+          arrived.reset();
+        } else {
+          Wait w = receive_until(s, *in.slot, deadline, reply);
+          if (w == Wait::Ended) return report.error(offset, ended(s, *in.slot));
+          if (w != Wait::Datagram) break;
+        }
+        auto pkt = parse_tftp_packet(reply);
+        if (auto* ack = std::get_if<TftpAck>(&pkt); ack && ack->block == block) {
+          acked = true;
+          break;
+        }
+      }
+    }
+    if (!acked) return report.error(offset, "timed out waiting for ACK");
+    in.slot->heard();
+    offset += len;
+    if (len < kTftpBlock) return report.done(offset);
+    ++block;  // wraps 65535 -> 0
+    attempt = 0;
+    datagram.resize(4 + kTftpBlock);
+    ssize_t got;
+    do {
+      got = ::pread(o.file.fd.get(), datagram.data() + 4, kTftpBlock, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      int err = errno;
+      send_datagram(s, build_tftp_error(0, "read failed"));
+      return report.error(offset, "read failed: " + os_error_text(err));
+    }
+    datagram.resize(4 + static_cast<std::size_t>(got));
+    datagram[2] = static_cast<char>(block >> 8);
+    datagram[3] = static_cast<char>(block & 0xff);
+  }
+}
+
+void run_write(TftpOpening& o, std::string answer) {
+  const auto& in = o.in;
+  Reporter report{in, "write"};
+  const auto& limits = in.transfers->limits();
+  const UniqueFd& s = o.sock;
+  std::optional<std::string> arrived = std::move(answer);
   std::string pending;
   std::uint64_t received = 0, unflushed = 0;
   std::uint16_t last = 0;
   // The temporary goes before the event: whoever reads it finds no trace.
   auto fail = [&](const std::string& text) {
-    file.reset();
+    o.save.reset();
     report.error(received, text);
   };
   auto save_failed = [&](const Error& error) {
@@ -400,12 +416,16 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     send_datagram(s, build_tftp_error(refusal.code, refusal.message));
     fail("save failed: " + save_error_text(error.code));
   };
-  if (!send_datagram(s, build_tftp_ack(0))) return;
   std::string datagram;
   for (;;) {
-    Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
-    if (w == Wait::Ended) return fail(ended(s, *in.slot));
-    if (w != Wait::Datagram) return fail("timed out waiting for DATA");
+    if (arrived) {
+      datagram = std::move(*arrived);
+      arrived.reset();
+    } else {
+      Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
+      if (w == Wait::Ended) return fail(ended(s, *in.slot));
+      if (w != Wait::Datagram) return fail("timed out waiting for DATA");
+    }
     std::uint16_t block = 0;
     std::string_view payload;
     if (!data_view(datagram, block, payload)) {
@@ -436,22 +456,111 @@ void tftp_write_transfer(const TftpTransferInput& in) {
     if (!final) send_datagram(s, build_tftp_ack(last));
     pending.append(payload);
     if (pending.size() >= kWriteChunk || final) {
-      if (auto r = file->write(pending); !r) return save_failed(r.error());
+      if (auto r = o.save->write(pending); !r) return save_failed(r.error());
       unflushed += pending.size();
       pending.clear();
       // Writing back as it comes leaves little for the final flush.
       if (unflushed >= kWritebackEvery) {
-        file->start_writeback();
+        o.save->start_writeback();
         unflushed = 0;
       }
     }
     if (!final) continue;
     // The last block: acknowledge only once the file is safely saved, so a
     // failed save never looks like success to the device.
-    if (auto r = file->commit(); !r) return save_failed(r.error());
+    if (auto r = o.save->commit(); !r) return save_failed(r.error());
     send_datagram(s, build_tftp_ack(last));
     return report.done(received);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<TftpOpening> tftp_open_transfer(TftpTransferInput in, bool write) {
+  // Holds the place from here: every way out gives it back.
+  auto o = std::make_unique<TftpOpening>(std::move(in), write);
+  Reporter report{o->in, write ? "write" : "read"};
+  auto rel = confine(o->in, report);
+  if (!rel) return nullptr;
+  std::uint64_t size = 0;
+  if (write) {
+    // A write that cannot be done is refused before its first ACK, so the
+    // client never sends a byte of it.
+    auto begun = o->in.dir->begin_save(*rel);
+    if (!begun) {
+      int err = begun.error().code;
+      if (err == EXDEV) {
+        reject_outside(o->in, report);
+        return nullptr;
+      }
+      auto refusal = tftp_write_refusal(err);
+      send_tftp_error(o->in.peer, refusal.code, refusal.message);
+      report.error(0, "save failed: " + save_error_text(err));
+      return nullptr;
+    }
+    o->save = std::move(*begun);
+    o->first = build_tftp_ack(0);
+  } else {
+    auto opened = o->in.dir->open_file(*rel);
+    int err = 0;
+    if (opened) {
+      o->file = std::move(*opened);
+      size = o->file.size;
+    }
+    if (!opened || !first_block(*o, err)) {
+      if (!opened && opened.error().code == EXDEV) {
+        reject_outside(o->in, report);
+        return nullptr;
+      }
+      send_tftp_error(o->in.peer, 1, "file not found");
+      report.error(0, "read failed: " + (opened ? os_error_text(err) : opened.error().text));
+      return nullptr;
+    }
+  }
+  o->sock = UniqueFd(bind_transfer_socket(o->in.peer));
+  if (o->sock.get() < 0 || !o->in.slot->attach(o->sock.get())) return nullptr;
+  report.start(size);
+  if (!send_datagram(o->sock, o->first)) {
+    if (!write) report.error(0, "timed out waiting for ACK");
+    return nullptr;
+  }
+  o->sends = 1;
+  o->deadline = Clock::now() + o->in.transfers->limits().wait;
+  o->in.slot->sent_first();
+  return o;
+}
+
+bool tftp_opening_timed_out(TftpOpening& o) {
+  Reporter report{o.in, o.write ? "write" : "read"};
+  // An upload's first ACK is never sent again: the client repeats its WRQ.
+  if (o.write) {
+    o.save.reset();
+    report.error(0, "timed out waiting for DATA");
+    return false;
+  }
+  if (o.sends >= o.in.transfers->limits().sends || !send_datagram(o.sock, o.first)) {
+    report.error(0, "timed out waiting for ACK");
+    return false;
+  }
+  ++o.sends;
+  o.deadline = Clock::now() + o.in.transfers->limits().wait;
+  o.in.slot->resent_first();
+  return true;
+}
+
+void tftp_end_opening(TftpOpening& o, const char* refusal) {
+  Reporter report{o.in, o.write ? "write" : "read"};
+  std::string why = refusal ? refusal : ended(o.sock, *o.in.slot);
+  if (refusal) send_datagram(o.sock, build_tftp_error(0, refusal));
+  o.save.reset();
+  report.error(0, why);
+}
+
+void tftp_run_transfer(TftpOpening& o, std::string first_answer) {
+  if (o.write)
+    run_write(o, std::move(first_answer));
+  else
+    run_read(o, std::move(first_answer));
 }
 
 }  // namespace vx

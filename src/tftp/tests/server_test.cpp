@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -134,6 +136,41 @@ std::optional<std::string> slow_download(RawClient& c, int port, const std::stri
     if (answered) *answered = true;
     if (d.payload.size() < 512) return got;
   }
+}
+
+// A count one thread keeps and another waits on.
+class Gauge {
+ public:
+  void set(int v) {
+    {
+      std::lock_guard lk(mu_);
+      value_ = v;
+    }
+    cv_.notify_all();
+  }
+  // True once `pred` holds for the count; `limit` only guards against a hang.
+  bool wait(const std::function<bool(int)>& pred, std::chrono::seconds limit = 60s) {
+    std::unique_lock lk(mu_);
+    return cv_.wait_for(lk, limit, [&] { return pred(value_); });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int value_ = 0;
+};
+
+// Asks for `name` until the server hands out a transfer rather than an
+// ERROR, `every` apart; leaves that transfer unanswered.
+bool served_eventually(RawClient& c, int port, const std::string& name, std::chrono::seconds limit = 60s,
+                       std::chrono::milliseconds every = 100ms) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    c.send(port, rrq(name));
+    auto p = c.recv(every);
+    if (p && std::holds_alternative<TftpData>(*p)) return true;
+    if (p) std::this_thread::sleep_for(every);  // refused: ask again later
+  }
+  return false;
 }
 
 // Sends `total` requests at about `per_second`, spread over `from`.
@@ -514,14 +551,18 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 
 TEST_F(TftpServer, FullServerDropsTheOldestClientThatHasNotAnswered) {
   limits.max_transfers = 2;
+  // Room for one transfer waiting for its first answer, which holds it for
+  // no round trip.
+  limits.max_opening = 1;
+  limits.first_round_trip = 0ms;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
+  // a stays silent and gives its place to b at once; b answers.
   b.send(port, rrq("f.bin"));
   ASSERT_TRUE(b.recv());
-  // b answers; a, the oldest, stays silent and gives its place to c at once.
   b.send(b.last_port, build_tftp_ack(1));
   ASSERT_TRUE(b.recv());
   c.send(port, rrq("f.bin"));
@@ -615,7 +656,7 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
     for (std::size_t i = 0; i < limits.max_per_address; ++i)
       holders.push_back({RawClient(fmt::format("127.3.0.{}", a).c_str())});
   std::atomic<bool> done{false};
-  std::atomic<int> holding{0};
+  Gauge holding;
   std::thread flooder([&] {
     using Clock = std::chrono::steady_clock;
     const auto held_for = limits.wait * limits.sends + 1s;
@@ -643,14 +684,14 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
         }
         held += h.state == Holder::Holding;
       }
-      holding = held;
+      holding.set(held);
       std::this_thread::sleep_for(20ms);
     }
   });
-  for (int i = 0; i < 300 && holding < 64; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(holding, 64);
-  // Until every holder has been silent for a whole wait, the server is busy.
-  std::this_thread::sleep_for(limits.wait + 500ms);
+  EXPECT_TRUE(holding.wait([](int held) { return held == 64; }));
+  // Until a holder has been silent for a whole wait, the server is busy.
+  RawClient probe("127.0.0.40");
+  ASSERT_TRUE(served_eventually(probe, port, "f.bin"));
   std::string p = std::to_string(port);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -937,6 +978,90 @@ TEST_F(TftpServer, ClientsAreServedDuringAFloodOfRequestsFromManySources) {
   EXPECT_EQ(testkit::read_file(root + "/got.bin"), pattern(3000));
   EXPECT_EQ(put, 0);
   EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
+}
+
+// A newcomer that answers within its first round trip keeps its place, however
+// many requests from silent sources arrive in between.
+TEST_F(TftpServer, NewcomerKeepsItsPlaceForItsFirstRoundTrip) {
+  limits.max_opening = 100;
+  limits.first_round_trip = 60s;  // however slow the machine
+  write(served / "f.bin", pattern(3000));
+  int port = start();
+  RawClient c("127.0.0.50");
+  c.send(port, rrq("f.bin"));
+  auto first = c.recv();
+  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+  int tid = c.last_port;
+  std::vector<RawClient> forged;
+  for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.6.0.{}", i).c_str());
+  for (int i = 0; i < 300; ++i) forged[static_cast<std::size_t>(i) % forged.size()].send(port, rrq("f.bin"));
+  // The listener takes datagrams in order: once this stray one is answered,
+  // every forged request has been dealt with.
+  RawClient last("127.0.0.51");
+  std::optional<TftpPacket> dealt;
+  for (int i = 0; i < 5 && !dealt; ++i) {
+    last.send(port, build_tftp_ack(1));
+    dealt = last.recv(1s);
+  }
+  ASSERT_TRUE(dealt);
+  c.send(tid, build_tftp_ack(1));
+  auto next = c.recv();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(c.last_port, tid);
+  auto* d = std::get_if<TftpData>(&*next);
+  ASSERT_TRUE(d) << std::get<TftpErrorPacket>(*next).message;
+  EXPECT_EQ(d->block, 2);
+}
+
+// 200 silent sources send about 2,000 read requests a second to the command
+// host while tftp-hpa downloads and uploads, and a device that takes 100 ms
+// to answer downloads, round after round.
+TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
+  write(served / "f.bin", pattern(3000));
+  write(root + "/up.bin", pattern(2000));
+  testkit::CmdHost host;
+  Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", true}});
+  ASSERT_TRUE(a.ok) << a.error;
+  int port = a.value.get<int>();
+  std::vector<RawClient> forged;
+  for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.7.0.{}", i).c_str());
+  std::atomic<bool> done{false};
+  Gauge sent;
+  std::thread flooder([&] {
+    auto begin = std::chrono::steady_clock::now();
+    for (int n = 0; !done && std::chrono::steady_clock::now() - begin < 300s; ++n) {
+      forged[static_cast<std::size_t>(n) % forged.size()].send(port, rrq("f.bin"));
+      if (n % 10 == 9) {
+        sent.set(n + 1);
+        std::this_thread::sleep_until(begin + 500us * (n + 1));
+      }
+    }
+  });
+  // Half a second of flood: every place for a new transfer is taken.
+  EXPECT_TRUE(sent.wait([](int n) { return n >= 1000; }));
+  std::string p = std::to_string(port);
+  int passed = 0;
+  for (int round = 0; round < 10; ++round) {
+    fs::remove(root + "/got.bin");
+    std::string said = root + "/said", up = fmt::format("up-{}.bin", round);
+    int rc =
+        std::system(("cd " + root + " && timeout 60 tftp 127.0.0.1 " + p +
+                     " -m binary -c get f.bin got.bin > " + said + " 2>&1 && timeout 60 tftp 127.0.0.1 " + p +
+                     " -m binary -c put up.bin " + up + " >> " + said + " 2>&1")
+                        .c_str());
+    RawClient device("127.0.0.60");
+    auto got = slow_download(device, port, "f.bin", 100ms);
+    bool ok = rc == 0 && testkit::read_file(said).empty() &&
+              testkit::read_file(root + "/got.bin") == pattern(3000) &&
+              testkit::read_file(served / up) == pattern(2000) && got == pattern(3000);
+    if (!ok)
+      std::fprintf(stderr, "round %d failed: %s%s\n", round, testkit::read_file(said).c_str(),
+                   got ? "" : "the device's download failed");
+    passed += ok;
+  }
+  done = true;
+  flooder.join();
+  EXPECT_GE(passed, 9);
 }
 
 // A flood of requests nobody acknowledges, for a 64 MiB file, against the
