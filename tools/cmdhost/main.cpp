@@ -77,12 +77,14 @@ class LineSink : public vx::EventSink {
 // wakes the reading loop through a pipe.
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t end_signal = 0;
 
 void on_end_signal(int sig) {
   // A second signal ends the process at once.
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   for (int s : kEndSignals) ::sigaction(s, &dfl, nullptr);
+  end_signal = sig;
   unsigned char b = static_cast<unsigned char>(sig);
   int saved = errno;
   (void)!::write(wake_pipe[1], &b, 1);
@@ -110,6 +112,11 @@ class CallLines {
 
   Got next(std::string& line) {
     for (;;) {
+      // A signal ends the host before the lines already read are served.
+      if (end_signal) {
+        signal_ = end_signal;
+        return Got::Signal;
+      }
       auto nl = buf_.find('\n', scan_);
       if (nl != std::string::npos) {
         if (!skipping_ && nl > kMaxLine) {
