@@ -135,11 +135,11 @@ Json beam_pull_payload(Invocation& inv) {
 
 void register_beam_commands(Catalogue& c) {
   c.state<BeamState>();
-  c.quick("beam_start_share", beam_start_share);
+  c.quick("beam_start_share", beam_start_share).args({arg::text("payload"), arg::text("name")}).streams();
   c.quick("beam_stop_share", beam_stop_share);
-  c.quick("beam_listen_nearby", beam_listen_nearby);
+  c.quick("beam_listen_nearby", beam_listen_nearby).streams();
   c.quick("beam_stop_listening", beam_stop_listening);
-  c.task("beam_pull_payload", beam_pull_payload);
+  c.task("beam_pull_payload", beam_pull_payload).args({arg::text("ip"), arg::u16("port")});
 }
 
 }  // namespace vx

@@ -47,12 +47,56 @@ class ArgError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The type of a payload argument or record field.
+enum class ArgType { Text, Boolean, U8, U16, U32, U64, U16List, TextList, Bytes, Record, RecordList };
+
+// One payload argument as a command's row declares it. The readers below
+// read only what the running command declares, so the listing of the table
+// is what the commands read.
+struct ArgSpec {
+  std::string name;
+  ArgType type = ArgType::Text;
+  bool optional = false;
+  std::string record;           // Record, RecordList: the record's name
+  std::vector<ArgSpec> fields;  // Record, RecordList: its fields, in order
+};
+
+// "text", "optional u32", "PingOptions {host: text, count: optional u32}".
+std::string describe_arg(const ArgSpec& a);
+
+// Declarations for the rows: {arg::text("host"), arg::opt(arg::u32("count"))}.
+namespace arg {
+inline ArgSpec of(std::string name, ArgType t) { return ArgSpec{std::move(name), t, false, {}, {}}; }
+inline ArgSpec text(std::string name) { return of(std::move(name), ArgType::Text); }
+inline ArgSpec boolean(std::string name) { return of(std::move(name), ArgType::Boolean); }
+inline ArgSpec u8(std::string name) { return of(std::move(name), ArgType::U8); }
+inline ArgSpec u16(std::string name) { return of(std::move(name), ArgType::U16); }
+inline ArgSpec u32(std::string name) { return of(std::move(name), ArgType::U32); }
+inline ArgSpec u64(std::string name) { return of(std::move(name), ArgType::U64); }
+inline ArgSpec u16_list(std::string name) { return of(std::move(name), ArgType::U16List); }
+inline ArgSpec text_list(std::string name) { return of(std::move(name), ArgType::TextList); }
+inline ArgSpec bytes(std::string name) { return of(std::move(name), ArgType::Bytes); }
+inline ArgSpec record(std::string name, std::string record, std::vector<ArgSpec> fields) {
+  return ArgSpec{std::move(name), ArgType::Record, false, std::move(record), std::move(fields)};
+}
+inline ArgSpec record_list(std::string name, std::string record, std::vector<ArgSpec> fields) {
+  return ArgSpec{std::move(name), ArgType::RecordList, false, std::move(record), std::move(fields)};
+}
+// May be absent or null.
+inline ArgSpec opt(ArgSpec a) {
+  a.optional = true;
+  return a;
+}
+}  // namespace arg
+
 class RecordReader;
 
 // What a command's code gets: the call, the application handle, the states.
 class Invocation {
  public:
-  Invocation(AppHandle app, const CommandCall& call) : app_(std::move(app)), call_(call) {}
+  // `declared`: the arguments the command's row declares.
+  Invocation(AppHandle app, const CommandCall& call, const std::vector<ArgSpec>* declared = nullptr)
+      : app_(std::move(app)), call_(call), declared_(declared) {}
   const std::string& command() const { return call_.name; }
   const AppHandle& app() const { return app_; }
   const CommandCall& call() const { return call_; }
@@ -81,6 +125,9 @@ class Invocation {
 
   [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
 
+  // The declaration of the argument `key`; null when the row declares none.
+  const ArgSpec* declared(std::string_view key) const;
+
   // What the command's dispatch-time prelude returned, or null.
   template <class T>
   std::shared_ptr<T> prepared() const {
@@ -91,6 +138,7 @@ class Invocation {
   [[noreturn]] void missing_state(const std::string& type) const;
   AppHandle app_;
   const CommandCall& call_;
+  const std::vector<ArgSpec>* declared_;
   std::vector<std::shared_ptr<void>> held_;
 };
 
@@ -125,7 +173,8 @@ std::vector<Json> command_arg_list(const Invocation& inv, std::string_view key);
 // Reads the fields of one record in declaration order.
 class RecordReader {
  public:
-  RecordReader(const Invocation& inv, std::string key, const Json& value, std::string pointer);
+  RecordReader(const Invocation& inv, std::string key, const Json& value, std::string pointer,
+               const ArgSpec* spec);
   std::string string(std::string_view field, Nul nul = Nul::Allowed);
   std::optional<std::string> optional_string(std::string_view field, Nul nul = Nul::Allowed);
   bool boolean(std::string_view field);
@@ -138,8 +187,9 @@ class RecordReader {
                                                                Nul nul = Nul::Allowed);
 
  private:
-  const Json* field(std::string_view name, bool required);
+  const Json* field(std::string_view name, ArgType type, bool required);
   const Invocation& inv_;
+  const ArgSpec* spec_;
   std::string key_;
   const Json& value_;
   std::string pointer_;

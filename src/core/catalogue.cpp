@@ -5,23 +5,51 @@
 
 namespace vx {
 
-void Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) {
+RowDecl Catalogue::add(std::string name, CommandKind kind, CommandHandler handler) {
   if (name.size() < kMinName || name.size() > kMaxName || find(name)) {
     std::fprintf(stderr, "command '%s' cannot be registered\n", name.c_str());
     std::abort();
   }
-  by_length_[name.size()].push_back(CommandRow{std::move(name), kind, std::move(handler), nullptr, family_});
+  CommandRow row;
+  row.name = name;
+  row.kind = kind;
+  row.handler = std::move(handler);
+  row.family = family_;
+  by_length_[name.size()].push_back(std::move(row));
   ++count_;
+  return RowDecl(*this, std::move(name));
 }
 
-void Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler h) {
+RowDecl Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler h) {
   add(name, CommandKind::Task, std::move(h));
   const_cast<CommandRow*>(find(name))->prelude = std::move(prelude);
+  return RowDecl(*this, std::move(name));
 }
 
-void Catalogue::lookup(std::string name, CommandPrelude prelude, CommandHandler h) {
+RowDecl Catalogue::lookup(std::string name, CommandPrelude prelude, CommandHandler h) {
   task(name, std::move(prelude), std::move(h));
   const_cast<CommandRow*>(find(name))->lookup_only = true;
+  return RowDecl(*this, std::move(name));
+}
+
+RowDecl Catalogue::row(std::string name) {
+  if (!find(name)) {
+    std::fprintf(stderr, "command '%s' is not registered\n", name.c_str());
+    std::abort();
+  }
+  return RowDecl(*this, std::move(name));
+}
+
+CommandRow& RowDecl::row() { return const_cast<CommandRow&>(*c_.find(name_)); }
+
+RowDecl& RowDecl::args(std::vector<ArgSpec> declared) {
+  row().args = std::move(declared);
+  return *this;
+}
+
+RowDecl& RowDecl::streams() {
+  row().streams = true;
+  return *this;
 }
 
 void Catalogue::add_state(const std::type_info& type, std::function<void(StateRegistry&)> make) {

@@ -57,16 +57,43 @@ struct CommandRow {
   // A lookup that changes nothing and only waits on the network: a host
   // that shuts down does not wait for its answer.
   bool lookup_only = false;
+  // The payload arguments it reads, in order; the readers hold the command
+  // to them.
+  std::vector<ArgSpec> args;
+  // Answers once started, then sends events until stopped or done.
+  bool streams = false;
+};
+
+class Catalogue;
+
+// What a registration line adds to the row it made:
+//   c.task("port_scan", run).args({arg::text("target"), arg::u16_list("ports")});
+class RowDecl {
+ public:
+  RowDecl(Catalogue& c, std::string name) : c_(c), name_(std::move(name)) {}
+  RowDecl& args(std::vector<ArgSpec> declared);
+  RowDecl& streams();
+
+ private:
+  CommandRow& row();
+  Catalogue& c_;
+  std::string name_;
 };
 
 class Catalogue {
  public:
-  void add(std::string name, CommandKind kind, CommandHandler handler);
-  void quick(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Quick, std::move(h)); }
-  void task(std::string name, CommandHandler h) { add(std::move(name), CommandKind::Task, std::move(h)); }
-  void task(std::string name, CommandPrelude prelude, CommandHandler h);
+  RowDecl add(std::string name, CommandKind kind, CommandHandler handler);
+  RowDecl quick(std::string name, CommandHandler h) {
+    return add(std::move(name), CommandKind::Quick, std::move(h));
+  }
+  RowDecl task(std::string name, CommandHandler h) {
+    return add(std::move(name), CommandKind::Task, std::move(h));
+  }
+  RowDecl task(std::string name, CommandPrelude prelude, CommandHandler h);
   // A task that only looks something up (see CommandRow::lookup_only).
-  void lookup(std::string name, CommandPrelude prelude, CommandHandler h);
+  RowDecl lookup(std::string name, CommandPrelude prelude, CommandHandler h);
+  // The row added under `name`, to declare more of it.
+  RowDecl row(std::string name);
 
   // A state object of type T, created empty in each application made from
   // this catalogue. Several tools may name one type; it is made once.
@@ -98,6 +125,7 @@ class Catalogue {
   static constexpr std::size_t kMaxName = 23;
 
  private:
+  friend class RowDecl;
   // Rows bucketed by name length, so a lookup compares a handful of names.
   std::vector<CommandRow> by_length_[kMaxName + 1];
   void add_state(const std::type_info& type, std::function<void(StateRegistry&)> make);

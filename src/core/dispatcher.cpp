@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 
 #include "core/runtime.hpp"
+#include "util/text.hpp"
 
 namespace vx {
 
-std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+std::string command_not_found(std::string_view name) {
+  return fmt::format("Command {} not found", quoted_prefix(name));
+}
 
 Result<void> take_duplicate_keys(const std::set<std::string>& found, CommandCall& call) {
   for (const auto& d : found) {
@@ -22,24 +25,53 @@ Result<void> take_duplicate_keys(const std::set<std::string>& found, CommandCall
         name += d[i];
       }
     }
-    return Error{fmt::format("a call gives \"{}\" more than once", name)};
+    return Error{fmt::format("a call gives \"{}\" more than once", quoted_prefix(name))};
   }
   for (const auto& d : found)
     if (d.rfind("/args/", 0) == 0) call.duplicate_keys.insert(d.substr(5));
   return {};
 }
 
+namespace {
+
+void long_texts(const Json& v, std::vector<std::string_view>& out) {
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (s.size() > kQuotedChars) out.push_back(s);
+  } else if (v.is_structured()) {
+    for (const auto& e : v) long_texts(e, out);
+  }
+}
+
+}  // namespace
+
+std::string quote_args_short(std::string text, const std::optional<Json>& payload) {
+  if (!payload || text.size() <= kQuotedChars) return text;
+  std::vector<std::string_view> texts;
+  long_texts(*payload, texts);
+  for (auto t : texts) {
+    text = shorten_quotes(std::move(text), t);
+    // Commands quote arguments trimmed as well as whole.
+    std::string trimmed = trim(t);
+    if (trimmed.size() != t.size()) text = shorten_quotes(std::move(text), trimmed);
+  }
+  return text;
+}
+
 Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call) {
   // Exceptions stop here: every outcome becomes one answer.
+  auto failure = [&](std::string text) {
+    return Answer::failure(quote_args_short(std::move(text), call.payload));
+  };
   try {
-    Invocation inv(app, call);
+    Invocation inv(app, call, &row.args);
     return Answer::success(row.handler(inv));
   } catch (const ArgError& e) {
-    return Answer::failure(e.what());
+    return failure(e.what());
   } catch (const CommandError& e) {
-    return Answer::failure(e.text());
+    return failure(e.text());
   } catch (const std::exception& e) {
-    return Answer::failure(e.what());
+    return failure(e.what());
   } catch (...) {
     return Answer::failure("internal error");
   }
@@ -67,7 +99,7 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   Prepared prepared;
   if (row->prelude) {
     try {
-      Invocation inv(app_, call);
+      Invocation inv(app_, call, &row->args);
       prepared = row->prelude(inv);
     } catch (...) {
       // Nothing prepared: the task reads the same arguments and answers

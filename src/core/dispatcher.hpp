@@ -1,5 +1,6 @@
 #pragma once
 // The one door from the front end to the back end.
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,7 +38,12 @@ std::string command_not_found(std::string_view name);
 // `call.duplicate_keys`, where the argument readers refuse them.
 Result<void> take_duplicate_keys(const std::set<std::string>& found, CommandCall& call);
 
-// Runs a command's code with every failure turned into its error text.
+// An error text with every long text argument of the call that it repeats
+// cut to its quoted prefix: an answer never echoes a huge input whole.
+std::string quote_args_short(std::string text, const std::optional<Json>& payload);
+
+// Runs a command's code with every failure turned into its error text; the
+// text quotes no argument at length.
 Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCall& call);
 
 }  // namespace vx

@@ -191,6 +191,6 @@ Json dhcp_probe(Invocation& inv) {
 
 }  // namespace
 
-void register_dhcp_commands(Catalogue& c) { c.task("dhcp_probe", dhcp_probe); }
+void register_dhcp_commands(Catalogue& c) { c.task("dhcp_probe", dhcp_probe).args({arg::u64("timeoutMs")}); }
 
 }  // namespace vx

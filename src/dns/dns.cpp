@@ -339,6 +339,9 @@ std::string reverse_lookup_name(const std::string& ip) {
   return out + "ip6.arpa.";
 }
 
-void register_dns_commands(Catalogue& c) { c.lookup("dns_lookup", dns_lookup_prelude, dns_lookup); }
+void register_dns_commands(Catalogue& c) {
+  c.lookup("dns_lookup", dns_lookup_prelude, dns_lookup)
+      .args({arg::text("host"), arg::text("record"), arg::opt(arg::text("server"))});
+}
 
 }  // namespace vx

@@ -152,7 +152,7 @@ Result<Json> geoip_lookup_at(GeoState& state, const std::filesystem::path& db, c
 
 void register_geoip_commands(Catalogue& c) {
   c.state<GeoState>();
-  c.task("geoip_lookup", geoip_lookup);
+  c.task("geoip_lookup", geoip_lookup).args({arg::text("ip")});
 }
 
 }  // namespace vx

@@ -140,6 +140,8 @@ Json lan_discover(Invocation& inv) {
 
 }  // namespace
 
-void register_lan_discover_commands(Catalogue& c) { c.task("lan_discover", lan_discover); }
+void register_lan_discover_commands(Catalogue& c) {
+  c.task("lan_discover", lan_discover).args({arg::u64("timeoutMs")});
+}
 
 }  // namespace vx

@@ -166,7 +166,13 @@ Json stop_mtr(Invocation& inv) {
 
 void register_mtr_commands(Catalogue& c) {
   c.state<MtrManager>();
-  c.task("start_mtr", start_mtr_prelude, start_mtr);
+  c.task("start_mtr", start_mtr_prelude, start_mtr)
+      .args({arg::text("target"),
+             arg::record("options", "MtrOptions",
+                         {arg::opt(arg::text("protocol")), arg::opt(arg::u8("maxTtl")),
+                          arg::opt(arg::boolean("unprivileged")), arg::opt(arg::boolean("preferIpv6")),
+                          arg::opt(arg::text("interfaceName"))})})
+      .streams();
   c.quick("stop_mtr", stop_mtr);
 }
 

@@ -115,9 +115,12 @@ std::optional<double> parse_ping_time(const std::string& output) {
 
 void register_ping_commands(Catalogue& c) {
   c.state<PingManager>();
-  c.task("start_ping", start_ping_prelude, start_ping);
+  c.task("start_ping", start_ping_prelude, start_ping)
+      .args({arg::record("options", "PingOptions",
+                         {arg::text("host"), arg::opt(arg::u32("count")), arg::opt(arg::u32("packetSize"))})})
+      .streams();
   c.quick("stop_ping", stop_ping);
-  c.task("ping_check", ping_check);
+  c.task("ping_check", ping_check).args({arg::text("host")});
 }
 
 }  // namespace vx

@@ -55,6 +55,10 @@ void register_remediation_commands(Catalogue& c) {
         value_or_throw(remediation::plan_fix(req, inv.setting<remediation::FixSettings>(), elevation));
     return value_or_throw(run_privileged(req.fix_id, plan, elevation));
   });
+  c.row("apply_fix")
+      .args({arg::record("req", "FixRequest",
+                         {arg::text("fixId"), arg::opt(arg::text("interface")), arg::opt(arg::u32("mtu")),
+                          arg::opt(arg::text_list("resolvers"))})});
   c.quick("check_icmp_firewall", [](Invocation&) -> Json { return true; });
   c.quick("fix_icmp_firewall", [](Invocation&) -> Json { return nullptr; });
   c.setting<remediation::FixSettings>([] {

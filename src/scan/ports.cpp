@@ -38,15 +38,15 @@ Result<std::vector<std::uint16_t>> parse_ports_spec(std::string_view spec) {
     if (auto dash = piece.find('-'); dash != std::string::npos) {
       auto lo = parse_u32_decimal(trim(std::string_view(piece).substr(0, dash)));
       auto hi = parse_u32_decimal(trim(std::string_view(piece).substr(dash + 1)));
-      if (!lo || !hi) return Error{fmt::format("Invalid port range: {}", piece)};
+      if (!lo || !hi) return Error{fmt::format("Invalid port range: {}", quoted_prefix(piece))};
       if (!in_port_range(*lo) || !in_port_range(*hi))
-        return Error{fmt::format("Ports must be 1–65535: {}", piece)};
-      if (*lo > *hi) return Error{fmt::format("Range start > end: {}", piece)};
+        return Error{fmt::format("Ports must be 1–65535: {}", quoted_prefix(piece))};
+      if (*lo > *hi) return Error{fmt::format("Range start > end: {}", quoted_prefix(piece))};
       for (std::uint32_t p = *lo; p <= *hi; ++p) ports.insert(static_cast<std::uint16_t>(p));
     } else {
       auto v = parse_u32_decimal(piece);
-      if (!v) return Error{fmt::format("Invalid port: {}", piece)};
-      if (!in_port_range(*v)) return Error{fmt::format("Ports must be 1–65535: {}", piece)};
+      if (!v) return Error{fmt::format("Invalid port: {}", quoted_prefix(piece))};
+      if (!in_port_range(*v)) return Error{fmt::format("Ports must be 1–65535: {}", quoted_prefix(piece))};
       ports.insert(static_cast<std::uint16_t>(*v));
     }
   }

@@ -123,8 +123,9 @@ Json port_scan(Invocation& inv) {
 }  // namespace
 
 void register_scan_commands(Catalogue& c) {
-  c.quick("parse_ports_spec", parse_ports_spec_cmd);
-  c.task("port_scan", port_scan_prelude, port_scan);
+  c.quick("parse_ports_spec", parse_ports_spec_cmd).args({arg::text("spec")});
+  c.task("port_scan", port_scan_prelude, port_scan)
+      .args({arg::text("target"), arg::u16_list("ports"), arg::u64("timeoutMs")});
 }
 
 }  // namespace vx

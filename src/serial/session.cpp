@@ -193,7 +193,9 @@ Json terminal_connect_serial(Invocation& inv) {
 
 void register_serial_session_commands(Catalogue& c) {
   c.setting<SerialSettings>([] { return SerialSettings{}; });
-  c.quick("terminal_connect_serial", terminal_connect_serial);
+  c.quick("terminal_connect_serial", terminal_connect_serial)
+      .args({arg::text("paneId"), arg::text("path"), arg::u32("baud")})
+      .streams();
 }
 
 }  // namespace vx

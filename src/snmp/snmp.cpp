@@ -65,8 +65,8 @@ Json snmp_walk(Invocation& inv) {
 
 void register_snmp_commands(Catalogue& c) {
   c.setting<SnmpSettings>([] { return SnmpSettings{}; });
-  c.task("snmp_get", snmp_get);
-  c.task("snmp_walk", snmp_walk);
+  c.task("snmp_get", snmp_get).args({arg::text("host"), arg::text("community"), arg::text_list("oids")});
+  c.task("snmp_walk", snmp_walk).args({arg::text("host"), arg::text("community"), arg::text("oid")});
 }
 
 }  // namespace vx

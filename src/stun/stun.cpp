@@ -18,6 +18,7 @@ void register_stun_commands(Catalogue& c) {
     out["nat"] = stun::nat_verdict(results);
     return out;
   });
+  c.row("vc_stun_probe").args({arg::text_list("servers"), arg::u32("count")});
 }
 
 }  // namespace vx

@@ -82,6 +82,8 @@ Json subnet_sweep(Invocation& inv) {
 
 }  // namespace
 
-void register_sweep_commands(Catalogue& c) { c.task("subnet_sweep", subnet_sweep); }
+void register_sweep_commands(Catalogue& c) {
+  c.task("subnet_sweep", subnet_sweep).args({arg::text("cidr"), arg::u16_list("ports")});
+}
 
 }  // namespace vx

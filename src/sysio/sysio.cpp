@@ -175,12 +175,14 @@ Json fix_bpf_permissions(Invocation& inv) {
 
 void register_sysio_commands(Catalogue& c) {
   c.quick("list_interfaces", list_interfaces);
-  c.quick("copy_text", copy_text);
+  c.quick("copy_text", copy_text).args({arg::text("text")});
   c.quick("print_page", print_page);
-  c.task("save_text_file", save_text_file);
-  c.task("save_binary_file", save_binary_file);
-  c.quick("check_permission", check_permission);
-  c.quick("request_permission", request_permission);
+  c.task("save_text_file", save_text_file)
+      .args({arg::text("filename"), arg::text("contents"), arg::opt(arg::text("title"))});
+  c.task("save_binary_file", save_binary_file)
+      .args({arg::text("filename"), arg::bytes("data"), arg::opt(arg::text("title"))});
+  c.quick("check_permission", check_permission).args({arg::text("permission")});
+  c.quick("request_permission", request_permission).args({arg::text("permission")});
   c.quick("open_privacy_settings", open_privacy_settings);
   c.quick("is_npcap_available", is_npcap_available);
   c.task("install_npcap", install_npcap);

@@ -145,7 +145,7 @@ Json syslog_stop(Invocation& inv) {
 
 void register_syslog_commands(Catalogue& c) {
   c.state<SyslogState>();
-  c.task("syslog_start", syslog_start);
+  c.task("syslog_start", syslog_start).args({arg::u16("port")}).streams();
   c.quick("syslog_stop", syslog_stop);
 }
 

@@ -135,6 +135,8 @@ Json run_ssh_backup(Invocation& inv) {
 
 }  // namespace
 
-void register_terminal_backup_commands(Catalogue& c) { c.task("run_ssh_backup", run_ssh_backup); }
+void register_terminal_backup_commands(Catalogue& c) {
+  c.task("run_ssh_backup", run_ssh_backup).args({arg::text("connectionId"), arg::text("command")});
+}
 
 }  // namespace vx

@@ -144,13 +144,16 @@ std::shared_ptr<NetworkSession> open_network_session(VaultConnection conn, const
 
 void register_terminal_session_commands(Catalogue& c) {
   c.setting<TerminalSettings>([] { return TerminalSettings{}; });
-  c.quick("terminal_connect", terminal_connect);
-  c.quick("terminal_write", terminal_write);
-  c.quick("terminal_resize", terminal_resize);
-  c.quick("terminal_status", terminal_status);
-  c.quick("terminal_disconnect", terminal_disconnect);
+  c.quick("terminal_connect", terminal_connect)
+      .args({arg::text("paneId"), arg::text("connectionId")})
+      .streams();
+  c.quick("terminal_write", terminal_write).args({arg::text("paneId"), arg::text("data")});
+  c.quick("terminal_resize", terminal_resize).args({arg::text("paneId"), arg::u16("cols"), arg::u16("rows")});
+  c.quick("terminal_status", terminal_status).args({arg::text("paneId")});
+  c.quick("terminal_disconnect", terminal_disconnect).args({arg::text("paneId")});
   c.task("terminal_end_all", terminal_end_all);
-  c.quick("terminal_forget_hostkey", terminal_forget_hostkey);
+  c.quick("terminal_forget_hostkey", terminal_forget_hostkey)
+      .args({arg::text("host"), arg::text("fingerprint")});
 }
 
 }  // namespace vx

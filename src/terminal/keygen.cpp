@@ -172,6 +172,8 @@ Json generate_ssh_key(Invocation& inv) {
 
 }  // namespace
 
-void register_terminal_keygen_commands(Catalogue& c) { c.task("generate_ssh_key", generate_ssh_key); }
+void register_terminal_keygen_commands(Catalogue& c) {
+  c.task("generate_ssh_key", generate_ssh_key).args({arg::text("keyType")});
+}
 
 }  // namespace vx

@@ -332,7 +332,9 @@ Json tftp_stop(Invocation& inv) {
 void register_tftp_commands(Catalogue& c) {
   c.state<TftpState>();
   c.setting<TftpLimits>([] { return TftpLimits{}; });
-  c.task("tftp_start", tftp_start);
+  c.task("tftp_start", tftp_start)
+      .args({arg::text("dir"), arg::u16("port"), arg::boolean("writable")})
+      .streams();
   c.quick("tftp_stop", tftp_stop);
   c.quick("tftp_status", tftp_status);
 }

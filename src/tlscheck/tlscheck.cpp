@@ -132,6 +132,8 @@ Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port
   return certificate_summary_json(certificate_summary(cert.get(), std::time(nullptr)));
 }
 
-void register_tlscheck_commands(Catalogue& c) { c.task("tls_inspect", tls_inspect_prelude, tls_inspect); }
+void register_tlscheck_commands(Catalogue& c) {
+  c.task("tls_inspect", tls_inspect_prelude, tls_inspect).args({arg::text("host"), arg::u16("port")});
+}
 
 }  // namespace vx

@@ -162,7 +162,9 @@ Json stop_traceroute(Invocation& inv) {
 
 void register_traceroute_commands(Catalogue& c) {
   c.state<TracerouteManager>();
-  c.task("start_traceroute", start_traceroute_prelude, start_traceroute);
+  c.task("start_traceroute", start_traceroute_prelude, start_traceroute)
+      .args({arg::record("options", "TracerouteOptions", {arg::text("host")})})
+      .streams();
   c.quick("stop_traceroute", stop_traceroute);
 }
 

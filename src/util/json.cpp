@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace vx {
 
 std::string dump_json(const Json& value) {
@@ -58,8 +60,10 @@ class Builder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    error = ex.what();
+  bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception& ex) {
+    // The message quotes the token where the reader stopped, which can be
+    // most of the text.
+    error = shorten_quotes(ex.what(), last_token);
     return false;
   }
 
@@ -154,7 +158,7 @@ Result<ParsedJson> parse_json(std::string_view text) {
   } catch (const std::bad_alloc&) {
     b.error = "JSON too large";
   }
-  if (!ok) return Error{b.error.empty() ? "not JSON" : b.error};
+  if (!ok) return Error{b.error.empty() ? "not JSON" : std::move(b.error)};
   return ParsedJson{std::move(b.root), std::move(b.duplicates)};
 }
 

@@ -1,6 +1,7 @@
 #include "util/text.hpp"
 
 #include <cctype>
+#include <cstring>
 
 namespace vx {
 
@@ -59,6 +60,26 @@ std::string quoted_prefix(std::string_view s) {
     if (chars++ == kQuotedChars) return std::string(s.substr(0, i)) + "\u2026";
   }
   return std::string(s);
+}
+
+std::string shorten_quotes(std::string text, std::string_view input) {
+  if (input.size() <= kQuotedChars || input.size() > text.size()) return text;
+  // memmem is linear in both lengths, whatever the texts repeat.
+  const char* at = static_cast<const char*>(::memmem(text.data(), text.size(), input.data(), input.size()));
+  if (!at) return text;
+  const std::string cut = quoted_prefix(input);
+  std::string out;
+  std::size_t from = 0;
+  while (at) {
+    std::size_t pos = static_cast<std::size_t>(at - text.data());
+    out.append(text, from, pos - from);
+    out += cut;
+    from = pos + input.size();
+    at = static_cast<const char*>(
+        ::memmem(text.data() + from, text.size() - from, input.data(), input.size()));
+  }
+  out.append(text, from, std::string::npos);
+  return out;
 }
 
 std::string to_lower_ascii(std::string_view s) {

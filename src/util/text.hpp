@@ -14,6 +14,9 @@ inline constexpr std::size_t kQuotedChars = 100;
 // kQuotedChars characters followed by "…", so a huge argument never comes
 // back whole.
 std::string quoted_prefix(std::string_view s);
+// `text` with every occurrence of `input` longer than kQuotedChars cut to
+// quoted_prefix(input): for texts that repeat what they were given.
+std::string shorten_quotes(std::string text, std::string_view input);
 // The pieces of `s` between `sep`s, each trimmed; empty pieces are kept, so
 // a piece's place in the list is its place in the text.
 std::vector<std::string> split_trimmed(std::string_view s, char sep);

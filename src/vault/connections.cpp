@@ -261,11 +261,15 @@ Result<VaultConnection> load_connection_secret(VaultState& state, const std::str
 
 void register_vault_connection_commands(Catalogue& c) {
   c.quick("list_connections", list_connections);
-  c.quick("save_connection", save_connection);
-  c.quick("delete_connection", delete_connection);
-  c.quick("save_backup", save_backup);
-  c.quick("list_backups", list_backups);
-  c.quick("delete_backup", delete_backup);
+  c.quick("save_connection", save_connection)
+      .args({arg::record("connection", "ConnectionInput",
+                         {arg::opt(arg::text("id")), arg::text("name"), arg::text("protocol"),
+                          arg::text("host"), arg::u16("port"), arg::text("username"), arg::text("authKind")}),
+             arg::opt(arg::text("secret")), arg::opt(arg::text("keyPassphrase"))});
+  c.quick("delete_connection", delete_connection).args({arg::text("id")});
+  c.quick("save_backup", save_backup).args({arg::text("connectionId"), arg::text("configText")});
+  c.quick("list_backups", list_backups).args({arg::text("connectionId")});
+  c.quick("delete_backup", delete_backup).args({arg::text("id")});
 }
 
 }  // namespace vx

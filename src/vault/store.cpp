@@ -223,8 +223,8 @@ void drop_unlocked_vault(VaultState& state) { store_unlocked(state, nullptr); }
 
 void register_vault_store_commands(Catalogue& c) {
   c.quick("vault_status", vault_status);
-  c.task("vault_init", vault_init);
-  c.task("vault_unlock", vault_unlock);
+  c.task("vault_init", vault_init).args({arg::text("master")});
+  c.task("vault_unlock", vault_unlock).args({arg::text("master")});
   c.quick("vault_lock", vault_lock);
   c.quick("vault_move_aside", vault_move_aside);
 }

@@ -219,10 +219,10 @@ Json vault_import_dialog(Invocation& inv) {
 }  // namespace
 
 void register_vault_transfer_commands(Catalogue& c) {
-  c.quick("export_vault", export_vault);
-  c.task("vault_export_dialog", vault_export_dialog);
-  c.quick("import_vault", import_vault);
-  c.task("vault_import_dialog", vault_import_dialog);
+  c.quick("export_vault", export_vault).args({arg::text("dest")});
+  c.task("vault_export_dialog", vault_export_dialog).args({arg::opt(arg::text("title"))});
+  c.quick("import_vault", import_vault).args({arg::text("src")});
+  c.task("vault_import_dialog", vault_import_dialog).args({arg::opt(arg::text("title"))});
 }
 
 }  // namespace vx

@@ -52,6 +52,10 @@ void register_vcheck_commands(Catalogue& c) {
           fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
     return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
   });
+  c.row("vc_reachability")
+      .args({arg::record_list(
+          "targets", "Endpoint",
+          {arg::text("id"), arg::text("label"), arg::text("host"), arg::u16("port"), arg::text("proto")})});
   c.task("vc_link_quality", [](Invocation& inv) {
     return link_quality(inv.setting<vcheck::Settings>(), inv.setting<ProgramPath>());
   });

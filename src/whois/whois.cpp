@@ -114,7 +114,7 @@ Result<std::string> whois_tcp_query(const std::string& server, const std::string
 }
 
 void register_whois_commands(Catalogue& c) {
-  c.task("whois_lookup", whois_lookup);
+  c.task("whois_lookup", whois_lookup).args({arg::text("query")});
   c.setting<WhoisSettings>([] {
     WhoisSettings s;
     take_test_setting(TestSetting::RdapHost, s.rdap_host);

@@ -66,6 +66,8 @@ Json wake_on_lan(Invocation& inv) {
 
 }  // namespace
 
-void register_wol_commands(Catalogue& c) { c.quick("wake_on_lan", wake_on_lan); }
+void register_wol_commands(Catalogue& c) {
+  c.quick("wake_on_lan", wake_on_lan).args({arg::text("mac"), arg::opt(arg::text("broadcast"))});
+}
 
 }  // namespace vx

@@ -4,21 +4,27 @@
 //   out: {"id": 7, "ok": <result>} | {"id": 7, "err": "<text>"}
 //        {"event": "ping://data", "payload": <payload>}
 //
-// End of input stops every running stream, waits for the calls in flight
-// (a lookup that only waits on the network gets a second more at most), and
-// exits 0. --help tells this, --commands lists the command table.
+// End of input, SIGTERM, SIGINT or SIGHUP stops every running stream and
+// session, gives the calls in flight a second, answers those still running
+// with an error, and exits. --help tells this, --commands lists the command
+// table with each command's arguments.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "build_version.hpp"
 #include "core/app.hpp"
@@ -67,15 +73,50 @@ class LineSink : public vx::EventSink {
   }
 };
 
+// The signals that end the host as end of input does; the handler only
+// wakes the reading loop through a pipe.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t end_signal = 0;
+
+void on_end_signal(int sig) {
+  // A second signal ends the process at once.
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s : kEndSignals) ::sigaction(s, &dfl, nullptr);
+  end_signal = sig;
+  unsigned char b = static_cast<unsigned char>(sig);
+  int saved = errno;
+  (void)!::write(wake_pipe[1], &b, 1);
+  errno = saved;
+}
+
+bool catch_end_signals() {
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction sa = {};
+  sa.sa_handler = on_end_signal;
+  sa.sa_flags = SA_RESTART;
+  ::sigemptyset(&sa.sa_mask);
+  for (int s : kEndSignals)
+    if (::sigaction(s, &sa, nullptr) != 0) return false;
+  return true;
+}
+
 // Standard input as lines of at most kMaxLine bytes. A longer line is
 // reported once, then skipped to its end without being kept.
 class CallLines {
  public:
   static constexpr std::size_t kMaxLine = 16 * 1024 * 1024;
-  enum class Got { Line, TooLong, End };
+  enum class Got { Line, TooLong, End, Signal };
+  int signal() const { return signal_; }
 
   Got next(std::string& line) {
     for (;;) {
+      // A signal ends the host before the lines already read are served.
+      if (end_signal) {
+        signal_ = end_signal;
+        return Got::Signal;
+      }
       auto nl = buf_.find('\n', scan_);
       if (nl != std::string::npos) {
         if (!skipping_ && nl > kMaxLine) {
@@ -104,6 +145,20 @@ class CallLines {
         drop();
         return Got::Line;
       }
+      pollfd fds[2] = {{0, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        eof_ = true;
+        continue;
+      }
+      if (fds[1].revents & POLLIN) {
+        unsigned char b = 0;
+        if (::read(wake_pipe[0], &b, 1) == 1) {
+          signal_ = b;
+          return Got::Signal;
+        }
+      }
+      if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
       char chunk[64 * 1024];
       ssize_t n = ::read(0, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
@@ -122,6 +177,7 @@ class CallLines {
   std::string buf_;
   std::size_t scan_ = 0;  // no newline before this
   bool skipping_ = false, eof_ = false;
+  int signal_ = 0;
 };
 
 constexpr const char* kUsage = R"(Usage: vextorin-cmdhost [--help | --version | --commands]
@@ -137,39 +193,110 @@ also write events, one per line:
   {"event": "<name>", "payload": <payload>}
 A missing or wrong argument is answered
   "invalid args `<key>` for command `<command>`: <reason>".
-End of input stops every running stream, waits for the calls in flight
-and exits 0.
+End of input stops every stream and session, answers each call still running
+after one more second with "input ended before the call finished", and exits 0
+(SIGTERM, SIGINT and SIGHUP do the same, then end the host by that signal).
 
-  --commands  lists every command: its name, "quick" (answers at once) or
-              "task" (answers when it ends), and the tool it belongs to
+  --commands  lists every command: its name; "quick" (answers at once),
+              "task" (answers when it ends) or "stream" (answers once started,
+              then writes events until stopped); its tool; its arguments
   --version   prints the version
 
-Example, one ping to this machine:
-  echo '{"id":1,"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":1}}}' | vextorin-cmdhost
+Examples:
+  A quick command; prints {"id":1,"ok":[22,80,81,82]}:
+    echo '{"id":1,"cmd":"parse_ports_spec","args":{"spec":"22,80-82"}}' | vextorin-cmdhost
+  A stream, its input held open for three seconds to see its events (ping://data
+  lines, then ping://stopped):
+    { echo '{"id":1,"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":2}}}'; sleep 3; } | vextorin-cmdhost
 )";
 
-// The command table as the dispatcher holds it, by tool and then by name.
+const char* kind_word(const vx::CommandRow& row) {
+  if (row.streams) return "stream";
+  return row.kind == vx::CommandKind::Quick ? "quick" : "task";
+}
+
+// The command table as the dispatcher holds it, by tool and then by name,
+// with the arguments the commands read.
 void print_commands(const vx::Catalogue& catalogue) {
   std::vector<const vx::CommandRow*> rows;
-  for (const auto& name : catalogue.names()) rows.push_back(catalogue.find(name));
+  std::size_t family_width = 0;
+  for (const auto& name : catalogue.names()) {
+    rows.push_back(catalogue.find(name));
+    family_width = std::max(family_width, rows.back()->family.size());
+  }
   std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
     return a->family != b->family ? a->family < b->family : a->name < b->name;
   });
+  auto pad = [](std::string s, std::size_t width) {
+    s.resize(std::max(s.size() + 1, width + 1), ' ');
+    return s;
+  };
   std::string text;
   for (const auto* row : rows) {
-    std::string name = row->name;
-    name.resize(std::max<std::size_t>(name.size() + 1, vx::Catalogue::kMaxName + 1), ' ');
-    text += name + (row->kind == vx::CommandKind::Quick ? "quick  " : "task   ") + row->family + "\n";
+    std::string line =
+        pad(row->name, vx::Catalogue::kMaxName) + pad(kind_word(*row), 6) + pad(row->family, family_width);
+    for (std::size_t i = 0; i < row->args.size(); ++i)
+      line += (i ? ", " : "") + row->args[i].name + ": " + vx::describe_arg(row->args[i]);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
   }
   write_lines(text);
 }
 
+// Calls not answered yet. `answered` is read and set under out_mu, with the
+// line written, so a call gets exactly one answer line.
+struct Flight {
+  std::string id;
+  bool answered = false;
+};
 std::mutex flight_mu;
 std::condition_variable flight_cv;
-std::size_t in_flight = 0;
-std::size_t lookups_in_flight = 0;
-// How long a host whose input has ended still waits for lookups.
-constexpr auto kLookupGrace = std::chrono::seconds(1);
+std::map<std::uint64_t, std::shared_ptr<Flight>> flights;
+
+void answer_line(Flight& f, const vx::Answer& a) {
+  std::string line =
+      "{\"id\":" + f.id +
+      (a.ok ? ",\"ok\":" + vx::dump_json(a.value) : ",\"err\":" + vx::dump_json(vx::Json(a.error))) + "}\n";
+  std::lock_guard lk(out_mu);
+  if (f.answered) return;
+  f.answered = true;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// How long calls in flight still get once input has ended, and how long the
+// stops (sessions closing, servers ending) may take at most.
+constexpr auto kCallGrace = std::chrono::seconds(1);
+constexpr auto kStopLimit = std::chrono::seconds(3);
+
+// End of input: stop what streams, serves or holds a session, give the calls
+// a second, answer the rest, and wait for the stops to be done.
+void finish(const vx::Dispatcher& dispatcher) {
+  const auto ended = std::chrono::steady_clock::now();
+  auto stops = std::make_shared<std::size_t>(0);
+  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop",
+                           "syslog_stop", "beam_stop_share", "beam_stop_listening", "terminal_end_all"}) {
+    if (!dispatcher.catalogue().find(stop)) continue;
+    vx::CommandCall c;
+    c.name = stop;
+    {
+      std::lock_guard lk(flight_mu);
+      ++*stops;
+    }
+    c.responder = [stops](vx::Answer) {
+      std::lock_guard lk(flight_mu);
+      if (--*stops == 0) flight_cv.notify_all();
+    };
+    dispatcher.dispatch(std::move(c));
+  }
+  std::unique_lock lk(flight_mu);
+  flight_cv.wait_until(lk, ended + kCallGrace, [] { return flights.empty(); });
+  {
+    const vx::Answer late = vx::Answer::failure("input ended before the call finished");
+    for (auto& [_, f] : flights) answer_line(*f, late);
+  }
+  flight_cv.wait_until(lk, ended + kStopLimit, [&] { return *stops == 0; });
+}
 
 }  // namespace
 
@@ -197,12 +324,18 @@ int main(int argc, char** argv) {
     print_commands(catalogue);
     return 0;
   }
+  if (!catch_end_signals()) {
+    std::perror("vextorin-cmdhost: cannot catch signals");
+    return 1;
+  }
   auto app = vx::make_app(catalogue, std::make_shared<LineSink>());
   vx::Dispatcher dispatcher(app, catalogue);
 
   std::string line;
   CallLines lines;
-  for (CallLines::Got got; (got = lines.next(line)) != CallLines::Got::End;) {
+  std::uint64_t next_flight = 0;
+  CallLines::Got got;
+  while ((got = lines.next(line)) != CallLines::Got::End && got != CallLines::Got::Signal) {
     if (got == CallLines::Got::TooLong) {
       write_line(R"({"id":null,"err":"command too long"})");
       continue;
@@ -234,38 +367,28 @@ int main(int argc, char** argv) {
       write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json(taken.error().text)) + "}");
       continue;
     }
-    std::string id = vx::dump_json(msg["id"]);
-    const vx::CommandRow* row = catalogue.find(call.name);
-    const bool lookup = row && row->lookup_only;
+    auto flight = std::make_shared<Flight>();
+    flight->id = vx::dump_json(msg["id"]);
+    const std::uint64_t seq = next_flight++;
     {
       std::lock_guard lk(flight_mu);
-      ++(lookup ? lookups_in_flight : in_flight);
+      flights.emplace(seq, flight);
     }
-    call.responder = [id, lookup](vx::Answer a) {
-      if (a.ok)
-        write_line("{\"id\":" + id + ",\"ok\":" + vx::dump_json(a.value) + "}");
-      else
-        write_line("{\"id\":" + id + ",\"err\":" + vx::dump_json(vx::Json(a.error)) + "}");
+    call.responder = [flight, seq](vx::Answer a) {
+      answer_line(*flight, a);
       std::lock_guard lk(flight_mu);
-      if (--(lookup ? lookups_in_flight : in_flight) == 0) flight_cv.notify_all();
+      flights.erase(seq);
+      if (flights.empty()) flight_cv.notify_all();
     };
     dispatcher.dispatch(std::move(call));
   }
 
-  // End of input: stop what streams or serves, then let the calls finish.
-  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop",
-                           "syslog_stop", "beam_stop_share", "beam_stop_listening", "terminal_end_all"}) {
-    if (const auto* row = catalogue.find(stop)) {
-      vx::CommandCall c;
-      c.name = stop;
-      (void)vx::run_command(app, *row, c);
-    }
-  }
-  {
-    std::unique_lock lk(flight_mu);
-    flight_cv.wait(lk, [] { return in_flight == 0; });
-    flight_cv.wait_for(lk, kLookupGrace, [] { return lookups_in_flight == 0; });
-  }
+  finish(dispatcher);
+  std::lock_guard lk(out_mu);
   std::fflush(stdout);
+  if (got == CallLines::Got::Signal) {
+    // Ended by the signal, as the caller asked; its handler is the default again.
+    ::raise(lines.signal());
+  }
   ::_exit(0);
 }

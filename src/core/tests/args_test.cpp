@@ -6,6 +6,7 @@
 
 #include "core/events.hpp"
 #include "testkit/testkit.hpp"
+#include "util/text.hpp"
 
 using namespace vx;
 
@@ -58,6 +59,18 @@ void register_fakes(Catalogue& c) {
     return command_arg_string(inv, "spec");
   });
   c.task("save_binary_file", [](Invocation& inv) -> Json { return command_arg_bytes(inv, "data").size(); });
+  c.row("tls_inspect").args({arg::text("host"), arg::u16("port")});
+  c.row("ping_check").args({arg::text("host")});
+  c.row("wake_on_lan").args({arg::text("mac"), arg::opt(arg::text("broadcast"))});
+  c.row("copy_text").args({arg::text("text")});
+  c.row("save_connection")
+      .args(
+          {arg::record("connection", "ConnectionInput",
+                       {arg::opt(arg::text("id")), arg::text("name"), arg::text("protocol"),
+                        arg::text("host"), arg::u16("port"), arg::text("username"), arg::text("authKind")})});
+  c.row("port_scan").args({arg::text("target"), arg::u16_list("ports"), arg::u64("timeoutMs")});
+  c.row("parse_ports_spec").args({arg::text("spec")});
+  c.row("save_binary_file").args({arg::bytes("data")});
 }
 
 struct Row {
@@ -183,6 +196,85 @@ TEST(Dispatcher, QuickAnswersInsideTheCallTaskLater) {
   unknown.responder = [&](Answer) { called = true; };
   EXPECT_FALSE(h.dispatcher->invoke_handler(std::move(unknown)));
   EXPECT_FALSE(called);
+}
+
+// A command that reads an argument its row does not declare, or under
+// another type or optionality, stops a test build at once: the listing of
+// the table could not be trusted otherwise.
+TEST(Dispatcher, ReadsOnlyWhatTheRowDeclares) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void(Invocation&)> read;
+    std::vector<ArgSpec> declared;
+    const char* says;
+  } cases[] = {
+      {"undeclared",
+       [](Invocation& inv) { command_arg_string(inv, "host"); },
+       {arg::text("target")},
+       "reads argument `host` as text; its row declares no such argument"},
+      {"other type",
+       [](Invocation& inv) { command_arg_u32(inv, "port"); },
+       {arg::u16("port")},
+       "reads argument `port` as u32; its row declares u16"},
+      {"optional as required",
+       [](Invocation& inv) { command_arg_string(inv, "server"); },
+       {arg::opt(arg::text("server"))},
+       "reads argument `server` as text; its row declares optional text"},
+      {"record field",
+       [](Invocation& inv) { command_arg_record(inv, "options", "PingOptions").string("target"); },
+       {arg::record("options", "PingOptions", {arg::text("host")})},
+       "reads field `options.target` as text; its row declares no such argument"},
+      {"another record",
+       [](Invocation& inv) { command_arg_record(inv, "options", "MtrOptions"); },
+       {arg::record("options", "PingOptions", {arg::text("host")})},
+       "reads argument `options` as record MtrOptions; its row declares PingOptions \\{host: text\\}"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::Harness h([&](Catalogue& cat) {
+      cat.quick("reads_args",
+                [&](Invocation& inv) -> Json {
+                  c.read(inv);
+                  return nullptr;
+                })
+          .args(c.declared);
+    });
+    EXPECT_DEATH(h.call("reads_args", R"({"host":"h","target":"t","port":1,"server":"s","options":{}})"),
+                 std::string("command reads_args ") + c.says);
+  }
+}
+
+// An error quotes at most the first hundred characters of any argument,
+// whether the reader's reason or the command's own text repeats it, whole or
+// trimmed.
+TEST(Dispatcher, ErrorsQuoteHugeArgumentsShort) {
+  testkit::Harness h([](Catalogue& c) {
+    register_fakes(c);
+    c.task("whois_lookup", [](Invocation& inv) -> Json {
+       throw CommandError("No server for '" + trim(command_arg_string(inv, "query")) + "'");
+     }).args({arg::text("query")});
+  });
+  const std::string big(1 << 20, 'x');
+  const std::string cut = std::string(100, 'x') + "\u2026";
+  struct Row {
+    const char* name;
+    Json payload;
+    std::string expect;
+  } rows[] = {
+      {"tls_inspect", Json{{"host", "a"}, {"port", big}},
+       "invalid args `port` for command `tls_inspect`: invalid type: string \"" + cut + "\", expected u16"},
+      {"port_scan", Json{{"target", "t"}, {"ports", Json::array({1, big})}, {"timeoutMs", 1}},
+       "invalid args `ports` for command `port_scan`: invalid type: string \"" + cut + "\", expected u16"},
+      {"whois_lookup", Json{{"query", big}}, "No server for '" + cut + "'"},
+      {"whois_lookup", Json{{"query", "  " + big + "\n"}}, "No server for '" + cut + "'"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Answer a = h.call_json(r.name, r.payload);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, r.expect);
+  }
 }
 
 TEST(Registry, NamedStatesMadeOnceAndDuplicateRefused) {

@@ -78,6 +78,10 @@ TEST(PortsSpec, RefusesWithTheFirstBadPiece) {
       {"1-2049", "Too many ports (2049). Limit a scan to 2048 ports."},
   };
   for (const auto& r : rows) EXPECT_EQ(spec_error(r.spec), r.want) << r.spec;
+  // A huge piece is quoted by its beginning.
+  const std::string digits(4 << 20, '9');
+  EXPECT_EQ(spec_error("22," + digits), "Invalid port: " + digits.substr(0, 100) + "\u2026");
+  EXPECT_EQ(spec_error("1-" + digits), "Invalid port range: 1-" + digits.substr(0, 98) + "\u2026");
 }
 
 TEST(PortsSpec, ServiceNames) {

@@ -83,6 +83,27 @@ TEST(Json, RepeatedKeysUnderALongNameAreBounded) {
   EXPECT_EQ(few->duplicate_keys.size(), 1u);
 }
 
+// The reader's message quotes where it stopped, which may be most of the
+// text: it keeps the first hundred characters.
+TEST(Json, ParseErrorsQuoteTheInputShort) {
+  const std::string cut = std::string(100, '9') + "\u2026";
+  struct Row {
+    std::string text;
+    std::string has;
+  } rows[] = {
+      {R"({"id":)" + std::string(4 << 20, '9') + "}", "number overflow parsing '" + cut + "'"},
+      {"[\"" + std::string(1 << 20, 'x'), "last read: '\"" + std::string(99, 'x') + "\u2026'"},
+      {"[1x]", "last read: '1x'; expected ']'"},
+  };
+  for (const auto& r : rows) {
+    auto parsed = parse_json(r.text);
+    ASSERT_FALSE(parsed);
+    const std::string& e = parsed.error().text;
+    EXPECT_LT(e.size(), 300u);
+    EXPECT_NE(e.find(r.has), std::string::npos) << e;
+  }
+}
+
 TEST(Text, Trim) {
   EXPECT_EQ(trim("  \t a b \n"), "a b");
   EXPECT_EQ(trim("\xC2\xA0x\xE3\x80\x80"), "x");

@@ -1,12 +1,23 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "build_version.hpp"
 #include "core/catalogue.hpp"
+#include "testkit/silent_resolver.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/io.hpp"
+#include "util/lines.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -170,26 +181,362 @@ TEST(CmdHost, OptionsAnswerWithoutReadingInput) {
 }
 
 // --commands lists the dispatcher's own table: every command once, with its
-// kind and the tool that registered it.
+// kind, the tool that registered it and the arguments its row declares.
 TEST(CmdHost, CommandsListTheWholeTable) {
   Catalogue catalogue;
   register_all_commands(catalogue);
   auto run = run_capture({testkit::cmdhost_path(), "--commands"}, 10s);
   ASSERT_TRUE(run.success()) << run.err;
-  std::map<std::string, std::pair<std::string, std::string>> listed;
+  struct Listed {
+    std::string kind, family, args;
+  };
+  std::map<std::string, Listed> listed;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
-    std::string name, kind, family;
-    ASSERT_TRUE(words >> name >> kind >> family) << line;
-    EXPECT_TRUE(listed.emplace(name, std::pair{kind, family}).second) << "listed twice: " << name;
+    std::string name;
+    Listed l;
+    ASSERT_TRUE(words >> name >> l.kind >> l.family) << line;
+    std::getline(words >> std::ws, l.args);
+    EXPECT_TRUE(listed.emplace(name, l).second) << "listed twice: " << name;
   }
   EXPECT_EQ(listed.size(), catalogue.size());
   for (const auto& name : catalogue.names()) {
     const CommandRow* row = catalogue.find(name);
     ASSERT_TRUE(listed.count(name)) << "not listed: " << name;
-    EXPECT_EQ(listed[name].first, row->kind == CommandKind::Quick ? "quick" : "task") << name;
-    EXPECT_EQ(listed[name].second, row->family) << name;
+    const char* kind = row->streams ? "stream" : row->kind == CommandKind::Quick ? "quick" : "task";
+    EXPECT_EQ(listed[name].kind, kind) << name;
+    EXPECT_EQ(listed[name].family, row->family) << name;
+    std::string args;
+    for (const auto& a : row->args) args += (args.empty() ? "" : ", ") + a.name + ": " + describe_arg(a);
+    EXPECT_EQ(listed[name].args, args) << name;
   }
-  EXPECT_EQ(listed["start_ping"], (std::pair<std::string, std::string>{"task", "ping"}));
+  EXPECT_EQ(listed["start_ping"].kind, "stream");
+  EXPECT_EQ(listed["start_ping"].args,
+            "options: PingOptions {host: text, count: optional u32, packetSize: optional u32}");
+  EXPECT_EQ(listed["parse_ports_spec"].kind, "quick");
+  EXPECT_EQ(listed["port_scan"].kind, "task");
+  EXPECT_EQ(listed["port_scan"].args, "target: text, ports: list of u16, timeoutMs: u64");
+  EXPECT_EQ(listed["dns_lookup"].args, "host: text, record: text, server: optional text");
+  EXPECT_EQ(listed["vc_reachability"].args,
+            "targets: list of Endpoint {id: text, label: text, host: text, port: u16, proto: text}");
+  EXPECT_EQ(listed["list_interfaces"].args, "");
+}
+
+// The examples of --help, pasted as they stand, print what the help says.
+TEST(CmdHost, HelpExamplesPrintWhatTheySay) {
+  auto help = run_capture({testkit::cmdhost_path(), "--help"}, 10s);
+  ASSERT_TRUE(help.success()) << help.err;
+  EXPECT_NE(help.out.find("End of input stops every stream and session, answers each call still running\n"
+                          "after one more second with \"input ended before the call finished\""),
+            std::string::npos)
+      << help.out;
+  std::vector<std::string> examples;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("    ", 0) == 0 && line.find("| vextorin-cmdhost") != std::string::npos)
+      examples.push_back(line);
+  ASSERT_EQ(examples.size(), 2u) << help.out;
+  std::string dir = testkit::make_temp_dir("vx-cmdhost-examples");
+  auto paste = [&](const std::string& example) {
+    std::string bin = std::filesystem::path(testkit::cmdhost_path()).parent_path();
+    return run_capture({"env", "PATH=" + bin + ":/usr/bin:/bin", "XDG_DATA_HOME=" + dir, "sh", "-c", example},
+                       20s);
+  };
+  auto quick = paste(examples[0]);
+  ASSERT_TRUE(quick.success()) << quick.err;
+  EXPECT_EQ(quick.out, "{\"id\":1,\"ok\":[22,80,81,82]}\n");
+  EXPECT_NE(help.out.find("prints " + quick.out.substr(0, quick.out.size() - 1)), std::string::npos);
+
+  auto stream = paste(examples[1]);
+  ASSERT_TRUE(stream.success()) << stream.err;
+  EXPECT_EQ(stream.out.rfind("{\"id\":1,\"ok\":null}\n", 0), 0u) << stream.out;
+  EXPECT_NE(stream.out.find("{\"event\":\"ping://data\",\"payload\":\"64 bytes from 127.0.0.1"),
+            std::string::npos)
+      << stream.out;
+  EXPECT_NE(stream.out.find("{\"event\":\"ping://stopped\",\"payload\":null}\n"), std::string::npos)
+      << stream.out;
+  std::filesystem::remove_all(dir);
+}
+
+// At end of input every call in flight is answered: its result when it comes
+// within a second, else an error that says input ended; the host exits soon
+// after, whatever the calls still wait on (here a name server that never
+// answers).
+TEST(CmdHost, EndOfInputAnswersEveryCall) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::SilentResolverNs ns("vx-eof");
+  ASSERT_TRUE(ns.ready());
+  const std::vector<std::pair<int, Json>> calls = {
+      {1, {{"cmd", "dns_lookup"}, {"args", {{"host", "a.vx-test"}, {"record", "A"}}}}},
+      {2, {{"cmd", "port_scan"}, {"args", {{"target", "b.vx-test"}, {"ports", {80}}, {"timeoutMs", 1000}}}}},
+      {3, {{"cmd", "tls_inspect"}, {"args", {{"host", "c.vx-test"}, {"port", 443}}}}},
+      {4, {{"cmd", "whois_lookup"}, {"args", {{"query", "d.vx-test"}}}}},
+      {5, {{"cmd", "ping_check"}, {"args", {{"host", "e.vx-test"}}}}},
+      {6, {{"cmd", "parse_ports_spec"}, {"args", {{"spec", "22"}}}}},
+  };
+  std::string input;
+  for (const auto& [id, call] : calls) {
+    Json line = call;
+    line["id"] = id;
+    input += dump_json(line) + "\n";
+  }
+  std::string data = testkit::make_temp_dir("vx-eof-data");
+  auto argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"env", "XDG_DATA_HOME=" + data, testkit::cmdhost_path()});
+  // A wide margin over the second the calls get: a guard against waiting
+  // on their own limits (10 to 20 s).
+  auto run = run_capture(argv, 8s, &input);
+  ASSERT_TRUE(run.success()) << "timed out: " << run.timed_out << "\n" << run.out << run.err;
+  std::map<int, std::vector<Json>> answers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    auto parsed = parse_json(line);
+    ASSERT_TRUE(parsed) << line;
+    if (parsed->value.contains("id")) answers[parsed->value["id"].get<int>()].push_back(parsed->value);
+  }
+  ASSERT_EQ(answers.size(), calls.size()) << run.out;
+  for (int id = 1; id <= 5; ++id) {
+    ASSERT_EQ(answers[id].size(), 1u) << id << ": " << run.out;
+    EXPECT_EQ(answers[id][0].value("err", ""), "input ended before the call finished") << answers[id][0];
+  }
+  ASSERT_EQ(answers[6].size(), 1u);
+  EXPECT_EQ(answers[6][0]["ok"], Json::array({22}));
+  std::filesystem::remove_all(data);
+}
+
+// SIGTERM, SIGINT or SIGHUP ends every session as end of input does before
+// the host exits: a serial port it held opens again at once for its user
+// (a session killed with the host would leave it exclusive: "Device or
+// resource busy").
+TEST(CmdHost, EndSignalsCloseSessionsFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  testkit::ProgramCopies copies({"vextorin-cmdhost"});
+  std::string dir = testkit::make_temp_dir("vx-cmdhost-serial");
+  std::filesystem::permissions(dir, std::filesystem::perms::all);
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  auto as_nobody = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), nobody.begin(), nobody.end());
+    return argv;
+  };
+  const std::string port = dir + "/dev";
+  auto socat = testkit::start(
+      as_nobody({"socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + dir + "/peer"}),
+      SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(socat);
+  ASSERT_TRUE(testkit::eventually([&] { return std::filesystem::exists(dir + "/peer"); }));
+  auto opens = [&] { return run_capture(as_nobody({"sh", "-c", "exec 3<>\"$0\"", port}), 10s); };
+  ASSERT_TRUE(opens().success());
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // The appended path of the built host becomes $0 and is ignored.
+    testkit::CmdHost host(as_nobody({"sh", "-c", "exec " + copies.path("vextorin-cmdhost")}),
+                          {"XDG_DATA_HOME=" + dir});
+    Answer a = host.call("terminal_connect_serial", Json{{"paneId", "p"}, {"path", port}, {"baud", 9600}});
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_TRUE(host.events().wait_for_count("terminal://connected", 1, 10s));
+    auto held = opens();
+    EXPECT_FALSE(held.success()) << "the session holds the port exclusively";
+    ASSERT_EQ(::kill(host.pid(), sig), 0);
+    host.close_and_wait(10s);
+    auto again = opens();
+    EXPECT_TRUE(again.success()) << again.err;
+  }
+  socat->kill_and_reap();
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A value of each type that the commands accept, so a call reaches the
+// argument under test.
+Json filler(const ArgSpec& a) {
+  switch (a.type) {
+    case ArgType::Text:
+      return "x";
+    case ArgType::Boolean:
+      return false;
+    case ArgType::U8:
+    case ArgType::U16:
+    case ArgType::U32:
+    case ArgType::U64:
+      return 1;
+    case ArgType::U16List:
+    case ArgType::Bytes:
+      return Json::array({1});
+    case ArgType::TextList:
+      return Json::array({"x"});
+    case ArgType::Record:
+    case ArgType::RecordList: {
+      Json r = Json::object();
+      for (const auto& f : a.fields) r[f.name] = filler(f);
+      return a.type == ArgType::Record ? r : Json::array({r});
+    }
+  }
+  return nullptr;
+}
+
+constexpr const char* kSlot = "@@slot@@";
+
+// JSON texts of a megabyte for the argument `a`: a string always, numbers of
+// a million digits where a number is expected (one too large for any type,
+// one a fraction), and each field's own in a record.
+void huge_values(const ArgSpec& a, const std::string& where,
+                 std::vector<std::pair<std::string, std::string>>& out) {
+  const std::string str = "\"" + std::string(1 << 20, 'x') + "\"";
+  const std::string over = std::string(1 << 20, '9');
+  const std::string frac = "0." + std::string(1 << 20, '0') + "1";
+  out.emplace_back(where + " string", str);
+  switch (a.type) {
+    case ArgType::U8:
+    case ArgType::U16:
+    case ArgType::U32:
+    case ArgType::U64:
+      out.emplace_back(where + " overflowing number", over);
+      out.emplace_back(where + " fraction", frac);
+      break;
+    case ArgType::U16List:
+    case ArgType::Bytes:
+      out.emplace_back(where + " fraction element", "[" + frac + "]");
+      break;
+    case ArgType::TextList:
+      out.emplace_back(where + " string element", "[" + str + "]");
+      break;
+    case ArgType::Record:
+    case ArgType::RecordList:
+      for (const auto& f : a.fields) {
+        std::vector<std::pair<std::string, std::string>> inner;
+        huge_values(f, where + "." + f.name, inner);
+        for (auto& [label, text] : inner) {
+          Json r = filler(a);
+          (a.type == ArgType::Record ? r : r[0])[f.name] = kSlot;
+          std::string whole = dump_json(r);
+          whole.replace(whole.find("\"" + std::string(kSlot) + "\""), std::strlen(kSlot) + 2, text);
+          out.emplace_back(label, whole);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The host's output lines, read on a thread of their own.
+class OutputLines {
+ public:
+  explicit OutputLines(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  ~OutputLines() {
+    thread_.join();
+    ::close(fd_);
+  }
+  std::optional<std::string> next(std::chrono::milliseconds limit) {
+    std::unique_lock lk(mu_);
+    cv_.wait_for(lk, limit, [&] { return !lines_.empty() || done_; });
+    if (lines_.empty()) return std::nullopt;
+    std::string l = std::move(lines_.front());
+    lines_.pop_front();
+    return l;
+  }
+
+ private:
+  void run() {
+    LineReader reader(fd_, 64u << 20);
+    for (;;) {
+      auto line = reader.next();
+      std::lock_guard lk(mu_);
+      if (!line || !*line) {
+        done_ = true;
+        cv_.notify_all();
+        return;
+      }
+      lines_.push_back(std::move(**line));
+      cv_.notify_all();
+    }
+  }
+  int fd_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> lines_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// Every argument of every command, given a megabyte (a string, and a number
+// where a number is expected), fails with an answer line under 1 KB: errors
+// quote at most the beginning of what they were given, and so do the
+// channel's own parse errors. Run in a namespace with no route out, from a
+// folder of its own (a few commands write where they are told).
+TEST(CmdHost, HugeArgumentsGetShortAnswers) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-huge");
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  std::string dir = testkit::make_temp_dir("vx-huge");
+  auto argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"sh", "-c", "cd \"$1\" && exec \"$0\"", testkit::cmdhost_path(), dir});
+  SpawnOptions opts;
+  opts.in = Stdio::Pipe;
+  opts.out = Stdio::Pipe;
+  opts.err = Stdio::Inherit;
+  opts.env = {"XDG_DATA_HOME=" + dir + "/data"};
+  auto child = Child::spawn(argv, opts);
+  ASSERT_TRUE(child) << child.error().text;
+  int in = (*child)->take_stdin();
+  int out = (*child)->take_stdout();
+  OutputLines output(out);
+  auto send_all = [&] {
+    int id = 0;
+    for (const auto& name : catalogue.names()) {
+      const CommandRow* row = catalogue.find(name);
+      for (const auto& a : row->args) {
+        std::vector<std::pair<std::string, std::string>> values;
+        huge_values(a, a.name, values);
+        for (const auto& [label, text] : values) {
+          SCOPED_TRACE(name + " " + label);
+          Json args = Json::object();
+          for (const auto& b : row->args) args[b.name] = filler(b);
+          args[a.name] = kSlot;
+          std::string line = dump_json(Json{{"id", ++id}, {"cmd", name}, {"args", args}});
+          line.replace(line.find("\"" + std::string(kSlot) + "\""), std::strlen(kSlot) + 2, text);
+          line += "\n";
+          ASSERT_TRUE(write_all(in, line).ok()) << "the host stopped reading";
+          // The call's answer, or the channel's own answer (id null).
+          for (;;) {
+            auto got = output.next(30s);
+            ASSERT_TRUE(got) << "no answer";
+            if (got->rfind("{\"id\":", 0) != 0) continue;  // an event
+            // A result may hold what it was given (a saved id, a label).
+            auto answer = parse_json(*got);
+            ASSERT_TRUE(answer) << got->substr(0, 300);
+            if (answer->value.contains("err")) {
+              EXPECT_LT(got->size(), 1024u) << got->substr(0, 300);
+            }
+            if (got->rfind("{\"id\":null,", 0) == 0 ||
+                got->rfind("{\"id\":" + std::to_string(id) + ",", 0) == 0)
+              break;
+          }
+        }
+      }
+    }
+    // The channel's own refusals: a huge number as the id, a huge name.
+    for (const std::string& line : {"{\"id\":" + std::string(4 << 20, '9') + ",\"cmd\":\"stop_ping\"}\n",
+                                    "{\"id\":0,\"cmd\":\"" + std::string(1 << 20, 'x') + "\"}\n"}) {
+      ASSERT_TRUE(write_all(in, line).ok());
+      for (;;) {
+        auto got = output.next(30s);
+        ASSERT_TRUE(got) << "no answer";
+        if (got->rfind("{\"id\":", 0) != 0) continue;
+        EXPECT_LT(got->size(), 1024u) << got->substr(0, 300);
+        break;
+      }
+    }
+  };
+  send_all();
+  ::close(in);
+  auto status = (*child)->wait_until(std::chrono::steady_clock::now() + 30s);
+  EXPECT_TRUE(status && exit_code_of(*status) == 0);
+  if (!status) (*child)->kill_and_reap();
+  std::filesystem::remove_all(dir);
 }
