@@ -40,10 +40,12 @@ APP_PKGS=(
 # libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
 # Debian 13), so the fuzzing runtime always matches the installed compiler.
 # mold links the test builds' many programs in a fraction of ld's time.
+# clang-format-19: the one formatter version the tree is checked with, on 12
+# and 13 alike.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
 TEST_PKGS=(
   libgtest-dev libgmock-dev mold
-  clang clang-format libclang-rt-dev nftables socat procps psmisc
+  clang clang-format-19 libclang-rt-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n
