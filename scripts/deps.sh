@@ -83,11 +83,13 @@ if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
   exit 1
 fi
 echo "Installing: ${clean[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+# sudo resets the environment: the setting goes on apt's own command line,
+# so that no package stops the run with a question.
+apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+apt_get update -q
 trap policy_rc_d_restore EXIT
 policy_rc_d_take ""
-$SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
+apt_get install -y -q --no-install-recommends "${clean[@]}"
 
 [ $tests -eq 1 ] || exit 0
 # Each server this run brought: off at boot, stopped, and masked so that no
