@@ -7,15 +7,17 @@ of it, "X.Y.Z+gitYYYYMMDD.N.HASH" (the commit's date, the number of commits
 since the release and the commit's short hash), which dpkg and the updater
 both sort after X.Y.Z and before the next release, and each newer commit of
 the line after the one before. Without git history (a source tarball) the
-version is VERSION's. In a shallow clone whose history is cut short before
-the release, the count since it cannot be known: such a build is
-"X.Y.Z+gitYYYYMMDD.0.HASH", 0 standing for "unknown" (a real snapshot is at
-least one commit after its release), which sorts before every counted build
-of that day. The start and package commands refuse a shallow clone.
+version is VERSION's; a checkout that git cannot read stops the build. In a
+shallow clone whose history is cut short before the release, the count since
+it cannot be known: such a build is "X.Y.Z+gitYYYYMMDD.0.HASH", 0 standing
+for "unknown" (a real snapshot is at least one commit after its release),
+which sorts before every counted build of that day. The start and package
+commands refuse a shallow clone.
 
   version.py --source DIR    prints the version
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -26,9 +28,25 @@ RELEASE_RE = re.compile(r"^\d+\.\d+\.\d+$")
 
 
 def git(source, *args):
+    # The checkout is named safe for this call alone: root building a user's
+    # clone reads the same history as that user, instead of being refused.
+    safe = f"safe.directory={os.path.realpath(source)}"
     return subprocess.run(
-        ["git", "-C", str(source), *args], check=True, capture_output=True, text=True
+        ["git", "-c", safe, "-C", str(source), *args], check=True, capture_output=True, text=True
     ).stdout.strip()
+
+
+def unreadable(source, error):
+    """Stops the build when `source` is a git checkout that git cannot read:
+    it would otherwise build as the release without a word."""
+    if not (Path(source) / ".git").exists():
+        return
+    if isinstance(error, OSError):
+        why = "git is not installed (apt-get install git)"
+    else:
+        why = "git says: " + ((error.stderr or "").strip() or f"exit {error.returncode}")
+    sys.exit(f"version.py: {os.path.realpath(source)} is a git checkout whose history cannot be read, so this "
+             f"build cannot tell its version; {why}")
 
 
 def release_of(source):
@@ -85,7 +103,8 @@ def snapshot(source, release):
         head = git(source, "rev-parse", "HEAD")
         cut = cut_commits(source)
         made = release_commit(source, release)
-    except (OSError, subprocess.CalledProcessError):
+    except (OSError, subprocess.CalledProcessError) as e:
+        unreadable(source, e)
         return None
     when = int(git(source, "log", "-1", "--format=%ct", "HEAD"))
     day = time.strftime("%Y%m%d", time.gmtime(when))

@@ -15,10 +15,16 @@
 # build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
-  echo "package.sh: this checkout is a shallow clone (git clone --depth), which cannot tell how far this package is from its" \
-    "release. Fetch the whole history first: git fetch --unshallow" >&2
-  exit 1
+# Git is asked with this checkout named safe: root packaging a user's clone
+# gets the user's answer.
+if [ -e .git ] && command -v git >/dev/null; then
+  shallow="$(git -c safe.directory="$(pwd -P)" rev-parse --is-shallow-repository 2>&1)" ||
+    { echo "package.sh: git cannot read this checkout, so this package cannot tell its version: $shallow" >&2; exit 1; }
+  if [ "$shallow" = true ]; then
+    echo "package.sh: this checkout is a shallow clone (git clone --depth), which cannot tell how far this package is from its" \
+      "release. Fetch the whole history first: git fetch --unshallow" >&2
+    exit 1
+  fi
 fi
 bash scripts/deps.sh
 bash scripts/ui.sh

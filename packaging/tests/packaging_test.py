@@ -12,6 +12,8 @@ from pathlib import Path
 
 PACKAGING = Path(__file__).resolve().parent.parent
 TREE = PACKAGING.parent
+# No configuration of the caller's (a safe.directory of its own) decides.
+os.environ.update(GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
 
 
 def run(*args, cwd=None, check=True):
@@ -107,6 +109,36 @@ class History(unittest.TestCase):
                 self.assertTrue(dpkg_says(want, "le", whole))
                 run("git", "-C", clone, "fetch", "-q", "--unshallow")
                 self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), whole)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root")
+    def test_root_in_a_clone_of_another_owner_gets_the_owners_version(self):
+        self.commit("1.2.3")
+        self.commit()
+        clone = self.dir / "theirs"
+        run("git", "clone", "-q", f"file://{self.dir}", clone)
+        self.dir.chmod(0o755)
+        run("chown", "-R", "65534:65534", clone)
+        as_owner = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        theirs = run(*as_owner, sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip()
+        self.assertRegex(theirs, r"^1\.2\.3\+git\d{8}\.1\.[0-9a-f]{7}$")
+        self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), theirs)
+
+    def test_a_checkout_git_cannot_read_stops_the_build(self):
+        self.commit("1.2.3")
+        self.commit()
+        tarball = self.dir / "tarball"
+        tarball.mkdir()
+        shutil.copy(self.dir / "VERSION", tarball)
+        no_git = {**os.environ, "PATH": str(self.dir / "nothing")}
+        for source, want in [(tarball, "1.2.3"), (self.dir, None)]:
+            with self.subTest(source=source.name):
+                r = subprocess.run([sys.executable, PACKAGING / "version.py", "--source", source], env=no_git,
+                                   capture_output=True, text=True)
+                if want:
+                    self.assertEqual((r.returncode, r.stdout.strip()), (0, want), r.stderr)
+                else:
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn("cannot tell its version; git is not installed", r.stderr)
 
     def test_a_release_without_notes_is_refused(self):
         self.commit("1.2.5")

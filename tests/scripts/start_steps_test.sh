@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The start command's steps against stand-in tools (nothing is built): without
 # a display it builds the command host and exits 0; a failing UI build gets a
-# line of its own; a shallow clone is told to fetch its history; root in
-# another user's checkout installs the packages and builds nothing; a build
-# folder of another owner is named with the command that mends it.
+# line of its own; a shallow clone is told to fetch its history, root in
+# another user's too; root in another user's checkout installs the packages
+# and builds nothing; a build folder of another owner is named with the
+# command that mends it.
 #   start_steps_test.sh <source dir>
 set -uo pipefail
 src="$1"
@@ -48,6 +49,12 @@ grep -q 'git fetch --unshallow' "$t/out" || fail "no hint for the shallow clone:
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   user="$(id -un 65534)"
   as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups env HOME="$t")
+  # Root asks git as the owner would: the shallow clone is refused all the same.
+  chown -R 65534:65534 "$t/shallow"
+  start "$t/shallow" && fail "root built $user's shallow clone"
+  grep -q 'git fetch --unshallow' "$t/out" || fail "no hint for $user's shallow clone: $(cat "$t/out")"
+  [ -s "$t/ran" ] && fail "root in $user's shallow clone ran steps: $(cat "$t/ran")"
+
   rm -rf "$t/full/build" && chown -R 65534:65534 "$t/full"
   start "$t/full" && fail "root built in $user's checkout"
   [ "$(cat "$t/ran")" = deps ] || fail "root in $user's checkout ran more than the packages: $(cat "$t/ran")"
