@@ -57,7 +57,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 # A configured tree runs its configure step again by itself when a CMake file
 # changed; doing it every time costs a rerun most of its time.
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-if ! grep -q '^vextorin:' <(cmake --build build --target help); then
+# The whole list is read before it is searched: a reader that stops at the
+# first match would make the build tool complain of a closed pipe.
+targets="$(cmake --build build --target help)"
+if ! grep -q '^vextorin:' <<<"$targets"; then
   cmake --build build -j "$(nproc)" --target vextorin-cmdhost vextorin-capture
 elif ! bash scripts/display_check.sh; then
   # No window can open here: no desktop entry either; the build that works
