@@ -14,11 +14,15 @@ for "unknown" (a real snapshot is at least one commit after its release),
 which sorts before every counted build of that day. The start and package
 commands refuse a shallow clone.
 
-  version.py --source DIR    prints the version
+The package built on a system other than Debian 12 adds that system to its
+version ("+deb13"): see package_suffix.
+
+  version.py --source DIR [--package [--os-release FILE]]   prints the version
 """
 import argparse
 import os
 import re
+import shlex
 import subprocess
 import sys
 import time
@@ -125,10 +129,48 @@ def build_version(source):
     return snap[0] if snap else release
 
 
+def os_release(path=None):
+    """KEY=value pairs of os-release (quotes as in the shell); empty when
+    there is none."""
+    for candidate in [path] if path else ["/etc/os-release", "/usr/lib/os-release"]:
+        try:
+            text = Path(candidate).read_text(encoding="utf-8")
+        except OSError:
+            continue
+        pairs = {}
+        for line in text.splitlines():
+            key, eq, value = line.partition("=")
+            if eq and not key.startswith("#"):
+                words = shlex.split(value, comments=True) if value.strip() else []
+                pairs[key.strip()] = words[0] if words else ""
+        return pairs
+    return {}
+
+
+def package_suffix(os):
+    """What the package's version adds for the system it is built on. Built
+    on Debian 12 it is one package for 12 and 13 (13 keeps 12's libraries
+    installable): nothing. Elsewhere its Depends name that system's libraries,
+    so the version says which: "+deb13" on Debian 13 (after the same commit's
+    build on 12, before the next commit's), "+<id><version>" on another
+    system."""
+    ident = re.sub(r"[^a-z0-9.]", "", os.get("ID", "").lower())
+    number = re.sub(r"[^a-z0-9.]", "", (os.get("VERSION_ID") or os.get("VERSION_CODENAME", "")).lower())
+    if ident == "debian" and number == "12":
+        return ""
+    if ident == "debian":
+        return f"+deb{number}"
+    return f"+{ident or 'unknown'}{number}"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
-    print(build_version(ap.parse_args().source))
+    ap.add_argument("--package", action="store_true", help="the package's version, for this system")
+    ap.add_argument("--os-release", help="the system's os-release (default: this system's)")
+    a = ap.parse_args()
+    version = build_version(a.source)
+    print(version + package_suffix(os_release(a.os_release)) if a.package else version)
 
 
 if __name__ == "__main__":

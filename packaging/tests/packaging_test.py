@@ -140,6 +140,34 @@ class History(unittest.TestCase):
                     self.assertNotEqual(r.returncode, 0)
                     self.assertIn("cannot tell its version; git is not installed", r.stderr)
 
+    def test_a_package_built_beyond_debian_12_says_for_which_system(self):
+        self.commit("1.2.3")
+        self.commit()
+        build = self.version()
+        self.commit()
+        next_build = self.version()
+        run("git", "-C", self.dir, "checkout", "-q", "HEAD~1")
+        systems = self.dir / "os-release"
+        for os_release, suffix in [
+            ('ID=debian\nVERSION_ID="12"\nVERSION_CODENAME=bookworm\n', ""),
+            ('PRETTY_NAME="Debian GNU/Linux 13 (trixie)"\nID=debian\nVERSION_ID="13"\n', "+deb13"),
+            ("ID=debian\nVERSION_CODENAME=forky\n", "+debforky"),
+            ("ID=ubuntu\nVERSION_ID='24.04'\n", "+ubuntu24.04"),
+        ]:
+            with self.subTest(suffix=suffix):
+                systems.write_text(os_release)
+                package = run(sys.executable, PACKAGING / "version.py", "--source", self.dir, "--package",
+                              "--os-release", systems).stdout.strip()
+                self.assertEqual(package, build + suffix)
+                # After the same commit's build for Debian 12, before the next commit's.
+                self.assertTrue(dpkg_says(build, "le", package) and dpkg_says(package, "lt", next_build))
+                out = self.dir / "changelog"
+                run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out,
+                    "--os-release", systems)
+                newest = run("dpkg-parsechangelog", "-l", out, "-S", "Version").stdout.strip()
+                self.assertEqual(newest, package)
+                self.assertEqual("Built for Debian GNU/Linux 13 (trixie)" in out.read_text(), suffix == "+deb13")
+
     def test_a_release_without_notes_is_refused(self):
         self.commit("1.2.5")
         r = run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", self.dir / "c", check=False)
