@@ -42,6 +42,7 @@ APP_PKGS=(
 # mold links the test builds' many programs in a fraction of ld's time.
 # clang-format-19: the one formatter version the tree is checked with, on 12
 # and 13 alike.
+# appstream: validates the package's AppStream metadata.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
 TEST_PKGS=(
   libgtest-dev libgmock-dev mold
@@ -50,7 +51,7 @@ TEST_PKGS=(
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n
   python3-argon2 python3-cryptography
-  libmaxmind-db-writer-perl net-tools dbus-daemon devscripts
+  libmaxmind-db-writer-perl net-tools dbus-daemon devscripts appstream
   inetutils-telnetd inetutils-inetd inetutils-syslogd
 )
 # Packages of the test set that bring a server with them.
