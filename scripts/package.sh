@@ -2,7 +2,9 @@
 # Builds the Debian package: the UI, the program and the capture helper in
 # Release with Debian's hardening flags, then CPack; and beside it the
 # -dbgsym package with their debug symbols, by build id. Prints the path of
-# the .deb, then of the -dbgsym .deb. The version (packaging/version.py) and
+# the .deb, then of the -dbgsym .deb. Built on Debian 12 it is the one .deb
+# for Debian 12 and 13; built elsewhere its version and file name end in the
+# system it is for ("+deb13"). The version (packaging/version.py) and
 # the changelog come from VERSION and the git history and date the package
 # (SOURCE_DATE_EPOCH), so one commit gives one .deb. It builds without a
 # compiler cache: an object the cache brings from another build carries
