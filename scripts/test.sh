@@ -104,6 +104,10 @@ phase "format check" "$t"
 # have ended (the same programs, which may share fixed names), beside the UI's
 # tests and the browser tests, at the usual priority where root can give it
 # back: tests that wait on timers must not starve.
+# A source that passed alone before is not parsed again while it and every
+# file it reads are unchanged (kept per user, so a fresh clone hits too).
+alone_cache=""
+[ -z "${HOME:-}" ] || alone_cache="${XDG_CACHE_HOME:-$HOME/.cache}/vextorin/compile-alone"
 rm -f build-ci/asan.built build-ci/asan.ctest.log build-ci/alone.ok build-ci/main.tests.done
 (
   renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
@@ -126,7 +130,7 @@ rm -f build-ci/asan.built build-ci/asan.ctest.log build-ci/alone.ok build-ci/mai
   if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >build-ci/alone.configure.log 2>&1 &&
-     python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS" >build-ci/alone.log 2>&1; then
+     python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS" ${alone_cache:+"$alone_cache"} >build-ci/alone.log 2>&1; then
     touch build-ci/alone.ok
   fi
   phase "sources alone: clang (beside, nice 19)" "$t"
