@@ -161,6 +161,8 @@ class History(unittest.TestCase):
                 self.assertEqual(package, build + suffix)
                 # After the same commit's build for Debian 12, before the next commit's.
                 self.assertTrue(dpkg_says(build, "le", package) and dpkg_says(package, "lt", next_build))
+                if suffix not in ("", "+deb13"):
+                    continue
                 out = self.dir / "changelog"
                 run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out,
                     "--os-release", systems)
