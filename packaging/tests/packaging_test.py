@@ -14,6 +14,8 @@ PACKAGING = Path(__file__).resolve().parent.parent
 TREE = PACKAGING.parent
 # No configuration of the caller's (a safe.directory of its own) decides.
 os.environ.update(GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
+# The changelog as built on Debian 12, whatever system runs the tests.
+BOOKWORM = ("--os-release", PACKAGING / "tests/bookworm-os-release")
 
 
 def run(*args, cwd=None, check=True):
@@ -51,7 +53,7 @@ class History(unittest.TestCase):
 
     def changelog(self):
         out = self.dir / "changelog"
-        run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out)
+        run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out, *BOOKWORM)
         return out
 
     def test_each_build_sorts_after_its_release_and_before_the_next(self):
@@ -102,7 +104,7 @@ class History(unittest.TestCase):
                 run("git", "clone", "-q", "--depth", depth, f"file://{self.dir}", clone)
                 self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), want)
                 log = clone / "changelog"
-                run(sys.executable, PACKAGING / "changelog.py", "--source", clone, "--out", log)
+                run(sys.executable, PACKAGING / "changelog.py", "--source", clone, "--out", log, *BOOKWORM)
                 self.assertIn(f"({want})", log.read_text())
                 self.assertEqual("unknown number of commits" in log.read_text(), want == unknown)
                 self.assertTrue(dpkg_says(want, "gt", "1.2.3"))
