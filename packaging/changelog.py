@@ -6,12 +6,14 @@ about it for users, dated by the commit that made it (version.py names it). A bu
 later commit (a snapshot, version.py) gets its own newest entry that says
 so, dated by that commit, so one commit always gives one changelog. Without
 git history (a source tarball) there is one entry, dated by
-SOURCE_DATE_EPOCH or VERSION's modification time.
+SOURCE_DATE_EPOCH or VERSION's modification time. A package built for a
+system other than Debian 12 (version.py's package_suffix) gets a newest entry
+of its own, under the package's version, that names that system.
 
 Prints the date of the newest entry as seconds since the epoch: the build's
 SOURCE_DATE_EPOCH.
 
-  changelog.py --source DIR --out FILE
+  changelog.py --source DIR --out FILE [--os-release FILE]
 """
 import argparse
 import email.utils
@@ -66,6 +68,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--os-release", help="the system's os-release (default: this system's)")
     a = ap.parse_args()
     source = Path(a.source)
     release = versions.release_of(source)
@@ -90,6 +93,12 @@ def main():
     except (OSError, subprocess.CalledProcessError):
         newest = int(os.environ.get("SOURCE_DATE_EPOCH") or (source / "VERSION").stat().st_mtime)
         entries = [entry(v, notes[v], newest) for v in older]
+    system = versions.os_release(a.os_release)
+    suffix = versions.package_suffix(system)
+    if suffix:
+        built = versions.build_version(source) + suffix
+        name = system.get("PRETTY_NAME") or suffix[1:]
+        entries.insert(0, entry(built, [f"Built for {name}: this package depends on its libraries."], newest))
     text = "\n".join(entries)
     out = Path(a.out)
     out.parent.mkdir(parents=True, exist_ok=True)

@@ -7,17 +7,91 @@ Reads a build tree configured without batching and precompiled headers
 -fsyntax-only: a file that leans on an include another file of its batch or
 the precompiled header brought in fails here. Prints the failures; exits 1
 when there is one.
+
+With a cache folder, a source that passed before is not parsed again while
+its command, the compiler and every file it read (as the compiler listed
+them) are the same, byte for byte; paths in the tree and in the build tree
+count relative to them, so another checkout of the same sources hits too.
+
+  compile_alone.py BUILD ROOT JOBS [CACHE]
 """
+import hashlib
 import json
 import os
 import shlex
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+
+class Cache:
+    """Passed syntax checks, one file per source and command."""
+
+    def __init__(self, folder, root, build, compiler):
+        self.folder, self.root, self.build = folder, root, build
+        self.compiler = compiler
+        self.hashes = {}
+        os.makedirs(folder, exist_ok=True)
+
+    def _name(self, path):
+        for base, tag in ((self.build, "<build>"), (self.root, "<root>")):
+            if path == base or path.startswith(base + os.sep):
+                return tag + path[len(base):]
+        return path
+
+    def _hash(self, path):
+        if path not in self.hashes:
+            try:
+                with open(path, "rb") as f:
+                    self.hashes[path] = hashlib.sha256(f.read()).hexdigest()
+            except OSError:
+                self.hashes[path] = None
+        return self.hashes[path]
+
+    def key(self, cmd, cwd):
+        words = [self.compiler, self._name(os.path.realpath(cwd))]
+        for w in cmd:
+            for base, tag in ((self.build, "<build>"), (self.root, "<root>")):
+                w = w.replace(base, tag)
+            words.append(w)
+        return hashlib.sha256("\0".join(words).encode()).hexdigest()
+
+    def _path(self, name):
+        for tag, base in (("<build>", self.build), ("<root>", self.root)):
+            if name.startswith(tag):
+                return base + name[len(tag):]
+        return name
+
+    def passed(self, key):
+        try:
+            with open(os.path.join(self.folder, key + ".json"), encoding="utf-8") as f:
+                deps = json.load(f)
+        except (OSError, ValueError):
+            return False
+        return bool(deps) and all(self._hash(self._path(n)) == h for n, h in deps.items())
+
+    def store(self, key, depfile, cwd):
+        with open(depfile, encoding="utf-8") as f:
+            text = f.read().replace("\\\n", " ")
+        # "target: dep dep ...", spaces in names escaped with a backslash.
+        words = text.split(":", 1)[1].replace("\\ ", "\0").split()
+        deps = {}
+        for w in words:
+            path = os.path.realpath(os.path.join(cwd, w.replace("\0", " ")))
+            h = self._hash(path)
+            if h is None:
+                return
+            deps[self._name(path)] = h
+        fd, tmp = tempfile.mkstemp(dir=self.folder)
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            json.dump(deps, f)
+        os.replace(tmp, os.path.join(self.folder, key + ".json"))
 
 
 def main():
     build, root, jobs = sys.argv[1], os.path.realpath(sys.argv[2]), int(sys.argv[3])
+    cache_dir = sys.argv[4] if len(sys.argv) > 4 else None
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     build_real = os.path.realpath(build)
@@ -53,18 +127,37 @@ def main():
             seen.add(key)
             unique.append(t)
 
+    cache = None
+    if cache_dir and unique:
+        version = subprocess.run([unique[0][1][0], "--version"], capture_output=True, text=True).stdout
+        cache = Cache(cache_dir, root, build_real, version)
+    scratch = tempfile.mkdtemp(prefix="vx-alone-")
+
     def run(t):
         src, cmd, cwd = t
-        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
-        return src, p.returncode, p.stderr
+        key = cache.key(cmd, cwd) if cache else None
+        if cache and cache.passed(key):
+            return src, 0, "", True
+        depfile = os.path.join(scratch, key + ".d") if cache else None
+        extra = ["-MD", "-MF", depfile] if cache else []
+        p = subprocess.run(cmd + extra, cwd=cwd, capture_output=True, text=True)
+        if cache and p.returncode == 0:
+            cache.store(key, depfile, cwd)
+        return src, p.returncode, p.stderr, False
 
-    failed = 0
-    with ThreadPoolExecutor(jobs) as pool:
-        for src, rc, err in pool.map(run, unique):
-            if rc != 0:
-                failed += 1
-                print(f"--- {os.path.relpath(src, root)}\n{err}", end="")
-    print(f"compiled {len(unique)} sources alone, {failed} failed")
+    failed = cached = 0
+    try:
+        with ThreadPoolExecutor(jobs) as pool:
+            for src, rc, err, hit in pool.map(run, unique):
+                cached += hit
+                if rc != 0:
+                    failed += 1
+                    print(f"--- {os.path.relpath(src, root)}\n{err}", end="")
+    finally:
+        for f in os.listdir(scratch):
+            os.remove(os.path.join(scratch, f))
+        os.rmdir(scratch)
+    print(f"compiled {len(unique)} sources alone ({cached} unchanged since they last passed), {failed} failed")
     return 1 if failed else 0
 
 

@@ -3,8 +3,9 @@
 # about modes or owners), every folder 0755 and every file 0644 or, under bin
 # and libexec, 0755; the -dbgsym package holds the debug file of each program
 # by its build id; the desktop entry and the AppStream metadata validated;
-# then installs the one .deb into
-# a clean Debian 12 (bookworm) and a clean Debian 13 (trixie) chroot: without
+# then installs the .deb into a clean chroot of each release it is for (built
+# on Debian 12: Debian 12, bookworm, and Debian 13, trixie; built on 13, its
+# version ending in "+deb13": Debian 13 alone): without
 # its recommended packages it installs and answers --version; with them, the
 # files, libraries, recommended programs and fonts are in place, a fresh
 # install grants no capability, the capture helper's capabilities are kept
@@ -19,14 +20,26 @@
 # Without a path it builds the package under umask 077, so that the modes
 # checked are the ones the package sets, not the builder's. The -dbgsym
 # package is looked for beside the .deb.
-# SUITES picks the releases (default "bookworm trixie").
+# SUITES picks the releases (default: those the package is for).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap, chroot)"; exit 1; }
 deb="${1:-}"
 [ -n "$deb" ] || deb="$( (umask 077 && bash scripts/package.sh) | head -1)"
 deb="$(realpath "$deb")"
-dbgdeb="$(dirname "$deb")/vextorin-dbgsym_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb"
+version="$(dpkg-deb -f "$deb" Version)"
+dbgdeb="$(dirname "$deb")/vextorin-dbgsym_${version}_$(dpkg-deb -f "$deb" Architecture).deb"
+# The system it was built for, when not Debian 12 ("+deb13" ends the
+# version); the program's own version is the package's without it.
+built_for="${version##*+}"
+[ "$built_for" != "$version" ] && [[ "$built_for" != git* ]] || built_for=""
+program_version="${version%+"$built_for"}"
+case "$built_for" in
+  "") suites="bookworm trixie" ;;
+  deb13) suites="trixie" ;;
+  *) echo "FAIL: $version is built for $built_for, a system this check has no chroot for"; exit 1 ;;
+esac
+suites="${SUITES:-$suites}"
 need=()
 for t in debootstrap:debootstrap lintian:lintian desktop-file-validate:desktop-file-utils appstreamcli:appstream; do
   command -v "${t%%:*}" >/dev/null || need+=("${t#*:}")
@@ -61,7 +74,7 @@ mkdir -p "$work/x"; dpkg-deb -x "$deb" "$work/x"
 # and the program keep outside the user's data folder.
 man="$(zcat "$work/x/usr/share/man/man1/vextorin.1.gz")"
 th="$(head -1 <<<"$man")"
-[[ "$th" =~ ^\.TH\ VEXTORIN\ 1\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\"\ \"Vextorin\ $(dpkg-deb -f "$deb" Version | sed 's/[.+]/\\&/g')\" ]] ||
+[[ "$th" =~ ^\.TH\ VEXTORIN\ 1\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\"\ \"Vextorin\ $(sed 's/[.+]/\\&/g' <<<"$program_version")\" ]] ||
   { echo "FAIL: the manual page's title line is $th"; exit 1; }
 for f in $(cd "$work/x" && find usr/libexec -type f) var/cache/vextorin var/lib/vextorin/capture-caps; do
   grep -qF -- "/$(sed 's/-/\\-/g' <<<"$f")" <<<"$man" || { echo "FAIL: the manual page does not name /$f"; exit 1; }
@@ -75,7 +88,8 @@ for f in "$work/x/usr/bin/vextorin" "$work/x/usr/libexec/vextorin/"*; do
   id="$(build_id "$f")"; [ -n "$id" ] || { echo "FAIL: $f has no build id"; exit 1; }
   d="$work/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
   [ -f "$d" ] && [ "$(build_id "$d")" = "$id" ] || { echo "FAIL: no debug file for ${f#"$work/x"} ($id)"; exit 1; }
-  readelf -S "$d" | grep -q '\.debug_info' || { echo "FAIL: $d holds no debug information"; exit 1; }
+  # objdump, not readelf: readelf reports a debug file's missing interpreter as an error.
+  objdump -h "$d" | grep -q '\.debug_info' || { echo "FAIL: $d holds no debug information"; exit 1; }
   ids="$ids $id"
 done
 [ "$(tr ' ' '\n' <<<"$ids" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')" = "$(dpkg-deb -f "$dbgdeb" Build-Ids)" ] ||
@@ -134,7 +148,7 @@ in_suite() {  # one release: debootstrap, then every install check
   # Without the recommended packages: Depends alone resolve and the program runs.
   apt_in install -y -q --no-install-recommends "/tmp/$name"
   out="$(chroot "$root" vextorin --version 2>&1)" || { echo "$out"; echo "FAIL: vextorin --version on $suite"; exit 1; }
-  [ "$out" = "vextorin $(dpkg-deb -f "$deb" Version)" ] || { echo "FAIL: --version printed '$out'"; exit 1; }
+  [ "$out" = "vextorin $program_version" ] || { echo "FAIL: --version printed '$out'"; exit 1; }
   echo "$suite: installs without its recommended packages; $out"
   apt_in purge -y -q vextorin
   apt_in install -y -q /tmp/old.deb xvfb xauth dbus-daemon
@@ -201,5 +215,5 @@ in_suite() {  # one release: debootstrap, then every install check
   echo "$suite: ok"
 }
 
-for suite in ${SUITES:-bookworm trixie}; do in_suite "$suite"; done
-echo "deb install test ok: $name (${SUITES:-bookworm trixie})"
+for suite in $suites; do in_suite "$suite"; done
+echo "deb install test ok: $name ($suites)"

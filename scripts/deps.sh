@@ -40,15 +40,18 @@ APP_PKGS=(
 # libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
 # Debian 13), so the fuzzing runtime always matches the installed compiler.
 # mold links the test builds' many programs in a fraction of ld's time.
+# clang-format-19: the one formatter version the tree is checked with, on 12
+# and 13 alike.
+# appstream: validates the package's AppStream metadata.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
 TEST_PKGS=(
   libgtest-dev libgmock-dev mold
-  clang clang-format libclang-rt-dev nftables socat procps psmisc
+  clang clang-format-19 libclang-rt-dev nftables socat procps psmisc
   xvfb xauth dbus-x11 x11-utils chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n
   python3-argon2 python3-cryptography
-  libmaxmind-db-writer-perl net-tools dbus-daemon devscripts
+  libmaxmind-db-writer-perl net-tools dbus-daemon devscripts appstream
   inetutils-telnetd inetutils-inetd inetutils-syslogd
 )
 # Packages of the test set that bring a server with them.
@@ -81,11 +84,13 @@ if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
   exit 1
 fi
 echo "Installing: ${clean[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+# sudo resets the environment: the setting goes on apt's own command line,
+# so that no package stops the run with a question.
+apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+apt_get update -q
 trap policy_rc_d_restore EXIT
 policy_rc_d_take ""
-$SUDO apt-get install -y -q --no-install-recommends "${clean[@]}"
+apt_get install -y -q --no-install-recommends "${clean[@]}"
 
 [ $tests -eq 1 ] || exit 0
 # Each server this run brought: off at boot, stopped, and masked so that no

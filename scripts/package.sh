@@ -2,7 +2,9 @@
 # Builds the Debian package: the UI, the program and the capture helper in
 # Release with Debian's hardening flags, then CPack; and beside it the
 # -dbgsym package with their debug symbols, by build id. Prints the path of
-# the .deb, then of the -dbgsym .deb. The version (packaging/version.py) and
+# the .deb, then of the -dbgsym .deb. Built on Debian 12 it is the one .deb
+# for Debian 12 and 13; built elsewhere its version and file name end in the
+# system it is for ("+deb13"). The version (packaging/version.py) and
 # the changelog come from VERSION and the git history and date the package
 # (SOURCE_DATE_EPOCH), so one commit gives one .deb. It builds without a
 # compiler cache: an object the cache brings from another build carries
@@ -15,10 +17,16 @@
 # build-package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
-  echo "package.sh: this checkout is a shallow clone (git clone --depth), which cannot tell how far this package is from its" \
-    "release. Fetch the whole history first: git fetch --unshallow" >&2
-  exit 1
+# Git is asked with this checkout named safe: root packaging a user's clone
+# gets the user's answer.
+if [ -e .git ] && command -v git >/dev/null; then
+  shallow="$(git -c safe.directory="$(pwd -P)" rev-parse --is-shallow-repository 2>&1)" ||
+    { echo "package.sh: git cannot read this checkout, so this package cannot tell its version: $shallow" >&2; exit 1; }
+  if [ "$shallow" = true ]; then
+    echo "package.sh: this checkout is a shallow clone (git clone --depth), which cannot tell how far this package is from its" \
+      "release. Fetch the whole history first: git fetch --unshallow" >&2
+    exit 1
+  fi
 fi
 bash scripts/deps.sh
 bash scripts/ui.sh

@@ -12,11 +12,19 @@ ROOT="$PWD"
 t0=$(date +%s)
 say() { echo "start.sh: $*" >&2; }
 
-# A shallow clone cannot tell how far it is from its release: no build from it.
-if command -v git >/dev/null && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
-  say "this checkout is a shallow clone (git clone --depth), which cannot tell how far this build is from its release."
-  say "Fetch the whole history first: git fetch --unshallow"
-  exit 1
+# A shallow clone cannot tell how far it is from its release: no build from
+# it. Git is asked with this checkout named safe, so that root in a user's
+# clone gets the user's answer; a checkout git cannot read stops here.
+if [ -e .git ] && command -v git >/dev/null; then
+  if ! shallow="$(git -c safe.directory="$(pwd -P)" rev-parse --is-shallow-repository 2>&1)"; then
+    say "git cannot read this checkout, so this build cannot tell its version: $shallow"
+    exit 1
+  fi
+  if [ "$shallow" = true ]; then
+    say "this checkout is a shallow clone (git clone --depth), which cannot tell how far this build is from its release."
+    say "Fetch the whole history first: git fetch --unshallow"
+    exit 1
+  fi
 fi
 
 bash scripts/deps.sh
@@ -49,7 +57,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 # A configured tree runs its configure step again by itself when a CMake file
 # changed; doing it every time costs a rerun most of its time.
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-if ! grep -q '^vextorin:' <(cmake --build build --target help); then
+# The whole list is read before it is searched: a reader that stops at the
+# first match would make the build tool complain of a closed pipe.
+targets="$(cmake --build build --target help)"
+if ! grep -q '^vextorin:' <<<"$targets"; then
   cmake --build build -j "$(nproc)" --target vextorin-cmdhost vextorin-capture
 elif ! bash scripts/display_check.sh; then
   # No window can open here: no desktop entry either; the build that works

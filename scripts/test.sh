@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: the main build, then the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Ends with one line: "N passed, M failed".
+# Its closing lines give each phase's wall time (when it started and ended,
+# from the start of the run, so overlapping phases show as such); the last
+# line is "N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -9,9 +11,10 @@ ROOT="$PWD"
 # this command ends whole: the background compiles too, which would
 # otherwise go on writing build-ci/ beside the next run.
 if [ "${VX_TEST_PHASES:-}" != "$PPID" ]; then
+  started=$(date +%s)
   bash scripts/deps.sh --tests || { echo "0 passed, 1 failed"; exit 1; }
   set -m
-  VX_TEST_PHASES=$$ bash "$0" "$@" </dev/null &
+  VX_TEST_PHASES=$$ VX_TEST_STARTED=$started bash "$0" "$@" </dev/null &
   phases=$!
   set +m
   stop_phases() {  # signal name, or empty at exit
@@ -31,6 +34,14 @@ if [ "${VX_TEST_PHASES:-}" != "$PPID" ]; then
   exit $?
 fi
 JOBS="$(nproc)"
+T0="${VX_TEST_STARTED:-$(date +%s)}"
+mkdir -p build-ci
+PHASES=build-ci/phases.log
+: >"$PHASES"
+# phase NAME START: one line of the closing table (START from `now`).
+now() { echo $(( $(date +%s) - T0 )); }
+phase() { echo "$1|$2|$(now)" >>"$PHASES"; }
+phase "packages (deps.sh --tests)" 0
 # Where ccache is installed, rebuilds reuse earlier compiles.
 toolchain=()
 command -v ccache >/dev/null && toolchain=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -39,7 +50,9 @@ command -v ccache >/dev/null && toolchain=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache 
 command -v mold >/dev/null && toolchain+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold)
 
 if [ -f ui/package.json ]; then
+  t=$(now)
   bash scripts/ui.sh || { echo "UI build failed"; echo "0 passed, 1 failed"; exit 1; }
+  phase "ui: install and build" "$t"
 fi
 
 passed=0; failed=0; status=0
@@ -53,9 +66,11 @@ configure_and_build() {  # build dir, cmake args...: 0 when built
 run_tests() {  # name, build dir, ctest args...
   local name="$1" dir="$2"; shift 2
   echo "=== $name: tests"
-  local log="$dir.ctest.log"
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") 2>&1 | tee "$log"
-  local line total nfail
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") 2>&1 | tee "$dir.ctest.log"
+  count_tests "$dir.ctest.log"
+}
+count_tests() {  # ctest log
+  local log="$1" line total nfail
   line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
   if [ -z "$line" ]; then
     if grep -q "No tests were found" "$log"; then return; fi
@@ -67,14 +82,15 @@ run_tests() {  # name, build dir, ctest args...
   [ "$nfail" -eq 0 ] || status=1
 }
 
-mkdir -p build-ci
 echo "=== format: C and C++ sources"
+t=$(now)
 if bash scripts/format.sh --check >build-ci/format.log 2>&1; then
   passed=$((passed+1))
 else
   head -n 60 build-ci/format.log; echo "Not formatted: run scripts/format.sh"
   failed=$((failed+1)); status=1
 fi
+phase "format check" "$t"
 # The other compiles run beside the main build and then beside the main
 # tests, the UI's tests and the browser tests, which mostly wait on peers,
 # timers and the browser; at the lowest priority, so they take only what the
@@ -84,19 +100,41 @@ fi
 # it, without batching or precompiled headers: a missing include fails, and
 # so does code clang refuses. Syntax only; the main build has compiled every
 # fuzz target and replays its seeds.
-rm -f build-ci/asan.built build-ci/alone.ok
+# The sanitizer tests start as soon as their build is done and the main tests
+# have ended (the same programs, which may share fixed names), beside the UI's
+# tests and the browser tests, at the usual priority where root can give it
+# back: tests that wait on timers must not starve.
+# A source that passed alone before is not parsed again while it and every
+# file it reads are unchanged (kept per user, so a fresh clone hits too).
+alone_cache=""
+[ -z "${HOME:-}" ] || alone_cache="${XDG_CACHE_HOME:-$HOME/.cache}/vextorin/compile-alone"
+rm -f build-ci/asan.built build-ci/asan.ctest.log build-ci/alone.ok build-ci/main.tests.done
 (
   renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+  t=$(now)
   if configure_and_build build-ci/asan -DCMAKE_BUILD_TYPE=Debug -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON \
        -DVX_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DVX_SANITIZE=ON -DVX_BUILD_SHELL=OFF; then
     touch build-ci/asan.built
   fi
+  phase "sanitizers: build (beside, nice 19)" "$t"
+  if [ -f build-ci/asan.built ]; then
+    (
+      renice -n 0 -p "$BASHPID" >/dev/null 2>&1 || true
+      while [ ! -e build-ci/main.tests.done ]; do sleep 1; done
+      t=$(now)
+      (cd build-ci/asan && ctest --output-on-failure -j "$JOBS" -L unit) >build-ci/asan.ctest.log 2>&1
+      phase "sanitizers: unit tests (beside)" "$t"
+    ) &
+  fi
+  t=$(now)
   if cmake -S "$ROOT" -B build-ci/alone -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_TEST_SETTINGS=ON -DVX_WERROR=ON -DCMAKE_UNITY_BUILD=OFF \
        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >build-ci/alone.configure.log 2>&1 &&
-     python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS" >build-ci/alone.log 2>&1; then
+     python3 scripts/compile_alone.py build-ci/alone "$ROOT" "$JOBS" ${alone_cache:+"$alone_cache"} >build-ci/alone.log 2>&1; then
     touch build-ci/alone.ok
   fi
+  phase "sources alone: clang (beside, nice 19)" "$t"
+  wait
 ) >build-ci/beside.log 2>&1 </dev/null &
 beside=$!
 
@@ -105,19 +143,26 @@ beside=$!
 # fails either build.
 echo "=== main: configure and build"
 main_built=0
+t=$(now)
 if configure_and_build build-ci/main -DCMAKE_BUILD_TYPE=Release -DVX_TEST_SETTINGS=ON -DVX_BUILD_TESTS=ON -DVX_WERROR=ON; then
   main_built=1
 else
   failed=$((failed+1)); status=1
 fi
+phase "main: configure and build" "$t"
 echo "=== hardening: flags of the built programs"
 if bash scripts/hardening_check.sh build-ci/main/bin; then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
 
+t=$(now)
 [ $main_built -eq 0 ] || run_tests "main" build-ci/main
+phase "main: tests" "$t"
+touch build-ci/main.tests.done
 
 if [ -f ui/package.json ]; then
   echo "=== ui: unit tests"
+  t=$(now)
   (cd ui && npx vitest run) 2>&1 | tee build-ci/ui-unit.log
+  phase "ui: unit tests" "$t"
   line="$(sed -E 's/\x1b\[[0-9;]*m//g' build-ci/ui-unit.log | grep -E '^ +Tests +' | tail -1)"
   if [ -n "$line" ]; then
     p="$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
@@ -127,14 +172,18 @@ if [ -f ui/package.json ]; then
     failed=$((failed+1)); status=1
   fi
   # The import rules and the formatter check count as one suite each.
+  t=$(now)
   for check in lint format:check; do
     echo "=== ui: $check"
     if (cd ui && npm run --silent "$check"); then passed=$((passed+1)); else failed=$((failed+1)); status=1; fi
   done
+  phase "ui: lint and format check" "$t"
   echo "=== ui: end-to-end tests"
+  t=$(now)
   webhost="$ROOT/build-ci/main/bin/vextorin-webhost"
   [ -x "$webhost" ] && export VX_WEBHOST="$webhost"
   (cd ui && node e2e/run.mjs) 2>&1 | tee build-ci/ui-e2e.log
+  phase "ui: end-to-end tests" "$t"
   line="$(grep -E '^[0-9]+ passed, [0-9]+ failed' build-ci/ui-e2e.log | tail -1)"
   if [ -n "$line" ]; then
     p="$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$line")"
@@ -145,11 +194,14 @@ if [ -f ui/package.json ]; then
   fi
 fi
 
+t=$(now)
 wait $beside
+phase "waiting for the phases beside" "$t"
 
-echo "=== sanitizers: configure and build (beside the rest)"
+echo "=== sanitizers: unit tests (built and run beside the rest)"
 if [ -f build-ci/asan.built ]; then
-  run_tests "sanitizers" build-ci/asan -L unit
+  cat build-ci/asan.ctest.log 2>/dev/null
+  count_tests build-ci/asan.ctest.log
 else
   grep -vE '^\[[0-9]+/[0-9]+\] ' build-ci/beside.log | tail -n 80
   failed=$((failed+1)); status=1
@@ -163,5 +215,11 @@ else
   failed=$((failed+1)); status=1
 fi
 
+echo "=== phase times (wall clock; start and end from the start of the run)"
+mmss() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+sort -t'|' -k2,2n -s "$PHASES" | while IFS='|' read -r name from to; do
+  printf '  %-42s %6s - %6s  %6s\n' "$name" "$(mmss "$from")" "$(mmss "$to")" "$(mmss $((to - from)))"
+done
+printf '  %-42s %24s\n' "whole run" "$(mmss "$(now)")"
 echo "$passed passed, $failed failed"
 exit $status

@@ -63,7 +63,7 @@ in_root git config --global --add safe.directory /src
 
 step "packages (deps.sh --tests)"
 in_root bash /src/scripts/deps.sh --tests >"$logs/deps.log" 2>&1 || { tail -30 "$logs/deps.log"; echo "FAIL: deps.sh"; exit 1; }
-in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format --version | grep -o "[0-9][0-9.]*" | head -1), node $(node --version), $(ssh -V 2>&1)"'
+in_root sh -c 'echo "gcc $(gcc -dumpversion), clang-format $(clang-format-19 --version | grep -o "[0-9][0-9.]*" | head -1), node $(node --version), $(ssh -V 2>&1)"'
 
 # The test command as the README gives it; nproc (and so its jobs) follows
 # OMP_NUM_THREADS.

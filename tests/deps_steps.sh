@@ -9,11 +9,15 @@ t="$(mktemp -d)"; trap 'rm -rf "$t"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 bin="$t/bin"; mkdir -p "$bin"
 # Only these commands exist: whatever would touch the system is recorded.
-for c in grep xargs basename cat; do ln -s "$(command -v "$c")" "$bin/$c"; done
+for c in grep xargs basename cat env; do ln -s "$(command -v "$c")" "$bin/$c"; done
 stub() { printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
-for c in apt-get sh chmod rm systemctl update-rc.d sudo; do
+for c in sh chmod rm systemctl update-rc.d sudo; do
   stub "$c" "echo \"$c \$*\" >>\"$t/ran\""
 done
+# apt-get notes whether it would ask questions.
+stub apt-get "echo \"apt-get \$* (frontend \${DEBIAN_FRONTEND:-none})\" >>\"$t/ran\""
+# As the real one: the command runs with a reset environment.
+sudo_stub() { stub sudo "echo \"sudo \$*\" >>\"$t/ran\"; exec env -i PATH=\"\$PATH\" \"\$@\""; }
 stub id 'echo "$VX_UID"'
 stub dpkg-query 'exit 1'
 # Two servers: one with a unit, one with only an init script (which does not
@@ -27,11 +31,13 @@ rm "$bin/sudo"
 run 1000 && fail "deps.sh succeeded without sudo"
 grep -q 'run this command as root, or install sudo' "$t/out" || fail "no hint: $(cat "$t/out")"
 [ ! -s "$t/ran" ] || fail "ran without sudo: $(cat "$t/ran")"
-stub sudo "echo \"sudo \$*\" >>\"$t/ran\""
+sudo_stub
 
-# With sudo: the start set, installed through it.
+# With sudo: the start set, installed through it, without questions.
 run 1000 || fail "deps.sh failed: $(cat "$t/out")"
-line="$(grep '^sudo apt-get install' "$t/ran")" || fail "not installed through sudo: $(cat "$t/ran")"
+grep -q '^sudo .*apt-get install' "$t/ran" || fail "not installed through sudo: $(cat "$t/ran")"
+line="$(grep '^apt-get install' "$t/ran")" || fail "apt-get did not run: $(cat "$t/ran")"
+grep '^apt-get' "$t/ran" | grep -v '(frontend noninteractive)$' && fail "apt-get may ask questions under sudo"
 [[ " $line " == *" ca-certificates "* ]] || fail "the start set lacks ca-certificates: $line"
 for p in libgtest-dev libgmock-dev libbenchmark-dev; do
   [[ " $line " != *" $p "* ]] || fail "the start set holds $p"
@@ -41,6 +47,7 @@ done
 run 0 --tests || fail "deps.sh --tests failed: $(cat "$t/out")"
 grep -q '^sudo' "$t/ran" && fail "sudo used as root"
 line="$(grep '^apt-get install' "$t/ran")"
+grep '^apt-get' "$t/ran" | grep -v '(frontend noninteractive)$' && fail "apt-get may ask questions as root"
 [[ " $line " == *" libgtest-dev "* && " $line " == *" libgmock-dev "* ]] || fail "the test set lacks the framework"
 grep -q '^systemctl mask ssh.service' "$t/ran" || fail "ssh.service not masked"
 grep -qx 'deps.sh: openssh-server is installed for the tests only: service ssh.service stopped, disabled and masked (systemctl unmask to use it).' "$t/out" ||

@@ -25,7 +25,8 @@ Xvfb -displayfd 3 -auth "$dir/server" $opts 3>"$dir/display" 2>"$dir/xvfb.log" &
 xpid=$!
 for _ in $(seq 600); do
   grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
-  kill -0 "$xpid" 2>/dev/null || { cat "$dir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  # From the shell's job table, which a reused number cannot fool.
+  [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$xpid"$'\n'* ]] || { cat "$dir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.1
 done
 n="$(head -n1 "$dir/display" | tr -dc 0-9)"

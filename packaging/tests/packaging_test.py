@@ -12,6 +12,10 @@ from pathlib import Path
 
 PACKAGING = Path(__file__).resolve().parent.parent
 TREE = PACKAGING.parent
+# No configuration of the caller's (a safe.directory of its own) decides.
+os.environ.update(GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
+# The changelog as built on Debian 12, whatever system runs the tests.
+BOOKWORM = ("--os-release", PACKAGING / "tests/bookworm-os-release")
 
 
 def run(*args, cwd=None, check=True):
@@ -49,7 +53,7 @@ class History(unittest.TestCase):
 
     def changelog(self):
         out = self.dir / "changelog"
-        run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out)
+        run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out, *BOOKWORM)
         return out
 
     def test_each_build_sorts_after_its_release_and_before_the_next(self):
@@ -100,13 +104,73 @@ class History(unittest.TestCase):
                 run("git", "clone", "-q", "--depth", depth, f"file://{self.dir}", clone)
                 self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), want)
                 log = clone / "changelog"
-                run(sys.executable, PACKAGING / "changelog.py", "--source", clone, "--out", log)
+                run(sys.executable, PACKAGING / "changelog.py", "--source", clone, "--out", log, *BOOKWORM)
                 self.assertIn(f"({want})", log.read_text())
                 self.assertEqual("unknown number of commits" in log.read_text(), want == unknown)
                 self.assertTrue(dpkg_says(want, "gt", "1.2.3"))
                 self.assertTrue(dpkg_says(want, "le", whole))
                 run("git", "-C", clone, "fetch", "-q", "--unshallow")
                 self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), whole)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root")
+    def test_root_in_a_clone_of_another_owner_gets_the_owners_version(self):
+        self.commit("1.2.3")
+        self.commit()
+        clone = self.dir / "theirs"
+        run("git", "clone", "-q", f"file://{self.dir}", clone)
+        self.dir.chmod(0o755)
+        run("chown", "-R", "65534:65534", clone)
+        as_owner = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        theirs = run(*as_owner, sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip()
+        self.assertRegex(theirs, r"^1\.2\.3\+git\d{8}\.1\.[0-9a-f]{7}$")
+        self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), theirs)
+
+    def test_a_checkout_git_cannot_read_stops_the_build(self):
+        self.commit("1.2.3")
+        self.commit()
+        tarball = self.dir / "tarball"
+        tarball.mkdir()
+        shutil.copy(self.dir / "VERSION", tarball)
+        no_git = {**os.environ, "PATH": str(self.dir / "nothing")}
+        for source, want in [(tarball, "1.2.3"), (self.dir, None)]:
+            with self.subTest(source=source.name):
+                r = subprocess.run([sys.executable, PACKAGING / "version.py", "--source", source], env=no_git,
+                                   capture_output=True, text=True)
+                if want:
+                    self.assertEqual((r.returncode, r.stdout.strip()), (0, want), r.stderr)
+                else:
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn("cannot tell its version; git is not installed", r.stderr)
+
+    def test_a_package_built_beyond_debian_12_says_for_which_system(self):
+        self.commit("1.2.3")
+        self.commit()
+        build = self.version()
+        self.commit()
+        next_build = self.version()
+        run("git", "-C", self.dir, "checkout", "-q", "HEAD~1")
+        systems = self.dir / "os-release"
+        for os_release, suffix in [
+            ('ID=debian\nVERSION_ID="12"\nVERSION_CODENAME=bookworm\n', ""),
+            ('PRETTY_NAME="Debian GNU/Linux 13 (trixie)"\nID=debian\nVERSION_ID="13"\n', "+deb13"),
+            ("ID=debian\nVERSION_CODENAME=forky\n", "+debforky"),
+            ("ID=ubuntu\nVERSION_ID='24.04'\n", "+ubuntu24.04"),
+        ]:
+            with self.subTest(suffix=suffix):
+                systems.write_text(os_release)
+                package = run(sys.executable, PACKAGING / "version.py", "--source", self.dir, "--package",
+                              "--os-release", systems).stdout.strip()
+                self.assertEqual(package, build + suffix)
+                # After the same commit's build for Debian 12, before the next commit's.
+                self.assertTrue(dpkg_says(build, "le", package) and dpkg_says(package, "lt", next_build))
+                if suffix not in ("", "+deb13"):
+                    continue
+                out = self.dir / "changelog"
+                run(sys.executable, PACKAGING / "changelog.py", "--source", self.dir, "--out", out,
+                    "--os-release", systems)
+                newest = run("dpkg-parsechangelog", "-l", out, "-S", "Version").stdout.strip()
+                self.assertEqual(newest, package)
+                self.assertEqual("Built for Debian GNU/Linux 13 (trixie)" in out.read_text(), suffix == "+deb13")
 
     def test_a_release_without_notes_is_refused(self):
         self.commit("1.2.5")

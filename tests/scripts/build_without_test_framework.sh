@@ -2,7 +2,8 @@
 # The start and package builds configure without GoogleTest and GoogleMock:
 # the test framework is looked for only when the test programs are built.
 # Configuring and building the start build's generated files writes nothing
-# into the source tree outside the build folder (no bytecode caches).
+# into the source tree outside the build folder (no bytecode caches), and the
+# README names every folder the commands' builds write.
 #   build_without_test_framework.sh <source dir>
 set -uo pipefail
 src="$1"
@@ -33,4 +34,8 @@ if [ "$tree" != "$src" ]; then
   [ -z "$extra" ] || fail "the build wrote into the source tree:
 $extra"
 fi
+# The README names each folder a build may write.
+for d in build ui/node_modules ui/dist ui/.build build-ci build-package; do
+  grep -qF "\`$d/\`" "$src/README.md" || fail "the README does not name $d/"
+done
 echo "start build without the test framework ok"

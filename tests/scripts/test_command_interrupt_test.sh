@@ -23,6 +23,9 @@ left() {
   done
 }
 waiting_cmakes() { left | grep -c 'sleep 300'; }
+# Whether a background job of this shell still runs, from the shell's own
+# job table: a number reused since cannot pass for it.
+running() { [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$1"$'\n'* ]]; }
 
 for how in INT-to-group TERM-to-process; do
   # In a process group of its own, with SIGINT not ignored: as a terminal starts it.
@@ -37,8 +40,8 @@ for how in INT-to-group TERM-to-process; do
     INT-to-group) kill -INT -- "-$pid" ;;
     TERM-to-process) kill -TERM "$pid" ;;
   esac
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "$how: the test command is still running"
+  for _ in $(seq 300); do running "$pid" || break; sleep 0.05; done
+  running "$pid" && fail "$how: the test command is still running"
   wait "$pid" && fail "$how: the test command exited 0"
   for _ in $(seq 100); do [ -z "$(left)" ] && break; sleep 0.05; done
   rest="$(left)"

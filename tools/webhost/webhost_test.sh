@@ -6,6 +6,9 @@ HOST_BIN="$1"
 dir="$(mktemp -d)"
 trap 'exec {hin}>&- 2>/dev/null || true; kill ${host:-} ${sse:-} 2>/dev/null || true; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Whether a background job of this shell still runs, from the shell's own
+# job table: a number reused since cannot pass for it.
+running() { [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$1"$'\n'* ]]; }
 
 mkfifo "$dir/in"
 "$HOST_BIN" <"$dir/in" >"$dir/out" 2>"$dir/err" &
@@ -120,6 +123,6 @@ read -r closed slowest <"$dir/drip"
 
 # Closing standard input ends the host.
 exec {hin}>&-
-for _ in $(seq 100); do kill -0 $host 2>/dev/null || break; sleep 0.05; done
-! kill -0 $host 2>/dev/null || fail "host still running after its input closed"
+for _ in $(seq 100); do running "$host" || break; sleep 0.05; done
+! running "$host" || fail "host still running after its input closed"
 echo "webhost ok"

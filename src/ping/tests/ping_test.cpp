@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
+
+#include <sys/wait.h>
 
 #include "ping/ping.hpp"
 #include "stream/child_run.hpp"
@@ -15,7 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+// Reaped: no longer a child of this process. waitid leaves a zombie as it
+// is, and a number another process has taken since cannot pass for it.
+bool process_gone(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+}
 
 bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+
+#include <sys/wait.h>
 
 #include "testkit/testkit.hpp"
 #include "traceroute/hop_json.hpp"
@@ -18,7 +21,12 @@ namespace {
 
 using Lat = std::vector<std::string>;
 
-bool process_gone(int pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+// Reaped: no longer a child of this process. waitid leaves a zombie as it
+// is, and a number another process has taken since cannot pass for it.
+bool process_gone(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+}
 
 class FakeTraceroute : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -94,8 +95,12 @@ TEST(Child, TimeoutKillsAndReaps) {
   int pid = 0;
   f >> pid;
   ASSERT_GT(pid, 0);
-  // Gone, not left to finish its sleep: killed and reaped before the return.
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  // Gone, not left to finish its sleep: killed and reaped before the return,
+  // so no longer a child of ours (asked without reaping; a number reused since
+  // cannot pass for it).
+  siginfo_t info{};
+  EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT), -1);
+  EXPECT_EQ(errno, ECHILD);
   std::filesystem::remove_all(dir);
 }
 
@@ -177,7 +182,6 @@ TEST(Child, DestroyingARunningChildKillsAndReapsIt) {
   // Nothing left to wait for: neither running nor a zombie.
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
 }
 
 TEST(Child, WaitUntilGivesUpAtTheDeadline) {
