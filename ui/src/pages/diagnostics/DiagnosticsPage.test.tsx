@@ -106,7 +106,7 @@ describe("DiagnosticsPage", () => {
     const us = await screen.findByTestId("resolver-us");
     await waitFor(() => expect(us).toHaveTextContent("No records returned"));
     expect(within(us).getByText("Fail")).toBeInTheDocument();
-    expect(screen.getByTestId("resolver-ch")).toHaveTextContent("timed out");
+    expect(screen.getByTestId("resolver-ch")).toHaveTextContent("Timed out");
     expect(screen.getByTestId("resolver-eu")).toHaveTextContent("192.0.2.7");
     expect(within(screen.getByTestId("resolver-eu")).getByText("OK")).toBeInTheDocument();
   });
