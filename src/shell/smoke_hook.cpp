@@ -118,11 +118,12 @@ std::string menu_labels() {
 
 // Every label under `w`, internal children included, one a line.
 void collect_labels(GtkWidget* w, std::string& out) {
-  if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w)) out += std::string(gtk_label_get_text(GTK_LABEL(w))) + "\n";
+  if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w))
+    out += std::string(gtk_label_get_text(GTK_LABEL(w))) + "\n";
   if (GTK_IS_CONTAINER(w))
     gtk_container_forall(
-        GTK_CONTAINER(w), +[](GtkWidget* child, gpointer o) { collect_labels(child, *static_cast<std::string*>(o)); },
-        &out);
+        GTK_CONTAINER(w),
+        +[](GtkWidget* child, gpointer o) { collect_labels(child, *static_cast<std::string*>(o)); }, &out);
 }
 
 template <class Pred>
@@ -131,7 +132,10 @@ GtkWidget* find_widget(GtkWidget* w, Pred pred) {
   if (!GTK_IS_CONTAINER(w)) return nullptr;
   GList* kids = nullptr;
   gtk_container_forall(
-      GTK_CONTAINER(w), +[](GtkWidget* child, gpointer l) { *static_cast<GList**>(l) = g_list_append(*static_cast<GList**>(l), child); },
+      GTK_CONTAINER(w),
+      +[](GtkWidget* child, gpointer l) {
+        *static_cast<GList**>(l) = g_list_append(*static_cast<GList**>(l), child);
+      },
       &kids);
   GtkWidget* found = nullptr;
   for (GList* l = kids; l && !found; l = l->next) found = find_widget(GTK_WIDGET(l->data), pred);
@@ -143,7 +147,8 @@ GtkWidget* find_widget(GtkWidget* w, Pred pred) {
 // each row's cells as drawn, and the places sidebar's labels.
 std::string chooser_texts(GtkWidget* chooser) {
   std::string out;
-  GtkWidget* view = find_widget(chooser, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && gtk_widget_get_visible(w); });
+  GtkWidget* view =
+      find_widget(chooser, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && gtk_widget_get_visible(w); });
   if (view) {
     GtkTreeView* tv = GTK_TREE_VIEW(view);
     out += "columns:";
@@ -155,7 +160,8 @@ std::string chooser_texts(GtkWidget* chooser) {
     out += "\n";
     GtkTreeModel* model = gtk_tree_view_get_model(tv);
     GtkTreeIter it;
-    for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+    for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
       out += "row:";
       for (int i = 0; GtkTreeViewColumn* c = gtk_tree_view_get_column(tv, i); ++i) {
         if (!gtk_tree_view_column_get_visible(c)) continue;

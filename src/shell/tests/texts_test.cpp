@@ -96,8 +96,8 @@ TEST(MessageLocale, TheThreadReadsWhollyInThePagesLanguageUntilItChanges) {
   auto dir = std::filesystem::temp_directory_path() / ("vx-locale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (const char* l : {"de_DE", "fr_FR"}) {
-    std::string cmd = std::string("localedef -i ") + l + " -f UTF-8 " + (dir / (std::string(l) + ".UTF-8")).string() +
-                      " >/dev/null 2>&1";
+    std::string cmd = std::string("localedef -i ") + l + " -f UTF-8 " +
+                      (dir / (std::string(l) + ".UTF-8")).string() + " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / (std::string(l) + ".UTF-8")))
       GTEST_SKIP() << "localedef could not build " << l;
   }

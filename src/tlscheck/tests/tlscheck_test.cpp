@@ -244,7 +244,8 @@ TEST_F(TlsServer, Failures) {
   ASSERT_TRUE(server);
   wait_listening();
   Answer plain = inspect("127.0.0.1");
-  EXPECT_EQ(plain.error.rfind("TLS handshake failed: the port does not speak TLS (error:", 0), 0u) << plain.error;
+  EXPECT_EQ(plain.error.rfind("TLS handshake failed: the port does not speak TLS (error:", 0), 0u)
+      << plain.error;
   EXPECT_NE(plain.error.find("wrong version number"), std::string::npos) << plain.error;
 }
 
@@ -260,18 +261,23 @@ TEST_F(TlsServer, HandshakeFailuresByReason) {
       {"a plain HTTP answer",
        [&] {
          port = free_port();
-         server = testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                                  "SYSTEM:printf 'HTTP/1.1 400 Bad Request\\r\\n\\r\\n'"});
+         server =
+             testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                             "SYSTEM:printf 'HTTP/1.1 400 Bad Request\\r\\n\\r\\n'"});
        },
        "TLS handshake failed: the port does not speak TLS (", "wrong version number"},
       {"a server that closes at once",
        [&] {
          port = free_port();
-         server = testkit::start(
-             {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "SYSTEM:exec true"});
+         server =
+             testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                             "SYSTEM:exec true"});
        },
        "TLS handshake failed: the server closed the connection during the handshake (", ""},
-      {"no cipher in common", [&] { serve({}, {"-tls1_3", "-ciphersuites", "TLS_AES_128_CCM_8_SHA256"}); },
+      {"no cipher in common",
+       [&] {
+         serve({}, {"-tls1_3", "-ciphersuites", "TLS_AES_128_CCM_8_SHA256"});
+       },
        "TLS handshake failed: the server refused the handshake (no version or cipher in common) (",
        "handshake failure"},
   };

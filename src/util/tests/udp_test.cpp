@@ -16,7 +16,8 @@ TEST(UdpBind, FailureTextHintsOnlyAtARefusedLowPortWithoutRoot) {
       {514, EACCES, false,
        "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
       {69, EPERM, false,
-       "Failed to bind UDP :69: Operation not permitted (os error 1) \u2014 ports below 1024 need admin/root."},
+       "Failed to bind UDP :69: Operation not permitted (os error 1) \u2014 ports below 1024 need "
+       "admin/root."},
       // A port someone else holds: rights would not help.
       {53, EADDRINUSE, false, "Failed to bind UDP :53: Address already in use (os error 98)"},
       {53, EADDRINUSE, true, "Failed to bind UDP :53: Address already in use (os error 98)"},
