@@ -41,7 +41,8 @@ cat "$ART/result.json"; echo; cat "$ART/chooser.txt"
 python3 - "$ART/result.json" "$ART/chooser.txt" "$ART/save-buttons.txt" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
-chooser = open(sys.argv[2]).read()
+# GTK writes sizes and times with narrow and no-break spaces.
+chooser = open(sys.argv[2]).read().replace("\u00a0", " ").replace("\u202f", " ")
 buttons = open(sys.argv[3]).read()
 bad = []
 def check(cond, what):
@@ -59,7 +60,7 @@ check(all(w in columns for w in ("Nom", "Taille", "Type", "Modifié")), "French 
 row = lambda name: next((l for l in rows if f"| {name} |" in l), "")
 check("339 octets" in row("notes.txt") and "Texte" in row("notes.txt"), "a text file's size and type: " + row("notes.txt"))
 check("Programme" in row("tool"), "a program's type: " + row("tool"))
-check("19,5 kB" in row("old.txt") and "mars 2020" in row("old.txt"), "an old file's size and date: " + row("old.txt"))
+check("19,5 Ko" in row("old.txt") and "5 mars 2020" in row("old.txt"), "an old file's size and date: " + row("old.txt"))
 check("Autres emplacements" in places and "Dossier personnel" in places, "French places after a resize: " + repr(places))
 german = [w for w in ("Letzte", "Größe", "Bytes", "Programm |", "Zuletzt verwendet", "Persönlicher Ordner", "Andere Orte", "Abbrechen", "Mär") if w in chooser + buttons]
 check(not german, "German left in the dialog: " + repr(german))
