@@ -69,7 +69,9 @@ std::string handshake_failure_text(int ssl_err) {
   unsigned long e = ERR_peek_error();
   std::string detail = tls_error_text(ssl_err);
   if (!e) {
-    if (ssl_err == SSL_ERROR_SYSCALL && detail == "unexpected end of stream")
+    // A close without a word: the peer hung up (no alert, no record).
+    if (ssl_err == SSL_ERROR_ZERO_RETURN ||
+        (ssl_err == SSL_ERROR_SYSCALL && detail == "unexpected end of stream"))
       return fmt::format(fmt::runtime(kClosedEarly), detail);
     return "TLS handshake failed: " + detail;
   }
