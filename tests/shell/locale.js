@@ -19,5 +19,10 @@ try {
 } catch (e) {
   out.resolveError = String(e);
 }
+try {
+  await window.__VEXTORIN__.invoke("port_scan", { target: "nothing.invalid", ports: [80], timeoutMs: 1000 });
+} catch (e) {
+  out.scanError = String(e);
+}
 window.__vxSave = window.__VEXTORIN__.invoke("save_text_file", { filename: "x.md", contents: "x", title: "Locale" });
 return out;

@@ -52,6 +52,10 @@ err = r.get("resolveError", "")
 check(err.startswith("Could not connect to nothing.invalid:443: ") and
       any(t in err for t in ("Temporary failure in name resolution", "Name or service not known")),
       "the resolver's text in English: " + err)
+scan = r.get("scanError", "")
+check("nothing.invalid" in scan and
+      any(t in scan for t in ("Temporary failure in name resolution", "Name or service not known")),
+      "the port scan's resolver text in English: " + scan)
 lines = chooser.splitlines()
 columns = next((l for l in lines if l.startswith("columns:")), "")
 rows = [l for l in lines if l.startswith("row:")]
