@@ -49,7 +49,7 @@ Resolved resolve_target(const std::string& target, bool prefer_v6,
   if (found.timed_out)
     return {std::nullopt, "Could not resolve " + quoted_prefix(target) + " within " + deadline.limit_text()};
   if (!found.ok()) {
-    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
+    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : lookup_error_words(found.rc);
     return {std::nullopt, "Could not resolve '" + quoted_prefix(target) + "': " + why};
   }
   std::optional<IpAddr> v4, v6;

@@ -61,7 +61,6 @@ DialogAnswer run_dialog(GtkFileChooserAction action, const std::string& title, c
   for (const auto& f : filters) extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
   std::string kind = DialogFolders::kind_of(proposed, extensions);
   post_to_gtk_thread([job, action, title, proposed, filters, kind] {
-    ScopedMessageLocale speak(current_texts().code);  // GTK's own buttons and places in the page's language
     GtkFileChooserNative* dlg = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
                                                             shell().window, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);

@@ -1,6 +1,7 @@
 // vextorin: the desktop window.
 #include <glib-unix.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/events.hpp"
 #include "core/std_fds.hpp"
 #include "shell.hpp"
+#include "texts.hpp"
 #include "update/updater.hpp"
 
 namespace vx::shell {
@@ -29,6 +31,12 @@ config::EmbeddedConfiguration build_configuration() {
 }
 
 void on_startup(GApplication*, gpointer) {
+  // GTK has just taken the user's locale for the whole process. The back
+  // end's threads go back to C (the system texts they hand to the page stay
+  // English, the words the page translates); only the GTK thread reads the
+  // page's language, from here on.
+  if (!std::setlocale(LC_ALL, "C.UTF-8")) std::setlocale(LC_ALL, "C");
+  use_thread_locale(current_texts().code);
   // What an interrupted update left (a running one's files are kept).
   if (auto data = app_data_dir(*shell().app)) update::remove_update_leftovers(*data);
   shell().web_context = make_web_context();

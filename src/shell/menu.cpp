@@ -10,7 +10,6 @@ namespace vx::shell {
 namespace {
 
 void show_about() {
-  ScopedMessageLocale speak(current_texts().code);  // GTK's own title and buttons in the page's language
   Shell& s = shell();
   GdkPixbuf* logo = window_icon();
   GtkWidget* d = gtk_about_dialog_new();

@@ -170,8 +170,10 @@ void shell_service_call(const std::string& op, const Json& args, ServiceDone don
   }
   if (op == "dialog:save") return save_dialog(args, std::move(done));
   if (op == "window:set_language") {
-    // The page's language, for the menu bar and the close question.
+    // The page's language, for the menu bar, the close question and GTK's
+    // own dialogs.
     set_shell_language(arg_string(args, "language"));
+    use_thread_locale(current_texts().code);
     build_app_menu();
     return ok(nullptr);
   }

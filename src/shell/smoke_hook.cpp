@@ -116,6 +116,77 @@ std::string menu_labels() {
   return out;
 }
 
+// Every label under `w`, internal children included, one a line.
+void collect_labels(GtkWidget* w, std::string& out) {
+  if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w))
+    out += std::string(gtk_label_get_text(GTK_LABEL(w))) + "\n";
+  if (GTK_IS_CONTAINER(w))
+    gtk_container_forall(
+        GTK_CONTAINER(w),
+        +[](GtkWidget* child, gpointer o) { collect_labels(child, *static_cast<std::string*>(o)); }, &out);
+}
+
+template <class Pred>
+GtkWidget* find_widget(GtkWidget* w, Pred pred) {
+  if (pred(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* kids = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      +[](GtkWidget* child, gpointer l) {
+        *static_cast<GList**>(l) = g_list_append(*static_cast<GList**>(l), child);
+      },
+      &kids);
+  GtkWidget* found = nullptr;
+  for (GList* l = kids; l && !found; l = l->next) found = find_widget(GTK_WIDGET(l->data), pred);
+  g_list_free(kids);
+  return found;
+}
+
+// What the file chooser shows as GTK writes it: the list's column titles,
+// each row's cells as drawn, and the places sidebar's labels.
+std::string chooser_texts(GtkWidget* chooser) {
+  std::string out;
+  GtkWidget* view =
+      find_widget(chooser, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && gtk_widget_get_visible(w); });
+  if (view) {
+    GtkTreeView* tv = GTK_TREE_VIEW(view);
+    out += "columns:";
+    for (int i = 0; GtkTreeViewColumn* c = gtk_tree_view_get_column(tv, i); ++i)
+      if (gtk_tree_view_column_get_visible(c)) {
+        const char* title = gtk_tree_view_column_get_title(c);
+        out += std::string(" | ") + (title ? title : "");
+      }
+    out += "\n";
+    GtkTreeModel* model = gtk_tree_view_get_model(tv);
+    GtkTreeIter it;
+    for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+      out += "row:";
+      for (int i = 0; GtkTreeViewColumn* c = gtk_tree_view_get_column(tv, i); ++i) {
+        if (!gtk_tree_view_column_get_visible(c)) continue;
+        gtk_tree_view_column_cell_set_cell_data(c, model, &it, FALSE, FALSE);
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c));
+        for (GList* l = cells; l; l = l->next) {
+          if (!GTK_IS_CELL_RENDERER_TEXT(l->data)) continue;
+          char* text = nullptr;
+          g_object_get(l->data, "text", &text, nullptr);
+          out += std::string(" | ") + (text ? text : "");
+          g_free(text);
+        }
+        g_list_free(cells);
+      }
+      out += "\n";
+    }
+  }
+  GtkWidget* places = find_widget(chooser, [](GtkWidget* w) { return GTK_IS_PLACES_SIDEBAR(w); });
+  std::string labels;
+  if (places) collect_labels(places, labels);
+  for (std::size_t at = 0, nl; (nl = labels.find('\n', at)) != std::string::npos; at = nl + 1)
+    out += "place: " + labels.substr(at, nl - at) + "\n";
+  return out;
+}
+
 // The page left a save dialog open: its title goes to save-title.txt, then
 // it is cancelled.
 gboolean cancel_save_dialog(gpointer) {
@@ -139,6 +210,18 @@ gboolean cancel_save_dialog(gpointer) {
     buttons += std::string(buttons.empty() ? "" : " ") + (label ? label : "none");
   }
   write_file(out_dir() + "/save-buttons.txt", buttons);
+  // What GTK builds later (the sidebar again after a resize, the list's
+  // rows once read) is in the page's language too.
+  if (chooser) {
+    int w = 0, h = 0;
+    gtk_window_get_size(chooser, &w, &h);
+    gtk_window_resize(chooser, w + 160, h + 90);
+    for (int i = 0; i < 40; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      g_usleep(50000);
+    }
+    write_file(out_dir() + "/chooser.txt", chooser_texts(GTK_WIDGET(chooser)));
+  }
   write_file(out_dir() + "/menu.txt", menu_labels());
   if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   ask_on_quit();

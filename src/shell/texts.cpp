@@ -200,24 +200,25 @@ std::vector<std::string> message_locale_names(std::string_view code) {
   return out;
 }
 
-ScopedMessageLocale::ScopedMessageLocale(std::string_view code) {
-  for (const auto& name : message_locale_names(code)) {
-    locale_t base = duplocale(uselocale(nullptr));
-    if (!base) return;
-    mine_ = newlocale(LC_MESSAGES_MASK, name.c_str(), base);
-    if (mine_) {
-      name_ = name;
-      before_ = uselocale(mine_);
-      return;
+std::string use_thread_locale(std::string_view code) {
+  // Owned by the thread while it is in use; the one it replaces is freed.
+  thread_local locale_t mine = nullptr;
+  std::string name;
+  locale_t next = nullptr;
+  auto names = message_locale_names(code);
+  names.insert(names.end(), {"C.UTF-8", "C"});
+  for (const auto& n : names) {
+    next = newlocale(LC_ALL_MASK, n.c_str(), locale_t{});
+    if (next) {
+      name = n;
+      break;
     }
-    freelocale(base);  // newlocale leaves its base alone when it fails
   }
-}
-
-ScopedMessageLocale::~ScopedMessageLocale() {
-  if (!mine_) return;
-  uselocale(before_);
-  freelocale(mine_);
+  if (!next) return "";
+  uselocale(next);
+  if (mine) freelocale(mine);
+  mine = next;
+  return name;
 }
 
 }  // namespace vx::shell

@@ -50,23 +50,12 @@ void set_shell_language(std::string_view code);
 // dialog's) speak the language of the calling thread's message locale.
 std::vector<std::string> message_locale_names(std::string_view code);
 
-// While alive, the calling thread's messages (gettext's) are in `code`'s
-// language, when the system has one of its locales; otherwise nothing
-// changes. Only the thread that builds a dialog switches, and only while it
-// builds it, so the back end's own texts (strerror's among them) stay English.
-class ScopedMessageLocale {
- public:
-  explicit ScopedMessageLocale(std::string_view code);
-  ~ScopedMessageLocale();
-  ScopedMessageLocale(const ScopedMessageLocale&) = delete;
-  ScopedMessageLocale& operator=(const ScopedMessageLocale&) = delete;
-  // The locale in use, or empty when the system has none for the language.
-  const std::string& name() const { return name_; }
-
- private:
-  locale_t mine_ = nullptr;
-  locale_t before_ = nullptr;
-  std::string name_;
-};
+// Switches the calling thread (the GTK thread) wholly to `code`'s locale:
+// messages, dates and numbers, so GTK's dialogs read in one language however
+// late they build a text (a sidebar rebuilt after a resize, a size, a date).
+// Where the system has no locale for the language, the thread reads English.
+// Returns the locale's name. The back end's threads keep the process's C
+// locale, so the system texts it hands to the page stay English.
+std::string use_thread_locale(std::string_view code);
 
 }  // namespace vx::shell

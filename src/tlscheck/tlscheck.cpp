@@ -46,6 +46,41 @@ std::string tls_error_text(int ssl_err) {
   return fmt::format("TLS error {}", ssl_err);
 }
 
+// What a failed handshake means, by the library's reason, with the library's
+// own text kept after it; a reason not listed here gives the text as a code.
+std::string handshake_failure_text(int ssl_err) {
+  constexpr const char* kClosedEarly =
+      "TLS handshake failed: the server closed the connection during the handshake ({})";
+  static const struct {
+    int reason;
+    const char* text;
+  } kMeanings[] = {
+      {SSL_R_WRONG_VERSION_NUMBER, "TLS handshake failed: the port does not speak TLS ({})"},
+      {SSL_R_CERTIFICATE_VERIFY_FAILED,
+       "TLS handshake failed: the server's certificate could not be verified ({})"},
+      {SSL_R_UNEXPECTED_EOF_WHILE_READING, kClosedEarly},
+      {SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE,
+       "TLS handshake failed: the server refused the handshake (no version or cipher in common) ({})"},
+      {SSL_R_UNSUPPORTED_PROTOCOL, "TLS handshake failed: the server speaks no TLS version in common ({})"},
+      {SSL_R_TLSV1_ALERT_PROTOCOL_VERSION,
+       "TLS handshake failed: the server speaks no TLS version in common ({})"},
+      {SSL_R_NO_SHARED_CIPHER, "TLS handshake failed: the server has no cipher in common ({})"},
+  };
+  unsigned long e = ERR_peek_error();
+  std::string detail = tls_error_text(ssl_err);
+  if (!e) {
+    // A close without a word: the peer hung up (no alert, no record).
+    if (ssl_err == SSL_ERROR_ZERO_RETURN ||
+        (ssl_err == SSL_ERROR_SYSCALL && detail == "unexpected end of stream"))
+      return fmt::format(fmt::runtime(kClosedEarly), detail);
+    return "TLS handshake failed: " + detail;
+  }
+  if (ERR_GET_LIB(e) == ERR_LIB_SSL)
+    for (const auto& m : kMeanings)
+      if (ERR_GET_REASON(e) == m.reason) return fmt::format(fmt::runtime(m.text), detail);
+  return "TLS handshake failed, TLS library code: " + detail;
+}
+
 // Accepts any chain and name, any protocol version and the weakest
 // parameters: old devices must still show their certificates. Used here only.
 Result<SslCtx> inspection_context() {
@@ -112,8 +147,7 @@ Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port
     int rc = SSL_connect(ssl.get());
     if (rc == 1) break;
     int err = SSL_get_error(ssl.get(), rc);
-    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-      return Error{"TLS handshake failed: " + tls_error_text(err)};
+    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return Error{handshake_failure_text(err)};
     pollfd p{sock.get(), static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
     int n;
     while ((n = ::poll(&p, 1, deadline.left_ms())) < 0 && errno == EINTR) {

@@ -59,7 +59,7 @@ std::string resolve_host(const std::string& host, std::chrono::steady_clock::tim
   if (found.timed_out)
     throw CommandError("Could not resolve " + quoted_prefix(host) + " within " + deadline.limit_text());
   if (!found.ok()) {
-    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : ::gai_strerror(found.rc);
+    std::string why = found.rc == EAI_SYSTEM ? os_error_text(found.sys_errno) : lookup_error_words(found.rc);
     throw CommandError("Could not resolve '" + quoted_prefix(host) + "': " + why);
   }
   std::string v6;

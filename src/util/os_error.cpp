@@ -1,19 +1,34 @@
 #include "util/os_error.hpp"
 
 #include <locale.h>
+#include <netdb.h>
 
 #include <cstring>
 
 namespace vx {
+namespace {
+locale_t c_locale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return c;
+}
+}  // namespace
+
 // Plain string building: the capture program links this without fmt.
 std::string os_error_words(int err) {
   // The window's toolkit takes the user's locale at start-up; error texts
   // stay English so the page can word them in the language it shows.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (c_locale) return strerror_l(err, c_locale);
+  if (c_locale()) return strerror_l(err, c_locale());
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.
   return strerror_r(err, buf, sizeof buf);
+}
+
+std::string lookup_error_words(int rc) {
+  // No gai_strerror_l: the C locale for this thread while the text is copied.
+  locale_t before = c_locale() ? uselocale(c_locale()) : locale_t{};
+  std::string text = ::gai_strerror(rc);
+  if (before) uselocale(before);
+  return text;
 }
 
 std::string os_error_text(int err) { return os_error_words(err) + " (os error " + std::to_string(err) + ")"; }

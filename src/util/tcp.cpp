@@ -36,7 +36,7 @@ Result<AddressList> lookup_tcp(PendingLookup& pending, const std::string& host, 
                  kLookupTimedOut};
   if (!found.ok()) {
     if (found.rc == EAI_SYSTEM) return os_failure(found.sys_errno);
-    return Error{::gai_strerror(found.rc)};
+    return Error{lookup_error_words(found.rc)};
   }
   return std::move(found.list);
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -31,9 +32,14 @@ std::uint16_t local_port(int fd, std::uint16_t fallback) {
   return ntohs(a.sin_port);
 }
 
-std::string udp_bind_failure_text(std::uint16_t port, int err) {
+std::string udp_bind_failure_text(std::uint16_t port, int err, bool as_root) {
+  bool needs_rights = port < 1024 && (err == EACCES || err == EPERM) && !as_root;
   return fmt::format("Failed to bind UDP :{}: {}{}", port, os_error_text(err),
-                     port < 1024 ? " \u2014 ports below 1024 need admin/root." : "");
+                     needs_rights ? " \u2014 ports below 1024 need admin/root." : "");
+}
+
+std::string udp_bind_failure_text(std::uint16_t port, int err) {
+  return udp_bind_failure_text(port, err, ::geteuid() == 0);
 }
 
 }  // namespace vx

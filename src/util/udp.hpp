@@ -16,7 +16,11 @@ Result<UniqueFd> bind_udp_any(std::uint16_t port, int rcvbuf = 0);
 // The port a bound socket holds; `fallback` when it cannot be read.
 std::uint16_t local_port(int fd, std::uint16_t fallback);
 
-// "Failed to bind UDP :{port}: {error}{hint}", with the hint for low ports.
+// "Failed to bind UDP :{port}: {error}{hint}". The hint that low ports need
+// administrator rights comes only where it is the cause: a refused bind below
+// 1024 by a program that does not run as root.
+std::string udp_bind_failure_text(std::uint16_t port, int err, bool as_root);
+// The same for this process.
 std::string udp_bind_failure_text(std::uint16_t port, int err);
 
 }  // namespace vx

@@ -435,8 +435,32 @@ async function pathForm(page) {
   });
 }
 
+/** A field's room for text, in characters of its own font. */
+async function fieldChars(locator) {
+  return locator.evaluate((input) => {
+    const s = getComputedStyle(input);
+    const ctx = document.createElement("canvas").getContext("2d");
+    ctx.font = `${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+    return (input.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight)) / ctx.measureText("0").width;
+  });
+}
+
+/** The buttons of the QR card that stick out of it. */
+async function qrButtonsOutside(page) {
+  return page.evaluate(() => {
+    const img = [...document.querySelectorAll("main [role=tabpanel] button")].filter((b) => b.getClientRects().length);
+    return img
+      .filter((b) => {
+        const card = b.parentElement.parentElement.getBoundingClientRect();
+        const r = b.getBoundingClientRect();
+        return r.left < card.left - 1 || r.right > card.right + 1;
+      })
+      .map((b) => b.textContent.trim());
+  });
+}
+
 export const formLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
-  name: `${lang}: at 980 x 640 and 1280 x 832 the Path Analysis target keeps its room, the generators do not overlap and the page title is whole`,
+  name: `${lang}: at 980 x 640 and 1280 x 832 the Path Analysis target and the port list keep their room, the generators do not overlap, the QR buttons stay in their card and the page title is whole`,
   async run({ context, page, url }) {
     await startIn(context, lang, "pro", {});
     for (const [width, height] of [
@@ -457,6 +481,18 @@ export const formLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((l
       await page.getByRole("tab").nth(6).click();
       await page.getByTestId("gen-passphrase").waitFor();
       assert.deepEqual(await overlappingControls(page, "main [role=tabpanel]"), [], `${at}: Generators`);
+      await page.getByRole("tab").nth(8).click();
+      await page.locator("main [role=tabpanel] textarea").first().fill("https://example.com/qr");
+      await page.locator("main [role=tabpanel] img").waitFor();
+      assert.deepEqual(await qrButtonsOutside(page), [], `${at}: QR buttons outside their card`);
+
+      await page.goto(`${url}#/diagnostics`);
+      await page.locator("main h1").first().waitFor();
+      await page.getByRole("tab").nth(4).click();
+      const ports = page.locator("main [role=tabpanel] input").nth(1);
+      await ports.waitFor();
+      const portChars = await fieldChars(ports);
+      assert.ok(portChars >= 12, `${at}: the port list holds ${portChars.toFixed(1)} characters`);
 
       await page.goto(`${url}#/discovery`);
       await page.locator("main h1").first().waitFor();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,34 +83,46 @@ TEST(MessageLocale, NamesTheLanguagesOwnUtf8Locales) {
   EXPECT_EQ(message_locale_names("zh").front(), "zh_CN.UTF-8");
   EXPECT_EQ(message_locale_names("hi").front(), "hi_IN.UTF-8");
   EXPECT_TRUE(message_locale_names("pt").empty());
-  // A language the system has no locale for changes nothing.
-  ScopedMessageLocale none("pt");
-  EXPECT_EQ(none.name(), "");
 }
 
-// GTK's dialogs take their buttons from its catalogue through gettext: with a
-// German locale present, the thread that builds a dialog reads them in
-// German, and only while it builds it; the system's error texts stay English.
-TEST(MessageLocale, GtkButtonsReadGermanOnlyInsideTheScope) {
+// GTK's dialogs take their texts from its catalogue through gettext, and their
+// sizes and dates from the thread's locale: with German and French locales
+// present, the GTK thread reads wholly in the page's language until the page
+// chooses another, and wholly in English for a language the system lacks.
+TEST(MessageLocale, TheThreadReadsWhollyInThePagesLanguageUntilItChanges) {
   const char* catalogue = "/usr/share/locale/de/LC_MESSAGES/gtk30.mo";
   if (!std::filesystem::exists(catalogue)) GTEST_SKIP() << "no German GTK catalogue: " << catalogue;
-  // The German locale, compiled into a folder of the test's own.
+  // The locales, compiled into a folder of the test's own.
   auto dir = std::filesystem::temp_directory_path() / ("vx-locale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::string cmd = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8"))
-    GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+  for (const char* l : {"de_DE", "fr_FR"}) {
+    std::string cmd = std::string("localedef -i ") + l + " -f UTF-8 " +
+                      (dir / (std::string(l) + ".UTF-8")).string() + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / (std::string(l) + ".UTF-8")))
+      GTEST_SKIP() << "localedef could not build " << l;
+  }
   ::setenv("LOCPATH", dir.c_str(), 1);
   bind_textdomain_codeset("gtk30", "UTF-8");
   std::string english = dgettext("gtk30", "_Cancel");
-  {
-    ScopedMessageLocale speak("de");
-    EXPECT_EQ(speak.name(), "de_DE.UTF-8");
-    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "_Abbrechen");
-    EXPECT_STREQ(dgettext("gtk30", "_Open"), "Ö_ffnen");
+  char number[32];
+  struct Case {
+    const char* code;
+    const char* locale;
+    const char* cancel;
+    const char* decimal;
+  } cases[] = {
+      {"de", "de_DE.UTF-8", "_Abbrechen", "1,5"},
+      {"fr", "fr_FR.UTF-8", "A_nnuler", "1,5"},
+      {"pt", "C.UTF-8", english.c_str(), "1.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(use_thread_locale(c.code), c.locale);
+    // Later texts too, not only those built right after the switch.
+    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), c.cancel) << c.code;
+    std::snprintf(number, sizeof number, "%.1f", 1.5);
+    EXPECT_STREQ(number, c.decimal) << c.code;
   }
-  EXPECT_EQ(dgettext("gtk30", "_Cancel"), english);
-  EXPECT_STREQ(std::strerror(ECONNREFUSED), "Connection refused");
+  use_thread_locale("en");
   ::unsetenv("LOCPATH");
   std::filesystem::remove_all(dir);
 }

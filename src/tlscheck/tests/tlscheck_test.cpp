@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -242,7 +244,53 @@ TEST_F(TlsServer, Failures) {
   ASSERT_TRUE(server);
   wait_listening();
   Answer plain = inspect("127.0.0.1");
-  EXPECT_EQ(plain.error.rfind("TLS handshake failed: ", 0), 0u) << plain.error;
+  EXPECT_EQ(plain.error.rfind("TLS handshake failed: the port does not speak TLS (error:", 0), 0u)
+      << plain.error;
+  EXPECT_NE(plain.error.find("wrong version number"), std::string::npos) << plain.error;
+}
+
+// A failed handshake says what it means by the library's reason, and keeps
+// the library's own text after it.
+TEST_F(TlsServer, HandshakeFailuresByReason) {
+  struct Row {
+    const char* what;
+    std::function<void()> start;
+    const char* lead;
+    const char* library;  // in the kept detail
+  } rows[] = {
+      {"a plain HTTP answer",
+       [&] {
+         port = free_port();
+         server =
+             testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                             "SYSTEM:printf 'HTTP/1.1 400 Bad Request\\r\\n\\r\\n'"});
+       },
+       "TLS handshake failed: the port does not speak TLS (", "wrong version number"},
+      {"a server that closes at once",
+       [&] {
+         port = free_port();
+         server =
+             testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                             "SYSTEM:exec true"});
+       },
+       "TLS handshake failed: the server closed the connection during the handshake (", ""},
+      {"no cipher in common",
+       [&] {
+         serve({}, {"-tls1_3", "-ciphersuites", "TLS_AES_128_CCM_8_SHA256"});
+       },
+       "TLS handshake failed: the server refused the handshake (no version or cipher in common) (",
+       "handshake failure"},
+  };
+  for (auto& r : rows) {
+    r.start();
+    ASSERT_TRUE(server) << r.what;
+    wait_listening();
+    Answer a = inspect("127.0.0.1");
+    EXPECT_EQ(a.error.rfind(r.lead, 0), 0u) << r.what << ": " << a.error;
+    EXPECT_NE(a.error.find(r.library), std::string::npos) << r.what << ": " << a.error;
+    EXPECT_EQ(a.error.back(), ')') << r.what << ": " << a.error;
+    server->kill_and_reap();
+  }
 }
 
 // One limit covers the handshake: a silent server and one that drips a byte

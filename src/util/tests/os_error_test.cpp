@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,10 +36,26 @@ TEST(OsError, EnglishWhateverTheProcessLocale) {
   std::string german = std::strerror(ECONNREFUSED);
   std::string text = os_error_text(ECONNREFUSED);
   std::string saved = save_error_text(EACCES);
+  std::string german_lookup = ::gai_strerror(EAI_AGAIN);
+  std::string lookup = lookup_error_words(EAI_AGAIN);
   std::setlocale(LC_ALL, "C");
+  // The window's own thread reads in the page's language: there too.
+  locale_t de = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
+  ASSERT_NE(de, locale_t{});
+  locale_t before = uselocale(de);
+  std::string thread_text = os_error_words(ECONNREFUSED);
+  std::string thread_lookup = lookup_error_words(EAI_NONAME);
+  std::string thread_german = ::gai_strerror(EAI_NONAME);
+  uselocale(before);
+  freelocale(de);
   ::unsetenv("LOCPATH");
   std::filesystem::remove_all(dir);
   EXPECT_NE(german, "Connection refused");  // the locale did take
   EXPECT_EQ(text, "Connection refused (os error 111)");
   EXPECT_EQ(saved, "Permission denied");
+  EXPECT_NE(german_lookup, "Temporary failure in name resolution");
+  EXPECT_EQ(lookup, "Temporary failure in name resolution");
+  EXPECT_NE(thread_german, "Name or service not known");
+  EXPECT_EQ(thread_text, "Connection refused");
+  EXPECT_EQ(thread_lookup, "Name or service not known");
 }

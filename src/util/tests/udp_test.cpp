@@ -6,19 +6,27 @@
 
 using namespace vx;
 
-TEST(UdpBind, FailureTextHintsOnlyBelow1024) {
+TEST(UdpBind, FailureTextHintsOnlyAtARefusedLowPortWithoutRoot) {
   struct Case {
     std::uint16_t port;
     int err;
+    bool as_root;
     const char* text;
   } cases[] = {
-      {514, EACCES,
+      {514, EACCES, false,
        "Failed to bind UDP :514: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
-      {69, EACCES,
-       "Failed to bind UDP :69: Permission denied (os error 13) \u2014 ports below 1024 need admin/root."},
-      {1024, EADDRINUSE, "Failed to bind UDP :1024: Address already in use (os error 98)"},
+      {69, EPERM, false,
+       "Failed to bind UDP :69: Operation not permitted (os error 1) \u2014 ports below 1024 need "
+       "admin/root."},
+      // A port someone else holds: rights would not help.
+      {53, EADDRINUSE, false, "Failed to bind UDP :53: Address already in use (os error 98)"},
+      {53, EADDRINUSE, true, "Failed to bind UDP :53: Address already in use (os error 98)"},
+      // Root was refused for another reason.
+      {69, EACCES, true, "Failed to bind UDP :69: Permission denied (os error 13)"},
+      {1024, EACCES, false, "Failed to bind UDP :1024: Permission denied (os error 13)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(udp_bind_failure_text(c.port, c.err), c.text) << c.port;
+  for (const auto& c : cases)
+    EXPECT_EQ(udp_bind_failure_text(c.port, c.err, c.as_root), c.text) << c.port << " " << c.as_root;
 }
 
 TEST(UdpBind, FreePortThenTakenPortFailsWithErrno) {

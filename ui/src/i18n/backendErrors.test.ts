@@ -89,6 +89,32 @@ describe("back-end error texts", () => {
     // the texts users met in English, each part in the language
     ["de", "Invalid OID '1.3.x': invalid sub-identifier at index 2", "Ungültige OID „1.3.x“: ungültiger Sub-Identifier an Index 2"],
     ["zh", "The server did not answer the TLS handshake within 15 s", "服务器未在 15 s 内响应 TLS 握手"],
+    // TLS failures by the library's reason, its own text kept as the detail; an unknown one quoted
+    [
+      "fr",
+      "TLS handshake failed: the port does not speak TLS (error:0A00010B:SSL routines::wrong version number)",
+      "Échec de la négociation TLS : ce port ne parle pas TLS (détail : error:0A00010B:SSL routines::wrong version number)",
+    ],
+    [
+      "zh",
+      "TLS handshake failed: the server refused the handshake (no version or cipher in common) (error:0A000410:SSL routines::sslv3 alert handshake failure)",
+      "TLS 握手失败：服务器拒绝了握手（没有共同的版本或密码套件）（详情：error:0A000410:SSL routines::sslv3 alert handshake failure）",
+    ],
+    [
+      "de",
+      "TLS handshake failed: the server closed the connection during the handshake (unexpected end of stream)",
+      "TLS-Handshake fehlgeschlagen: Der Server hat die Verbindung während des Handshakes geschlossen (Detail: unerwartetes Ende des Datenstroms)",
+    ],
+    [
+      "hi",
+      "TLS handshake failed, TLS library code: error:0A000458:SSL routines::tlsv1 unrecognized name",
+      "TLS हैंडशेक विफल। TLS लाइब्रेरी का कोड: “error:0A000458:SSL routines::tlsv1 unrecognized name”",
+    ],
+    [
+      "it",
+      "TLS handshake failed: Connection reset by peer (os error 104)",
+      "Handshake TLS non riuscito: Connessione reimpostata dal peer (errore di sistema 104)",
+    ],
     [
       "fr",
       "CIDR /8 expands to 16777214 hosts (limit 1024). Use a /22 or smaller block.",
@@ -113,6 +139,17 @@ describe("back-end error texts", () => {
     ],
     ["fr", "Device or resource busy", "Périphérique ou ressource occupé"],
     ["zh", "Port scan stopped: Connection refused (os error 111)", "端口扫描已停止：连接被拒绝（系统错误 111）"],
+    // a detail that is the whole message reads as a sentence; under a lead, and a name, it does not
+    ["fr", "no records found for nowhere.test A", "Aucun enregistrement trouvé pour nowhere.test A"],
+    ["fr", "decryption failed (wrong master password?)", "Échec du déchiffrement (mot de passe maître incorrect ?)"],
+    ["en", "no records found for nowhere.test MX", "No records found for nowhere.test MX"],
+    ["fr", "RDAP lookup failed: not found (404)", "Échec de la recherche RDAP : introuvable (404)"],
+    ["de", "no records found for nowhere.test A", "Keine Einträge für nowhere.test A gefunden"],
+    [
+      "de",
+      "pkexec was not found: install polkit (pkexec) to allow changes that need administrator rights",
+      "pkexec wurde nicht gefunden: Installieren Sie polkit (pkexec), um Änderungen mit Administratorrechten zu erlauben",
+    ],
     // a known text after a lead nobody mapped: the lead as it came, the rest in the language
     ["de", "Some new step: Network is unreachable (os error 101)", "Some new step: Netzwerk nicht erreichbar (Systemfehler 101)"],
     // unknown texts and English stay as they came

@@ -1,3 +1,4 @@
+import kept from "./keptEnglish.json";
 import { RESOURCES } from "./resources";
 
 // The back end speaks English only. Its error texts are matched against the English texts of
@@ -76,11 +77,24 @@ function translateWhole(text: string, t: Translate, depth: number): string | und
   return undefined;
 }
 
+const KEPT_NAMES = new Set(kept.words);
+
+/**
+ * A detail the back end writes in lower case ("no records found for …") reads as a sentence when
+ * it is the whole message: its first word takes a capital, unless it is a name kept as written
+ * (pkexec, sh) or part of one (first_ttl, example.com). Scripts without case are left as they are.
+ */
+function asSentence(text: string): string {
+  const first = /^(\p{Ll}[\p{L}\p{M}'’]*)(?=$|[\s:,;(])/u.exec(text);
+  if (!first || KEPT_NAMES.has(first[1])) return text;
+  return text.charAt(0).toLocaleUpperCase() + text.slice(1);
+}
+
 export function translateBackendError(text: string, t: Translate, depth = 0): string {
   if (depth > MAX_DEPTH) return text;
   const trimmed = text.trim();
   const whole = translateWhole(trimmed, t, depth);
-  if (whole !== undefined) return whole;
+  if (whole !== undefined) return depth === 0 ? asSentence(whole) : whole;
   // An unknown lead before a known text ("<lead>: Network is unreachable (os error 101)"): the
   // lead stays as it came, the rest is shown in the language.
   let at = trimmed.indexOf(": ");

@@ -1,5 +1,6 @@
 import { toCsv } from "../../lib/csv";
 import type { LoggedPort } from "./neighbor";
+import { formatDateTime } from "../../lib/format";
 
 export const AUDIT_CSV_HEADER = ["Location", "Timestamp", "Protocol", "Switch Name", "Port ID", "VLAN", "MAC Address", "Management IP"];
 
@@ -10,7 +11,7 @@ export function auditCsv(entries: readonly LoggedPort[]): string {
     AUDIT_CSV_HEADER,
     entries.map((p) => [
       p.location,
-      new Date(p.timestamp).toLocaleString(),
+      formatDateTime(p.timestamp),
       p.protocol,
       cell(p.deviceId),
       cell(p.portId),

@@ -1,6 +1,7 @@
 import { emptySpeedResult, type SpeedPhase, type SpeedResult } from "../../lib/speed/store";
 import { deriveFindings, isHealthy, type HealthReport } from "./report";
 import { formatRate, hasRate, rateSpeed } from "./speedRating";
+import { formatDateTime } from "../../lib/format";
 
 export const PRODUCT_URL = "https://vextorin.app";
 export const PRODUCT_DOMAIN = "vextorin.app";
@@ -24,7 +25,7 @@ export function cell(text: string): string {
 
 export function reportStamp(time: Date): string {
   try {
-    return new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }).format(time);
+    return formatDateTime(time, { dateStyle: "medium", timeStyle: "short" });
   } catch {
     return time.toISOString();
   }

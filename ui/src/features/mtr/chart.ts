@@ -1,4 +1,5 @@
 import type { ChartPoint } from "./types";
+import { formatNumber } from "../../lib/format";
 
 export const CHART = { height: 220, left: 46, right: 14, top: 14, bottom: 24 } as const;
 
@@ -19,13 +20,13 @@ export function axisLabels(values: readonly number[]): string[] {
     return Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, Math.abs(scaled));
   };
   for (let digits = 0; digits <= 3; digits++) {
-    if (values.every((v) => exact(v, digits))) return values.map((v) => v.toFixed(digits));
+    if (values.every((v) => exact(v, digits))) return values.map((v) => formatNumber(v, digits));
   }
   for (let digits = 0; digits < 4; digits++) {
-    const labels = values.map((v) => v.toFixed(digits));
+    const labels = values.map((v) => formatNumber(v, digits));
     if (new Set(labels).size === labels.length) return labels;
   }
-  return values.map((v) => v.toFixed(4));
+  return values.map((v) => formatNumber(v, 4));
 }
 
 export interface ChartGeometry {

@@ -1,5 +1,6 @@
 import { readStored, writeStored } from "../../lib/storage";
 import type { SavedTrace } from "./types";
+import { formatDate } from "../../lib/format";
 
 export const HISTORY_KEY = "vextorin_mtr_history";
 
@@ -23,5 +24,5 @@ export function newTraceId(): string {
 }
 
 export function shortDate(at: Date = new Date()): string {
-  return at.toLocaleDateString();
+  return formatDate(at, { year: "numeric", month: "numeric", day: "numeric" });
 }

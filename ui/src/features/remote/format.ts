@@ -1,3 +1,4 @@
+import { formatDateTime, formatNumber } from "../../lib/format";
 // Members of reports and hops pass the validator unchecked: read them defensively.
 const DASH = "—";
 
@@ -17,7 +18,7 @@ export function fmtMs(v: unknown): string {
 export function fmtMbps(v: unknown): string {
   const n = num(v);
   if (n === null) return DASH;
-  return `${n < 100 ? n.toFixed(1) : Math.round(n).toString()} Mbps`;
+  return `${formatNumber(n, n < 100 ? 1 : 0)} Mbps`;
 }
 
 export function fmtText(v: unknown): string {
@@ -25,7 +26,7 @@ export function fmtText(v: unknown): string {
 }
 
 export function fmtDateTime(ms: number): string {
-  return new Date(ms).toLocaleString();
+  return formatDateTime(ms);
 }
 
 export interface HopRow {

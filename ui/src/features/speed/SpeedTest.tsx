@@ -9,6 +9,7 @@ import { Gauge } from "./Gauge";
 import { MLAB_MEDIANS } from "./medians";
 import { formatRate, rateSpeed } from "../../lib/speed/rating";
 import { SpeedTestStore } from "../../lib/speed/store";
+import { formatNumber } from "../../lib/format";
 
 const toneBadge = { good: "success", warn: "warning", bad: "destructive" } as const;
 const toneText = { success: "text-success", neutral: "text-on-surface-variant", warning: "text-warning" } as const;
@@ -40,7 +41,7 @@ export default function SpeedTest() {
   const up = phase === "done" ? (result.upMbps ?? 0) : phase === "upload" ? liveUp : 0;
   const rating = phase === "done" && !error ? rateSpeed(result.downMbps, result.upMbps) : null;
   const dash = (v: number | null, unit: string, digits?: number) =>
-    v === null ? "—" : `${digits === undefined ? formatRate(v) : v.toFixed(digits)}${unit}`;
+    v === null ? "—" : `${digits === undefined ? formatRate(v) : formatNumber(v, digits)}${unit}`;
   const median = region ? medianOf(region) : null;
 
   return (

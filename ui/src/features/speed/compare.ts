@@ -1,4 +1,5 @@
 import { MLAB_MEDIANS, type Median } from "./medians";
+import { formatDate, formatNumber } from "../../lib/format";
 
 export const REGION_KEY = "vextorin-mlab-region";
 export const GLOBAL = "GLOBAL";
@@ -63,7 +64,7 @@ export function compare(measured: number | null, median: number | null, t: Trans
   const medianText = median === null ? t("speedtest.compare.medianUnknown") : t("speedtest.compare.median", { value: median });
   if (measured === null || median === null || !(median > 0)) return { median: medianText, ratio: null, tone: "neutral" };
   const ratio = measured / median;
-  if (ratio >= 1) return { median: medianText, ratio: t("speedtest.compare.above", { ratio: ratio.toFixed(1) }), tone: "success" };
+  if (ratio >= 1) return { median: medianText, ratio: t("speedtest.compare.above", { ratio: formatNumber(ratio, 1) }), tone: "success" };
   return {
     median: medianText,
     ratio: t("speedtest.compare.below", { percent: Math.round(ratio * 100) }),
@@ -73,7 +74,7 @@ export function compare(measured: number | null, median: number | null, t: Trans
 
 /** 2026-06-09 -> "9 Jun 2026". */
 export function updatedText(iso: string): string {
-  return new Date(`${iso}T00:00:00Z`).toLocaleDateString("en-GB", {
+  return formatDate(new Date(`${iso}T00:00:00Z`), {
     day: "numeric",
     month: "short",
     year: "numeric",

@@ -58,13 +58,13 @@ describe("comparison", () => {
     });
   });
 
-  it("lists Global first, then every code by English name; dates read like 9 Jun 2026", () => {
+  it("lists Global first, then every code by English name; dates read like Jun 9, 2026 on an English page", () => {
     const list = regionOptions();
     expect(list[0]).toBe("GLOBAL");
     expect(list).toHaveLength(174);
     expect(list.indexOf("DE")).toBeLessThan(list.indexOf("GB")); // Germany before United Kingdom
     expect(Object.keys(MLAB_MEDIANS.countries)).toHaveLength(173);
     expect(MLAB_MEDIANS.countries.VC).toEqual({ down: null, up: 19.8 });
-    expect(updatedText(MLAB_MEDIANS.updated)).toBe("9 Jun 2026");
+    expect(updatedText(MLAB_MEDIANS.updated)).toBe("Jun 9, 2026");
   });
 });

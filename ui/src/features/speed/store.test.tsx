@@ -168,7 +168,7 @@ describe("SpeedTest page", { timeout: 20_000 }, () => {
     });
     expect(screen.getByTestId("speed-rating")).toHaveTextContent("Good down · weak up");
     expect(screen.getByText("Latency").nextSibling).toHaveTextContent("—");
-    expect(screen.getByText("vs M-Lab median · 7-day · 9 Jun 2026")).toBeInTheDocument();
+    expect(screen.getByText("vs M-Lab median · 7-day · Jun 9, 2026")).toBeInTheDocument();
     expect(screen.getByTestId("compare-download")).toHaveTextContent("median 82.2 Mbps1.0× median");
     expect(screen.getByText(/published to M-Lab's open dataset\. Server: London, GB\./)).toBeInTheDocument();
     await userEvent.selectOptions(screen.getByRole("combobox", { name: "Comparison region" }), "VC");

@@ -6,6 +6,7 @@ import { gradeHigherBetter, gradeLowerBetter, natStatus } from "./grading";
 import type { PlatformTarget } from "./targets";
 import { detailOf, valueOf } from "./texts";
 import type { PlatformReach, VideoCheckItem } from "./types";
+import { formatNumber } from "../../lib/format";
 
 export interface StunRow {
   label: string;
@@ -96,9 +97,9 @@ function stunChecks(stun: StunResult | null): { checks: VideoCheckItem[]; idleRt
         id: "jitter",
         label: "Jitter",
         status: gradeLowerBetter(best.jitterMs, 30, 50),
-        value: best.jitterMs === null ? "—" : `${best.jitterMs.toFixed(1)} ms`,
+        value: best.jitterMs === null ? "—" : `${formatNumber(best.jitterMs, 1)} ms`,
       },
-      { id: "loss", label: "Packet loss", status: gradeLowerBetter(best.lossPct, 1, 3), value: `${best.lossPct.toFixed(1)}%` },
+      { id: "loss", label: "Packet loss", status: gradeLowerBetter(best.lossPct, 1, 3), value: `${formatNumber(best.lossPct, 1)}%` },
     ],
     idleRtt: best.rttBestMs ?? avg,
   };

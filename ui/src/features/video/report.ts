@@ -1,5 +1,6 @@
 import { issueAdvice, reportIssues, verdict } from "./grading";
 import type { CheckStatus, VideoCheckItem, VideoCheckReport } from "./types";
+import { formatDateTime } from "../../lib/format";
 
 export const PRODUCT_URL = "https://www.vextorin.app";
 
@@ -9,7 +10,7 @@ const cell = (text: string) => text.replace(/[\r\n]+/g, " ").replace(/\|/g, "\\|
 
 function generated(at: number): string {
   try {
-    return new Date(at).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
+    return formatDateTime(at, { dateStyle: "medium", timeStyle: "short" });
   } catch {
     return new Date(at).toISOString();
   }

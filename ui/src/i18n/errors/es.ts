@@ -57,6 +57,15 @@ export default {
     rdapWhoisFailed: "RDAP falló ({{first}}); la alternativa WHOIS falló ({{second}})",
     enterTlsHost: "Introduce un host para inspeccionar",
     tlsHandshakeFailed: "Error en el protocolo de enlace TLS: {{detail}}",
+    tlsNotTls: "Error en el protocolo de enlace TLS: este puerto no habla TLS (detalle: {{detail}})",
+    tlsCertificateUnverified: "Error en el protocolo de enlace TLS: no se pudo verificar el certificado del servidor (detalle: {{detail}})",
+    tlsClosedEarly:
+      "Error en el protocolo de enlace TLS: el servidor cerró la conexión durante el protocolo de enlace (detalle: {{detail}})",
+    tlsRefused:
+      "Error en el protocolo de enlace TLS: el servidor rechazó el protocolo de enlace (ninguna versión ni cifrado en común) (detalle: {{detail}})",
+    tlsNoVersion: "Error en el protocolo de enlace TLS: ninguna versión de TLS en común con el servidor (detalle: {{detail}})",
+    tlsNoCipher: "Error en el protocolo de enlace TLS: ningún cifrado en común con el servidor (detalle: {{detail}})",
+    tlsLibraryCode: "Error en el protocolo de enlace TLS. Código de la biblioteca TLS: «{{code}}»",
     noCertificate: "El servidor no presentó ningún certificado",
     couldNotConnect: "No se pudo conectar con {{host}}:{{port}}: {{detail}}",
     couldNotResolveWhy: "No se pudo resolver '{{target}}': {{detail}}",

@@ -57,6 +57,15 @@ export default {
     rdapWhoisFailed: "RDAP non riuscito ({{first}}); ripiego WHOIS non riuscito ({{second}})",
     enterTlsHost: "Inserisci un host da ispezionare",
     tlsHandshakeFailed: "Handshake TLS non riuscito: {{detail}}",
+    tlsNotTls: "Handshake TLS non riuscito: questa porta non parla TLS (dettaglio: {{detail}})",
+    tlsCertificateUnverified:
+      "Handshake TLS non riuscito: non è stato possibile verificare il certificato del server (dettaglio: {{detail}})",
+    tlsClosedEarly: "Handshake TLS non riuscito: il server ha chiuso la connessione durante l'handshake (dettaglio: {{detail}})",
+    tlsRefused:
+      "Handshake TLS non riuscito: il server ha rifiutato l'handshake (nessuna versione o cifratura in comune) (dettaglio: {{detail}})",
+    tlsNoVersion: "Handshake TLS non riuscito: nessuna versione TLS in comune con il server (dettaglio: {{detail}})",
+    tlsNoCipher: "Handshake TLS non riuscito: nessuna cifratura in comune con il server (dettaglio: {{detail}})",
+    tlsLibraryCode: "Handshake TLS non riuscito. Codice della libreria TLS: «{{code}}»",
     noCertificate: "Il server non ha presentato alcun certificato",
     couldNotConnect: "Impossibile connettersi a {{host}}:{{port}}: {{detail}}",
     couldNotResolveWhy: "Impossibile risolvere '{{target}}': {{detail}}",

@@ -1,3 +1,4 @@
+import { formatNumber } from "../format";
 export type Tone = "good" | "warn" | "bad";
 
 export interface SpeedRating {
@@ -8,7 +9,7 @@ export interface SpeedRating {
 
 /** No decimals from 100 up, else one. */
 export function formatRate(v: number): string {
-  return v >= 100 ? v.toFixed(0) : v.toFixed(1);
+  return formatNumber(v, v >= 100 ? 0 : 1);
 }
 
 const RANK: Record<Tone, number> = { bad: 0, warn: 1, good: 2 };

@@ -1,4 +1,5 @@
 import { act, render, screen, within } from "@testing-library/react";
+import i18next from "i18next";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
@@ -43,6 +44,15 @@ describe("helpers", () => {
     [1536, "1.5 KB"],
     [3 * 1024 * 1024, "3.0 MB"],
   ])("formatTransferSize(%d) = %s", (n, text) => expect(formatTransferSize(n)).toBe(text));
+
+  it("writes sizes with the decimal sign of the page's language", async () => {
+    await act(() => i18next.changeLanguage("de"));
+    try {
+      expect(formatTransferSize(1536)).toBe("1,5 KB");
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+  });
 
   it.each([
     ["6900", 6900],

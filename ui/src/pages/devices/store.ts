@@ -11,6 +11,7 @@ import {
   type TftpTransfer,
 } from "../../features/devices/events";
 import { syslogStart, syslogStop, tftpStart, tftpStatus, tftpStop } from "./commands";
+import { formatSize } from "../../lib/format";
 
 export type { SyslogMessage, TftpTransfer };
 
@@ -134,11 +135,7 @@ export function parsePort(text: string): number | null {
   return n >= 1 && n <= 65535 ? n : null;
 }
 
-export function formatTransferSize(n: number): string {
-  if (n < 1024) return `${n} B`;
-  if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
-  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
-}
+export const formatTransferSize = formatSize;
 
 export function splitOids(text: string): string[] {
   return text

@@ -106,7 +106,7 @@ describe("DiagnosticsPage", () => {
     const us = await screen.findByTestId("resolver-us");
     await waitFor(() => expect(us).toHaveTextContent("No records returned"));
     expect(within(us).getByText("Fail")).toBeInTheDocument();
-    expect(screen.getByTestId("resolver-ch")).toHaveTextContent("timed out");
+    expect(screen.getByTestId("resolver-ch")).toHaveTextContent("Timed out");
     expect(screen.getByTestId("resolver-eu")).toHaveTextContent("192.0.2.7");
     expect(within(screen.getByTestId("resolver-eu")).getByText("OK")).toBeInTheDocument();
   });
@@ -261,7 +261,24 @@ describe("DiagnosticsPage", () => {
     expect(fake.calls.map((c) => c.cmd)).toEqual(["parse_ports_spec"]);
   });
 
-  it("TLS sends 443 for a non-numeric port and marks a certificate near expiry", async () => {
+  it.each([
+    ["en", "99999", "Port must be between 1 and 65535"],
+    ["fr", "99999", "Le port doit être compris entre 1 et 65535"],
+    ["fr", "abc", "Le port doit être compris entre 1 et 65535"],
+  ])("TLS in %s checks the port %s before it calls", async (lng, port, shown) => {
+    const fake = installFakeBridge(() => null);
+    act(() => LocaleStore.getState().setLocale(lng as "en" | "fr"));
+    render(<DiagnosticsPage />);
+    await openTab(lng === "en" ? "TLS / SSL" : /TLS/);
+    const portField = screen.getAllByRole("textbox")[1];
+    await userEvent.clear(portField);
+    await userEvent.paste(port);
+    await userEvent.click(screen.getByRole("button", { name: lng === "en" ? "Check" : /Vérifier/ }));
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(fake.calls.map((c) => c.cmd)).not.toContain("tls_inspect");
+  });
+
+  it("TLS sends 443 for an empty port and marks a certificate near expiry", async () => {
     const fake = installFakeBridge(() => ({
       subject: "CN=test",
       issuer: "CN=test",
@@ -277,7 +294,7 @@ describe("DiagnosticsPage", () => {
     }));
     render(<DiagnosticsPage />);
     await openTab("TLS / SSL");
-    await fill("Port", "abc");
+    await fill("Port", "");
     await userEvent.click(screen.getByRole("button", { name: "Check" }));
     expect(fake.calls.at(-1)!.args.port).toBe(443);
     expect(await screen.findByText("Expires in 13d")).toBeInTheDocument();

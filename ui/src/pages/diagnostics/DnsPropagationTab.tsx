@@ -4,6 +4,7 @@ import { message } from "../../i18n/message";
 import { Badge, Button, Card, Field, Input, Select, useKept, useRun } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { dnsLookup } from "./commands";
+import { formatNumber } from "../../lib/format";
 
 export const PROPAGATION_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "CAA"] as const;
 
@@ -140,7 +141,7 @@ export function DnsPropagationTab() {
                       "—"
                     )}
                   </td>
-                  <td className="p-2 font-mono">{row.latency === null ? "—" : `${row.latency.toFixed(1)} ms`}</td>
+                  <td className="p-2 font-mono">{row.latency === null ? "—" : `${formatNumber(row.latency, 1)} ms`}</td>
                   <td className="p-2">{statusBadge(row.status)}</td>
                 </tr>
               );

@@ -5,6 +5,7 @@ import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
 import { useFailureText } from "../../i18n/failure";
+import { formatNumber } from "../../lib/format";
 
 export const DNS_RECORDS = ["A", "AAAA", "MX", "TXT", "NS", "CNAME", "SOA", "PTR", "CAA", "REVERSE"] as const;
 
@@ -59,7 +60,7 @@ export function DnsTab() {
           <div className="flex flex-wrap items-center gap-3 text-sm">
             <span className="eyebrow">{t("diagnostics.dns.resolverLabel")}</span>
             <span className="font-mono">{result.resolver}</span>
-            <span className="font-mono text-muted-foreground">{result.queryMs.toFixed(1)} ms</span>
+            <span className="font-mono text-muted-foreground">{formatNumber(result.queryMs, 1)} ms</span>
             <Badge variant="secondary">{t("diagnostics.dns.recordsCount", { count: result.records.length })}</Badge>
           </div>
           <ul className="flex flex-col gap-1">

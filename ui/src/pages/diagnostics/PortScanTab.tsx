@@ -50,9 +50,10 @@ export function PortScanTab() {
           />
         </Field>
         <Field label={t(`${p}portsLabel`)}>
-          <div className="flex gap-2">
+          <div className="flex flex-wrap gap-2">
             <Input
               mono
+              className="min-w-[16ch] flex-1 basis-0"
               placeholder="22,80,443 or 1-1024"
               value={spec}
               onChange={(e) => setSpec(e.target.value)}

@@ -24,7 +24,13 @@ export function TlsTab() {
   const error = useFailureText(failure);
   const p = "diagnostics.ssl.";
 
-  const check = () => run(() => tlsInspect({ host, port: tlsPort(portText) }));
+  // Checked here: the channel's own argument text never reaches the page.
+  const check = () =>
+    run(() => {
+      const port = tlsPort(portText);
+      if (port === null) return Promise.reject(new Error("Port must be between 1 and 65535"));
+      return tlsInspect({ host, port });
+    });
 
   const badge = summary && certificateBadge(summary.expired, summary.daysRemaining);
   return (

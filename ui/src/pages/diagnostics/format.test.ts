@@ -29,10 +29,13 @@ describe("certificateBadge", () => {
 describe("tlsPort", () => {
   it.each([
     ["", 443],
-    ["abc", 443],
-    ["0", 443],
-    ["8443", 8443],
-  ])("%j -> %d", (text, port) => expect(tlsPort(text)).toBe(port));
+    [" 8443 ", 8443],
+    ["65535", 65535],
+    ["abc", null],
+    ["0", null],
+    ["99999", null],
+    ["44x", null],
+  ])("%j -> %s", (text, port) => expect(tlsPort(text)).toBe(port));
 });
 
 describe("readerDate", () => {

@@ -1,3 +1,4 @@
+import { wholeNumberIn } from "../../kit/numbers";
 import type { TraceHop } from "../../features/mtr/commands";
 
 const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
@@ -25,10 +26,10 @@ export function certificateBadge(expired: boolean, daysRemaining: number): CertB
   return daysRemaining < 14 ? { kind: "expiring", days: daysRemaining } : { kind: "valid", days: daysRemaining };
 }
 
-/** The port text as a number; empty, non-numeric or zero falls back to 443. */
-export function tlsPort(text: string): number {
-  const n = parseInt(text, 10);
-  return Number.isFinite(n) && n !== 0 ? n : 443;
+/** The port text as a number: empty is 443, a whole number 1–65535 itself, anything else null. */
+export function tlsPort(text: string): number | null {
+  if (text.trim() === "") return 443;
+  return wholeNumberIn(text, 1, 65535) ? Number(text.trim()) : null;
 }
 
 export function blankToNull(text: string): string | null {

@@ -6,19 +6,20 @@ import { saveText } from "../../lib/files";
 import { Button, Card, EmptyState, IconButton } from "../../kit";
 import { auditCsv } from "../../features/discovery/auditCsv";
 import { DiscoveryStore } from "../../features/discovery/store";
+import { formatDate, formatTime } from "../../lib/format";
 
 export function PortAuditLog({ onClose }: { onClose: () => void }) {
-  const { t, i18n } = useTranslation("common");
+  const { t } = useTranslation("common");
   const entries = DiscoveryStore((s) => s.loggedPorts);
   useEffect(() => DiscoveryStore.getState().loadLoggedPorts(), []);
 
   const exportCsv = () => {
-    const name = `switch-port-audit-${safeFileName(new Date().toLocaleDateString())}.csv`;
+    const name = `switch-port-audit-${safeFileName(formatDate(new Date(), { year: "numeric", month: "numeric", day: "numeric" }))}.csv`;
     saveText(name, auditCsv(entries), { title: t("discovery.saveTitles.auditLog"), mime: "text/csv;charset=utf-8" }).catch((e) =>
       console.warn(errorText(e)),
     );
   };
-  const time = (ms: number) => new Date(ms).toLocaleTimeString(i18n.language, { hour: "2-digit", minute: "2-digit" });
+  const time = (ms: number) => formatTime(ms, { hour: "2-digit", minute: "2-digit" });
 
   return (
     <Card className="flex w-80 shrink-0 flex-col gap-3 p-4" aria-label={t("discovery.portLogger.title")} role="region">

@@ -3,6 +3,7 @@ import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Badge, Card } from "../../kit";
 import type { HealthReport } from "../../features/health/report";
+import { formatNumber } from "../../lib/format";
 
 function Row({ label, value, title }: { label: string; value: ReactNode; title?: string }) {
   return (
@@ -25,7 +26,7 @@ function Panel({ title, badge, children }: { title: string; badge: string; child
   );
 }
 
-const ms1 = (v: number | null) => (v == null ? "—" : `${v.toFixed(1)} ms`);
+const ms1 = (v: number | null) => (v == null ? "—" : `${formatNumber(v, 1)} ms`);
 
 export function signalText(r: HealthReport, t: TFunction): { label: "signal" | "signalNoise"; text: string } {
   if (r.wifiRssiEstimated || r.wifiSignalPct != null) {

@@ -3,6 +3,7 @@ import { History, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, EmptyState, IconButton } from "../../kit";
 import { PathStore } from "../../features/mtr/store";
+import { formatDateTime } from "../../lib/format";
 
 export function HistoryPanel({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation("common");
@@ -42,7 +43,7 @@ export function HistoryPanel({ onClose }: { onClose: () => void }) {
                       <Badge variant="secondary">{trace.protocol.toUpperCase()}</Badge>
                       <span>{t("mtr.history.roundsCount", { count: trace.round })}</span>
                     </div>
-                    <div className="text-muted-foreground">{new Date(trace.timestamp).toLocaleString()}</div>
+                    <div className="text-muted-foreground">{formatDateTime(trace.timestamp)}</div>
                   </div>
                   <IconButton
                     label={t("mtr.history.deleteTitle")}

@@ -12,6 +12,7 @@ import { hopsCsv } from "../../features/mtr/csv";
 import { shortDate } from "../../features/mtr/history";
 import { icmpRefused, PathStore } from "../../features/mtr/store";
 import type { Protocol } from "../../features/mtr/types";
+import { formatDateTime } from "../../lib/format";
 
 // Parts that an idle page does not show load on first use, so the page itself appears at once.
 // A trace that could not start because the firewall rule failed names that cause.
@@ -337,7 +338,7 @@ export default function MtrPage() {
             <>
               <div className="hidden print:block">
                 <h1 className="text-xl font-semibold">{t("mtr.print.reportTitle")}</h1>
-                <p>{new Date().toLocaleString()}</p>
+                <p>{formatDateTime(new Date())}</p>
                 <dl className="mt-2 grid grid-cols-4 gap-2 text-sm">
                   <div>
                     <dt>{t("mtr.print.targetHost")}</dt>
@@ -374,7 +375,7 @@ export default function MtrPage() {
               <Suspense fallback={null}>
                 <HopTable hops={s.hops} />
               </Suspense>
-              <p className="hidden text-xs print:block">{new Date().toLocaleString()}</p>
+              <p className="hidden text-xs print:block">{formatDateTime(new Date())}</p>
             </>
           ) : null}
         </div>

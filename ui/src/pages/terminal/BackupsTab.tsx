@@ -8,8 +8,9 @@ import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows } from "../../lib/diffRows";
 import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
+import { formatDateTime } from "../../lib/format";
 
-const localTime = (s: number) => new Date(s * 1000).toLocaleString();
+const localTime = (s: number) => formatDateTime(s * 1000);
 
 export function BackupsTab() {
   const { t } = useTranslation("common");

@@ -17,6 +17,7 @@ import {
   type Strength,
 } from "./lib/generate";
 import { PASSPHRASE_WORDS } from "./lib/words";
+import { formatNumber } from "../../lib/format";
 
 const STRENGTH_BADGE: Record<Strength, BadgeVariant> = {
   weak: "destructive",
@@ -130,7 +131,7 @@ const SEPARATORS = [
 const KEY_SIZES = [16, 24, 32, 48, 64];
 
 export function GenerateTab() {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const [nonce, setNonce] = useKept("tools.generate.nonce", 0);
   const [pw, setPw] = useKept<PasswordOptions>("tools.generate.password", {
     length: 20,
@@ -211,7 +212,7 @@ export function GenerateTab() {
           <Toggle label={t("tools.gen.capitalize")} checked={cap} onChange={setCap} />
           <p className="text-xs text-on-surface-variant">
             {t("tools.gen.phraseEntropy", {
-              size: PASSPHRASE_WORDS.length.toLocaleString(i18n.language),
+              size: formatNumber(PASSPHRASE_WORDS.length),
               bits: passphraseEntropyBits(words),
             })}
           </p>

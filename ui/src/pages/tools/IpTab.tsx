@@ -11,6 +11,7 @@ import { categoryText, descriptionText, legacyText, scopeText } from "./addressT
 import { classifyAddress } from "./lib/classify";
 import { ipv4ToNumber } from "./lib/ip";
 import { useFailureText } from "../../i18n/failure";
+import { formatNumber } from "../../lib/format";
 
 /** GeoIP place of a valid address, 250 ms after the last change; stale answers are dropped. */
 function useLocation(address: string | null): string | null {
@@ -92,7 +93,7 @@ export function IpTab() {
             {n !== null && (
               <>
                 <Cell label={t("tools.ip.integer")} copy={String(n)}>
-                  {n.toLocaleString("en-US")}
+                  {formatNumber(n)}
                 </Cell>
                 <Cell label={t("tools.ip.hex")} copy={`0x${n.toString(16).toUpperCase().padStart(8, "0")}`}>
                   0x{n.toString(16).toUpperCase().padStart(8, "0")}

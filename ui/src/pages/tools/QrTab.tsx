@@ -132,7 +132,7 @@ export function QrTab() {
           ) : null}
         </div>
         {!empty && <p className="max-w-full text-center text-xs break-all text-on-surface-variant">{caption}</p>}
-        <div className="flex gap-2">
+        <div className="flex w-full flex-wrap justify-center gap-2">
           <Button variant="outline" size="sm" disabled={empty} onClick={onCopy}>
             {copied ? <Check aria-hidden="true" /> : <Copy aria-hidden="true" />}
             {copied ? t("tools.qr.copied") : t("tools.qr.copy")}

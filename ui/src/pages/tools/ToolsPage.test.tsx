@@ -336,7 +336,7 @@ describe("QR Code tab", () => {
     expect(bridge.calls).toHaveLength(1);
     answer = "/tmp/x.png";
     await userEvent.click(within(panel).getByRole("button", { name: "Save PNG" }));
-    expect(await within(panel).findByRole("alert")).toHaveTextContent("disk full");
+    expect(await within(panel).findByRole("alert")).toHaveTextContent("Disk full");
   });
 });
 

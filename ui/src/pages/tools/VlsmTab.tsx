@@ -6,6 +6,7 @@ import { Badge, Card, CopyButton, EmptyState, Field, Input, Textarea, useKept } 
 import { CardTitle } from "./Cell";
 import { broadcastOf, formatBigCount } from "./lib/ip";
 import { aggregateCidrs, allocateVlsm, containsAddress, parseHostCounts } from "./lib/vlsm";
+import { formatNumber } from "../../lib/format";
 
 // The error is kept as thrown and worded when shown, through the error table.
 function attempt<T>(fn: () => T, fallback?: Message): { value?: T; error?: unknown } {
@@ -89,7 +90,7 @@ function Planner() {
                       <td className="py-1.5 pr-3">
                         {a.subnet.firstHost} – {a.subnet.lastHost}
                       </td>
-                      <td className="py-1.5 pr-3">{a.subnet.usableHosts.toLocaleString("en-US")}</td>
+                      <td className="py-1.5 pr-3">{formatNumber(a.subnet.usableHosts)}</td>
                       <td className="py-1.5">{broadcastOf(a.subnet) ?? "—"}</td>
                     </tr>
                   );
@@ -103,7 +104,7 @@ function Planner() {
               <ul className="mt-1 flex flex-wrap gap-2 font-mono text-xs">
                 {plan.leftover.map((b) => (
                   <li key={b.cidr} className="rounded-lg bg-surface-container px-2 py-1">
-                    {b.cidr} · {b.addresses.toLocaleString("en-US")}
+                    {b.cidr} · {formatNumber(b.addresses)}
                   </li>
                 ))}
               </ul>

@@ -3,6 +3,7 @@ import type { Neighbor } from "../../features/discovery/neighbor";
 import en from "./locales/en";
 import type { TraceHop } from "../../features/mtr/commands";
 import type { SweptHost } from "../../features/sweep/commands";
+import { formatNumber } from "../../lib/format";
 
 export type NodeKind = "this-host" | "gateway" | "hop" | "target" | "switch" | "host";
 
@@ -49,7 +50,7 @@ export interface Topology {
 /** Edge label time: whole ms from 100 ms up, one decimal below; none when absent. */
 export function edgeTime(ms: number | null | undefined): string | null {
   if (ms === null || ms === undefined || !Number.isFinite(ms)) return null;
-  return ms >= 100 ? `${Math.round(ms)} ms` : `${ms.toFixed(1)} ms`;
+  return `${formatNumber(ms, ms >= 100 ? 0 : 1)} ms`;
 }
 
 function hopHost(h: TopoHop): string {

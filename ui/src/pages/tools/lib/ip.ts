@@ -1,3 +1,4 @@
+import { formatNumber } from "../../../lib/format";
 // Address arithmetic for the calculators: IPv4 in 32-bit numbers, IPv6 in BigInt.
 
 export interface Ipv4Subnet {
@@ -185,7 +186,7 @@ const SUPERSCRIPT = "⁰¹²³⁴⁵⁶⁷⁸⁹";
 
 export function formatBigCount(n: number | bigint): string {
   const big = BigInt(n);
-  if (big < 1_000_000_000_000n) return Number(big).toLocaleString("en-US");
+  if (big < 1_000_000_000_000n) return formatNumber(big);
   const digits = big.toString();
   const exp = String(digits.length - 1)
     .split("")
