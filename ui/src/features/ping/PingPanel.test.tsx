@@ -1,12 +1,13 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
+import { nextFrame } from "../../testing/frames";
 import { optionalCount } from "./parse";
 import { PingPanel } from "./PingPanel";
-import { PingStore, stopPingRun } from "./store";
+import { MAX_PING_LINES, PingStore, keptLines, stopPingRun } from "./store";
 
 initI18n();
 
@@ -63,6 +64,7 @@ describe("PingPanel", () => {
 
     act(() => fake.emit("ping://data", "PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data."));
     act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
+    await nextFrame();
     expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=1");
     expect(screen.queryByText("Initializing ping...")).toBeNull();
 
@@ -79,6 +81,7 @@ describe("PingPanel", () => {
     await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
     act(() => fake.emit("ping://data", "line"));
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
     expect(screen.getByRole("button", { name: /Start Ping/ })).toBeInTheDocument();
     expect(fake.listenerCount("ping://data") + fake.listenerCount("ping://stopped")).toBe(0);
     expect(screen.getByText("line")).toBeInTheDocument();
@@ -120,6 +123,7 @@ describe("PingPanel", () => {
     unmount();
     expect(fake.calls.map((c) => c.cmd)).toEqual(["start_ping"]);
     fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.03 ms");
+    await nextFrame();
     render(<PingPanel />);
     expect(screen.getByLabelText("Target Host or IP")).toHaveValue("127.0.0.1");
     expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=2");
@@ -135,6 +139,7 @@ describe("PingPanel", () => {
     // running: the program may still say more
     expect(screen.queryByRole("alert")).toBeNull();
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
     expect(screen.getByTestId("ping-output").textContent).toBe("ping: nowhere.test: Name or service not known");
     expect(screen.getByRole("alert")).toHaveTextContent("Ping could not run: nowhere.test: Name or service not known");
     await act(() => i18next.changeLanguage("de"));
@@ -152,6 +157,43 @@ describe("PingPanel", () => {
     await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
     act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=1");
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("a long run keeps the newest lines, takes them in one update a frame and draws only those in view", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Count", "");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    const total = MAX_PING_LINES * 2 + 700;
+    let updates = 0;
+    const off = PingStore.subscribe(() => updates++);
+    act(() => {
+      for (let i = 1; i <= total; i++) fake.emit("ping://data", `64 bytes from 127.0.0.1: icmp_seq=${i} ttl=64 time=0.03 ms`);
+    });
+    expect(updates).toBe(0);
+    await nextFrame();
+    off();
+    expect(updates).toBe(1);
+    const kept = keptLines(PingStore.getState().lines);
+    expect(kept).toHaveLength(MAX_PING_LINES);
+    expect(kept[0]).toContain(`icmp_seq=${total - MAX_PING_LINES + 1} `);
+    expect(kept.at(-1)).toContain(`icmp_seq=${total} `);
+    // Each line is its own block, but only a window of them is drawn.
+    const rows = screen.getByTestId("ping-output").children;
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(200);
+    // One more line later is one more update, and the copy takes every kept line.
+    act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=0 ttl=64 time=0.03 ms"));
+    await nextFrame();
+    expect(keptLines(PingStore.getState().lines).at(-1)).toContain("icmp_seq=0 ");
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText } });
+    await userEvent.click(screen.getByRole("button", { name: "Copy to clipboard" }));
+    const copied = (writeText.mock.calls[0] as unknown as [string])[0].split("\n");
+    expect(copied).toHaveLength(MAX_PING_LINES);
+    expect(copied.at(-1)).toContain("icmp_seq=0 ");
   });
 });
