@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { nextFrame } from "../../testing/frames";
-import { optionalCount } from "./parse";
+import { optionalCount, pingNoReply } from "./parse";
 import { PingPanel } from "./PingPanel";
 import { MAX_PING_LINES, PingStore, keptLines, stopPingRun } from "./store";
 
@@ -39,6 +39,40 @@ async function fill(label: string, value: string) {
   await userEvent.clear(input);
   if (value) await userEvent.type(input, value);
 }
+
+const stats = (host: string, sent: number, received: number, extra = "") => [
+  `--- ${host} ping statistics ---`,
+  `${sent} packets transmitted, ${received} received, ${extra}${received === 0 ? 100 : 0}% packet loss, time 3004ms`,
+];
+
+describe("pingNoReply", () => {
+  it.each([
+    [
+      "silence",
+      ["PING 10.9.9.9 (10.9.9.9) 56(84) bytes of data.", ...stats("10.9.9.9", 4, 0)],
+      { host: "10.9.9.9", sent: 4, unreachable: null },
+    ],
+    [
+      "an unreachable report",
+      [
+        "PING db.lab (10.9.9.9) 56(84) bytes of data.",
+        "From 10.0.0.1 icmp_seq=1 Destination Host Unreachable",
+        "From 10.0.0.1 icmp_seq=2 Destination Port Unreachable",
+        ...stats("db.lab", 2, 0, "+2 errors, "),
+      ],
+      { host: "db.lab", sent: 2, unreachable: { from: "10.0.0.1", kind: "host" } },
+    ],
+    [
+      "a named router",
+      ["From gw.lab (10.0.0.1) icmp_seq=1 Destination Net Unreachable", ...stats("10.9.9.9", 1, 0, "+1 errors, ")],
+      { host: "10.9.9.9", sent: 1, unreachable: { from: "gw.lab", kind: "net" } },
+    ],
+    ["a reply", ["64 bytes from 10.9.9.9: icmp_seq=1 ttl=64 time=0.03 ms", ...stats("10.9.9.9", 4, 1)], null],
+    ["no statistics yet", ["PING 10.9.9.9 (10.9.9.9) 56(84) bytes of data."], null],
+  ])("%s", (_, lines, want) => {
+    expect(pingNoReply(lines)).toEqual(want);
+  });
+});
 
 describe("PingPanel", () => {
   it("outside the desktop shell shows only the desktop-only card", () => {
@@ -149,6 +183,38 @@ describe("PingPanel", () => {
     } finally {
       await act(() => i18next.changeLanguage("en"));
     }
+  });
+
+  it("a run with no reply says so in the language under the program's lines", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    const raw = ["From 127.0.0.1 icmp_seq=1 Destination Port Unreachable", ...stats("127.0.0.9", 1, 0, "+1 errors, ")];
+    act(() => raw.forEach((l) => fake.emit("ping://data", l)));
+    act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output").textContent).toBe(raw.join(""));
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "127.0.0.9 is unreachable (127.0.0.1 reports: port unreachable): 1 sent, 0 received",
+    );
+    await act(() => i18next.changeLanguage("fr"));
+    try {
+      expect(screen.getByRole("alert")).toHaveTextContent(
+        "127.0.0.9 est injoignable (127.0.0.1 signale : port injoignable) : 1 envoyés, 0 reçu",
+      );
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+  });
+
+  it("a run that got nothing back says how many went unanswered", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => stats("10.9.9.9", 4, 0).forEach((l) => fake.emit("ping://data", l)));
+    act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByRole("alert")).toHaveTextContent("No reply from 10.9.9.9: 4 sent, 0 received");
   });
 
   it("a run that answered shows no failure note", async () => {

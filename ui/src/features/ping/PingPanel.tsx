@@ -4,7 +4,7 @@ import { useFailureText } from "../../i18n/failure";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
 import { Button, Card, CopyButton, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
-import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure } from "./parse";
+import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure, pingNoReply } from "./parse";
 import { PingStore, keptLines, lineAt, lineCount, lineNumber, startPingRun, stopPingRun } from "./store";
 
 const setHost = (host: string) => PingStore.setState({ host });
@@ -24,7 +24,9 @@ export function PingPanel() {
 
   // The program's own lines stay as it wrote them; its reason is also said in the language.
   const shown = lineCount(lines);
-  const exitReason = running ? null : pingFailure(keptLines(lines));
+  const finished = running ? null : keptLines(lines);
+  const exitReason = finished && pingFailure(finished);
+  const noReply = finished && pingNoReply(finished);
 
   const start = () => void startPingRun();
   const stop = () => void stopPingRun();
@@ -95,6 +97,20 @@ export function PingPanel() {
         >
           {running && shown === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
         </OutputConsole>
+      )}
+      {noReply && (
+        <ErrorNote
+          message={
+            noReply.unreachable
+              ? t("diagnostics.ping.unreachable", {
+                  host: noReply.host,
+                  sent: noReply.sent,
+                  from: noReply.unreachable.from,
+                  kind: t(`diagnostics.ping.unreachableKinds.${noReply.unreachable.kind}`),
+                })
+              : t("diagnostics.ping.noReply", { host: noReply.host, sent: noReply.sent })
+          }
+        />
       )}
       {exitReason && <ErrorNote message={t("diagnostics.ping.failed", { reason: errorText(exitReason) })} />}
     </div>
