@@ -3,9 +3,11 @@
  * second that this timer sets, not in a frame-rate animation: an animation has
  * the whole page redrawn 60 times a second for as long as a dot pulses, which
  * under software rendering keeps a core busy. The clock stops while the page is
- * hidden and never runs when the user asks for reduced motion.
+ * hidden and never runs when the user asks for reduced motion. Each step is a
+ * redraw, which under software rendering costs tens of milliseconds: three a
+ * second keep the look.
  */
-export const PULSE_STEPS = 4;
+export const PULSE_STEPS = 3;
 export const PULSE_STEP_MS = 1000 / PULSE_STEPS;
 
 const halos = new Set<HTMLElement>();
