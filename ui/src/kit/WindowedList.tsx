@@ -71,18 +71,32 @@ export function WindowedList({
     [],
   );
 
+  // Following the end: every change of the rows shows the last one, until the user scrolls away from it.
+  const following = useRef(followEnd);
+  const counted = useRef(count);
+  if (counted.current !== count) {
+    counted.current = count;
+    following.current = followEnd;
+  }
+
   // Scrolling redraws the window at most once a frame.
   const onScroll = () => {
     if (frame.current !== null) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
-      if (box.current) setScrollTop(box.current.scrollTop);
+      const el = box.current;
+      if (!el) return;
+      following.current = followEnd && el.scrollTop + el.clientHeight >= el.scrollHeight - average;
+      setScrollTop(el.scrollTop);
     });
   };
 
   const view = viewport > 0 ? viewport : UNLAID_PX;
-  const first = Math.max(0, Math.min(count, Math.floor((scrollTop - MARGIN_PX) / average)));
-  const last = Math.max(first, Math.min(count, Math.ceil((scrollTop + view + MARGIN_PX) / average)));
+  const reach = following.current ? Math.ceil((view + MARGIN_PX) / average) : 0;
+  const first = following.current
+    ? Math.max(0, count - reach)
+    : Math.max(0, Math.min(count, Math.floor((scrollTop - MARGIN_PX) / average)));
+  const last = following.current ? count : Math.max(first, Math.min(count, Math.ceil((scrollTop + view + MARGIN_PX) / average)));
 
   // Measures the rows drawn for the first time; a changed average redraws once.
   useLayoutEffect(() => {
@@ -108,13 +122,10 @@ export function WindowedList({
     }
   });
 
-  // Following the end: once the rows changed, the box shows its last row.
   useLayoutEffect(() => {
     const el = box.current;
-    if (!followEnd || !el) return;
-    el.scrollTop = el.scrollHeight;
-    setScrollTop(el.scrollTop);
-  }, [followEnd, count]);
+    if (following.current && el) el.scrollTop = el.scrollHeight;
+  });
 
   const Row = Box === "ul" ? "li" : "div";
   const rows: ReactNode[] = [];

@@ -251,6 +251,8 @@ describe("PingPanel", () => {
     const rows = screen.getByTestId("ping-output").children;
     expect(rows.length).toBeGreaterThan(0);
     expect(rows.length).toBeLessThan(200);
+    // The box follows the newest line.
+    expect(rows[rows.length - 1].textContent).toContain(`icmp_seq=${total} `);
     // One more line later is one more update, and the copy takes every kept line.
     act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=0 ttl=64 time=0.03 ms"));
     await nextFrame();
