@@ -73,9 +73,10 @@ export function WindowedList({
 
   // Following the end: every change of the rows shows the last one, until the user scrolls away from it.
   const following = useRef(followEnd);
-  const counted = useRef(count);
-  if (counted.current !== count) {
-    counted.current = count;
+  const lastKey = count > 0 ? rowKey(count - 1) : null;
+  const newest = useRef(lastKey);
+  if (newest.current !== lastKey) {
+    newest.current = lastKey;
     following.current = followEnd;
   }
 
@@ -87,7 +88,7 @@ export function WindowedList({
       const el = box.current;
       if (!el) return;
       following.current = followEnd && el.scrollTop + el.clientHeight >= el.scrollHeight - average;
-      setScrollTop(el.scrollTop);
+      if (!following.current) setScrollTop(el.scrollTop);
     });
   };
 
@@ -124,8 +125,8 @@ export function WindowedList({
 
   useLayoutEffect(() => {
     const el = box.current;
-    if (following.current && el) el.scrollTop = el.scrollHeight;
-  });
+    if (following.current && el && el.scrollTop + el.clientHeight < el.scrollHeight) el.scrollTop = el.scrollHeight;
+  }, [lastKey, average]);
 
   const Row = Box === "ul" ? "li" : "div";
   const rows: ReactNode[] = [];
