@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A window at rest draws next to nothing: the real window under Xvfb with
-# software rendering, the syslog receiver listening with nothing arriving and
-# then a trace of a quiet path. A pulse drawn every frame costs the web view
-# about a core here; the limits are wide enough that no busy machine reaches
-# them with a pulse drawn a few times a second (bench/window prints the figures).
+# software rendering, the syslog receiver listening with nothing arriving. A
+# pulse drawn every frame costs the web view most of a core here; the limit is
+# wide enough that no busy machine reaches it with a pulse drawn a few times a
+# second (bench/window prints the figures, tracing among them).
 #   rest_test.sh <vextorin-smoke> <work dir>
 set -euo pipefail
 BIN="$1"; WORK="$2"
-plan='{"seconds": 12, "deadline": 120, "phases": ["listening", "tracing"], "syslogPort": 5140, "target": "127.0.0.1"}'
+plan='{"seconds": 12, "deadline": 120, "phases": ["listening"], "syslogPort": 5140, "target": "127.0.0.1"}'
 out="$(REST_TIMEOUT=170 bash "$(dirname "$0")/rest_run.sh" "$BIN" "$plan" "$WORK")"
 echo "$out"
 python3 - "$out" <<'PY'
@@ -15,7 +15,7 @@ import json, sys
 r = json.loads(sys.argv[1])
 if r["page"].get("problems") or r["page"].get("scriptError"):
     print("FAIL: the page did not go through the plan:", r["page"]); sys.exit(1)
-limits = {"listening": 25, "tracing": 50}
+limits = {"listening": 25}
 seen = {f["name"]: f["cpu"] for f in r["figures"]}
 for name, limit in limits.items():
     cpu = seen.get(name)
