@@ -1,5 +1,6 @@
-import type { HTMLAttributes } from "react";
+import { useEffect, useRef, type HTMLAttributes } from "react";
 import { classNames } from "./classNames";
+import { joinPulse } from "./pulse";
 
 export type BadgeVariant = "default" | "secondary" | "success" | "warning" | "destructive" | "info" | "outline";
 
@@ -39,8 +40,14 @@ const dotColours: Record<DotStatus, string> = {
 export function StatusDot({ status, pulse, className }: { status: DotStatus; pulse?: boolean; className?: string }) {
   return (
     <span className={classNames("relative inline-flex size-2.5 shrink-0", className)} data-status={status}>
-      {pulse && <span className={classNames("vx-halo absolute inset-0 rounded-full opacity-60", dotColours[status])} />}
+      {pulse && <Halo className={dotColours[status]} />}
       <span className={classNames("relative inline-flex size-2.5 rounded-full", dotColours[status])} />
     </span>
   );
+}
+
+function Halo({ className }: { className: string }) {
+  const ref = useRef<HTMLSpanElement>(null);
+  useEffect(() => (ref.current ? joinPulse(ref.current) : undefined), []);
+  return <span ref={ref} aria-hidden="true" className={classNames("vx-halo absolute inset-0 rounded-full", className)} />;
 }

@@ -3,8 +3,8 @@ import { Check, Copy } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { classNames } from "./classNames";
 
-/** Copies through the web view's clipboard; a refused write is ignored. */
-export function CopyButton({ value, className }: { value: string; className?: string }) {
+/** Copies through the web view's clipboard; a refused write is ignored. A long value can come from a function, read on the press. */
+export function CopyButton({ value, className }: { value: string | (() => string); className?: string }) {
   const { t } = useTranslation("common");
   const [copied, setCopied] = useState(false);
   const timer = useRef<number | undefined>(undefined);
@@ -12,7 +12,7 @@ export function CopyButton({ value, className }: { value: string; className?: st
 
   const onClick = async () => {
     try {
-      await navigator.clipboard.writeText(value);
+      await navigator.clipboard.writeText(typeof value === "function" ? value() : value);
     } catch {
       return;
     }

@@ -4,10 +4,12 @@ import { Button } from "./Button";
 import { Card } from "./Card";
 import { classNames } from "./classNames";
 import { EmptyState } from "./EmptyState";
+import { WindowedList } from "./WindowedList";
 
 /**
  * A titled list of log entries that arrive while a service runs: a count, tools
  * (filters and Clear), an optional note, and an empty state until the first entry.
+ * Only the entries in view are drawn, so a flood costs the same however many are kept.
  */
 export function LogPane<T extends { id: string | number }>({
   title,
@@ -52,13 +54,17 @@ export function LogPane<T extends { id: string | number }>({
       {entries.length === 0 ? (
         <EmptyState {...empty} />
       ) : (
-        <ul className={classNames("flex flex-col gap-1", listClassName)} aria-label={title}>
-          {entries.map((e) => (
-            <li key={e.id} className={classNames("flex rounded-lg bg-surface-container px-3 py-1.5", entryClassName)}>
-              {renderEntry(e)}
-            </li>
-          ))}
-        </ul>
+        <WindowedList
+          as="ul"
+          label={title}
+          count={entries.length}
+          rowKey={(i) => entries[i].id}
+          renderRow={(i) => renderEntry(entries[i])}
+          estimate={40}
+          gap={4}
+          className={listClassName}
+          rowClassName={classNames("flex rounded-lg bg-surface-container px-3 py-1.5", entryClassName)}
+        />
       )}
     </Card>
   );

@@ -1,12 +1,13 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { optionalCount } from "./parse";
+import { nextFrame } from "../../testing/frames";
+import { optionalCount, pingNoReply } from "./parse";
 import { PingPanel } from "./PingPanel";
-import { PingStore, stopPingRun } from "./store";
+import { MAX_PING_LINES, PingStore, keptLines, stopPingRun } from "./store";
 
 initI18n();
 
@@ -39,6 +40,40 @@ async function fill(label: string, value: string) {
   if (value) await userEvent.type(input, value);
 }
 
+const stats = (host: string, sent: number, received: number, extra = "") => [
+  `--- ${host} ping statistics ---`,
+  `${sent} packets transmitted, ${received} received, ${extra}${received === 0 ? 100 : 0}% packet loss, time 3004ms`,
+];
+
+describe("pingNoReply", () => {
+  it.each([
+    [
+      "silence",
+      ["PING 10.9.9.9 (10.9.9.9) 56(84) bytes of data.", ...stats("10.9.9.9", 4, 0)],
+      { host: "10.9.9.9", sent: 4, unreachable: null },
+    ],
+    [
+      "an unreachable report",
+      [
+        "PING db.lab (10.9.9.9) 56(84) bytes of data.",
+        "From 10.0.0.1 icmp_seq=1 Destination Host Unreachable",
+        "From 10.0.0.1 icmp_seq=2 Destination Port Unreachable",
+        ...stats("db.lab", 2, 0, "+2 errors, "),
+      ],
+      { host: "db.lab", sent: 2, unreachable: { from: "10.0.0.1", kind: "host" } },
+    ],
+    [
+      "a named router",
+      ["From gw.lab (10.0.0.1) icmp_seq=1 Destination Net Unreachable", ...stats("10.9.9.9", 1, 0, "+1 errors, ")],
+      { host: "10.9.9.9", sent: 1, unreachable: { from: "gw.lab", kind: "net" } },
+    ],
+    ["a reply", ["64 bytes from 10.9.9.9: icmp_seq=1 ttl=64 time=0.03 ms", ...stats("10.9.9.9", 4, 1)], null],
+    ["no statistics yet", ["PING 10.9.9.9 (10.9.9.9) 56(84) bytes of data."], null],
+  ])("%s", (_, lines, want) => {
+    expect(pingNoReply(lines)).toEqual(want);
+  });
+});
+
 describe("PingPanel", () => {
   it("outside the desktop shell shows only the desktop-only card", () => {
     render(<PingPanel />);
@@ -63,6 +98,7 @@ describe("PingPanel", () => {
 
     act(() => fake.emit("ping://data", "PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data."));
     act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
+    await nextFrame();
     expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=1");
     expect(screen.queryByText("Initializing ping...")).toBeNull();
 
@@ -79,6 +115,7 @@ describe("PingPanel", () => {
     await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
     act(() => fake.emit("ping://data", "line"));
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
     expect(screen.getByRole("button", { name: /Start Ping/ })).toBeInTheDocument();
     expect(fake.listenerCount("ping://data") + fake.listenerCount("ping://stopped")).toBe(0);
     expect(screen.getByText("line")).toBeInTheDocument();
@@ -120,6 +157,7 @@ describe("PingPanel", () => {
     unmount();
     expect(fake.calls.map((c) => c.cmd)).toEqual(["start_ping"]);
     fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.03 ms");
+    await nextFrame();
     render(<PingPanel />);
     expect(screen.getByLabelText("Target Host or IP")).toHaveValue("127.0.0.1");
     expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=2");
@@ -135,6 +173,7 @@ describe("PingPanel", () => {
     // running: the program may still say more
     expect(screen.queryByRole("alert")).toBeNull();
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
     expect(screen.getByTestId("ping-output").textContent).toBe("ping: nowhere.test: Name or service not known");
     expect(screen.getByRole("alert")).toHaveTextContent("Ping could not run: nowhere.test: Name or service not known");
     await act(() => i18next.changeLanguage("de"));
@@ -146,12 +185,83 @@ describe("PingPanel", () => {
     }
   });
 
+  it("a run with no reply says so in the language under the program's lines", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    const raw = ["From 127.0.0.1 icmp_seq=1 Destination Port Unreachable", ...stats("127.0.0.9", 1, 0, "+1 errors, ")];
+    act(() => raw.forEach((l) => fake.emit("ping://data", l)));
+    act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output").textContent).toBe(raw.join(""));
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "127.0.0.9 is unreachable (127.0.0.1 reports: port unreachable): 1 sent, 0 received",
+    );
+    await act(() => i18next.changeLanguage("fr"));
+    try {
+      expect(screen.getByRole("alert")).toHaveTextContent(
+        "127.0.0.9 est injoignable (127.0.0.1 signale : port injoignable) : 1 envoyés, 0 reçu",
+      );
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+  });
+
+  it("a run that got nothing back says how many went unanswered", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => stats("10.9.9.9", 4, 0).forEach((l) => fake.emit("ping://data", l)));
+    act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByRole("alert")).toHaveTextContent("No reply from 10.9.9.9: 4 sent, 0 received");
+  });
+
   it("a run that answered shows no failure note", async () => {
     const fake = installFakeBridge();
     render(<PingPanel />);
     await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
     act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms"));
     act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output").textContent).toContain("icmp_seq=1");
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("a long run keeps the newest lines, takes them in one update a frame and draws only those in view", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Count", "");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    const total = MAX_PING_LINES * 2 + 700;
+    let updates = 0;
+    const off = PingStore.subscribe(() => updates++);
+    act(() => {
+      for (let i = 1; i <= total; i++) fake.emit("ping://data", `64 bytes from 127.0.0.1: icmp_seq=${i} ttl=64 time=0.03 ms`);
+    });
+    expect(updates).toBe(0);
+    await nextFrame();
+    off();
+    expect(updates).toBe(1);
+    const kept = keptLines(PingStore.getState().lines);
+    expect(kept).toHaveLength(MAX_PING_LINES);
+    expect(kept[0]).toContain(`icmp_seq=${total - MAX_PING_LINES + 1} `);
+    expect(kept.at(-1)).toContain(`icmp_seq=${total} `);
+    // Each line is its own block, but only a window of them is drawn.
+    const rows = screen.getByTestId("ping-output").children;
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(200);
+    // The box follows the newest line.
+    expect(rows[rows.length - 1].textContent).toContain(`icmp_seq=${total} `);
+    // One more line later is one more update, and the copy takes every kept line.
+    act(() => fake.emit("ping://data", "64 bytes from 127.0.0.1: icmp_seq=0 ttl=64 time=0.03 ms"));
+    await nextFrame();
+    expect(keptLines(PingStore.getState().lines).at(-1)).toContain("icmp_seq=0 ");
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText } });
+    await userEvent.click(screen.getByRole("button", { name: "Copy to clipboard" }));
+    const copied = (writeText.mock.calls[0] as unknown as [string])[0].split("\n");
+    expect(copied).toHaveLength(MAX_PING_LINES);
+    expect(copied.at(-1)).toContain("icmp_seq=0 ");
   });
 });

@@ -3,9 +3,9 @@ import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
-import { Button, Card, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
-import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure } from "./parse";
-import { PingStore, startPingRun, stopPingRun } from "./store";
+import { Button, Card, CopyButton, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
+import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure, pingNoReply } from "./parse";
+import { PingStore, keptLines, lineAt, lineCount, lineNumber, startPingRun, stopPingRun } from "./store";
 
 const setHost = (host: string) => PingStore.setState({ host });
 const setCount = (count: string) => PingStore.setState({ count });
@@ -23,7 +23,10 @@ export function PingPanel() {
   const sizeOk = packetSize.trim() === "" || wholeNumberIn(packetSize, 0, MAX_PING_SIZE);
 
   // The program's own lines stay as it wrote them; its reason is also said in the language.
-  const exitReason = running ? null : pingFailure(lines);
+  const shown = lineCount(lines);
+  const finished = running ? null : keptLines(lines);
+  const exitReason = finished && pingFailure(finished);
+  const noReply = finished && pingNoReply(finished);
 
   const start = () => void startPingRun();
   const stop = () => void stopPingRun();
@@ -80,15 +83,34 @@ export function PingPanel() {
 
       {error && <ErrorNote message={error} />}
 
-      {(lines.length > 0 || running) && (
-        <OutputConsole title={t("diagnostics.ping.outputTitle")} follow={[lines, running]} testId="ping-output">
-          {lines.map((line, i) => (
-            <div key={i} className="whitespace-pre-wrap">
-              {line}
-            </div>
-          ))}
-          {running && lines.length === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
+      {(shown > 0 || running) && (
+        <OutputConsole
+          title={t("diagnostics.ping.outputTitle")}
+          testId="ping-output"
+          tools={shown > 0 && <CopyButton value={() => keptLines(PingStore.getState().lines).join("\n")} />}
+          lines={{
+            count: shown,
+            rowKey: (i) => lineNumber(lines, i),
+            renderRow: (i) => lineAt(lines, i),
+            rowClassName: "whitespace-pre-wrap",
+          }}
+        >
+          {running && shown === 0 && <div className="animate-pulse text-muted-foreground">{t("diagnostics.ping.initializing")}</div>}
         </OutputConsole>
+      )}
+      {noReply && (
+        <ErrorNote
+          message={
+            noReply.unreachable
+              ? t("diagnostics.ping.unreachable", {
+                  host: noReply.host,
+                  sent: noReply.sent,
+                  from: noReply.unreachable.from,
+                  kind: t(`diagnostics.ping.unreachableKinds.${noReply.unreachable.kind}`),
+                })
+              : t("diagnostics.ping.noReply", { host: noReply.host, sent: noReply.sent })
+          }
+        />
       )}
       {exitReason && <ErrorNote message={t("diagnostics.ping.failed", { reason: errorText(exitReason) })} />}
     </div>

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { frameBatch } from "../../kit/frameBatch";
 import { errorText } from "../../lib/bridge";
 import { startPing, stopPing } from "./commands";
 import { onPingLine, onPingStopped } from "./events";
@@ -7,11 +8,41 @@ import { optionalCount } from "./parse";
 /** Lines kept of one run: a ping without a count runs until stopped, also while its page is away. */
 export const MAX_PING_LINES = 5000;
 
+/**
+ * The run's output: lines are appended in place to `all`, of which those from
+ * `from` on are kept; each batch of lines makes a new holder over the same
+ * array, so a new line costs the same however many are kept. `base` numbers
+ * the lines across trims (the line at `all[i]` is line `base + i` of the run).
+ */
+export interface PingLines {
+  readonly all: readonly string[];
+  readonly from: number;
+  readonly base: number;
+}
+
+const noLines: PingLines = { all: [], from: 0, base: 0 };
+
+export const lineCount = (l: PingLines) => l.all.length - l.from;
+export const lineAt = (l: PingLines, i: number) => l.all[l.from + i];
+/** The number of the i-th kept line within the run, for keys that survive trims. */
+export const lineNumber = (l: PingLines, i: number) => l.base + l.from + i;
+export const keptLines = (l: PingLines): string[] => l.all.slice(l.from);
+
+function appended(l: PingLines, lines: readonly string[]): PingLines {
+  // The empty holder's array is shared (initial state): a run's lines start their own.
+  const all = l.all.length === 0 ? [] : (l.all as string[]);
+  for (const line of lines) all.push(line);
+  const from = Math.max(l.from, all.length - MAX_PING_LINES);
+  // Once as many lines are dropped as kept, the kept ones move to a new array.
+  if (from >= MAX_PING_LINES) return { all: all.slice(from), from: 0, base: l.base + from };
+  return { all, from, base: l.base };
+}
+
 interface PingState {
   host: string;
   count: string;
   packetSize: string;
-  lines: string[];
+  lines: PingLines;
   running: boolean;
   /** The failure as it came; the panel words it in the language chosen when it shows. */
   error: unknown;
@@ -22,10 +53,13 @@ export const PingStore = create<PingState>(() => ({
   host: "google.com",
   count: "4",
   packetSize: "56",
-  lines: [],
+  lines: noLines,
   running: false,
   error: null,
 }));
+
+// Lines are drawn once a frame, in a batch.
+const incoming = frameBatch<string>((lines) => PingStore.setState((s) => ({ lines: appended(s.lines, lines) })), MAX_PING_LINES);
 
 let attempt = 0; // bumped by every start and stop
 let unlisten: Array<() => void> = [];
@@ -36,13 +70,14 @@ function dropSubscriptions() {
 }
 
 export async function startPingRun(): Promise<void> {
-  PingStore.setState({ lines: [], error: null, running: true });
+  incoming.drop();
+  PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true });
   dropSubscriptions();
   const mine = ++attempt;
   const { host, count, packetSize } = PingStore.getState();
   try {
     const offs = await Promise.all([
-      onPingLine((line) => PingStore.setState((s) => ({ lines: [...s.lines, line].slice(-MAX_PING_LINES) }))),
+      onPingLine((line) => incoming.push(line)),
       onPingStopped(() => {
         PingStore.setState({ running: false });
         dropSubscriptions();

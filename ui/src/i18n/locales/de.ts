@@ -64,6 +64,14 @@ const de: Resource = {
       outputTitle: "Ping-Ausgabe",
       initializing: "Ping wird gestartet...",
       failed: "Ping konnte nicht ausgeführt werden: {{reason}}",
+      noReply: "Keine Antwort von {{host}}: {{sent}} gesendet, 0 empfangen",
+      unreachable: "{{host}} ist nicht erreichbar ({{from}} meldet: {{kind}}): {{sent}} gesendet, 0 empfangen",
+      unreachableKinds: {
+        host: "Host nicht erreichbar",
+        net: "Netz nicht erreichbar",
+        port: "Port nicht erreichbar",
+        protocol: "Protokoll nicht erreichbar",
+      },
     },
     desktopOnly: {
       title: "In der Desktop-App verfügbar",

@@ -58,6 +58,14 @@ const en = {
       outputTitle: "Ping Terminal Output",
       initializing: "Initializing ping...",
       failed: "Ping could not run: {{reason}}",
+      noReply: "No reply from {{host}}: {{sent}} sent, 0 received",
+      unreachable: "{{host}} is unreachable ({{from}} reports: {{kind}}): {{sent}} sent, 0 received",
+      unreachableKinds: {
+        host: "host unreachable",
+        net: "network unreachable",
+        port: "port unreachable",
+        protocol: "protocol unreachable",
+      },
     },
     desktopOnly: {
       title: "Available in the desktop app",

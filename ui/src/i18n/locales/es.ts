@@ -64,6 +64,14 @@ const es: Resource = {
       outputTitle: "Salida del ping",
       initializing: "Iniciando ping...",
       failed: "No se pudo ejecutar el ping: {{reason}}",
+      noReply: "Sin respuesta de {{host}}: {{sent}} enviados, 0 recibidos",
+      unreachable: "{{host}} es inalcanzable ({{from}} informa: {{kind}}): {{sent}} enviados, 0 recibidos",
+      unreachableKinds: {
+        host: "host inalcanzable",
+        net: "red inalcanzable",
+        port: "puerto inalcanzable",
+        protocol: "protocolo inalcanzable",
+      },
     },
     desktopOnly: {
       title: "Disponible en la aplicación de escritorio",

@@ -64,6 +64,14 @@ const fr: Resource = {
       outputTitle: "Sortie du ping",
       initializing: "Initialisation du ping...",
       failed: "Le ping n'a pas pu s'exécuter : {{reason}}",
+      noReply: "Aucune réponse de {{host}} : {{sent}} envoyés, 0 reçu",
+      unreachable: "{{host}} est injoignable ({{from}} signale : {{kind}}) : {{sent}} envoyés, 0 reçu",
+      unreachableKinds: {
+        host: "hôte injoignable",
+        net: "réseau injoignable",
+        port: "port injoignable",
+        protocol: "protocole injoignable",
+      },
     },
     desktopOnly: {
       title: "Disponible dans l'application de bureau",

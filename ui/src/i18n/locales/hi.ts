@@ -63,6 +63,9 @@ const hi: Resource = {
       outputTitle: "पिंग टर्मिनल आउटपुट",
       initializing: "पिंग शुरू हो रहा है...",
       failed: "पिंग नहीं चल सका: {{reason}}",
+      noReply: "{{host}} से कोई उत्तर नहीं: {{sent}} भेजे गए, 0 प्राप्त हुए",
+      unreachable: "{{host}} तक नहीं पहुँचा जा सकता ({{from}} की सूचना: {{kind}}): {{sent}} भेजे गए, 0 प्राप्त हुए",
+      unreachableKinds: { host: "होस्ट तक पहुँच नहीं", net: "नेटवर्क तक पहुँच नहीं", port: "पोर्ट तक पहुँच नहीं", protocol: "प्रोटोकॉल तक पहुँच नहीं" },
     },
     desktopOnly: {
       title: "डेस्कटॉप ऐप में उपलब्ध",

@@ -64,6 +64,14 @@ const it: Resource = {
       outputTitle: "Output del ping",
       initializing: "Avvio del ping...",
       failed: "Impossibile eseguire il ping: {{reason}}",
+      noReply: "Nessuna risposta da {{host}}: {{sent}} inviati, 0 ricevuti",
+      unreachable: "{{host}} non è raggiungibile ({{from}} segnala: {{kind}}): {{sent}} inviati, 0 ricevuti",
+      unreachableKinds: {
+        host: "host non raggiungibile",
+        net: "rete non raggiungibile",
+        port: "porta non raggiungibile",
+        protocol: "protocollo non raggiungibile",
+      },
     },
     desktopOnly: {
       title: "Disponibile nell'app desktop",

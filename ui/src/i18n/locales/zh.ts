@@ -59,6 +59,9 @@ const zh: Resource = {
       outputTitle: "Ping 终端输出",
       initializing: "正在初始化 ping...",
       failed: "ping 无法运行：{{reason}}",
+      noReply: "{{host}} 无应答：已发送 {{sent}} 个，收到 0 个",
+      unreachable: "{{host}} 不可达（{{from}} 报告：{{kind}}）：已发送 {{sent}} 个，收到 0 个",
+      unreachableKinds: { host: "主机不可达", net: "网络不可达", port: "端口不可达", protocol: "协议不可达" },
     },
     desktopOnly: {
       title: "仅在桌面应用中可用",

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
@@ -36,7 +36,7 @@ export function SyslogTab() {
       return port === null ? message("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
     },
   });
-  const shown = syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling);
+  const shown = useMemo(() => syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling), [syslogMessages, ceiling]);
 
   return (
     <div className="flex flex-col gap-4">

@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
+import { nextFrame } from "../../testing/frames";
 import DevicesPage from "./DevicesPage";
 import { SnmpStore } from "./SnmpTab";
 import { DeviceServicesStore, formatTransferSize, MAX_MESSAGES, MAX_TRANSFERS, parsePort, splitOids, wireDeviceEvents } from "./store";
@@ -71,7 +72,7 @@ describe("helpers", () => {
 });
 
 describe("DeviceServicesStore", () => {
-  it("keeps the newest 500 transfers and 1000 messages", () => {
+  it("keeps the newest 500 transfers and 1000 messages", async () => {
     const fake = installFakeBridge();
     wireDeviceEvents();
     for (let i = 0; i <= MAX_TRANSFERS; i++) {
@@ -86,6 +87,7 @@ describe("DeviceServicesStore", () => {
       });
     }
     for (let i = 0; i <= MAX_MESSAGES; i++) fake.emit("syslog://message", msg(6, `m${i}`));
+    await nextFrame();
     const s = DeviceServicesStore.getState();
     expect(s.tftpTransfers).toHaveLength(MAX_TRANSFERS);
     expect(s.tftpTransfers[0].filename).toBe(`f${MAX_TRANSFERS}`);
@@ -250,11 +252,31 @@ describe("DevicesPage", () => {
       fake.emit("window://events-dropped", { "syslog://message": 25 });
       fake.emit("syslog://dropped", { count: 40 });
     });
+    await nextFrame();
     expect(screen.getByRole("status")).toHaveTextContent(
       "Messages not shown (they arrived faster than the window could display them): 1565",
     );
     await userEvent.click(screen.getByRole("button", { name: "Clear" }));
     expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("syslog: a flood is taken in one update a frame and only the rows in view are drawn", async () => {
+    const fake = installFakeBridge();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
+    let updates = 0;
+    const off = DeviceServicesStore.subscribe(() => updates++);
+    act(() => {
+      for (let i = 0; i < 3 * MAX_MESSAGES; i++) fake.emit("syslog://message", msg(6, `m${i}`));
+    });
+    expect(updates).toBe(0);
+    await nextFrame();
+    off();
+    expect(updates).toBe(1);
+    expect(DeviceServicesStore.getState().syslogMessages[0].message).toBe(`m${3 * MAX_MESSAGES - 1}`);
+    const rows = within(screen.getByRole("list", { name: "Messages" })).getAllByRole("listitem");
+    expect(rows[0]).toHaveTextContent(`m${3 * MAX_MESSAGES - 1}`);
+    expect(rows.length).toBeLessThan(100);
   });
 
   it("syslog: the Errors filter keeps messages without a priority; warnings show in capitals", async () => {
@@ -266,6 +288,7 @@ describe("DevicesPage", () => {
       fake.emit("syslog://message", msg(4, "fan speed high"));
       fake.emit("syslog://message", msg(6, "link up"));
     });
+    await nextFrame();
     const list = screen.getByRole("list", { name: "Messages" });
     expect(within(list).getByText("WARNING")).toHaveClass("text-warning");
     await userEvent.click(screen.getByRole("button", { name: "Errors" }));

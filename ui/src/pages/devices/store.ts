@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { frameBatch } from "../../kit/frameBatch";
 import { isDesktopShell } from "../../lib/bridge";
 import { onEventsDropped } from "../../lib/events";
 import {
@@ -53,7 +54,8 @@ interface DeviceServicesState {
   clearTransfers: () => void;
   startSyslog: (port: number) => Promise<void>;
   stopSyslog: () => Promise<void>;
-  addMessage: (m: SyslogMessage) => void;
+  /** Messages in arrival order, as one batch. */
+  addMessages: (m: readonly SyslogMessage[]) => void;
   addDropped: (n: number) => void;
   clearMessages: () => void;
 }
@@ -101,7 +103,12 @@ export const DeviceServicesStore = create<DeviceServicesState>((set) => ({
     await syslogStop().catch(() => {});
     set({ syslogRunning: false, syslogPort: null });
   },
-  addMessage: (m) => set((s) => ({ syslogMessages: [stamp(m), ...s.syslogMessages].slice(0, MAX_MESSAGES) })),
+  addMessages: (batch) =>
+    set((s) => {
+      // Newest first; one copy of the kept list per batch, not per message.
+      const fresh = batch.slice(-MAX_MESSAGES).map(stamp).reverse();
+      return { syslogMessages: fresh.concat(s.syslogMessages.slice(0, MAX_MESSAGES - fresh.length)) };
+    }),
   addDropped: (n) => set((s) => ({ syslogDropped: s.syslogDropped + n })),
   clearMessages: () => set({ syslogMessages: [], syslogDropped: 0 }),
 }));
@@ -115,7 +122,9 @@ export function wireDeviceEvents(): void {
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
-  void onSyslogMessage((m) => s().addMessage(m)).catch(() => {});
+  // A flood is drawn once a frame, in a batch.
+  const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES);
+  void onSyslogMessage((m) => messages.push(m)).catch(() => {});
   void onSyslogStopped(() => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
   void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null, tftpServing: null })).catch(() => {});
   void onEventsDropped((counts) => {

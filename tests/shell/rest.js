@@ -1,0 +1,132 @@
+// Runs inside the window's page (an async function body) after a line that
+// sets `restPlan` = { seconds, phases: [names], longMinutes, syslogPort,
+// floodPort, target }. Drives the page as a user would and returns when each
+// phase began and ended (page clock, ms), for the sampler outside to cut its
+// figures by.
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+const until = async (pred, ms) => {
+  for (let t = 0; t < ms && !pred(); t += 100) await wait(100);
+  return pred();
+};
+const out = { phases: [], problems: [] };
+// The first problem notes where the page was and what it showed.
+const problem = (what) => {
+  if (out.problems.length === 0)
+    out.seen = {
+      hash: location.hash,
+      text: document.body.innerText.slice(0, 600),
+    };
+  out.problems.push(what);
+};
+const byText = (selector, text) =>
+  [...document.querySelectorAll(selector)].find(
+    (e) => e.textContent.trim() === text && !e.disabled,
+  );
+const click = async (selector, text) => {
+  const found = await until(() => byText(selector, text), 15000);
+  if (!found) return problem(`no ${selector} "${text}"`);
+  byText(selector, text).click();
+};
+// The field under a label, filled the way typing fills it (React reads the input event).
+const fill = async (label, value) => {
+  const find = () =>
+    [...document.querySelectorAll("label")]
+      .find((l) => l.querySelector(".eyebrow")?.textContent.trim() === label)
+      ?.querySelector("input");
+  if (!(await until(find, 15000))) return problem(`no field "${label}"`);
+  const input = find();
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(
+    input,
+    value,
+  );
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+};
+const go = async (hash) => {
+  location.hash = hash;
+  await wait(500);
+};
+const phase = async (name, seconds) => {
+  await wait(1000);
+  const start = Date.now();
+  await wait(seconds * 1000);
+  out.phases.push({ name, start, end: Date.now() });
+};
+const shows = (text) => document.body.textContent.includes(text);
+
+await until(() => document.querySelector("nav, main"), 30000);
+// A first start opens the guided view; the tools are in the advanced one.
+byText("button", "Advanced")?.click();
+await wait(500);
+const plan = restPlan;
+const run = async () => {
+  for (const name of plan.phases) {
+    if (name === "idle") {
+      await go("#/devices");
+      await click("[role=tab]", "Syslog");
+      await phase("idle", plan.seconds);
+    } else if (name === "listening" || name === "syslog flood") {
+      await go("#/devices");
+      await click("[role=tab]", "Syslog");
+      await fill(
+        "Listen port",
+        String(name === "listening" ? plan.syslogPort : plan.floodPort),
+      );
+      await click("button", "Start receiver");
+      if (!(await until(() => shows("Listening on UDP"), 15000)))
+        problem(`${name}: the receiver did not start`);
+      await phase(name, plan.seconds);
+      out[name === "listening" ? "listeningRows" : "floodRows"] =
+        document.querySelectorAll("ul[aria-label] > li").length;
+      await click("button", "Stop");
+    } else if (name === "tracing") {
+      await go("#/path");
+      await fill("Target host or IP", plan.target);
+      await click("button", "Start");
+      if (!(await until(() => shows("Tracing"), 15000)))
+        problem("tracing: the trace did not start");
+      await phase("tracing", plan.seconds);
+      await click("button", "Stop");
+    } else if (name === "ping") {
+      await go("#/diagnostics");
+      await click("[role=tab]", "Ping");
+      await fill("Target Host or IP", plan.target);
+      await fill("Count", "");
+      await click("button", "Start Ping");
+      // The program prints its first 5,000 lines at once, then one a second.
+      if (!(await until(() => shows("icmp_seq=4999 "), 90000)))
+        problem("ping: the first 5,000 lines did not come");
+      await phase("ping", plan.seconds);
+      await click("button", "Stop Ping");
+    } else if (name === "trace over time") {
+      // A trace on the path page and a ping beside it, left running; the
+      // page is looked at now and then as a user would.
+      await go("#/diagnostics");
+      await click("[role=tab]", "Ping");
+      await fill("Target Host or IP", plan.target);
+      await fill("Count", "");
+      await click("button", "Start Ping");
+      await go("#/path");
+      await fill("Target host or IP", plan.target);
+      await click("button", "Start");
+      const start = Date.now();
+      for (let m = 1; m <= plan.longMinutes; m++) {
+        await wait(60000);
+        out.phases.push({
+          name: `trace ${m} min`,
+          start: Date.now() - 5000,
+          end: Date.now(),
+        });
+      }
+      out.phases.push({ name: "trace over time", start, end: Date.now() });
+      await click("button", "Stop");
+      await go("#/diagnostics");
+      await click("button", "Stop Ping");
+    }
+  }
+};
+// The page answers within the plan's time, with what it got through.
+await Promise.race([
+  run(),
+  wait((plan.deadline ?? 150) * 1000).then(() => problem("deadline")),
+]);
+return out;

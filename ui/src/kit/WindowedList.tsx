@@ -1,0 +1,159 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { classNames } from "./classNames";
+
+/** Height drawn above and below the visible part, so a short scroll shows rows already there. */
+const MARGIN_PX = 600;
+/** Assumed height of the box before it is laid out (and in layout-less tests). */
+const UNLAID_PX = 800;
+
+/**
+ * A scrolling list that draws only the rows in view plus a margin, however many
+ * it holds: a new row costs the same with 10 rows as with 5,000. Rows may differ
+ * in height; the space of the rows not drawn is reckoned from the average of
+ * those measured. With `followEnd` the box scrolls to its last row whenever the
+ * number of rows changes.
+ */
+export function WindowedList({
+  count,
+  rowKey,
+  renderRow,
+  estimate,
+  gap = 0,
+  padding = 0,
+  as: Box = "div",
+  className,
+  rowClassName,
+  followEnd = false,
+  label,
+  testId,
+}: {
+  count: number;
+  rowKey: (index: number) => string | number;
+  renderRow: (index: number) => ReactNode;
+  /** Height of a row in pixels until rows are measured. */
+  estimate: number;
+  /** Space between rows in pixels. */
+  gap?: number;
+  /** The box's own padding above and below its rows, in pixels. */
+  padding?: number;
+  as?: "div" | "ul";
+  /** The box's classes: it must scroll (a height limit and overflow-y-auto). */
+  className?: string;
+  rowClassName?: string;
+  followEnd?: boolean;
+  label?: string;
+  testId?: string;
+}) {
+  const box = useRef<HTMLElement | null>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewport, setViewport] = useState(0);
+  // Measured heights by row key, and their sum; the average places what is not drawn.
+  const measured = useRef(new Map<string | number, number>());
+  const sum = useRef(0);
+  const [average, setAverage] = useState(estimate + gap);
+  const frame = useRef<number | null>(null);
+
+  const observer = useRef<ResizeObserver | null>(null);
+  const ref = useCallback((el: HTMLElement | null) => {
+    observer.current?.disconnect();
+    box.current = el;
+    if (!el) return;
+    setViewport(el.clientHeight);
+    if (typeof ResizeObserver === "undefined") return;
+    observer.current = new ResizeObserver(() => setViewport(el.clientHeight));
+    observer.current.observe(el);
+  }, []);
+  useEffect(
+    () => () => {
+      observer.current?.disconnect();
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  // Following the end: every change of the rows shows the last one, until the user scrolls away from it.
+  const following = useRef(followEnd);
+  const lastKey = count > 0 ? rowKey(count - 1) : null;
+  const newest = useRef(lastKey);
+  if (newest.current !== lastKey) {
+    newest.current = lastKey;
+    following.current = followEnd;
+  }
+
+  // Scrolling redraws the window at most once a frame.
+  const onScroll = () => {
+    if (frame.current !== null) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = null;
+      const el = box.current;
+      if (!el) return;
+      following.current = followEnd && el.scrollTop + el.clientHeight >= el.scrollHeight - average;
+      if (!following.current) setScrollTop(el.scrollTop);
+    });
+  };
+
+  const view = viewport > 0 ? viewport : UNLAID_PX;
+  const reach = following.current ? Math.ceil((view + MARGIN_PX) / average) : 0;
+  const first = following.current
+    ? Math.max(0, count - reach)
+    : Math.max(0, Math.min(count, Math.floor((scrollTop - MARGIN_PX) / average)));
+  const last = following.current ? count : Math.max(first, Math.min(count, Math.ceil((scrollTop + view + MARGIN_PX) / average)));
+
+  // Measures the rows drawn for the first time; a changed average redraws once.
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const seen = measured.current;
+    for (const row of Array.from(el.children) as HTMLElement[]) {
+      const key = row.dataset.row;
+      if (key === undefined || seen.has(key)) continue;
+      const h = row.offsetHeight + gap;
+      if (h <= gap) continue;
+      seen.set(key, h);
+      sum.current += h;
+    }
+    // Forget rows long gone, so the map stays as small as the list.
+    if (seen.size > 2 * Math.max(count, 100)) {
+      seen.clear();
+      sum.current = 0;
+    }
+    if (seen.size > 0) {
+      const next = sum.current / seen.size;
+      if (Math.abs(next - average) > 0.5) setAverage(next);
+    }
+  });
+
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (following.current && el && el.scrollTop + el.clientHeight < el.scrollHeight) el.scrollTop = el.scrollHeight;
+  }, [lastKey, average]);
+
+  const Row = Box === "ul" ? "li" : "div";
+  const rows: ReactNode[] = [];
+  for (let i = first; i < last; i++) {
+    const key = rowKey(i);
+    rows.push(
+      <Row key={key} data-row={String(key)} className={rowClassName}>
+        {renderRow(i)}
+      </Row>,
+    );
+  }
+  return (
+    <Box
+      ref={ref as never}
+      aria-label={label}
+      data-testid={testId}
+      className={classNames("overflow-y-auto", className)}
+      style={{
+        paddingTop: padding + first * average,
+        paddingBottom: padding + (count - last) * average,
+        display: "flex",
+        flexDirection: "column",
+        rowGap: gap,
+      }}
+      onScroll={onScroll}
+    >
+      {rows}
+    </Box>
+  );
+}
