@@ -130,7 +130,7 @@ Result<Target> target_of(const std::string& url, long port) {
   if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK)
     return failure(HttpsFailure::Setup,
                    fmt::format("could not set up the HTTPS request: {}", curl_url_strerror(rc)));
-    // The name as it is looked up: an international one in its ASCII form.
+  // The name as it is looked up: an international one in its ASCII form.
 #ifdef CURLU_PUNYCODE
   auto host = url_part(u, CURLUPART_HOST, CURLU_PUNYCODE);
 #else

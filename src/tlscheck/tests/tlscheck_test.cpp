@@ -274,10 +274,7 @@ TEST_F(TlsServer, HandshakeFailuresByReason) {
                              "SYSTEM:exec true"});
        },
        "TLS handshake failed: the server closed the connection during the handshake (", ""},
-      {"no cipher in common",
-       [&] {
-         serve({}, {"-tls1_3", "-ciphersuites", "TLS_AES_128_CCM_8_SHA256"});
-       },
+      {"no cipher in common", [&] { serve({}, {"-tls1_3", "-ciphersuites", "TLS_AES_128_CCM_8_SHA256"}); },
        "TLS handshake failed: the server refused the handshake (no version or cipher in common) (",
        "handshake failure"},
   };
