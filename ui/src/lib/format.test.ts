@@ -38,8 +38,6 @@ describe("the page's number and date formatter", () => {
 describe("the page's sources", () => {
   // Texts for programs keep the plain dot: CSV cells and the fixed-width lines of a trace report.
   const PROGRAM_TEXT = new Set(["features/mtr/csv.ts", "pages/diagnostics/format.ts"]);
-  // A size in a file whose dates alone are this change's: its size is the file owner's to move.
-  const PENDING = new Set(["pages/terminal/BackupsTab.tsx"]);
   const root = join(__dirname, "..");
   const files: string[] = [];
   const walk = (dir: string) => {
@@ -61,7 +59,7 @@ describe("the page's sources", () => {
         .forEach((line, i) => {
           if (/\.toLocale(Date|Time)?String\(/.test(line) || /new Intl\.(DateTimeFormat|NumberFormat)\((undefined|"|\))/.test(line))
             found.push(`${name}:${i + 1}: ${line.trim()}`);
-          if (/\.toFixed\(/.test(line) && !PROGRAM_TEXT.has(name) && !PENDING.has(name)) found.push(`${name}:${i + 1}: ${line.trim()}`);
+          if (/\.toFixed\(/.test(line) && !PROGRAM_TEXT.has(name)) found.push(`${name}:${i + 1}: ${line.trim()}`);
         });
     }
     expect(found).toEqual([]);

@@ -8,7 +8,7 @@ import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows } from "../../lib/diffRows";
 import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
-import { formatDateTime } from "../../lib/format";
+import { formatDateTime, formatNumber } from "../../lib/format";
 
 const localTime = (s: number) => formatDateTime(s * 1000);
 
@@ -111,7 +111,7 @@ export function BackupsTab() {
               >
                 <div className="font-medium text-on-surface">{localTime(b.createdAt)}</div>
                 <div className="font-mono text-on-surface-variant">ID: {b.id}</div>
-                <div className="text-on-surface-variant">{(b.configText.length / 1024).toFixed(1)} KB</div>
+                <div className="text-on-surface-variant">{formatNumber(b.configText.length / 1024, 1)} KB</div>
               </button>
               <div className="flex gap-1">
                 <Button
