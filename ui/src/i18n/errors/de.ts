@@ -52,6 +52,9 @@ export default {
     dnsSilentIgnored:
       "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet ({{count}} Antworten, die nicht zur Frage passten, wurden ignoriert)",
     dnsSilentMany: "Die DNS-Server {{servers}} haben jeweils nicht innerhalb von {{secs}} s geantwortet",
+    dnsConfigLate: "Die DNS-Einstellungen des Systems konnten nicht innerhalb von {{secs}} s gelesen werden",
+    dnsQueueFull:
+      "Zu viele DNS-Anfragen auf einmal ({{count}} warten auf eine Antwort): versuchen Sie es erneut, wenn einige beantwortet sind",
     enterDomainOrIp: "Geben Sie eine Domain oder IP-Adresse ein",
     rdapFailed: "RDAP-Abfrage fehlgeschlagen: {{detail}}",
     rdapWhoisFailed: "RDAP fehlgeschlagen ({{first}}); WHOIS-Ausweichabfrage fehlgeschlagen ({{second}})",
@@ -204,7 +207,6 @@ export default {
     eventDelivery: "Ereignis konnte nicht zugestellt werden",
     dataDirUnknown: "das Datenverzeichnis des Benutzers konnte nicht bestimmt werden",
     appDataDirUnknown: "Das Datenverzeichnis der Anwendung konnte nicht bestimmt werden",
-    resolverError: "Resolver-Fehler {{code}}",
     dnsConfigUnreadable: "Die DNS-Konfiguration des Systems konnte nicht gelesen werden: {{detail}}",
     dnsNoServers: "Keine Nameserver in der DNS-Konfiguration des Systems",
     dnsReplyMismatch: "seine Antwort passte nicht zur Anfrage",

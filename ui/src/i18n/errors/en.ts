@@ -55,6 +55,8 @@ export default {
     dnsSilentIgnored:
       "The DNS server {{server}} did not answer within {{secs}} s ({{count}} replies that did not match the question were ignored)",
     dnsSilentMany: "The DNS servers {{servers}} did not answer within {{secs}} s each",
+    dnsConfigLate: "The system DNS configuration could not be read within {{secs}} s",
+    dnsQueueFull: "Too many DNS questions at once ({{count}} waiting for an answer): try again when some have answered",
     enterDomainOrIp: "Enter a domain or IP address",
     rdapFailed: "RDAP lookup failed: {{detail}}",
     rdapWhoisFailed: "RDAP failed ({{first}}); WHOIS fallback failed ({{second}})",
@@ -212,7 +214,6 @@ export default {
     dataDirUnknown: "the user's data directory could not be determined",
     appDataDirUnknown: "The application data directory could not be determined",
     // name lookups
-    resolverError: "resolver error {{code}}",
     dnsConfigUnreadable: "Could not read the system DNS configuration: {{detail}}",
     dnsNoServers: "No name servers in the system DNS configuration",
     dnsReplyMismatch: "its reply did not match the question",

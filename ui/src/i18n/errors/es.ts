@@ -52,6 +52,9 @@ export default {
     dnsSilentIgnored:
       "El servidor DNS {{server}} no respondió en {{secs}} s (se ignoraron {{count}} respuestas que no correspondían a la consulta)",
     dnsSilentMany: "Los servidores DNS {{servers}} no respondieron en {{secs}} s cada uno",
+    dnsConfigLate: "No se pudo leer la configuración DNS del sistema en {{secs}} s",
+    dnsQueueFull:
+      "Demasiadas consultas DNS a la vez ({{count}} esperan respuesta): inténtelo de nuevo cuando algunas hayan recibido respuesta",
     enterDomainOrIp: "Introduce un dominio o una dirección IP",
     rdapFailed: "Error en la consulta RDAP: {{detail}}",
     rdapWhoisFailed: "RDAP falló ({{first}}); la alternativa WHOIS falló ({{second}})",
@@ -205,7 +208,6 @@ export default {
     eventDelivery: "no se pudo entregar el evento",
     dataDirUnknown: "no se pudo determinar la carpeta de datos del usuario",
     appDataDirUnknown: "No se pudo determinar la carpeta de datos de la aplicación",
-    resolverError: "error del resolvedor {{code}}",
     dnsConfigUnreadable: "No se pudo leer la configuración DNS del sistema: {{detail}}",
     dnsNoServers: "No hay servidores de nombres en la configuración DNS del sistema",
     dnsReplyMismatch: "su respuesta no correspondía a la pregunta",

@@ -52,6 +52,8 @@ export default {
     dnsSilentIgnored:
       "Le serveur DNS {{server}} n’a pas répondu en {{secs}} s ({{count}} réponses ne correspondant pas à la question ont été ignorées)",
     dnsSilentMany: "Les serveurs DNS {{servers}} n’ont pas répondu en {{secs}} s chacun",
+    dnsConfigLate: "La configuration DNS du système n’a pas pu être lue en {{secs}} s",
+    dnsQueueFull: "Trop de requêtes DNS à la fois ({{count}} attendent une réponse) : réessayez quand certaines auront reçu leur réponse",
     enterDomainOrIp: "Saisissez un domaine ou une adresse IP",
     rdapFailed: "Échec de la recherche RDAP : {{detail}}",
     rdapWhoisFailed: "Échec RDAP ({{first}}) ; échec du repli WHOIS ({{second}})",
@@ -205,7 +207,6 @@ export default {
     eventDelivery: "l'événement n'a pas pu être transmis",
     dataDirUnknown: "le dossier de données de l'utilisateur n'a pas pu être déterminé",
     appDataDirUnknown: "Le dossier de données de l'application n'a pas pu être déterminé",
-    resolverError: "erreur du résolveur {{code}}",
     dnsConfigUnreadable: "Impossible de lire la configuration DNS du système : {{detail}}",
     dnsNoServers: "Aucun serveur de noms dans la configuration DNS du système",
     dnsReplyMismatch: "sa réponse ne correspondait pas à la question",

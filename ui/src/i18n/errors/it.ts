@@ -52,6 +52,8 @@ export default {
     dnsSilentIgnored:
       "Il server DNS {{server}} non ha risposto entro {{secs}} s ({{count}} risposte non corrispondenti alla domanda sono state ignorate)",
     dnsSilentMany: "I server DNS {{servers}} non hanno risposto entro {{secs}} s ciascuno",
+    dnsConfigLate: "Non è stato possibile leggere la configurazione DNS di sistema entro {{secs}} s",
+    dnsQueueFull: "Troppe richieste DNS contemporanee ({{count}} in attesa di risposta): riprova quando alcune avranno ricevuto risposta",
     enterDomainOrIp: "Inserisci un dominio o un indirizzo IP",
     rdapFailed: "Ricerca RDAP non riuscita: {{detail}}",
     rdapWhoisFailed: "RDAP non riuscito ({{first}}); ripiego WHOIS non riuscito ({{second}})",
@@ -205,7 +207,6 @@ export default {
     eventDelivery: "impossibile consegnare l'evento",
     dataDirUnknown: "impossibile determinare la cartella dei dati dell'utente",
     appDataDirUnknown: "Impossibile determinare la cartella dei dati dell'applicazione",
-    resolverError: "errore del resolver {{code}}",
     dnsConfigUnreadable: "Impossibile leggere la configurazione DNS del sistema: {{detail}}",
     dnsNoServers: "Nessun server dei nomi nella configurazione DNS del sistema",
     dnsReplyMismatch: "la sua risposta non corrispondeva alla domanda",
