@@ -19,4 +19,4 @@ export { useKept, KeptStore, keptValue, setKept, resetKept, type KeptUpdate } fr
 export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
 export { CardDialog } from "./CardDialog";
-export { wholeNumberIn } from "./numbers";
+export { portNumber, wholeNumberIn } from "./numbers";

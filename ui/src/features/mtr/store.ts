@@ -104,6 +104,10 @@ export const PathStore = create<PathState>((set, get) => ({
     if (!isDesktopShell()) return;
     installPathEvents();
     const { target, protocol, maxTtl } = get();
+    if (!target.trim()) {
+      set({ hops: [], error: { message: new Error("A target host or IP is required"), needsPrivilege: false } });
+      return;
+    }
     const interfaceName = InterfaceStore.getState().selected;
     set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false, unprivileged });
 

@@ -207,6 +207,21 @@ describe("PingPanel", () => {
     }
   });
 
+  it("a blank host is refused in the page's language and nothing is sent", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Target Host or IP", " ");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Host is required");
+    await act(() => i18next.changeLanguage("fr"));
+    try {
+      expect(screen.getByRole("alert")).toHaveTextContent("L'hôte est requis");
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+    expect(fake.calls.map((c) => c.cmd)).not.toContain("start_ping");
+  });
+
   it("a run that got nothing back says how many went unanswered", async () => {
     const fake = installFakeBridge();
     render(<PingPanel />);

@@ -71,6 +71,10 @@ function dropSubscriptions() {
 
 export async function startPingRun(): Promise<void> {
   incoming.drop();
+  if (!PingStore.getState().host.trim()) {
+    PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: new Error("Host is required") });
+    return;
+  }
   PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true });
   dropSubscriptions();
   const mine = ++attempt;

@@ -278,6 +278,30 @@ describe("DiagnosticsPage", () => {
     expect(fake.calls.map((c) => c.cmd)).not.toContain("tls_inspect");
   });
 
+  it.each([
+    ["DNS", "Nom d'hôte", "Rechercher", "dns_lookup", "Saisissez un nom d'hôte ou une IP à rechercher"],
+    ["WHOIS", "Domaine ou IP", "Rechercher", "whois_lookup", "Saisissez un domaine ou une adresse IP"],
+    ["TLS / SSL", "Hôte", "Vérifier", "tls_inspect", "Saisissez un hôte à inspecter"],
+    ["Port Scan", "Hôte ou IP cible", "Analyser", "parse_ports_spec", "Saisissez un hôte ou une IP cible"],
+    ["Traceroute", "Hôte ou IP cible", "Tracer", "start_mtr", "Un hôte ou une IP cible est requis"],
+    [
+      "Wake-on-LAN",
+      "Adresse MAC cible",
+      "Envoyer le paquet magique",
+      "wake_on_lan",
+      "Saisissez une adresse MAC à 12 chiffres (p. ex. 00:1A:2B:3C:4D:5E)",
+    ],
+  ])("%s refuses a blank %s in the page's language without a call", async (tab, label, button, cmd, shown) => {
+    const fake = installFakeBridge(() => null);
+    render(<DiagnosticsPage />);
+    await openTab(tab);
+    act(() => LocaleStore.getState().setLocale("fr"));
+    await fill(label, "  ");
+    await userEvent.click(screen.getByRole("button", { name: button }));
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(fake.calls.map((c) => c.cmd)).not.toContain(cmd);
+  });
+
   it("TLS sends 443 for an empty port and marks a certificate near expiry", async () => {
     const fake = installFakeBridge(() => ({
       subject: "CN=test",

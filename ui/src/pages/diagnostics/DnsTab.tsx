@@ -1,7 +1,7 @@
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
 import { useFailureText } from "../../i18n/failure";
@@ -18,7 +18,8 @@ export function DnsTab() {
   const error = useFailureText(failure);
   const reverse = record === "REVERSE";
 
-  const lookup = () => run(() => dnsLookup({ host, record, server: blankToNull(server) }));
+  const lookup = () =>
+    run(() => (host.trim() ? dnsLookup({ host, record, server: blankToNull(server) }) : refuse("Enter a hostname or IP to look up")));
 
   return (
     <div className="flex flex-col gap-4">

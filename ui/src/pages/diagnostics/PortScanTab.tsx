@@ -1,7 +1,7 @@
 import { DoorClosed, DoorOpen, ScanLine, ShieldX } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { onEnter } from "./common";
+import { onEnter, refuse } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
 import { portRanges } from "./format";
 import { useFailureText } from "../../i18n/failure";
@@ -26,6 +26,7 @@ export function PortScanTab() {
   const p = "diagnostics.portScan.";
 
   const scan = () => {
+    if (!target.trim()) return run(() => refuse("Enter a target host or IP"));
     setScanning(target.trim());
     return run(async () => ({
       target: target.trim(),

@@ -2,7 +2,7 @@ import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
 import { certificateBadge, readerDate, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
 import { useFailureText } from "../../i18n/failure";
@@ -27,8 +27,9 @@ export function TlsTab() {
   // Checked here: the channel's own argument text never reaches the page.
   const check = () =>
     run(() => {
+      if (!host.trim()) return refuse("Enter a host to inspect");
       const port = tlsPort(portText);
-      if (port === null) return Promise.reject(new Error("Port must be between 1 and 65535"));
+      if (port === null) return refuse("Port must be between 1 and 65535");
       return tlsInspect({ host, port });
     });
 

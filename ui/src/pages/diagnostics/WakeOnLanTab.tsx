@@ -1,7 +1,7 @@
 import { Power } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { onEnter } from "./common";
+import { onEnter, refuse } from "./common";
 import { blankToNull } from "./format";
 import { wakeOnLan } from "./commands";
 import { useFailureText } from "../../i18n/failure";
@@ -21,6 +21,7 @@ export function WakeOnLanTab() {
   const p = "diagnostics.wol.";
 
   const send = () => {
+    if (!mac.trim()) return run(() => refuse("Enter a 12-digit MAC address (e.g. 00:1A:2B:3C:4D:5E)"));
     const via = blankToNull(broadcast);
     return run(async () => {
       await wakeOnLan({ mac, broadcast: via });

@@ -1,7 +1,7 @@
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
 import { whoisLookup, type WhoisResult } from "./commands";
 import { useFailureText } from "../../i18n/failure";
 
@@ -12,7 +12,7 @@ export function WhoisTab() {
   const error = useFailureText(failure);
   const p = "diagnostics.whois.";
 
-  const lookup = () => run(() => whoisLookup({ query }));
+  const lookup = () => run(() => (query.trim() ? whoisLookup({ query }) : refuse("Enter a domain or IP address")));
 
   return (
     <div className="flex flex-col gap-4">

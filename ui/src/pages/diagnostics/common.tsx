@@ -7,3 +7,6 @@ export function onEnter(fn: () => void) {
     if (e.key === "Enter") fn();
   };
 }
+
+/** A refusal worded as the back end's own (its error table translates it): the call is never made. */
+export const refuse = (english: string) => Promise.reject(new Error(english));

@@ -1,4 +1,4 @@
-import { wholeNumberIn } from "../../kit/numbers";
+import { portNumber } from "../../kit/numbers";
 import type { TraceHop } from "../../features/mtr/commands";
 
 const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
@@ -29,7 +29,7 @@ export function certificateBadge(expired: boolean, daysRemaining: number): CertB
 /** The port text as a number: empty is 443, a whole number 1–65535 itself, anything else null. */
 export function tlsPort(text: string): number | null {
   if (text.trim() === "") return 443;
-  return wholeNumberIn(text, 1, 65535) ? Number(text.trim()) : null;
+  return portNumber(text);
 }
 
 export function blankToNull(text: string): string | null {

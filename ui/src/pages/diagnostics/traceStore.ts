@@ -58,6 +58,10 @@ function finish(more: Partial<TraceState> = {}) {
 }
 
 export async function startTrace(unpriv: boolean, proto: string = TraceStore.getState().protocol): Promise<void> {
+  if (!TraceStore.getState().target.trim()) {
+    TraceStore.setState({ hops: [], error: new Error("A target host or IP is required") });
+    return;
+  }
   endSession();
   const mine = ++session;
   const current = () => mine === session;

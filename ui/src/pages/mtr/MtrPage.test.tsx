@@ -78,6 +78,20 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args).toMatchObject({ options: { maxTtl: 12 } });
   });
 
+  it("refuses a blank target in the page's language without a call", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    await i18next.changeLanguage("fr");
+    try {
+      show();
+      fireEvent.change(screen.getByLabelText("Hôte ou IP cible"), { target: { value: " " } });
+      await userEvent.click(screen.getByRole("button", { name: "Démarrer" }));
+      expect(await screen.findByText("Un hôte ou une IP cible est requis")).toBeInTheDocument();
+      expect(bridge.calls.map((c) => c.cmd)).not.toContain("start_mtr");
+    } finally {
+      await act(() => i18next.changeLanguage("en"));
+    }
+  });
+
   it("offers an unprivileged trace when the session needs privileges", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     PathStore.setState({ error: { message: "raw socket refused", needsPrivilege: true } });

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button, Field, Input, Select, Textarea, wholeNumberIn } from "../../kit";
+import { Button, Field, Input, Select, Textarea, portNumber } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
 import { openSerialInActivePane, saveEditedConnection } from "../../features/terminal/connectionEditing";
@@ -36,7 +36,8 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
   };
 
   const save = async () => {
-    const portOk = wholeNumberIn(port, 1, 65535);
+    const portValue = portNumber(port);
+    const portOk = portValue !== null;
     const keyOk = protocol !== "ssh" || authKind !== "key" || secret.trim() !== "" || keyStored;
     setPortError(portOk ? null : t("terminal.editor.portRange"));
     setKeyError(keyOk ? null : t("terminal.editor.keyRequired"));
@@ -44,7 +45,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
     setBusy(true);
     setError(null);
     try {
-      await saveEditedConnection(editing, { name, protocol, host, port: Number(port.trim()), username, authKind }, secret, passphrase);
+      await saveEditedConnection(editing, { name, protocol, host, port: portValue, username, authKind }, secret, passphrase);
       onClose();
     } catch (e) {
       setError(errorText(e));
