@@ -56,7 +56,15 @@ const CASES: Case[] = [
   { name: "traceroute", page: diagnostics, tab: "Traceroute", press: "Trace", english: REFUSED, german: REFUSED_DE },
   { name: "DNS propagation", page: diagnostics, tab: "DNS Propagation", press: "Check Propagation", english: REFUSED, german: REFUSED_DE },
   { name: "port scan", page: diagnostics, tab: "Port Scan", press: "Scan", english: REFUSED, german: REFUSED_DE },
-  { name: "Wake-on-LAN", page: diagnostics, tab: "Wake-on-LAN", press: "Send magic packet", english: REFUSED, german: REFUSED_DE },
+  {
+    name: "Wake-on-LAN",
+    page: diagnostics,
+    tab: "Wake-on-LAN",
+    fill: ["Target MAC address", "00:1A:2B:3C:4D:5E"],
+    press: "Send magic packet",
+    english: REFUSED,
+    german: REFUSED_DE,
+  },
   {
     name: "Wi-Fi scan",
     page: routed(<LanScanPage />),

@@ -88,7 +88,7 @@ describe("BeamDialog, nearby share", () => {
   });
 
   it.each([
-    ["failed to bind TCP listener: Address in use (os error 98)", "failed to bind TCP listener: Address in use (os error 98)"],
+    ["failed to bind TCP listener: Address in use (os error 98)", "Failed to bind TCP listener: Address in use (os error 98)"],
     [
       "cannot announce the share on this network: Network is unreachable (os error 101)",
       "No announcement can be sent on this network (it has no route for broadcasts), so no receiver would find the share.",
@@ -191,7 +191,7 @@ describe("BeamDialog, nearby receive", () => {
     openDialog();
     await scanAndPick(fake);
     await typeIn(screen.getByRole("textbox", { name: "AES-GCM PASSCODE" }), `${PASS}`, true);
-    expect(await screen.findByRole("alert")).toHaveTextContent("failed to connect to sender at 127.0.0.1:40001");
+    expect(await screen.findByRole("alert")).toHaveTextContent("Failed to connect to sender at 127.0.0.1:40001");
   });
 
   it("a listener that cannot bind shows its error", async () => {
@@ -202,7 +202,7 @@ describe("BeamDialog, nearby receive", () => {
     openDialog();
     await userEvent.click(screen.getByRole("tab", { name: "Receive Payload" }));
     await userEvent.click(screen.getByRole("button", { name: "Scan for Nearby Beams" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("failed to bind UDP listener on port 8282");
+    expect(await screen.findByRole("alert")).toHaveTextContent("Failed to bind UDP listener on port 8282");
   });
 
   it("Stop Scan drops the subscription, stops listening and forgets the selection", async () => {
