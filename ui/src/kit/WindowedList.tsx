@@ -129,7 +129,11 @@ export function WindowedList({
   }, [lastKey, average]);
 
   const Row = Box === "ul" ? "li" : "div";
-  const rows: ReactNode[] = [];
+  // The rows not drawn are held by spacers, not by the box's padding: a box sized
+  // border-box cannot be smaller than its padding, so max-height would not hold it.
+  const spacer = (rowsHidden: number, key: string) =>
+    rowsHidden > 0 && <Row key={key} aria-hidden="true" style={{ height: Math.max(0, rowsHidden * average - gap), flexShrink: 0 }} />;
+  const rows: ReactNode[] = [spacer(first, "above")];
   for (let i = first; i < last; i++) {
     const key = rowKey(i);
     rows.push(
@@ -138,6 +142,7 @@ export function WindowedList({
       </Row>,
     );
   }
+  rows.push(spacer(count - last, "below"));
   return (
     <Box
       ref={ref as never}
@@ -145,8 +150,8 @@ export function WindowedList({
       data-testid={testId}
       className={classNames("overflow-y-auto", className)}
       style={{
-        paddingTop: padding + first * average,
-        paddingBottom: padding + (count - last) * average,
+        paddingTop: padding,
+        paddingBottom: padding,
         display: "flex",
         flexDirection: "column",
         rowGap: gap,

@@ -18,6 +18,7 @@ import {
   useKept,
   useRun,
 } from ".";
+import { WindowedList } from "./WindowedList";
 
 initI18n();
 
@@ -402,5 +403,32 @@ describe("kept state", () => {
       await older;
     });
     expect(again.result.current).toMatchObject({ result: "newest", busy: false, failure: null });
+  });
+});
+
+describe("WindowedList", () => {
+  it("holds the rows not drawn in spacers, never in the scroll box's own padding", () => {
+    // A border-box cannot be smaller than its padding, so padding for 5,000 rows would defeat max-height.
+    render(
+      <WindowedList
+        count={5000}
+        rowKey={(i) => i}
+        renderRow={(i) => `line ${i}`}
+        estimate={16}
+        padding={12}
+        followEnd
+        testId="list"
+        className="max-h-[400px]"
+      />,
+    );
+    const box = screen.getByTestId("list");
+    expect(box.style.paddingTop).toBe("12px");
+    expect(box.style.paddingBottom).toBe("12px");
+    expect(box.lastElementChild?.textContent).toBe("line 4999");
+    const drawn = box.querySelectorAll("[data-row]").length;
+    expect(drawn).toBeLessThan(200);
+    const spacer = box.firstElementChild as HTMLElement;
+    expect(spacer.getAttribute("aria-hidden")).toBe("true");
+    expect(parseFloat(spacer.style.height)).toBe((5000 - drawn) * 16);
   });
 });
