@@ -95,6 +95,10 @@ TEST(LookupLoop, CancelledTimerNeverRuns) {
 // The loop sleeps between posts: a post a millisecond for a second costs
 // its thread well under a tenth of a core (it spun at a quarter of one).
 TEST(LookupLoop, PostStormCostsLittleCpu) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own bookkeeping on every post is what such a run would measure.
+  GTEST_SKIP() << "CPU figures under the address sanitizer say nothing of the loop";
+#endif
   LookupLoop loop;
   clockid_t clock{};
   on(loop, [&] { ASSERT_EQ(::pthread_getcpuclockid(::pthread_self(), &clock), 0); });

@@ -17,7 +17,7 @@ using namespace vx::shell;
 
 // With LOCPATH set, as the German-locale test sets it, glibc's newlocale keeps
 // the search path it built from it: the C library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 namespace {
 const char* const kCodes[] = {"en", "fr", "de", "it", "es", "hi", "zh"};

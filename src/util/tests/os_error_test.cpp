@@ -17,7 +17,7 @@ using namespace vx;
 
 // With LOCPATH set, as the test below sets it, glibc keeps the search path it
 // built from it: the C library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 // The window's toolkit switches the process to the user's locale: system
 // error texts must still come out in English, the words the page translates.
