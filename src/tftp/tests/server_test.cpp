@@ -1198,6 +1198,7 @@ void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefi
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
   // The real clients' transfers, and a few a second for the flood.
   std::size_t events = host.events().events("tftp://transfer").size();
+  std::fprintf(stderr, "%zu transfer events in %lld s of flood\n", events, static_cast<long long>(seconds));
   EXPECT_LE(events, static_cast<std::size_t>(6 * rounds + 20 * (seconds + 1)));
   EXPECT_TRUE(host.call("tftp_stop").ok);
   fs::remove_all(root);
