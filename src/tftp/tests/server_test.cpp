@@ -893,47 +893,67 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   EXPECT_FALSE(state->stop.has_value());
 }
 
-TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
+// Refused writes, and reads of a file that is not there: each is answered,
+// and counted once in the events, which come a few a second.
+TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
   int port = start(false);
-  RawClient c("127.0.0.30");
-  int big = 8 << 20;
-  ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
-  int answered = 0;
-  auto began = std::chrono::steady_clock::now();
-  for (int batch = 0; batch < 20; ++batch) {
-    for (int i = 0; i < 50; ++i) c.send(port, wrq("fw-" + std::to_string(batch * 50 + i)));
-    for (int i = 0; i < 50; ++i) {
-      auto p = c.recv(500ms);
-      if (!p) break;
-      answered += std::get<TftpErrorPacket>(*p).message == "writes disabled";
-    }
-  }
-  EXPECT_GT(answered, 900);
-  auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
-  // Every refused request is counted once: the first in an event of its own,
-  // the others in summaries.
-  auto counted = [](const std::vector<testkit::RecordedEvent>& evs) {
-    int n = 0;
-    for (const auto& e : evs) {
-      if (e.name != "tftp://transfer") continue;
-      std::string text = e.payload["error"].get<std::string>();
-      int more = 0;
-      if (text == "writes disabled on this server")
-        n += 1;
-      else if (std::sscanf(text.c_str(), "writes disabled on this server (%d more write requests refused)",
-                           &more) == 1)
-        n += more;
-    }
-    return n;
+  struct {
+    std::string (*request)(const std::string&);
+    const char *reply, *single, *summary;
+    std::size_t one_by_one;  // reported on their own before the summaries begin
+  } cases[] = {
+      {wrq, "writes disabled", "writes disabled on this server",
+       "writes disabled on this server (%d more write requests refused)", 1},
+      {rrq, "file not found", "read failed: No such file or directory (os error 2)",
+       "read failed: No such file or directory (os error 2) (%d more read requests dropped or refused)", 8},
   };
-  EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
-  auto evs = h.sink->events("tftp://transfer");
-  EXPECT_EQ(counted(h.sink->events()), answered);
-  // The first, then at most one a second.
-  EXPECT_LE(evs.size(), static_cast<std::size_t>(seconds) + 3);
-  EXPECT_EQ(evs.back().payload["direction"], "write");
-  EXPECT_EQ(evs.back().payload["status"], "error");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.reply);
+    h.sink->clear();
+    // Reads from many addresses, so that none is dropped for a place.
+    std::vector<RawClient> from;
+    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 50); ++i) {
+      from.emplace_back(fmt::format("127.0.{}.{}", k.one_by_one == 1 ? 0 : 8, 30 + i).c_str());
+      int big = 8 << 20;
+      ::setsockopt(from.back().fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+    }
+    int answered = 0;
+    auto began = std::chrono::steady_clock::now();
+    for (int batch = 0; batch < 20; ++batch) {
+      for (int i = 0; i < 50; ++i)
+        from[static_cast<std::size_t>(i) % from.size()].send(
+            port, k.request("fw-" + std::to_string(batch * 50 + i)));
+      for (int i = 0; i < 50; ++i) {
+        auto p = from[static_cast<std::size_t>(i) % from.size()].recv(500ms);
+        if (!p) break;
+        answered += std::get<TftpErrorPacket>(*p).message == k.reply;
+      }
+    }
+    EXPECT_GT(answered, 900);
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+    // Every refused request is counted once: the first in an event of its
+    // own, the others in summaries.
+    auto counted = [&](const std::vector<testkit::RecordedEvent>& evs) {
+      int n = 0;
+      for (const auto& e : evs) {
+        if (e.name != "tftp://transfer") continue;
+        std::string text = e.payload["error"].get<std::string>();
+        int more = 0;
+        if (text == k.single)
+          n += 1;
+        else if (std::sscanf(text.c_str(), k.summary, &more) == 1)
+          n += more;
+      }
+      return n;
+    };
+    EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
+    auto evs = h.sink->events("tftp://transfer");
+    EXPECT_EQ(counted(h.sink->events()), answered);
+    // The first few, then at most one a second.
+    EXPECT_LE(evs.size(), k.one_by_one - 1 + static_cast<std::size_t>(seconds) + 3);
+    EXPECT_EQ(evs.back().payload["status"], "error");
+  }
 }
 
 // A flood of requests that are never answered, from one address, while a
