@@ -338,14 +338,14 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     using R = decltype(work());
     busy = true;
     auto self = shared_from_this();
-    auto job = [self, work = std::move(work), done]() mutable {
+    auto job = [self, ex = sock.get_executor(), work = std::move(work), done]() mutable {
       std::optional<R> r;
       try {
         r.emplace(work());
       } catch (const std::exception&) {
         r.emplace(Error{kBackgroundFailed});
       }
-      asio::post(self->sock.get_executor(), [self, r = std::move(*r), done = std::move(done)]() mutable {
+      asio::post(ex, [self, r = std::move(*r), done = std::move(done)]() mutable {
         self->busy = false;
         if (self->over) return self->finish();
         done(*self, std::move(r));
@@ -808,9 +808,9 @@ void Transfer::finish() {
     // Removing it is file work too.
     busy = true;
     auto self = shared_from_this();
-    auto drop = [self, f = std::exchange(save, nullptr)]() mutable {
+    auto drop = [self, ex = sock.get_executor(), f = std::exchange(save, nullptr)]() mutable {
       f.reset();
-      asio::post(self->sock.get_executor(), [self] {
+      asio::post(ex, [self] {
         self->busy = false;
         self->finish();
       });
@@ -875,7 +875,10 @@ void TftpService::stop() {
   done.wait();
 }
 
-TftpService::~TftpService() = default;
+TftpService::~TftpService() {
+  // Its stop handle is gone unsent: the server ends all the same.
+  asio::post(tftp_loop().context(), [srv = server_] { srv->stop_now(); });
+}
 
 // --- Shared pieces ----------------------------------------------------------
 

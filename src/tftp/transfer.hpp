@@ -84,6 +84,7 @@ class TftpService {
   // client is told); returns once the socket is closed, so its port is
   // free. Again: nothing more.
   void stop();
+  // Stops the server too, without waiting.
   ~TftpService();
 
   struct Server;
