@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Lists the targets of a Ninja build tree that compile with Asio.
 
-The web host serves over Asio, and the look-up area waits on the network
-through it (the look-up loop in the runtime, the DNS exchanges); any other
+The web host serves over Asio, the look-up area waits on the network
+through it (the look-up loop in the runtime, the DNS exchanges), and so do
+the LAN-facing servers (the TFTP server's listener and transfers); any other
 target that compiles with it pulls Asio's definitions and threads into code
-that has no use for them. Exits 1 when a target outside the given ones and
-the look-up area does.
+that has no use for them. Exits 1 when a target outside the given ones, the
+look-up area and the servers does.
 """
 import re
 import sys
 
 # The look-up loop (core's runtime library) and the DNS exchanges on it.
 LOOKUP_AREA = {"vx_runtime", "vx_dns"}
+# The servers whose listeners and transfers are asynchronous operations.
+SERVER_AREA = {"vx_tftp"}
 
 
 def main():
@@ -33,7 +36,7 @@ def main():
     if not users & LOOKUP_AREA:
         print(f"none of {' '.join(sorted(LOOKUP_AREA))} compiles with Asio: the look-up loop is not on it")
         return 1
-    stray = sorted(users - allowed - LOOKUP_AREA)
+    stray = sorted(users - allowed - LOOKUP_AREA - SERVER_AREA)
     for t in stray:
         print(f"{t} compiles with Asio")
     return 1 if stray else 0

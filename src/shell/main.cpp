@@ -15,6 +15,7 @@
 #include "shell.hpp"
 #include "texts.hpp"
 #include "update/updater.hpp"
+#include "util/open_files.hpp"
 
 namespace vx::shell {
 
@@ -137,5 +138,6 @@ VX_REOPEN_STD_FDS_AT_START
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  vx::raise_open_file_limit();
   return vx::shell::run(argc, argv);
 }

@@ -70,7 +70,26 @@ Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   if (::fstat(f.get(), &st) != 0) return os_failure(errno);
   if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return os_failure(EINVAL);
-  return TftpFile{std::move(f), static_cast<std::uint64_t>(st.st_size)};
+  return TftpFile{std::move(f), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
+}
+
+Result<TftpFirstBlock> ServedDir::first_block(const std::string& relative, std::size_t block) const {
+  auto file = open_file(relative);
+  if (!file) return file.error();
+  TftpFirstBlock first{std::string(block, '\0'), file->size, file->dev, file->ino};
+  ssize_t got;
+  do {
+    got = ::pread(file->fd.get(), first.bytes.data(), block, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return os_failure(errno);
+  first.bytes.resize(static_cast<std::size_t>(got));
+  return first;
+}
+
+Result<TftpFile> ServedDir::reopen(const std::string& relative, const TftpFirstBlock& first) const {
+  auto file = open_file(relative);
+  if (file && (file->dev != first.dev || file->ino != first.ino)) return os_failure(ESTALE);
+  return file;
 }
 
 Result<std::string> ServedDir::read_file(const std::string& relative) const {
@@ -98,6 +117,22 @@ Result<std::unique_ptr<AtomicFile>> ServedDir::begin_save(const std::string& rel
   SaveOptions opts;
   opts.mode = 0644;
   return AtomicFile::open(d, leaf, opts, true);
+}
+
+Result<void> ServedDir::check_save(const std::string& relative) const {
+  auto [parent, leaf] = split_parent(relative);
+  UniqueFd d{open_beneath(parent, O_PATH | O_DIRECTORY)};
+  if (d.get() < 0) return save_failure(relative, errno);
+  struct stat st = {};
+  if (::fstatat(d.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A save replaces nothing but a regular file, and never follows a link here.
+    if (S_ISDIR(st.st_mode)) return save_failure(relative, EISDIR);
+    if (!S_ISREG(st.st_mode)) return save_failure(relative, kNotRegularFile);
+  } else if (errno != ENOENT) {
+    return save_failure(relative, errno);
+  }
+  if (::faccessat(d.get(), ".", W_OK, AT_EACCESS) != 0) return save_failure(relative, errno);
+  return {};
 }
 
 Result<void> ServedDir::save_file(const std::string& relative, std::string_view content) const {

@@ -27,6 +27,17 @@ Result<TftpName> check_tftp_filename(std::string_view requested);
 struct TftpFile {
   UniqueFd fd;
   std::uint64_t size = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// What a read sends before its client first answers, read without keeping
+// the file open.
+struct TftpFirstBlock {
+  std::string bytes;  // at most one block
+  std::uint64_t size = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 
 // The served directory, opened once and shared by the server's transfers.
@@ -40,6 +51,11 @@ class ServedDir {
   // Opens a regular file for reading. A failure's code says why (EXDEV:
   // the path leads outside; EISDIR; EINVAL: not a regular file).
   Result<TftpFile> open_file(const std::string& relative) const;
+  // The file's first `block` bytes and its size; fails as open_file.
+  Result<TftpFirstBlock> first_block(const std::string& relative, std::size_t block) const;
+  // Opens the file again, failing with ESTALE when it is no longer the
+  // file `first` was read from.
+  Result<TftpFile> reopen(const std::string& relative, const TftpFirstBlock& first) const;
   // Reads the whole file; fails as open_file.
   Result<std::string> read_file(const std::string& relative) const;
   // Starts an upload's atomic save: nothing but a regular file is ever
@@ -47,6 +63,9 @@ class ServedDir {
   // failed save leaves any old file as it was. EXDEV: the parent leads
   // outside the tree; ENOENT: it is missing.
   Result<std::unique_ptr<AtomicFile>> begin_save(const std::string& relative) const;
+  // Whether begin_save would start: the same failures, with no temporary
+  // made.
+  Result<void> check_save(const std::string& relative) const;
   // begin_save, the content and the commit in one.
   Result<void> save_file(const std::string& relative, std::string_view content) const;
 

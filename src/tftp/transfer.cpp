@@ -3,16 +3,28 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <future>
+#include <list>
+#include <new>
+#include <optional>
 
 #include "core/events.hpp"
+#include "core/lookup_loop.hpp"
+#include "core/runtime.hpp"
 #include "tftp/packet.hpp"
 #include "util/byte_reader.hpp"
-#include "util/fd.hpp"
+#include "util/open_files.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -20,9 +32,13 @@ namespace vx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using asio::ip::udp;
 
-bool send_datagram(const UniqueFd& s, std::string_view bytes) {
-  return ::send(s.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+// The TFTP servers' event loop, apart from the look-ups' so that neither
+// waits behind the other's bursts.
+LookupLoop& tftp_loop() {
+  static auto* loop = new LookupLoop();
+  return *loop;
 }
 
 // A socket on the client's family with a system-chosen port.
@@ -50,46 +66,11 @@ int transfer_socket(const TftpPeer& peer) {
   return fd;
 }
 
-// Bound and connected to the client, so only its datagrams arrive.
-int bind_transfer_socket(const TftpPeer& peer) {
-  int fd = transfer_socket(peer);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-enum class Wait { Datagram, Timeout, Failure, Ended };
-
-// One receive with a deadline; `out` holds at most 1024 bytes. Ends early
-// when the transfer is ended from outside (its socket is shut down then).
-Wait receive_until(const UniqueFd& s, const TftpSlot& slot, Clock::time_point deadline, std::string& out) {
-  for (;;) {
-    if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Wait::Timeout;
-    pollfd p{s.get(), POLLIN, 0};
-    int n = ::poll(&p, 1, static_cast<int>(left) + 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) continue;  // loop re-checks the deadline
-    if (n < 0) return Wait::Failure;
-    if (slot.end() != TftpSlot::End::Running) return Wait::Ended;
-    char buf[1024];
-    ssize_t got = ::recv(s.get(), buf, sizeof buf, MSG_DONTWAIT);
-    if (got < 0) return errno == EAGAIN ? Wait::Timeout : Wait::Failure;
-    out.assign(buf, static_cast<std::size_t>(got));
-    return Wait::Datagram;
-  }
-}
-
-// The transfer was ended from outside: the client learns why from the
-// transfer's own port, the front end from the event text.
-std::string ended(const UniqueFd& s, const TftpSlot& slot) {
-  bool dropped = slot.end() == TftpSlot::End::Dropped;
-  send_datagram(s, build_tftp_error(0, dropped ? kTftpBusy : kTftpStopped));
-  return dropped ? "dropped: no answer from the client while the server was busy" : kTftpStopped;
+void send_from_fresh_socket(const TftpPeer& peer, const char* bytes, std::size_t size) {
+  UniqueFd s(transfer_socket(peer));
+  if (s.get() < 0) return;
+  ::sendto(s.get(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&peer.addr),
+           peer.len);
 }
 
 // The client's address without its port.
@@ -102,127 +83,804 @@ std::string address_key(const sockaddr_storage& a) {
   return std::string(reinterpret_cast<const char*>(&in4), sizeof in4);
 }
 
-struct Reporter {
-  const TftpTransferInput& in;
-  const char* direction;
-  std::string peer = tftp_peer_text(in.peer);
-  void start(std::uint64_t bytes) const { emit(bytes, "start", nullptr); }
-  void done(std::uint64_t bytes) const { emit(bytes, "done", nullptr); }
-  void error(std::uint64_t bytes, const std::string& text) const { emit(bytes, "error", &text); }
-  void emit(std::uint64_t bytes, const char* status, const std::string* err) const {
-    emit_tftp_transfer(*in.app, in.id, in.filename, direction, peer, bytes, status, err);
+// DATA without copying its payload; false for any other datagram.
+bool data_view(std::string_view d, std::uint16_t& block, std::string_view& payload) {
+  if (d.size() < 4 || d[0] != 0 || d[1] != 3) return false;
+  block = load_be16(d, 2);
+  payload = d.substr(4);
+  return true;
+}
+
+constexpr const char* kWritesDisabled = "writes disabled on this server";
+constexpr const char* kDropped = "dropped: no answer from the client while the server was busy";
+constexpr const char* kBackgroundFailed = "background task failed";
+// What a download reads ahead, and an upload gathers before it writes.
+constexpr std::size_t kChunk = 64 << 10;
+constexpr std::uint64_t kWritebackEvery = 8 << 20;
+
+// Events about requests no client answered (refused, dropped, timed out
+// before a first answer) are reported one by one up to a budget a second;
+// the rest are counted and reported together when the second is over, so a
+// flood from sources that never answer costs the front end a few events a
+// second however fast it comes.
+class Summary {
+ public:
+  static constexpr auto kEvery = std::chrono::seconds(1);
+  using Text = std::string (*)(const std::string& last, std::uint64_t more);
+  Summary(const char* direction, std::size_t budget, Text text)
+      : direction_(direction), budget_(budget), text_(text) {}
+
+  // Whether `cost` more events may go out one by one now.
+  bool loud(Clock::time_point now, std::size_t cost, const App& app) {
+    if (stopped_) return true;
+    flush(now, app);
+    if (now >= until_) {
+      until_ = now + kEvery;
+      used_ = 0;
+    }
+    if (held_ || used_ + cost > budget_) return false;
+    used_ += cost;
+    return true;
+  }
+  void hold(const App& app, const std::string& filename, const std::string& peer, const std::string& error) {
+    if (stopped_) {
+      emit_tftp_transfer(app, next_tftp_transfer_id(), filename, direction_, peer, 0, "error", &error);
+      return;
+    }
+    ++held_;
+    filename_ = filename;
+    peer_ = peer;
+    error_ = error;
+  }
+  // Reports what is held once its second is over.
+  void flush(Clock::time_point now, const App& app) {
+    if (!held_ || now < until_) return;
+    std::string text = text_(error_, held_);
+    emit_tftp_transfer(app, next_tftp_transfer_id(), filename_, direction_, peer_, 0, "error", &text);
+    held_ = 0;
+    until_ = now + kEvery;
+    used_ = budget_;  // the summary took this second's place
+  }
+  std::optional<Clock::time_point> due() const {
+    if (!held_) return std::nullopt;
+    return until_;
+  }
+  // The server stopped: nothing counted is lost, and what ends later is
+  // reported at once.
+  void stop(const App& app) {
+    until_ = {};
+    flush(Clock::now(), app);
+    stopped_ = true;
+  }
+
+ private:
+  const char* direction_;
+  std::size_t budget_;
+  Text text_;
+  bool stopped_ = false;
+  Clock::time_point until_{};
+  std::size_t used_ = 0;
+  std::uint64_t held_ = 0;
+  std::string filename_, peer_, error_;  // of the last one held
+};
+
+std::string refused_writes_text(const std::string&, std::uint64_t more) {
+  return fmt::format("{} ({} more write requests refused)", kWritesDisabled, more);
+}
+std::string unanswered_reads_text(const std::string& last, std::uint64_t more) {
+  return fmt::format("{} ({} more read requests dropped or refused)", last, more);
+}
+std::string unanswered_writes_text(const std::string& last, std::uint64_t more) {
+  return fmt::format("{} ({} more write requests dropped or refused)", last, more);
+}
+
+struct Transfer;
+
+}  // namespace
+
+// Everything below runs on the TFTP loop's one thread: nothing is locked.
+struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
+  Server(asio::io_context& io, Config c, std::size_t waiting)
+      : sock(io), cfg(std::move(c)), max_opening(waiting), summary_timer(io) {}
+
+  udp::socket sock;
+  Config cfg;
+  std::size_t max_opening;
+  std::function<void(int)> died;
+  bool stopped = false;
+  std::array<char, 1024> buf{};
+  udp::endpoint from;
+  std::list<std::shared_ptr<Transfer>> transfers;  // in order of arrival
+  Summary refused_writes{"write", 1, refused_writes_text};
+  Summary reads{"read", 8, unanswered_reads_text};
+  Summary writes{"write", 8, unanswered_writes_text};
+  asio::steady_timer summary_timer;
+  std::optional<Clock::time_point> summary_due;
+
+  const TftpLimits& limits() const { return cfg.limits; }
+  Summary& summary(bool write) { return write ? writes : reads; }
+
+  void receive();
+  void handle(const TftpPeer& peer, std::string_view bytes);
+  void refuse_write(const TftpPeer& peer, const std::string& filename);
+  // An event about a request no client answered, or its count.
+  void report_unanswered(bool write, const std::string& filename, const std::string& peer,
+                         const std::string& error);
+  void arm_summaries();
+  void stop_now();
+
+  // Places: a few per client address, a fixed number whose client has
+  // answered and a line waiting for their first answer. A request from an
+  // address at its bound replaces that address's oldest unanswered transfer.
+  // When every place in the line is taken, the newcomer replaces the oldest
+  // that has had its chance to be answered (resent, or past its first round
+  // trip), or goes unanswered: requests from forged addresses, however fast,
+  // cannot keep real clients out, and a real client keeps its place for its
+  // first answer. A transfer that has been answered is never replaced by a
+  // newcomer, unless every answered place is taken and its client has then
+  // been silent for a whole wait.
+  struct Admission {
+    bool ok = false;
+    const char* refusal = nullptr;  // the ERROR text; none: unanswered
+  };
+  Admission admit(const std::string& address, Clock::time_point now);
+  bool room_for_answered(Clock::time_point now, bool make);
+  // The client answered for the first time; false when there is no place.
+  bool answered(Transfer& t);
+  void release(const Transfer& t);
+};
+
+namespace {
+
+struct Transfer : std::enable_shared_from_this<Transfer> {
+  using Server = TftpService::Server;
+  Transfer(std::shared_ptr<Server> s, bool w, std::string name, const TftpPeer& p, std::string relative)
+      : srv(std::move(s)),
+        write(w),
+        filename(std::move(name)),
+        peer(p),
+        peer_text(tftp_peer_text(p)),
+        address(address_key(p.addr)),
+        rel(std::move(relative)),
+        sock(srv->sock.get_executor()),
+        timer(srv->sock.get_executor()) {}
+
+  std::shared_ptr<Server> srv;
+  const bool write;
+  const std::string filename;
+  const TftpPeer peer;
+  const std::string peer_text;
+  const std::uint64_t id = next_tftp_transfer_id();
+  const std::string address;
+  const std::string rel;
+  udp::socket sock;
+  asio::steady_timer timer;
+  std::array<char, 1024> buf{};
+  unsigned gen = 0;  // a timer set before this number changed has nothing to say
+
+  // Its place.
+  bool answered = false, resent = false;
+  Clock::time_point first_sent{}, last_heard{};
+  // Whether its events go out one by one (judged once, when it would start).
+  std::optional<bool> loud;
+  bool started = false;
+  bool over = false;
+  bool busy = false;  // a file job of its own runs on the pool
+  struct Note {
+    const char* status = nullptr;  // none: ends without an event
+    std::uint64_t bytes = 0;
+    std::string error;
+  } note;
+
+  // A read.
+  TftpFirstBlock first;
+  std::shared_ptr<UniqueFd> file;
+  std::string chunk;  // the file's bytes from chunk_at on
+  std::uint64_t chunk_at = 0;
+  bool chunk_short = false;  // the file ends within the chunk
+  std::string datagram;      // the DATA out, waiting for its ACK
+  bool in_flight = false;
+  int sends = 0;
+  std::uint16_t block = 1;
+  std::uint64_t offset = 0;  // acknowledged
+
+  // A write.
+  std::shared_ptr<AtomicFile> save;
+  std::string pending;
+  std::uint64_t received = 0, unflushed = 0;
+  std::uint16_t last = 0;
+
+  const TftpLimits& limits() const { return srv->limits(); }
+  bool silent_for_a_newcomer(Clock::time_point now) const {
+    return resent || (first_sent != Clock::time_point{} && now - first_sent >= limits().first_round_trip);
+  }
+
+  void begin();
+  bool open_socket();
+  void send(std::string_view bytes) {
+    ::send(sock.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  void receive();
+  void on_datagram(std::string_view d);
+  void on_timer();
+  void arm_timer();
+  void start_event(std::uint64_t bytes) {
+    started = true;
+    emit_tftp_transfer(*srv->cfg.app, id, filename, write ? "write" : "read", peer_text, bytes, "start",
+                       nullptr);
+  }
+
+  // A read.
+  void on_first(Result<TftpFirstBlock> r);
+  void send_block();
+  void next_block();
+  void on_chunk(Result<std::string> r);
+  // A write.
+  void on_checked(Result<void> r);
+  void on_data(std::string_view d);
+  void store(bool final);
+  void save_failed(const Error& e);
+
+  // Ends the transfer: `status` "done" or "error", or none (no event).
+  void end(const char* status, std::uint64_t bytes, std::string error = {});
+  // Ended by its server (dropped for a newcomer, or stopped): the client
+  // hears why from the transfer's own port.
+  void cut(bool dropped) {
+    send(build_tftp_error(0, dropped ? kTftpBusy : kTftpStopped));
+    end("error", write ? received : offset, dropped ? kDropped : kTftpStopped);
+  }
+  void finish();
+
+  // Runs `work` on the runtime's pool and `done` with its result back on
+  // the loop, unless the transfer has ended meanwhile.
+  template <class Work, class Done>
+  void off_loop(Work work, Done done) {
+    using R = decltype(work());
+    busy = true;
+    auto self = shared_from_this();
+    auto job = [self, ex = sock.get_executor(), work = std::move(work), done]() mutable {
+      std::optional<R> r;
+      try {
+        r.emplace(work());
+      } catch (const std::exception&) {
+        r.emplace(Error{kBackgroundFailed});
+      }
+      asio::post(ex, [self, r = std::move(*r), done = std::move(done)]() mutable {
+        self->busy = false;
+        if (self->over) return self->finish();
+        done(*self, std::move(r));
+      });
+    };
+    try {
+      Runtime::get().spawn("tftp", std::move(job));
+    } catch (const std::exception&) {
+      busy = false;
+      done(*this, R(Error{kBackgroundFailed}));
+    }
   }
 };
 
-// Confines the name; on rejection tells the client and the front end.
-std::optional<std::string> confine(const TftpTransferInput& in, const Reporter& report) {
-  auto checked = check_tftp_filename(in.filename);
-  if (!checked) {
-    send_tftp_error(in.peer, 2, checked.error().text);
-    report.error(0, checked.error().text);
-    return std::nullopt;
+}  // namespace
+
+// --- Places ---------------------------------------------------------------
+
+TftpService::Server::Admission TftpService::Server::admit(const std::string& address, Clock::time_point now) {
+  if (std::ranges::count_if(transfers, [&](const auto& t) { return t->address == address; }) >=
+      static_cast<std::ptrdiff_t>(limits().max_per_address)) {
+    auto victim =
+        std::ranges::find_if(transfers, [&](const auto& t) { return t->address == address && !t->answered; });
+    if (victim == transfers.end()) return {false, kTftpTooManyFromAddress};
+    (*victim)->cut(true);
   }
-  return std::move(checked->relative);
+  // Once answered it would find no place. The place is made when it is
+  // answered: a request that never is takes none.
+  if (!room_for_answered(now, false)) return {false, kTftpBusy};
+  if (static_cast<std::size_t>(
+          std::ranges::count_if(transfers, [](const auto& t) { return !t->answered; })) >= max_opening) {
+    auto victim = std::ranges::find_if(transfers, [](const auto& t) { return !t->answered && t->resent; });
+    if (victim == transfers.end())
+      victim = std::ranges::find_if(
+          transfers, [&](const auto& t) { return !t->answered && t->silent_for_a_newcomer(now); });
+    // Dropped unanswered, as a full queue of half-open connections drops a
+    // SYN: the client asks again once its own wait is over.
+    if (victim == transfers.end()) return {false, nullptr};
+    (*victim)->cut(true);
+  }
+  return {true, nullptr};
 }
 
-void reject_outside(const TftpTransferInput& in, const Reporter& report) {
-  send_tftp_error(in.peer, 2, kTraversalRejected);
-  report.error(0, kTraversalRejected);
+bool TftpService::Server::room_for_answered(Clock::time_point now, bool make) {
+  if (static_cast<std::size_t>(std::ranges::count_if(transfers, [](const auto& t) { return t->answered; })) <
+      limits().max_transfers)
+    return true;
+  // The client silent longest, once it has missed a whole wait.
+  std::shared_ptr<Transfer> victim;
+  for (const auto& t : transfers)
+    if (t->answered && (!victim || t->last_heard < victim->last_heard)) victim = t;
+  if (!victim || now - victim->last_heard < limits().wait) return false;
+  if (make) victim->cut(true);
+  return true;
+}
+
+bool TftpService::Server::answered(Transfer& t) {
+  if (t.over || !room_for_answered(Clock::now(), true)) return false;
+  t.answered = true;
+  t.last_heard = Clock::now();
+  return true;
+}
+
+void TftpService::Server::release(const Transfer& t) {
+  transfers.remove_if([&](const auto& p) { return p.get() == &t; });
+}
+
+// --- The listener -----------------------------------------------------------
+
+void TftpService::Server::receive() {
+  sock.async_receive_from(
+      asio::buffer(buf), from, [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+        if (self->stopped) return;
+        if (ec) {
+          int err = ec.value();
+          // Failures of the listening socket that will not pass by themselves.
+          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT) {
+            self->stop_now();
+            if (self->died) self->died(err);
+            return;
+          }
+          return self->receive();
+        }
+        TftpPeer peer;
+        peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
+        std::memcpy(&peer.addr, self->from.data(), peer.len);
+        try {
+          self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
+        } catch (const std::bad_alloc&) {
+          // Out of memory for one request: the peer hears so, the server goes on.
+          send_tftp_out_of_memory(peer);
+        }
+        // One datagram a turn: the transfers' own answers and timers come
+        // in between, however fast requests arrive.
+        if (!self->stopped) self->receive();
+      });
+}
+
+void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
+  auto pkt = parse_tftp_packet(bytes);
+  auto* req = std::get_if<TftpRequest>(&pkt);
+  if (!req) return send_tftp_error(peer, 4, "illegal TFTP operation");
+  if (req->write && !cfg.writable) return refuse_write(peer, req->filename);
+  auto checked = check_tftp_filename(req->filename);
+  if (!checked) {
+    send_tftp_error(peer, 2, checked.error().text);
+    return report_unanswered(req->write, req->filename, tftp_peer_text(peer), checked.error().text);
+  }
+  // Beyond the bounds the request is answered and forgotten: a flood costs
+  // one datagram each, never a socket or a file.
+  auto admitted = admit(address_key(peer.addr), Clock::now());
+  if (!admitted.ok) {
+    if (admitted.refusal) send_tftp_error(peer, 0, admitted.refusal);
+    return;
+  }
+  auto t = std::make_shared<Transfer>(shared_from_this(), req->write, req->filename, peer,
+                                      std::move(checked->relative));
+  transfers.push_back(t);
+  t->begin();
+}
+
+void TftpService::Server::refuse_write(const TftpPeer& peer, const std::string& filename) {
+  send_tftp_error(peer, 2, "writes disabled");
+  const App& app = *cfg.app;
+  if (refused_writes.loud(Clock::now(), 1, app)) {
+    std::string error = kWritesDisabled;
+    emit_tftp_transfer(app, next_tftp_transfer_id(), filename, "write", tftp_peer_text(peer), 0, "error",
+                       &error);
+  } else {
+    refused_writes.hold(app, filename, tftp_peer_text(peer), kWritesDisabled);
+  }
+  arm_summaries();
+}
+
+void TftpService::Server::report_unanswered(bool write, const std::string& filename, const std::string& peer,
+                                            const std::string& error) {
+  const App& app = *cfg.app;
+  auto& s = summary(write);
+  if (s.loud(Clock::now(), 1, app))
+    emit_tftp_transfer(app, next_tftp_transfer_id(), filename, write ? "write" : "read", peer, 0, "error",
+                       &error);
+  else
+    s.hold(app, filename, peer, error);
+  arm_summaries();
+}
+
+void TftpService::Server::arm_summaries() {
+  std::optional<Clock::time_point> due;
+  for (auto* s : {&refused_writes, &reads, &writes})
+    if (auto d = s->due(); d && (!due || *d < *due)) due = d;
+  if (!due || stopped || (summary_due && *summary_due <= *due)) return;
+  summary_due = due;
+  summary_timer.expires_at(*due);
+  summary_timer.async_wait([self = shared_from_this()](const std::error_code& ec) {
+    if (ec || self->stopped) return;
+    self->summary_due.reset();
+    auto now = Clock::now();
+    for (auto* s : {&self->refused_writes, &self->reads, &self->writes}) s->flush(now, *self->cfg.app);
+    self->arm_summaries();
+  });
+}
+
+void TftpService::Server::stop_now() {
+  if (stopped) return;
+  stopped = true;
+  std::error_code ec;
+  sock.close(ec);
+  summary_timer.cancel();
+  auto all = transfers;  // each leaves the list as it ends
+  for (auto& t : all) t->cut(false);
+  for (auto* s : {&refused_writes, &reads, &writes}) s->stop(*cfg.app);
+}
+
+// --- Transfers --------------------------------------------------------------
+
+namespace {
+
+bool Transfer::open_socket() {
+  int fd = transfer_socket(peer);
+  if (fd < 0) return false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::error_code ec;
+  sock.assign(peer.addr.ss_family == AF_INET6 ? udp::v6() : udp::v4(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+void Transfer::begin() {
+  auto dir = srv->cfg.dir;
+  if (write) {
+    // A write that cannot be done is refused before its first ACK, so the
+    // client never sends a byte of it; the temporary waits for the answer.
+    off_loop([dir, rel = rel] { return dir->check_save(rel); },
+             [](Transfer& t, Result<void> r) { t.on_checked(std::move(r)); });
+  } else {
+    off_loop([dir, rel = rel] { return dir->first_block(rel, kTftpBlock); },
+             [](Transfer& t, Result<TftpFirstBlock> r) { t.on_first(std::move(r)); });
+  }
+}
+
+void Transfer::arm_timer() {
+  timer.expires_after(limits().wait);
+  timer.async_wait([self = shared_from_this(), g = ++gen](const std::error_code& ec) {
+    if (ec || self->over || g != self->gen) return;
+    self->on_timer();
+  });
+}
+
+void Transfer::receive() {
+  if (write) arm_timer();  // each wait for DATA has its own deadline
+  sock.async_receive(asio::buffer(buf),
+                     [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+                       if (self->over || ec == asio::error::operation_aborted) return;
+                       if (ec) {
+                         // Refused by the client's host: an upload has lost its client; a
+                         // download sends again at once, as on a time-out.
+                         if (self->write)
+                           return self->end("error", self->received, "timed out waiting for DATA");
+                         self->on_timer();
+                         if (!self->over) self->receive();
+                         return;
+                       }
+                       std::string_view d(self->buf.data(), n);
+                       if (!self->answered) {
+                         if (!self->srv->answered(*self)) {
+                           if (self->over) return;
+                           self->send(build_tftp_error(0, kTftpBusy));
+                           return self->end("error", 0, kTftpBusy);
+                         }
+                         if (!self->started) self->start_event(self->write ? 0 : self->first.size);
+                       }
+                       self->on_datagram(d);
+                       // An upload waits for its block to be stored before it takes the next.
+                       if (!self->over && !(self->write && self->busy)) self->receive();
+                     });
+}
+
+void Transfer::on_datagram(std::string_view d) {
+  if (write) {
+    if (!save && !busy) {
+      // The first answer: the temporary is made now, then the block goes in.
+      ++gen;
+      auto dir = srv->cfg.dir;
+      off_loop([dir, rel = rel] { return dir->begin_save(rel); },
+               [first = std::string(d)](Transfer& t, Result<std::unique_ptr<AtomicFile>> r) {
+                 if (!r) return t.save_failed(r.error());
+                 t.save = std::move(*r);
+                 t.on_data(first);
+                 if (!t.over && !t.busy) t.receive();
+               });
+      return;
+    }
+    return on_data(d);
+  }
+  if (!in_flight) return;  // the next block is being read
+  auto pkt = parse_tftp_packet(d);
+  // Anything but the ACK of this block waits for the time-out: answering a
+  // duplicate ACK with another DATA would double every packet from then on.
+  auto* ack = std::get_if<TftpAck>(&pkt);
+  if (!ack || ack->block != block) return;
+  in_flight = false;
+  ++gen;
+  timer.cancel();
+  last_heard = Clock::now();
+  auto len = datagram.size() - 4;
+  offset += len;
+  if (len < kTftpBlock) return end("done", offset);
+  ++block;  // wraps 65535 -> 0
+  next_block();
+}
+
+void Transfer::on_timer() {
+  if (write) return end("error", received, "timed out waiting for DATA");
+  if (!in_flight) return;
+  if (sends >= limits().sends) return end("error", offset, "timed out waiting for ACK");
+  if (!answered) resent = true;
+  send_block();
+}
+
+void Transfer::send_block() {
+  in_flight = true;
+  ++sends;
+  if (::send(sock.native_handle(), datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+      static_cast<ssize_t>(datagram.size()))
+    return end("error", offset, "timed out waiting for ACK");
+  arm_timer();
+}
+
+void Transfer::on_first(Result<TftpFirstBlock> r) {
+  if (!r) {
+    if (r.error().code == EXDEV) {
+      send_tftp_error(peer, 2, kTraversalRejected);
+      return end("error", 0, kTraversalRejected);
+    }
+    send_tftp_error(peer, 1, "file not found");
+    return end("error", 0, "read failed: " + r.error().text);
+  }
+  first = std::move(*r);
+  if (!open_socket()) return end(nullptr, 0);
+  loud = srv->reads.loud(Clock::now(), 2, *srv->cfg.app);
+  if (*loud) start_event(first.size);
+  datagram = build_tftp_data(1, first.bytes);
+  first_sent = Clock::now();
+  send_block();
+  if (!over) receive();
+}
+
+void Transfer::next_block() {
+  std::uint64_t end_of_chunk = chunk_at + chunk.size();
+  bool have =
+      offset >= chunk_at && (offset + kTftpBlock <= end_of_chunk || (chunk_short && offset <= end_of_chunk));
+  if (!have) {
+    // The file is opened again once the client has answered, and must be
+    // the one the first block came from.
+    auto dir = srv->cfg.dir;
+    auto f = file;
+    auto from = offset;
+    return off_loop(
+        [dir, f, from, rel = rel,
+         first = first]() mutable -> Result<std::pair<std::shared_ptr<UniqueFd>, std::string>> {
+          if (!f) {
+            auto opened = dir->reopen(rel, first);
+            if (!opened) return opened.error();
+            f = std::make_shared<UniqueFd>(std::move(opened->fd));
+          }
+          std::string data(kChunk, '\0');
+          ssize_t got;
+          do {
+            got = ::pread(f->get(), data.data(), kChunk, static_cast<off_t>(from));
+          } while (got < 0 && errno == EINTR);
+          if (got < 0) return os_failure(errno);
+          data.resize(static_cast<std::size_t>(got));
+          return std::pair{f, std::move(data)};
+        },
+        [from](Transfer& t, Result<std::pair<std::shared_ptr<UniqueFd>, std::string>> r) {
+          if (!r) {
+            t.send(build_tftp_error(0, "read failed"));
+            return t.end("error", t.offset, "read failed: " + r.error().text);
+          }
+          t.file = std::move(r->first);
+          t.chunk = std::move(r->second);
+          t.chunk_at = from;
+          t.chunk_short = t.chunk.size() < kChunk;
+          t.next_block();
+        });
+  }
+  auto at = static_cast<std::size_t>(offset - chunk_at);
+  datagram = build_tftp_data(block, std::string_view(chunk).substr(at, kTftpBlock));
+  sends = 0;
+  send_block();
+}
+
+void Transfer::on_checked(Result<void> r) {
+  if (!r) {
+    int err = r.error().code;
+    if (err == EXDEV) {
+      send_tftp_error(peer, 2, kTraversalRejected);
+      return end("error", 0, kTraversalRejected);
+    }
+    auto refusal = tftp_write_refusal(err);
+    send_tftp_error(peer, refusal.code, refusal.message);
+    return end("error", 0, "save failed: " + save_error_text(err));
+  }
+  if (!open_socket()) return end(nullptr, 0);
+  loud = srv->writes.loud(Clock::now(), 2, *srv->cfg.app);
+  if (*loud) start_event(0);
+  // An upload's first ACK is never sent again: the client repeats its WRQ.
+  send(build_tftp_ack(0));
+  first_sent = Clock::now();
+  receive();
+}
+
+void Transfer::save_failed(const Error& e) {
+  auto refusal = tftp_write_refusal(e.code);
+  send(build_tftp_error(refusal.code, refusal.message));
+  end("error", received, "save failed: " + save_error_text(e.code));
+}
+
+void Transfer::on_data(std::string_view d) {
+  std::uint16_t n = 0;
+  std::string_view payload;
+  if (!data_view(d, n, payload)) {
+    auto pkt = parse_tftp_packet(d);
+    if (auto* err = std::get_if<TftpErrorPacket>(&pkt))
+      end("error", received, "client aborted: " + err->message);
+    return;
+  }
+  // Without a negotiated block size a block holds at most 512 bytes; a
+  // longer one is no upload this server agreed to.
+  if (payload.size() > kTftpBlock) {
+    send(build_tftp_error(4, "illegal TFTP operation"));
+    return end("error", received,
+               fmt::format("illegal TFTP operation: DATA block of {} bytes, longer than {}", payload.size(),
+                           kTftpBlock));
+  }
+  if (n != static_cast<std::uint16_t>(last + 1)) {
+    send(build_tftp_ack(last));  // our ACK was lost, or the client is ahead
+    return;
+  }
+  last_heard = Clock::now();
+  if (received + payload.size() > limits().max_upload) {
+    send(build_tftp_error(3, "disk full or allocation exceeded"));
+    return end("error", received,
+               fmt::format("upload larger than the {} MiB limit", limits().max_upload >> 20));
+  }
+  received += payload.size();
+  last = n;
+  bool final = payload.size() < kTftpBlock;
+  // More follows: let the client send it while this block is stored.
+  if (!final) send(build_tftp_ack(last));
+  pending.append(payload);
+  if (pending.size() >= kChunk || final) store(final);
+}
+
+void Transfer::store(bool final) {
+  ++gen;  // no time-out while the disk has it
+  unflushed += pending.size();
+  bool writeback = unflushed >= kWritebackEvery;
+  if (writeback) unflushed = 0;
+  off_loop(
+      [f = save, data = std::exchange(pending, {}), writeback, final]() -> Result<void> {
+        if (auto r = f->write(data); !r) return r;
+        // Writing back as it comes leaves little for the final flush.
+        if (writeback) f->start_writeback();
+        if (final) return f->commit();
+        return {};
+      },
+      [final](Transfer& t, Result<void> r) {
+        if (!r) return t.save_failed(r.error());
+        if (!final) return t.receive();
+        // The last block: acknowledged only once the file is safely saved,
+        // so a failed save never looks like success to the device.
+        t.send(build_tftp_ack(t.last));
+        t.end("done", t.received);
+      });
+}
+
+void Transfer::end(const char* status, std::uint64_t bytes, std::string error) {
+  if (over) return;
+  over = true;
+  ++gen;
+  timer.cancel();
+  std::error_code ec;
+  sock.close(ec);
+  note = {status, bytes, std::move(error)};
+  auto self = shared_from_this();  // the list may hold the last reference
+  srv->release(*this);
+  if (!busy) finish();
+}
+
+void Transfer::finish() {
+  if (save) {
+    // The temporary goes before the event: whoever reads it finds no trace.
+    // Removing it is file work too.
+    busy = true;
+    auto self = shared_from_this();
+    auto drop = [self, ex = sock.get_executor(), f = std::exchange(save, nullptr)]() mutable {
+      f.reset();
+      asio::post(ex, [self] {
+        self->busy = false;
+        self->finish();
+      });
+    };
+    try {
+      Runtime::get().spawn("tftp", std::move(drop));
+      return;
+    } catch (const std::exception&) {
+      busy = false;
+    }
+  }
+  file.reset();
+  if (!note.status) return;
+  const App& app = *srv->cfg.app;
+  const char* direction = write ? "write" : "read";
+  if (started) {
+    const std::string* err = note.error.empty() ? nullptr : &note.error;
+    emit_tftp_transfer(app, id, filename, direction, peer_text, note.bytes, note.status, err);
+  } else if (!loud) {
+    srv->report_unanswered(write, filename, peer_text, note.error);
+  } else {
+    srv->summary(write).hold(app, filename, peer_text, note.error);
+    srv->arm_summaries();
+  }
+  note.status = nullptr;
 }
 
 }  // namespace
 
-bool TftpSlot::attach(int fd) {
-  std::lock_guard lk(mu_);
-  if (end_ != End::Running) return false;
-  fd_ = fd;
-  return true;
+// --- The service ------------------------------------------------------------
+
+std::size_t tftp_waiting_line(const TftpLimits& limits, std::uint64_t open_files) {
+  if (limits.max_opening) return limits.max_opening;
+  std::uint64_t taken = kTftpDescriptorReserve + 2 * limits.max_transfers;
+  std::uint64_t left = open_files > taken ? open_files - taken : 0;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(left, 16, 4096));
 }
 
-void TftpSlot::detach() {
-  std::lock_guard lk(mu_);
-  fd_ = -1;
+std::shared_ptr<TftpService> TftpService::start(UniqueFd fd, Config config, std::function<void(int)> died) {
+  auto& loop = tftp_loop();
+  auto waiting = tftp_waiting_line(config.limits, open_file_limit());
+  auto srv = std::make_shared<Server>(loop.context(), std::move(config), waiting);
+  srv->died = std::move(died);
+  std::error_code ec;
+  srv->sock.assign(udp::v4(), fd.get(), ec);
+  if (ec) throw std::system_error(ec);
+  fd.release();
+  asio::post(loop.context(), [srv] { srv->receive(); });
+  return std::shared_ptr<TftpService>(new TftpService(std::move(srv)));
 }
 
-void TftpSlot::finish(End why) {
-  std::lock_guard lk(mu_);
-  if (end_ != End::Running) return;
-  end_ = why;
-  // Wakes the transfer's wait and leaves it able to send its ERROR; the
-  // descriptor stays open until it detaches.
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);
+void TftpService::stop() {
+  auto& loop = tftp_loop();
+  if (loop.on_loop()) return server_->stop_now();
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  asio::post(loop.context(), [srv = server_, closed] {
+    srv->stop_now();
+    closed->set_value();
+  });
+  // Nothing on the loop blocks, so this is a turn of it.
+  done.wait();
 }
 
-void TftpTransfers::drop(Slots::iterator victim) {
-  (*victim)->finish(TftpSlot::End::Dropped);
-  slots_.erase(victim);
+TftpService::~TftpService() {
+  // Its stop handle is gone unsent: the server ends all the same.
+  asio::post(tftp_loop().context(), [srv = server_] { srv->stop_now(); });
 }
 
-bool TftpTransfers::room_for_answered(TftpSlot::Clock::time_point now, bool make) {
-  if (static_cast<std::size_t>(std::ranges::count_if(slots_, [](const auto& s) { return s->answered_; })) <
-      limits_.max_transfers)
-    return true;
-  // The client silent longest, once it has missed a whole wait.
-  auto victim = slots_.end();
-  for (auto it = slots_.begin(); it != slots_.end(); ++it)
-    if ((*it)->answered_ && (victim == slots_.end() || (*it)->silent(now) > (*victim)->silent(now)))
-      victim = it;
-  if (victim == slots_.end() || (*victim)->silent(now) < limits_.wait) return false;
-  if (make) drop(victim);
-  return true;
-}
-
-TftpTransfers::Admission TftpTransfers::admit(const sockaddr_storage& client) {
-  std::lock_guard lk(mu_);
-  if (stopped_) return {nullptr, kTftpStopped};
-  std::string address = address_key(client);
-  auto now = TftpSlot::Clock::now();
-  // Kept in order of arrival: the first unanswered is the oldest.
-  if (std::ranges::count_if(slots_, [&](const auto& s) { return s->address_ == address; }) >=
-      static_cast<std::ptrdiff_t>(limits_.max_per_address)) {
-    auto victim =
-        std::ranges::find_if(slots_, [&](const auto& s) { return s->address_ == address && !s->answered_; });
-    if (victim == slots_.end()) return {nullptr, kTftpTooManyFromAddress};
-    drop(victim);
-  }
-  // Once answered it would find no place. The place is made when it is
-  // answered: a request that never is takes none.
-  if (!room_for_answered(now, false)) return {nullptr, kTftpBusy};
-  if (static_cast<std::size_t>(std::ranges::count_if(slots_, [](const auto& s) { return !s->answered_; })) >=
-      limits_.max_opening) {
-    auto victim = std::ranges::find_if(slots_, [](const auto& s) { return !s->answered_ && s->resent_; });
-    if (victim == slots_.end())
-      victim = std::ranges::find_if(slots_, [&](const auto& s) {
-        return !s->answered_ && s->had_its_chance(now, limits_.first_round_trip);
-      });
-    // Dropped unanswered, as a full queue of half-open connections drops a
-    // SYN: the client asks again once its own wait is over.
-    if (victim == slots_.end()) return {nullptr, nullptr};
-    drop(victim);
-  }
-  slots_.push_back(std::make_shared<TftpSlot>(std::move(address)));
-  return {slots_.back(), nullptr};
-}
-
-bool TftpTransfers::answered(const std::shared_ptr<TftpSlot>& slot) {
-  std::lock_guard lk(mu_);
-  if (slot->end() != TftpSlot::End::Running) return false;
-  if (!room_for_answered(TftpSlot::Clock::now(), true)) return false;
-  slot->answered_ = true;
-  slot->heard();
-  return true;
-}
-
-void TftpTransfers::release(const std::shared_ptr<TftpSlot>& slot) {
-  std::lock_guard lk(mu_);
-  std::erase(slots_, slot);
-}
-
-void TftpTransfers::stop_all() {
-  std::lock_guard lk(mu_);
-  stopped_ = true;
-  for (auto& s : slots_) s->finish(TftpSlot::End::Stopped);
-}
+// --- Shared pieces ----------------------------------------------------------
 
 TftpRefusal tftp_write_refusal(int err) {
   switch (err) {
@@ -260,14 +918,6 @@ std::string tftp_peer_text(const TftpPeer& peer) {
   return fmt::format("{}:{}", host, ntohs(a->sin_port));
 }
 
-namespace {
-void send_from_fresh_socket(const TftpPeer& peer, const char* bytes, std::size_t size) {
-  UniqueFd s(transfer_socket(peer));
-  if (s.get() < 0) return;
-  ::sendto(s.get(), bytes, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
-}
-}  // namespace
-
 void send_tftp_error(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
   auto bytes = build_tftp_error(code, message);
   send_from_fresh_socket(peer, bytes.data(), bytes.size());
@@ -296,271 +946,6 @@ void emit_tftp_transfer(const App& app, std::uint64_t id, const std::string& fil
   j["status"] = status;
   j["error"] = error ? Json(*error) : Json(nullptr);
   (void)emit_event_value(app, "tftp://transfer", j);
-}
-
-TftpOpening::~TftpOpening() {
-  if (!in.slot) return;
-  in.slot->detach();
-  if (in.transfers) in.transfers->release(in.slot);
-}
-
-namespace {
-
-// DATA without copying its payload; false for any other datagram.
-bool data_view(std::string_view d, std::uint16_t& block, std::string_view& payload) {
-  if (d.size() < 4 || d[0] != 0 || d[1] != 3) return false;
-  block = load_be16(d, 2);
-  payload = d.substr(4);
-  return true;
-}
-
-constexpr std::size_t kWriteChunk = 64 << 10;
-constexpr std::uint64_t kWritebackEvery = 8 << 20;
-
-// The first datagram of a read: DATA 1 from the file's start.
-bool first_block(TftpOpening& o, int& err) {
-  std::string& d = o.first;
-  d.assign(4 + kTftpBlock, '\0');
-  ssize_t len;
-  do {
-    len = ::pread(o.file.fd.get(), d.data() + 4, kTftpBlock, 0);
-  } while (len < 0 && errno == EINTR);
-  if (len < 0) {
-    err = errno;
-    return false;
-  }
-  d.resize(4 + static_cast<std::size_t>(len));
-  d[1] = 3;
-  d[3] = 1;
-  return true;
-}
-
-void run_read(TftpOpening& o, std::string answer) {
-  const auto& in = o.in;
-  Reporter report{in, "read"};
-  const auto& limits = in.transfers->limits();
-  const UniqueFd& s = o.sock;
-  std::optional<std::string> arrived = std::move(answer);
-  std::string datagram = std::move(o.first), reply;
-  // Block 1 went out from the listener, as often as it says.
-  int attempt = o.sends - 1;
-  bool sent = true;
-  auto deadline = o.deadline;
-  std::uint16_t block = 1;
-  std::uint64_t offset = 0;
-  for (;;) {
-    auto len = datagram.size() - 4;
-    bool acked = false;
-    for (; attempt < limits.sends && !acked; ++attempt) {
-      if (!sent) {
-        if (!send_datagram(s, datagram)) break;
-        // Only a time-out leads to a resend: answering a duplicate ACK with
-        // another DATA would double every packet from then on.
-        deadline = Clock::now() + limits.wait;
-      }
-      sent = false;
-      for (;;) {
-        if (arrived) {
-          reply = std::move(*arrived);
-          arrived.reset();
-        } else {
-          Wait w = receive_until(s, *in.slot, deadline, reply);
-          if (w == Wait::Ended) return report.error(offset, ended(s, *in.slot));
-          if (w != Wait::Datagram) break;
-        }
-        auto pkt = parse_tftp_packet(reply);
-        if (auto* ack = std::get_if<TftpAck>(&pkt); ack && ack->block == block) {
-          acked = true;
-          break;
-        }
-      }
-    }
-    if (!acked) return report.error(offset, "timed out waiting for ACK");
-    in.slot->heard();
-    offset += len;
-    if (len < kTftpBlock) return report.done(offset);
-    ++block;  // wraps 65535 -> 0
-    attempt = 0;
-    datagram.resize(4 + kTftpBlock);
-    ssize_t got;
-    do {
-      got = ::pread(o.file.fd.get(), datagram.data() + 4, kTftpBlock, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      int err = errno;
-      send_datagram(s, build_tftp_error(0, "read failed"));
-      return report.error(offset, "read failed: " + os_error_text(err));
-    }
-    datagram.resize(4 + static_cast<std::size_t>(got));
-    datagram[2] = static_cast<char>(block >> 8);
-    datagram[3] = static_cast<char>(block & 0xff);
-  }
-}
-
-void run_write(TftpOpening& o, std::string answer) {
-  const auto& in = o.in;
-  Reporter report{in, "write"};
-  const auto& limits = in.transfers->limits();
-  const UniqueFd& s = o.sock;
-  std::optional<std::string> arrived = std::move(answer);
-  std::string pending;
-  std::uint64_t received = 0, unflushed = 0;
-  std::uint16_t last = 0;
-  // The temporary goes before the event: whoever reads it finds no trace.
-  auto fail = [&](const std::string& text) {
-    o.save.reset();
-    report.error(received, text);
-  };
-  auto save_failed = [&](const Error& error) {
-    auto refusal = tftp_write_refusal(error.code);
-    send_datagram(s, build_tftp_error(refusal.code, refusal.message));
-    fail("save failed: " + save_error_text(error.code));
-  };
-  std::string datagram;
-  for (;;) {
-    if (arrived) {
-      datagram = std::move(*arrived);
-      arrived.reset();
-    } else {
-      Wait w = receive_until(s, *in.slot, Clock::now() + limits.wait, datagram);
-      if (w == Wait::Ended) return fail(ended(s, *in.slot));
-      if (w != Wait::Datagram) return fail("timed out waiting for DATA");
-    }
-    std::uint16_t block = 0;
-    std::string_view payload;
-    if (!data_view(datagram, block, payload)) {
-      auto pkt = parse_tftp_packet(datagram);
-      if (auto* err = std::get_if<TftpErrorPacket>(&pkt)) return fail("client aborted: " + err->message);
-      continue;
-    }
-    // Without a negotiated block size a block holds at most 512 bytes; a
-    // longer one is no upload this server agreed to.
-    if (payload.size() > kTftpBlock) {
-      send_datagram(s, build_tftp_error(4, "illegal TFTP operation"));
-      return fail(fmt::format("illegal TFTP operation: DATA block of {} bytes, longer than {}",
-                              payload.size(), kTftpBlock));
-    }
-    if (block != static_cast<std::uint16_t>(last + 1)) {
-      send_datagram(s, build_tftp_ack(last));  // our ACK was lost, or the client is ahead
-      continue;
-    }
-    in.slot->heard();
-    if (received + payload.size() > limits.max_upload) {
-      send_datagram(s, build_tftp_error(3, "disk full or allocation exceeded"));
-      return fail(fmt::format("upload larger than the {} MiB limit", limits.max_upload >> 20));
-    }
-    received += payload.size();
-    last = block;
-    bool final = payload.size() < kTftpBlock;
-    // More follows: let the client send it while this block is stored.
-    if (!final) send_datagram(s, build_tftp_ack(last));
-    pending.append(payload);
-    if (pending.size() >= kWriteChunk || final) {
-      if (auto r = o.save->write(pending); !r) return save_failed(r.error());
-      unflushed += pending.size();
-      pending.clear();
-      // Writing back as it comes leaves little for the final flush.
-      if (unflushed >= kWritebackEvery) {
-        o.save->start_writeback();
-        unflushed = 0;
-      }
-    }
-    if (!final) continue;
-    // The last block: acknowledge only once the file is safely saved, so a
-    // failed save never looks like success to the device.
-    if (auto r = o.save->commit(); !r) return save_failed(r.error());
-    send_datagram(s, build_tftp_ack(last));
-    return report.done(received);
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<TftpOpening> tftp_open_transfer(TftpTransferInput in, bool write) {
-  // Holds the place from here: every way out gives it back.
-  auto o = std::make_unique<TftpOpening>(std::move(in), write);
-  Reporter report{o->in, write ? "write" : "read"};
-  auto rel = confine(o->in, report);
-  if (!rel) return nullptr;
-  std::uint64_t size = 0;
-  if (write) {
-    // A write that cannot be done is refused before its first ACK, so the
-    // client never sends a byte of it.
-    auto begun = o->in.dir->begin_save(*rel);
-    if (!begun) {
-      int err = begun.error().code;
-      if (err == EXDEV) {
-        reject_outside(o->in, report);
-        return nullptr;
-      }
-      auto refusal = tftp_write_refusal(err);
-      send_tftp_error(o->in.peer, refusal.code, refusal.message);
-      report.error(0, "save failed: " + save_error_text(err));
-      return nullptr;
-    }
-    o->save = std::move(*begun);
-    o->first = build_tftp_ack(0);
-  } else {
-    auto opened = o->in.dir->open_file(*rel);
-    int err = 0;
-    if (opened) {
-      o->file = std::move(*opened);
-      size = o->file.size;
-    }
-    if (!opened || !first_block(*o, err)) {
-      if (!opened && opened.error().code == EXDEV) {
-        reject_outside(o->in, report);
-        return nullptr;
-      }
-      send_tftp_error(o->in.peer, 1, "file not found");
-      report.error(0, "read failed: " + (opened ? os_error_text(err) : opened.error().text));
-      return nullptr;
-    }
-  }
-  o->sock = UniqueFd(bind_transfer_socket(o->in.peer));
-  if (o->sock.get() < 0 || !o->in.slot->attach(o->sock.get())) return nullptr;
-  report.start(size);
-  if (!send_datagram(o->sock, o->first)) {
-    if (!write) report.error(0, "timed out waiting for ACK");
-    return nullptr;
-  }
-  o->sends = 1;
-  o->deadline = Clock::now() + o->in.transfers->limits().wait;
-  o->in.slot->sent_first();
-  return o;
-}
-
-bool tftp_opening_timed_out(TftpOpening& o) {
-  Reporter report{o.in, o.write ? "write" : "read"};
-  // An upload's first ACK is never sent again: the client repeats its WRQ.
-  if (o.write) {
-    o.save.reset();
-    report.error(0, "timed out waiting for DATA");
-    return false;
-  }
-  if (o.sends >= o.in.transfers->limits().sends || !send_datagram(o.sock, o.first)) {
-    report.error(0, "timed out waiting for ACK");
-    return false;
-  }
-  ++o.sends;
-  o.deadline = Clock::now() + o.in.transfers->limits().wait;
-  o.in.slot->resent_first();
-  return true;
-}
-
-void tftp_end_opening(TftpOpening& o, const char* refusal) {
-  Reporter report{o.in, o.write ? "write" : "read"};
-  std::string why = refusal ? refusal : ended(o.sock, *o.in.slot);
-  if (refusal) send_datagram(o.sock, build_tftp_error(0, refusal));
-  o.save.reset();
-  report.error(0, why);
-}
-
-void tftp_run_transfer(TftpOpening& o, std::string first_answer) {
-  if (o.write)
-    run_write(o, std::move(first_answer));
-  else
-    run_read(o, std::move(first_answer));
 }
 
 }  // namespace vx

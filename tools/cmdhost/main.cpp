@@ -32,6 +32,7 @@
 #include "core/dispatcher.hpp"
 #include "core/std_fds.hpp"
 #include "util/json.hpp"
+#include "util/open_files.hpp"
 
 namespace {
 
@@ -304,6 +305,7 @@ VX_REOPEN_STD_FDS_AT_START
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  vx::raise_open_file_limit();
   std::string_view option = argc > 1 ? argv[1] : "";
   if (argc > 2 || (argc == 2 && option != "--help" && option != "-h" && option != "--version" &&
                    option != "--commands")) {

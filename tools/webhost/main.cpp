@@ -35,6 +35,7 @@
 #include "core/runtime.hpp"
 #include "http.hpp"
 #include "util/json.hpp"
+#include "util/open_files.hpp"
 
 using asio::ip::tcp;
 using namespace vx;
@@ -283,6 +284,7 @@ std::string make_token() {
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
+  vx::raise_open_file_limit();
   static Host h;
   h.sink = std::make_shared<SseSink>();
   register_all_commands(h.catalogue);

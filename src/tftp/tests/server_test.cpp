@@ -519,6 +519,21 @@ TEST_F(TftpServer, StartStopAndReplace) {
   EXPECT_FALSE(d.recv(300ms));
 }
 
+// A stop answers once the port is free: starting again on it never finds it in use.
+TEST_F(TftpServer, StopThenStartOnOnePort) {
+  write(served / "f", "x");
+  int port = start();
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(h.call("tftp_stop").ok);
+    ASSERT_EQ(start(true, port), port);
+  }
+  RawClient c;
+  c.send(port, rrq("f"));
+  auto p = c.recv();
+  ASSERT_TRUE(p && std::holds_alternative<TftpData>(*p));
+}
+
 TEST_F(TftpServer, StopEndsRunningTransfers) {
   write(served / "big.bin", pattern(4096));
   write(served / "up.bin", "old");
@@ -860,6 +875,9 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
       listener = fd;
   }
   ASSERT_GE(listener, 0);
+  // The socket itself stays open elsewhere, so its port still takes the
+  // datagram that wakes the listener.
+  int kept = ::dup(listener);
   int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::dup3(null, listener, O_CLOEXEC), listener);
   ::close(null);
@@ -868,53 +886,74 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   ASSERT_TRUE(h.sink->wait_for_count("tftp://stopped", 1, 10s));
   EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload,
             "TFTP server stopped: Socket operation on non-socket (os error 88)");
+  ::close(kept);
   auto state = h.app->states().find<TftpState>();
   ASSERT_TRUE(state);
   std::lock_guard lk(state->mutex);
   EXPECT_FALSE(state->stop.has_value());
 }
 
-TEST_F(TftpServer, RefusedWritesAreCountedNotReportedOneByOne) {
+// Refused writes, and reads of a file that is not there: each is answered,
+// and counted once in the events, which come a few a second.
+TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
   int port = start(false);
-  RawClient c("127.0.0.30");
-  int big = 8 << 20;
-  ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
-  int answered = 0;
-  auto began = std::chrono::steady_clock::now();
-  for (int batch = 0; batch < 20; ++batch) {
-    for (int i = 0; i < 50; ++i) c.send(port, wrq("fw-" + std::to_string(batch * 50 + i)));
-    for (int i = 0; i < 50; ++i) {
-      auto p = c.recv(500ms);
-      if (!p) break;
-      answered += std::get<TftpErrorPacket>(*p).message == "writes disabled";
-    }
-  }
-  EXPECT_GT(answered, 900);
-  auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
-  // Every refused request is counted once: the first in an event of its own,
-  // the others in summaries.
-  auto counted = [](const std::vector<testkit::RecordedEvent>& evs) {
-    int n = 0;
-    for (const auto& e : evs) {
-      if (e.name != "tftp://transfer") continue;
-      std::string text = e.payload["error"].get<std::string>();
-      int more = 0;
-      if (text == "writes disabled on this server")
-        n += 1;
-      else if (std::sscanf(text.c_str(), "writes disabled on this server (%d more write requests refused)",
-                           &more) == 1)
-        n += more;
-    }
-    return n;
+  struct {
+    std::string (*request)(const std::string&);
+    const char *reply, *single, *summary;
+    std::size_t one_by_one;  // reported on their own before the summaries begin
+  } cases[] = {
+      {wrq, "writes disabled", "writes disabled on this server",
+       "writes disabled on this server (%d more write requests refused)", 1},
+      {rrq, "file not found", "read failed: No such file or directory (os error 2)",
+       "read failed: No such file or directory (os error 2) (%d more read requests dropped or refused)", 8},
   };
-  EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
-  auto evs = h.sink->events("tftp://transfer");
-  EXPECT_EQ(counted(h.sink->events()), answered);
-  // The first, then at most one a second.
-  EXPECT_LE(evs.size(), static_cast<std::size_t>(seconds) + 3);
-  EXPECT_EQ(evs.back().payload["direction"], "write");
-  EXPECT_EQ(evs.back().payload["status"], "error");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.reply);
+    h.sink->clear();
+    // Reads from many addresses, so that none is dropped for a place.
+    std::vector<RawClient> from;
+    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 50); ++i) {
+      from.emplace_back(fmt::format("127.0.{}.{}", k.one_by_one == 1 ? 0 : 8, 30 + i).c_str());
+      int big = 8 << 20;
+      ::setsockopt(from.back().fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+    }
+    int answered = 0;
+    auto began = std::chrono::steady_clock::now();
+    for (int batch = 0; batch < 20; ++batch) {
+      for (int i = 0; i < 50; ++i)
+        from[static_cast<std::size_t>(i) % from.size()].send(
+            port, k.request("fw-" + std::to_string(batch * 50 + i)));
+      for (int i = 0; i < 50; ++i) {
+        auto p = from[static_cast<std::size_t>(i) % from.size()].recv(500ms);
+        if (!p) break;
+        answered += std::get<TftpErrorPacket>(*p).message == k.reply;
+      }
+    }
+    EXPECT_GT(answered, 900);
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+    // Every refused request is counted once: the first in an event of its
+    // own, the others in summaries.
+    auto counted = [&](const std::vector<testkit::RecordedEvent>& evs) {
+      int n = 0;
+      for (const auto& e : evs) {
+        if (e.name != "tftp://transfer") continue;
+        std::string text = e.payload["error"].get<std::string>();
+        int more = 0;
+        if (text == k.single)
+          n += 1;
+        else if (std::sscanf(text.c_str(), k.summary, &more) == 1)
+          n += more;
+      }
+      return n;
+    };
+    EXPECT_TRUE(h.sink->wait_until([&](auto& evs) { return counted(evs) >= answered; }, 5s));
+    auto evs = h.sink->events("tftp://transfer");
+    EXPECT_EQ(counted(h.sink->events()), answered);
+    // The first few, then at most one a second.
+    EXPECT_LE(evs.size(), k.one_by_one - 1 + static_cast<std::size_t>(seconds) + 3);
+    EXPECT_EQ(evs.back().payload["status"], "error");
+  }
 }
 
 // A flood of requests that are never answered, from one address, while a
@@ -967,6 +1006,16 @@ TEST_F(TftpServer, ClientsAreServedDuringAFloodOfRequestsFromManySources) {
   });
   // Long enough to fill every place.
   std::this_thread::sleep_for(700ms);
+  // Waiting for a first answer holds a socket, not the file nor a temporary
+  // beside it: only a read of a first block under way holds one, briefly.
+  std::string dir = fs::canonical(served).string() + "/";
+  int held = 0;
+  for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = fs::read_symlink(e.path(), ec).string();
+    held += !ec && target.starts_with(dir);
+  }
+  EXPECT_LT(held, 4);
   std::string p = std::to_string(port);
   int get =
       std::system(("cd " + root + " && tftp 127.0.0.1 " + p + " -m binary -c get f.bin got.bin").c_str());
@@ -1013,13 +1062,70 @@ TEST_F(TftpServer, NewcomerKeepsItsPlaceForItsFirstRoundTrip) {
   EXPECT_EQ(d->block, 2);
 }
 
+// A DNS server on 127.0.0.1:53 that answers every A question with 192.0.2.10;
+// not running when the port is taken.
+class LoopbackDns {
+ public:
+  LoopbackDns() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    running_ = true;
+    thread_ = std::thread([this] {
+      char q[512];
+      while (!done_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = ::recvfrom(fd_, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 12) continue;
+        // The header and the question, without any additional record.
+        std::size_t end = 12;
+        while (end < static_cast<std::size_t>(n) && q[end] != 0)
+          end += static_cast<unsigned char>(q[end]) + 1;
+        end += 5;
+        if (end > static_cast<std::size_t>(n)) continue;
+        std::string r(q, end);
+        r[2] = static_cast<char>(0x84);  // a response, authoritative
+        r[3] = 0;
+        r[6] = 0;
+        r[7] = 1;  // one answer
+        r[8] = r[9] = r[10] = r[11] = 0;
+        r += "\xc0\x0c\0\1\0\1\0\0\0\x3c\0\4\xc0\0\2\x0a"s;
+        ::sendto(fd_, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+      }
+    });
+  }
+  ~LoopbackDns() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  bool running() const { return running_; }
+
+ private:
+  int fd_ = -1;
+  bool running_ = false;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 // 200 silent sources send about 2,000 read requests a second to the command
-// host while tftp-hpa downloads and uploads, and a device that takes 100 ms
-// to answer downloads, round after round.
-TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
+// host (run under `prefix`) while tftp-hpa downloads and uploads, and a
+// device that takes 100 ms to answer downloads, round after round. The
+// flood's events stay a few a second, and the host's other tools work
+// beside it.
+void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefix) {
+  std::string root = testkit::make_temp_dir("vx-tftp-fast-flood");
+  fs::path served = fs::path(root) / "served";
+  fs::create_directories(served);
   write(served / "f.bin", pattern(3000));
   write(root + "/up.bin", pattern(2000));
-  testkit::CmdHost host;
+  testkit::CmdHost host(prefix);
   Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", true}});
   ASSERT_TRUE(a.ok) << a.error;
   int port = a.value.get<int>();
@@ -1027,6 +1133,7 @@ TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
   for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.7.0.{}", i).c_str());
   std::atomic<bool> done{false};
   Gauge sent;
+  auto began = std::chrono::steady_clock::now();
   std::thread flooder([&] {
     auto begin = std::chrono::steady_clock::now();
     for (int n = 0; !done && std::chrono::steady_clock::now() - begin < 300s; ++n) {
@@ -1041,7 +1148,9 @@ TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
   EXPECT_TRUE(sent.wait([](int n) { return n >= 1000; }));
   std::string p = std::to_string(port);
   int passed = 0;
-  for (int round = 0; round < 10; ++round) {
+  const int rounds = 10;
+  long most_fds = 0;
+  for (int round = 0; round < rounds; ++round) {
     fs::remove(root + "/got.bin");
     std::string said = root + "/said", up = fmt::format("up-{}.bin", round);
     int rc =
@@ -1058,10 +1167,68 @@ TEST_F(TftpServer, RealClientsPassBesideAFastFloodFromManySources) {
       std::fprintf(stderr, "round %d failed: %s%s\n", round, testkit::read_file(said).c_str(),
                    got ? "" : "the device's download failed");
     passed += ok;
+    std::error_code ec;
+    auto fds = std::distance(fs::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd", ec),
+                             fs::directory_iterator());
+    most_fds = std::max<long>(most_fds, fds);
   }
+  std::fprintf(stderr, "%d of %d rounds passed; the host held at most %ld descriptors\n", passed, rounds,
+               most_fds);
+  EXPECT_GE(passed, 9);
+
+  // The other tools, while the flood goes on.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in la{};
+  la.sin_family = AF_INET;
+  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t llen = sizeof la;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&la), sizeof la), 0);
+  ASSERT_EQ(::listen(listener, 64), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&la), &llen);
+  int open_port = ntohs(la.sin_port);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Answer scan =
+        host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", {open_port}}, {"timeoutMs", 1000}});
+    ASSERT_TRUE(scan.ok) << scan.error;
+    EXPECT_EQ(scan.value[0]["state"], "open");
+  }
+  ::close(listener);
+  LoopbackDns dns;
+  if (dns.running()) {
+    Answer look =
+        host.call("dns_lookup", Json{{"host", "flood.test"}, {"record", "A"}, {"server", "127.0.0.1"}});
+    ASSERT_TRUE(look.ok) << look.error;
+    EXPECT_EQ(look.value["records"][0]["value"], "192.0.2.10");
+  } else {
+    ADD_FAILURE() << "127.0.0.1:53 is taken: the look-up was not tried";
+  }
+  Answer syslog = host.call("syslog_start", Json{{"port", 0}});
+  EXPECT_TRUE(syslog.ok) << syslog.error;
+  host.call("syslog_stop");
+  Answer vault = host.call("vault_init", Json{{"master", "correct horse battery"}});
+  ASSERT_TRUE(vault.ok) << vault.error;
+  ASSERT_TRUE(host.call("vault_lock").ok);
+  vault = host.call("vault_unlock", Json{{"master", "correct horse battery"}});
+  EXPECT_TRUE(vault.ok) << vault.error;
+
   done = true;
   flooder.join();
-  EXPECT_GE(passed, 9);
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+  // The real clients' transfers, and a few a second for the flood.
+  std::size_t events = host.events().events("tftp://transfer").size();
+  std::fprintf(stderr, "%zu transfer events in %lld s of flood\n", events, static_cast<long long>(seconds));
+  EXPECT_LE(events, static_cast<std::size_t>(6 * rounds + 20 * (seconds + 1)));
+  EXPECT_TRUE(host.call("tftp_stop").ok);
+  fs::remove_all(root);
+}
+
+TEST(TftpFlood, RealClientsPassBesideAFastFloodFromManySources) { real_clients_pass_beside_a_fast_flood({}); }
+
+// The same under a desktop session's descriptor limit, which nothing raises.
+TEST(TftpFlood, RealClientsAndOtherToolsPassUnderADesktopDescriptorLimit) {
+  real_clients_pass_beside_a_fast_flood({"prlimit", "--nofile=1024"});
 }
 
 // A flood of requests nobody acknowledges, for a 64 MiB file, against the
