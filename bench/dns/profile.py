@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Where a bulk dns_lookup's cost goes, in instructions (callgrind counts
-them the same on a busy machine as on a quiet one): the command host runs
-under callgrind twice, with no query and with QUERIES A queries in a row
-(as bench/dns/run.py asks them), against one dnsmasq on the loopback of a
-namespace made here. Prints the instructions per query (all threads) and
-the costliest functions of the run with queries. Needs root and valgrind.
+"""Where a bulk dns_lookup's cost goes, in counts that come out the same on
+a busy machine as on a quiet one: the times per query one of the command
+host's threads went to sleep and had to be woken (voluntary context
+switches, summed over its threads from /proc), and its instructions per
+query (callgrind), each from a run with no query and one
+with QUERIES A queries in a row (as bench/dns/run.py asks them), against one
+dnsmasq on the loopback of a namespace made here; then the costliest
+functions of the run with queries. Needs root and valgrind.
     python3 bench/dns/profile.py [build-dir] [queries]"""
 import os
 import subprocess
@@ -26,6 +28,33 @@ ns = NetNs("dnsprof")
 server = None
 
 
+def sleeps(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            for line in open(f"/proc/{pid}/task/{task}/status"):
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass  # a thread that has just ended
+    return total
+
+
+def run(wrap, n):
+    wrapper = f"{work}/host.sh"
+    with open(wrapper, "w") as f:
+        f.write(f"#!/bin/sh\nexec {wrap} {host_bin}\n" if wrap else f"#!/bin/sh\nexec {host_bin}\n")
+    os.chmod(wrapper, 0o755)
+    h = CmdHost(wrapper, ns.name)
+    for _ in range(n):
+        ok, val = h.call("dns_lookup", {"host": "www.example.test", "record": "A", "server": None})
+        if not ok:
+            raise SystemExit(f"dns_lookup failed: {val}")
+    slept = sleeps(h.proc.pid)
+    h.close()
+    return slept
+
+
 def instructions(out):
     for line in open(out):
         if line.startswith("summary:") or line.startswith("totals:"):
@@ -40,23 +69,15 @@ try:
                        "--listen-address=127.0.0.1", "--bind-interfaces", "--user=root",
                        "--address=/www.example.test/192.0.2.10"], stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    totals = {}
+    totals, cs = {}, {}
     for n in (0, queries):
+        cs[n] = run("", n)
         out = f"{work}/callgrind.{n}"
-        wrapper = f"{work}/host.sh"
-        with open(wrapper, "w") as f:
-            f.write(f"#!/bin/sh\nexec valgrind --tool=callgrind --callgrind-out-file={out} "
-                    f"--separate-threads=no {host_bin}\n")
-        os.chmod(wrapper, 0o755)
-        h = CmdHost(wrapper, ns.name)
-        for _ in range(n):
-            ok, val = h.call("dns_lookup", {"host": "www.example.test", "record": "A", "server": None})
-            if not ok:
-                raise SystemExit(f"dns_lookup failed: {val}")
-        h.close()
+        run(f"valgrind --tool=callgrind --callgrind-out-file={out} --separate-threads=no", n)
         totals[n] = instructions(out)
     per = (totals[queries] - totals[0]) / queries
-    print(f"\nDNS under callgrind: {queries} A queries in a row, system resolver configuration")
+    print(f"\nDNS: {queries} A queries in a row, system resolver configuration")
+    print(f"sleeps per query (voluntary context switches, all threads): {(cs[queries] - cs[0]) / queries:.2f}")
     print(f"instructions, whole run without queries: {totals[0]:,}")
     print(f"instructions, whole run with {queries} queries: {totals[queries]:,}")
     print(f"instructions per query (all threads): {per:,.0f}")
