@@ -18,9 +18,6 @@
 
 namespace vx {
 
-// How long the loop stays awake after work.
-constexpr auto kAwake = std::chrono::microseconds(40);
-
 struct LookupLoop::Impl {
   // One thread runs it; Asio keeps its locks all the same, which post and
   // at from other threads rely on.
@@ -40,18 +37,7 @@ struct LookupLoop::Impl {
     thread = std::this_thread::get_id();
     for (;;) {
       try {
-        while (io.run_one() > 0) {
-          // A question's reply, or the next question of a bulk run, often
-          // comes within moments: a short glance before sleeping saves
-          // waking the loop for it.
-          auto until = Clock::now() + kAwake;
-          while (Clock::now() < until && !io.stopped()) {
-            if (io.poll_one() > 0)
-              until = Clock::now() + kAwake;
-            else
-              std::this_thread::yield();
-          }
-        }
+        io.run();
         break;
       } catch (const std::exception& e) {
         // Callbacks that answer a call catch their own failures and answer
