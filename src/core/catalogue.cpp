@@ -26,12 +26,6 @@ RowDecl Catalogue::task(std::string name, CommandPrelude prelude, CommandHandler
   return RowDecl(*this, std::move(name));
 }
 
-RowDecl Catalogue::lookup(std::string name, CommandPrelude prelude, CommandHandler h) {
-  task(name, std::move(prelude), std::move(h));
-  const_cast<CommandRow*>(find(name))->lookup_only = true;
-  return RowDecl(*this, std::move(name));
-}
-
 RowDecl Catalogue::row(std::string name) {
   if (!find(name)) {
     std::fprintf(stderr, "command '%s' is not registered\n", name.c_str());

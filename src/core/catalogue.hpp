@@ -28,14 +28,10 @@ using CommandHandler = std::function<Json(Invocation&)>;
 // What a prelude hands on: `value` reaches the task as
 // Invocation::prepared(); `when_ready`, if set, is given the task's start
 // and calls it once the task can run without waiting (its name lookup is
-// over), so a task never holds a thread of its area while it waits. With
-// `run_where_ready`, the start runs the task on the thread that calls it
-// (work that does not block, such as turning a received answer into the
-// result) instead of handing it to a task thread.
+// over), so a task never holds a thread of its area while it waits.
 struct Prepared {
   std::shared_ptr<void> value;
   std::function<void(std::function<void()> start)> when_ready;
-  bool run_where_ready = false;
   Prepared() = default;
   Prepared(std::nullptr_t) {}
   template <class T>
@@ -54,9 +50,6 @@ struct CommandRow {
   CommandHandler handler;
   CommandPrelude prelude;
   std::string family;  // the area that registered it
-  // A lookup that changes nothing and only waits on the network: a host
-  // that shuts down does not wait for its answer.
-  bool lookup_only = false;
   // The payload arguments it reads, in order; the readers hold the command
   // to them.
   std::vector<ArgSpec> args;
@@ -90,8 +83,6 @@ class Catalogue {
     return add(std::move(name), CommandKind::Task, std::move(h));
   }
   RowDecl task(std::string name, CommandPrelude prelude, CommandHandler h);
-  // A task that only looks something up (see CommandRow::lookup_only).
-  RowDecl lookup(std::string name, CommandPrelude prelude, CommandHandler h);
   // The row added under `name`, to declare more of it.
   RowDecl row(std::string name);
 

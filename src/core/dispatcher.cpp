@@ -109,15 +109,11 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   }
   call.prepared = std::move(prepared.value);
   auto held = std::make_shared<CommandCall>(std::move(call));
-  auto start = [app = app_, row, held, here = prepared.run_where_ready] {
-    auto run = [app, row, held] {
+  auto start = [app = app_, row, held] {
+    Runtime::get().spawn(row->family, [app, row, held] {
       Answer a = run_command(app, *row, *held);
       held->responder(std::move(a));
-    };
-    if (here)
-      run();
-    else
-      Runtime::get().spawn(row->family, std::move(run));
+    });
   };
   if (prepared.when_ready) {
     prepared.when_ready(std::move(start));

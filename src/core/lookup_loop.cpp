@@ -1,6 +1,7 @@
 #include "core/lookup_loop.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,9 @@
 namespace vx {
 
 struct LookupLoop::Impl {
-  asio::io_context io{1};  // one thread runs it: Asio may skip its locks
+  // One thread runs it; Asio keeps its locks all the same, which post and
+  // at from other threads rely on.
+  asio::io_context io{1};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep{io.get_executor()};
   std::atomic<std::thread::id> thread{};
   std::promise<void> ended;
@@ -36,8 +39,13 @@ struct LookupLoop::Impl {
       try {
         io.run();
         break;
+      } catch (const std::exception& e) {
+        // Callbacks that answer a call catch their own failures and answer
+        // with them; one that still escapes is a fault to see, and must not
+        // end the loop every lookup needs.
+        std::fprintf(stderr, "vextorin: a lookup loop callback failed: %s\n", e.what());
       } catch (...) {
-        // A callback's exception must not end the loop every lookup needs.
+        std::fprintf(stderr, "vextorin: a lookup loop callback failed\n");
       }
     }
     ended.set_value();
@@ -45,7 +53,16 @@ struct LookupLoop::Impl {
 };
 
 LookupLoop::LookupLoop() : impl_(new Impl()) {
-  Runtime::get().spawn_resident([impl = impl_] { impl->run(); });
+  try {
+    // The reactor (its epoll, event and timer descriptors) is made here, on
+    // the caller's thread, where a failure (no descriptors left) reaches
+    // the caller, rather than inside the first callback that needs it.
+    asio::steady_timer first(impl_->io);
+    Runtime::get().spawn_resident([impl = impl_] { impl->run(); });
+  } catch (...) {
+    delete impl_;
+    throw;
+  }
 }
 
 LookupLoop::~LookupLoop() {

@@ -6,7 +6,8 @@
 // thread among them). It sleeps in the kernel when nothing is due.
 // Callbacks run on the loop's thread one at a time and must not block:
 // answers to callers and work that takes time of its own (parsing a file)
-// go to a pool.
+// go to a pool. A callback that works for a call catches its own failures
+// and answers the call with them.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,8 @@ class LookupLoop {
   using Clock = std::chrono::steady_clock;
   using TimerId = std::uint64_t;
 
-  // The one loop of the process, started on first use, never torn down.
+  // The one loop of the process, started on first use, never torn down;
+  // throws (and is tried again by the next use) when it cannot be made.
   static LookupLoop& get();
 
   // A loop of its own, on a thread of its own until it is destroyed; work

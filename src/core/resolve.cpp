@@ -1,9 +1,5 @@
 #include "core/resolve.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -11,12 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/lookup_loop.hpp"
 #include "core/worker_pool.hpp"
-#include "util/fd.hpp"
-#include "util/file_stamp.hpp"
 
 namespace vx {
 
@@ -49,6 +44,8 @@ struct PendingLookup::Shared {
   bool abandoned = false;
   Lookup result;
   std::shared_ptr<Once> on_done;  // when_done's callback, if any
+  LookupLoop::TimerId timer = 0;  // when_done's deadline, until the answer
+  SystemFilesCache::WaitId files_wait = 0;
 };
 
 namespace {
@@ -76,161 +73,6 @@ std::string lower(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
-
-// A whole system file; empty with `err` set when it cannot be read. Read
-// on a pool thread, never the loop's: a FIFO in its place waits for its
-// writer there, and only what needs the file waits with it.
-std::string read_whole(const char* path, int& err) {
-  err = 0;
-  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    err = errno;
-    return {};
-  }
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The words of one line, up to a '#'.
-template <class Fn>
-void words(std::string_view line, Fn fn) {
-  line = line.substr(0, line.find('#'));
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    std::size_t j = i;
-    while (j < line.size() && !blank(line[j])) ++j;
-    if (j > i && !fn(line.substr(i, j - i))) return;
-    i = j;
-  }
-}
-
-template <class Fn>
-void lines(std::string_view text, Fn fn) {
-  while (!text.empty()) {
-    std::size_t end = std::min(text.size(), text.find('\n'));
-    fn(text.substr(0, end));
-    text.remove_prefix(std::min(text.size(), end + 1));
-  }
-}
-
-// Whether the system reads the hosts file before any other source, as
-// glibc does when nsswitch.conf names none.
-bool hosts_first(std::string_view nsswitch) {
-  bool first = true, found = false;
-  lines(nsswitch, [&](std::string_view line) {
-    if (found) return;
-    int n = 0;
-    words(line, [&](std::string_view w) {
-      if (n++ == 0) {
-        if (w != "hosts:") return false;
-        found = true;
-        first = false;
-        return true;
-      }
-      first = w == "files";
-      return false;
-    });
-  });
-  return first;
-}
-
-// Name servers and search domains as glibc reads them: every nameserver
-// line, and the last search or domain line.
-void parse_resolv(std::string_view text, SystemFiles& out) {
-  lines(text, [&](std::string_view line) {
-    if (!line.empty() && line[0] == ';') return;
-    std::string_view key;
-    std::vector<std::string> rest;
-    words(line, [&](std::string_view w) {
-      if (key.empty())
-        key = w;
-      else
-        rest.emplace_back(w);
-      return true;
-    });
-    if (key == "nameserver" && !rest.empty()) out.servers.push_back(rest.front());
-    if (key == "search") out.search = std::move(rest);
-    if (key == "domain" && !rest.empty()) out.search = {rest.front()};
-  });
-}
-
-// Each file's version, as the system files were read at.
-struct Stamps {
-  FileStamp hosts, resolv, nsswitch;
-  bool operator==(const Stamps&) const = default;
-};
-
-Stamps stamps_now() {
-  return {stamp_of("/etc/hosts"), stamp_of("/etc/resolv.conf"), stamp_of("/etc/nsswitch.conf")};
-}
-
-// The system files, parsed once per change off the loop and shared by every
-// caller (the loop's thread only).
-class SystemFilesCache {
- public:
-  static SystemFilesCache& get() {
-    static SystemFilesCache* c = new SystemFilesCache();  // never torn down
-    return *c;
-  }
-
-  // The loop's thread only.
-  void with(std::function<void(std::shared_ptr<const SystemFiles>)> fn) {
-    if (!parsing_) {
-      Stamps now = stamps_now();
-      {
-        std::lock_guard lk(mu_);
-        if (files_ && now == stamps_) return fn(files_);
-      }
-      parse(now);
-    }
-    waiting_.push_back(std::move(fn));
-  }
-
-  // The files parsed last when none has changed since, else null; from any thread.
-  std::shared_ptr<const SystemFiles> fresh() {
-    Stamps now = stamps_now();
-    std::lock_guard lk(mu_);
-    return files_ && now == stamps_ ? files_ : nullptr;
-  }
-
- private:
-  void parse(Stamps stamps) {
-    parsing_ = true;
-    lookup_pool().post("system files", [this, stamps] {
-      auto files = read_system_files("/etc/hosts", "/etc/resolv.conf", "/etc/nsswitch.conf");
-      LookupLoop::get().post([this, stamps, files] {
-        parsing_ = false;
-        {
-          // A change during the parse is seen by the next caller.
-          std::lock_guard lk(mu_);
-          files_ = files;
-          stamps_ = stamps;
-        }
-        auto waiting = std::move(waiting_);
-        waiting_.clear();
-        for (auto& fn : waiting) fn(files);
-      });
-    });
-  }
-
-  std::mutex mu_;
-  Stamps stamps_;
-  std::shared_ptr<const SystemFiles> files_;
-  // The loop's thread only.
-  bool parsing_ = false;
-  std::vector<std::function<void(std::shared_ptr<const SystemFiles>)>> waiting_;
-};
 
 // The hosts file's addresses for `host`, in the file's order, each
 // converted as a literal. Nothing when the file does not name the host for
@@ -269,28 +111,47 @@ std::optional<Lookup> lookup_hosts_file(const SystemFiles& files, const std::str
   return r;
 }
 
+// How long a lookup waits for the system files at most when its caller
+// sets no limit of its own first; a caller that leaves takes its place in
+// the line with it.
+constexpr std::chrono::seconds kFilesWait{30};
+
 // Ends the lookup `p` with `r`.
-void complete(const std::shared_ptr<PendingLookup::Shared>& p, Lookup r);
-// Ends the lookup `p` with the system resolver's answer, on a lookup thread of `area`.
-void resolve_on_pool(const std::shared_ptr<PendingLookup::Shared>& p, const std::string& area,
-                     const std::string& host, const std::string& service, const addrinfo& hints);
-
-}  // namespace
-
-namespace {
-
 void complete(const std::shared_ptr<PendingLookup::Shared>& p, Lookup r) {
   std::shared_ptr<Once> on_done;
+  LookupLoop::TimerId timer = 0;
   {
     std::lock_guard lk(p->mu);
     p->result = std::move(r);
     p->done = true;
     on_done = std::move(p->on_done);
+    timer = std::exchange(p->timer, 0);
     p->cv.notify_all();
   }
+  if (timer) LookupLoop::get().cancel(timer);
   if (on_done) on_done->fire();
 }
 
+// Marks `p` given up: it leaves the system files' line, and its timer goes.
+// Returns when_done's callback, to be fired outside the lock.
+std::shared_ptr<Once> abandon(PendingLookup::Shared& p) {
+  std::shared_ptr<Once> on_done;
+  LookupLoop::TimerId timer = 0;
+  SystemFilesCache::WaitId wait = 0;
+  {
+    std::lock_guard lk(p.mu);
+    p.abandoned = true;
+    on_done = std::move(p.on_done);
+    timer = std::exchange(p.timer, 0);
+    wait = std::exchange(p.files_wait, 0);
+    p.cv.notify_all();
+  }
+  if (timer) LookupLoop::get().cancel(timer);
+  if (wait) SystemFilesCache::get().leave(wait);
+  return on_done;
+}
+
+// Ends the lookup `p` with the system resolver's answer, on a lookup thread of `area`.
 void resolve_on_pool(const std::shared_ptr<PendingLookup::Shared>& p, const std::string& area,
                      const std::string& host, const std::string& service, const addrinfo& hints) {
   lookup_pool().post(area, [p, host, service, hints] {
@@ -304,59 +165,23 @@ void resolve_on_pool(const std::shared_ptr<PendingLookup::Shared>& p, const std:
 
 }  // namespace
 
-void parse_hosts_text(std::string_view text, std::unordered_map<std::string, std::vector<std::string>>& out) {
-  std::vector<std::string> seen;
-  lines(text, [&](std::string_view line) {
-    std::string_view address;
-    seen.clear();
-    words(line, [&](std::string_view w) {
-      if (address.empty()) {
-        address = w;
-        return true;
-      }
-      std::string name = lower(std::string(w));
-      if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
-      out[name].emplace_back(address);
-      seen.push_back(std::move(name));
-      return true;
-    });
-  });
-}
-
-std::shared_ptr<const SystemFiles> read_system_files(const char* hosts, const char* resolv,
-                                                     const char* nsswitch) {
-  auto files = std::make_shared<SystemFiles>();
-  int err = 0;
-  parse_hosts_text(read_whole(hosts, err), files->hosts);
-  files->hosts_first = hosts_first(read_whole(nsswitch, err));
-  std::string conf = read_whole(resolv, err);
-  files->resolv_errno = err;
-  if (err == 0) parse_resolv(conf, *files);
-  return files;
-}
-
-void with_system_files(std::function<void(std::shared_ptr<const SystemFiles>)> fn) {
-  SystemFilesCache::get().with(std::move(fn));
-}
-
 PendingLookup::~PendingLookup() {
-  if (!shared_) return;
-  std::lock_guard lk(shared_->mu);
-  shared_->abandoned = true;
+  if (shared_) abandon(*shared_);
 }
 
 Lookup PendingLookup::wait_until(std::chrono::steady_clock::time_point deadline) {
   if (!shared_) return std::move(ready_);
-  std::unique_lock lk(shared_->mu);
-  // A lookup given up answers at once: its caller was stopped.
-  if (!shared_->cv.wait_until(lk, deadline, [&] { return shared_->done || shared_->abandoned; }) ||
-      !shared_->done) {
-    shared_->abandoned = true;
-    Lookup late;
-    late.timed_out = true;
-    return late;
+  {
+    std::unique_lock lk(shared_->mu);
+    // A lookup given up answers at once: its caller was stopped.
+    if (shared_->cv.wait_until(lk, deadline, [&] { return shared_->done || shared_->abandoned; }) &&
+        shared_->done)
+      return std::move(shared_->result);
   }
-  return std::move(shared_->result);
+  if (auto on_done = abandon(*shared_)) on_done->fire();
+  Lookup late;
+  late.timed_out = true;
+  return late;
 }
 
 void PendingLookup::when_done(std::chrono::steady_clock::time_point deadline, std::function<void()> fn) {
@@ -369,7 +194,8 @@ void PendingLookup::when_done(std::chrono::steady_clock::time_point deadline, st
     std::lock_guard lk(shared_->mu);
     if (!shared_->done && !shared_->abandoned) {
       shared_->on_done = once;
-      LookupLoop::get().at(deadline, [once] { once->fire(); });
+      // Cancelled by the answer: a finished lookup leaves no timer behind.
+      shared_->timer = LookupLoop::get().at(deadline, [once] { once->fire(); });
       return;
     }
   }
@@ -378,14 +204,7 @@ void PendingLookup::when_done(std::chrono::steady_clock::time_point deadline, st
 
 void PendingLookup::give_up() {
   if (!shared_) return;
-  std::shared_ptr<Once> on_done;
-  {
-    std::lock_guard lk(shared_->mu);
-    shared_->abandoned = true;
-    on_done = std::move(shared_->on_done);
-    shared_->cv.notify_all();
-  }
-  if (on_done) on_done->fire();
+  if (auto on_done = abandon(*shared_)) on_done->fire();
 }
 
 PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
@@ -410,20 +229,25 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
     return PendingLookup(std::move(p));
   }
   auto p = std::make_shared<PendingLookup::Shared>();
-  auto go = [p, area, host, service, hints] {
-    with_system_files([p, area, host, service, hints](std::shared_ptr<const SystemFiles> files) {
-      {
-        std::lock_guard lk(p->mu);
-        if (p->abandoned) return;
-      }
-      if (auto r = lookup_hosts_file(*files, host, service, hints)) return complete(p, std::move(*r));
-      resolve_on_pool(p, area, host, service, hints);
-    });
-  };
-  if (LookupLoop::get().on_loop())
-    go();
-  else
-    LookupLoop::get().post(std::move(go));
+  auto id =
+      SystemFilesCache::get().with(std::chrono::steady_clock::now() + kFilesWait,
+                                   [p, area, host, service, hints](std::shared_ptr<const SystemFiles> files) {
+                                     {
+                                       std::lock_guard lk(p->mu);
+                                       if (p->abandoned) return;
+                                       p->files_wait = 0;
+                                     }
+                                     if (files)
+                                       if (auto r = lookup_hosts_file(*files, host, service, hints))
+                                         return complete(p, std::move(*r));
+                                     // Files not read in time: the system resolver reads them itself,
+                                     // within the caller's limit.
+                                     resolve_on_pool(p, area, host, service, hints);
+                                   });
+  if (id) {
+    std::lock_guard lk(p->mu);
+    p->files_wait = id;
+  }
   return PendingLookup(std::move(p));
 }
 

@@ -14,11 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include <netdb.h>
+
+#include "core/system_files.hpp"
 
 namespace vx {
 
@@ -64,32 +63,6 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
 // Looks up until `deadline`.
 Lookup resolve_until(const std::string& area, const std::string& host, const std::string& service,
                      const addrinfo& hints, std::chrono::steady_clock::time_point deadline);
-
-// The system's name files, one version of each: the hosts file (each name,
-// lower case, with its addresses in the file's order), whether the system
-// reads it before any other source (nsswitch.conf), and resolv.conf's
-// servers and search domains.
-struct SystemFiles {
-  std::unordered_map<std::string, std::vector<std::string>> hosts;
-  bool hosts_first = true;
-  std::vector<std::string> servers;  // addresses as written
-  std::vector<std::string> search;   // domains as written
-  int resolv_errno = 0;              // why resolv.conf could not be read, if it could not
-};
-
-// The system files parsed as they were at `path`s (the hosts file, resolv.conf,
-// nsswitch.conf), with the project's own parsers; the hosts file's parse is
-// the one that takes time.
-std::shared_ptr<const SystemFiles> read_system_files(const char* hosts, const char* resolv,
-                                                     const char* nsswitch);
-// The hosts file's lines into `out`.
-void parse_hosts_text(std::string_view text, std::unordered_map<std::string, std::vector<std::string>>& out);
-
-// Gives `fn` the system files as they are now, on the lookup loop: at once
-// when none changed since they were last parsed, else once the parse (on a
-// pool thread, once per change, shared by every caller) is done; other
-// work on the loop goes on meanwhile. Call on the lookup loop's thread.
-void with_system_files(std::function<void(std::shared_ptr<const SystemFiles>)> fn);
 
 // Lookup threads of one area at most; its further lookups wait in its own line.
 constexpr std::size_t kLookupThreadsPerArea = 8;

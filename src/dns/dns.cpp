@@ -2,19 +2,21 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.hpp"
 #include "core/lookup_loop.hpp"
-#include "core/resolve.hpp"
+#include "core/system_files.hpp"
 #include "dns/answer_json.hpp"
 #include "dns/exchange.hpp"
 #include "util/os_error.hpp"
@@ -47,11 +49,14 @@ bool parse_ip(const std::string& text, int& family, unsigned char* bytes) {
   return false;
 }
 
-// What the machine's configuration says: its name servers and search
-// domains. The chosen-server path has neither search domains nor hosts file.
+// What the machine's configuration says: its name servers, search domains
+// and options. The chosen-server path has neither search domains nor hosts
+// file, and the resolver's default options.
 struct Config {
   std::vector<NameServer> servers;
-  std::vector<std::string> search;  // fully qualified, with the final "."
+  std::vector<std::string> search;  // without a final "."
+  ResolverOptions options;
+  bool system = false;
 };
 
 // The hosts file's records of `type` for `name`, for A and AAAA questions.
@@ -80,18 +85,25 @@ RrList hosts_answer(const SystemFiles& files, const std::string& name, ldns_rr_t
   return out;
 }
 
-// The system configuration's servers and search domains, or why there are none.
+// The system configuration's servers, search domains and options, or why
+// there are none.
 Result<std::shared_ptr<const Config>> system_config(const SystemFiles& files) {
   if (files.resolv_errno != 0)
     return Error{"Could not read the system DNS configuration: " + os_error_text(files.resolv_errno)};
   auto c = std::make_shared<Config>();
+  c->system = true;
+  c->options = files.options;
   for (const auto& text : files.servers) {
     int family = 0;
     unsigned char bytes[16];
     if (parse_ip(text, family, bytes)) c->servers.push_back(name_server_from_bytes(family, bytes, 53));
   }
   if (c->servers.empty()) return Error{"No name servers in the system DNS configuration"};
-  for (const auto& d : files.search) c->search.push_back(d.empty() || d.back() != '.' ? d + "." : d);
+  for (const auto& d : files.search) {
+    std::string domain = d;
+    while (!domain.empty() && domain.back() == '.') domain.pop_back();
+    c->search.push_back(std::move(domain));
+  }
   return std::shared_ptr<const Config>(std::move(c));
 }
 
@@ -123,6 +135,10 @@ using Clock = std::chrono::steady_clock;
 
 // Longer than any domain name in text form, escapes included.
 constexpr std::size_t kMaxNameText = 4 * LDNS_MAX_DOMAINLEN;
+
+// A call's one limit, whatever its configuration lists: the resolver's
+// default of two attempts of 5 s.
+constexpr std::chrono::milliseconds kCallLimit{10'000};
 
 // What one call asks, as read at dispatch.
 struct Call {
@@ -156,9 +172,44 @@ struct Question {
   std::string name, type_text;
   ldns_rr_type type{};
   bool name_too_long = false;
+  ExchangeSettings settings;
+  std::vector<std::string> names;  // in the order they are asked
 };
 
 bool chosen_server(const Call& call) { return call.server && !trim(*call.server).empty(); }
+
+// Where resolv.conf's rotate starts the next question: each question one
+// server further, from a random first one, as the C library does.
+std::size_t next_first_server() {
+  static std::atomic<std::size_t> next{static_cast<std::size_t>(Clock::now().time_since_epoch().count())};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::vector<std::string> dns_search_names(const std::string& name, const std::vector<std::string>& search,
+                                          const ResolverOptions& options) {
+  if (name.empty() || name.back() == '.') return {name};
+  const auto dots = static_cast<int>(std::count(name.begin(), name.end(), '.'));
+  std::vector<std::string> out;
+  // Enough dots: the name as given first, then the search list.
+  const bool as_is_first = dots >= options.ndots;
+  if (as_is_first) out.push_back(name);
+  bool root_listed = false;
+  for (const auto& domain : search) {
+    std::string d = domain;
+    while (!d.empty() && d.front() == '.') d.erase(0, 1);
+    if (d.empty()) root_listed = true;
+    out.push_back(d.empty() ? name + "." : name + "." + d);
+  }
+  // Last, the name as given, unless asked already, under the root, or
+  // (no-tld-query) a single label that the search list covered.
+  if (!as_is_first && !root_listed && (dots > 0 || search.empty() || !options.no_tld_query))
+    out.push_back(name);
+  return out;
+}
+
+namespace {
 
 // The question, or the call's error, in the order the checks are made;
 // `files` for the system configuration.
@@ -195,67 +246,124 @@ Result<Question> make_question(const Call& call, std::shared_ptr<const SystemFil
     q.name_too_long = call.host_too_long;
   }
   q.type = ldns_get_rr_type_by_name(q.type_text.c_str());
+  const Config& c = *q.choice.config;
+  q.settings.limit = kCallLimit;
+  if (c.system) {
+    q.settings.timeout = std::chrono::seconds(c.options.timeout);
+    q.settings.attempts = c.options.attempts;
+    if (c.options.rotate) q.settings.first = next_first_server() % c.servers.size();
+    q.names = dns_search_names(q.name, c.search, c.options);
+  } else {
+    q.names = {q.name};
+  }
   return q;
 }
 
-using Asked = std::function<void(Result<RrList>, bool over_tcp)>;
+// How one name's question ended, as the search goes on after it.
+enum class Fate { Answered, NoName, NoData, ServerFailed, Other };
+
+using Asked = std::function<void(Result<RrList>, Fate, bool over_tcp)>;
 
 // One question to the configured servers: `done` gets the answer section,
 // or the error text, and how the answer came.
-void ask(const Config& c, const std::string& name, const Question& q, Clock::time_point since, Asked done) {
+void ask(const Question& q, const std::string& name, Clock::time_point since, Asked done) {
   ldns_rdf* raw = q.name_too_long ? nullptr : ldns_dname_new_frm_str(name.c_str());
-  if (!raw) return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(name))}, false);
+  if (!raw)
+    return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(name))}, Fate::Other, false);
   Rdf dname(raw);
-  dns_exchange(c.servers, dname.get(), q.type, ExchangeSettings{}, since,
+  dns_exchange(q.choice.config->servers, dname.get(), q.type, q.settings, since,
                [done = std::move(done), name, type_text = q.type_text](Result<ExchangeAnswer> got) {
-                 if (!got) return done(got.error(), false);
+                 if (!got) return done(got.error(), Fate::Other, false);
                  auto& answer = *got;
                  RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));
-                 if (!records || ldns_rr_list_rr_count(records.get()) == 0)
-                   return done(Error{rcode_text(answer.pkt.get(), name, type_text)}, answer.over_tcp);
-                 done(std::move(records), answer.over_tcp);
+                 if (records && ldns_rr_list_rr_count(records.get()) > 0)
+                   return done(std::move(records), Fate::Answered, answer.over_tcp);
+                 Fate fate = Fate::Other;
+                 switch (ldns_pkt_get_rcode(answer.pkt.get())) {
+                   case LDNS_RCODE_NOERROR:
+                     fate = Fate::NoData;
+                     break;
+                   case LDNS_RCODE_NXDOMAIN:
+                     fate = Fate::NoName;
+                     break;
+                   case LDNS_RCODE_SERVFAIL:
+                     fate = Fate::ServerFailed;
+                     break;
+                   default:
+                     break;
+                 }
+                 done(Error{rcode_text(answer.pkt.get(), name, type_text)}, fate, answer.over_tcp);
                });
 }
 
-// The name as given, then (for a single-label name under the system
-// configuration, as the system resolver does) each search domain; when none
-// answers, the error of the name as given stands.
-void ask_with_search(std::shared_ptr<const Question> q, std::size_t next, std::optional<Error> first,
-                     Clock::time_point since, Asked done) {
-  const Config& c = *q->choice.config;
-  std::string name = next == 0 ? q->name : q->name + "." + c.search[next - 1];
-  ask(c, name, *q, since, [q, next, first, since, done](Result<RrList> r, bool over_tcp) {
-    if (r) return done(std::move(r), over_tcp);
-    Error why = first ? *first : r.error();
-    bool more =
-        q->choice.files && q->name.find('.') == std::string::npos && next < q->choice.config->search.size();
-    if (!more) return done(why, over_tcp);
-    // The same deadline: the call's limit covers every name it tries.
-    ask_with_search(q, next + 1, why, since, done);
+// The call's one answer, from whichever step gives it first (the loop's
+// thread only).
+struct Reply {
+  std::function<void(Result<Json>)> fn;
+  void operator()(Result<Json> r) {
+    if (auto f = std::move(fn)) f(std::move(r));
+  }
+};
+using ReplyPtr = std::shared_ptr<Reply>;
+
+// Runs a step of the call on the loop; a failure of its own answers the call.
+template <class Fn>
+void answering(const ReplyPtr& reply, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    (*reply)(Error{"The DNS lookup failed: " + failure_text(e)});
+  } catch (...) {
+    (*reply)(Error{"The DNS lookup failed"});
+  }
+}
+
+// The names of the question in turn, as the C library's search goes: past
+// a name that does not exist, has no such records or whose server failed,
+// on to the next; any other failure ends the search list, though a name as
+// given still to come is asked. The error of the name as given stands when
+// none answers, else the last one's.
+void ask_in_turn(std::shared_ptr<const Question> q, std::size_t next, std::optional<Error> as_is,
+                 Clock::time_point since, const ReplyPtr& reply,
+                 std::function<void(Result<RrList>, bool)> done) {
+  const std::string& name = q->names[next];
+  ask(*q, name, since, [q, next, as_is, since, reply, done](Result<RrList> r, Fate fate, bool over_tcp) {
+    answering(reply, [&] {
+      if (r) return done(std::move(r), over_tcp);
+      std::optional<Error> stands = as_is;
+      if (q->names[next] == q->name) stands = r.error();
+      std::size_t after = next + 1;
+      bool go_on = q->names[next] == q->name || fate == Fate::NoName || fate == Fate::NoData ||
+                   fate == Fate::ServerFailed;
+      if (!go_on)
+        while (after < q->names.size() && q->names[after] != q->name) ++after;
+      if (after >= q->names.size()) return done(stands ? *stands : r.error(), over_tcp);
+      // The same deadline: the call's limit covers every name it tries.
+      ask_in_turn(q, after, stands, since, reply, done);
+    });
   });
 }
 
-// The call's result or error, given to `done` on the lookup loop's thread,
+// The call's result or error, given to `reply` on the lookup loop's thread,
 // once it has the question (the system files when it needs them).
-void run_question(const Call& call, std::shared_ptr<const SystemFiles> files,
-                  std::function<void(Result<Json>)> done) {
+void run_question(const Call& call, std::shared_ptr<const SystemFiles> files, const ReplyPtr& reply) {
   auto made = make_question(call, std::move(files));
-  if (!made) return done(made.error());
+  if (!made) return (*reply)(made.error());
   auto q = std::make_shared<const Question>(std::move(*made));
-  auto result = [q, done](RrList answer, bool from_hosts, bool over_tcp, Clock::time_point start) {
+  auto result = [q, reply](RrList answer, bool from_hosts, bool over_tcp, Clock::time_point start) {
     Json out = Json::object();
     out["records"] = dns_answer_records(answer.get(), from_hosts);
     out["queryMs"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     // A chosen server's label says which transport brought the answer.
     out["resolver"] = q->choice.files ? q->choice.label : q->choice.label + (over_tcp ? " (TCP)" : " (UDP)");
-    done(std::move(out));
+    (*reply)(std::move(out));
   };
   auto start = Clock::now();
   if (q->choice.files && !q->name_too_long)
     if (auto local = hosts_answer(*q->choice.files, q->name, q->type))
       return result(std::move(local), true, false, start);
-  ask_with_search(q, 0, std::nullopt, call.asked, [result, done, start](Result<RrList> r, bool over_tcp) {
-    if (!r) return done(r.error());
+  ask_in_turn(q, 0, std::nullopt, call.asked, reply, [result, reply, start](Result<RrList> r, bool over_tcp) {
+    if (!r) return (*reply)(r.error());
     result(std::move(*r), false, over_tcp, start);
   });
 }
@@ -263,23 +371,17 @@ void run_question(const Call& call, std::shared_ptr<const SystemFiles> files,
 // As run_question, waiting first for the system files where the call
 // needs them, within the call's own limit; other calls go on meanwhile.
 // Runs on the lookup loop's thread.
-void run_lookup(std::shared_ptr<const Call> call, std::function<void(Result<Json>)> done) {
-  if (call->host.empty() || chosen_server(*call)) return run_question(*call, nullptr, std::move(done));
-  struct Wait {
-    std::function<void(Result<Json>)> done;
-    LookupLoop::TimerId timer = 0;
-  };
-  auto wait = std::make_shared<Wait>(Wait{std::move(done)});
-  const ExchangeSettings limits;
-  wait->timer = LookupLoop::get().at(call->asked + limits.timeout * limits.attempts, [wait, limits] {
-    if (auto done = std::move(wait->done))
-      done(Error{fmt::format("The system DNS configuration could not be read within {:g} s",
-                             std::chrono::duration<double>(limits.timeout * limits.attempts).count())});
-  });
-  with_system_files([call, wait](std::shared_ptr<const SystemFiles> files) {
-    LookupLoop::get().cancel(wait->timer);
-    if (auto done = std::move(wait->done)) run_question(*call, std::move(files), std::move(done));
-  });
+void run_lookup(std::shared_ptr<const Call> call, const ReplyPtr& reply) {
+  if (call->host.empty() || chosen_server(*call)) return run_question(*call, nullptr, reply);
+  SystemFilesCache::get().with(
+      call->asked + kCallLimit, [call, reply](std::shared_ptr<const SystemFiles> files) {
+        answering(reply, [&] {
+          if (!files)
+            return (*reply)(Error{fmt::format("The system DNS configuration could not be read within {:g} s",
+                                              std::chrono::duration<double>(kCallLimit).count())});
+          run_question(*call, std::move(files), reply);
+        });
+      });
 }
 
 // The lookup's outcome, left by the prelude for the task.
@@ -298,27 +400,27 @@ Prepared dns_lookup_prelude(Invocation& inv) {
   // The answer is handed to a task thread: the loop never writes to a
   // caller, so a reader that stalls stalls no other lookup.
   p.when_ready = [call, out](std::function<void()> start) {
-    LookupLoop::get().post([call, out, start = std::move(start)] {
-      run_lookup(call, [out, start](Result<Json> r) {
-        out->result.emplace(std::move(r));
-        start();
-      });
-    });
+    auto reply = std::make_shared<Reply>(Reply{[out, start](Result<Json> r) {
+      out->result.emplace(std::move(r));
+      start();
+    }});
+    try {
+      LookupLoop::get().post([call, reply] { answering(reply, [&] { run_lookup(call, reply); }); });
+    } catch (const std::exception& e) {
+      // No loop to run on (no descriptors left for it): answered here.
+      (*reply)(Error{"Could not start the DNS lookup: " + failure_text(e)});
+    }
   };
   return p;
 }
 
 Json dns_lookup(Invocation& inv) {
-  if (auto out = inv.prepared<Outcome>(); out && out->result) return value_or_throw(std::move(*out->result));
-  // No lookup from the prelude: the arguments are read again, and their
-  // error is the answer.
-  auto call = std::make_shared<const Call>(read_call(inv));
-  std::promise<Result<Json>> promise;
-  auto answer = promise.get_future();
-  LookupLoop::get().post([call, &promise] {
-    run_lookup(call, [&promise](Result<Json> r) { promise.set_value(std::move(r)); });
-  });
-  return value_or_throw(answer.get());
+  auto out = inv.prepared<Outcome>();
+  // No outcome: the prelude could not read the arguments, and reading them
+  // again answers with their error.
+  if (!out || !out->result) read_call(inv);
+  if (!out || !out->result) throw CommandError("The DNS lookup did not start");
+  return value_or_throw(std::move(*out->result));
 }
 
 }  // namespace
@@ -340,7 +442,7 @@ std::string reverse_lookup_name(const std::string& ip) {
 }
 
 void register_dns_commands(Catalogue& c) {
-  c.lookup("dns_lookup", dns_lookup_prelude, dns_lookup)
+  c.task("dns_lookup", dns_lookup_prelude, dns_lookup)
       .args({arg::text("host"), arg::text("record"), arg::opt(arg::text("server"))});
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 #include <optional>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <asio/ip/tcp.hpp>
@@ -128,6 +129,31 @@ bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* 
          ldns_dname_compare(ldns_rr_owner(rr), name) == 0;
 }
 
+std::string failure_text(const std::exception& e) {
+  if (auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() != 0)
+    return os_error_text(sys->code().value());
+  return e.what();
+}
+
+std::chrono::milliseconds exchange_wait(const ExchangeSettings& s, std::size_t index, std::size_t count) {
+  using std::chrono::milliseconds;
+  // Whole seconds, as the library counts them.
+  long long secs = std::chrono::duration_cast<std::chrono::seconds>(s.timeout).count();
+  if (index > 0 && count > 0)
+    secs = (secs << std::min<std::size_t>(index, 8)) / static_cast<long long>(count);
+  if (secs <= 0)
+    return s.timeout.count() > 0 && index == 0 && s.timeout < std::chrono::seconds(1)
+               ? s.timeout  // finer than the file can say: a caller's own setting
+               : milliseconds(1000);
+  return milliseconds(secs * 1000);
+}
+
+std::chrono::milliseconds exchange_limit(const ExchangeSettings& s, std::size_t count) {
+  std::chrono::milliseconds round{0};
+  for (std::size_t i = 0; i < count; ++i) round += exchange_wait(s, i, count);
+  return std::min(s.limit, round * std::max(s.attempts, 1));
+}
+
 namespace {
 
 // Questions with a socket, and how many more may wait for one.
@@ -154,18 +180,30 @@ Endpoint endpoint_of(const NameServer& ns) {
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
-           const ExchangeSettings& settings, Clock::time_point since,
-           std::function<void(Result<ExchangeAnswer>)> done)
+           const ExchangeSettings& settings, Clock::time_point since)
       : servers_(std::move(servers)),
         name_(ldns_rdf_clone(name)),
         type_(type),
         settings_(settings),
-        deadline_(since + settings.timeout * settings.attempts * static_cast<int>(servers_.size())),
-        done_(std::move(done)),
+        deadline_(std::min(since + settings.limit, Clock::now() + exchange_limit(settings, servers_.size()))),
         udp_(LookupLoop::get().context()),
         tcp_(LookupLoop::get().context()),
         timer_(LookupLoop::get().context()) {}
   ~Exchange() { ldns_rdf_deep_free(name_); }
+
+  void answer_to(std::function<void(Result<ExchangeAnswer>)> done) { done_ = std::move(done); }
+
+  // Runs `fn`; a failure of its own (memory, descriptors) ends the exchange
+  // with its text instead of leaving the question unanswered and its
+  // place taken.
+  template <class Fn>
+  void safely(Fn&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      finish(Error{fmt::format("The DNS question could not be asked: {}", failure_text(e))});
+    }
+  }
 
   void start() {
     if (in_flight < kMaxInFlight) {
@@ -192,7 +230,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     timer_.expires_at(when);
     timer_.async_wait([self = shared_from_this(), gen = gen_, fn](const std::error_code& ec) {
       if (ec || gen != self->gen_) return;
-      fn(*self);
+      self->safely([&] { fn(*self); });
     });
   }
 
@@ -234,9 +272,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       return ec;
     }
     udp_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](std::error_code e) {
-      if (!e && gen == self->gen_) self->readable();
+      if (!e && gen == self->gen_) self->safely([&] { self->readable(); });
     });
-    arm(std::min(Clock::now() + settings_.timeout, deadline_), [](Exchange& self) { self.next_attempt(); });
+    arm(std::min(Clock::now() + exchange_wait(settings_, server_, servers_.size()), deadline_),
+        [](Exchange& self) { self.next_attempt(); });
     return {};
   }
 
@@ -259,7 +298,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       ++ignored_;
     }
     udp_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](std::error_code e) {
-      if (!e && gen == self->gen_) self->readable();
+      if (!e && gen == self->gen_) self->safely([&] { self->readable(); });
     });
   }
 
@@ -279,13 +318,15 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (wire.empty()) return tcp_failed(std::error_code(EINVAL, std::system_category()));
     out_ = {static_cast<std::uint8_t>(wire.size() >> 8), static_cast<std::uint8_t>(wire.size() & 0xFF)};
     out_.insert(out_.end(), wire.begin(), wire.end());
-    arm(std::min(Clock::now() + settings_.timeout, deadline_),
+    arm(std::min(Clock::now() + exchange_wait(settings_, server_, servers_.size()), deadline_),
         [](Exchange& self) { self.tcp_failed(asio::error::timed_out); });
     auto guard = [self = shared_from_this(), gen = gen_](auto next) {
       return [self, gen, next](std::error_code ec, std::size_t = 0) {
         if (gen != self->gen_) return;
-        if (ec) return self->tcp_failed(ec);
-        next(*self);
+        self->safely([&] {
+          if (ec) return self->tcp_failed(ec);
+          next(*self);
+        });
       };
     };
     tcp_.async_connect(endpoint_of<asio::ip::tcp::endpoint>(ns),
@@ -324,10 +365,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     send_next();
   }
 
+  // The next server in turn; a round past the first server asked is an attempt.
   void step() {
-    if (++server_ < servers_.size()) return;
-    server_ = 0;
-    ++attempt_;
+    server_ = (server_ + 1) % servers_.size();
+    if (server_ == settings_.first % servers_.size()) ++attempt_;
   }
 
   // Closes the sockets and the timer; callbacks already queued for them
@@ -353,11 +394,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   Error silence() const {
     if (failure_) return *failure_;
-    auto secs = std::chrono::duration<double>(settings_.timeout * settings_.attempts).count();
+    auto secs = std::chrono::duration<double>(exchange_limit(settings_, servers_.size())).count();
     std::string text =
         servers_.size() == 1
             ? fmt::format("The DNS server {} did not answer within {:g} s", servers_[0].text, secs)
-            : fmt::format("The DNS servers {} did not answer within {:g} s each", joined(servers_), secs);
+            : fmt::format("The DNS servers {} did not answer within {:g} s", joined(servers_), secs);
     if (ignored_ > 0)
       text += fmt::format(" ({} replies that did not match the question were ignored)", ignored_);
     return Error{std::move(text)};
@@ -381,7 +422,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         ++in_flight;
         next->counted_ = true;
         // Not from here: the caller's callback runs first.
-        LookupLoop::get().post([next] { next->begin(); });
+        LookupLoop::get().post([next] { next->safely([&] { next->begin(); }); });
       }
     }
     if (auto done = std::move(done_)) done(std::move(r));
@@ -398,7 +439,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   Clock::time_point deadline_;
   std::function<void(Result<ExchangeAnswer>)> done_;
   PktPtr query_;
-  std::size_t server_ = 0;
+  std::size_t server_ = servers_.empty() ? 0 : settings_.first % servers_.size();
   int attempt_ = 0;
   std::uint16_t id_ = 0, tcp_id_ = 0;
   asio::ip::udp::socket udp_;
@@ -416,7 +457,15 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 void dns_exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
                   const ExchangeSettings& settings, Clock::time_point since,
                   std::function<void(Result<ExchangeAnswer>)> done) {
-  std::make_shared<Exchange>(std::move(servers), name, type, settings, since, std::move(done))->start();
+  std::shared_ptr<Exchange> x;
+  try {
+    x = std::make_shared<Exchange>(std::move(servers), name, type, settings, since);
+  } catch (const std::exception& e) {
+    // Not made: nothing was counted.
+    return done(Error{fmt::format("The DNS question could not be asked: {}", failure_text(e))});
+  }
+  x->answer_to(std::move(done));
+  x->safely([&] { x->start(); });
 }
 
 }  // namespace vx

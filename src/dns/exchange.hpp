@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,10 +34,26 @@ bool name_server_from_rdf(const ldns_rdf* rdf, std::uint16_t port, NameServer& o
 NameServer name_server_from_bytes(int family, const unsigned char* bytes, std::uint16_t port);
 
 struct ExchangeSettings {
-  std::chrono::milliseconds timeout{5000};  // per attempt and server
+  // Per attempt of the first server; the others' follow the C library's
+  // scale (exchange_wait).
+  std::chrono::milliseconds timeout{5000};
   int attempts = 2;
+  std::size_t first = 0;  // the server asked first (resolv.conf's rotate)
+  // The call's whole allowance, counted from `since` (dns_exchange): every
+  // name a call asks ends by then, whatever the servers and attempts add up to.
+  std::chrono::milliseconds limit{10000};
   std::uint16_t edns_size = 1232;  // advertised UDP payload size
 };
+
+// A failure's text: the system's own for a system error.
+std::string failure_text(const std::exception& e);
+
+// How long one attempt waits for server `index` of `count`: as the C
+// library's resolver does, the timeout for the first, (timeout << index) /
+// count for the others, never under one second.
+std::chrono::milliseconds exchange_wait(const ExchangeSettings& s, std::size_t index, std::size_t count);
+// One exchange's allowance: every attempt of every server, within the limit.
+std::chrono::milliseconds exchange_limit(const ExchangeSettings& s, std::size_t count);
 
 struct PktFree {
   void operator()(ldns_pkt* p) const { ldns_pkt_free(p); }
@@ -48,9 +66,10 @@ struct ExchangeAnswer {
 };
 
 // Asks, and gives `done` (on the lookup loop's thread) the first answer that
-// matches the question, or why none came. Every wait ends by `since` (when
-// the question was asked) plus the whole allowance: each server's attempts
-// times the per-attempt limit. Call on the lookup loop's thread.
+// matches the question, or why none came, once: a failure of its own
+// (memory, descriptors) is an answer too. Every wait ends by exchange_limit
+// from now, and by `since` (when the call was asked) plus the settings'
+// limit. Call on the lookup loop's thread.
 void dns_exchange(std::vector<NameServer> servers, const ldns_rdf* name, ldns_rr_type type,
                   const ExchangeSettings& settings, std::chrono::steady_clock::time_point since,
                   std::function<void(Result<ExchangeAnswer>)> done);

@@ -56,8 +56,6 @@ std::string handshake_failure_text(int ssl_err) {
     const char* text;
   } kMeanings[] = {
       {SSL_R_WRONG_VERSION_NUMBER, "TLS handshake failed: the port does not speak TLS ({})"},
-      {SSL_R_CERTIFICATE_VERIFY_FAILED,
-       "TLS handshake failed: the server's certificate could not be verified ({})"},
       {SSL_R_UNEXPECTED_EOF_WHILE_READING, kClosedEarly},
       {SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE,
        "TLS handshake failed: the server refused the handshake (no version or cipher in common) ({})"},

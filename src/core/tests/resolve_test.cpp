@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "testkit/silent_resolver.hpp"
@@ -174,4 +175,42 @@ TEST(ResolveNet, HostsFileReadAgainWhenChanged) {
   testkit::SilentResolverNs ns("vx-resolve-hosts");
   ASSERT_TRUE(ns.ready());
   EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_HostsFileReadAgainWhenChanged"));
+}
+
+// Run inside a namespace of its own (below): a hosts file that is a FIFO no
+// one writes holds no lookup past its limit, and once a normal file takes
+// its place the next lookup answers from it, though the old read never ended.
+TEST(Resolve, DISABLED_HostsFileFifoThenNormalFile) {
+  const std::string dir = testkit::make_temp_dir("vx-resolve-fifo");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(testkit::sh("mount --bind " + dir + "/fifo /etc/hosts").exit_code(), 0);
+  auto t0 = std::chrono::steady_clock::now();
+  auto stuck = resolve_until("test", "fresh.vx-test", "80", stream_hints(), t0 + 500ms);
+  EXPECT_TRUE(stuck.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+
+  std::ofstream(dir + "/hosts") << "127.0.0.5 fresh.vx-test\n";
+  ASSERT_EQ(testkit::sh("mount --bind " + dir + "/hosts /etc/hosts").exit_code(), 0);
+  auto fresh =
+      resolve_until("test", "fresh.vx-test", "80", stream_hints(), std::chrono::steady_clock::now() + 5s);
+  ASSERT_TRUE(fresh.ok()) << fresh.rc << (fresh.timed_out ? " (timed out)" : "");
+  char text[64] = {};
+  ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(fresh.list->ai_addr)->sin_addr, text, sizeof text);
+  EXPECT_STREQ(text, "127.0.0.5");
+  // The old read ends: its outcome, now stale, changes nothing.
+  {
+    std::ofstream(dir + "/fifo") << "127.0.0.9 fresh.vx-test\n";
+  }
+  auto again =
+      resolve_until("test", "fresh.vx-test", "80", stream_hints(), std::chrono::steady_clock::now() + 5s);
+  ASSERT_TRUE(again.ok());
+  ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(again.list->ai_addr)->sin_addr, text, sizeof text);
+  EXPECT_STREQ(text, "127.0.0.5");
+}
+
+TEST(ResolveNet, HostsFileFifoThenNormalFile) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs network namespaces";
+  testkit::SilentResolverNs ns("vx-resolve-fifo");
+  ASSERT_TRUE(ns.ready());
+  EXPECT_TRUE(ns.run_test_inside("Resolve.DISABLED_HostsFileFifoThenNormalFile"));
 }

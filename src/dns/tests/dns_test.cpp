@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/lookup_loop.hpp"
+#include "core/system_files.hpp"
 #include "dns/dns.hpp"
 #include "dns/exchange.hpp"
 #include "testkit/silent_resolver.hpp"
@@ -471,4 +472,155 @@ TEST(DnsLongInput, ErrorsQuoteAShortPrefix) {
     ASSERT_LT(error.size(), 300u) << error.substr(0, 300);
     EXPECT_EQ(error, r.want);
   }
+}
+
+// A command host whose descriptors run out at any point of its first
+// lookup answers it with the reason, within the call's limit.
+TEST(DnsDescriptors, FirstLookupWithoutDescriptorsIsAnswered) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-dns-fds");
+  ns.must("ip link set lo up");
+  for (int limit = 5; limit <= 14; ++limit) {
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(), {"prlimit", fmt::format("--nofile={}", limit), "--"});
+    testkit::CmdHost host(prefix);
+    auto t0 = std::chrono::steady_clock::now();
+    // Nothing listens there: with descriptors enough, refused at once.
+    Answer a = host.call("dns_lookup",
+                         Json{{"host", "www.example.test"}, {"record", "A"}, {"server", "127.0.0.1"}}, 20s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 12s) << limit;
+    EXPECT_FALSE(a.ok) << limit;
+    EXPECT_NE(a.error, "<test: no answer in time>") << limit;
+    EXPECT_FALSE(a.error.empty()) << limit;
+  }
+}
+
+TEST(DnsSearchNames, TheCLibraryOrder) {
+  ResolverOptions plain;
+  ResolverOptions ndots2;
+  ndots2.ndots = 2;
+  ResolverOptions ndots0;
+  ndots0.ndots = 0;
+  ResolverOptions no_tld;
+  no_tld.no_tld_query = true;
+  const std::vector<std::string> two = {"a.test", "b.test"};
+  struct Row {
+    const char* name;
+    std::vector<std::string> search;
+    ResolverOptions options;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"host", two, plain, {"host.a.test", "host.b.test", "host"}},
+      {"host.lan", two, plain, {"host.lan", "host.lan.a.test", "host.lan.b.test"}},
+      {"host.lan", two, ndots2, {"host.lan.a.test", "host.lan.b.test", "host.lan"}},
+      {"host", two, ndots0, {"host", "host.a.test", "host.b.test"}},
+      {"host.lan.", two, plain, {"host.lan."}},
+      {"host", {}, plain, {"host"}},
+      {"host", two, no_tld, {"host.a.test", "host.b.test"}},
+      {"host.lan", two, no_tld, {"host.lan", "host.lan.a.test", "host.lan.b.test"}},
+      {"host", {"a.test."}, plain, {"host.a.test.", "host"}},
+      // The root in the search list stands for the name as given.
+      {"host", {"a.test", "."}, plain, {"host.a.test", "host."}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(dns_search_names(r.name, r.search, r.options), r.want) << r.name;
+}
+
+// resolv.conf files against the C library's own resolver in the same
+// namespace: dns_lookup asks the names and servers getaddrinfo asks (through
+// getent), in its order, and ends the same way.
+TEST(DnsSystemConfig, AsksAsTheCLibraryDoes) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-dns-order");
+  // An IPv4 address besides loopback's, for getaddrinfo's AI_ADDRCONFIG;
+  // nothing is sent through it.
+  ns.must(
+      "ip link set lo up && ip link add vxa type veth peer name vxb && ip addr add 192.0.2.1/24 dev vxa && "
+      "ip link set vxa up && ip link set vxb up");
+  const std::string etc = "/etc/netns/" + ns.name();
+  fs::create_directories(etc);
+  std::ofstream(etc + "/hosts") << "127.0.0.1 localhost\n";
+  std::ofstream(etc + "/resolv.conf") << "nameserver 127.0.0.21\n";
+  const std::string dir = testkit::make_temp_dir("vx-dns-order");
+  const std::string log = dir + "/asked";
+  std::vector<std::string> argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"/usr/bin/python3", testkit::source_path("src/dns/tests/search_server.py"), log,
+                           "127.0.0.21=answer", "127.0.0.22=answer", "127.0.0.23=silent", "127.0.0.24=silent",
+                           "127.0.0.25=silent"});
+  auto server = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Inherit, {}});
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(
+      testkit::eventually([&] { return ns.run("ss -lun | grep -q 127.0.0.25:53").exit_code() == 0; }, 30s));
+  testkit::CmdHost host(ns.exec_prefix());
+  auto asked = [&] {
+    std::ifstream in(log);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    std::ofstream(log, std::ios::trunc);
+    return out;
+  };
+  const std::string search = "search s1.vx-test s2.vx-test\n";
+  struct Row {
+    std::string conf, name;
+    std::vector<std::string> want;
+    std::string error;  // empty: answered
+  } rows[] = {
+      {"nameserver 127.0.0.21\n" + search,
+       "no",
+       {"127.0.0.21 no.s1.vx-test", "127.0.0.21 no.s2.vx-test", "127.0.0.21 no"},
+       "no records found for no A (NXDOMAIN)"},
+      {"nameserver 127.0.0.21\n" + search, "yes", {"127.0.0.21 yes.s1.vx-test"}, ""},
+      {"nameserver 127.0.0.21\n" + search,
+       "no.lan",
+       {"127.0.0.21 no.lan", "127.0.0.21 no.lan.s1.vx-test", "127.0.0.21 no.lan.s2.vx-test"},
+       "no records found for no.lan A (NXDOMAIN)"},
+      {"nameserver 127.0.0.21\n" + search + "options ndots:2\n",
+       "no.lan",
+       {"127.0.0.21 no.lan.s1.vx-test", "127.0.0.21 no.lan.s2.vx-test", "127.0.0.21 no.lan"},
+       "no records found for no.lan A (NXDOMAIN)"},
+      {"nameserver 127.0.0.21\n" + search,
+       "no.lan.",
+       {"127.0.0.21 no.lan"},
+       "no records found for no.lan. A (NXDOMAIN)"},
+      {"nameserver 127.0.0.21\n" + search + "options no-tld-query\n",
+       "no",
+       {"127.0.0.21 no.s1.vx-test", "127.0.0.21 no.s2.vx-test"},
+       "no records found for no.s2.vx-test A (NXDOMAIN)"},
+      // A negative answer is final: the second server is not asked.
+      {"nameserver 127.0.0.21\nnameserver 127.0.0.22\nsearch s1.vx-test\n",
+       "no.lan",
+       {"127.0.0.21 no.lan", "127.0.0.21 no.lan.s1.vx-test"},
+       "no records found for no.lan A (NXDOMAIN)"},
+      // A silent server, then one that answers, each attempt in turn.
+      {"nameserver 127.0.0.23\nnameserver 127.0.0.21\nsearch s1.vx-test\noptions timeout:1 attempts:2\n",
+       "yes.lan",
+       {"127.0.0.23 yes.lan", "127.0.0.21 yes.lan"},
+       ""},
+      // Three servers at most; a silent search domain ends the search list,
+      // and the name as given is still asked.
+      {"nameserver 127.0.0.23\nnameserver 127.0.0.24\nnameserver 127.0.0.25\nnameserver 127.0.0.21\n"
+       "search quiet.vx-test s2.vx-test\noptions timeout:1 attempts:1\n",
+       "no",
+       {"127.0.0.23 no.quiet.vx-test", "127.0.0.24 no.quiet.vx-test", "127.0.0.25 no.quiet.vx-test",
+        "127.0.0.23 no", "127.0.0.24 no", "127.0.0.25 no"},
+       "The DNS servers 127.0.0.23, 127.0.0.24, 127.0.0.25 did not answer within 3 s"},
+      {"nameserver 127.0.0.21\nsearch quiet.vx-test s2.vx-test\noptions timeout:1 attempts:1\n",
+       "no",
+       {"127.0.0.21 no.quiet.vx-test", "127.0.0.21 no"},
+       "no records found for no A (NXDOMAIN)"},
+  };
+  for (const auto& r : rows) {
+    std::ofstream(etc + "/resolv.conf") << r.conf;
+    asked();
+    bool libc_answered = ns.run("getent ahostsv4 " + r.name, 60s).exit_code() == 0;
+    auto libc = asked();
+    Answer a = host.call("dns_lookup", Json{{"host", r.name}, {"record", "A"}}, 30s);
+    auto ours = asked();
+    EXPECT_EQ(libc, r.want) << r.conf << r.name;
+    EXPECT_EQ(ours, r.want) << r.conf << r.name;
+    EXPECT_EQ(libc_answered, r.error.empty()) << r.conf << r.name;
+    EXPECT_EQ(a.ok ? "" : a.error, r.error) << r.conf << r.name;
+  }
+  server->kill_and_reap();
+  fs::remove_all(etc);
+  fs::remove_all(dir);
 }

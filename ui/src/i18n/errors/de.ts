@@ -51,7 +51,7 @@ export default {
     dnsSilent: "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet",
     dnsSilentIgnored:
       "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet ({{count}} Antworten, die nicht zur Frage passten, wurden ignoriert)",
-    dnsSilentMany: "Die DNS-Server {{servers}} haben jeweils nicht innerhalb von {{secs}} s geantwortet",
+    dnsSilentMany: "Die DNS-Server {{servers}} haben nicht innerhalb von {{secs}} s geantwortet",
     dnsConfigLate: "Die DNS-Einstellungen des Systems konnten nicht innerhalb von {{secs}} s gelesen werden",
     dnsQueueFull:
       "Zu viele DNS-Anfragen auf einmal ({{count}} warten auf eine Antwort): versuchen Sie es erneut, wenn einige beantwortet sind",

@@ -54,7 +54,7 @@ export default {
     dnsSilent: "The DNS server {{server}} did not answer within {{secs}} s",
     dnsSilentIgnored:
       "The DNS server {{server}} did not answer within {{secs}} s ({{count}} replies that did not match the question were ignored)",
-    dnsSilentMany: "The DNS servers {{servers}} did not answer within {{secs}} s each",
+    dnsSilentMany: "The DNS servers {{servers}} did not answer within {{secs}} s",
     dnsConfigLate: "The system DNS configuration could not be read within {{secs}} s",
     dnsQueueFull: "Too many DNS questions at once ({{count}} waiting for an answer): try again when some have answered",
     enterDomainOrIp: "Enter a domain or IP address",

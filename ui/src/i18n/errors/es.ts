@@ -51,7 +51,7 @@ export default {
     dnsSilent: "El servidor DNS {{server}} no respondió en {{secs}} s",
     dnsSilentIgnored:
       "El servidor DNS {{server}} no respondió en {{secs}} s (se ignoraron {{count}} respuestas que no correspondían a la consulta)",
-    dnsSilentMany: "Los servidores DNS {{servers}} no respondieron en {{secs}} s cada uno",
+    dnsSilentMany: "Los servidores DNS {{servers}} no respondieron en {{secs}} s",
     dnsConfigLate: "No se pudo leer la configuración DNS del sistema en {{secs}} s",
     dnsQueueFull:
       "Demasiadas consultas DNS a la vez ({{count}} esperan respuesta): inténtelo de nuevo cuando algunas hayan recibido respuesta",

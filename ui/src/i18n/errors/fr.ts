@@ -51,7 +51,7 @@ export default {
     dnsSilent: "Le serveur DNS {{server}} n’a pas répondu en {{secs}} s",
     dnsSilentIgnored:
       "Le serveur DNS {{server}} n’a pas répondu en {{secs}} s ({{count}} réponses ne correspondant pas à la question ont été ignorées)",
-    dnsSilentMany: "Les serveurs DNS {{servers}} n’ont pas répondu en {{secs}} s chacun",
+    dnsSilentMany: "Les serveurs DNS {{servers}} n’ont pas répondu en {{secs}} s",
     dnsConfigLate: "La configuration DNS du système n’a pas pu être lue en {{secs}} s",
     dnsQueueFull: "Trop de requêtes DNS à la fois ({{count}} attendent une réponse) : réessayez quand certaines auront reçu leur réponse",
     enterDomainOrIp: "Saisissez un domaine ou une adresse IP",

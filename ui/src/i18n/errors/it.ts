@@ -51,7 +51,7 @@ export default {
     dnsSilent: "Il server DNS {{server}} non ha risposto entro {{secs}} s",
     dnsSilentIgnored:
       "Il server DNS {{server}} non ha risposto entro {{secs}} s ({{count}} risposte non corrispondenti alla domanda sono state ignorate)",
-    dnsSilentMany: "I server DNS {{servers}} non hanno risposto entro {{secs}} s ciascuno",
+    dnsSilentMany: "I server DNS {{servers}} non hanno risposto entro {{secs}} s",
     dnsConfigLate: "Non è stato possibile leggere la configurazione DNS di sistema entro {{secs}} s",
     dnsQueueFull: "Troppe richieste DNS contemporanee ({{count}} in attesa di risposta): riprova quando alcune avranno ricevuto risposta",
     enterDomainOrIp: "Inserisci un dominio o un indirizzo IP",

@@ -48,7 +48,7 @@ export default {
     dnsUnreachable: "无法连接 DNS 服务器 {{server}}：{{detail}}",
     dnsSilent: "DNS 服务器 {{server}} 在 {{secs}} 秒内没有应答",
     dnsSilentIgnored: "DNS 服务器 {{server}} 在 {{secs}} 秒内没有应答（已忽略 {{count}} 个与查询不匹配的回复）",
-    dnsSilentMany: "DNS 服务器 {{servers}} 均未在各自的 {{secs}} 秒内应答",
+    dnsSilentMany: "DNS 服务器 {{servers}} 均未在 {{secs}} 秒内应答",
     dnsConfigLate: "无法在 {{secs}} 秒内读取系统的 DNS 配置",
     dnsQueueFull: "同时进行的 DNS 查询过多（{{count}} 个正在等待应答）：请在部分查询得到应答后重试",
     enterDomainOrIp: "请输入域名或 IP 地址",
