@@ -53,6 +53,10 @@ export default {
       "Der DNS-Server {{server}} hat nicht innerhalb von {{secs}} s geantwortet ({{count}} Antworten, die nicht zur Frage passten, wurden ignoriert)",
     dnsSilentMany: "Die DNS-Server {{servers}} haben nicht innerhalb von {{secs}} s geantwortet",
     dnsConfigLate: "Die DNS-Einstellungen des Systems konnten nicht innerhalb von {{secs}} s gelesen werden",
+    dnsLookupFailed: "Die DNS-Abfrage ist fehlgeschlagen: {{detail}}",
+    dnsAskFailed: "Die DNS-Frage konnte nicht gestellt werden: {{detail}}",
+    dnsStartFailed: "Die DNS-Abfrage konnte nicht gestartet werden: {{detail}}",
+    dnsNotStarted: "Die DNS-Abfrage wurde nicht gestartet",
     dnsQueueFull:
       "Zu viele DNS-Anfragen auf einmal ({{count}} warten auf eine Antwort): versuchen Sie es erneut, wenn einige beantwortet sind",
     enterDomainOrIp: "Geben Sie eine Domain oder IP-Adresse ein",

@@ -53,6 +53,10 @@ export default {
       "El servidor DNS {{server}} no respondió en {{secs}} s (se ignoraron {{count}} respuestas que no correspondían a la consulta)",
     dnsSilentMany: "Los servidores DNS {{servers}} no respondieron en {{secs}} s",
     dnsConfigLate: "No se pudo leer la configuración DNS del sistema en {{secs}} s",
+    dnsLookupFailed: "La consulta DNS falló: {{detail}}",
+    dnsAskFailed: "No se pudo hacer la pregunta DNS: {{detail}}",
+    dnsStartFailed: "No se pudo iniciar la consulta DNS: {{detail}}",
+    dnsNotStarted: "La consulta DNS no se inició",
     dnsQueueFull:
       "Demasiadas consultas DNS a la vez ({{count}} esperan respuesta): inténtelo de nuevo cuando algunas hayan recibido respuesta",
     enterDomainOrIp: "Introduce un dominio o una dirección IP",
