@@ -77,7 +77,7 @@ void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr
     table.fold(samples_of_round(*round));
     ++rounds;
     if (token.current())
-      (void)emit_event_value(*app, "mtr://update", hop_table_json(table, target_text, rounds));
+      (void)emit_event_batch(*app, "mtr://update", {hop_table_text(table, target_text, rounds)});
   }
   if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
 }
