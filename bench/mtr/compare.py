@@ -4,9 +4,14 @@ import os
 import resource
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
 from rounds import table  # noqa: E402
+
+# Rounds left out of the per-round figure: the process start and the first
+# rounds (mtr: the CPU of a session of this many rounds is taken off).
+SHORT_ROUNDS = 2
 
 
 def cpu_of_children():
@@ -14,19 +19,28 @@ def cpu_of_children():
     return r.ru_utime + r.ru_stime
 
 
+def cpu_of_process(pid):
+    """CPU seconds of a running process, all its threads, to the nanosecond."""
+    return time.clock_gettime((~pid << 3) | 2)  # the kernel's process CPU clock of pid
+
+
 def run_ours(ns, host_bin, target, rounds, proto):
+    """host_bin: the command host, or the argv that runs it (a profiler in front)."""
+    host = host_bin if isinstance(host_bin, list) else [host_bin]
     before = cpu_of_children()
-    p = subprocess.Popen(["ip", "netns", "exec", ns, host_bin], stdin=subprocess.PIPE,
+    p = subprocess.Popen(["ip", "netns", "exec", ns] + host, stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, text=True)
     opts = {"protocol": proto, "maxTtl": 10}
     p.stdin.write(json.dumps({"id": 1, "cmd": "start_mtr", "args": {"target": target, "options": opts}}) + "\n")
     p.stdin.flush()
-    last, seen, stopped = None, 0, False
+    last, seen, stopped, marks = None, 0, False, {}
     for line in p.stdout:
         msg = json.loads(line)
         ev = msg.get("event")
         if ev == "mtr://update":
             seen = msg["payload"]["round"]
+            if seen in (min(SHORT_ROUNDS, rounds - 1), rounds):
+                marks[seen] = cpu_of_process(p.pid)  # `ip netns exec` has become the host
             if seen <= rounds:
                 last = msg["payload"]  # the figures of exactly `rounds` rounds
             if seen == rounds and not stopped:
@@ -46,7 +60,9 @@ def run_ours(ns, host_bin, target, rounds, proto):
             continue
         rows[h["ttl"]] = {"host": (h["hosts"] or ["???"])[0], "loss": h["lossPct"], "snt": h["sent"],
                           "avg": h["avgMs"], "best": h["bestMs"], "wrst": h["worstMs"], "stdev": h["stddevMs"]}
-    return rows, cpu, seen
+    marked = sorted(marks)
+    per_round = (marks[marked[-1]] - marks[marked[0]]) / (marked[-1] - marked[0]) if len(marked) == 2 else None
+    return rows, cpu, seen, per_round
 
 
 def run_mtr(ns, target, rounds, proto):
@@ -73,16 +89,28 @@ def fmt(v):
 def main():
     ns, host_bin, target, rounds, proto = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
     runs = int(sys.argv[6]) if len(sys.argv) > 6 else 5
-    cpu = {"vextorin mtr": [], "mtr": []}
+    short = max(1, min(SHORT_ROUNDS, rounds - 1))
+    whole = {"vextorin mtr": [], "mtr": []}
+    added = {"vextorin mtr": [], "mtr": []}
     for r in range(runs):
         # Sides alternate which goes first; the hop table shows the last run.
+        # The cost of a round without the process start (linking, threads):
+        # ours reads its process's CPU clock at the update of round 2 and of
+        # the last round; mtr shows nothing before its end, so a session of 2
+        # rounds is taken off one of all rounds.
         for side in (["ours", "mtr"] if r % 2 == 0 else ["mtr", "ours"]):
             if side == "ours":
-                ours, our_cpu, our_rounds = run_ours(ns, host_bin, target, rounds, proto)
-                cpu["vextorin mtr"].append(1000 * our_cpu / max(our_rounds, 1))
+                ours, our_cpu, our_rounds, per_round = run_ours(ns, host_bin, target, rounds, proto)
+                whole["vextorin mtr"].append(1000 * our_cpu / max(our_rounds, 1))
+                added["vextorin mtr"].append(1000 * per_round)
             else:
+                _, cpu_short = run_mtr(ns, target, short, proto)
                 theirs, mtr_cpu = run_mtr(ns, target, rounds, proto)
-                cpu["mtr"].append(1000 * mtr_cpu / max(rounds, 1))
+                whole["mtr"].append(1000 * mtr_cpu / max(rounds, 1))
+                added["mtr"].append(1000 * (mtr_cpu - cpu_short) / max(rounds - short, 1))
+        print(f"  run {r + 1}/{runs}: whole process {whole['vextorin mtr'][-1]:.3f} / {whole['mtr'][-1]:.3f}, "
+              f"past the start {added['vextorin mtr'][-1]:.3f} / {added['mtr'][-1]:.3f} ms (ours / mtr)",
+              file=sys.stderr, flush=True)
     keys = ["loss", "avg", "best", "wrst", "stdev"]
     head = f"{'hop':>3} {'host':<12}" + "".join(f" {k + ' us':>10} {k + ' mtr':>10}" for k in keys)
     print(head)
@@ -93,8 +121,18 @@ def main():
             line += f" {fmt(o.get(k)):>10} {fmt(t.get(k)):>10}"
         print(line)
     # Ours counts the round that finishes after the stop as well.
-    table(f"CPU per probe round, {runs} alternating runs of {rounds} rounds", cpu, "ms CPU",
+    table(f"CPU per probe round, whole process, {runs} alternating runs of {rounds} rounds", whole, "ms CPU",
           ratio=("vextorin mtr", "mtr"))
+    pairwise("whole process", whole)
+    table(f"CPU per round past round {short}, process start left out", added, "ms CPU",
+          ratio=("vextorin mtr", "mtr"))
+    pairwise("past the start", added)
+
+
+def pairwise(title, got):
+    ratios = [o / t for o, t in zip(got["vextorin mtr"], got["mtr"]) if t > 0]
+    if ratios:
+        print(f"{'pairwise ratio, ' + title:<28} {min(ratios):.3f} - {max(ratios):.3f}")
 
 
 if __name__ == "__main__":
