@@ -1,5 +1,6 @@
 #include "mtr/hop_stats_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -45,7 +46,13 @@ class Writer {
   std::string& out_;
 };
 
-void write_row(Writer& w, const HopStats& s, std::uint8_t ttl) {
+std::string number_text(double v) {
+  std::string out;
+  Writer(out).number(v);
+  return out;
+}
+
+void write_row(Writer& w, const HopStats& s, std::uint8_t ttl, const std::deque<std::string>& spark) {
   w.raw("{\"ttl\":");
   w.integer(ttl);
   w.raw(",\"hosts\":[");
@@ -80,10 +87,9 @@ void write_row(Writer& w, const HopStats& s, std::uint8_t ttl) {
     w.number(sum / static_cast<double>(s.recent.size() - 1));
   }
   w.raw(",\"spark\":[");
-  std::size_t from = s.recent.size() > kSparkLength ? s.recent.size() - kSparkLength : 0;
-  for (std::size_t i = from; i < s.recent.size(); ++i) {
-    if (i > from) w.raw(",");
-    w.number(s.recent[i]);
+  for (std::size_t i = 0; i < spark.size(); ++i) {
+    if (i) w.raw(",");
+    w.raw(spark[i]);
   }
   w.raw("]}");
 }
@@ -91,6 +97,10 @@ void write_row(Writer& w, const HopStats& s, std::uint8_t ttl) {
 }  // namespace
 
 std::string hop_table_text(const HopTable& t, const std::string& target_text, std::uint64_t round) {
+  return HopSnapshotWriter().text(t, target_text, round);
+}
+
+std::string HopSnapshotWriter::text(const HopTable& t, const std::string& target_text, std::uint64_t round) {
   std::string out;
   // About a row's worth of text per hop, so the string grows once or twice.
   out.reserve(128 + t.rows().size() * 1024);
@@ -104,9 +114,18 @@ std::string hop_table_text(const HopTable& t, const std::string& target_text, st
   w.raw(",\"hops\":[");
   bool first = true;
   for (const auto& [ttl, stats] : t.rows()) {
+    // Each reply appends one value to the recent RTTs: the ones since the
+    // last snapshot are the newest of them.
+    Spark& spark = sparks_[ttl];
+    std::size_t shown = std::min(stats.recent.size(), kSparkLength);
+    std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(stats.recv - spark.recv, shown));
+    for (std::size_t i = stats.recent.size() - fresh; i < stats.recent.size(); ++i)
+      spark.values.push_back(number_text(stats.recent[i]));
+    while (spark.values.size() > shown) spark.values.pop_front();
+    spark.recv = stats.recv;
     if (!first) w.raw(",");
     first = false;
-    write_row(w, stats, ttl);
+    write_row(w, stats, ttl, spark.values);
   }
   w.raw("]}");
   return out;

@@ -110,6 +110,22 @@ TEST(HopStats, RingOf256SparkOf60MeanOfAll) {
   EXPECT_DOUBLE_EQ(row["jitterMs"].get<double>(), 1.0);
 }
 
+// A session's writer keeps each row's printed spark values between rounds;
+// every snapshot must read as one printed from the table afresh, also when
+// a round brings several replies, none, or more than the spark holds.
+TEST(HopStats, SessionSnapshotsMatchFreshOnes) {
+  HopTable t(ip("10.9.9.9"));
+  HopSnapshotWriter session;
+  for (int r = 1; r <= 150; ++r) {
+    std::vector<HopSample> round;
+    int replies = r % 7 == 0 ? 0 : r == 100 ? 70 : r % 3;
+    for (int i = 0; i < replies; ++i) round.push_back(reply(1, r + i / 10.0, "10.0.0.1"));
+    round.push_back(r % 5 == 0 ? reply(2, r * 0.5, "10.9.9.9") : silent(2));
+    t.fold({round, 2});
+    ASSERT_EQ(session.text(t, "x", r), hop_table_text(t, "x", r)) << "round " << r;
+  }
+}
+
 TEST(HopStats, HostsFirstSeenOnceEach) {
   HopTable t(ip("10.9.9.9"));
   t.fold({{reply(2, 1, "10.0.0.7"), reply(2, 1, "10.0.0.3"), reply(2, 1, "10.0.0.7")}, 2});
