@@ -2,7 +2,8 @@
 # Our MTR beside Debian's mtr (mtr-tiny, run as a black box) on the same
 # namespace path, with loss and delay on the middle hop. Prints one table.
 # Usage: bench/mtr/run.sh [rounds] [protocol icmp|udp|tcp] [build dir] [runs]
-# Runs alternate between the two tools; min and median of CPU per round.
+# Runs alternate between the two tools; min and median of CPU per round, of
+# the whole process and of the rounds after the second (no process start).
 set -euo pipefail
 ROUNDS=${1:-20}
 PROTO=${2:-icmp}

@@ -19,9 +19,9 @@ void HopStats::add(const HopSample& s) {
     recent.push_back(r);
     if (recent.size() > kRecentRtts) recent.pop_front();
   }
-  if (s.responder) {
-    std::string text = s.responder->str();
-    if (std::find(hosts.begin(), hosts.end(), text) == hosts.end()) hosts.push_back(std::move(text));
+  if (s.responder && std::find(host_addrs.begin(), host_addrs.end(), *s.responder) == host_addrs.end()) {
+    host_addrs.push_back(*s.responder);
+    hosts.push_back(s.responder->str());
   }
 }
 

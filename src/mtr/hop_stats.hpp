@@ -30,6 +30,7 @@ struct HopStats {
   std::optional<double> best, worst, last;
   std::deque<double> recent;
   std::vector<std::string> hosts;
+  std::vector<IpAddr> host_addrs;  // the same as `hosts`, compared before any is formatted
   std::uint64_t sent = 0, recv = 0;
   std::uint64_t n = 0;
   double mean = 0, m2 = 0;

@@ -66,6 +66,7 @@ Resolved resolve_target(const std::string& target, bool prefer_v6,
 
 void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr target, MtrOptions opts) {
   HopTable table(target);
+  HopSnapshotWriter snapshot;
   std::uint64_t rounds = 0;
   while (!token.stopped()) {
     TraceConfig cfg = round_config(target, opts);
@@ -77,7 +78,7 @@ void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr
     table.fold(samples_of_round(*round));
     ++rounds;
     if (token.current())
-      (void)emit_event_value(*app, "mtr://update", hop_table_json(table, target_text, rounds));
+      (void)emit_event_batch(*app, "mtr://update", {snapshot.text(table, target_text, rounds)});
   }
   if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
 }

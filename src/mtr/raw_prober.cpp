@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "mtr/icmp_decode.hpp"
@@ -80,12 +81,26 @@ class RawProber : public Prober {
         pkt = syn(probe.sequence, isn_[index]), fd = send_.get();
         break;
     }
-    if (auto ttl = set_ttl(fd, cfg_.target.family, probe.ttl); !ttl) return ttl;
     sockaddr_storage ss;
     socklen_t len = cfg_.target.to_sockaddr(ss, 0);
+    // The TTL goes with the packet: one system call per probe, not two.
+    int ttl = probe.ttl;
+    alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof ttl)] = {};
+    iovec iov{pkt.data(), pkt.size()};
+    msghdr msg{};
+    msg.msg_name = &ss;
+    msg.msg_namelen = len;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = v4_ ? int{IPPROTO_IP} : int{IPPROTO_IPV6};
+    c->cmsg_type = v4_ ? IP_TTL : IPV6_HOPLIMIT;
+    c->cmsg_len = CMSG_LEN(sizeof ttl);
+    std::memcpy(CMSG_DATA(c), &ttl, sizeof ttl);
     probe.sent = ProbeClock::now();
-    if (::sendto(fd, pkt.data(), pkt.size(), 0, reinterpret_cast<sockaddr*>(&ss), len) < 0)
-      return socket_error("Cannot send a probe", errno);
+    if (::sendmsg(fd, &msg, 0) < 0) return socket_error("Cannot send a probe", errno);
     return {};
   }
 
@@ -97,18 +112,33 @@ class RawProber : public Prober {
   void handle(const std::vector<pollfd>& fds, const ReplyFn& on_reply) override {
     for (const auto& p : fds) {
       if (!(p.revents & POLLIN)) continue;
-      std::uint8_t buf[1500];
+      // Replies come in a few at a time: one call takes what is queued, and
+      // a short batch shows the queue empty without a call that finds nothing.
+      constexpr unsigned kBatch = 8;
+      std::uint8_t bufs[kBatch][1500];
+      sockaddr_storage from[kBatch];
+      iovec iov[kBatch];
+      mmsghdr msgs[kBatch];
       for (;;) {
-        sockaddr_storage from{};
-        socklen_t flen = sizeof from;
-        ssize_t n = ::recvfrom(p.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
-        if (n < 0) break;
-        auto responder = IpAddr::from_sockaddr(reinterpret_cast<sockaddr*>(&from));
-        if (!responder) continue;
-        if (p.fd == icmp_.get())
-          on_icmp(buf, static_cast<std::size_t>(n), *responder, on_reply);
-        else
-          on_tcp(buf, static_cast<std::size_t>(n), *responder, on_reply);
+        for (unsigned i = 0; i < kBatch; ++i) {
+          iov[i] = {bufs[i], sizeof bufs[i]};
+          msgs[i] = {};
+          msgs[i].msg_hdr.msg_name = &from[i];
+          msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+          msgs[i].msg_hdr.msg_iov = &iov[i];
+          msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = ::recvmmsg(p.fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+        if (got <= 0) break;
+        for (int i = 0; i < got; ++i) {
+          auto responder = IpAddr::from_sockaddr(reinterpret_cast<sockaddr*>(&from[i]));
+          if (!responder) continue;
+          if (p.fd == icmp_.get())
+            on_icmp(bufs[i], msgs[i].msg_len, *responder, on_reply);
+          else
+            on_tcp(bufs[i], msgs[i].msg_len, *responder, on_reply);
+        }
+        if (static_cast<unsigned>(got) < kBatch) break;
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "mtr/hop_stats.hpp"
 #include "mtr/hop_stats_json.hpp"
+#include "util/json.hpp"
 
 using namespace vx;
 
@@ -14,8 +15,10 @@ IpAddr ip(const char* s) { return *IpAddr::parse(s); }
 HopSample reply(std::uint8_t ttl, double rtt, const char* from) { return {rtt, ttl, ip(from)}; }
 HopSample silent(std::uint8_t ttl) { return {std::nullopt, ttl, std::nullopt}; }
 
+Json snapshot(const HopTable& t) { return parse_json(hop_table_text(t, "x", 1))->value; }
+
 Json row_of(const HopTable& t, std::uint8_t ttl) {
-  Json snap = hop_table_json(t, "x", 1);
+  Json snap = snapshot(t);
   for (const auto& r : snap["hops"])
     if (r["ttl"].get<int>() == ttl) return r;
   return nullptr;
@@ -23,7 +26,7 @@ Json row_of(const HopTable& t, std::uint8_t ttl) {
 
 std::vector<int> ttls(const HopTable& t) {
   std::vector<int> out;
-  Json snap = hop_table_json(t, "x", 1);
+  Json snap = snapshot(t);
   for (const auto& r : snap["hops"]) out.push_back(r["ttl"].get<int>());
   return out;
 }
@@ -87,7 +90,7 @@ TEST(HopStats, KeyOrderAndSnapshot) {
   HopTable t(ip("2001:db8::9"));
   t.fold({{reply(1, 1.5, "2001:db8:0:0::1")}, 1});
   EXPECT_EQ(
-      dump_json(hop_table_json(t, "host.example", 3)),
+      hop_table_text(t, "host.example", 3),
       R"({"target":"host.example","targetIp":"2001:db8::9","round":3,"hops":[{"ttl":1,"hosts":["2001:db8::1"],)"
       R"("sent":1,"recv":1,"lossPct":0.0,"lastMs":1.5,"avgMs":1.5,"bestMs":1.5,"worstMs":1.5,"stddevMs":0.0,)"
       R"("jitterMs":null,"spark":[1.5]}]})");
@@ -105,6 +108,22 @@ TEST(HopStats, RingOf256SparkOf60MeanOfAll) {
   EXPECT_EQ(row["spark"][59], 300.0);
   EXPECT_DOUBLE_EQ(row["avgMs"].get<double>(), 150.5);
   EXPECT_DOUBLE_EQ(row["jitterMs"].get<double>(), 1.0);
+}
+
+// A session's writer keeps each row's printed spark values between rounds;
+// every snapshot must read as one printed from the table afresh, also when
+// a round brings several replies, none, or more than the spark holds.
+TEST(HopStats, SessionSnapshotsMatchFreshOnes) {
+  HopTable t(ip("10.9.9.9"));
+  HopSnapshotWriter session;
+  for (int r = 1; r <= 150; ++r) {
+    std::vector<HopSample> round;
+    int replies = r % 7 == 0 ? 0 : r == 100 ? 70 : r % 3;
+    for (int i = 0; i < replies; ++i) round.push_back(reply(1, r + i / 10.0, "10.0.0.1"));
+    round.push_back(r % 5 == 0 ? reply(2, r * 0.5, "10.9.9.9") : silent(2));
+    t.fold({round, 2});
+    ASSERT_EQ(session.text(t, "x", r), hop_table_text(t, "x", r)) << "round " << r;
+  }
 }
 
 TEST(HopStats, HostsFirstSeenOnceEach) {
