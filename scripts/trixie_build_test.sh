@@ -50,8 +50,9 @@ mount -t proc proc "$root/proc"; mount --bind /sys "$root/sys"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$ov/upper" "$ov/work" "$root/src"
-# The overlay's top folder takes its mode from the upper layer: the source's.
-chmod --reference="$src" "$ov/upper"
+# The overlay's top folder takes its mode from the upper layer, whatever the
+# umask: /src too is open to the tests that run as another user.
+chmod 0755 "$ov/upper"
 mount -t overlay overlay -o "lowerdir=$src,upperdir=$ov/upper,workdir=$ov/work" "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
