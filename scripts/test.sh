@@ -80,8 +80,8 @@ else
   cached+=" no ccache,"
 fi
 [ -z "$alone_cache" ] || cached+=" $(count_files "$alone_cache") sources passed alone before,"
-for t in main asan alone; do
-  [ ! -f "build-ci/$t/build.ninja" ] || cached+=" build-ci/$t configured before,"
+for t in main asan; do
+  [ ! -s "build-ci/$t/.ninja_log" ] || cached+=" build-ci/$t from an earlier run,"
 done
 [ ! -f ui/node_modules/.vextorin-lock.sha256 ] || cached+=" ui/node_modules,"
 [ ! -f ui/.build/dist.sha256 ] || cached+=" ui/dist,"
