@@ -68,7 +68,7 @@ elif ! bash scripts/display_check.sh; then
   cmake --build build -j "$(nproc)" --target vextorin-cmdhost
   echo "Built in $(( $(date +%s) - t0 )) s. The window needs a display, and there is none here;" >&2
   echo "build/bin/vextorin-cmdhost runs every command over JSON lines on stdin/stdout" >&2
-  echo "(build/bin/vextorin-cmdhost --help shows the line format, an example and where the commands are listed)." >&2
+  echo "(build/bin/vextorin-cmdhost --help shows the line format, two examples to paste and where the commands are listed)." >&2
   exit 0
 else
   cmake --build build -j "$(nproc)" --target vextorin vextorin-capture

@@ -36,6 +36,13 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
     { tail -20 "$ov/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
 fi
 grep -q '^VERSION_CODENAME=trixie' "$root/etc/os-release" || { echo "FAIL: $root is not a trixie system"; exit 1; }
+# The chroot's / is every user's, as a system's is: mktemp makes its folder
+# 0700 and debootstrap keeps the mode it finds, and tests that run as another
+# user could then reach nothing (setpriv exits 127).
+chmod 0755 "$root" 2>/dev/null || true
+mode="$(stat -c %a "$root")"
+[ "$mode" = 755 ] || { echo "FAIL: the chroot's root $root has mode $mode and cannot be given 0755; give a folder root may change"; exit 1; }
+echo "chroot root $root: mode 0755"
 # The chroot's / is a mount point of its own, as a system's is: tests that
 # make a private mount namespace (unshare -m) need one.
 mount --bind "$root" "$root"
@@ -43,6 +50,9 @@ mount -t proc proc "$root/proc"; mount --bind /sys "$root/sys"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$ov/upper" "$ov/work" "$root/src"
+# The overlay's top folder takes its mode from the upper layer, whatever the
+# umask: /src too is open to the tests that run as another user.
+chmod 0755 "$ov/upper"
 mount -t overlay overlay -o "lowerdir=$src,upperdir=$ov/upper,workdir=$ov/work" "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 

@@ -12,6 +12,13 @@ if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.
   exit 1
 fi
 
+# npm's download cache and logs (some 170 MB after an install) go under
+# ~/.cache/vextorin/npm, the folder the README names, not ~/.npm; a cache the
+# caller names in npm_config_cache is kept.
+if [ -z "${npm_config_cache:-}" ] && [ -n "${XDG_CACHE_HOME:-${HOME:-}}" ]; then
+  export npm_config_cache="${XDG_CACHE_HOME:-$HOME/.cache}/vextorin/npm"
+fi
+
 stamp=node_modules/.vextorin-lock.sha256
 want=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then

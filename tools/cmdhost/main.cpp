@@ -181,7 +181,9 @@ class CallLines {
   int signal_ = 0;
 };
 
-constexpr const char* kUsage = R"(Usage: vextorin-cmdhost [--help | --version | --commands]
+// "$0" stands for the program as it was started (build/bin/vextorin-cmdhost
+// from a checkout), so the examples paste as they stand where --help ran.
+constexpr const char* kUsage = R"(Usage: $0 [--help | --version | --commands]
 
 Runs every command of the program without a window, as JSON lines on
 standard input and output. Each input line is one JSON object:
@@ -205,11 +207,28 @@ after one more second with "input ended before the call finished", and exits 0
 
 Examples:
   A quick command; prints {"id":1,"ok":[22,80,81,82]}:
-    echo '{"id":1,"cmd":"parse_ports_spec","args":{"spec":"22,80-82"}}' | vextorin-cmdhost
+    echo '{"id":1,"cmd":"parse_ports_spec","args":{"spec":"22,80-82"}}' | $0
   A stream, its input held open for three seconds to see its events (ping://data
   lines, then ping://stopped):
-    { echo '{"id":1,"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":2}}}'; sleep 3; } | vextorin-cmdhost
+    { echo '{"id":1,"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":2}}}'; sleep 3; } | $0
 )";
+
+// The program's path as a shell reads it back: quoted when it holds more
+// than letters, digits and ./_+-.
+std::string usage(std::string_view self) {
+  std::string path(self);
+  if (path.empty() ||
+      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789./_+-") !=
+          std::string::npos) {
+    path = "'";
+    for (char c : self) path += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    path += "'";
+  }
+  std::string text = kUsage;
+  for (auto at = text.find("$0"); at != std::string::npos; at = text.find("$0", at + path.size()))
+    text.replace(at, 2, path);
+  return text;
+}
 
 const char* kind_word(const vx::CommandRow& row) {
   if (row.streams) return "stream";
@@ -309,11 +328,12 @@ int main(int argc, char** argv) {
   std::string_view option = argc > 1 ? argv[1] : "";
   if (argc > 2 || (argc == 2 && option != "--help" && option != "-h" && option != "--version" &&
                    option != "--commands")) {
-    std::fprintf(stderr, "vextorin-cmdhost: unknown option %s\n%s", argv[argc > 2 ? 2 : 1], kUsage);
+    std::fprintf(stderr, "vextorin-cmdhost: unknown option %s\n%s", argv[argc > 2 ? 2 : 1],
+                 usage(argv[0]).c_str());
     return 2;
   }
   if (option == "--help" || option == "-h") {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage(argv[0]).c_str(), stdout);
     return 0;
   }
   if (option == "--version") {

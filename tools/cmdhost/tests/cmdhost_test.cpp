@@ -223,9 +223,12 @@ TEST(CmdHost, CommandsListTheWholeTable) {
   EXPECT_EQ(listed["list_interfaces"].args, "");
 }
 
-// The examples of --help, pasted as they stand, print what the help says.
+// The examples of --help, pasted as they stand where it ran, print what the
+// help says: they name the program as it was started (bin/vextorin-cmdhost
+// from the build tree), which no PATH finds.
 TEST(CmdHost, HelpExamplesPrintWhatTheySay) {
-  auto help = run_capture({testkit::cmdhost_path(), "--help"}, 10s);
+  std::string tree = std::filesystem::path(testkit::cmdhost_path()).parent_path().parent_path();
+  auto help = run_capture({"sh", "-c", "cd \"$0\" && exec bin/vextorin-cmdhost --help", tree}, 10s);
   ASSERT_TRUE(help.success()) << help.err;
   EXPECT_NE(help.out.find("End of input stops every stream and session, answers each call still running\n"
                           "after one more second with \"input ended before the call finished\""),
@@ -234,14 +237,13 @@ TEST(CmdHost, HelpExamplesPrintWhatTheySay) {
   std::vector<std::string> examples;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("    ", 0) == 0 && line.find("| vextorin-cmdhost") != std::string::npos)
-      examples.push_back(line);
+    if (line.rfind("    ", 0) == 0 && line.ends_with("| bin/vextorin-cmdhost")) examples.push_back(line);
   ASSERT_EQ(examples.size(), 2u) << help.out;
   std::string dir = testkit::make_temp_dir("vx-cmdhost-examples");
   auto paste = [&](const std::string& example) {
-    std::string bin = std::filesystem::path(testkit::cmdhost_path()).parent_path();
-    return run_capture({"env", "PATH=" + bin + ":/usr/bin:/bin", "XDG_DATA_HOME=" + dir, "sh", "-c", example},
-                       20s);
+    return run_capture(
+        {"env", "PATH=/usr/bin:/bin", "XDG_DATA_HOME=" + dir, "sh", "-c", "cd \"$0\" && " + example, tree},
+        20s);
   };
   auto quick = paste(examples[0]);
   ASSERT_TRUE(quick.success()) << quick.err;
