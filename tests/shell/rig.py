@@ -23,6 +23,7 @@ import atexit
 import json
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -34,27 +35,35 @@ const shown = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e)
 const named = (e) => (e.getAttribute("aria-label") || e.textContent || e.getAttribute("title") || "").trim();
 // The shown element matching `sel` whose name (aria-label, text or title) is `text`, or starts with it
 // when `text` ends with "*"; under `root` when given.
-const el = (sel, text, root = document) => [...root.querySelectorAll(sel)].find((e) => shown(e) &&
-  (text === undefined || (text.endsWith("*") ? named(e).startsWith(text.slice(0, -1)) : named(e) === text)));
+const el = (sel, text, root = document) => root ? [...root.querySelectorAll(sel)].find((e) => shown(e) &&
+  (text === undefined || (text.endsWith("*") ? named(e).startsWith(text.slice(0, -1)) : named(e) === text))) : undefined;
 // The field a label names.
 const field = (text) => [...document.querySelectorAll("label")].filter(shown)
   .map((l) => l.textContent.trim().startsWith(text) ? (l.control || l.querySelector("input,select,textarea")) : null)
   .find((e) => e) || [...document.querySelectorAll("[aria-label]")].find((e) => shown(e) && e.getAttribute("aria-label") === text);
 const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; };
-// Whether the whole element is in sight: inside the viewport and every clipping ancestor, not covered.
-const whole = (e) => {
-  if (!shown(e)) return false;
-  const r = e.getBoundingClientRect();
+// The part of the viewport an element's ancestors let it show (up to the first fixed layer).
+const room = (e) => {
   let top = 0, left = 0, bottom = innerHeight, right = innerWidth;
-  for (let a = e.parentElement; a; a = a.parentElement) {
+  for (let a = e.parentElement, f = getComputedStyle(e).position === "fixed"; a && !f; a = a.parentElement) {
     const s = getComputedStyle(a);
+    f = s.position === "fixed";
     if (s.overflowX !== "visible" || s.overflowY !== "visible") {
       const c = a.getBoundingClientRect();
       top = Math.max(top, c.top); left = Math.max(left, c.left);
       bottom = Math.min(bottom, c.bottom); right = Math.min(right, c.right);
     }
   }
-  if (r.top < top - 0.5 || r.left < left - 0.5 || r.bottom > bottom + 0.5 || r.right > right + 0.5) return false;
+  return { top, left, bottom, right };
+};
+// Whether the whole element is in sight: inside the viewport and every clipping ancestor, not covered.
+// With `lines`, a text taller than its room: whether its first lines (of 1rem each) are.
+const whole = (e, lines) => {
+  if (!shown(e)) return false;
+  const full = e.getBoundingClientRect();
+  const r = lines ? new DOMRect(full.x, full.y, full.width, Math.min(full.height, lines * 16)) : full;
+  const c = room(e);
+  if (r.top < c.top - 0.5 || r.left < c.left - 0.5 || r.bottom > c.bottom + 0.5 || r.right > c.right + 0.5) return false;
   const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
   return !!hit && (hit === e || e.contains(hit));
 };
@@ -74,7 +83,8 @@ class Window:
         self.art = art
         self.size = size
         self.rig = os.path.join(art, "rig")
-        os.makedirs(self.rig, exist_ok=True)
+        shutil.rmtree(self.rig, ignore_errors=True)  # answers of an earlier run would be taken for this one's
+        os.makedirs(self.rig)
         self.n = 0
         self.failures = []
         self.origin = None
@@ -187,7 +197,12 @@ class Window:
 
     # -- input --
     def click(self, expr, double=False, button=1):
-        x, y = self.at(expr)
+        """Clicks the element's centre, first turning the wheel to bring it whole into sight, as a person would."""
+        self.box(expr)
+        if not self.reach(expr):
+            raise Fail(f"not in reach to click: {expr}")
+        # where it has come to rest (a scroll may still be landing)
+        x, y = self.until(lambda: (lambda a: a if a == self.at(expr) else None)(self.at(expr)), 5, f"{expr} at rest")
         self.xdo("mousemove", x, y)
         if double:
             # as a person double-clicks: two presses well inside the double-click time
@@ -206,21 +221,28 @@ class Window:
     def key(self, *keys):
         self.xdo("key", "--delay", 60, *keys)
 
-    def reach(self, expr, notches=3, rounds=4):
-        """Whether the element is whole in sight, at once or after the wheel turns over what scrolls it."""
+    def reach(self, expr, notches=1, rounds=10, lines=None):
+        """Whether the element is whole in sight (with `lines`, its first lines), at once or after the wheel
+        turns over what scrolls it."""
+        lines = json.dumps(lines)
         for _ in range(rounds):
-            if self.page(f"const e = {expr}; return !!e && whole(e);"):
+            if self.page(f"const e = {expr}; return !!e && whole(e, {lines});"):
                 return True
             s = self.page(f"const e = {expr}; const s = e && scroller(e); if (!s) return null; "
-                          "const r = s.getBoundingClientRect(), b = e.getBoundingClientRect(); "
-                          "return { x: r.x + r.width / 2, y: Math.max(r.y + 2, Math.min(r.bottom - 2, r.y + r.height / 2)), "
-                          "down: b.bottom > r.bottom };")
+                          "const r = s.getBoundingClientRect(), c = room(s), b = e.getBoundingClientRect(); "
+                          "const top = Math.max(r.top, c.top), bottom = Math.min(r.bottom, c.bottom); "
+                          "const left = Math.max(r.left, c.left), right = Math.min(r.right, c.right); "
+                          "return { x: (left + right) / 2, y: (top + bottom) / 2, down: b.bottom > Math.min(bottom, room(e).bottom) };")
             if not s:
                 return False
+            before = self.page(f"return scroller({expr}).scrollTop;")
             self.xdo("mousemove", round(self.origin[0] + s["x"]), round(self.origin[1] + s["y"]))
             self.xdo("click", "--repeat", notches, "--delay", 40, 5 if s["down"] else 4)
-            time.sleep(0.2)  # the wheel's scroll is smooth: let it land before the next look
-        return bool(self.page(f"const e = {expr}; return !!e && whole(e);"))
+            # The wheel scrolls smoothly: look again once the scroll has moved and come to rest.
+            moved = f"const s = scroller({expr}); const a = s ? s.scrollTop : null; await new Promise((r) => setTimeout(r, 120)); " \
+                    f"return a !== {before} && s && s.scrollTop === a;"
+            self.wait(moved, "the scroll to rest", 3)
+        return bool(self.page(f"const e = {expr}; return !!e && whole(e, {lines});"))
 
     # -- checks --
     def check(self, cond, what):
