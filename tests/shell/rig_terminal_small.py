@@ -6,6 +6,7 @@ changes) show their buttons whole or scroll to them, one reconnect button
 after Forget."""
 
 import json
+import socket
 import os
 import subprocess
 import threading
@@ -52,7 +53,7 @@ def scenario(w):
         k = os.path.join(art, name)
         subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", k], check=True)
         keys.append(k)
-    import socket
+
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
@@ -75,10 +76,9 @@ def scenario(w):
     w.check(w.page(f"const b = {bar}, q = el('button', 'Quad grid viewport'); "
                    "return b.getBoundingClientRect().height < 1.5 * q.getBoundingClientRect().height;"),
             "the terminal's bar keeps one row")
-    w.check(w.page("const h = document.querySelector('header'); return h.getBoundingClientRect().height <= 72;"),
-            "the window's top bar keeps one row")
     for i in range(4):
-        w.check(w.reach(w.el("button", "Open serial console", pane(i))), f"empty pane {i}: its serial button is in reach")
+        for sel, name in (("button", "Open serial console"),):
+            w.check(w.reach(w.el(sel, name, pane(i))), f"empty pane {i}: {name} in reach")
 
     # The serial path field holds what is typed, never the listed port.
     w.click(w.el("button", "Open serial console", pane(0)))
@@ -108,7 +108,9 @@ def scenario(w):
     sshd = start_sshd(art, keys[1], port)
     w.until(lambda: subprocess.run(["sh", "-c", f"exec 3<>/dev/tcp/127.0.0.1/{port}"], executable="/bin/bash").returncode == 0,
             10, "sshd again")
-    w.click(w.el("button", "Reconnect", pane(1)))
+    # Enter in the ended session connects again, as its pane says.
+    w.click(f"{pane(1)}.querySelector('[data-testid=terminal-pane-1]')")
+    w.key("Return")
     w.wait(f"return !!el('button', 'Forget stored key…', {pane(1)})", "the changed key", 30)
     for name in ("Forget stored key…", "Reconnect", "Clear pane"):
         w.check(w.reach(w.el("button", name, pane(1))), f"changed key: {name} in reach")

@@ -117,47 +117,43 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
           <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
         ) : (
           // Small quad panes keep the choice and its button whole: the row narrows and wraps instead of cutting them.
-          // Centred while it fits; in a pane too small for it, it scrolls from its top (a centred column that
-          // overflows would put its top out of reach).
-          <div className="flex h-full min-w-0 flex-col overflow-auto p-2 text-sm text-on-surface-variant">
-            <div className="m-auto flex w-full min-w-0 flex-col items-center gap-2">
-              <span className="text-center">{t("terminal.pane.unconnected")}</span>
-              <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-2">
-                <Select
-                  className="min-w-0 flex-1 basis-40"
-                  aria-label={t("terminal.pane.choose")}
-                  value={chosen}
-                  onPointerDown={() => (picking.current = "pointer")}
-                  onChange={(e) => {
-                    if (picking.current === "pointer" && e.target.value) {
-                      picking.current = null;
-                      setChoice("");
-                      PaneStore.getState().connect(paneId, e.target.value);
-                    } else setChoice(e.target.value);
-                  }}
-                  onKeyDown={(e) => {
-                    picking.current = "keys";
-                    if (e.key === "Enter" && chosen) {
-                      e.preventDefault();
-                      connectChosen();
-                    }
-                  }}
-                >
-                  <option value="">{t("terminal.pane.choose")}</option>
-                  {connections.map((c) => (
-                    <option key={c.id} value={c.id}>
-                      {c.name} ({c.host})
-                    </option>
-                  ))}
-                </Select>
-                <Button size="sm" className="shrink-0" disabled={!chosen} onClick={connectChosen}>
-                  {t("terminal.pane.connect")}
-                </Button>
-              </div>
-              <Button size="sm" variant="secondary" onClick={() => setSerialOpen(true)}>
-                {t("terminal.serial.title")}
+          <div className="flex h-full min-w-0 flex-col items-center justify-center gap-2 overflow-auto p-2 text-sm text-on-surface-variant">
+            <span className="text-center">{t("terminal.pane.unconnected")}</span>
+            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-2">
+              <Select
+                className="min-w-0 flex-1 basis-40"
+                aria-label={t("terminal.pane.choose")}
+                value={chosen}
+                onPointerDown={() => (picking.current = "pointer")}
+                onChange={(e) => {
+                  if (picking.current === "pointer" && e.target.value) {
+                    picking.current = null;
+                    setChoice("");
+                    PaneStore.getState().connect(paneId, e.target.value);
+                  } else setChoice(e.target.value);
+                }}
+                onKeyDown={(e) => {
+                  picking.current = "keys";
+                  if (e.key === "Enter" && chosen) {
+                    e.preventDefault();
+                    connectChosen();
+                  }
+                }}
+              >
+                <option value="">{t("terminal.pane.choose")}</option>
+                {connections.map((c) => (
+                  <option key={c.id} value={c.id}>
+                    {c.name} ({c.host})
+                  </option>
+                ))}
+              </Select>
+              <Button size="sm" className="shrink-0" disabled={!chosen} onClick={connectChosen}>
+                {t("terminal.pane.connect")}
               </Button>
             </div>
+            <Button size="sm" variant="secondary" onClick={() => setSerialOpen(true)}>
+              {t("terminal.serial.title")}
+            </Button>
           </div>
         )}
       </div>
