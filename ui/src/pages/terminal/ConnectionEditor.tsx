@@ -82,7 +82,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
         </Field>
         {protocol === "serial" ? (
           <>
-            <SerialPortFields path={serialPath} baud={baud} onPath={setSerialPath} onBaud={setBaud} />
+            <SerialPortFields kept="" baud={baud} onPath={setSerialPath} onBaud={setBaud} />
             <p className="text-xs text-on-surface-variant">{t("terminal.editor.serialNote")}</p>
           </>
         ) : (

@@ -3,6 +3,7 @@ import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Button, IconButton } from "../../kit";
 import { Modal } from "./Modal";
+import { focusPane } from "./paneFocus";
 import { PaneStore } from "../../features/terminal/panes";
 import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
@@ -22,8 +23,11 @@ export function ConnectionList({
   const activeConnection = PaneStore((s) => s.panes[s.activePaneId].connectionId);
   // A connection chosen for a pane whose session is live waits for the user's word.
   const [replacing, setReplacing] = useState<ConnectionSummary | null>(null);
+  // Whatever gesture chose it, the session's terminal has the keys: a pane that mounts one takes them as it
+  // shows, one already showing it (the second click of a double-click) gets them back.
   const choose = (c: ConnectionSummary) => {
     if (PaneStore.getState().choose(c.id) === "ask") setReplacing(c);
+    else focusPane(PaneStore.getState().activePaneId);
   };
 
   return (
@@ -99,7 +103,8 @@ function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: bo
       onMouseLeave={() => setConfirm(false)}
       className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
     >
-      <button type="button" className="flex min-w-0 flex-1 flex-col text-left" onClick={onChoose}>
+      {/* A press on the row never takes the keys from the terminal it opened; keys still reach the row by Tab. */}
+      <button type="button" className="flex min-w-0 flex-1 flex-col text-left" onMouseDown={(e) => e.preventDefault()} onClick={onChoose}>
         <span className="truncate font-medium text-on-surface">{c.name}</span>
         <span className="truncate text-on-surface-variant">
           {c.host} · {c.protocol.toUpperCase()}

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
@@ -13,10 +13,15 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
   const { t } = useTranslation("common");
   const change = PaneStore((s) => s.panes[paneId].hostKeyChange);
   const connectionId = PaneStore((s) => s.panes[paneId].connectionId);
+  // An ended session's row offers Reconnect already: one button to connect again.
+  const ended = PaneStore((s) => s.panes[paneId].ended !== null);
   const [confirming, setConfirming] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [forgotten, setForgotten] = useState(false);
+  const question = useRef<HTMLParagraphElement>(null);
+  // once, as it is asked: later renders leave the scroll where the user put it
+  useEffect(() => question.current?.scrollIntoView?.({ block: "nearest" }), [confirming]);
 
   if (forgotten && !change) {
     return (
@@ -25,7 +30,7 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
         className="flex flex-wrap items-center gap-2 rounded-md border border-border bg-surface-container-low px-2 py-1 text-xs"
       >
         <span className="flex-1">{t("terminal.hostKey.forgotten")}</span>
-        {connectionId && (
+        {connectionId && !ended && (
           <Button size="sm" variant="secondary" onClick={() => PaneStore.getState().connect(paneId, connectionId)}>
             {t("terminal.hostKey.reconnect")}
           </Button>
@@ -60,6 +65,8 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
     >
       <div className="flex shrink-0 flex-wrap items-center gap-1">
         {confirming ? (
+          // While it asks, the question's two answers have the row to themselves: one row in a small pane,
+          // so the question and both fingerprints keep the room under it.
           <>
             <Button size="sm" variant="destructive" disabled={busy} onClick={() => void forget()}>
               {t("terminal.hostKey.confirmButton")}
@@ -69,14 +76,17 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
             </Button>
           </>
         ) : (
-          <Button size="sm" variant="outline" className="shrink-0" onClick={() => setConfirming(true)}>
-            {t("terminal.hostKey.forget")}
-          </Button>
+          <>
+            <Button size="sm" variant="outline" className="shrink-0" onClick={() => setConfirming(true)}>
+              {t("terminal.hostKey.forget")}
+            </Button>
+            {actions}
+          </>
         )}
-        {actions}
       </div>
       <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
-        {confirming && <p>{t("terminal.hostKey.confirm", { host: change.host })}</p>}
+        {/* the question comes into sight where it is asked, wherever what is said was scrolled to */}
+        {confirming && <p ref={question}>{t("terminal.hostKey.confirm", { host: change.host })}</p>}
         <span className="flex items-center gap-2 font-semibold text-destructive">
           <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
           <span>{t("terminal.hostKey.title", { host: change.host })}</span>

@@ -180,7 +180,8 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
   if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;
   return (
     <div
-      className={`flex min-h-0 flex-col gap-1 border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "max-h-[60%] shrink-0"}`}
+      // Past its room (a small pane, a long sentence) it scrolls as a whole, so the wheel reaches every button.
+      className={`flex min-h-0 flex-col gap-1 overflow-y-auto border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "max-h-[60%] shrink-0"}`}
       data-testid={`notes-${paneId}`}
     >
       {/* What is said scrolls when room is short; the row that ends or restarts the session stays in sight. */}

@@ -35,6 +35,28 @@ describe("SerialDialog", () => {
     expect(PaneStore.getState().panes["pane-0"].serial).toMatchObject({ path: "/dev/pts/3" });
   });
 
+  it("shows the listed port as the choice and the placeholder, never as text to delete; a typed path wins", async () => {
+    installFakeBridge((cmd) => (cmd === "list_serial_ports" ? PORTS : null));
+    const { unmount } = render(<SerialDialog paneId="pane-0" onClose={() => undefined} />);
+    const path = screen.getByLabelText("Device path");
+    await waitFor(() => expect(screen.getByLabelText("Serial port")).toHaveValue("/dev/ttyS0"));
+    expect(path).toHaveValue("");
+    expect(path).toHaveAttribute("placeholder", "/dev/ttyS0");
+    await userEvent.click(path);
+    await userEvent.type(path, "/tmp/ttyDEV");
+    expect(path).toHaveValue("/tmp/ttyDEV");
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(PaneStore.getState().panes["pane-0"].serial).toMatchObject({ path: "/tmp/ttyDEV" });
+    unmount();
+    // Opened last and listed: the choice again, the field left empty; Open takes the choice.
+    PaneStore.setState({ lastSerial: { path: "/dev/ttyS0", baud: 9600 } });
+    render(<SerialDialog paneId="pane-1" onClose={() => undefined} />);
+    await waitFor(() => expect(screen.getByLabelText("Serial port")).toHaveValue("/dev/ttyS0"));
+    expect(screen.getByLabelText("Device path")).toHaveValue("");
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(PaneStore.getState().panes["pane-1"].serial).toMatchObject({ path: "/dev/ttyS0" });
+  });
+
   it("offers the port and speed of an earlier run, and keeps the ones opened now for the next", async () => {
     installFakeBridge((cmd) => (cmd === "list_serial_ports" ? PORTS : null));
     localStorage.setItem(LAST_SERIAL_KEY, JSON.stringify({ path: "/dev/ttyUSB3", baud: 38400 }));
@@ -52,7 +74,7 @@ describe("SerialDialog", () => {
     const onClose = vi.fn();
     render(<SerialDialog paneId="pane-0" onClose={onClose} />);
     const path = screen.getByLabelText("Device path");
-    await waitFor(() => expect(path).toHaveValue("/dev/ttyS0"));
+    await waitFor(() => expect(path).toHaveAttribute("placeholder", "/dev/ttyS0"));
     await userEvent.clear(path);
     await userEvent.type(path, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
     expect(screen.getByLabelText("Serial port")).toHaveValue("");

@@ -14,7 +14,7 @@ export function SerialDialog({ paneId, onClose }: { paneId: PaneId; onClose: () 
   const [baud, setBaud] = useState(last?.baud ?? 9600);
   return (
     <Modal title={t("terminal.serial.title")} onClose={onClose}>
-      <SerialPortFields path={path} baud={baud} onPath={setPath} onBaud={setBaud} />
+      <SerialPortFields kept={last?.path ?? ""} baud={baud} onPath={setPath} onBaud={setBaud} />
       <p className="text-xs text-on-surface-variant">{t("terminal.serial.note")}</p>
       <div className="flex justify-end gap-2">
         <Button variant="ghost" size="sm" onClick={onClose}>

@@ -12,12 +12,13 @@ export const BAUD_RATES = [9600, 19200, 38400, 57600, 115200];
  * ports a device path can be typed: a /dev/serial/by-id link or a pseudo-terminal is not listed.
  */
 export function SerialPortFields({
-  path,
+  kept,
   baud,
   onPath,
   onBaud,
 }: {
-  path: string;
+  /** A path kept from before (the one opened last), offered again. */
+  kept: string;
   baud: number;
   onPath: (p: string) => void;
   onBaud: (b: number) => void;
@@ -26,11 +27,15 @@ export function SerialPortFields({
   const [ports, setPorts] = useState<SerialPort[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
-  // A path typed by the user stays chosen across listings; a listed one only while it is listed. Once the
-  // user is in the path field, a listing that arrives late never fills it: what they type stays theirs.
-  const typed = useRef(path.trim() !== "");
-  const current = useRef(path);
-  current.current = path;
+  // The field holds only what the user typed (or a path kept from before that is not listed); a listed
+  // port is the choice, shown in the list and as the field's placeholder. A typed path wins.
+  const [typed, setTyped] = useState(kept);
+  const [choice, setChoice] = useState("");
+  const touched = useRef(false);
+  const typedNow = useRef(typed);
+  typedNow.current = typed;
+  const wanted = typed.trim() ? typed : choice;
+  useEffect(() => onPath(wanted), [wanted, onPath]);
 
   const refresh = useCallback(async () => {
     if (!isDesktopShell()) return;
@@ -39,30 +44,35 @@ export function SerialPortFields({
     try {
       const list = await listSerialPorts();
       setPorts(list);
-      const chosen = current.current;
-      if (!typed.current && !list.some((p) => p.path === chosen)) onPath(list[0]?.path ?? "");
+      const isListed = (p: string) => list.some((port) => port.path === p);
+      // A kept path found listed becomes the choice, unless the user is already at the field.
+      const keptNow = typedNow.current.trim();
+      if (!touched.current && keptNow && isListed(keptNow)) {
+        setTyped("");
+        setChoice(keptNow);
+      } else setChoice((c) => (isListed(c) ? c : (list[0]?.path ?? "")));
     } catch (e) {
       setError(errorText(e));
     } finally {
       setLoading(false);
     }
-  }, [onPath]);
+  }, []);
 
   useEffect(() => {
     void refresh();
   }, [refresh]);
 
   const empty = ports !== null && ports.length === 0;
-  const listed = ports?.some((p) => p.path === path) ?? false;
+  const listed = !typed.trim() && (ports?.some((p) => p.path === choice) ?? false);
   return (
     <div className="flex flex-col gap-3">
       <div className="flex items-end gap-2">
         <Field label={t("terminal.serial.port")} className="flex-1">
           <Select
-            value={listed ? path : ""}
+            value={listed ? choice : ""}
             onChange={(e) => {
-              typed.current = false;
-              onPath(e.target.value);
+              setTyped("");
+              setChoice(e.target.value);
             }}
             disabled={!ports?.length}
           >
@@ -95,12 +105,12 @@ export function SerialPortFields({
           mono
           spellCheck={false}
           autoComplete="off"
-          placeholder="/dev/serial/by-id/…"
-          value={path}
-          onFocus={() => (typed.current = true)}
+          placeholder={choice || "/dev/serial/by-id/…"}
+          value={typed}
+          onFocus={() => (touched.current = true)}
           onChange={(e) => {
-            typed.current = true;
-            onPath(e.target.value);
+            touched.current = true;
+            setTyped(e.target.value);
           }}
         />
       </Field>

@@ -14,12 +14,19 @@ import { say, type Message } from "../../i18n/message";
 import { PaneStore } from "../../features/terminal/panes";
 import { VaultStore, type ConnectionSummary } from "../../features/terminal/vaultStore";
 
+/** Whether the page shows a terminal in its active pane on its return: an open vault and a pane with a target. */
+function activePaneShowsTerminal(): boolean {
+  const panes = PaneStore.getState();
+  const pane = panes.panes[panes.activePaneId];
+  return !!VaultStore.getState().status?.unlocked && !!(pane.connectionId || pane.serial);
+}
+
 export default function TerminalPage() {
   const status = VaultStore((s) => s.status);
   useEffect(() => {
     void VaultStore.getState().refreshStatus();
     // Leaving the page: keys typed right after coming back, before a terminal is shown, are not lost.
-    return () => void holdKeysOnReturn("/terminal");
+    return () => void holdKeysOnReturn("/terminal", activePaneShowsTerminal);
   }, []);
   const { t } = useTranslation("common");
   return (

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Bot, Columns2, Eraser, Grid2x2, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
+import { Bot, Columns2, Eraser, Grid2x2, Keyboard, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText, safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
@@ -56,55 +56,81 @@ export function TerminalTab() {
 
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
-      <div className="flex flex-wrap items-center gap-2 text-xs">
-        <IconButton
-          label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
-          aria-pressed={listHidden}
-          onClick={() => store().setListHidden(!listHidden)}
-        >
-          {listHidden ? <PanelLeftOpen /> : <PanelLeftClose />}
-        </IconButton>
-        <span className="font-medium text-on-surface-variant">{t("terminal.bar.layout")}</span>
-        {LAYOUTS.map(([value, title, Icon]) => (
+      {/* One row at any width: where room is short the buttons keep their icons and give up their words. */}
+      <div className="@container">
+        <div className="flex flex-nowrap items-center gap-2 overflow-hidden text-xs whitespace-nowrap">
           <IconButton
-            key={value}
-            variant={layout === value ? "secondary" : "ghost"}
-            label={title}
-            aria-pressed={layout === value}
-            onClick={() => store().setLayout(value)}
+            label={t(listHidden ? "terminal.room.showList" : "terminal.room.hideList")}
+            aria-pressed={listHidden}
+            onClick={() => store().setListHidden(!listHidden)}
           >
-            <Icon />
+            {listHidden ? <PanelLeftOpen /> : <PanelLeftClose />}
           </IconButton>
-        ))}
-        {live > 1 && (
-          <Button size="sm" variant={mirror ? "primary" : "ghost"} aria-pressed={mirror} onClick={() => store().setMirrorInput(!mirror)}>
-            {t("terminal.bar.mirror")}
-          </Button>
-        )}
-        {/* The bar keeps its room whichever pane is active, so a click that makes a pane active does not move
-            what is under the pointer: buttons that do not apply to the active pane are hidden, not removed. */}
-        <Button
-          size="sm"
-          variant={automation ? "secondary" : "ghost"}
-          title={t("terminal.bar.automationTitle")}
-          aria-pressed={automation}
-          onClick={() => setAutomation(!automation)}
-          {...absentUnless(!!active.connectionId && !active.serial)}
-        >
-          <Bot /> {t("terminal.bar.automation")}
-        </Button>
-        <Button size="sm" variant="ghost" onClick={() => void saveLog()} {...absentUnless(active.hasLog)}>
-          <Save /> {t("terminal.bar.saveLog")}
-        </Button>
-        <Button
-          size="sm"
-          variant="ghost"
-          title={t("terminal.bar.clearLogTitle")}
-          onClick={() => store().clearLog(activeId)}
-          {...absentUnless(active.hasLog)}
-        >
-          <Eraser /> {t("terminal.bar.clearLog")}
-        </Button>
+          <span className="hidden font-medium text-on-surface-variant @lg:inline">{t("terminal.bar.layout")}</span>
+          {LAYOUTS.map(([value, title, Icon]) => (
+            <IconButton
+              key={value}
+              variant={layout === value ? "secondary" : "ghost"}
+              label={title}
+              aria-pressed={layout === value}
+              onClick={() => store().setLayout(value)}
+            >
+              <Icon />
+            </IconButton>
+          ))}
+          {/* What applies to the active pane only comes after the buttons that always show, so a click that
+              makes another pane active never moves what is under the pointer. */}
+          {live > 1 && (
+            <Button
+              size="sm"
+              variant={mirror ? "primary" : "ghost"}
+              aria-pressed={mirror}
+              aria-label={t("terminal.bar.mirror")}
+              title={t("terminal.bar.mirror")}
+              onClick={() => store().setMirrorInput(!mirror)}
+            >
+              <Keyboard />
+              <Worded>{t("terminal.bar.mirror")}</Worded>
+            </Button>
+          )}
+          {!!active.connectionId && !active.serial && (
+            <Button
+              size="sm"
+              variant={automation ? "secondary" : "ghost"}
+              title={t("terminal.bar.automationTitle")}
+              aria-label={t("terminal.bar.automation")}
+              aria-pressed={automation}
+              onClick={() => setAutomation(!automation)}
+            >
+              <Bot />
+              <Worded>{t("terminal.bar.automation")}</Worded>
+            </Button>
+          )}
+          {active.hasLog && (
+            <>
+              <Button
+                size="sm"
+                variant="ghost"
+                title={t("terminal.bar.saveLog")}
+                aria-label={t("terminal.bar.saveLog")}
+                onClick={() => void saveLog()}
+              >
+                <Save />
+                <Worded>{t("terminal.bar.saveLog")}</Worded>
+              </Button>
+              <Button
+                size="sm"
+                variant="ghost"
+                title={t("terminal.bar.clearLogTitle")}
+                aria-label={t("terminal.bar.clearLog")}
+                onClick={() => store().clearLog(activeId)}
+              >
+                <Eraser />
+                <Worded>{t("terminal.bar.clearLog")}</Worded>
+              </Button>
+            </>
+          )}
+        </div>
       </div>
       {idle.warning && (
         <div
@@ -131,9 +157,9 @@ export function TerminalTab() {
   );
 }
 
-/** Keeps a control's room in the bar while it does not apply: unseen, unreachable by keys and readers. */
-function absentUnless(shown: boolean) {
-  return shown ? {} : { className: "invisible", "aria-hidden": true, tabIndex: -1, disabled: true };
+/** A bar button's words, shown when the bar has room for them; the button keeps them as its name. */
+function Worded({ children }: { children: string }) {
+  return <span className="hidden @3xl:inline">{children}</span>;
 }
 
 function Banner({ text }: { text: string }) {

@@ -54,12 +54,15 @@ export function holdEarlyKeys() {
   earlyTimer = setTimeout(takeEarlyKeys, EARLY_LIMIT_MS);
 }
 
-/** Once the page is left: keys typed right after the next return to `route` are held for its terminal. */
-export function holdKeysOnReturn(route: string): () => void {
+/**
+ * Once the page is left: keys typed right after the next return to `route` are held for its terminal, when
+ * `showsTerminal` says there will be one to take them; else they are the page's (Tab moves the focus).
+ */
+export function holdKeysOnReturn(route: string, showsTerminal: () => boolean): () => void {
   const onHash = () => {
     if (!location.hash.startsWith(`#${route}`)) return;
     window.removeEventListener("hashchange", onHash);
-    holdEarlyKeys();
+    if (showsTerminal()) holdEarlyKeys();
   };
   window.addEventListener("hashchange", onHash);
   return () => window.removeEventListener("hashchange", onHash);
