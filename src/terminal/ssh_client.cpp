@@ -6,6 +6,7 @@
 #include "terminal/hostkeys.hpp"
 #include "util/base64.hpp"
 #include "util/byte_reader.hpp"
+#include "util/fd.hpp"
 #include "util/secret.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -16,13 +17,12 @@ SshConn::~SshConn() { close(); }
 
 void SshConn::close() {
   if (!s_) return;
-  // The socket came from our own connect; the library does not close a
-  // descriptor it was handed, so it is closed here.
-  socket_t fd = ssh_get_fd(s_);
+  // The library owns the socket it was handed from ssh_connect on and
+  // closes it here; closing its number again could close a descriptor
+  // another thread has opened since.
   ssh_disconnect(s_);
   ssh_free(s_);
   s_ = nullptr;
-  if (fd != SSH_INVALID_SOCKET) ::close(fd);
 }
 
 Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
@@ -52,11 +52,12 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
   auto connected = connect_tcp("terminal", conn.host, std::to_string(conn.port), Deadline(timeout, asked));
   if (!connected)
     return Error{fmt::format("Connection failed: {}", connected.error().text), connected.error().code};
-  socket_t fd = connected->release();
-  if (ssh_options_set(s_, SSH_OPTIONS_FD, &fd) != SSH_OK) {
-    ::close(fd);
+  UniqueFd sock = std::move(*connected);
+  socket_t fd = sock.get();
+  if (ssh_options_set(s_, SSH_OPTIONS_FD, &fd) != SSH_OK)
     return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
-  }
+  // ssh_connect takes the descriptor before anything there can fail.
+  (void)sock.release();
   if (ssh_connect(s_) != SSH_OK) return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
 
   ssh_key key = nullptr;
