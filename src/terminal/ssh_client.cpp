@@ -1,6 +1,7 @@
 #include "terminal/ssh_client.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "terminal/hostkeys.hpp"
@@ -17,12 +18,18 @@ SshConn::~SshConn() { close(); }
 
 void SshConn::close() {
   if (!s_) return;
-  // The library owns the socket it was handed from ssh_connect on and
-  // closes it here; closing its number again could close a descriptor
-  // another thread has opened since.
+  // The library closes the socket it was handed after a failure, and some
+  // of its versions on disconnect too; others leave it open. It is closed
+  // here only while its number still names the socket we connected: a
+  // number the library closed may already be another thread's descriptor.
+  socket_t fd = ssh_get_fd(s_);
+  struct stat ours = {};
+  const bool open = fd != SSH_INVALID_SOCKET && ::fstat(fd, &ours) == 0;
   ssh_disconnect(s_);
   ssh_free(s_);
   s_ = nullptr;
+  struct stat now = {};
+  if (open && ::fstat(fd, &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino) ::close(fd);
 }
 
 Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,

@@ -330,14 +330,6 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
 // another thread may have opened (a vault, a save, a folder being removed).
 TEST_F(SshTest, EveryDescriptorIsClosedOnce) {
   const auto before = testkit::closes_of_unowned_numbers();
-  std::string id = password_conn();
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(connect(id), "connected");
-    ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "p"}}).ok);
-    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
-  }
-  EXPECT_TRUE(backup(id, "true").ok);
-
   // Sockets this program holds.
   auto sockets = [] {
     std::size_t n = 0;
@@ -347,6 +339,17 @@ TEST_F(SshTest, EveryDescriptorIsClosedOnce) {
     }
     return n;
   };
+  const std::size_t at_start = sockets();
+  std::string id = password_conn();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(connect(id), "connected");
+    ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "p"}}).ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  }
+  EXPECT_TRUE(backup(id, "true").ok);
+  // Closed once, and not left open either.
+  EXPECT_EQ(sockets(), at_start);
+
   const std::size_t held = sockets();
   std::uint16_t port = 0;
   int s = silent_listener(port);
