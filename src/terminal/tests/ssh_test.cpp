@@ -347,8 +347,9 @@ TEST_F(SshTest, EveryDescriptorIsClosedOnce) {
     ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
   }
   EXPECT_TRUE(backup(id, "true").ok);
-  // Closed once, and not left open either.
-  EXPECT_EQ(sockets(), at_start);
+  // Closed once, and not left open either (an abandoned connect of a test
+  // before may still be ending).
+  EXPECT_TRUE(testkit::eventually([&] { return sockets() <= at_start; }, 10s)) << sockets();
 
   const std::size_t held = sockets();
   std::uint16_t port = 0;
