@@ -582,16 +582,16 @@ std::string calls(int from, int count, const std::string& cmd, const Json& args)
 }  // namespace
 
 // A reader that takes nothing holds up neither the calls after its answers
-// nor a signal: a vault is made while megabytes of answers wait, and SIGTERM
+// nor a signal: a vault is made while the answers before it wait, and SIGTERM
 // ends the host.
 TEST(CmdHost, StalledReaderHoldsUpNeitherInputNorSignals) {
   std::string data = testkit::make_temp_dir("vx-stalled");
   {
     PipedHost host(data);
     ASSERT_TRUE(host.child);
-    // Each answer lists 65,535 ports: more than a pipe holds.
-    std::string input = calls(1, 3, "parse_ports_spec", {{"spec", "1-65535"}}) +
-                        calls(4, 1, "vault_init", {{"master", "correct horse battery"}});
+    // Answers of 2,048 ports each, together far more than a pipe holds.
+    std::string input = calls(1, 40, "parse_ports_spec", {{"spec", "1-2048"}}) +
+                        calls(41, 1, "vault_init", {{"master", "correct horse battery"}});
     ASSERT_TRUE(write_all(host.in, input).ok());
     auto made = [&] {
       for (const auto& e : std::filesystem::recursive_directory_iterator(data))
