@@ -70,17 +70,32 @@ Json beam_start_share(Invocation& inv) {
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
+  auto done = spawn_long_future([fd, payload = std::move(payload), name = std::move(name), port, receiver,
+                                 app]() mutable {
+                beam_share_loop(fd, std::move(payload), std::move(name), port, receiver, app);
+              }).share();
+  {
+    std::lock_guard lk(state.share_mutex);
+    state.share_done = done;
+  }
   replace_stop(state.share_mutex, state.share_stop, sender);
-  Runtime::get().spawn_long(
-      [fd, payload = std::move(payload), name = std::move(name), port, receiver, app]() mutable {
-        beam_share_loop(fd, std::move(payload), std::move(name), port, receiver, app);
-      });
   return port;
+}
+
+// Stops a loop and answers once it has let go of its socket.
+void stop_and_wait(std::mutex& mu, std::optional<StopSender>& stop, const std::shared_future<void>& done) {
+  std::shared_future<void> loop;
+  {
+    std::lock_guard lk(mu);
+    loop = done;
+  }
+  take_stop(mu, stop);
+  if (loop.valid()) loop.wait_for(kListenerRelease);
 }
 
 Json beam_stop_share(Invocation& inv) {
   auto& state = inv.state<BeamState>();
-  take_stop(state.share_mutex, state.share_stop);
+  stop_and_wait(state.share_mutex, state.share_stop, state.share_done);
   return nullptr;
 }
 
@@ -121,7 +136,7 @@ Json beam_listen_nearby(Invocation& inv) {
 
 Json beam_stop_listening(Invocation& inv) {
   auto& state = inv.state<BeamState>();
-  take_stop(state.listen_mutex, state.listen_stop);
+  stop_and_wait(state.listen_mutex, state.listen_stop, state.listen_done);
   return nullptr;
 }
 
@@ -135,9 +150,11 @@ Json beam_pull_payload(Invocation& inv) {
 
 void register_beam_commands(Catalogue& c) {
   c.state<BeamState>();
-  c.quick("beam_start_share", beam_start_share).args({arg::text("payload"), arg::text("name")}).streams();
+  c.quick("beam_start_share", beam_start_share)
+      .args({arg::text("payload"), arg::text("name")})
+      .streams("beam_stop_share");
   c.quick("beam_stop_share", beam_stop_share);
-  c.quick("beam_listen_nearby", beam_listen_nearby).streams();
+  c.quick("beam_listen_nearby", beam_listen_nearby).streams("beam_stop_listening");
   c.quick("beam_stop_listening", beam_stop_listening);
   c.task("beam_pull_payload", beam_pull_payload).args({arg::text("ip"), arg::u16("port")});
 }

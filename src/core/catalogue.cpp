@@ -41,8 +41,9 @@ RowDecl& RowDecl::args(std::vector<ArgSpec> declared) {
   return *this;
 }
 
-RowDecl& RowDecl::streams() {
+RowDecl& RowDecl::streams(std::string stop) {
   row().streams = true;
+  row().stop = std::move(stop);
   return *this;
 }
 

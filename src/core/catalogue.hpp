@@ -55,6 +55,8 @@ struct CommandRow {
   std::vector<ArgSpec> args;
   // Answers once started, then sends events until stopped or done.
   bool streams = false;
+  // The command, taking no arguments, that stops what it started.
+  std::string stop;
 };
 
 class Catalogue;
@@ -65,7 +67,7 @@ class RowDecl {
  public:
   RowDecl(Catalogue& c, std::string name) : c_(c), name_(std::move(name)) {}
   RowDecl& args(std::vector<ArgSpec> declared);
-  RowDecl& streams();
+  RowDecl& streams(std::string stop = {});
 
  private:
   CommandRow& row();

@@ -107,7 +107,9 @@ Json stop_discovery(Invocation& inv) {
 
 void register_discovery_commands(Catalogue& c) {
   c.state<DiscoveryManager>();
-  c.quick("start_discovery", start_discovery).args({arg::opt(arg::text("interface"))}).streams();
+  c.quick("start_discovery", start_discovery)
+      .args({arg::opt(arg::text("interface"))})
+      .streams("stop_discovery");
   c.quick("stop_discovery", stop_discovery);
 }
 

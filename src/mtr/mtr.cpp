@@ -173,7 +173,7 @@ void register_mtr_commands(Catalogue& c) {
                          {arg::opt(arg::text("protocol")), arg::opt(arg::u8("maxTtl")),
                           arg::opt(arg::boolean("unprivileged")), arg::opt(arg::boolean("preferIpv6")),
                           arg::opt(arg::text("interfaceName"))})})
-      .streams();
+      .streams("stop_mtr");
   c.quick("stop_mtr", stop_mtr);
 }
 

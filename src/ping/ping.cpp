@@ -118,7 +118,7 @@ void register_ping_commands(Catalogue& c) {
   c.task("start_ping", start_ping_prelude, start_ping)
       .args({arg::record("options", "PingOptions",
                          {arg::text("host"), arg::opt(arg::u32("count")), arg::opt(arg::u32("packetSize"))})})
-      .streams();
+      .streams("stop_ping");
   c.quick("stop_ping", stop_ping);
   c.task("ping_check", ping_check).args({arg::text("host")});
 }

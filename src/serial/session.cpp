@@ -195,7 +195,7 @@ void register_serial_session_commands(Catalogue& c) {
   c.setting<SerialSettings>([] { return SerialSettings{}; });
   c.quick("terminal_connect_serial", terminal_connect_serial)
       .args({arg::text("paneId"), arg::text("path"), arg::u32("baud")})
-      .streams();
+      .streams("terminal_end_all");
 }
 
 }  // namespace vx

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +115,9 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
       if (static_cast<std::size_t>(got) < kBatch) break;
     }
   }
+  // Closed here, not by the last copy of the listener, so the port is free
+  // when this returns.
+  l.sock->reset();
   // What was received before the stop still becomes events, then "stopped".
   {
     std::lock_guard lk(backlog->mu);
@@ -122,6 +128,8 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
 
 namespace {
 
+constexpr auto kSyslogCloseLimit = std::chrono::seconds(2);
+
 Json syslog_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<SyslogState>();
@@ -130,14 +138,34 @@ Json syslog_start(Invocation& inv) {
   // A large queue rides out bursts while events are being written.
   UdpListener l = open_udp_listener(port, 8 << 20);
   if (!l.sock) throw CommandError(l.error);
-  replace_stop(state.mutex, state.stop, l.sender);
-  Runtime::get().spawn_long([l, app] { syslog_receive(l, app); });
+  auto closed = std::make_shared<std::promise<void>>();
+  std::optional<StopSender> replaced;
+  {
+    std::lock_guard lk(state.mutex);
+    replaced = std::exchange(state.stop, l.sender);
+    state.closed = closed->get_future().share();
+  }
+  if (replaced) replaced->send();
+  Runtime::get().spawn_long([l, app, closed] {
+    syslog_receive(l, app);
+    closed->set_value();
+  });
   return l.port;
 }
 
 Json syslog_stop(Invocation& inv) {
   auto& state = inv.state<SyslogState>();
-  take_stop(state.mutex, state.stop);
+  std::optional<StopSender> stop;
+  std::shared_future<void> closed;
+  {
+    std::lock_guard lk(state.mutex);
+    stop.swap(state.stop);
+    closed = std::exchange(state.closed, {});
+  }
+  if (stop) stop->send();
+  // The loop only copies bytes between its checks of the stop, so this is
+  // short; the bound keeps a stuck loop from holding the caller.
+  if (closed.valid()) closed.wait_for(kSyslogCloseLimit);
   return nullptr;
 }
 
@@ -145,7 +173,7 @@ Json syslog_stop(Invocation& inv) {
 
 void register_syslog_commands(Catalogue& c) {
   c.state<SyslogState>();
-  c.task("syslog_start", syslog_start).args({arg::u16("port")}).streams();
+  c.task("syslog_start", syslog_start).args({arg::u16("port")}).streams("syslog_stop");
   c.quick("syslog_stop", syslog_stop);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "core/app.hpp"
@@ -10,8 +11,11 @@
 
 namespace vx {
 
-// The running receiver's stop handle.
-struct SyslogState : ListenerSlot {};
+// The running receiver's stop handle, and what tells that its socket is
+// closed: a stop answers only then, so the port can be bound again at once.
+struct SyslogState : ListenerSlot {
+  std::shared_future<void> closed;
+};
 
 void register_syslog_commands(Catalogue& c);
 
@@ -21,7 +25,7 @@ void register_syslog_commands(Catalogue& c);
 inline constexpr std::size_t kSyslogBacklogBytes = 64 << 20;
 
 // The receiver: one "syslog://message" per datagram on `l` until its stop,
-// then "syslog://stopped".
+// then "syslog://stopped". The socket is closed before it returns.
 void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes = kSyslogBacklogBytes);
 
 }  // namespace vx

@@ -146,7 +146,7 @@ void register_terminal_session_commands(Catalogue& c) {
   c.setting<TerminalSettings>([] { return TerminalSettings{}; });
   c.quick("terminal_connect", terminal_connect)
       .args({arg::text("paneId"), arg::text("connectionId")})
-      .streams();
+      .streams("terminal_end_all");
   c.quick("terminal_write", terminal_write).args({arg::text("paneId"), arg::text("data")});
   c.quick("terminal_resize", terminal_resize).args({arg::text("paneId"), arg::u16("cols"), arg::u16("rows")});
   c.quick("terminal_status", terminal_status).args({arg::text("paneId")});

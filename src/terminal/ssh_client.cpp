@@ -1,11 +1,13 @@
 #include "terminal/ssh_client.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "terminal/hostkeys.hpp"
 #include "util/base64.hpp"
 #include "util/byte_reader.hpp"
+#include "util/fd.hpp"
 #include "util/secret.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -16,13 +18,18 @@ SshConn::~SshConn() { close(); }
 
 void SshConn::close() {
   if (!s_) return;
-  // The socket came from our own connect; the library does not close a
-  // descriptor it was handed, so it is closed here.
+  // The library closes the socket it was handed after a failure, and some
+  // of its versions on disconnect too; others leave it open. It is closed
+  // here only while its number still names the socket we connected: a
+  // number the library closed may already be another thread's descriptor.
   socket_t fd = ssh_get_fd(s_);
+  struct stat ours = {};
+  const bool open = fd != SSH_INVALID_SOCKET && ::fstat(fd, &ours) == 0;
   ssh_disconnect(s_);
   ssh_free(s_);
   s_ = nullptr;
-  if (fd != SSH_INVALID_SOCKET) ::close(fd);
+  struct stat now = {};
+  if (open && ::fstat(fd, &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino) ::close(fd);
 }
 
 Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
@@ -52,11 +59,12 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
   auto connected = connect_tcp("terminal", conn.host, std::to_string(conn.port), Deadline(timeout, asked));
   if (!connected)
     return Error{fmt::format("Connection failed: {}", connected.error().text), connected.error().code};
-  socket_t fd = connected->release();
-  if (ssh_options_set(s_, SSH_OPTIONS_FD, &fd) != SSH_OK) {
-    ::close(fd);
+  UniqueFd sock = std::move(*connected);
+  socket_t fd = sock.get();
+  if (ssh_options_set(s_, SSH_OPTIONS_FD, &fd) != SSH_OK)
     return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
-  }
+  // ssh_connect takes the descriptor before anything there can fail.
+  (void)sock.release();
   if (ssh_connect(s_) != SSH_OK) return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};
 
   ssh_key key = nullptr;

@@ -25,7 +25,7 @@ class SshConn {
   SshConn(const SshConn&) = delete;
   SshConn& operator=(const SshConn&) = delete;
   ssh_session get() const { return s_; }
-  // Says goodbye to the server and closes the socket; the session is freed.
+  // Says goodbye to the server, closes the socket once and frees the session.
   void close();
   // TCP connect, handshake (user ssh configuration not read) and the
   // host-key check, for a caller whose deadline is `timeout` after

@@ -47,26 +47,23 @@ class TelnetSession : public NetworkSession {
   explicit TelnetSession(VaultConnection conn) : host_(conn.host), port_(conn.port) {}
   // The stored username and secrets are never sent; the VaultConnection is
   // dropped (and its secrets zeroed) when this is built.
-  ~TelnetSession() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
   Result<void> connect(const PaneEmitter&) override {
     // The pane gives up at the same deadline; this only frees the thread.
     auto fd = connect_tcp("terminal", host_, std::to_string(port_), Deadline(kConnectDeadline, asked));
     if (!fd) return Error{fmt::format("Connection failed: {}", fd.error().text), fd.error().code};
-    fd_ = fd->release();
+    sock_ = std::move(*fd);
     int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(sock_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return {};
   }
 
-  int poll_fd() override { return fd_; }
+  int poll_fd() override { return sock_.get(); }
 
   bool read_output(bool readable, std::string& out) override {
     if (!readable) return true;
     char buf[kReadSize];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    ssize_t n = ::recv(sock_.get(), buf, sizeof buf, 0);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
       ended_by = "network";
@@ -75,33 +72,30 @@ class TelnetSession : public NetworkSession {
     if (n == 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
     TelnetFiltered f = telnet_filter(pending_, options_);
-    if (!f.replies.empty()) write_all(fd_, f.replies.data(), f.replies.size());  // failures ignored
+    if (!f.replies.empty()) write_all(sock_.get(), f.replies.data(), f.replies.size());  // failures ignored
     out += f.output;
     return true;
   }
 
   void write_input(const std::string& bytes) override {
     std::string wire = telnet_encode_input(bytes, after_cr_);
-    write_all(fd_, wire.data(), wire.size());
+    write_all(sock_.get(), wire.data(), wire.size());
   }
   // Told to the server once it has asked for the window size (DO NAWS),
   // and again at every change after that.
   void resize(std::uint16_t cols, std::uint16_t rows) override {
     options_.cols = cols;
     options_.rows = rows;
-    if (!options_.window_size || fd_ < 0) return;
+    if (!options_.window_size || !sock_) return;
     std::string sb = telnet_window_size(cols, rows);
-    write_all(fd_, sb.data(), sb.size());  // failures ignored
+    write_all(sock_.get(), sb.data(), sb.size());  // failures ignored
   }
-  void shutdown() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void shutdown() override { sock_.reset(); }
 
  private:
   std::string host_;
   std::uint16_t port_;
-  int fd_ = -1;
+  UniqueFd sock_;
   std::string pending_;
   TelnetOptions options_;
   bool after_cr_ = false;

@@ -164,7 +164,7 @@ void register_traceroute_commands(Catalogue& c) {
   c.state<TracerouteManager>();
   c.task("start_traceroute", start_traceroute_prelude, start_traceroute)
       .args({arg::record("options", "TracerouteOptions", {arg::text("host")})})
-      .streams();
+      .streams("stop_traceroute");
   c.quick("stop_traceroute", stop_traceroute);
 }
 

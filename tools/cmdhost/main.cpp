@@ -10,6 +10,7 @@
 // table with each command's arguments.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,27 +31,18 @@
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
 #include "core/dispatcher.hpp"
+#include "core/runtime.hpp"
 #include "core/std_fds.hpp"
+#include "line_out.hpp"
 #include "util/json.hpp"
 #include "util/open_files.hpp"
 
 namespace {
 
-std::mutex out_mu;
+// Every line the host writes once it serves calls.
+vx::cmdhost::LineOut out;
 
-void write_line(const std::string& line) {
-  std::lock_guard lk(out_mu);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-// Several lines with one write and one flush.
-void write_lines(const std::string& text) {
-  std::lock_guard lk(out_mu);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void write_line(const std::string& line) { out.push(line + "\n"); }
 
 class LineSink : public vx::EventSink {
  public:
@@ -69,13 +61,14 @@ class LineSink : public vx::EventSink {
       text += p;
       text += "}\n";
     }
-    write_lines(text);
+    out.push(std::move(text));
     return true;
   }
 };
 
 // The signals that end the host as end of input does; the handler only
-// wakes the reading loop through a pipe.
+// makes a pipe readable, which the reading loop and the output both watch
+// (it is never read, so each sees it).
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t end_signal = 0;
@@ -86,7 +79,7 @@ void on_end_signal(int sig) {
   dfl.sa_handler = SIG_DFL;
   for (int s : kEndSignals) ::sigaction(s, &dfl, nullptr);
   end_signal = sig;
-  unsigned char b = static_cast<unsigned char>(sig);
+  unsigned char b = 1;
   int saved = errno;
   (void)!::write(wake_pipe[1], &b, 1);
   errno = saved;
@@ -100,11 +93,21 @@ bool catch_end_signals() {
   ::sigemptyset(&sa.sa_mask);
   for (int s : kEndSignals)
     if (::sigaction(s, &sa, nullptr) != 0) return false;
+  // Callers waiting for room in the output stop waiting at a signal, so the
+  // host ends whatever its reader does.
+  vx::Runtime::get().spawn_long([] {
+    pollfd p = {wake_pipe[0], POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    out.ending();
+  });
   return true;
 }
 
 // Standard input as lines of at most kMaxLine bytes. A longer line is
-// reported once, then skipped to its end without being kept.
+// reported once, then skipped to its end without being kept. At a signal,
+// what the sender had already written is taken in and its whole lines are
+// served before the signal is reported.
 class CallLines {
  public:
   static constexpr std::size_t kMaxLine = 16 * 1024 * 1024;
@@ -113,11 +116,6 @@ class CallLines {
 
   Got next(std::string& line) {
     for (;;) {
-      // A signal ends the host before the lines already read are served.
-      if (end_signal) {
-        signal_ = end_signal;
-        return Got::Signal;
-      }
       auto nl = buf_.find('\n', scan_);
       if (nl != std::string::npos) {
         if (!skipping_ && nl > kMaxLine) {
@@ -140,6 +138,8 @@ class CallLines {
         return Got::TooLong;
       }
       if (skipping_) drop();
+      // A line cut short by the signal is not a call.
+      if (signal_) return Got::Signal;
       if (eof_) {
         if (skipping_ || buf_.empty()) return Got::End;
         line.swap(buf_);
@@ -153,11 +153,9 @@ class CallLines {
         continue;
       }
       if (fds[1].revents & POLLIN) {
-        unsigned char b = 0;
-        if (::read(wake_pipe[0], &b, 1) == 1) {
-          signal_ = b;
-          return Got::Signal;
-        }
+        signal_ = end_signal;
+        take_waiting();
+        continue;
       }
       if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
       char chunk[64 * 1024];
@@ -174,6 +172,20 @@ class CallLines {
   void drop() {
     buf_.clear();
     scan_ = 0;
+  }
+  // What standard input holds now, without waiting for more.
+  void take_waiting() {
+    int waiting = 0;
+    if (eof_ || ::ioctl(0, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+    std::size_t left = std::min<std::size_t>(static_cast<std::size_t>(waiting), kMaxLine);
+    char chunk[64 * 1024];
+    while (left > 0) {
+      ssize_t n = ::read(0, chunk, std::min(left, sizeof chunk));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      buf_.append(chunk, static_cast<std::size_t>(n));
+      left -= static_cast<std::size_t>(n);
+    }
   }
   std::string buf_;
   std::size_t scan_ = 0;  // no newline before this
@@ -260,11 +272,12 @@ void print_commands(const vx::Catalogue& catalogue) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";
   }
-  write_lines(text);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
-// Calls not answered yet. `answered` is read and set under out_mu, with the
-// line written, so a call gets exactly one answer line.
+// Calls not answered yet. `answered` is read and set by the output as the
+// line is queued, so a call gets exactly one answer line.
 struct Flight {
   std::string id;
   bool answered = false;
@@ -277,26 +290,33 @@ void answer_line(Flight& f, const vx::Answer& a) {
   std::string line =
       "{\"id\":" + f.id +
       (a.ok ? ",\"ok\":" + vx::dump_json(a.value) : ",\"err\":" + vx::dump_json(vx::Json(a.error))) + "}\n";
-  std::lock_guard lk(out_mu);
-  if (f.answered) return;
-  f.answered = true;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  out.push(std::move(line), &f.answered);
 }
 
 // How long calls in flight still get once input has ended, and how long the
 // stops (sessions closing, servers ending) may take at most.
 constexpr auto kCallGrace = std::chrono::seconds(1);
 constexpr auto kStopLimit = std::chrono::seconds(3);
+// How long the lines still queued after a signal may take to be read.
+constexpr auto kSignalFlushLimit = std::chrono::seconds(2);
+
+// The commands that stop what the table's stream rows start, each once.
+std::vector<std::string> stop_commands(const vx::Catalogue& catalogue) {
+  std::vector<std::string> stops;
+  for (const auto& name : catalogue.names()) {
+    const vx::CommandRow* row = catalogue.find(name);
+    if (!row->streams || row->stop.empty() || !catalogue.find(row->stop)) continue;
+    if (std::find(stops.begin(), stops.end(), row->stop) == stops.end()) stops.push_back(row->stop);
+  }
+  return stops;
+}
 
 // End of input: stop what streams, serves or holds a session, give the calls
 // a second, answer the rest, and wait for the stops to be done.
 void finish(const vx::Dispatcher& dispatcher) {
   const auto ended = std::chrono::steady_clock::now();
   auto stops = std::make_shared<std::size_t>(0);
-  for (const char* stop : {"stop_ping", "stop_traceroute", "stop_mtr", "stop_discovery", "tftp_stop",
-                           "syslog_stop", "beam_stop_share", "beam_stop_listening", "terminal_end_all"}) {
-    if (!dispatcher.catalogue().find(stop)) continue;
+  for (const auto& stop : stop_commands(dispatcher.catalogue())) {
     vx::CommandCall c;
     c.name = stop;
     {
@@ -350,6 +370,7 @@ int main(int argc, char** argv) {
     std::perror("vextorin-cmdhost: cannot catch signals");
     return 1;
   }
+  out.start();
   auto app = vx::make_app(catalogue, std::make_shared<LineSink>());
   vx::Dispatcher dispatcher(app, catalogue);
 
@@ -406,11 +427,13 @@ int main(int argc, char** argv) {
   }
 
   finish(dispatcher);
-  std::lock_guard lk(out_mu);
-  std::fflush(stdout);
   if (got == CallLines::Got::Signal) {
-    // Ended by the signal, as the caller asked; its handler is the default again.
+    // What the reader takes within a moment, then ended by the signal, as
+    // the caller asked; its handler is the default again.
+    out.wait_drained(std::chrono::steady_clock::now() + kSignalFlushLimit);
     ::raise(lines.signal());
   }
+  // Everything is written, unless a signal comes first.
+  if (!out.wait_drained() && end_signal) ::raise(end_signal);
   ::_exit(0);
 }

@@ -148,6 +148,16 @@ TEST_F(SyslogReceiver, StopAndReplace) {
   EXPECT_EQ(h.sink->count("syslog://stopped"), 2u);
 }
 
+// A stop answers once the port is free: started again on it at once, every time.
+TEST_F(SyslogReceiver, StopFreesThePortBeforeItAnswers) {
+  int port = start();
+  ASSERT_GT(port, 0);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(h.call("syslog_stop").ok);
+    ASSERT_EQ(start(port), port) << "round " << i;
+  }
+}
+
 TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
   int port = start();
   auto a = h.call_json("syslog_start", Json{{"port", port}});

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "close_tracker.hpp"
 #include "connect_deadline.hpp"
 #include "sshd.hpp"
 #include "terminal/settings.hpp"
@@ -322,6 +323,49 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
 
   testkit::expect_timeout_at_deadline(*h, id);
   ::close(s);
+}
+
+// Sessions that end, backups and connects abandoned on a silent server close
+// each descriptor once: never a number that is no longer theirs, which
+// another thread may have opened (a vault, a save, a folder being removed).
+TEST_F(SshTest, EveryDescriptorIsClosedOnce) {
+  const auto before = testkit::closes_of_unowned_numbers();
+  // Sockets this program holds.
+  auto sockets = [] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0) ++n;
+    }
+    return n;
+  };
+  const std::size_t at_start = sockets();
+  std::string id = password_conn();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(connect(id), "connected");
+    ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "p"}}).ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
+  }
+  EXPECT_TRUE(backup(id, "true").ok);
+  // Closed once, and not left open either (an abandoned connect of a test
+  // before may still be ending).
+  EXPECT_TRUE(testkit::eventually([&] { return sockets() <= at_start; }, 10s)) << sockets();
+
+  const std::size_t held = sockets();
+  std::uint16_t port = 0;
+  int s = silent_listener(port);
+  ASSERT_GE(s, 0);
+  std::string silent = save("password", "x", nullptr, port);
+  for (const char* pane : {"q", "r", "s"}) {
+    h->sink->clear();
+    ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", pane}, {"connectionId", silent}}).ok);
+    ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", pane}}).ok);
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  }
+  // The abandoned connects end once the server drops them.
+  ::close(s);
+  EXPECT_TRUE(testkit::eventually([&] { return sockets() <= held; }, 30s));
+  EXPECT_EQ(testkit::closes_of_unowned_numbers() - before, 0u);
 }
 
 TEST_F(SshTest, PaneSizeGivenWhileConnectingReachesTheShell) {

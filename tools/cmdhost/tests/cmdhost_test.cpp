@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -541,4 +543,106 @@ TEST(CmdHost, HugeArgumentsGetShortAnswers) {
   EXPECT_TRUE(status && exit_code_of(*status) == 0);
   if (!status) (*child)->kill_and_reap();
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A host whose standard input and output the test holds.
+struct PipedHost {
+  std::unique_ptr<Child> child;
+  int in = -1, out = -1;
+  explicit PipedHost(const std::string& data) {
+    SpawnOptions opts;
+    opts.in = Stdio::Pipe;
+    opts.out = Stdio::Pipe;
+    opts.err = Stdio::Inherit;
+    opts.env = {"XDG_DATA_HOME=" + data};
+    auto spawned = Child::spawn({testkit::cmdhost_path()}, opts);
+    if (!spawned) return;
+    child = std::move(*spawned);
+    in = child->take_stdin();
+    out = child->take_stdout();
+  }
+  ~PipedHost() {
+    if (in >= 0) ::close(in);
+    if (child) child->kill_and_reap();
+  }
+  // The signal that ended the host, or 0 when it is still running after `limit`.
+  int ended_by_signal(std::chrono::seconds limit) {
+    auto status = child->wait_until(std::chrono::steady_clock::now() + limit);
+    return status && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+  }
+};
+
+std::string calls(int from, int count, const std::string& cmd, const Json& args) {
+  std::string text;
+  for (int id = from; id < from + count; ++id)
+    text += dump_json(Json{{"id", id}, {"cmd", cmd}, {"args", args}}) + "\n";
+  return text;
+}
+
+}  // namespace
+
+// A reader that takes nothing holds up neither the calls after its answers
+// nor a signal: a vault is made while the answers before it wait, and SIGTERM
+// ends the host.
+TEST(CmdHost, StalledReaderHoldsUpNeitherInputNorSignals) {
+  std::string data = testkit::make_temp_dir("vx-stalled");
+  {
+    PipedHost host(data);
+    ASSERT_TRUE(host.child);
+    // Answers of 2,048 ports each, together far more than a pipe holds.
+    std::string input = calls(1, 40, "parse_ports_spec", {{"spec", "1-2048"}}) +
+                        calls(41, 1, "vault_init", {{"master", "correct horse battery"}});
+    ASSERT_TRUE(write_all(host.in, input).ok());
+    auto made = [&] {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(data))
+        if (e.path().filename() == "vault.db") return true;
+      return false;
+    };
+    EXPECT_TRUE(testkit::eventually(made, 30s)) << "the calls after the answers were not read";
+    ASSERT_EQ(::kill(host.child->pid(), SIGTERM), 0);
+    EXPECT_EQ(host.ended_by_signal(20s), SIGTERM);
+    ::close(host.out);
+  }
+  std::filesystem::remove_all(data);
+}
+
+// At a signal, every call the sender had written is answered before the host
+// ends by it.
+TEST(CmdHost, SignalAnswersTheCallsAlreadyWritten) {
+  std::string data = testkit::make_temp_dir("vx-sigcalls");
+  {
+    PipedHost host(data);
+    ASSERT_TRUE(host.child);
+    OutputLines output(host.out);
+    const int count = 20000;
+    ASSERT_TRUE(write_all(host.in, calls(1, count, "parse_ports_spec", {{"spec", "22"}})).ok());
+    ASSERT_EQ(::kill(host.child->pid(), SIGTERM), 0);
+    std::set<int> answered;
+    while (auto line = output.next(30s)) {
+      auto parsed = parse_json(*line);
+      ASSERT_TRUE(parsed) << *line;
+      if (parsed->value.contains("ok")) answered.insert(parsed->value["id"].get<int>());
+    }
+    EXPECT_EQ(answered.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(host.ended_by_signal(20s), SIGTERM);
+  }
+  std::filesystem::remove_all(data);
+}
+
+// What end of input stops is what the table's stream rows name.
+TEST(CmdHost, StreamRowsNameTheirStop) {
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  std::size_t named = 0;
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    if (!row->streams || row->stop.empty()) continue;
+    ++named;
+    const CommandRow* stop = catalogue.find(row->stop);
+    ASSERT_TRUE(stop) << name << " names " << row->stop;
+    EXPECT_TRUE(stop->args.empty()) << row->stop;
+  }
+  EXPECT_GT(named, 0u);
 }
