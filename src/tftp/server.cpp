@@ -107,7 +107,7 @@ void register_tftp_commands(Catalogue& c) {
   c.setting<TftpLimits>([] { return TftpLimits{}; });
   c.task("tftp_start", tftp_start)
       .args({arg::text("dir"), arg::u16("port"), arg::boolean("writable")})
-      .streams();
+      .streams("tftp_stop");
   c.quick("tftp_stop", tftp_stop);
   c.quick("tftp_status", tftp_status);
 }

@@ -638,7 +638,9 @@ TEST(CmdHost, StreamRowsNameTheirStop) {
   std::size_t named = 0;
   for (const auto& name : catalogue.names()) {
     const CommandRow* row = catalogue.find(name);
-    if (!row->streams || row->stop.empty()) continue;
+    if (!row->streams) continue;
+    // End of input stops only what the table names.
+    ASSERT_FALSE(row->stop.empty()) << name << " names no stop";
     ++named;
     const CommandRow* stop = catalogue.find(row->stop);
     ASSERT_TRUE(stop) << name << " names " << row->stop;
