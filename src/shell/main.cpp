@@ -136,6 +136,7 @@ int run(int argc, char** argv) {
 VX_REOPEN_STD_FDS_AT_START
 
 int main(int argc, char** argv) {
+  vx::shell::drop_desktop_language();
   std::signal(SIGPIPE, SIG_IGN);
   return vx::shell::run(argc, argv);
 }
