@@ -4,7 +4,12 @@
 // VEXTORIN_SMOKE_OUT, note the title, folder and buttons of the save dialog
 // the page left open and the menu bar's labels, cancel the dialog, then quit and close the window through
 // their questions, noting in close.txt what each asked.
+// With VEXTORIN_SMOKE_RIG naming a folder instead, the page stays open for a
+// driver outside (tests/shell/rig.py): each script it drops there as N.js is
+// run in the page in turn and answered as N.json; a script that is only
+// "snapshot" answers with N.png, the page as drawn.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -263,6 +268,72 @@ void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot, nullptr);
 }
 
+// The driver's requests, one at a time: N.js in, N.json (written whole, then
+// renamed) or N.png out.
+struct Rig {
+  std::string dir;
+  WebKitWebView* view = nullptr;
+  int next = 1;
+  bool busy = false;
+};
+Rig rig;
+
+void rig_answer(const std::string& json) {
+  const std::string base = rig.dir + "/" + std::to_string(rig.next);
+  write_file(base + ".part", json);
+  std::filesystem::rename(base + ".part", base + ".json");
+  ++rig.next;
+  rig.busy = false;
+}
+
+void rig_script_done(GObject* view, GAsyncResult* res, gpointer) {
+  GError* err = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &err);
+  std::string json;
+  if (v) {
+    char* text = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
+    json = std::string("{\"ok\":") + (text ? text : "null") + "}";
+    g_free(text);
+    g_object_unref(v);
+  } else {
+    json = std::string("{\"error\":") + dump_json(Json(err ? err->message : "unknown")) + "}";
+  }
+  if (err) g_error_free(err);
+  rig_answer(json);
+}
+
+void rig_snapshot_done(GObject* view, GAsyncResult* res, gpointer) {
+  GError* err = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, &err);
+  if (surface) {
+    cairo_surface_write_to_png(surface, (rig.dir + "/" + std::to_string(rig.next) + ".png").c_str());
+    cairo_surface_destroy(surface);
+  }
+  rig_answer(surface
+                 ? "{\"ok\":true}"
+                 : std::string("{\"error\":") + dump_json(Json(err ? err->message : "no snapshot")) + "}");
+  if (err) g_error_free(err);
+}
+
+gboolean rig_poll(gpointer) {
+  if (rig.busy) return G_SOURCE_CONTINUE;
+  const std::string path = rig.dir + "/" + std::to_string(rig.next) + ".js";
+  std::ifstream f(path);
+  if (!f) return G_SOURCE_CONTINUE;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string body = ss.str();
+  // The driver writes N.js under another name and renames it: what is read is whole.
+  rig.busy = true;
+  if (body == "snapshot")
+    webkit_web_view_get_snapshot(rig.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, rig_snapshot_done, nullptr);
+  else
+    webkit_web_view_call_async_javascript_function(rig.view, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                   nullptr, rig_script_done, nullptr);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 // Records every policy violation of the page from its first script on.
@@ -278,6 +349,13 @@ void smoke_hook_add_scripts(WebKitUserContentManager* ucm) {
 
 void smoke_hook_page_loaded(WebKitWebView* view) {
   static bool ran = false;
+  if (const char* dir = std::getenv("VEXTORIN_SMOKE_RIG"); dir && !rig.view) {
+    rig.dir = dir;
+    rig.view = view;
+    write_file(rig.dir + "/loaded", "");
+    g_timeout_add(20, rig_poll, nullptr);
+    return;
+  }
   const char* script_path = std::getenv("VEXTORIN_SMOKE_SCRIPT");
   if (ran || !script_path) return;
   ran = true;

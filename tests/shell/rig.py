@@ -1,0 +1,285 @@
+"""Drives the real window with real X input (xdotool) and reads back what the
+page shows through the smoke hook's rig folder (VEXTORIN_SMOKE_RIG).
+
+Adding a scenario: write tests/shell/rig_<name>.py with
+
+    import rig
+    def scenario(w):          # w: a started Window
+        w.goto("/terminal")   # setup may use the page's bridge (w.page)...
+        w.click(w.el("button", "Open serial console"))  # ...the gestures under test are real input
+        w.check(w.wait("...js expression...", "what it waits for"), "what must hold")
+    rig.main(scenario, size=(1024, 600))
+
+and register it in tests/shell/CMakeLists.txt with rig_run.sh (as the other
+rig_* tests). It runs inside a fresh network namespace (loopback only) under
+its own Xvfb: start peers on 127.0.0.1 only. Conditions instead of sleeps:
+w.wait() polls a page expression; w.until() polls a Python one. Page
+expressions are bodies of async functions with the helpers of PRELUDE in
+scope; `return` what you want back (JSON-serialisable). On a failed check a
+screenshot and the page's text are kept in the artefact folder.
+"""
+
+import atexit
+import json
+import os
+import shlex
+import signal
+import subprocess
+import sys
+import time
+
+# Helpers every page expression can use.
+PRELUDE = r"""
+const shown = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
+const named = (e) => (e.getAttribute("aria-label") || e.textContent || e.getAttribute("title") || "").trim();
+// The shown element matching `sel` whose name (aria-label, text or title) is `text`, or starts with it
+// when `text` ends with "*"; under `root` when given.
+const el = (sel, text, root = document) => [...root.querySelectorAll(sel)].find((e) => shown(e) &&
+  (text === undefined || (text.endsWith("*") ? named(e).startsWith(text.slice(0, -1)) : named(e) === text)));
+// The field a label names.
+const field = (text) => [...document.querySelectorAll("label")].filter(shown)
+  .map((l) => l.textContent.trim().startsWith(text) ? (l.control || l.querySelector("input,select,textarea")) : null)
+  .find((e) => e) || [...document.querySelectorAll("[aria-label]")].find((e) => shown(e) && e.getAttribute("aria-label") === text);
+const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; };
+// Whether the whole element is in sight: inside the viewport and every clipping ancestor, not covered.
+const whole = (e) => {
+  if (!shown(e)) return false;
+  const r = e.getBoundingClientRect();
+  let top = 0, left = 0, bottom = innerHeight, right = innerWidth;
+  for (let a = e.parentElement; a; a = a.parentElement) {
+    const s = getComputedStyle(a);
+    if (s.overflowX !== "visible" || s.overflowY !== "visible") {
+      const c = a.getBoundingClientRect();
+      top = Math.max(top, c.top); left = Math.max(left, c.left);
+      bottom = Math.min(bottom, c.bottom); right = Math.min(right, c.right);
+    }
+  }
+  if (r.top < top - 0.5 || r.left < left - 0.5 || r.bottom > bottom + 0.5 || r.right > right + 0.5) return false;
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return !!hit && (hit === e || e.contains(hit));
+};
+// The nearest ancestor that scrolls and has more than it shows.
+const scroller = (e) => { for (let a = e.parentElement; a; a = a.parentElement) { const s = getComputedStyle(a);
+  if (/(auto|scroll)/.test(s.overflowY) && a.scrollHeight > a.clientHeight + 1) return a; } return null; };
+const focused = () => { const a = document.activeElement; return a ? a.tagName + (a.className && typeof a.className === "string" ? "." + a.className.split(" ").slice(0, 2).join(".") : "") : null; };
+"""
+
+
+class Fail(Exception):
+    pass
+
+
+class Window:
+    def __init__(self, binary, art, size):
+        self.art = art
+        self.size = size
+        self.rig = os.path.join(art, "rig")
+        os.makedirs(self.rig, exist_ok=True)
+        self.n = 0
+        self.failures = []
+        self.origin = None
+        env = dict(os.environ)
+        rt = os.path.join(art, "rt")
+        os.makedirs(rt, mode=0o700, exist_ok=True)
+        env.update(VEXTORIN_SMOKE_RIG=self.rig, XDG_RUNTIME_DIR=rt, HOME=art,
+                   XDG_DATA_HOME=os.path.join(art, "data"), XDG_CONFIG_HOME=os.path.join(art, "config"),
+                   XDG_CACHE_HOME=os.path.join(art, "cache"), LIBGL_ALWAYS_SOFTWARE="1", NO_AT_BRIDGE="1")
+        self.log = open(os.path.join(art, "window.log"), "w")
+        self.proc = subprocess.Popen([binary], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        atexit.register(self.close)
+        self.until(lambda: os.path.exists(os.path.join(self.rig, "loaded")), 90, "the page to load")
+        self.xid = self.until(self._find_window, 30, "the window")
+        # The window fills the screen, as a small laptop's would.
+        self.xdo("windowmove", self.xid, 0, 0)
+        self.xdo("windowsize", self.xid, *size)
+        self.wait(f"return Math.abs(innerWidth - {size[0]}) < 40 && !!document.querySelector('nav, main')",
+                  "the page laid out at the window's size")
+        self._calibrate()
+
+    # -- plumbing --
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout.strip()
+
+    def _find_window(self):
+        try:
+            ids = self.xdo("search", "--onlyvisible", "--pid", self.proc.pid).split()
+        except subprocess.CalledProcessError:
+            return None
+        best = None
+        for xid in ids:
+            geo = self.xdo("getwindowgeometry", "--shell", xid)
+            g = dict(line.split("=", 1) for line in geo.splitlines() if "=" in line)
+            area = int(g["WIDTH"]) * int(g["HEIGHT"])
+            if area > 10000 and (best is None or area > best[0]):
+                best = (area, xid)
+        return best and best[1]
+
+    def until(self, pred, seconds, what):
+        end = time.monotonic() + seconds
+        while True:
+            v = pred()
+            if v:
+                return v
+            if time.monotonic() > end:
+                raise Fail(f"timed out waiting for {what}")
+            time.sleep(0.05)
+
+    def soon(self, pred, seconds=10):
+        """Whether a Python condition comes true within `seconds`."""
+        try:
+            return bool(self.until(pred, seconds, "a condition"))
+        except Fail:
+            return False
+
+    def page(self, body, timeout=30):
+        """Runs `body` (an async function body) in the page; returns what it returns."""
+        self.n += 1
+        base = os.path.join(self.rig, str(self.n))
+        with open(base + ".tmp", "w") as f:
+            f.write(body if body == "snapshot" else PRELUDE + body)
+        os.rename(base + ".tmp", base + ".js")
+        self.until(lambda: os.path.exists(base + ".json") or self.proc.poll() is not None, timeout, "the page's answer")
+        if self.proc.poll() is not None:
+            raise Fail(f"the window ended ({self.proc.returncode})")
+        with open(base + ".json") as f:
+            answer = json.load(f)
+        if "error" in answer:
+            raise Fail(f"page script failed: {answer['error']}\n{body}")
+        return answer["ok"]
+
+    def wait(self, body, what, seconds=20):
+        """Polls a page expression until it answers something true; returns it (or None on time out)."""
+        end = time.monotonic() + seconds
+        while True:
+            v = self.page(body)
+            if v or time.monotonic() > end:
+                return v
+            time.sleep(0.1)
+
+    def _calibrate(self):
+        # Where the page's (0, 0) is on the screen: the pointer at a known point, read back by the page.
+        self.page("window.__rigMove = null; addEventListener('mousemove', (e) => window.__rigMove = [e.clientX, e.clientY, e.screenX, e.screenY]); return true;")
+        self.xdo("mousemove", self.size[0] // 2, self.size[1] // 2)
+        self.xdo("mousemove", self.size[0] // 2 + 3, self.size[1] // 2 + 3)
+        got = self.wait("return window.__rigMove", "the pointer seen by the page", 10)
+        if not got:
+            raise Fail("the page never saw the pointer")
+        self.origin = (self.size[0] // 2 + 3 - got[0], self.size[1] // 2 + 3 - got[1])
+
+    # -- finding --
+    def el(self, sel, text=None, root="document"):
+        """A page expression for the shown element matching `sel` named `text` under the page expression
+        `root` (see PRELUDE's el)."""
+        return f"el({json.dumps(sel)}, {json.dumps(text) if text is not None else 'undefined'}, {root})"
+
+    def field(self, label):
+        return f"field({json.dumps(label)})"
+
+    def box(self, expr, seconds=15):
+        b = self.wait(f"const e = {expr}; return e ? box(e) : null;", f"element {expr}", seconds)
+        if not b:
+            raise Fail(f"not found: {expr}")
+        return b
+
+    def at(self, expr, dx=0.5, dy=0.5):
+        b = self.box(expr)
+        return (round(self.origin[0] + b["x"] + b["w"] * dx), round(self.origin[1] + b["y"] + b["h"] * dy))
+
+    # -- input --
+    def click(self, expr, double=False, button=1):
+        x, y = self.at(expr)
+        self.xdo("mousemove", x, y)
+        if double:
+            # as a person double-clicks: two presses well inside the double-click time
+            self.xdo("click", "--repeat", 2, "--delay", 120, button)
+        else:
+            self.xdo("click", button)
+
+    def wheel(self, expr, down=True, notches=3):
+        x, y = self.at(expr)
+        self.xdo("mousemove", x, y)
+        self.xdo("click", "--repeat", notches, "--delay", 40, 5 if down else 4)
+
+    def type(self, text, delay=60):
+        self.xdo("type", "--delay", delay, text)
+
+    def key(self, *keys):
+        self.xdo("key", "--delay", 60, *keys)
+
+    def reach(self, expr, notches=3, rounds=4):
+        """Whether the element is whole in sight, at once or after the wheel turns over what scrolls it."""
+        for _ in range(rounds):
+            if self.page(f"const e = {expr}; return !!e && whole(e);"):
+                return True
+            s = self.page(f"const e = {expr}; const s = e && scroller(e); if (!s) return null; "
+                          "const r = s.getBoundingClientRect(), b = e.getBoundingClientRect(); "
+                          "return { x: r.x + r.width / 2, y: Math.max(r.y + 2, Math.min(r.bottom - 2, r.y + r.height / 2)), "
+                          "down: b.bottom > r.bottom };")
+            if not s:
+                return False
+            self.xdo("mousemove", round(self.origin[0] + s["x"]), round(self.origin[1] + s["y"]))
+            self.xdo("click", "--repeat", notches, "--delay", 40, 5 if s["down"] else 4)
+            time.sleep(0.2)  # the wheel's scroll is smooth: let it land before the next look
+        return bool(self.page(f"const e = {expr}; return !!e && whole(e);"))
+
+    # -- checks --
+    def check(self, cond, what):
+        if cond:
+            print("ok:", what, flush=True)
+            return True
+        print("FAIL:", what, flush=True)
+        self.failures.append(what)
+        self.shot(f"fail-{len(self.failures)}")
+        return False
+
+    def shot(self, name):
+        try:
+            self.page("snapshot")
+            os.replace(os.path.join(self.rig, f"{self.n}.png"), os.path.join(self.art, f"{name}.png"))
+            text = self.page("return location.hash + '\\n' + document.body.innerText.slice(0, 3000) + '\\nfocus: ' + focused();")
+            with open(os.path.join(self.art, f"{name}.txt"), "w") as f:
+                f.write(text)
+        except Exception as e:  # a screenshot is a help, never the failure
+            print("no screenshot:", e, flush=True)
+
+    def goto(self, route):
+        self.page(f"location.hash = {json.dumps('#' + route)}; return true;")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+def spawn(cmd, **kw):
+    """A peer process that ends with the scenario."""
+    p = subprocess.Popen(cmd if isinstance(cmd, list) else shlex.split(cmd), **kw)
+    atexit.register(lambda: p.poll() is None and (p.terminate(), p.wait()))
+    return p
+
+
+def main(scenario, size=(1280, 832)):
+    """Runs inside rig_run.sh: argv = <vextorin-smoke> <artefact dir>."""
+    binary, art = sys.argv[1], sys.argv[2]
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    w = None
+    try:
+        w = Window(binary, art, size)
+        scenario(w)
+    except Fail as e:
+        print("FAIL:", e, flush=True)
+        if w:
+            w.failures.append(str(e))
+            w.shot("fail-end")
+        else:
+            sys.exit(1)
+    finally:
+        if w:
+            w.close()
+    if w.failures:
+        print(f"{len(w.failures)} check(s) failed; screenshots in {art}")
+        sys.exit(1)
+    print("all checks held")
