@@ -78,6 +78,20 @@ export default tseslint.config(
     },
   },
   {
+    // Dates and numbers are written for a person in lib/format.ts only, so one language choice reads the same everywhere.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/lib/format.ts", "src/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "NewExpression[callee.object.name='Intl'][callee.property.name=/^(DateTimeFormat|NumberFormat)$/]",
+          message: "write dates and numbers through lib/format",
+        },
+      ],
+    },
+  },
+  {
     // The test helpers serve tests only.
     files: ["src/**/*.{ts,tsx}"],
     ignores: ["src/**/*.test.{ts,tsx}", "src/testing/**", "src/test-setup.ts"],

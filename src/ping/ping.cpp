@@ -1,6 +1,7 @@
 #include "ping/ping.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include "core/events.hpp"
@@ -52,16 +53,25 @@ Json start_ping(Invocation& inv) {
   auto emit_line = [app](const std::string& line) {
     if (is_valid_utf8(line)) (void)emit_string_event(*app, "ping://data", line);
   };
+  // On a pipe ping holds its lines back until it ends; on a terminal it
+  // writes each one as it prints it, its complaints included.
+  spec.terminal = true;
   spec.on_stdout = emit_line;
-  spec.on_stderr = emit_line;
   spec.on_natural_end = [app] { (void)emit_empty_event(*app, "ping://stopped"); };
   value_or_throw(start_child_run(manager.child, token, spec));
   return nullptr;
 }
 
+// Interrupted, ping prints its statistics and ends; the run's end event
+// follows them. One that has not ended after this is killed.
+constexpr std::chrono::milliseconds kStopGrace{2000};
+
 Json stop_ping(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
   auto& manager = inv.state<PingManager>();
-  stop_child_run(manager.stream, *manager.child);
+  // With no program running there is nothing more to come: the end is told at once.
+  if (!interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace))
+    (void)emit_empty_event(*app, "ping://stopped");
   return nullptr;
 }
 

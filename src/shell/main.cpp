@@ -137,6 +137,7 @@ int run(int argc, char** argv) {
 VX_REOPEN_STD_FDS_AT_START
 
 int main(int argc, char** argv) {
+  vx::shell::drop_desktop_language();
   std::signal(SIGPIPE, SIG_IGN);
   vx::raise_open_file_limit();
   return vx::shell::run(argc, argv);

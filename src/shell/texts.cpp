@@ -1,5 +1,6 @@
 #include "texts.hpp"
 
+#include <cstdlib>
 #include <utility>
 
 namespace vx::shell {
@@ -220,5 +221,7 @@ std::string use_thread_locale(std::string_view code) {
   mine = next;
   return name;
 }
+
+void drop_desktop_language() { ::unsetenv("LANGUAGE"); }
 
 }  // namespace vx::shell

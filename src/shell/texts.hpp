@@ -58,4 +58,9 @@ std::vector<std::string> message_locale_names(std::string_view code);
 // locale, so the system texts it hands to the page stay English.
 std::string use_thread_locale(std::string_view code);
 
+// A desktop's LANGUAGE comes before the thread's locale in gettext's choice,
+// so GTK would keep its words apart from the page's language: it is dropped
+// at start, while the process has one thread (children get none either).
+void drop_desktop_language();
+
 }  // namespace vx::shell

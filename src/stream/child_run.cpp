@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +31,37 @@ void stop_child_run(StreamControl& stream, ChildSlot& slot) {
     old = std::move(slot.child);
   }
   if (old) old->kill_and_reap();
+}
+
+bool interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                         std::chrono::milliseconds grace) {
+  std::uint64_t run_id = stream.generation->load();
+  int pidfd = -1;
+  {
+    std::lock_guard lk(slot->mutex);
+    // Only the current run's child: a newer run whose start is still to come
+    // must be stopped, not left to start.
+    if (slot->child && slot->run_id == run_id && !slot->child->reaped() && slot->child->kill(sig))
+      pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
+  }
+  if (pidfd < 0) {
+    stop_child_run(stream, *slot);
+    return false;
+  }
+  // The run's watcher reaps the child and reports its end; this only makes
+  // sure that end comes. A newer run has killed the child already.
+  Runtime::get().spawn_long([slot, pidfd, run_id, generation = stream.generation, grace] {
+    pollfd p{pidfd, POLLIN, 0};
+    int r;
+    do {
+      r = ::poll(&p, 1, static_cast<int>(grace.count()));
+    } while (r < 0 && errno == EINTR);
+    ::close(pidfd);
+    if (r > 0) return;
+    std::lock_guard lk(slot->mutex);
+    if (generation->load() == run_id && slot->child) slot->child->kill(SIGKILL);
+  });
+  return true;
 }
 
 namespace {
@@ -115,14 +147,15 @@ Result<void> start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& to
     SpawnOptions opts;
     opts.in = Stdio::Inherit;
     opts.out = Stdio::Pipe;
-    opts.err = spec.on_stderr ? Stdio::Pipe : Stdio::Null;
+    opts.err = spec.on_stderr && !spec.terminal ? Stdio::Pipe : Stdio::Null;
+    opts.terminal = spec.terminal;
     opts.path = spec.path;
     auto started = Child::spawn(spec.argv, opts);
     if (!started) return Error{spec.start_error_prefix + started.error().text, started.error().code};
     auto child = std::move(*started);
     out = child->take_stdout();
     if (out < 0) return Error{"Failed to capture stdout"};
-    if (spec.on_stderr) {
+    if (spec.on_stderr && !spec.terminal) {
       err = child->take_stderr();
       if (err < 0) {
         ::close(out);
@@ -137,6 +170,7 @@ Result<void> start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& to
       return Error{spec.start_error_prefix + os_error_text(e), e};
     }
     slot->child = std::move(child);
+    slot->run_id = token.run_id;
   }
   auto drain = std::make_shared<OutputDrain>(err >= 0 ? 2 : 1);
   auto& rt = Runtime::get();

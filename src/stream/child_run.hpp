@@ -2,6 +2,8 @@
 // A streamed child run (ping, traceroute): the child in its manager's slot,
 // a reader per output pipe, and a watcher that reports a natural end, all
 // on the runtime's long pool.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@ namespace vx {
 struct ChildSlot {
   std::mutex mutex;
   std::unique_ptr<Child> child;
+  std::uint64_t run_id = 0;  // the run that started `child`
 };
 
 // Prepared at dispatch time so that a stop arriving before the task runs
@@ -33,6 +36,15 @@ RunToken begin_run(StreamControl& stream);
 // the child is killed.
 void stop_child_run(StreamControl& stream, ChildSlot& slot);
 
+// The stop command of a child that sums up its run when interrupted (ping
+// prints its statistics on SIGINT): sends `sig` and lets the run go on to
+// its end, so its last lines are read and its end is reported as usual; a
+// child still running after `grace` is killed. With no child running yet
+// (or any more) the run is stopped as by stop_child_run; returns false then,
+// as no end will be reported.
+bool interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                         std::chrono::milliseconds grace);
+
 // Handles one line of a child's output.
 using LineHandler = std::function<void(const std::string& line)>;
 
@@ -42,6 +54,9 @@ struct ChildRunSpec {
   std::string start_error_prefix;          // "Failed to start ping: "
   LineHandler on_stdout;
   LineHandler on_stderr;  // empty: stderr is not piped to a reader
+  // Both outputs on one pseudo-terminal, read by on_stdout: for a program
+  // that would hold its lines back on a pipe.
+  bool terminal = false;
   std::function<void()> on_natural_end;
 };
 

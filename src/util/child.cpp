@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/runtime.hpp"
@@ -80,6 +82,36 @@ void close_fd(int& fd) {
 
 bool make_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
+// A pseudo-terminal pair, both ends close-on-exec, the child's end raw: no
+// echo, no "\r" added to a "\n", no signal from a key.
+bool make_terminal(int fds[2]) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[64];
+  termios raw = {};
+  int slave = -1;
+  if (::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
+    slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+    int e = errno;
+    ::close(master);
+    if (slave >= 0) ::close(slave);
+    errno = e;
+    return false;
+  }
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(slave, TCSANOW, &raw) != 0) {
+    int e = errno;
+    ::close(master);
+    ::close(slave);
+    errno = e;
+    return false;
+  }
+  fds[0] = master;
+  fds[1] = slave;
+  return true;
+}
+
 }  // namespace
 
 ProgramPath program_path_from_environment() {
@@ -115,6 +147,10 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
   std::vector<std::string> envs;
+  auto named = [](const std::string& entry, std::string_view name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+           entry[name.size()] == '=';
+  };
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
     bool overridden = false;
@@ -122,8 +158,12 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
       auto eq = add.find('=');
       if (eq != std::string::npos && entry.compare(0, eq + 1, add, 0, eq + 1) == 0) overridden = true;
     }
+    for (std::string_view dropped : {"LC_ALL", "LANGUAGE", "LOCPATH"}) overridden |= named(entry, dropped);
     if (!overridden) envs.push_back(std::move(entry));
   }
+  if (std::none_of(opts.env.begin(), opts.env.end(),
+                   [&](const std::string& a) { return named(a, "LC_ALL"); }))
+    envs.emplace_back("LC_ALL=C.UTF-8");
   for (const auto& add : opts.env) envs.push_back(add);
   std::vector<char*> cenv;
   for (auto& e : envs) cenv.push_back(e.data());
@@ -136,8 +176,10 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
       close_fd(p[1]);
     }
   };
-  if ((opts.in == Stdio::Pipe && !make_pipe(in)) || (opts.out == Stdio::Pipe && !make_pipe(out)) ||
-      (opts.err == Stdio::Pipe && !make_pipe(err)) || !make_pipe(report)) {
+  // A terminal stands where the output pipe would: [0] ours, [1] the child's.
+  bool out_failed = opts.terminal ? !make_terminal(out) : opts.out == Stdio::Pipe && !make_pipe(out);
+  bool err_failed = !opts.terminal && opts.err == Stdio::Pipe && !make_pipe(err);
+  if ((opts.in == Stdio::Pipe && !make_pipe(in)) || out_failed || err_failed || !make_pipe(report)) {
     int e = errno;
     cleanup();
     return os_failure(e);
@@ -174,8 +216,8 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
       if (::dup2(src, target) < 0) fail(errno);
     };
     setup(opts.in, in[0], 0);
-    setup(opts.out, out[1], 1);
-    setup(opts.err, err[1], 2);
+    setup(opts.terminal ? Stdio::Pipe : opts.out, out[1], 1);
+    setup(opts.terminal ? Stdio::Pipe : opts.err, opts.terminal ? out[1] : err[1], 2);
     // Keep the report pipe at 3, close everything else above 2.
     if (::dup2(report[1], 3) < 0) fail(errno);
     ::fcntl(3, F_SETFD, FD_CLOEXEC);

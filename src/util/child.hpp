@@ -1,7 +1,7 @@
 #pragma once
 // Child processes started with an argument list, never a shell.
 //
-// Every child: SIGPIPE back to default and signal mask cleared (ours ignores
+// Every child: the C locale for its messages, SIGPIPE back to default and signal mask cleared (ours ignores
 // SIGPIPE, which would survive exec), killed by the kernel when this process
 // dies, no inherited descriptors beyond 0-2, reaped exactly once and never
 // signalled after it has been reaped. Waits go through a pidfd, so a kill
@@ -37,7 +37,15 @@ struct SpawnOptions {
   Stdio in = Stdio::Null;
   Stdio out = Stdio::Pipe;
   Stdio err = Stdio::Pipe;
-  // Extra environment entries ("NAME=value"), added to ours.
+  // Standard output and error on one pseudo-terminal instead (raw, no echo):
+  // a program that buffers its output on a pipe writes each line as it
+  // prints it. take_stdout() gives the terminal's side; `out` and `err` are
+  // not used.
+  bool terminal = false;
+  // Extra environment entries ("NAME=value"), added to ours. Every child
+  // words its messages in the C locale (LC_ALL=C.UTF-8, the desktop's
+  // LANGUAGE and LOCPATH dropped): the page words what it shows of them in
+  // its own language. An LC_ALL entry here wins.
   std::vector<std::string> env;
   // Where argv[0] is looked up when it has no "/" (the application's
   // ProgramPath where a command starts it).

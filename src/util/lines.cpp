@@ -39,6 +39,8 @@ Result<std::optional<std::string>> LineReader::next() {
     }
     char chunk[8192];
     ssize_t r = ::read(fd_, chunk, sizeof chunk);
+    // A terminal whose other side has closed reads EIO: that is its end.
+    if (r < 0 && errno == EIO && ::isatty(fd_)) r = 0;
     if (r < 0) {
       if (errno == EINTR) continue;
       failed_ = Error{fmt::format("Could not read: {}", os_error_text(errno)), errno};

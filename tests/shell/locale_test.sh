@@ -26,8 +26,9 @@ touch -d "2020-03-05 12:00" "$ART/home/old.txt"
 cat >"$ART/inner.sh" <<INNER
 set -u
 ip link set lo up
-unset LANGUAGE LC_ALL LC_MESSAGES
-export LANG=de_DE.UTF-8 LOCPATH="$ART/locales" GTK_USE_PORTAL=0
+unset LC_ALL LC_MESSAGES
+# A desktop's language list too: it must not steer GTK's words from the page's.
+export LANGUAGE=de:en LANG=de_DE.UTF-8 LOCPATH="$ART/locales" GTK_USE_PORTAL=0
 export VEXTORIN_SMOKE_SCRIPT="$SCRIPT" VEXTORIN_SMOKE_OUT="$ART" XDG_RUNTIME_DIR="$ART/rt"
 export XDG_DATA_HOME="$ART/data" HOME="$ART/home" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1
 "$BIN"

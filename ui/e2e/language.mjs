@@ -511,3 +511,85 @@ export const formLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((l
     }
   },
 }));
+
+/** Each visible button under main whose text runs over its own box, or that sticks out of a box that clips or scrolls it sideways. */
+async function cutButtons(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const b of document.querySelectorAll("main button:not([role=tab])")) {
+      const r = b.getBoundingClientRect();
+      if (!b.getClientRects().length || r.width === 0) continue;
+      const name = (b.textContent.trim() || b.getAttribute("aria-label") || b.title || "").slice(0, 48);
+      if (b.scrollWidth > b.clientWidth + 1) {
+        out.push(`"${name}" runs over its button`);
+        continue;
+      }
+      for (let a = b.parentElement; a && a !== document.body; a = a.parentElement) {
+        if (getComputedStyle(a).overflowX === "visible") continue;
+        const box = a.getBoundingClientRect();
+        if (r.right > box.left + a.clientLeft + a.clientWidth + 1 || r.left < box.left - 1) {
+          out.push(`"${name}" sticks out of its ${a.tagName.toLowerCase()}.${[...a.classList].slice(0, 3).join(".")}`);
+          break;
+        }
+      }
+    }
+    return out;
+  });
+}
+
+/** The page, then every tab in turn, with `check` run on each. */
+async function eachTab(page, where, check) {
+  const bad = (await check()).map((f) => `${where}: ${f}`);
+  const seen = new Set();
+  for (let round = 0; round < 3; round++) {
+    const tabs = page.getByRole("tab");
+    const n = await tabs.count();
+    let clicked = false;
+    for (let i = 0; i < n; i++) {
+      const tab = tabs.nth(i);
+      const name = `${(await tab.textContent()).trim()}#${i}`;
+      if (seen.has(name) || !(await tab.isVisible())) continue;
+      seen.add(name);
+      await tab.click();
+      await page.waitForTimeout(150);
+      bad.push(...(await check()).map((f) => `${where} [${name}]: ${f}`));
+      clicked = true;
+    }
+    if (!clicked) break;
+  }
+  return bad;
+}
+
+const BACKUPS = [0, 1].map((i) => ({
+  id: `b${i}-5f0c2a9e-1d7b-4c1e-9a43-7e2b1c0d9f6${i}`,
+  connectionId: CONN.id,
+  configText: `hostname core-sw\ninterface Gi0/${i}\n description uplink\n`,
+  createdAt: Date.UTC(2026, 11, 16, 12, i),
+}));
+
+export const buttonLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
+  name: `${lang}: at 980 x 640 and 1280 x 832 every page and tab holds its buttons whole, the backup history included`,
+  timeoutMs: 240_000,
+  async run({ context, page, url }) {
+    await startIn(context, lang, "pro", {
+      vault_status: { exists: true, unlocked: true },
+      list_connections: [CONN],
+      list_backups: BACKUPS,
+    });
+    const bad = [];
+    for (const [width, height] of [
+      [980, 640],
+      [1280, 832],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const route of ROUTES) {
+        await page.goto(`${url}#${route}`);
+        await page.locator("main h1").first().waitFor();
+        await page.waitForTimeout(300);
+        bad.push(...(await eachTab(page, `${width} x ${height} ${route}`, () => cutButtons(page))));
+      }
+    }
+    for (const line of new Set(bad)) console.log(`     cut: ${line}`);
+    assert.deepEqual([...new Set(bad)], []);
+  },
+}));

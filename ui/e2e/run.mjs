@@ -14,7 +14,7 @@ import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
 import { remoteCheckTests } from "./remote.mjs";
-import { devanagariFontTests, errorLanguageTests, formLayoutTests, languageTests, layoutTests } from "./language.mjs";
+import { buttonLayoutTests, devanagariFontTests, errorLanguageTests, formLayoutTests, languageTests, layoutTests } from "./language.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -82,6 +82,7 @@ try {
     ...errorLanguageTests,
     ...devanagariFontTests,
     ...layoutTests,
+    ...buttonLayoutTests,
     ...formLayoutTests,
   ])
     await runOne(t, server.url);

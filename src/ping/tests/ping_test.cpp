@@ -93,6 +93,33 @@ TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
   EXPECT_EQ(after.front().name, "ping://data");
 }
 
+// A ping without a count: its lines come while it runs, not when it ends;
+// stopped, it says how its run went and then the run ends.
+TEST(Ping, RealContinuousPingStreamsLiveAndSumsUpWhenStopped) {
+  testkit::Harness h(register_ping_commands);
+  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"127.0.0.1","packetSize":16}})").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 10s)) << "no line while ping runs";
+  EXPECT_EQ(h.sink->count("ping://stopped"), 0u);
+  ASSERT_TRUE(h.call("stop_ping").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
+  auto lines = data_lines(*h.sink);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front().rfind("PING 127.0.0.1", 0), 0u) << lines.front();
+  bool summed = false;
+  for (const auto& l : lines) summed |= l.find("packets transmitted") != std::string::npos;
+  EXPECT_TRUE(summed);
+  // The end comes after the last line.
+  EXPECT_EQ(h.sink->events().back().name, "ping://stopped");
+  EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }));
+}
+
+// A stop with nothing running still ends the run for the page.
+TEST(Ping, StopWithNothingRunningTellsTheEnd) {
+  testkit::Harness h(register_ping_commands);
+  ASSERT_TRUE(h.call("stop_ping").ok);
+  EXPECT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
+}
+
 // A child that prints and exits at once, read by a slow consumer: its end
 // is reported only after every line it printed.
 TEST(ChildRun, EndComesAfterTheLastLine) {
@@ -154,7 +181,7 @@ TEST_F(FakePing, AFailedStartIsAResultAndTheCommandsError) {
 
 TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   fake("printf '%s\\n' \"$@\" > \"" + dir +
-       "/argv\"\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\necho err >&2\n");
+       "/argv\"\necho err >&2\nprintf 'one\\r\\n\\377\\376 bad\\n\\ntwo'\n");
   testkit::Harness h(register_ping_commands);
   h.set(fake_first());
   Answer a =
@@ -182,7 +209,9 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
       "invalid args `options` for command `start_ping`: invalid type: floating point `1.5`, expected u32");
   EXPECT_FALSE(process_gone(pid));
   ASSERT_TRUE(h.call("stop_ping").ok);
-  EXPECT_TRUE(process_gone(pid));  // killed and reaped inside the stop
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
+  EXPECT_TRUE(process_gone(pid));  // ended and reaped before the end is told
+  h.sink->clear();
   fake("echo next\n");
   EXPECT_TRUE(
       testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));
@@ -207,7 +236,9 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   ASSERT_TRUE(h.sink->wait_for_count("ping://data", 3, 5s));
   for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
   ASSERT_TRUE(h.call("stop_ping").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
   EXPECT_TRUE(process_gone(second));
+  h.sink->clear();
   fake("echo next\n");
   EXPECT_TRUE(
       testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));

@@ -122,6 +122,12 @@ TEST(MessageLocale, TheThreadReadsWhollyInThePagesLanguageUntilItChanges) {
     std::snprintf(number, sizeof number, "%.1f", 1.5);
     EXPECT_STREQ(number, c.decimal) << c.code;
   }
+  // A desktop that sets LANGUAGE does not steer GTK's words apart from the page's.
+  ::setenv("LANGUAGE", "de:en", 1);
+  drop_desktop_language();
+  use_thread_locale("fr");
+  EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "A_nnuler");
+  EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
   use_thread_locale("en");
   ::unsetenv("LOCPATH");
   std::filesystem::remove_all(dir);

@@ -121,6 +121,63 @@ TEST(Child, SigpipeDefaultAndNoInheritedDescriptors) {
   EXPECT_EQ(std::stoi(r.out.substr(r.out.find('\n') + 1)), 4);
 }
 
+// A child's messages are what the page words in its own language: they come
+// in the C locale whatever the desktop sets, unless the caller names one.
+TEST(Child, MessagesInTheCLocaleWithoutTheDesktopsLanguage) {
+  ::setenv("LANGUAGE", "de:fr", 1);
+  ::setenv("LOCPATH", "/tmp/vx-no-locales", 1);
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  auto r = run_capture({"sh", "-c", "echo \"$LC_ALL|${LANGUAGE-unset}|${LOCPATH-unset}|$LANG\""},
+                       std::chrono::seconds(5));
+  SpawnOptions opts;
+  opts.env = {"LC_ALL=fr_FR.UTF-8"};
+  auto named = Child::spawn({"sh", "-c", "echo \"$LC_ALL\""}, opts);
+  ::unsetenv("LANGUAGE");
+  ::unsetenv("LOCPATH");
+  ::unsetenv("LC_ALL");
+  EXPECT_EQ(r.out,
+            "C.UTF-8|unset|unset|" + std::string(std::getenv("LANG") ? std::getenv("LANG") : "") + "\n");
+  ASSERT_TRUE(named) << named.error().text;
+  int fd = (*named)->take_stdout();
+  LineReader lines(fd, 256);
+  auto line = lines.next();
+  ::close(fd);
+  ASSERT_TRUE(line && *line);
+  EXPECT_EQ(**line, "fr_FR.UTF-8");
+  (*named)->wait();
+}
+
+// On a terminal a program that holds its output back on a pipe writes each
+// line as it prints it, and its complaints come the same way.
+TEST(Child, OnATerminalLinesComeAsTheyArePrinted) {
+  SpawnOptions opts;
+  opts.terminal = true;
+  auto started = Child::spawn(
+      {"python3", "-c", "import sys, time; print('one'); print('two', file=sys.stderr); time.sleep(30)"},
+      opts);
+  ASSERT_TRUE(started) << started.error().text;
+  auto& c = *started;
+  int fd = c->take_stdout();
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(::isatty(fd));
+  // Read while the program still runs: nothing waits for its end.
+  LineReader reader(fd, 256);
+  std::vector<std::string> got;
+  auto read_two = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 2; ++i) {
+      auto l = reader.next();
+      if (!l || !*l) break;
+      got.push_back(**l);
+    }
+  });
+  EXPECT_EQ(read_two.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(c->reaped());
+  c->kill_and_reap();
+  read_two.wait();
+  ::close(fd);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
+}
+
 // Makes the kernel hand out `pid` next (root only); false when it cannot.
 bool next_pid_is(pid_t pid) {
   std::ofstream f("/proc/sys/kernel/ns_last_pid");

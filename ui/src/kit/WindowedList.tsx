@@ -1,5 +1,10 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type WheelEvent } from "react";
 import { classNames } from "./classNames";
+
+/** A row's place within the box's scrolled content. */
+const contentTop = (box: HTMLElement, row: HTMLElement) =>
+  row.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+const rowElement = (box: HTMLElement, key: string) => (Array.from(box.children) as HTMLElement[]).find((row) => row.dataset.row === key);
 
 /** Height drawn above and below the visible part, so a short scroll shows rows already there. */
 const MARGIN_PX = 600;
@@ -10,8 +15,8 @@ const UNLAID_PX = 800;
  * A scrolling list that draws only the rows in view plus a margin, however many
  * it holds: a new row costs the same with 10 rows as with 5,000. Rows may differ
  * in height; the space of the rows not drawn is reckoned from the average of
- * those measured. With `followEnd` the box scrolls to its last row whenever the
- * number of rows changes.
+ * those measured. With `followEnd` the box shows each new last row while it is
+ * at its end; scrolled away, it keeps the rows in view where they are.
  */
 export function WindowedList({
   count,
@@ -71,25 +76,70 @@ export function WindowedList({
     [],
   );
 
-  // Following the end: every change of the rows shows the last one, until the user scrolls away from it.
+  // Following the end: a new last row is shown while the box is at its end;
+  // once the user scrolls away it stays where they put it until they come back.
   const following = useRef(followEnd);
-  const lastKey = count > 0 ? rowKey(count - 1) : null;
-  const newest = useRef(lastKey);
-  if (newest.current !== lastKey) {
-    newest.current = lastKey;
+  // Where the box was left by the last scroll to the end: anything above it is the user's doing.
+  const endTop = useRef(0);
+  if (count === 0) {
+    // A list emptied starts over.
     following.current = followEnd;
+    endTop.current = 0;
   }
+
+  // The row at the top of the view keeps its place on screen while rows are
+  // added, dropped or measured around it, so what the user reads does not move.
+  const anchor = useRef<{ key: string; top: number } | null>(null);
+  const recordAnchor = (el: HTMLElement) => {
+    anchor.current = null;
+    for (const row of Array.from(el.children) as HTMLElement[]) {
+      const key = row.dataset.row;
+      if (key === undefined) continue;
+      const top = contentTop(el, row);
+      if (top + row.offsetHeight > el.scrollTop) {
+        anchor.current = { key, top };
+        return;
+      }
+    }
+  };
+
+  const atEnd = (el: HTMLElement) => el.scrollTop + el.clientHeight >= el.scrollHeight - Math.max(2, average / 2);
+  // Decided at once, not in the next frame: a row arriving in between must not pull the view back.
+  const noteScroll = (el: HTMLElement) => {
+    if (atEnd(el)) {
+      following.current = followEnd;
+      endTop.current = el.scrollTop;
+    } else if (el.scrollTop < endTop.current - 1) {
+      following.current = false;
+    }
+  };
 
   // Scrolling redraws the window at most once a frame.
   const onScroll = () => {
+    const el = box.current;
+    if (el) noteScroll(el);
     if (frame.current !== null) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
       const el = box.current;
-      if (!el) return;
-      following.current = followEnd && el.scrollTop + el.clientHeight >= el.scrollHeight - average;
-      if (!following.current) setScrollTop(el.scrollTop);
+      if (!el || following.current) return;
+      recordAnchor(el);
+      setScrollTop(el.scrollTop);
     });
+  };
+  // A wheel turned or a key pressed towards the start leaves the end before the box has moved.
+  const leaveEnd = () => {
+    const el = box.current;
+    if (!el || !following.current || el.scrollTop <= 0) return;
+    following.current = false;
+    recordAnchor(el);
+    setScrollTop(el.scrollTop);
+  };
+  const onWheel = (e: WheelEvent) => {
+    if (e.deltaY < 0) leaveEnd();
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === "ArrowUp" || e.key === "PageUp" || e.key === "Home") leaveEnd();
   };
 
   const view = viewport > 0 ? viewport : UNLAID_PX;
@@ -125,8 +175,18 @@ export function WindowedList({
 
   useLayoutEffect(() => {
     const el = box.current;
-    if (following.current && el && el.scrollTop + el.clientHeight < el.scrollHeight) el.scrollTop = el.scrollHeight;
-  }, [lastKey, average]);
+    if (!el) return;
+    if (following.current && el.scrollTop < endTop.current - 1 && !atEnd(el)) following.current = false;
+    if (following.current) {
+      if (el.scrollTop + el.clientHeight < el.scrollHeight) el.scrollTop = el.scrollHeight;
+      endTop.current = el.scrollTop;
+    } else if (anchor.current) {
+      const row = rowElement(el, anchor.current.key);
+      const shift = row ? contentTop(el, row) - anchor.current.top : 0;
+      if (Math.abs(shift) >= 1) el.scrollTop += shift;
+    }
+    recordAnchor(el);
+  });
 
   const Row = Box === "ul" ? "li" : "div";
   // The rows not drawn are held by spacers, not by the box's padding: a box sized
@@ -157,6 +217,8 @@ export function WindowedList({
         rowGap: gap,
       }}
       onScroll={onScroll}
+      onWheel={followEnd ? onWheel : undefined}
+      onKeyDown={followEnd ? onKeyDown : undefined}
     >
       {rows}
     </Box>

@@ -104,8 +104,30 @@ describe("PingPanel", () => {
 
     await userEvent.click(screen.getByRole("button", { name: /Stop Ping/ }));
     expect(fake.calls.at(-1)?.cmd).toBe("stop_ping");
+    act(() => fake.emit("ping://stopped", null));
     expect(fake.listenerCount("ping://data")).toBe(0);
     expect(screen.getByText(/icmp_seq=1/)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
+  });
+
+  it("a continuous run stopped by the user keeps its lines and says that nothing answered", async () => {
+    const fake = installFakeBridge();
+    render(<PingPanel />);
+    await fill("Target Host or IP", "10.9.9.9");
+    await fill("Count", "");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => fake.emit("ping://data", "PING 10.9.9.9 (10.9.9.9) 56(84) bytes of data."));
+    await userEvent.click(screen.getByRole("button", { name: /Stop Ping/ }));
+    expect(fake.calls.at(-1)?.cmd).toBe("stop_ping");
+    // Interrupted, ping sums up its run before the end arrives.
+    expect(screen.getByRole("button", { name: /Stop Ping/ })).toBeDisabled();
+    act(() => ["", ...stats("10.9.9.9", 3, 0)].forEach((l) => fake.emit("ping://data", l)));
+    act(() => fake.emit("ping://stopped", null));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output")).toHaveTextContent("PING 10.9.9.9");
+    expect(screen.getByTestId("ping-output")).toHaveTextContent("3 packets transmitted, 0 received");
+    expect(screen.getByRole("alert")).toHaveTextContent("No reply from 10.9.9.9: 3 sent, 0 received");
+    expect(fake.listenerCount("ping://data") + fake.listenerCount("ping://stopped")).toBe(0);
     expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
   });
 

@@ -13,7 +13,7 @@ const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize })
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const { host, count, packetSize, lines, running, error: kept } = PingStore();
+  const { host, count, packetSize, lines, running, stopping, error: kept } = PingStore();
   const error = useFailureText(kept);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
@@ -68,7 +68,7 @@ export function PingPanel() {
         </div>
         <div className="mt-4">
           {running ? (
-            <Button variant="destructive" onClick={stop}>
+            <Button variant="destructive" onClick={stop} disabled={stopping}>
               <Square aria-hidden="true" />
               {t("diagnostics.ping.stopButton")}
             </Button>

@@ -44,6 +44,8 @@ interface PingState {
   packetSize: string;
   lines: PingLines;
   running: boolean;
+  /** A stop was asked: the run goes on until its end arrives, with the lines ping prints on the way. */
+  stopping: boolean;
   /** The failure as it came; the panel words it in the language chosen when it shows. */
   error: unknown;
 }
@@ -55,6 +57,7 @@ export const PingStore = create<PingState>(() => ({
   packetSize: "56",
   lines: noLines,
   running: false,
+  stopping: false,
   error: null,
 }));
 
@@ -75,7 +78,7 @@ export async function startPingRun(): Promise<void> {
     PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: new Error("Host is required") });
     return;
   }
-  PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true });
+  PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true, stopping: false });
   dropSubscriptions();
   const mine = ++attempt;
   const { host, count, packetSize } = PingStore.getState();
@@ -83,7 +86,7 @@ export async function startPingRun(): Promise<void> {
     const offs = await Promise.all([
       onPingLine((line) => incoming.push(line)),
       onPingStopped(() => {
-        PingStore.setState({ running: false });
+        PingStore.setState({ running: false, stopping: false });
         dropSubscriptions();
       }),
     ]);
@@ -96,17 +99,23 @@ export async function startPingRun(): Promise<void> {
   } catch (e) {
     if (mine !== attempt) return;
     dropSubscriptions();
-    PingStore.setState({ error: e ?? String(e), running: false });
+    PingStore.setState({ error: e ?? String(e), running: false, stopping: false });
   }
 }
 
+/**
+ * Asks ping to stop: it then prints how its run went, and the run ends when its end arrives,
+ * so the page keeps listening until then.
+ */
 export async function stopPingRun(): Promise<void> {
-  attempt++;
-  dropSubscriptions();
-  PingStore.setState({ running: false });
+  const mine = ++attempt;
+  PingStore.setState({ stopping: true });
   try {
     await stopPing();
   } catch (e) {
     console.error("stop_ping failed:", errorText(e));
+    if (mine !== attempt) return;
+    dropSubscriptions();
+    PingStore.setState({ running: false, stopping: false });
   }
 }

@@ -2,8 +2,8 @@ import { useMemo, useState } from "react";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
-import { Button, Card, ErrorNote, Field, Input, LogPane, classNames } from "../../kit";
-import { DeviceServicesStore, parsePort } from "./store";
+import { Button, Card, ErrorNote, Field, Input, LogPane, classNames, portNumber } from "../../kit";
+import { DeviceServicesStore } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 const FILTERS = [
@@ -32,7 +32,7 @@ export function SyslogTab() {
     running: syslogRunning,
     stop: () => DeviceServicesStore.getState().stopSyslog(),
     start: () => {
-      const port = parsePort(portText);
+      const port = portNumber(portText);
       return port === null ? message("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
     },
   });

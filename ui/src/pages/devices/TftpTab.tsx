@@ -3,8 +3,9 @@ import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
 import { errorText } from "../../lib/bridge";
-import { Badge, Button, Card, ErrorNote, Field, Input, LogPane } from "../../kit";
-import { DeviceServicesStore, formatTransferSize, parsePort } from "./store";
+import { formatSize } from "../../lib/format";
+import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, portNumber } from "../../kit";
+import { DeviceServicesStore } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 export function TftpTab() {
@@ -30,7 +31,7 @@ export function TftpTab() {
     stop: () => DeviceServicesStore.getState().stopTftp(),
     start: () => {
       if (!dir.trim()) return message("devices.tftp.chooseDirError");
-      const port = parsePort(portText);
+      const port = portNumber(portText);
       if (port === null) return message("devices.tftp.portError");
       return () => DeviceServicesStore.getState().startTftp(dir.trim(), port, writable);
     },
@@ -90,7 +91,7 @@ export function TftpTab() {
             )}
             <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
             <span className="font-mono text-muted-foreground">{x.peer}</span>
-            <span className="w-20 text-right font-mono">{formatTransferSize(x.bytes)}</span>
+            <span className="w-20 text-right font-mono">{formatSize(x.bytes)}</span>
             {x.status === "done" ? (
               <Check className="size-4 text-success" aria-label={t("devices.tftp.transferDone")} />
             ) : x.status === "error" ? (

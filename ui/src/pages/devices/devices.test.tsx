@@ -7,7 +7,8 @@ import { installFakeBridge } from "../../testing/fakeBridge";
 import { nextFrame } from "../../testing/frames";
 import DevicesPage from "./DevicesPage";
 import { SnmpStore } from "./SnmpTab";
-import { DeviceServicesStore, formatTransferSize, MAX_MESSAGES, MAX_TRANSFERS, parsePort, splitOids, wireDeviceEvents } from "./store";
+import { formatSize } from "../../lib/format";
+import { DeviceServicesStore, MAX_MESSAGES, MAX_TRANSFERS, splitOids, wireDeviceEvents } from "./store";
 
 initI18n();
 
@@ -44,27 +45,16 @@ describe("helpers", () => {
     [1023, "1023 B"],
     [1536, "1.5 KB"],
     [3 * 1024 * 1024, "3.0 MB"],
-  ])("formatTransferSize(%d) = %s", (n, text) => expect(formatTransferSize(n)).toBe(text));
+  ])("formatSize(%d) = %s", (n, text) => expect(formatSize(n)).toBe(text));
 
   it("writes sizes with the decimal sign of the page's language", async () => {
     await act(() => i18next.changeLanguage("de"));
     try {
-      expect(formatTransferSize(1536)).toBe("1,5 KB");
+      expect(formatSize(1536)).toBe("1,5 KB");
     } finally {
       await act(() => i18next.changeLanguage("en"));
     }
   });
-
-  it.each([
-    ["6900", 6900],
-    ["6900abc", 6900],
-    ["65535", 65535],
-    ["0", null],
-    ["70000", null],
-    ["", null],
-    ["abc", null],
-    ["-5", null],
-  ])("parsePort(%j) = %s", (text, port) => expect(parsePort(text)).toBe(port));
 
   it("splits OIDs at commas and drops empty pieces", () => {
     expect(splitOids(" 1.3.6.1.2.1.1.5.0, 1.3.6.1.2.1.1.1.0,")).toEqual(["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.1.0"]);
@@ -204,12 +194,12 @@ describe("DevicesPage", () => {
     expect(await screen.findByRole("status")).toHaveTextContent("The walk stopped at 3 rows");
   });
 
-  it("TFTP: a port out of range is refused without a call", async () => {
+  it("TFTP: a port that is not a whole number 1–65535 is refused without a call", async () => {
     const fake = installFakeBridge((cmd) => (cmd === "tftp_start" ? 6900 : null));
     render(<DevicesPage />);
     await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
     await fill("Serve directory", "/srv/tftp");
-    for (const bad of ["0", "70000"]) {
+    for (const bad of ["0", "70000", "6900abc"]) {
       await fill("Port", bad);
       await userEvent.click(screen.getByRole("button", { name: "Start server" }));
       expect(screen.getByRole("alert")).toHaveTextContent("Port must be 1–65535.");

@@ -12,7 +12,6 @@ import {
   type TftpTransfer,
 } from "../../features/devices/events";
 import { syslogStart, syslogStop, tftpStart, tftpStatus, tftpStop } from "./commands";
-import { formatSize } from "../../lib/format";
 
 export type { SyslogMessage, TftpTransfer };
 
@@ -135,16 +134,6 @@ export function wireDeviceEvents(): void {
     if (count > 0) s().addDropped(count);
   }).catch(() => {});
 }
-
-/** Leading decimal digits of the text as a port, or null when outside 1..65535. */
-export function parsePort(text: string): number | null {
-  const m = /^\s*(\d+)/.exec(text);
-  if (!m) return null;
-  const n = Number(m[1]);
-  return n >= 1 && n <= 65535 ? n : null;
-}
-
-export const formatTransferSize = formatSize;
 
 export function splitOids(text: string): string[] {
   return text

@@ -17,7 +17,7 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 }
 
 export function TlsTab() {
-  const { t, i18n } = useTranslation("common");
+  const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
   const { result: summary, failure, busy: loading, run } = useRun<TlsSummary>("diagnostics.tls");
@@ -77,8 +77,8 @@ export function TlsTab() {
               <CopyButton value={summary.serial} />
             </span>
           </Row>
-          <Row label={t(`${p}validFromLabel`)}>{readerDate(summary.notBefore, i18n.language, errorText)}</Row>
-          <Row label={t(`${p}validUntilLabel`)}>{readerDate(summary.notAfter, i18n.language, errorText)}</Row>
+          <Row label={t(`${p}validFromLabel`)}>{readerDate(summary.notBefore, errorText)}</Row>
+          <Row label={t(`${p}validUntilLabel`)}>{readerDate(summary.notAfter, errorText)}</Row>
           <Row label={t(`${p}signatureLabel`)}>{summary.sigAlg}</Row>
           {summary.version && <Row label={t(`${p}x509Label`)}>{summary.version}</Row>}
           <div className="flex flex-col gap-2">

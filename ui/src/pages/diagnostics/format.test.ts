@@ -1,4 +1,6 @@
-import { describe, expect, it } from "vitest";
+import i18next from "i18next";
+import { afterEach, describe, expect, it } from "vitest";
+import { initI18n } from "../../i18n";
 import { certificateBadge, formatHopLine, readerDate, tlsPort, visibleHops } from "./format";
 
 const hop = (over = {}) => ({ ttl: 3, hosts: ["10.0.0.1"], sent: 10, recv: 9, lossPct: 10, lastMs: 12.34, avgMs: 11.96, ...over });
@@ -38,19 +40,23 @@ describe("tlsPort", () => {
   ])("%j -> %s", (text, port) => expect(tlsPort(text)).toBe(port));
 });
 
+initI18n();
+
 describe("readerDate", () => {
   const other = (text: string) => `other: ${text}`;
+  afterEach(() => i18next.changeLanguage("en"));
   it.each([
     ["en", "Dec 16, 2026, 12:26:21 PM UTC"],
     ["de", "16.12.2026, 12:26:21 UTC"],
     ["fr", "16 déc. 2026, 12:26:21 UTC"],
     ["zh", "2026年12月16日 UTC 12:26:21"],
-  ])("%s writes a certificate date its own way", (lng, shown) => {
-    expect(readerDate("2026-12-16T12:26:21Z", lng, other, "UTC").replace(/\u202f/g, " ")).toBe(shown);
+  ])("%s writes a certificate date its own way", async (lng, shown) => {
+    await i18next.changeLanguage(lng);
+    expect(readerDate("2026-12-16T12:26:21Z", other, "UTC").replace(/\u202f/g, " ")).toBe(shown);
   });
 
   it("passes any other text on", () => {
-    expect(readerDate("Invalid date: 99", "de", other, "UTC")).toBe("other: Invalid date: 99");
-    expect(readerDate("2026-13-45T99:00:00Z", "de", other, "UTC")).toBe("other: 2026-13-45T99:00:00Z");
+    expect(readerDate("Invalid date: 99", other, "UTC")).toBe("other: Invalid date: 99");
+    expect(readerDate("2026-13-45T99:00:00Z", other, "UTC")).toBe("other: 2026-13-45T99:00:00Z");
   });
 });

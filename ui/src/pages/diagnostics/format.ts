@@ -1,4 +1,5 @@
 import { portNumber } from "../../kit/numbers";
+import { formatDateTime } from "../../lib/format";
 import type { TraceHop } from "../../features/mtr/commands";
 
 const ms = (label: string, v: number | null) => (v === null || v === undefined ? `${label}     -` : `${label} ${v.toFixed(1)}ms`);
@@ -43,10 +44,10 @@ const RFC3339_UTC = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$/;
  * A date the back end sends in RFC 3339 (UTC), written the way the reader's language writes
  * dates, with the time zone named; any other text (an unreadable date's error) through `other`.
  */
-export function readerDate(text: string, locale: string, other: (text: string) => string, timeZone?: string): string {
+export function readerDate(text: string, other: (text: string) => string, timeZone?: string): string {
   const when = RFC3339_UTC.test(text) ? new Date(text) : null;
   if (!when || Number.isNaN(when.getTime())) return other(text);
-  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "long", timeZone }).format(when);
+  return formatDateTime(when, { dateStyle: "medium", timeStyle: "long", timeZone });
 }
 
 /** Ports as runs: [21, 22, 23, 25, 80] reads "21–23, 25, 80" (repeats said once). */

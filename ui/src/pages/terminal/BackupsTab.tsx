@@ -12,6 +12,8 @@ import { formatDateTime, formatNumber } from "../../lib/format";
 
 const localTime = (s: number) => formatDateTime(s * 1000);
 
+const wrapping = "h-auto min-h-8 max-w-full whitespace-normal py-1 text-left";
+
 export function BackupsTab() {
   const { t } = useTranslation("common");
   const all = VaultStore((s) => s.connections);
@@ -110,13 +112,15 @@ export function BackupsTab() {
                 onClick={() => setSelected((s) => toggleSelection(s, b.id))}
               >
                 <div className="font-medium text-on-surface">{localTime(b.createdAt)}</div>
-                <div className="font-mono text-on-surface-variant">ID: {b.id}</div>
+                <div className="font-mono break-all text-on-surface-variant">ID: {b.id}</div>
                 <div className="text-on-surface-variant">{formatNumber(b.configText.length / 1024, 1)} KB</div>
               </button>
-              <div className="flex gap-1">
+              {/* A narrow column puts the buttons under each other, and a long label on two lines, never out of sight. */}
+              <div className="flex flex-wrap gap-1">
                 <Button
                   variant="ghost"
                   size="sm"
+                  className={wrapping}
                   onClick={() =>
                     void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText, {
                       title: t("terminal.saveTitles.backup"),
@@ -125,7 +129,7 @@ export function BackupsTab() {
                 >
                   <Download /> {t("terminal.backups.download")}
                 </Button>
-                <Button variant="ghost" size="sm" onClick={() => void remove(b.id)}>
+                <Button variant="ghost" size="sm" className={wrapping} onClick={() => void remove(b.id)}>
                   <Trash2 /> {t("terminal.backups.delete")}
                 </Button>
               </div>
