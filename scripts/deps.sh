@@ -43,13 +43,14 @@ APP_PKGS=(
 # clang-format-19: the one formatter version the tree is checked with, on 12
 # and 13 alike.
 # appstream: validates the package's AppStream metadata.
+# xdotool: real clicks, wheel turns and keys in the window tests.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
 # locales: the locale sources the language tests compile their own German,
 # French and Chinese locales from (a minimal system has none).
 TEST_PKGS=(
   libgtest-dev libgmock-dev mold
   clang clang-format-19 libclang-rt-dev nftables socat procps psmisc
-  xvfb xauth dbus-x11 x11-utils chromium
+  xvfb xauth dbus-x11 x11-utils xdotool chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n locales
   python3-argon2 python3-cryptography
