@@ -263,6 +263,16 @@ void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot, nullptr);
 }
 
+// The page's script hides and shows the window as a user minimising it would
+// (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")).
+void on_window_request(WebKitUserContentManager*, JSCValue* value, gpointer) {
+  char* what = jsc_value_to_string(value);
+  GtkWidget* win = shell().window ? GTK_WIDGET(shell().window) : nullptr;
+  if (win && what && std::string(what) == "hide") gtk_widget_hide(win);
+  if (win && what && std::string(what) == "show") gtk_window_present(GTK_WINDOW(win));
+  g_free(what);
+}
+
 }  // namespace
 
 // Records every policy violation of the page from its first script on.
@@ -274,6 +284,8 @@ void smoke_hook_add_scripts(WebKitUserContentManager* ucm) {
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, s);
   webkit_user_script_unref(s);
+  g_signal_connect(ucm, "script-message-received::vxWindow", G_CALLBACK(on_window_request), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "vxWindow");
 }
 
 void smoke_hook_page_loaded(WebKitWebView* view) {
