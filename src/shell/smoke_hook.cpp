@@ -3,7 +3,8 @@
 // end through the same bridge), write what it returns and a screenshot to
 // VEXTORIN_SMOKE_OUT, note the title, folder and buttons of the save dialog
 // the page left open and the menu bar's labels, cancel the dialog, then quit and close the window through
-// their questions, noting in close.txt what each asked.
+// their questions, noting in close.txt what each asked. The script may hide
+// and show the window meanwhile.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -265,12 +266,17 @@ void on_script_done(GObject* view, GAsyncResult* res, gpointer) {
 
 // The page's script hides and shows the window as a user minimising it would
 // (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")).
-void on_window_request(WebKitUserContentManager*, JSCValue* value, gpointer) {
+gboolean on_window_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer) {
   char* what = jsc_value_to_string(value);
   GtkWidget* win = shell().window ? GTK_WIDGET(shell().window) : nullptr;
   if (win && what && std::string(what) == "hide") gtk_widget_hide(win);
   if (win && what && std::string(what) == "show") gtk_window_present(GTK_WINDOW(win));
   g_free(what);
+  JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, done);
+  g_object_unref(done);
+  return TRUE;
 }
 
 }  // namespace
@@ -284,8 +290,9 @@ void smoke_hook_add_scripts(WebKitUserContentManager* ucm) {
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, s);
   webkit_user_script_unref(s);
-  g_signal_connect(ucm, "script-message-received::vxWindow", G_CALLBACK(on_window_request), nullptr);
-  webkit_user_content_manager_register_script_message_handler(ucm, "vxWindow");
+  g_signal_connect(ucm, "script-message-with-reply-received::vxWindow", G_CALLBACK(on_window_request),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vxWindow", nullptr);
 }
 
 void smoke_hook_page_loaded(WebKitWebView* view) {

@@ -105,13 +105,13 @@ const run = async () => {
       // Hidden, the page handles no trace updates; shown, it has the latest at once.
       await startTrace(name);
       await until(() => roundShown() > 0, 15000);
-      windowTo("hide");
+      await windowTo("hide");
       if (!(await until(() => document.hidden, 10000)))
         problem("hidden trace: the page was not hidden");
       const before = roundShown();
       await phase("hidden trace", plan.seconds);
       out.hiddenRoundsHandled = roundShown() - before;
-      windowTo("show");
+      await windowTo("show");
       const shown = Date.now();
       await until(() => roundShown() > before + 1, 10000);
       out.hiddenRoundsCaughtUp = roundShown() - before;
