@@ -111,11 +111,29 @@ const run = async () => {
       const before = roundShown();
       await phase("hidden trace", plan.seconds);
       out.hiddenRoundsHandled = roundShown() - before;
-      await windowTo("show");
+      // Seen by the page's own drawing, not a timer a hidden page slows down.
+      let observer;
+      const caughtUp = new Promise((resolve) => {
+        observer = new MutationObserver(() => {
+          if (roundShown() > before + 1) resolve(Date.now());
+        });
+        observer.observe(document.body, {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        });
+      });
       const shown = Date.now();
-      await until(() => roundShown() > before + 1, 10000);
+      await windowTo("show");
+      const at = await Promise.race([caughtUp, wait(10000).then(() => null)]);
+      observer.disconnect();
       out.hiddenRoundsCaughtUp = roundShown() - before;
-      out.hiddenShownMs = Date.now() - shown;
+      out.hiddenShownMs = at === null ? null : at - shown;
+      if (at === null)
+        out.seenAfterShow = {
+          hidden: document.hidden,
+          text: document.body.innerText.slice(600, 900),
+        };
       await click("button", "Stop");
     } else if (name === "ping") {
       await go("#/diagnostics");

@@ -145,16 +145,25 @@ describe("drawing a running trace", () => {
     const unsubscribe = PathStore.subscribe(() => changes++);
     bridge.emit("mtr://update", snap(1, [hop(1, 1)]));
     expect(PathStore.getState().round).toBe(1);
+    await Promise.resolve();
     for (let r = 2; r <= 4; r++) bridge.emit("mtr://update", snap(r, [hop(1, r)]));
+    await Promise.resolve();
     expect(PathStore.getState().round).toBe(1);
     vi.advanceTimersByTime(PATH_DRAW_MS);
     expect(PathStore.getState().round).toBe(4);
     expect(PathStore.getState().history.map((p) => p.round)).toEqual([1, 2, 3, 4]);
     expect(changes).toBe(2);
+    // Rounds handed over together after a pause (a window shown again) show at their latest at once.
+    vi.advanceTimersByTime(5 * PATH_DRAW_MS);
+    for (let r = 5; r <= 8; r++) bridge.emit("mtr://update", snap(r, [hop(1, r)]));
+    await Promise.resolve();
+    expect(PathStore.getState().round).toBe(8);
+    expect(PathStore.getState().history.map((p) => p.round)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
     // A round not drawn yet is drawn before the trace's end is shown.
-    bridge.emit("mtr://update", snap(5, [hop(1, 5)]));
+    await Promise.resolve();
+    bridge.emit("mtr://update", snap(9, [hop(1, 9)]));
     bridge.emit("mtr://stopped", null);
-    expect(PathStore.getState()).toMatchObject({ running: false, round: 5 });
+    expect(PathStore.getState()).toMatchObject({ running: false, round: 9 });
     unsubscribe();
   });
 });

@@ -266,6 +266,9 @@ export const PATH_DRAW_MS = 1000;
 let waiting: MtrSnapshot[] = [];
 let lastDrawn = -Infinity;
 let drawTimer: ReturnType<typeof setTimeout> | null = null;
+// A drawing happened in this task: rounds that come with it (a window shown
+// again hands over all it held at once) join it at the task's end.
+let drawingNow = false;
 
 function drawWaiting() {
   if (drawTimer !== null) clearTimeout(drawTimer);
@@ -275,6 +278,12 @@ function drawWaiting() {
   if (snaps.length === 0) return;
   lastDrawn = Date.now();
   PathStore.getState().applySnapshots(snaps);
+  if (drawingNow) return;
+  drawingNow = true;
+  queueMicrotask(() => {
+    drawingNow = false;
+    drawWaiting();
+  });
 }
 
 /** A new trace draws its first round at once; a stopped one forgets rounds not drawn. */
@@ -288,7 +297,7 @@ function resetDrawing() {
 function roundArrived(snap: MtrSnapshot) {
   waiting.push(snap);
   if (waiting.length > HISTORY_POINTS) waiting = waiting.slice(-HISTORY_POINTS);
-  if (drawTimer !== null) return;
+  if (drawTimer !== null || drawingNow) return;
   const wait = lastDrawn + PATH_DRAW_MS - Date.now();
   if (wait <= 0) drawWaiting();
   else drawTimer = setTimeout(drawWaiting, wait);
