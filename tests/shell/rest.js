@@ -108,6 +108,8 @@ const run = async () => {
       await windowTo("hide");
       if (!(await until(() => document.hidden, 10000)))
         problem("hidden trace: the page was not hidden");
+      // A batch already on its way when the window hid may still land.
+      await wait(1500);
       const before = roundShown();
       await phase("hidden trace", plan.seconds);
       out.hiddenRoundsHandled = roundShown() - before;
@@ -123,10 +125,16 @@ const run = async () => {
           characterData: true,
         });
       });
+      let arrived = null;
+      const off = window.__VEXTORIN__.listen("mtr://update", () => {
+        arrived ??= Date.now();
+      });
       const shown = Date.now();
       await windowTo("show");
       const at = await Promise.race([caughtUp, wait(10000).then(() => null)]);
       observer.disconnect();
+      off();
+      out.hiddenEventsAfterMs = arrived === null ? null : arrived - shown;
       out.hiddenRoundsCaughtUp = roundShown() - before;
       out.hiddenShownMs = at === null ? null : at - shown;
       if (at === null)
