@@ -11,6 +11,10 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
   // Escaped outside the lock: producers do not wait on each other's copies.
   std::string pair = dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
   std::lock_guard lk(mu_);
+  if (holding_) {
+    keep(name, std::move(pair));
+    return false;  // flushed once the window shows
+  }
   if (events_ >= max_events_ || queued_.size() + pair.size() + 1 > max_bytes_) {
     auto [it, fresh] = held_.try_emplace(std::string(name));
     if (!fresh) ++dropped_[it->first];
@@ -25,9 +29,45 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
   return true;
 }
 
+void EventBatch::keep(std::string_view name, std::string&& pair) {
+  auto& mine = kept_[std::string(name)];
+  kept_bytes_ += pair.size() + 1;
+  mine.push_back(Held{order_++, std::move(pair)});
+  auto drop_oldest = [&](std::deque<Held>& q, const std::string& of) {
+    kept_bytes_ -= q.front().pair.size() + 1;
+    q.pop_front();
+    ++dropped_[of];
+  };
+  if (mine.size() > per_name_) drop_oldest(mine, std::string(name));
+  // Past the byte bound the name holding the most gives way, never a name's last event.
+  while (kept_bytes_ > max_bytes_) {
+    auto most = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second.size() > 1 && (most == kept_.end() || it->second.size() > most->second.size()))
+        most = it;
+    if (most == kept_.end()) break;
+    drop_oldest(most->second, most->first);
+  }
+}
+
+void EventBatch::hold(std::size_t per_name) {
+  std::lock_guard lk(mu_);
+  holding_ = true;
+  per_name_ = per_name == 0 ? 1 : per_name;
+}
+
+bool EventBatch::release() {
+  std::lock_guard lk(mu_);
+  if (!holding_) return false;
+  holding_ = false;
+  if (busy_ || (events_ == 0 && held_.empty() && kept_.empty() && dropped_.empty())) return false;
+  busy_ = true;
+  return true;
+}
+
 std::optional<EventBatch::Batch> EventBatch::take() {
   std::lock_guard lk(mu_);
-  if (events_ == 0 && held_.empty()) {
+  if (holding_ || (events_ == 0 && held_.empty() && kept_.empty())) {
     busy_ = false;
     return std::nullopt;
   }
@@ -43,6 +83,12 @@ std::optional<EventBatch::Batch> EventBatch::take() {
   for (const auto& [name, h] : held_) late.push_back(&h);
   std::sort(late.begin(), late.end(), [](const Held* a, const Held* b) { return a->order < b->order; });
   for (const Held* h : late) append(h->pair);
+  // Kept while hidden: after everything queued before, in arrival order.
+  std::vector<const Held*> kept;
+  for (const auto& [name, q] : kept_)
+    for (const Held& h : q) kept.push_back(&h);
+  std::sort(kept.begin(), kept.end(), [](const Held* a, const Held* b) { return a->order < b->order; });
+  for (const Held* h : kept) append(h->pair);
   if (!dropped_.empty()) {
     Json counts = Json::object();
     for (const auto& [name, n] : dropped_) counts[name] = n;
@@ -50,6 +96,8 @@ std::optional<EventBatch::Batch> EventBatch::take() {
   }
   b.json += "]";
   held_.clear();
+  kept_.clear();
+  kept_bytes_ = 0;
   dropped_.clear();
   std::string().swap(queued_);
   events_ = 0;
@@ -58,7 +106,7 @@ std::optional<EventBatch::Batch> EventBatch::take() {
 
 bool EventBatch::delivered() {
   std::lock_guard lk(mu_);
-  if (events_ == 0 && held_.empty()) {
+  if (holding_ || (events_ == 0 && held_.empty() && kept_.empty())) {
     busy_ = false;
     return false;
   }

@@ -4,8 +4,12 @@
 // Bounded: when the page falls behind, further events of one name merge
 // into the latest of that name (so a closing event always arrives), and the
 // counts of those dropped reach the page as "window://events-dropped".
+// While the window is hidden nothing goes to the page: each name keeps its
+// newest events (the oldest of a name make room first), handed over in
+// their order once the window shows again.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +42,13 @@ class EventBatch {
   // caller must schedule another flush; otherwise the batcher goes idle.
   bool delivered();
 
+  // While held (the window hidden) take() hands nothing out and each name
+  // keeps at most `per_name` of its newest events, all names together
+  // within the byte bound. Released: true when the caller must schedule a
+  // flush for what waits.
+  void hold(std::size_t per_name);
+  bool release();
+
   std::size_t queued_bytes() const;
 
  private:
@@ -53,6 +64,12 @@ class EventBatch {
   std::map<std::string, Held> held_;  // per name, the latest event past the bounds
   std::uint64_t order_ = 0;
   bool busy_ = false;  // a flush is scheduled or a batch is in the page
+  // While held: per name, its newest events in arrival order.
+  bool holding_ = false;
+  std::size_t per_name_ = 0;
+  std::map<std::string, std::deque<Held>> kept_;
+  std::size_t kept_bytes_ = 0;
+  void keep(std::string_view name, std::string&& pair);
 };
 
 }  // namespace vx::shell

@@ -16,7 +16,13 @@ void show_about() {
   GtkAboutDialog* about = GTK_ABOUT_DIALOG(d);
   gtk_about_dialog_set_program_name(about, s.config.product_name.c_str());
   gtk_about_dialog_set_version(about, s.config.version.c_str());
-  gtk_about_dialog_set_comments(about, current_texts().about_comments);
+  // GTK 3's dialog has no details area: how the page is drawn goes under the comments.
+  const RenderChoice& drawn = view_rendering();
+  std::string comments =
+      std::string(current_texts().about_comments) + "\n\n" +
+      (drawn.path == RenderPath::cpu ? current_texts().drawn_on_cpu : current_texts().drawn_on_gpu) + "\n" +
+      drawn.reason;
+  gtk_about_dialog_set_comments(about, comments.c_str());
   if (logo) {
     gtk_about_dialog_set_logo(about, logo);
     g_object_unref(logo);

@@ -15,6 +15,7 @@
 #include "core/app.hpp"
 #include "core/catalogue.hpp"
 #include "core/dispatcher.hpp"
+#include "rendering.hpp"
 
 namespace vx::shell {
 
@@ -52,6 +53,10 @@ WebKitWebContext* make_web_context();
 GdkPixbuf* window_icon();
 // Creates the window "main" and loads the front end.
 void create_main_window();
+// Chooses how the view draws on this machine (a GL probe on the window,
+// which it realizes; kRenderingVariable overrides), sets it and logs it.
+void choose_view_rendering(GtkWidget* window, WebKitSettings* settings);
+const RenderChoice& view_rendering();
 // Queues an event for the page; the queued events reach it as one script
 // call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);

@@ -3,7 +3,8 @@
 // end through the same bridge), write what it returns and a screenshot to
 // VEXTORIN_SMOKE_OUT, note the title, folder and buttons of the save dialog
 // the page left open and the menu bar's labels, cancel the dialog, then quit and close the window through
-// their questions, noting in close.txt what each asked.
+// their questions, noting in close.txt what each asked. The script may hide
+// and show the window meanwhile.
 // With VEXTORIN_SMOKE_RIG naming a folder instead, the page stays open for a
 // driver outside (tests/shell/rig.py): each script it drops there as N.js is
 // run in the page in turn and answered as N.json; a script that is only
@@ -334,6 +335,21 @@ gboolean rig_poll(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// The page's script hides and shows the window as a user minimising it would
+// (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")).
+gboolean on_window_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer) {
+  char* what = jsc_value_to_string(value);
+  GtkWidget* win = shell().window ? GTK_WIDGET(shell().window) : nullptr;
+  if (win && what && std::string(what) == "hide") gtk_widget_hide(win);
+  if (win && what && std::string(what) == "show") gtk_window_present(GTK_WINDOW(win));
+  g_free(what);
+  JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, done);
+  g_object_unref(done);
+  return TRUE;
+}
+
 }  // namespace
 
 // Records every policy violation of the page from its first script on.
@@ -345,6 +361,9 @@ void smoke_hook_add_scripts(WebKitUserContentManager* ucm) {
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, s);
   webkit_user_script_unref(s);
+  g_signal_connect(ucm, "script-message-with-reply-received::vxWindow", G_CALLBACK(on_window_request),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vxWindow", nullptr);
 }
 
 void smoke_hook_page_loaded(WebKitWebView* view) {

@@ -34,6 +34,9 @@ struct ShellTexts {
   const char* cancel_button;
   const char* close_button;
   const char* quit_button;
+  // The About dialog's note on how the page is drawn.
+  const char* drawn_on_gpu;
+  const char* drawn_on_cpu;
 };
 
 // The texts of `code` ("en", "fr", "de", "it", "es", "hi", "zh").

@@ -157,6 +157,10 @@ WebKitWebContext* make_web_context() {
   return ctx;
 }
 
+namespace {
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer);
+}  // namespace
+
 void create_main_window() {
   Shell& s = shell();
   const auto& w = s.config.window;
@@ -187,6 +191,7 @@ void create_main_window() {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.web_context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  choose_view_rendering(win, settings);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -218,6 +223,7 @@ void create_main_window() {
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
   install_close_guard(s.window);
+  g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), nullptr);
   webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());
   gtk_widget_show_all(win);
 }
@@ -266,6 +272,21 @@ gboolean on_batch_overdue(gpointer number) {
   overdue_timer = 0;  // removed by returning
   batch_finished(GPOINTER_TO_SIZE(number));
   return G_SOURCE_REMOVE;
+}
+
+// Hidden or minimised, the page gets no events: it would only work on what
+// nobody sees. Each stream's newest events wait (the most a page keeps of
+// one), and reach the page together when the window shows again.
+constexpr std::size_t kKeptPerStreamWhileHidden = 5000;
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer) {
+  constexpr auto kHidden = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN;
+  if (!(e->changed_mask & kHidden)) return FALSE;
+  if (e->new_window_state & kHidden)
+    page_events().hold(kKeptPerStreamWhileHidden);
+  else if (page_events().release())
+    post_to_gtk_thread(flush_events);
+  return FALSE;
 }
 
 void flush_events() {

@@ -1,6 +1,6 @@
 // Runs inside the window's page (an async function body) after a line that
 // sets `restPlan` = { seconds, phases: [names], longMinutes, syslogPort,
-// floodPort, target }. Drives the page as a user would and returns when each
+// floodPort, tricklePort, target }. Drives the page as a user would and returns when each
 // phase began and ended (page clock, ms), for the sampler outside to cut its
 // figures by.
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -52,6 +52,19 @@ const phase = async (name, seconds) => {
   out.phases.push({ name, start, end: Date.now() });
 };
 const shows = (text) => document.body.textContent.includes(text);
+// The round the path page shows ("Round 12"), 0 when none.
+const roundShown = () =>
+  Number(/Round (\d+)/.exec(document.body.textContent)?.[1] ?? 0);
+// Hides and shows the window as minimising it does (a test build's hook).
+const windowTo = (what) =>
+  window.webkit.messageHandlers.vxWindow.postMessage(what);
+const startTrace = async (name) => {
+  await go("#/path");
+  await fill("Target host or IP", plan.target);
+  await click("button", "Start");
+  if (!(await until(() => shows("Tracing"), 15000)))
+    problem(`${name}: the trace did not start`);
+};
 
 await until(() => document.querySelector("nav, main"), 30000);
 // A first start opens the guided view; the tools are in the advanced one.
@@ -60,7 +73,11 @@ await wait(500);
 const plan = restPlan;
 const run = async () => {
   for (const name of plan.phases) {
-    if (name === "idle") {
+    if (name === "home" || name === "home after") {
+      // The first page, before any stream and after all of them stopped.
+      await go("#/");
+      await phase(name, plan.seconds);
+    } else if (name === "idle") {
       await go("#/devices");
       await click("[role=tab]", "Syslog");
       await phase("idle", plan.seconds);
@@ -79,12 +96,52 @@ const run = async () => {
         document.querySelectorAll("ul[aria-label] > li").length;
       await click("button", "Stop");
     } else if (name === "tracing") {
-      await go("#/path");
-      await fill("Target host or IP", plan.target);
-      await click("button", "Start");
-      if (!(await until(() => shows("Tracing"), 15000)))
-        problem("tracing: the trace did not start");
+      await startTrace(name);
+      const first = roundShown();
       await phase("tracing", plan.seconds);
+      out.traceRounds = roundShown() - first;
+      await click("button", "Stop");
+    } else if (name === "hidden trace") {
+      // Hidden, the page handles no trace updates; shown, it has the latest at once.
+      await startTrace(name);
+      await until(() => roundShown() > 0, 15000);
+      await windowTo("hide");
+      if (!(await until(() => document.hidden, 10000)))
+        problem("hidden trace: the page was not hidden");
+      // A batch already on its way when the window hid may still land.
+      await wait(1500);
+      const before = roundShown();
+      await phase("hidden trace", plan.seconds);
+      out.hiddenRoundsHandled = roundShown() - before;
+      // Seen by the page's own drawing, not a timer a hidden page slows down.
+      let observer;
+      const caughtUp = new Promise((resolve) => {
+        observer = new MutationObserver(() => {
+          if (roundShown() > before + 1) resolve(Date.now());
+        });
+        observer.observe(document.body, {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        });
+      });
+      let arrived = null;
+      const off = window.__VEXTORIN__.listen("mtr://update", () => {
+        arrived ??= Date.now();
+      });
+      const shown = Date.now();
+      await windowTo("show");
+      const at = await Promise.race([caughtUp, wait(10000).then(() => null)]);
+      observer.disconnect();
+      off();
+      out.hiddenEventsAfterMs = arrived === null ? null : arrived - shown;
+      out.hiddenRoundsCaughtUp = roundShown() - before;
+      out.hiddenShownMs = at === null ? null : at - shown;
+      if (at === null)
+        out.seenAfterShow = {
+          hidden: document.hidden,
+          text: document.body.innerText.slice(600, 900),
+        };
       await click("button", "Stop");
     } else if (name === "ping") {
       await go("#/diagnostics");
@@ -98,8 +155,15 @@ const run = async () => {
       await phase("ping", plan.seconds);
       await click("button", "Stop Ping");
     } else if (name === "trace over time") {
-      // A trace on the path page and a ping beside it, left running; the
-      // page is looked at now and then as a user would.
+      // A trace on the path page, a ping and a syslog receiver taking 10
+      // messages a second beside it, left running; the page is looked at
+      // now and then as a user would.
+      if (plan.tricklePort) {
+        await go("#/devices");
+        await click("[role=tab]", "Syslog");
+        await fill("Listen port", String(plan.tricklePort));
+        await click("button", "Start receiver");
+      }
       await go("#/diagnostics");
       await click("[role=tab]", "Ping");
       await fill("Target Host or IP", plan.target);
@@ -121,6 +185,11 @@ const run = async () => {
       await click("button", "Stop");
       await go("#/diagnostics");
       await click("button", "Stop Ping");
+      if (plan.tricklePort) {
+        await go("#/devices");
+        await click("[role=tab]", "Syslog");
+        await click("button", "Stop");
+      }
     }
   }
 };

@@ -5,14 +5,16 @@
 # line: the page's result and the figures per phase.
 #   rest_run.sh <vextorin-smoke> <plan json> <work dir> [--flood PORT] [--fast-ping]
 #     --flood PORT  a sender on loopback sends 1,000 syslog messages a second to PORT
+#     --trickle PORT  another sends 10 a second to PORT
 #     --fast-ping   `ping` prints its first 5,000 replies at once, then one a second
 #   REST_ENV="NAME=value ..." is exported to the window (such as WEBKIT_DISABLE_COMPOSITING_MODE=1).
 set -euo pipefail
 BIN="$1"; PLAN="$2"; WORK="$3"; shift 3
-FLOOD="" FAST_PING=0
+FLOOD="" TRICKLE="" FAST_PING=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --flood) FLOOD="$2"; shift 2 ;;
+    --trickle) TRICKLE="$2"; shift 2 ;;
     --fast-ping) FAST_PING=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -41,6 +43,7 @@ export XDG_DATA_HOME="$WORK/data" HOME="$WORK" LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRI
 ${REST_ENV:+export $REST_ENV}
 sender=""
 if [ -n "$FLOOD" ]; then python3 "$HERE/syslog_flood.py" 127.0.0.1 "$FLOOD" 1000 & sender=\$!; fi
+if [ -n "$TRICKLE" ]; then python3 "$HERE/syslog_flood.py" 127.0.0.1 "$TRICKLE" 10 & sender="\$sender \$!"; fi
 "$BIN" & win=\$!
 python3 "$HERE/webview_load.py" sample \$win "$WORK/samples.jsonl" & sampler=\$!
 wait \$win

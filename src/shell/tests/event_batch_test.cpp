@@ -110,3 +110,54 @@ TEST(EventBatch, ManyProducers) {
     last[name] = n;
   }
 }
+
+// Hidden, the window hands the page nothing; each stream keeps its newest
+// events (a closing event among them) and they arrive in their order, with
+// the count of the oldest that made room, once it shows.
+TEST(EventBatch, HeldWhileHiddenKeepsEachStreamsNewest) {
+  using P = std::pair<std::string, std::string>;
+  EventBatch q(100, 1 << 20);
+  EXPECT_TRUE(q.push("ping://data", "\"before\""));
+  q.hold(3);
+  EXPECT_FALSE(q.take());  // hidden: the flush already asked for finds nothing to hand out
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FALSE(q.push("mtr://update", std::to_string(i)));
+    if (i % 2 == 0) {
+      EXPECT_FALSE(q.push("ping://data", "\"p" + std::to_string(i) + "\""));
+    }
+  }
+  EXPECT_FALSE(q.push("ping://stopped", "null"));
+  EXPECT_FALSE(q.take());
+  EXPECT_TRUE(q.release());
+  EXPECT_FALSE(q.release());
+  auto b = q.take();
+  ASSERT_TRUE(b);
+  auto ev = events_of(*b);
+  EXPECT_EQ(ev, (std::vector<P>{{"ping://data", "\"before\""},
+                                {"ping://data", "\"p4\""},
+                                {"ping://data", "\"p6\""},
+                                {"mtr://update", "7"},
+                                {"mtr://update", "8"},
+                                {"ping://data", "\"p8\""},
+                                {"mtr://update", "9"},
+                                {"ping://stopped", "null"},
+                                {"window://events-dropped", R"({"mtr://update":7,"ping://data":2})"}}));
+  EXPECT_FALSE(q.delivered());
+  // Shown again: events flow as before.
+  EXPECT_TRUE(q.push("ping://data", "\"after\""));
+}
+
+TEST(EventBatch, HeldWithinTheByteBound) {
+  // ["syslog://message","\"xxxxxxxxx\""] is 35 bytes with its comma.
+  EventBatch q(1'000'000, 35 * 100);
+  q.hold(5000);
+  std::string payload = "\"" + std::string(9, 'x') + "\"";
+  for (int i = 0; i < 1000; ++i) q.push("syslog://message", payload);
+  q.push("syslog://stopped", "null");
+  EXPECT_TRUE(q.release());
+  auto ev = events_of(*q.take());
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_LE(ev.size(), 100u + 1);
+  EXPECT_EQ(ev[ev.size() - 2].first, "syslog://stopped");
+  EXPECT_EQ(ev.back().first, "window://events-dropped");
+}

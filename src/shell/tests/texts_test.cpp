@@ -32,7 +32,8 @@ TEST(ShellTexts, EveryLanguageHasItsOwnQuestionAndMenu) {
                           t.quit,           t.undo,           t.redo,          t.cut,
                           t.copy,           t.paste,          t.select_all,    t.about,
                           t.about_comments, t.close_question, t.quit_question, t.one_session,
-                          t.many_sessions,  t.cancel_button,  t.close_button,  t.quit_button})
+                          t.many_sessions,  t.cancel_button,  t.close_button,  t.quit_button,
+                          t.drawn_on_gpu,   t.drawn_on_cpu})
       EXPECT_GT(std::strlen(s), 0u) << code;
     EXPECT_NE(std::string(t.many_sessions).find("{n}"), std::string::npos) << code;
     if (std::string(code) == "en") continue;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { HISTORY_KEY } from "./history";
-import { installPathEvents, PathStore, uninstallPathEvents, WATCHDOG_MESSAGE } from "./store";
+import { installPathEvents, PATH_DRAW_MS, PathStore, uninstallPathEvents, WATCHDOG_MESSAGE } from "./store";
 import type { HopRow } from "./types";
 import { initI18n } from "../../i18n";
 
@@ -132,6 +132,39 @@ describe("start and stop", () => {
     expect(bridge.listenerCount("mtr://update")).toBe(1); // only the standing handler is left
     vi.advanceTimersByTime(20_000);
     expect(PathStore.getState()).toMatchObject({ running: true, error: null });
+  });
+});
+
+describe("drawing a running trace", () => {
+  it("draws the first round at once, later ones at most once per interval, every round in the chart", async () => {
+    vi.useFakeTimers();
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.9" : null));
+    installPathEvents();
+    await PathStore.getState().start();
+    let changes = 0;
+    const unsubscribe = PathStore.subscribe(() => changes++);
+    bridge.emit("mtr://update", snap(1, [hop(1, 1)]));
+    expect(PathStore.getState().round).toBe(1);
+    await Promise.resolve();
+    for (let r = 2; r <= 4; r++) bridge.emit("mtr://update", snap(r, [hop(1, r)]));
+    await Promise.resolve();
+    expect(PathStore.getState().round).toBe(1);
+    vi.advanceTimersByTime(PATH_DRAW_MS);
+    expect(PathStore.getState().round).toBe(4);
+    expect(PathStore.getState().history.map((p) => p.round)).toEqual([1, 2, 3, 4]);
+    expect(changes).toBe(2);
+    // Rounds handed over together after a pause (a window shown again) show at their latest at once.
+    vi.advanceTimersByTime(5 * PATH_DRAW_MS);
+    for (let r = 5; r <= 8; r++) bridge.emit("mtr://update", snap(r, [hop(1, r)]));
+    await Promise.resolve();
+    expect(PathStore.getState().round).toBe(8);
+    expect(PathStore.getState().history.map((p) => p.round)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+    // A round not drawn yet is drawn before the trace's end is shown.
+    await Promise.resolve();
+    bridge.emit("mtr://update", snap(9, [hop(1, 9)]));
+    bridge.emit("mtr://stopped", null);
+    expect(PathStore.getState()).toMatchObject({ running: false, round: 9 });
+    unsubscribe();
   });
 });
 

@@ -40,6 +40,8 @@ interface PathState {
   start: (unprivileged?: boolean) => Promise<void>;
   stop: () => Promise<void>;
   applySnapshot: (snap: MtrSnapshot) => void;
+  /** Rounds in arrival order, as one change of the page. */
+  applySnapshots: (snaps: readonly MtrSnapshot[]) => void;
   setError: (error: PathFailure) => void;
   setStopped: () => void;
   loadHistory: () => void;
@@ -109,6 +111,7 @@ export const PathStore = create<PathState>((set, get) => ({
       return;
     }
     const interfaceName = InterfaceStore.getState().selected;
+    resetDrawing();
     set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false, unprivileged });
 
     disarmWatchdog();
@@ -153,6 +156,7 @@ export const PathStore = create<PathState>((set, get) => ({
 
   stop: async () => {
     disarmWatchdog();
+    resetDrawing();
     if (!isDesktopShell()) {
       set({ running: false });
       return;
@@ -165,24 +169,31 @@ export const PathStore = create<PathState>((set, get) => ({
     set({ running: false });
   },
 
-  applySnapshot: (snap) => {
+  applySnapshot: (snap) => get().applySnapshots([snap]),
+
+  applySnapshots: (snaps) => {
     const s = get();
-    if (!s.running || s.viewingHistory) return;
-    const hops = Array.isArray(snap.hops) ? snap.hops : [];
-    // The last row is the destination, or the farthest hop probed when it never
-    // answers; a round in which it did not answer is a lost round.
-    const last: HopRow | undefined = hops[hops.length - 1];
-    let point: ChartPoint;
-    if (!last) point = { round: snap.round, dest: null, loss: 0 };
-    else {
-      const before = s.hops.find((h) => h.ttl === last.ttl)?.recv ?? 0;
-      point = last.recv > before ? { round: snap.round, dest: last.lastMs, loss: 0 } : { round: snap.round, dest: null, loss: 100 };
+    if (!s.running || s.viewingHistory || snaps.length === 0) return;
+    let { hops } = s;
+    const points: ChartPoint[] = [];
+    for (const snap of snaps) {
+      const next = Array.isArray(snap.hops) ? snap.hops : [];
+      // The last row is the destination, or the farthest hop probed when it never
+      // answers; a round in which it did not answer is a lost round.
+      const last: HopRow | undefined = next[next.length - 1];
+      if (!last) points.push({ round: snap.round, dest: null, loss: 0 });
+      else {
+        const before = hops.find((h) => h.ttl === last.ttl)?.recv ?? 0;
+        points.push(last.recv > before ? { round: snap.round, dest: last.lastMs, loss: 0 } : { round: snap.round, dest: null, loss: 100 });
+      }
+      hops = next;
     }
+    const latest = snaps[snaps.length - 1];
     set({
       hops,
-      round: snap.round,
-      targetIp: snap.targetIp,
-      history: [...s.history, point].slice(-HISTORY_POINTS),
+      round: latest.round,
+      targetIp: latest.targetIp,
+      history: [...s.history, ...points].slice(-HISTORY_POINTS),
     });
   },
 
@@ -245,6 +256,53 @@ export const PathStore = create<PathState>((set, get) => ({
   },
 }));
 
+/**
+ * The least time between two drawings of a running trace. Rounds come up to
+ * 2.5 a second and each redraws the chart and the table; the rounds between
+ * drawings still reach the chart, in the next one.
+ */
+export const PATH_DRAW_MS = 1000;
+
+let waiting: MtrSnapshot[] = [];
+let lastDrawn = -Infinity;
+let drawTimer: ReturnType<typeof setTimeout> | null = null;
+// A drawing happened in this task: rounds that come with it (a window shown
+// again hands over all it held at once) join it at the task's end.
+let drawingNow = false;
+
+function drawWaiting() {
+  if (drawTimer !== null) clearTimeout(drawTimer);
+  drawTimer = null;
+  const snaps = waiting;
+  waiting = [];
+  if (snaps.length === 0) return;
+  lastDrawn = Date.now();
+  PathStore.getState().applySnapshots(snaps);
+  if (drawingNow) return;
+  drawingNow = true;
+  queueMicrotask(() => {
+    drawingNow = false;
+    drawWaiting();
+  });
+}
+
+/** A new trace draws its first round at once; a stopped one forgets rounds not drawn. */
+function resetDrawing() {
+  if (drawTimer !== null) clearTimeout(drawTimer);
+  drawTimer = null;
+  waiting = [];
+  lastDrawn = -Infinity;
+}
+
+function roundArrived(snap: MtrSnapshot) {
+  waiting.push(snap);
+  if (waiting.length > HISTORY_POINTS) waiting = waiting.slice(-HISTORY_POINTS);
+  if (drawTimer !== null || drawingNow) return;
+  const wait = lastDrawn + PATH_DRAW_MS - Date.now();
+  if (wait <= 0) drawWaiting();
+  else drawTimer = setTimeout(drawWaiting, wait);
+}
+
 // Standing handlers: subscribed once for the life of the interface.
 let standing: Promise<Array<() => void>> | null = null;
 
@@ -252,9 +310,15 @@ export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
   standing = Promise.all([
-    onMtrUpdate((snapshot) => s().applySnapshot(snapshot)),
-    onMtrError((error) => s().setError(error)),
-    onMtrStopped(() => s().setStopped()),
+    onMtrUpdate(roundArrived),
+    onMtrError((error) => {
+      drawWaiting();
+      s().setError(error);
+    }),
+    onMtrStopped(() => {
+      drawWaiting();
+      s().setStopped();
+    }),
   ]);
   standing.catch(() => {
     standing = null;
@@ -267,6 +331,7 @@ export async function uninstallPathEvents(): Promise<void> {
   standing = null;
   offs?.forEach((off) => off());
   disarmWatchdog();
+  resetDrawing();
 }
 
 installPathEvents();

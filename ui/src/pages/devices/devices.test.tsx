@@ -1,4 +1,4 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import i18next from "i18next";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
@@ -267,6 +267,24 @@ describe("DevicesPage", () => {
     const rows = within(screen.getByRole("list", { name: "Messages" })).getAllByRole("listitem");
     expect(rows[0]).toHaveTextContent(`m${3 * MAX_MESSAGES - 1}`);
     expect(rows.length).toBeLessThan(100);
+  });
+
+  it("syslog: a stream is drawn a few times a second, not every frame", async () => {
+    const fake = installFakeBridge();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
+    let updates = 0;
+    const off = DeviceServicesStore.subscribe(() => updates++);
+    act(() => fake.emit("syslog://message", msg(6, "first")));
+    await nextFrame();
+    expect(updates).toBe(1);
+    act(() => fake.emit("syslog://message", msg(6, "second")));
+    await nextFrame();
+    await nextFrame();
+    expect(updates).toBe(1);
+    await waitFor(() => expect(DeviceServicesStore.getState().syslogMessages[0]?.message).toBe("second"));
+    off();
+    expect(updates).toBe(2);
   });
 
   it("syslog: the Errors filter keeps messages without a priority; warnings show in capitals", async () => {

@@ -19,6 +19,8 @@ export type Logged<T> = T & { id: string; ts: number };
 
 export const MAX_TRANSFERS = 500;
 export const MAX_MESSAGES = 1000;
+/** The least time between two drawings of arriving syslog messages. */
+export const SYSLOG_DRAW_MS = 250;
 
 let counter = 0;
 function stamp<T>(payload: T): Logged<T> {
@@ -121,8 +123,8 @@ export function wireDeviceEvents(): void {
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
-  // A flood is drawn once a frame, in a batch.
-  const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES);
+  // A flood is drawn in batches, a few a second: each drawing lays out the whole list.
+  const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES, SYSLOG_DRAW_MS);
   void onSyslogMessage((m) => messages.push(m)).catch(() => {});
   void onSyslogStopped(() => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
   void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null, tftpServing: null })).catch(() => {});
