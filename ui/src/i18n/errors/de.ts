@@ -65,7 +65,6 @@ export default {
     enterTlsHost: "Geben Sie einen Host zur Prüfung ein",
     tlsHandshakeFailed: "TLS-Handshake fehlgeschlagen: {{detail}}",
     tlsNotTls: "TLS-Handshake fehlgeschlagen: Dieser Port spricht kein TLS (Detail: {{detail}})",
-    tlsCertificateUnverified: "TLS-Handshake fehlgeschlagen: Das Zertifikat des Servers konnte nicht geprüft werden (Detail: {{detail}})",
     tlsClosedEarly: "TLS-Handshake fehlgeschlagen: Der Server hat die Verbindung während des Handshakes geschlossen (Detail: {{detail}})",
     tlsRefused:
       "TLS-Handshake fehlgeschlagen: Der Server hat den Handshake abgelehnt (keine gemeinsame Version oder Verschlüsselung) (Detail: {{detail}})",
@@ -298,6 +297,9 @@ export default {
     keyPassphraseNoOpen: "der Schlüssel ist verschlüsselt und die Passphrase öffnet ihn nicht",
     keyEncrypted: "der Schlüssel ist verschlüsselt",
     unknownAuthMethod: "Unbekannte Anmeldemethode „{{method}}“",
+    tftpDroppedReads: "{{detail}} ({{count}} weitere Leseanfragen verworfen oder abgelehnt)",
+    tftpDroppedWrites: "{{detail}} ({{count}} weitere Schreibanfragen verworfen oder abgelehnt)",
+    tftpBackgroundFailed: "Hintergrundaufgabe fehlgeschlagen",
     tftpRefusedWrites: "{{detail}} ({{count}} weitere Schreibanfragen abgelehnt)",
     tftpIllegal: "unzulässige TFTP-Operation",
     tftpIllegalBlock: "unzulässige TFTP-Operation: DATA-Block mit {{size}} Bytes, länger als {{max}}",

@@ -67,7 +67,6 @@ export default {
     enterTlsHost: "Enter a host to inspect",
     tlsHandshakeFailed: "TLS handshake failed: {{detail}}",
     tlsNotTls: "TLS handshake failed: the port does not speak TLS ({{detail}})",
-    tlsCertificateUnverified: "TLS handshake failed: the server's certificate could not be verified ({{detail}})",
     tlsClosedEarly: "TLS handshake failed: the server closed the connection during the handshake ({{detail}})",
     tlsRefused: "TLS handshake failed: the server refused the handshake (no version or cipher in common) ({{detail}})",
     tlsNoVersion: "TLS handshake failed: the server speaks no TLS version in common ({{detail}})",
@@ -314,6 +313,9 @@ export default {
     keyEncrypted: "the key is encrypted",
     unknownAuthMethod: "Unknown auth method '{{method}}'",
     // TFTP
+    tftpDroppedReads: "{{detail}} ({{count}} more read requests dropped or refused)",
+    tftpDroppedWrites: "{{detail}} ({{count}} more write requests dropped or refused)",
+    tftpBackgroundFailed: "background task failed",
     tftpRefusedWrites: "{{detail}} ({{count}} more write requests refused)",
     tftpIllegal: "illegal TFTP operation",
     tftpIllegalBlock: "illegal TFTP operation: DATA block of {{size}} bytes, longer than {{max}}",

@@ -65,7 +65,6 @@ export default {
     enterTlsHost: "Introduce un host para inspeccionar",
     tlsHandshakeFailed: "Error en el protocolo de enlace TLS: {{detail}}",
     tlsNotTls: "Error en el protocolo de enlace TLS: este puerto no habla TLS (detalle: {{detail}})",
-    tlsCertificateUnverified: "Error en el protocolo de enlace TLS: no se pudo verificar el certificado del servidor (detalle: {{detail}})",
     tlsClosedEarly:
       "Error en el protocolo de enlace TLS: el servidor cerró la conexión durante el protocolo de enlace (detalle: {{detail}})",
     tlsRefused:
@@ -299,6 +298,9 @@ export default {
     keyPassphraseNoOpen: "la clave está cifrada y la frase de contraseña no la abre",
     keyEncrypted: "la clave está cifrada",
     unknownAuthMethod: "Método de autenticación desconocido «{{method}}»",
+    tftpDroppedReads: "{{detail}} ({{count}} solicitudes de lectura más descartadas o rechazadas)",
+    tftpDroppedWrites: "{{detail}} ({{count}} solicitudes de escritura más descartadas o rechazadas)",
+    tftpBackgroundFailed: "la tarea en segundo plano falló",
     tftpRefusedWrites: "{{detail}} ({{count}} solicitudes de escritura más rechazadas)",
     tftpIllegal: "operación TFTP no permitida",
     tftpIllegalBlock: "operación TFTP no permitida: bloque DATA de {{size}} bytes, más largo que {{max}}",

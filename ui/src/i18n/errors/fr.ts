@@ -64,7 +64,6 @@ export default {
     enterTlsHost: "Saisissez un hôte à inspecter",
     tlsHandshakeFailed: "Échec de la négociation TLS : {{detail}}",
     tlsNotTls: "Échec de la négociation TLS : ce port ne parle pas TLS (détail : {{detail}})",
-    tlsCertificateUnverified: "Échec de la négociation TLS : le certificat du serveur n'a pas pu être vérifié (détail : {{detail}})",
     tlsClosedEarly: "Échec de la négociation TLS : le serveur a fermé la connexion pendant la négociation (détail : {{detail}})",
     tlsRefused:
       "Échec de la négociation TLS : le serveur a refusé la négociation (aucune version ni suite de chiffrement en commun) (détail : {{detail}})",
@@ -298,6 +297,9 @@ export default {
     keyPassphraseNoOpen: "la clé est chiffrée et la phrase de passe ne l'ouvre pas",
     keyEncrypted: "la clé est chiffrée",
     unknownAuthMethod: "Méthode d'authentification « {{method}} » inconnue",
+    tftpDroppedReads: "{{detail}} ({{count}} autres demandes de lecture abandonnées ou refusées)",
+    tftpDroppedWrites: "{{detail}} ({{count}} autres demandes d'écriture abandonnées ou refusées)",
+    tftpBackgroundFailed: "la tâche d'arrière-plan a échoué",
     tftpRefusedWrites: "{{detail}} ({{count}} autres demandes d'écriture refusées)",
     tftpIllegal: "opération TFTP illégale",
     tftpIllegalBlock: "opération TFTP illégale : bloc DATA de {{size}} octets, plus long que {{max}}",

@@ -64,8 +64,6 @@ export default {
     enterTlsHost: "Inserisci un host da ispezionare",
     tlsHandshakeFailed: "Handshake TLS non riuscito: {{detail}}",
     tlsNotTls: "Handshake TLS non riuscito: questa porta non parla TLS (dettaglio: {{detail}})",
-    tlsCertificateUnverified:
-      "Handshake TLS non riuscito: non è stato possibile verificare il certificato del server (dettaglio: {{detail}})",
     tlsClosedEarly: "Handshake TLS non riuscito: il server ha chiuso la connessione durante l'handshake (dettaglio: {{detail}})",
     tlsRefused:
       "Handshake TLS non riuscito: il server ha rifiutato l'handshake (nessuna versione o cifratura in comune) (dettaglio: {{detail}})",
@@ -298,6 +296,9 @@ export default {
     keyPassphraseNoOpen: "la chiave è cifrata e la passphrase non la apre",
     keyEncrypted: "la chiave è cifrata",
     unknownAuthMethod: "Metodo di autenticazione «{{method}}» sconosciuto",
+    tftpDroppedReads: "{{detail}} (altre {{count}} richieste di lettura scartate o rifiutate)",
+    tftpDroppedWrites: "{{detail}} (altre {{count}} richieste di scrittura scartate o rifiutate)",
+    tftpBackgroundFailed: "attività in background non riuscita",
     tftpRefusedWrites: "{{detail}} (altre {{count}} richieste di scrittura rifiutate)",
     tftpIllegal: "operazione TFTP non consentita",
     tftpIllegalBlock: "operazione TFTP non consentita: blocco DATA di {{size}} byte, più lungo di {{max}}",
