@@ -69,8 +69,9 @@ constexpr std::chrono::milliseconds kStopGrace{2000};
 Json stop_ping(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& manager = inv.state<PingManager>();
-  // With no program running there is nothing more to come: the end is told at once.
-  if (!interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace))
+  // A run stopped before its program started has no end to come: it is told
+  // at once. With nothing live, there is no end to tell.
+  if (interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace) == Interrupted::no_child)
     (void)emit_empty_event(*app, "ping://stopped");
   return nullptr;
 }

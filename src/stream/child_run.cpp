@@ -33,20 +33,27 @@ void stop_child_run(StreamControl& stream, ChildSlot& slot) {
   if (old) old->kill_and_reap();
 }
 
-bool interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
-                         std::chrono::milliseconds grace) {
+Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                                std::chrono::milliseconds grace) {
   std::uint64_t run_id = stream.generation->load();
   int pidfd = -1;
+  bool ended = false;  // the current run's child ended by itself: its end is told
   {
     std::lock_guard lk(slot->mutex);
     // Only the current run's child: a newer run whose start is still to come
     // must be stopped, not left to start.
-    if (slot->child && slot->run_id == run_id && !slot->child->reaped() && slot->child->kill(sig))
-      pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
+    const bool ours = slot->child && slot->run_id == run_id;
+    ended = ours && slot->child->reaped();
+    if (ours && !ended && slot->child->kill(sig)) pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
   }
   if (pidfd < 0) {
+    bool live;
+    {
+      std::lock_guard lk(stream.mutex);
+      live = stream.current_stop && !stream.current_stop->load();
+    }
     stop_child_run(stream, *slot);
-    return false;
+    return live && !ended ? Interrupted::no_child : Interrupted::idle;
   }
   // The run's watcher reaps the child and reports its end; this only makes
   // sure that end comes. A newer run has killed the child already.
@@ -61,7 +68,7 @@ bool interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>
     std::lock_guard lk(slot->mutex);
     if (generation->load() == run_id && slot->child) slot->child->kill(SIGKILL);
   });
-  return true;
+  return Interrupted::child;
 }
 
 namespace {

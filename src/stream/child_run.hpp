@@ -36,14 +36,20 @@ RunToken begin_run(StreamControl& stream);
 // the child is killed.
 void stop_child_run(StreamControl& stream, ChildSlot& slot);
 
+// What an interrupting stop found.
+enum class Interrupted {
+  child,     // the child was signalled: its end is reported as usual
+  no_child,  // a run was live with no child running yet: no end will come
+  idle,      // nothing was live (never started, stopped, or ended by itself)
+};
+
 // The stop command of a child that sums up its run when interrupted (ping
 // prints its statistics on SIGINT): sends `sig` and lets the run go on to
 // its end, so its last lines are read and its end is reported as usual; a
-// child still running after `grace` is killed. With no child running yet
-// (or any more) the run is stopped as by stop_child_run; returns false then,
-// as no end will be reported.
-bool interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
-                         std::chrono::milliseconds grace);
+// child still running after `grace` is killed. Without a running child the
+// run is stopped as by stop_child_run.
+Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                                std::chrono::milliseconds grace);
 
 // Handles one line of a child's output.
 using LineHandler = std::function<void(const std::string& line)>;

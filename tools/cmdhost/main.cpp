@@ -300,23 +300,21 @@ constexpr auto kStopLimit = std::chrono::seconds(3);
 // How long the lines still queued after a signal may take to be read.
 constexpr auto kSignalFlushLimit = std::chrono::seconds(2);
 
-// The commands that stop what the table's stream rows start, each once.
-std::vector<std::string> stop_commands(const vx::Catalogue& catalogue) {
-  std::vector<std::string> stops;
-  for (const auto& name : catalogue.names()) {
-    const vx::CommandRow* row = catalogue.find(name);
-    if (!row->streams || row->stop.empty() || !catalogue.find(row->stop)) continue;
-    if (std::find(stops.begin(), stops.end(), row->stop) == stops.end()) stops.push_back(row->stop);
-  }
-  return stops;
+// The command that stops what `name` starts, when the table marks it as a
+// stream (a stream, a server, a session).
+const std::string* stop_of(const vx::Catalogue& catalogue, const std::string& name) {
+  const vx::CommandRow* row = catalogue.find(name);
+  if (!row || !row->streams || row->stop.empty() || !catalogue.find(row->stop)) return nullptr;
+  return &row->stop;
 }
 
-// End of input: stop what streams, serves or holds a session, give the calls
-// a second, answer the rest, and wait for the stops to be done.
-void finish(const vx::Dispatcher& dispatcher) {
+// End of input: stop what was started that streams, serves or holds a
+// session (each stop once), give the calls a second, answer the rest, and
+// wait for the stops to be done.
+void finish(const vx::Dispatcher& dispatcher, const std::vector<std::string>& started_stops) {
   const auto ended = std::chrono::steady_clock::now();
   auto stops = std::make_shared<std::size_t>(0);
-  for (const auto& stop : stop_commands(dispatcher.catalogue())) {
+  for (const auto& stop : started_stops) {
     vx::CommandCall c;
     c.name = stop;
     {
@@ -378,6 +376,7 @@ int main(int argc, char** argv) {
   CallLines lines;
   std::uint64_t next_flight = 0;
   CallLines::Got got;
+  std::vector<std::string> started_stops;  // what end of input must stop
   while ((got = lines.next(line)) != CallLines::Got::End && got != CallLines::Got::Signal) {
     if (got == CallLines::Got::TooLong) {
       write_line(R"({"id":null,"err":"command too long"})");
@@ -405,6 +404,9 @@ int main(int argc, char** argv) {
     }
     vx::CommandCall call;
     call.name = msg["cmd"].get<std::string>();
+    if (const std::string* stop = stop_of(dispatcher.catalogue(), call.name);
+        stop && std::find(started_stops.begin(), started_stops.end(), *stop) == started_stops.end())
+      started_stops.push_back(*stop);
     call.payload = msg.contains("args") && msg["args"].is_object() ? msg["args"] : vx::Json::object();
     if (auto taken = vx::take_duplicate_keys(parsed->duplicate_keys, call); !taken) {
       write_line(R"({"id":null,"err":)" + vx::dump_json(vx::Json(taken.error().text)) + "}");
@@ -426,7 +428,7 @@ int main(int argc, char** argv) {
     dispatcher.dispatch(std::move(call));
   }
 
-  finish(dispatcher);
+  finish(dispatcher, started_stops);
   if (got == CallLines::Got::Signal) {
     // What the reader takes within a moment, then ended by the signal, as
     // the caller asked; its handler is the default again.

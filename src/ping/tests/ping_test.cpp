@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -114,10 +115,33 @@ TEST(Ping, RealContinuousPingStreamsLiveAndSumsUpWhenStopped) {
 }
 
 // A stop with nothing running still ends the run for the page.
-TEST(Ping, StopWithNothingRunningTellsTheEnd) {
-  testkit::Harness h(register_ping_commands);
-  ASSERT_TRUE(h.call("stop_ping").ok);
-  EXPECT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
+// An interrupting stop says whether the run's end is still to be told: only
+// a live run without a running child has none to come; a run that ended by
+// itself has told it already, and nothing live has none.
+TEST(ChildRun, InterruptSaysWhetherAnEndIsToBeTold) {
+  auto slot = std::make_shared<ChildSlot>();
+  StreamControl stream;
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);  // never started
+  RunToken waiting = begin_run(stream);
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::no_child);
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);  // stopped already
+
+  auto ended = std::make_shared<std::promise<void>>();
+  RunToken quick = begin_run(stream);
+  ChildRunSpec spec;
+  spec.argv = {"true"};
+  spec.on_stdout = [](const std::string&) {};
+  spec.on_natural_end = [ended] { ended->set_value(); };
+  ASSERT_TRUE(start_child_run(slot, quick, spec).ok());
+  ASSERT_EQ(ended->get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);
+
+  RunToken running = begin_run(stream);
+  spec.argv = {"sleep", "30"};
+  spec.on_natural_end = {};
+  ASSERT_TRUE(start_child_run(slot, running, spec).ok());
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::child);
+  stop_child_run(stream, *slot);
 }
 
 // A child that prints and exits at once, read by a slow consumer: its end

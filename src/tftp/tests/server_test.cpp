@@ -1062,18 +1062,24 @@ TEST_F(TftpServer, NewcomerKeepsItsPlaceForItsFirstRoundTrip) {
   EXPECT_EQ(d->block, 2);
 }
 
-// A DNS server on 127.0.0.1:53 that answers every A question with 192.0.2.10;
-// not running when the port is taken.
+// A DNS server on port 53 of a loopback address of this process's own
+// (tests that run side by side each have one) that answers every A question
+// with 192.0.2.10; not running when no such address is free.
 class LoopbackDns {
  public:
   LoopbackDns() {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(53);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
-    running_ = true;
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    for (unsigned i = 0; i < 64 && !running_; ++i) {
+      const unsigned host = (pid + i * 7919) % 65000 + 256;  // 127.53.1.0 onwards
+      address_ = fmt::format("127.53.{}.{}", host >> 8 & 255, host & 255);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(53);
+      ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+      running_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    if (!running_) return;
     thread_ = std::thread([this] {
       char q[512];
       while (!done_) {
@@ -1106,10 +1112,12 @@ class LoopbackDns {
     ::close(fd_);
   }
   bool running() const { return running_; }
+  const std::string& address() const { return address_; }
 
  private:
   int fd_ = -1;
   bool running_ = false;
+  std::string address_;
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
@@ -1197,11 +1205,11 @@ void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefi
   LoopbackDns dns;
   if (dns.running()) {
     Answer look =
-        host.call("dns_lookup", Json{{"host", "flood.test"}, {"record", "A"}, {"server", "127.0.0.1"}});
+        host.call("dns_lookup", Json{{"host", "flood.test"}, {"record", "A"}, {"server", dns.address()}});
     ASSERT_TRUE(look.ok) << look.error;
     EXPECT_EQ(look.value["records"][0]["value"], "192.0.2.10");
   } else {
-    ADD_FAILURE() << "127.0.0.1:53 is taken: the look-up was not tried";
+    ADD_FAILURE() << "no loopback address has port 53 free: the look-up was not tried";
   }
   Answer syslog = host.call("syslog_start", Json{{"port", 0}});
   EXPECT_TRUE(syslog.ok) << syslog.error;
