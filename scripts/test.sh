@@ -259,7 +259,7 @@ else
 fi
 
 echo "=== $cores"
-if [ ${#toolchain[@]} -gt 0 ]; then
+if [ -n "${ccache_miss0:-}" ]; then
   hits=$(( $(ccache_count direct_cache_hit) + $(ccache_count preprocessed_cache_hit) - ccache_hits0 ))
   misses=$(( $(ccache_count cache_miss) - ccache_miss0 ))
   echo "=== $cached; this run: ccache $hits hits, $misses misses"

@@ -35,6 +35,9 @@ def scenario(w):
     w.click(w.field("Target Host or IP"))
     w.key("ctrl+a")
     w.type("127.0.0.1")
+    # As a person looks at what they typed before moving on: a busy web view
+    # may still be taking the keys.
+    w.wait(f"return {w.field('Target Host or IP')}.value === '127.0.0.1';", "the typed host", 30)
     w.click(w.field("Count"))
     w.key("ctrl+a", "BackSpace")
     w.click(w.el("button", "Start Ping"))
@@ -54,8 +57,15 @@ def scenario(w):
             f"the rows being read stay put while lines come: {before} -> {after}")
 
     # Back at the end, the view follows again.
-    w.wheel(OUT, down=True, notches=40)
-    w.until(lambda: w.page(f"return ({STATE}).atEnd;"), 10, "the view back at the end")
+    # As a person does: the wheel turned down until the newest line shows.
+    def back_at_end():
+        if w.page(f"return ({STATE}).atEnd;"):
+            return True
+        w.wheel(OUT, down=True, notches=10)
+        time.sleep(0.5)
+        return w.page(f"return ({STATE}).atEnd;")
+
+    w.until(back_at_end, 30, "the view back at the end")
     end = w.page(f"return ({STATE}).last;")
     w.until(lambda: w.page(f"return ({STATE}).last;") >= end + 2, 15, "two more lines")
     w.check(w.page(f"return ({STATE}).atEnd;"), "back at the end, the newest line is shown")

@@ -84,7 +84,8 @@ def scenario(w):
     w.click(w.el("button", "Open serial console", pane(0)))
     w.click(w.field("Device path"))
     w.type(tty)
-    w.check(w.wait(f"return {w.field('Device path')}.value === {json.dumps(tty)};", "the typed path", 5),
+    # A loaded machine may take a while to show every key of a long path.
+    w.check(w.wait(f"return {w.field('Device path')}.value === {json.dumps(tty)};", "the typed path", 30),
             "the path field holds only the typed path")
     w.click(w.el("button", "Open"))
     w.check(w.wait(f"return {pane(0)}.querySelector('.xterm-helper-textarea') === document.activeElement",

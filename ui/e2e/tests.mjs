@@ -179,9 +179,13 @@ export const fakeBridgeTests = [
       await emit(page, "ping://data", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.040 ms");
       await page.getByText("icmp_seq=1").waitFor();
       await page.getByRole("button", { name: "Stop Ping" }).click();
+      // The run ends when the back end says so: ping sums up first.
+      await page.waitForFunction(() => window.__vxCalls.some((c) => c.cmd === "stop_ping"));
+      await emit(page, "ping://data", "1 packets transmitted, 1 received, 0% packet loss, time 0ms");
+      await emit(page, "ping://stopped", null);
       await page.getByRole("button", { name: "Start Ping" }).waitFor();
-      assert.ok((await calls(page)).some((c) => c.cmd === "stop_ping"));
       await page.getByText("icmp_seq=1").waitFor();
+      await page.getByText("1 packets transmitted").waitFor();
 
       await page.evaluate(() => {
         const real = window.__VEXTORIN__.invoke;
