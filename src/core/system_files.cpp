@@ -245,15 +245,7 @@ SystemFilesCache::WaitId SystemFilesCache::with(Clock::time_point deadline, Deli
   }
   // Armed outside the lock; a delivery before this is in finds no timer to cancel.
   auto timer = LookupLoop::get().at(deadline, [this, id] {
-    std::shared_ptr<Waiter> w;
-    {
-      std::lock_guard lk(mu_);
-      auto it = waiting_.find(id);
-      if (it == waiting_.end()) return;
-      w = std::move(it->second);
-      waiting_.erase(it);
-    }
-    w->fn(nullptr);
+    if (auto w = take(id)) w->fn(nullptr);
   });
   bool gone = false;
   {
@@ -269,16 +261,18 @@ SystemFilesCache::WaitId SystemFilesCache::with(Clock::time_point deadline, Deli
   return id;
 }
 
+std::shared_ptr<SystemFilesCache::Waiter> SystemFilesCache::take(WaitId id) {
+  std::lock_guard lk(mu_);
+  auto it = waiting_.find(id);
+  if (it == waiting_.end()) return nullptr;
+  auto w = std::move(it->second);
+  waiting_.erase(it);
+  return w;
+}
+
 void SystemFilesCache::leave(WaitId id) {
-  std::shared_ptr<Waiter> w;
-  {
-    std::lock_guard lk(mu_);
-    auto it = waiting_.find(id);
-    if (it == waiting_.end()) return;
-    w = std::move(it->second);
-    waiting_.erase(it);
-  }
-  if (w->timer) LookupLoop::get().cancel(w->timer);
+  auto w = take(id);
+  if (w && w->timer) LookupLoop::get().cancel(w->timer);
 }
 
 void SystemFilesCache::start_read(Stamps stamps, std::uint64_t generation) {

@@ -90,6 +90,8 @@ class SystemFilesCache {
     FileStamp hosts, resolv, nsswitch;
     bool operator==(const Stamps&) const = default;
   };
+  // Takes a waiter off the list; null when it has left already.
+  std::shared_ptr<Waiter> take(WaitId id);
   void start_read(Stamps stamps, std::uint64_t generation);
   Stamps stamps_now() const;
 
