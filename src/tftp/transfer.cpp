@@ -205,6 +205,11 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
 
   const TftpLimits& limits() const { return cfg.limits; }
   Summary& summary(bool write) { return write ? writes : reads; }
+  void fault([[maybe_unused]] std::string_view where) const {
+#ifdef VX_TFTP_FAULTS
+    if (limits().fault) limits().fault(where);
+#endif
+  }
 
   void receive();
   void handle(const TftpPeer& peer, std::string_view bytes);
@@ -360,7 +365,11 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   // hears why from the transfer's own port.
   void cut(bool dropped) {
     if (dropped) srv->mark_suspect(address, Clock::now());
-    send(build_tftp_error(0, dropped ? kTftpBusy : kTftpStopped));
+    const char* why = dropped ? kTftpBusy : kTftpStopped;
+    if (sock.is_open())
+      send(build_tftp_error(0, why));
+    else  // its first block is still being read
+      srv->refuse(peer, 0, why);
     end("error", write ? received : offset, dropped ? kDropped : kTftpStopped);
   }
   void finish();
@@ -374,12 +383,20 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     } catch (const std::exception& e) {
       fail(e.what());
     } catch (...) {
-      fail("unknown exception");
+      fail(nullptr);
     }
   }
   void fail(const char* what) noexcept {
     try {
-      end("error", write ? received : offset, fmt::format("internal error: {}", what));
+      if (over) return;
+      // The client hears it, as the front end does.
+      auto text =
+          what ? fmt::format("internal error: {}", what) : std::string("internal error: unknown exception");
+      if (sock.is_open())
+        send(build_tftp_error(0, text));
+      else
+        srv->refuse(peer, 0, text);
+      end("error", write ? received : offset, std::move(text));
     } catch (...) {
       // Out of memory for the event too: the socket and place go all the same.
       if (!over) {
@@ -410,6 +427,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         self->busy = false;
         self->guarded([&] {
           if (self->over) return self->finish();
+          self->srv->fault("job");
           done(*self, std::move(r));
         });
       };
@@ -517,19 +535,25 @@ void TftpService::Server::receive() {
           peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
           std::memcpy(&peer.addr, self->from.data(), peer.len);
           try {
+            self->fault("request");
             self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
           } catch (const std::bad_alloc&) {
             // Out of memory for one request: the peer hears so, the server goes on.
             send_tftp_out_of_memory(peer);
-          } catch (const std::exception&) {
+          } catch (const std::exception& e) {
             // That request is lost, not the server: its transfer, if any,
-            // has ended by itself.
+            // has ended by itself, and the client hears why.
+            try {
+              self->refuse(peer, 0, fmt::format("internal error: {}", e.what()));
+            } catch (const std::exception&) {
+            }
           }
         }
         // One datagram a turn: the transfers' own answers and timers come
         // in between, however fast requests arrive.
         if (self->stopped) return;
         try {
+          self->fault("listener");
           self->receive();
         } catch (const std::exception& e) {
           // Never "running" while deaf.
@@ -670,7 +694,10 @@ void Transfer::arm_timer() {
   timer.expires_after(limits().wait);
   timer.async_wait([self = shared_from_this(), g = ++gen](const std::error_code& ec) {
     if (ec || self->over || g != self->gen) return;
-    self->guarded([&] { self->on_timer(); });
+    self->guarded([&] {
+      self->srv->fault("timer");
+      self->on_timer();
+    });
   });
 }
 
@@ -684,6 +711,7 @@ void Transfer::receive() {
 }
 
 void Transfer::on_received(const std::error_code& ec, std::size_t n) {
+  srv->fault("datagram");
   if (ec) {
     // Refused by the client's host: an upload has lost its client; a
     // download sends again at once, as on a time-out.

@@ -50,6 +50,12 @@ struct TftpLimits {
   // When every answered place is taken, the client silent longest gives
   // its place to a newcomer once it has been silent this long.
   std::chrono::milliseconds answered_silence{1000};
+#ifdef VX_TFTP_FAULTS
+  // Called where a completion begins, by name ("request", "listener",
+  // "datagram", "timer", "job"); what it throws is what the completion
+  // would throw.
+  std::function<void(std::string_view)> fault;
+#endif
   // Transfers of one client address at once, so that one host cannot hold
   // every place.
   std::size_t max_per_address = 4;

@@ -969,6 +969,70 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   EXPECT_FALSE(state->stop.has_value());
 }
 
+#ifdef VX_TFTP_FAULTS
+// A completion that throws ends its own transfer, with an error event and
+// an ERROR to the client, and frees its socket and place; the listener goes
+// on, or stops and says why, never running while deaf.
+TEST_F(TftpServer, ACompletionThatThrowsEndsOnlyItsOwnTransfer) {
+  write(served / "f.bin", pattern(3000));
+  limits.wait = 300ms;
+  std::atomic<bool> armed{false};
+  auto sockets = [] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      n += fs::read_symlink(e.path(), ec).string().starts_with("socket:");
+    }
+    return n;
+  };
+  const char* injected = "internal error: injected";
+  for (std::string where : {"request", "job", "datagram", "timer", "listener"}) {
+    SCOPED_TRACE(where);
+    limits.fault = [&armed, where](std::string_view at) {
+      if (at == where && armed.exchange(false)) throw std::runtime_error("injected");
+    };
+    h.sink->clear();
+    int port = start();
+    RawClient c("127.0.0.70");
+    int base = sockets();
+    armed = true;
+    c.send(port, rrq("f.bin"));
+    auto first = c.recv();
+    ASSERT_TRUE(first);
+    if (where == "datagram") {
+      ASSERT_TRUE(std::holds_alternative<TftpData>(*first));
+      c.send(c.last_port, build_tftp_ack(1));
+    }
+    if (where == "listener") {
+      // The request that woke it is cut with the server.
+      auto* e = std::get_if<TftpErrorPacket>(&*first);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->message, "server stopped");
+      ASSERT_TRUE(h.sink->wait_for_count("tftp://stopped", 1, 10s));
+      EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload, "TFTP server stopped: injected");
+      EXPECT_EQ(h.call("tftp_status").value["running"], false);
+      EXPECT_EQ(event_of(finished(1), "f.bin", "error")["error"], "server stopped");
+      continue;
+    }
+    if (where != "request") {
+      auto told = std::holds_alternative<TftpErrorPacket>(*first) ? first : c.recv();
+      while (told && std::holds_alternative<TftpData>(*told)) told = c.recv();  // resent blocks first
+      ASSERT_TRUE(told);
+      EXPECT_EQ(std::get<TftpErrorPacket>(*told).message, injected);
+      EXPECT_EQ(event_of(finished(1), "f.bin", "error")["error"], injected);
+    } else {
+      EXPECT_EQ(std::get<TftpErrorPacket>(*first).message, injected);
+    }
+    // Its socket is gone, and its place serves the next client in full.
+    for (int i = 0; i < 100 && sockets() > base; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sockets(), base);
+    RawClient next("127.0.0.70");
+    EXPECT_EQ(slow_download(next, port, "f.bin", 0ms), pattern(3000));
+    h.call("tftp_stop");
+  }
+}
+#endif
+
 // Refused writes, and reads of a file that is not there: each is answered,
 // and counted once in the events, which come a few a second.
 TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
