@@ -73,10 +73,13 @@ bool TftpStamp::operator==(const TftpStamp& o) const {
   return size == o.size && dev == o.dev && ino == o.ino && same(mtime, o.mtime) && same(ctime, o.ctime);
 }
 
-Result<void> check_tftp_stamp(int fd, const TftpStamp& stamp) {
+Result<void> check_tftp_content(int fd, const TftpStamp& stamp) {
   struct stat st = {};
   if (::fstat(fd, &st) != 0) return os_failure(errno);
-  if (!(TftpStamp::of(st) == stamp)) return os_failure(ESTALE);
+  auto now = TftpStamp::of(st);
+  if (now.size != stamp.size || now.mtime.tv_sec != stamp.mtime.tv_sec ||
+      now.mtime.tv_nsec != stamp.mtime.tv_nsec)
+    return os_failure(ESTALE);
   return {};
 }
 

@@ -50,9 +50,10 @@ struct TftpFirstBlock {
   TftpStamp stamp;
 };
 
-// Fails with ESTALE when the open file `fd` is no longer the version
-// `stamp` describes.
-Result<void> check_tftp_stamp(int fd, const TftpStamp& stamp);
+// Fails with ESTALE when the content of the open file `fd` is no longer
+// the one `stamp` describes (written to or truncated). Its rights, links
+// and name may change: what is read through `fd` stays the same file.
+Result<void> check_tftp_content(int fd, const TftpStamp& stamp);
 
 // The served directory, opened once and shared by the server's transfers.
 class ServedDir {

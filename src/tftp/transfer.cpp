@@ -833,9 +833,9 @@ void Transfer::next_block() {
           } while (got < 0 && errno == EINTR);
           if (got < 0) return os_failure(errno);
           data.resize(static_cast<std::size_t>(got));
-          // Written to, truncated or its rights changed since the first
-          // block: what was sent and what follows would not be one file.
-          if (auto same = check_tftp_stamp(f->get(), first.stamp); !same) return same.error();
+          // Written to or truncated since the first block: what was sent
+          // and what follows would not be one file.
+          if (auto same = check_tftp_content(f->get(), first.stamp); !same) return same.error();
           return std::pair{f, std::move(data)};
         },
         [from](Transfer& t, Result<std::pair<std::shared_ptr<UniqueFd>, std::string>> r) {

@@ -457,6 +457,75 @@ TEST_F(TftpServer, AFileThatChangesWhileItsReadWaitsIsNeverServedMixed) {
   }
 }
 
+// Downloads `name`, running `midway` once block `at` has come: what came,
+// and the ERROR's text if one ended it.
+struct Fetched {
+  std::string content, error;
+};
+Fetched fetch(RawClient& c, int port, const std::string& name, std::uint16_t at,
+              const std::function<void()>& midway) {
+  Fetched f;
+  c.send(port, rrq(name));
+  for (std::uint16_t want = 1;; ++want) {
+    auto p = c.recv();
+    if (!p) return {f.content, "no answer"};
+    if (auto* e = std::get_if<TftpErrorPacket>(&*p)) return {f.content, e->message};
+    auto* d = std::get_if<TftpData>(&*p);
+    if (!d || d->block != want) return {f.content, "out of order"};
+    f.content += d->payload;
+    if (want == at) midway();
+    c.send(c.last_port, build_tftp_ack(want));
+    if (d->payload.size() < 512) return f;
+  }
+}
+
+// Past its first answer a download reads on from the file it opened: a
+// replacement, a removal or new rights leave what it sends alone, a write
+// into the file ends it in words before a changed byte goes out.
+TEST_F(TftpServer, AFileChangedMidwayIsNeverServedMixed) {
+  int port = start();
+  const fs::path f = served / "big.bin";
+  const std::string old = pattern(200000);
+  const char* changed = "file changed while it was being sent";
+  struct {
+    const char* change;
+    std::function<void()> act;
+    const char* error;
+  } cases[] = {
+      {"replaced by rename",
+       [&] {
+         write(served / "big.new", std::string(200000, 'R'));
+         fs::rename(served / "big.new", f);
+       },
+       ""},
+      {"removed", [&] { fs::remove(f); }, ""},
+      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }, ""},
+      {"overwritten in place",
+       [&] {
+         int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+         std::string other(1000, 'N');
+         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 100000), 1000);
+         ::close(fd);
+       },
+       changed},
+      {"truncated", [&] { fs::resize_file(f, 100000); }, changed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.change);
+    write(f, old);
+    ::chmod(f.c_str(), 0644);
+    RawClient c;
+    auto got = fetch(c, port, "big.bin", 10, [&] {
+      std::this_thread::sleep_for(20ms);  // a clock tick after the file was made
+      k.act();
+    });
+    EXPECT_EQ(got.error, k.error);
+    // All of it, or the first block and chunk, read before the change: never a changed byte.
+    EXPECT_TRUE(got.content == (*k.error ? old.substr(0, 512 + 65536) : old))
+        << got.content.size() << " bytes";
+  }
+}
+
 TEST_F(TftpServer, UploadEdges) {
   int port = start();
   RawClient c;
