@@ -249,7 +249,7 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   // Requests from forged addresses, however fast, cannot keep real clients
   // out. A transfer that has been answered is replaced by a newcomer only
   // when every answered place is taken and its client has been silent
-  // longest, and for a while.
+  // longest, and for a while (a round trip, from such an address).
   struct Admission {
     bool ok = false;
     const char* refusal = nullptr;  // the ERROR text
@@ -491,11 +491,17 @@ bool TftpService::Server::room_for_answered(Clock::time_point now, bool make) {
   if (static_cast<std::size_t>(std::ranges::count_if(transfers, [](const auto& t) { return t->answered; })) <
       max_answered)
     return true;
-  // The client silent longest, once it has been silent for a while.
+  // The client silent longest, once it has been silent for a while; one
+  // from an address whose transfers were dropped lately, after a round trip.
   std::shared_ptr<Transfer> victim;
-  for (const auto& t : transfers)
-    if (t->answered && (!victim || t->last_heard < victim->last_heard)) victim = t;
-  if (!victim || now - victim->last_heard < limits().answered_silence) return false;
+  for (const auto& t : transfers) {
+    if (!t->answered || (victim && t->last_heard >= victim->last_heard)) continue;
+    auto silent = now - t->last_heard;
+    if (silent >= limits().answered_silence ||
+        (silent >= limits().first_round_trip && suspect(t->address, now)))
+      victim = t;
+  }
+  if (!victim) return false;
   if (make) victim->cut(true);
   return true;
 }
@@ -1003,7 +1009,7 @@ TftpPlaces tftp_places(const TftpLimits& limits, std::uint64_t open_files) {
   std::uint64_t left = open_files - reserve;
   TftpPlaces p;
   p.answered = limits.max_transfers ? limits.max_transfers
-                                    : static_cast<std::size_t>(std::clamp<std::uint64_t>(left / 6, 8, 1024));
+                                    : static_cast<std::size_t>(std::clamp<std::uint64_t>(left / 4, 8, 1024));
   std::uint64_t rest = left > 2 * p.answered ? left - 2 * p.answered : 0;
   p.waiting = limits.max_opening ? limits.max_opening
                                  : static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, 4096));

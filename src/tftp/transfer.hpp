@@ -67,7 +67,7 @@ struct TftpLimits {
 inline constexpr std::uint64_t kTftpDescriptorReserve = 384;
 
 // The places of a server under the soft descriptor limit `open_files`:
-// what is left once the reserve is set aside, a third of it for answered
+// what is left once the reserve is set aside, half of it for answered
 // transfers (a socket and a file each) and the rest for requests waiting
 // for their client's first answer (a socket each). A limit given in
 // `limits` stands as it is.
