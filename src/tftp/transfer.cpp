@@ -660,7 +660,11 @@ void TftpService::Server::stop_now() {
   summary_timer.cancel();
   auto all = transfers;  // each leaves the list as it ends
   for (auto& t : all) t->guarded([&] { t->cut(false); });
-  for (auto* s : {&refused_writes, &reads, &writes}) s->stop(*cfg.app);
+  try {
+    for (auto* s : {&refused_writes, &reads, &writes}) s->stop(*cfg.app);
+  } catch (const std::exception&) {
+    // A count not reported: the server has stopped all the same.
+  }
 }
 
 // --- Transfers --------------------------------------------------------------
@@ -1042,7 +1046,11 @@ void TftpService::stop() {
   auto closed = std::make_shared<std::promise<void>>();
   auto done = closed->get_future();
   asio::post(loop.context(), [srv = server_, closed] {
-    srv->stop_now();
+    // The caller waits for this whatever happens.
+    try {
+      srv->stop_now();
+    } catch (const std::exception&) {
+    }
     closed->set_value();
   });
   // Nothing on the loop blocks, so this is a turn of it.
