@@ -62,6 +62,27 @@ int ServedDir::open_beneath(const std::string& relative, int flags, int mode) co
   return static_cast<int>(fd);
 }
 
+TftpStamp TftpStamp::of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+bool TftpStamp::operator==(const TftpStamp& o) const {
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return size == o.size && dev == o.dev && ino == o.ino && same(mtime, o.mtime) && same(ctime, o.ctime);
+}
+
+Result<void> check_tftp_content(int fd, const TftpStamp& stamp) {
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0) return os_failure(errno);
+  auto now = TftpStamp::of(st);
+  if (now.size != stamp.size || now.mtime.tv_sec != stamp.mtime.tv_sec ||
+      now.mtime.tv_nsec != stamp.mtime.tv_nsec)
+    return os_failure(ESTALE);
+  return {};
+}
+
 Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
@@ -70,25 +91,39 @@ Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   if (::fstat(f.get(), &st) != 0) return os_failure(errno);
   if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return os_failure(EINVAL);
-  return TftpFile{std::move(f), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
+  return TftpFile{std::move(f), TftpStamp::of(st)};
 }
 
 Result<TftpFirstBlock> ServedDir::first_block(const std::string& relative, std::size_t block) const {
   auto file = open_file(relative);
   if (!file) return file.error();
-  TftpFirstBlock first{std::string(block, '\0'), file->size, file->dev, file->ino};
-  ssize_t got;
-  do {
-    got = ::pread(file->fd.get(), first.bytes.data(), block, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return os_failure(errno);
-  first.bytes.resize(static_cast<std::size_t>(got));
-  return first;
+  // Read again when it was written to meanwhile, so that the block and its
+  // stamp belong to one version.
+  for (int tries = 0;; ++tries) {
+    TftpFirstBlock first{std::string(block, '\0'), file->stamp};
+    ssize_t got;
+    do {
+      got = ::pread(file->fd.get(), first.bytes.data(), block, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return os_failure(errno);
+    first.bytes.resize(static_cast<std::size_t>(got));
+    struct stat st = {};
+    if (::fstat(file->fd.get(), &st) != 0) return os_failure(errno);
+    file->stamp = TftpStamp::of(st);
+    if (file->stamp == first.stamp) return first;
+    if (tries == 3) return os_failure(ESTALE);
+  }
 }
 
 Result<TftpFile> ServedDir::reopen(const std::string& relative, const TftpFirstBlock& first) const {
   auto file = open_file(relative);
-  if (file && (file->dev != first.dev || file->ino != first.ino)) return os_failure(ESTALE);
+  if (!file) {
+    // Removed, or something else than a file now stands in its place.
+    int err = file.error().code;
+    if (err == ENOENT || err == EISDIR || err == EINVAL) return os_failure(ESTALE);
+    return file;
+  }
+  if (!(file->stamp == first.stamp)) return os_failure(ESTALE);
   return file;
 }
 
@@ -96,7 +131,7 @@ Result<std::string> ServedDir::read_file(const std::string& relative) const {
   auto file = open_file(relative);
   if (!file) return file.error();
   std::string data;
-  data.reserve(static_cast<std::size_t>(file->size));
+  data.reserve(static_cast<std::size_t>(file->stamp.size));
   if (auto r = read_all(file->fd.get(), data); !r) return r.error();
   return data;
 }

@@ -2,6 +2,8 @@
 // Names a client asks for, and file access that cannot leave the served
 // directory: every lookup is resolved beneath it by the kernel, so symbolic
 // links and ".." inside the tree cannot lead out.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,21 +26,34 @@ struct TftpName {
 // with the text the client is sent.
 Result<TftpName> check_tftp_filename(std::string_view requested);
 
-struct TftpFile {
-  UniqueFd fd;
+// What tells one version of a file from another: a write in place moves
+// the modification time, a change of its rights or links the change time,
+// a replacement the inode.
+struct TftpStamp {
   std::uint64_t size = 0;
   dev_t dev = 0;
   ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  static TftpStamp of(const struct stat& st);
+  bool operator==(const TftpStamp& o) const;
+};
+
+struct TftpFile {
+  UniqueFd fd;
+  TftpStamp stamp;
 };
 
 // What a read sends before its client first answers, read without keeping
 // the file open.
 struct TftpFirstBlock {
   std::string bytes;  // at most one block
-  std::uint64_t size = 0;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  TftpStamp stamp;
 };
+
+// Fails with ESTALE when the content of the open file `fd` is no longer
+// the one `stamp` describes (written to or truncated). Its rights, links
+// and name may change: what is read through `fd` stays the same file.
+Result<void> check_tftp_content(int fd, const TftpStamp& stamp);
 
 // The served directory, opened once and shared by the server's transfers.
 class ServedDir {
@@ -54,7 +69,7 @@ class ServedDir {
   // The file's first `block` bytes and its size; fails as open_file.
   Result<TftpFirstBlock> first_block(const std::string& relative, std::size_t block) const;
   // Opens the file again, failing with ESTALE when it is no longer the
-  // file `first` was read from.
+  // version `first` was read from (removed meanwhile included).
   Result<TftpFile> reopen(const std::string& relative, const TftpFirstBlock& first) const;
   // Reads the whole file; fails as open_file.
   Result<std::string> read_file(const std::string& relative) const;

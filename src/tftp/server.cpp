@@ -46,6 +46,12 @@ Json tftp_start(Invocation& inv) {
   auto served = ServedDir::open(canonical.string());
   if (!served) throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, served.error().text));
 
+  {
+    // Its own port is no "address in use": the user is told it runs there.
+    std::lock_guard lk(state->mutex);
+    if (state->stop && port != 0 && state->port == port)
+      throw CommandError(fmt::format("The TFTP server is already running on port {}", port));
+  }
   // Room for about half a second of a fast flood, so that a request is not
   // lost while the listener is not running.
   auto bound = bind_udp_any(port, 1 << 20);
@@ -55,13 +61,12 @@ Json tftp_start(Invocation& inv) {
   std::weak_ptr<TftpState> weak_state = state;
   // The listening socket failed for good: the front end learns it, and the
   // state no longer says running.
-  auto died = [weak_state, app, channel = std::weak_ptr<StopChannel>(receiver)](int err) {
+  auto died = [weak_state, app, channel = std::weak_ptr<StopChannel>(receiver)](const std::string& why) {
     if (auto st = weak_state.lock()) {
       std::lock_guard lk(st->mutex);
       if (st->stop && st->stop->channel == channel.lock()) st->stop.reset();
     }
-    (void)emit_string_event(*app, "tftp://stopped",
-                            fmt::format("TFTP server stopped: {}", os_error_text(err)));
+    (void)emit_string_event(*app, "tftp://stopped", fmt::format("TFTP server stopped: {}", why));
   };
   std::shared_ptr<TftpService> service;
   try {

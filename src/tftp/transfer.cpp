@@ -18,6 +18,8 @@
 #include <list>
 #include <new>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 
 #include "core/events.hpp"
 #include "core/lookup_loop.hpp"
@@ -180,13 +182,17 @@ struct Transfer;
 
 // Everything below runs on the TFTP loop's one thread: nothing is locked.
 struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
-  Server(asio::io_context& io, Config c, std::size_t waiting)
-      : sock(io), cfg(std::move(c)), max_opening(waiting), summary_timer(io) {}
+  Server(asio::io_context& io, Config c, TftpPlaces places)
+      : sock(io),
+        cfg(std::move(c)),
+        max_answered(places.answered),
+        max_opening(places.waiting),
+        summary_timer(io) {}
 
   udp::socket sock;
   Config cfg;
-  std::size_t max_opening;
-  std::function<void(int)> died;
+  std::size_t max_answered, max_opening;
+  std::function<void(const std::string&)> died;
   bool stopped = false;
   std::array<char, 1024> buf{};
   udp::endpoint from;
@@ -199,6 +205,11 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
 
   const TftpLimits& limits() const { return cfg.limits; }
   Summary& summary(bool write) { return write ? writes : reads; }
+  void fault([[maybe_unused]] std::string_view where) const {
+#ifdef VX_TFTP_FAULTS
+    if (limits().fault) limits().fault(where);
+#endif
+  }
 
   void receive();
   void handle(const TftpPeer& peer, std::string_view bytes);
@@ -208,20 +219,40 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
                          const std::string& error);
   void arm_summaries();
   void stop_now();
+  // The listening socket cannot be used any more: the server stops and
+  // says why.
+  void die(const std::string& why);
+  // One ERROR to a client that gets no transfer: from a fresh socket, or
+  // from the listening one when no socket is left to make, so that it is
+  // never left waiting in silence.
+  void refuse(const TftpPeer& peer, std::uint16_t code, std::string_view message);
 
-  // Places: a few per client address, a fixed number whose client has
-  // answered and a line waiting for their first answer. A request from an
-  // address at its bound replaces that address's oldest unanswered transfer.
-  // When every place in the line is taken, the newcomer replaces the oldest
-  // that has had its chance to be answered (resent, or past its first round
-  // trip), or goes unanswered: requests from forged addresses, however fast,
-  // cannot keep real clients out, and a real client keeps its place for its
-  // first answer. A transfer that has been answered is never replaced by a
-  // newcomer, unless every answered place is taken and its client has then
-  // been silent for a whole wait.
+  // Addresses whose transfers were recently dropped for a newcomer: a
+  // flood's sources. Their requests give way first when the line is full.
+  std::unordered_map<std::string, Clock::time_point> suspects;
+  static constexpr auto kSuspectFor = std::chrono::seconds(10);
+  static constexpr std::size_t kMostSuspects = 4096;
+  bool suspect(const std::string& address, Clock::time_point now) const {
+    auto it = suspects.find(address);
+    return it != suspects.end() && now - it->second < kSuspectFor;
+  }
+  void mark_suspect(const std::string& address, Clock::time_point now);
+
+  // Places: a few per client address, a number whose client has answered
+  // and a line waiting for their first answer, both sized from the
+  // descriptor budget. A request from an address at its bound replaces that
+  // address's oldest unanswered transfer. When every place in the line is
+  // taken, the newcomer replaces the oldest that has had its chance to be
+  // answered (resent, or past its first round trip), else the oldest from
+  // an address whose transfers were dropped lately, else the oldest past an
+  // eighth of a round trip; failing all, it is told "busy" at once.
+  // Requests from forged addresses, however fast, cannot keep real clients
+  // out. A transfer that has been answered is replaced by a newcomer only
+  // when every answered place is taken and its client has been silent
+  // longest, and for a while (a round trip, from such an address).
   struct Admission {
     bool ok = false;
-    const char* refusal = nullptr;  // the ERROR text; none: unanswered
+    const char* refusal = nullptr;  // the ERROR text
   };
   Admission admit(const std::string& address, Clock::time_point now);
   bool room_for_answered(Clock::time_point now, bool make);
@@ -297,10 +328,17 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
 
   void begin();
   bool open_socket();
+  // No socket of its own to be had (the descriptors are spent): the client
+  // is told "busy" all the same.
+  void no_socket() {
+    srv->refuse(peer, 0, kTftpBusy);
+    end("error", 0, kTftpBusy);
+  }
   void send(std::string_view bytes) {
     ::send(sock.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   void receive();
+  void on_received(const std::error_code& ec, std::size_t n);
   void on_datagram(std::string_view d);
   void on_timer();
   void arm_timer();
@@ -326,10 +364,50 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   // Ended by its server (dropped for a newcomer, or stopped): the client
   // hears why from the transfer's own port.
   void cut(bool dropped) {
-    send(build_tftp_error(0, dropped ? kTftpBusy : kTftpStopped));
+    if (dropped) srv->mark_suspect(address, Clock::now());
+    const char* why = dropped ? kTftpBusy : kTftpStopped;
+    if (sock.is_open())
+      send(build_tftp_error(0, why));
+    else  // its first block is still being read
+      srv->refuse(peer, 0, why);
     end("error", write ? received : offset, dropped ? kDropped : kTftpStopped);
   }
   void finish();
+
+  // Runs a completion of this transfer: whatever escapes it ends the
+  // transfer with an error event, and frees its socket and its place.
+  template <class F>
+  void guarded(F&& f) noexcept {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      fail(e.what());
+    } catch (...) {
+      fail(nullptr);
+    }
+  }
+  void fail(const char* what) noexcept {
+    try {
+      if (over) return;
+      // The client hears it, as the front end does.
+      auto text =
+          what ? fmt::format("internal error: {}", what) : std::string("internal error: unknown exception");
+      if (sock.is_open())
+        send(build_tftp_error(0, text));
+      else
+        srv->refuse(peer, 0, text);
+      end("error", write ? received : offset, std::move(text));
+    } catch (...) {
+      // Out of memory for the event too: the socket and place go all the same.
+      if (!over) {
+        over = true;
+        std::error_code ec;
+        sock.close(ec);
+        ++gen;  // its timer, if it fires, has nothing to say
+        srv->release(*this);
+      }
+    }
+  }
 
   // Runs `work` on the runtime's pool and `done` with its result back on
   // the loop, unless the transfer has ended meanwhile.
@@ -345,11 +423,24 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
       } catch (const std::exception&) {
         r.emplace(Error{kBackgroundFailed});
       }
-      asio::post(ex, [self, r = std::move(*r), done = std::move(done)]() mutable {
+      auto back = [self, r = std::move(*r), done = std::move(done)]() mutable {
         self->busy = false;
-        if (self->over) return self->finish();
-        done(*self, std::move(r));
-      });
+        self->guarded([&] {
+          if (self->over) return self->finish();
+          self->srv->fault("job");
+          done(*self, std::move(r));
+        });
+      };
+      // Out of memory for the way back: a few tries, or the transfer would
+      // hold its socket and place for good.
+      auto held = std::make_shared<decltype(back)>(std::move(back));
+      for (int tries = 0; tries < 50; ++tries) {
+        try {
+          return asio::post(ex, [held] { (*held)(); });
+        } catch (const std::exception&) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
     };
     try {
       Runtime::get().spawn("tftp", std::move(job));
@@ -377,13 +468,20 @@ TftpService::Server::Admission TftpService::Server::admit(const std::string& add
   if (!room_for_answered(now, false)) return {false, kTftpBusy};
   if (static_cast<std::size_t>(
           std::ranges::count_if(transfers, [](const auto& t) { return !t->answered; })) >= max_opening) {
-    auto victim = std::ranges::find_if(transfers, [](const auto& t) { return !t->answered && t->resent; });
+    const auto floor = limits().first_round_trip / 8;
+    auto waiting = [&](auto pred) {
+      return std::ranges::find_if(transfers, [&](const auto& t) { return !t->answered && pred(*t); });
+    };
+    auto victim = waiting([](const Transfer& t) { return t.resent; });
     if (victim == transfers.end())
-      victim = std::ranges::find_if(
-          transfers, [&](const auto& t) { return !t->answered && t->silent_for_a_newcomer(now); });
-    // Dropped unanswered, as a full queue of half-open connections drops a
-    // SYN: the client asks again once its own wait is over.
-    if (victim == transfers.end()) return {false, nullptr};
+      victim = waiting([&](const Transfer& t) { return t.silent_for_a_newcomer(now); });
+    if (victim == transfers.end())
+      victim = waiting([&](const Transfer& t) { return suspect(t.address, now); });
+    if (victim == transfers.end())
+      victim = waiting([&](const Transfer& t) {
+        return t.first_sent != Clock::time_point{} && now - t.first_sent >= floor;
+      });
+    if (victim == transfers.end()) return {false, kTftpBusy};
     (*victim)->cut(true);
   }
   return {true, nullptr};
@@ -391,15 +489,29 @@ TftpService::Server::Admission TftpService::Server::admit(const std::string& add
 
 bool TftpService::Server::room_for_answered(Clock::time_point now, bool make) {
   if (static_cast<std::size_t>(std::ranges::count_if(transfers, [](const auto& t) { return t->answered; })) <
-      limits().max_transfers)
+      max_answered)
     return true;
-  // The client silent longest, once it has missed a whole wait.
+  // The client silent longest, once it has been silent for a while; one
+  // from an address whose transfers were dropped lately, after a round trip.
   std::shared_ptr<Transfer> victim;
-  for (const auto& t : transfers)
-    if (t->answered && (!victim || t->last_heard < victim->last_heard)) victim = t;
-  if (!victim || now - victim->last_heard < limits().wait) return false;
+  for (const auto& t : transfers) {
+    if (!t->answered || (victim && t->last_heard >= victim->last_heard)) continue;
+    auto silent = now - t->last_heard;
+    if (silent >= limits().answered_silence ||
+        (silent >= limits().first_round_trip && suspect(t->address, now)))
+      victim = t;
+  }
+  if (!victim) return false;
   if (make) victim->cut(true);
   return true;
+}
+
+void TftpService::Server::mark_suspect(const std::string& address, Clock::time_point now) {
+  if (suspects.size() >= kMostSuspects && !suspects.contains(address)) {
+    std::erase_if(suspects, [&](const auto& s) { return now - s.second >= kSuspectFor; });
+    if (suspects.size() >= kMostSuspects) suspects.clear();
+  }
+  suspects[address] = now;
 }
 
 bool TftpService::Server::answered(Transfer& t) {
@@ -422,53 +534,81 @@ void TftpService::Server::receive() {
         if (ec) {
           int err = ec.value();
           // Failures of the listening socket that will not pass by themselves.
-          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT) {
-            self->stop_now();
-            if (self->died) self->died(err);
-            return;
+          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT)
+            return self->die(os_error_text(err));
+        } else {
+          TftpPeer peer;
+          peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
+          std::memcpy(&peer.addr, self->from.data(), peer.len);
+          try {
+            self->fault("request");
+            self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
+          } catch (const std::bad_alloc&) {
+            // Out of memory for one request: the peer hears so, the server goes on.
+            send_tftp_out_of_memory(peer);
+          } catch (const std::exception& e) {
+            // That request is lost, not the server: its transfer, if any,
+            // has ended by itself, and the client hears why.
+            try {
+              self->refuse(peer, 0, fmt::format("internal error: {}", e.what()));
+            } catch (const std::exception&) {
+            }
           }
-          return self->receive();
-        }
-        TftpPeer peer;
-        peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
-        std::memcpy(&peer.addr, self->from.data(), peer.len);
-        try {
-          self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
-        } catch (const std::bad_alloc&) {
-          // Out of memory for one request: the peer hears so, the server goes on.
-          send_tftp_out_of_memory(peer);
         }
         // One datagram a turn: the transfers' own answers and timers come
         // in between, however fast requests arrive.
-        if (!self->stopped) self->receive();
+        if (self->stopped) return;
+        try {
+          self->fault("listener");
+          self->receive();
+        } catch (const std::exception& e) {
+          // Never "running" while deaf.
+          self->die(e.what());
+        }
       });
+}
+
+void TftpService::Server::die(const std::string& why) {
+  if (stopped) return;
+  try {
+    stop_now();
+  } catch (const std::exception&) {
+    stopped = true;
+  }
+  if (died) died(why);
+}
+
+void TftpService::Server::refuse(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
+  auto bytes = build_tftp_error(code, message);
+  UniqueFd s(transfer_socket(peer));
+  int from = s.get() >= 0 ? s.get() : sock.native_handle();
+  if (from < 0) return;
+  ::sendto(from, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+           reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
 }
 
 void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   auto pkt = parse_tftp_packet(bytes);
   auto* req = std::get_if<TftpRequest>(&pkt);
-  if (!req) return send_tftp_error(peer, 4, "illegal TFTP operation");
+  if (!req) return refuse(peer, 4, "illegal TFTP operation");
   if (req->write && !cfg.writable) return refuse_write(peer, req->filename);
   auto checked = check_tftp_filename(req->filename);
   if (!checked) {
-    send_tftp_error(peer, 2, checked.error().text);
+    refuse(peer, 2, checked.error().text);
     return report_unanswered(req->write, req->filename, tftp_peer_text(peer), checked.error().text);
   }
   // Beyond the bounds the request is answered and forgotten: a flood costs
   // one datagram each, never a socket or a file.
   auto admitted = admit(address_key(peer.addr), Clock::now());
-  if (!admitted.ok) {
-    if (admitted.refusal) send_tftp_error(peer, 0, admitted.refusal);
-    return;
-  }
+  if (!admitted.ok) return refuse(peer, 0, admitted.refusal);
   auto t = std::make_shared<Transfer>(shared_from_this(), req->write, req->filename, peer,
                                       std::move(checked->relative));
   transfers.push_back(t);
-  t->begin();
+  t->guarded([&] { t->begin(); });
 }
 
 void TftpService::Server::refuse_write(const TftpPeer& peer, const std::string& filename) {
-  send_tftp_error(peer, 2, "writes disabled");
+  refuse(peer, 2, "writes disabled");
   const App& app = *cfg.app;
   if (refused_writes.loud(Clock::now(), 1, app)) {
     std::string error = kWritesDisabled;
@@ -502,9 +642,13 @@ void TftpService::Server::arm_summaries() {
   summary_timer.async_wait([self = shared_from_this()](const std::error_code& ec) {
     if (ec || self->stopped) return;
     self->summary_due.reset();
-    auto now = Clock::now();
-    for (auto* s : {&self->refused_writes, &self->reads, &self->writes}) s->flush(now, *self->cfg.app);
-    self->arm_summaries();
+    try {
+      auto now = Clock::now();
+      for (auto* s : {&self->refused_writes, &self->reads, &self->writes}) s->flush(now, *self->cfg.app);
+      self->arm_summaries();
+    } catch (const std::exception&) {
+      // A count not reported now is reported with the next one.
+    }
   });
 }
 
@@ -515,8 +659,12 @@ void TftpService::Server::stop_now() {
   sock.close(ec);
   summary_timer.cancel();
   auto all = transfers;  // each leaves the list as it ends
-  for (auto& t : all) t->cut(false);
-  for (auto* s : {&refused_writes, &reads, &writes}) s->stop(*cfg.app);
+  for (auto& t : all) t->guarded([&] { t->cut(false); });
+  try {
+    for (auto* s : {&refused_writes, &reads, &writes}) s->stop(*cfg.app);
+  } catch (const std::exception&) {
+    // A count not reported: the server has stopped all the same.
+  }
 }
 
 // --- Transfers --------------------------------------------------------------
@@ -556,7 +704,10 @@ void Transfer::arm_timer() {
   timer.expires_after(limits().wait);
   timer.async_wait([self = shared_from_this(), g = ++gen](const std::error_code& ec) {
     if (ec || self->over || g != self->gen) return;
-    self->on_timer();
+    self->guarded([&] {
+      self->srv->fault("timer");
+      self->on_timer();
+    });
   });
 }
 
@@ -565,28 +716,32 @@ void Transfer::receive() {
   sock.async_receive(asio::buffer(buf),
                      [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
                        if (self->over || ec == asio::error::operation_aborted) return;
-                       if (ec) {
-                         // Refused by the client's host: an upload has lost its client; a
-                         // download sends again at once, as on a time-out.
-                         if (self->write)
-                           return self->end("error", self->received, "timed out waiting for DATA");
-                         self->on_timer();
-                         if (!self->over) self->receive();
-                         return;
-                       }
-                       std::string_view d(self->buf.data(), n);
-                       if (!self->answered) {
-                         if (!self->srv->answered(*self)) {
-                           if (self->over) return;
-                           self->send(build_tftp_error(0, kTftpBusy));
-                           return self->end("error", 0, kTftpBusy);
-                         }
-                         if (!self->started) self->start_event(self->write ? 0 : self->first.size);
-                       }
-                       self->on_datagram(d);
-                       // An upload waits for its block to be stored before it takes the next.
-                       if (!self->over && !(self->write && self->busy)) self->receive();
+                       self->guarded([&] { self->on_received(ec, n); });
                      });
+}
+
+void Transfer::on_received(const std::error_code& ec, std::size_t n) {
+  srv->fault("datagram");
+  if (ec) {
+    // Refused by the client's host: an upload has lost its client; a
+    // download sends again at once, as on a time-out.
+    if (write) return end("error", received, "timed out waiting for DATA");
+    on_timer();
+    if (!over) receive();
+    return;
+  }
+  std::string_view d(buf.data(), n);
+  if (!answered) {
+    if (!srv->answered(*this)) {
+      if (over) return;
+      send(build_tftp_error(0, kTftpBusy));
+      return end("error", 0, kTftpBusy);
+    }
+    if (!started) start_event(write ? 0 : first.stamp.size);
+  }
+  on_datagram(d);
+  // An upload waits for its block to be stored before it takes the next.
+  if (!over && !(write && busy)) receive();
 }
 
 void Transfer::on_datagram(std::string_view d) {
@@ -643,16 +798,20 @@ void Transfer::send_block() {
 void Transfer::on_first(Result<TftpFirstBlock> r) {
   if (!r) {
     if (r.error().code == EXDEV) {
-      send_tftp_error(peer, 2, kTraversalRejected);
+      srv->refuse(peer, 2, kTraversalRejected);
       return end("error", 0, kTraversalRejected);
     }
-    send_tftp_error(peer, 1, "file not found");
+    if (r.error().code == ESTALE) {
+      srv->refuse(peer, 0, kTftpFileChanged);
+      return end("error", 0, kTftpFileChanged);
+    }
+    srv->refuse(peer, 1, "file not found");
     return end("error", 0, "read failed: " + r.error().text);
   }
   first = std::move(*r);
-  if (!open_socket()) return end(nullptr, 0);
+  if (!open_socket()) return no_socket();
   loud = srv->reads.loud(Clock::now(), 2, *srv->cfg.app);
-  if (*loud) start_event(first.size);
+  if (*loud) start_event(first.stamp.size);
   datagram = build_tftp_data(1, first.bytes);
   first_sent = Clock::now();
   send_block();
@@ -684,9 +843,16 @@ void Transfer::next_block() {
           } while (got < 0 && errno == EINTR);
           if (got < 0) return os_failure(errno);
           data.resize(static_cast<std::size_t>(got));
+          // Written to or truncated since the first block: what was sent
+          // and what follows would not be one file.
+          if (auto same = check_tftp_content(f->get(), first.stamp); !same) return same.error();
           return std::pair{f, std::move(data)};
         },
         [from](Transfer& t, Result<std::pair<std::shared_ptr<UniqueFd>, std::string>> r) {
+          if (!r && r.error().code == ESTALE) {
+            t.send(build_tftp_error(0, kTftpFileChanged));
+            return t.end("error", t.offset, kTftpFileChanged);
+          }
           if (!r) {
             t.send(build_tftp_error(0, "read failed"));
             return t.end("error", t.offset, "read failed: " + r.error().text);
@@ -708,14 +874,14 @@ void Transfer::on_checked(Result<void> r) {
   if (!r) {
     int err = r.error().code;
     if (err == EXDEV) {
-      send_tftp_error(peer, 2, kTraversalRejected);
+      srv->refuse(peer, 2, kTraversalRejected);
       return end("error", 0, kTraversalRejected);
     }
     auto refusal = tftp_write_refusal(err);
-    send_tftp_error(peer, refusal.code, refusal.message);
+    srv->refuse(peer, refusal.code, refusal.message);
     return end("error", 0, "save failed: " + save_error_text(err));
   }
-  if (!open_socket()) return end(nullptr, 0);
+  if (!open_socket()) return no_socket();
   loud = srv->writes.loud(Clock::now(), 2, *srv->cfg.app);
   if (*loud) start_event(0);
   // An upload's first ACK is never sent again: the client repeats its WRQ.
@@ -812,7 +978,7 @@ void Transfer::finish() {
       f.reset();
       asio::post(ex, [self] {
         self->busy = false;
-        self->finish();
+        self->guarded([&] { self->finish(); });
       });
     };
     try {
@@ -842,23 +1008,35 @@ void Transfer::finish() {
 
 // --- The service ------------------------------------------------------------
 
-std::size_t tftp_waiting_line(const TftpLimits& limits, std::uint64_t open_files) {
-  if (limits.max_opening) return limits.max_opening;
-  std::uint64_t taken = kTftpDescriptorReserve + 2 * limits.max_transfers;
-  std::uint64_t left = open_files > taken ? open_files - taken : 0;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(left, 16, 4096));
+TftpPlaces tftp_places(const TftpLimits& limits, std::uint64_t open_files) {
+  std::uint64_t reserve = std::min(kTftpDescriptorReserve, open_files / 4);
+  std::uint64_t left = open_files - reserve;
+  TftpPlaces p;
+  p.answered = limits.max_transfers ? limits.max_transfers
+                                    : static_cast<std::size_t>(std::clamp<std::uint64_t>(left / 4, 8, 1024));
+  std::uint64_t rest = left > 2 * p.answered ? left - 2 * p.answered : 0;
+  p.waiting = limits.max_opening ? limits.max_opening
+                                 : static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, 4096));
+  return p;
 }
 
-std::shared_ptr<TftpService> TftpService::start(UniqueFd fd, Config config, std::function<void(int)> died) {
+std::shared_ptr<TftpService> TftpService::start(UniqueFd fd, Config config,
+                                                std::function<void(const std::string&)> died) {
   auto& loop = tftp_loop();
-  auto waiting = tftp_waiting_line(config.limits, open_file_limit());
-  auto srv = std::make_shared<Server>(loop.context(), std::move(config), waiting);
+  auto places = tftp_places(config.limits, open_file_limit());
+  auto srv = std::make_shared<Server>(loop.context(), std::move(config), places);
   srv->died = std::move(died);
   std::error_code ec;
   srv->sock.assign(udp::v4(), fd.get(), ec);
   if (ec) throw std::system_error(ec);
   fd.release();
-  asio::post(loop.context(), [srv] { srv->receive(); });
+  asio::post(loop.context(), [srv] {
+    try {
+      srv->receive();
+    } catch (const std::exception& e) {
+      srv->die(e.what());
+    }
+  });
   return std::shared_ptr<TftpService>(new TftpService(std::move(srv)));
 }
 
@@ -868,7 +1046,11 @@ void TftpService::stop() {
   auto closed = std::make_shared<std::promise<void>>();
   auto done = closed->get_future();
   asio::post(loop.context(), [srv = server_, closed] {
-    srv->stop_now();
+    // The caller waits for this whatever happens.
+    try {
+      srv->stop_now();
+    } catch (const std::exception&) {
+    }
     closed->set_value();
   });
   // Nothing on the loop blocks, so this is a turn of it.

@@ -37,33 +37,53 @@ struct TftpLimits {
   std::uint64_t max_upload = 256ull << 20;
   // Transfers whose client has answered, running at once; a request beyond
   // them is answered "server busy". Each holds a socket and its file.
-  std::size_t max_transfers = 64;
+  // 0: sized from the descriptor limit (tftp_places).
+  std::size_t max_transfers = 0;
   // Requests whose client has not answered yet, each holding one socket.
-  // 0: as many as the descriptor limit leaves room for (tftp_waiting_line).
+  // 0: sized from the descriptor limit (tftp_places).
   std::size_t max_opening = 0;
   // How long a new transfer keeps its place for its first answer even when
   // newer requests want it: a round trip on any network a device is
-  // served over. Past its first retransmit it has had its chance.
+  // served over. Past its first retransmit it has had its chance. Under a
+  // flood faster than the line holds that long, an eighth of it.
   std::chrono::milliseconds first_round_trip{200};
+  // When every answered place is taken, the client silent longest gives
+  // its place to a newcomer once it has been silent this long.
+  std::chrono::milliseconds answered_silence{1000};
+#ifdef VX_TFTP_FAULTS
+  // Called where a completion begins, by name ("request", "listener",
+  // "datagram", "timer", "job"); what it throws is what the completion
+  // would throw.
+  std::function<void(std::string_view)> fault;
+#endif
   // Transfers of one client address at once, so that one host cannot hold
   // every place.
   std::size_t max_per_address = 4;
 };
 
 // Descriptors left to every other tool of the process (a port scan's
-// connections, the window's own) whatever a flood does to the TFTP server.
+// connections, the window's own) whatever a flood does to the TFTP server:
+// this many, or a quarter of a smaller limit.
 inline constexpr std::uint64_t kTftpDescriptorReserve = 384;
 
-// The number of transfers that may wait for their client's first answer
-// under the soft descriptor limit `open_files`: what is left once the
-// reserve and the answered transfers (a socket and a file each) are set
-// aside, between 16 and 4,096.
-std::size_t tftp_waiting_line(const TftpLimits& limits, std::uint64_t open_files);
+// The places of a server under the soft descriptor limit `open_files`:
+// what is left once the reserve is set aside, half of it for answered
+// transfers (a socket and a file each) and the rest for requests waiting
+// for their client's first answer (a socket each). A limit given in
+// `limits` stands as it is.
+struct TftpPlaces {
+  std::size_t answered = 0;
+  std::size_t waiting = 0;
+};
+TftpPlaces tftp_places(const TftpLimits& limits, std::uint64_t open_files);
 
 inline constexpr const char* kTftpBusy = "server busy, try again later";
 inline constexpr const char* kTftpTooManyFromAddress =
     "too many transfers from this address, try again later";
 inline constexpr const char* kTftpStopped = "server stopped";
+// The file a read serves was changed, replaced or removed after its first
+// block was read: the rest would not match it.
+inline constexpr const char* kTftpFileChanged = "file changed while it was being sent";
 // The longest DATA payload without a negotiated block size.
 inline constexpr std::size_t kTftpBlock = 512;
 
@@ -77,9 +97,10 @@ class TftpService {
     TftpLimits limits;
   };
   // Serves `sock`. `died` runs once, on the server's loop, when the
-  // listening socket fails for good (its errno); the server has then
-  // stopped as by stop().
-  static std::shared_ptr<TftpService> start(UniqueFd sock, Config config, std::function<void(int)> died);
+  // listening socket fails for good or cannot wait any more (the reason);
+  // the server has then stopped as by stop().
+  static std::shared_ptr<TftpService> start(UniqueFd sock, Config config,
+                                            std::function<void(const std::string&)> died);
   // Closes the listening socket and ends the server's transfers (each
   // client is told); returns once the socket is closed, so its port is
   // free. Again: nothing more.

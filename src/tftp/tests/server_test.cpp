@@ -391,6 +391,141 @@ TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
                           {"error", "writes disabled on this server"}}));
 }
 
+// A file that changes between its first block and the client's answer is
+// refused with words that say so, never served half old, half new.
+TEST_F(TftpServer, AFileThatChangesWhileItsReadWaitsIsNeverServedMixed) {
+  int port = start();
+  const fs::path f = served / "f.bin";
+  struct {
+    const char* change;
+    std::function<void()> act;
+    bool refused;
+  } cases[] = {
+      {"none", [] {}, false},
+      {"overwritten in place, same size",
+       [&] {
+         int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+         std::string other(3000, 'N');
+         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 0), 3000);
+         ::close(fd);
+       },
+       true},
+      {"overwritten, another size", [&] { write(f, std::string(2000, 'N')); }, true},
+      {"modification time set",
+       [&] {
+         timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+       },
+       true},
+      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }, true},
+      {"replaced by rename",
+       [&] {
+         write(served / "f.new", std::string(3000, 'R'));
+         fs::rename(served / "f.new", f);
+       },
+       true},
+      {"removed", [&] { fs::remove(f); }, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.change);
+    write(f, pattern(3000));
+    ::chmod(f.c_str(), 0644);
+    h.sink->clear();
+    RawClient c;
+    c.send(port, rrq("f.bin"));
+    auto first = c.recv();
+    ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+    int tid = c.last_port;
+    // A clock tick later, or the file's times could not tell.
+    std::this_thread::sleep_for(20ms);
+    k.act();
+    c.send(tid, build_tftp_ack(1));
+    auto next = c.recv();
+    ASSERT_TRUE(next);
+    if (!k.refused) {
+      auto* d = std::get_if<TftpData>(&*next);
+      ASSERT_TRUE(d);
+      EXPECT_EQ(d->payload, pattern(3000).substr(512, 512));
+      continue;
+    }
+    auto* e = std::get_if<TftpErrorPacket>(&*next);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, "file changed while it was being sent");
+    auto ev = event_of(finished(1), "f.bin", "error");
+    EXPECT_EQ(ev["error"], "file changed while it was being sent");
+    EXPECT_EQ(ev["bytes"], 512);
+  }
+}
+
+// Downloads `name`, running `midway` once block `at` has come: what came,
+// and the ERROR's text if one ended it.
+struct Fetched {
+  std::string content, error;
+};
+Fetched fetch(RawClient& c, int port, const std::string& name, std::uint16_t at,
+              const std::function<void()>& midway) {
+  Fetched f;
+  c.send(port, rrq(name));
+  for (std::uint16_t want = 1;; ++want) {
+    auto p = c.recv();
+    if (!p) return {f.content, "no answer"};
+    if (auto* e = std::get_if<TftpErrorPacket>(&*p)) return {f.content, e->message};
+    auto* d = std::get_if<TftpData>(&*p);
+    if (!d || d->block != want) return {f.content, "out of order"};
+    f.content += d->payload;
+    if (want == at) midway();
+    c.send(c.last_port, build_tftp_ack(want));
+    if (d->payload.size() < 512) return f;
+  }
+}
+
+// Past its first answer a download reads on from the file it opened: a
+// replacement, a removal or new rights leave what it sends alone, a write
+// into the file ends it in words before a changed byte goes out.
+TEST_F(TftpServer, AFileChangedMidwayIsNeverServedMixed) {
+  int port = start();
+  const fs::path f = served / "big.bin";
+  const std::string old = pattern(200000);
+  const char* changed = "file changed while it was being sent";
+  struct {
+    const char* change;
+    std::function<void()> act;
+    const char* error;
+  } cases[] = {
+      {"replaced by rename",
+       [&] {
+         write(served / "big.new", std::string(200000, 'R'));
+         fs::rename(served / "big.new", f);
+       },
+       ""},
+      {"removed", [&] { fs::remove(f); }, ""},
+      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }, ""},
+      {"overwritten in place",
+       [&] {
+         int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+         std::string other(1000, 'N');
+         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 100000), 1000);
+         ::close(fd);
+       },
+       changed},
+      {"truncated", [&] { fs::resize_file(f, 100000); }, changed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.change);
+    write(f, old);
+    ::chmod(f.c_str(), 0644);
+    RawClient c;
+    auto got = fetch(c, port, "big.bin", 10, [&] {
+      std::this_thread::sleep_for(20ms);  // a clock tick after the file was made
+      k.act();
+    });
+    EXPECT_EQ(got.error, k.error);
+    // All of it, or the first block and chunk, read before the change: never a changed byte.
+    EXPECT_TRUE(got.content == (*k.error ? old.substr(0, 512 + 65536) : old))
+        << got.content.size() << " bytes";
+  }
+}
+
 TEST_F(TftpServer, UploadEdges) {
   int port = start();
   RawClient c;
@@ -495,10 +630,20 @@ TEST_F(TftpServer, StartStopAndReplace) {
   EXPECT_EQ(a.error, "Cannot access directory '" + root + "/none': No such file or directory (os error 2)");
   EXPECT_TRUE(h.call("tftp_stop").ok);
 
+  // A port another program holds is in use; the server's own port says it runs there.
+  RawClient holder;
+  sockaddr_in held{};
+  socklen_t held_len = sizeof held;
+  ::getsockname(holder.fd(), reinterpret_cast<sockaddr*>(&held), &held_len);
+  a = h.call_json("tftp_start",
+                  Json{{"dir", served.string()}, {"port", ntohs(held.sin_port)}, {"writable", false}});
+  EXPECT_EQ(a.error, fmt::format("Failed to bind UDP :{}: Address already in use (os error 98)",
+                                 ntohs(held.sin_port)));
   int first = start();
-  a = h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", first}, {"writable", false}});
-  EXPECT_EQ(a.error,
-            "Failed to bind UDP :" + std::to_string(first) + ": Address already in use (os error 98)");
+  for (bool writable : {false, true}) {
+    a = h.call_json("tftp_start", Json{{"dir", served.string()}, {"port", first}, {"writable", writable}});
+    EXPECT_EQ(a.error, fmt::format("The TFTP server is already running on port {}", first));
+  }
   RawClient c;
   c.send(first, rrq("f"));
   ASSERT_TRUE(c.recv());  // the first server still serves
@@ -659,8 +804,8 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
   write(served / "f.bin", pattern(3000));
   write(served / "big.bin", pattern(100000));
   write(root + "/up.bin", pattern(2000));
+  limits.max_transfers = 16 * limits.max_per_address;
   int port = start();
-  ASSERT_EQ(limits.max_transfers, 16 * limits.max_per_address);
   struct Holder {
     RawClient c;
     enum { Idle, Asked, Holding } state = Idle;
@@ -704,7 +849,7 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
     }
   });
   EXPECT_TRUE(holding.wait([](int held) { return held == 64; }));
-  // Until a holder has been silent for a whole wait, the server is busy.
+  // Until a holder has been silent for a while, the server is busy.
   RawClient probe("127.0.0.40");
   ASSERT_TRUE(served_eventually(probe, port, "f.bin"));
   std::string p = std::to_string(port);
@@ -892,6 +1037,70 @@ TEST_F(TftpServer, ListenerThatFailsSaysSoAndClearsTheState) {
   std::lock_guard lk(state->mutex);
   EXPECT_FALSE(state->stop.has_value());
 }
+
+#ifdef VX_TFTP_FAULTS
+// A completion that throws ends its own transfer, with an error event and
+// an ERROR to the client, and frees its socket and place; the listener goes
+// on, or stops and says why, never running while deaf.
+TEST_F(TftpServer, ACompletionThatThrowsEndsOnlyItsOwnTransfer) {
+  write(served / "f.bin", pattern(3000));
+  limits.wait = 300ms;
+  std::atomic<bool> armed{false};
+  auto sockets = [] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      n += fs::read_symlink(e.path(), ec).string().starts_with("socket:");
+    }
+    return n;
+  };
+  const char* injected = "internal error: injected";
+  for (std::string where : {"request", "job", "datagram", "timer", "listener"}) {
+    SCOPED_TRACE(where);
+    limits.fault = [&armed, where](std::string_view at) {
+      if (at == where && armed.exchange(false)) throw std::runtime_error("injected");
+    };
+    h.sink->clear();
+    int port = start();
+    RawClient c("127.0.0.70");
+    int base = sockets();
+    armed = true;
+    c.send(port, rrq("f.bin"));
+    auto first = c.recv();
+    ASSERT_TRUE(first);
+    if (where == "datagram") {
+      ASSERT_TRUE(std::holds_alternative<TftpData>(*first));
+      c.send(c.last_port, build_tftp_ack(1));
+    }
+    if (where == "listener") {
+      // The request that woke it is cut with the server.
+      auto* e = std::get_if<TftpErrorPacket>(&*first);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->message, "server stopped");
+      ASSERT_TRUE(h.sink->wait_for_count("tftp://stopped", 1, 10s));
+      EXPECT_EQ(h.sink->events("tftp://stopped")[0].payload, "TFTP server stopped: injected");
+      EXPECT_EQ(h.call("tftp_status").value["running"], false);
+      EXPECT_EQ(event_of(finished(1), "f.bin", "error")["error"], "server stopped");
+      continue;
+    }
+    if (where != "request") {
+      auto told = std::holds_alternative<TftpErrorPacket>(*first) ? first : c.recv();
+      while (told && std::holds_alternative<TftpData>(*told)) told = c.recv();  // resent blocks first
+      ASSERT_TRUE(told);
+      EXPECT_EQ(std::get<TftpErrorPacket>(*told).message, injected);
+      EXPECT_EQ(event_of(finished(1), "f.bin", "error")["error"], injected);
+    } else {
+      EXPECT_EQ(std::get<TftpErrorPacket>(*first).message, injected);
+    }
+    // Its socket is gone, and its place serves the next client in full.
+    for (int i = 0; i < 100 && sockets() > base; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sockets(), base);
+    RawClient next("127.0.0.70");
+    EXPECT_EQ(slow_download(next, port, "f.bin", 0ms), pattern(3000));
+    h.call("tftp_stop");
+  }
+}
+#endif
 
 // Refused writes, and reads of a file that is not there: each is answered,
 // and counted once in the events, which come a few a second.
@@ -1122,52 +1331,124 @@ class LoopbackDns {
   std::thread thread_;
 };
 
-// 200 silent sources send about 2,000 read requests a second to the command
-// host (run under `prefix`) while tftp-hpa downloads and uploads, and a
-// device that takes 100 ms to answer downloads, round after round. The
-// flood's events stay a few a second, and the host's other tools work
-// beside it.
-void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefix) {
+// What a hostile LAN does to the command host (run under `prefix`): 200
+// sources, two sockets each, send 2,500 read requests a second; a socket
+// acknowledges block 1 of a transfer once and then stays silent, about 28
+// times a second in all. Beside it tftp-hpa downloads and uploads, and a
+// device that takes 100 ms to answer downloads, round after round; each
+// client that is not served hears why at once. The flood's unanswered
+// requests cost the front end a few events a second, and with
+// `count_threads`, 60 answered and 60 waiting transfers at once cost no
+// thread.
+struct FloodRun {
+  std::vector<std::string> prefix;
+  bool other_tools = true;
+  bool count_threads = false;
+};
+
+void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
+  using Clock = std::chrono::steady_clock;
   std::string root = testkit::make_temp_dir("vx-tftp-fast-flood");
   fs::path served = fs::path(root) / "served";
   fs::create_directories(served);
   write(served / "f.bin", pattern(3000));
   write(root + "/up.bin", pattern(2000));
-  testkit::CmdHost host(prefix);
+  testkit::CmdHost host(run.prefix);
+  auto status = [&](const char* field) {
+    std::ifstream f("/proc/" + std::to_string(host.pid()) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return 0L;
+  };
   Answer a = host.call("tftp_start", Json{{"dir", served.string()}, {"port", 0}, {"writable", true}});
   ASSERT_TRUE(a.ok) << a.error;
   int port = a.value.get<int>();
   std::vector<RawClient> forged;
-  for (int i = 1; i <= 200; ++i) forged.emplace_back(fmt::format("127.7.0.{}", i).c_str());
+  for (int i = 1; i <= 200; ++i)
+    for (int k = 0; k < 2; ++k) forged.emplace_back(fmt::format("127.7.0.{}", i).c_str());
   std::atomic<bool> done{false};
+  std::atomic<int> acks{0};
   Gauge sent;
-  auto began = std::chrono::steady_clock::now();
+  auto began = Clock::now();
   std::thread flooder([&] {
-    auto begin = std::chrono::steady_clock::now();
-    for (int n = 0; !done && std::chrono::steady_clock::now() - begin < 300s; ++n) {
+    auto begin = Clock::now();
+    for (int n = 0; !done && Clock::now() - begin < 300s; ++n) {
       forged[static_cast<std::size_t>(n) % forged.size()].send(port, rrq("f.bin"));
       if (n % 10 == 9) {
         sent.set(n + 1);
-        std::this_thread::sleep_until(begin + 500us * (n + 1));
+        std::this_thread::sleep_until(begin + 400us * (n + 1));
       }
     }
   });
-  // Half a second of flood: every place for a new transfer is taken.
-  EXPECT_TRUE(sent.wait([](int n) { return n >= 1000; }));
+  // The sources answer at once, as a host on the LAN would.
+  std::thread answerer([&] {
+    std::vector<pollfd> fds;
+    for (auto& c : forged) fds.push_back({c.fd(), POLLIN, 0});
+    std::vector<int> acked(forged.size(), 0);  // the transfer port each socket answered last
+    double budget = 0;
+    auto filled = Clock::now();
+    while (!done) {
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        auto& c = forged[i];
+        while (auto pkt = c.recv(0ms)) {
+          auto* d = std::get_if<TftpData>(&*pkt);
+          if (!d || d->block != 1 || c.last_port == acked[i]) continue;
+          auto now = Clock::now();
+          budget = std::min(28.0, budget + 28.0 * std::chrono::duration<double>(now - filled).count());
+          filled = now;
+          if (budget < 1) continue;
+          budget -= 1;
+          acked[i] = c.last_port;
+          c.send(c.last_port, build_tftp_ack(1));
+          ++acks;
+        }
+      }
+    }
+  });
+  // Long enough for the answered ones to take every place they can.
+  EXPECT_TRUE(sent.wait([&](int) { return acks >= 200; }));
+  long threads_base = status("Threads:"), threads_most = threads_base;
+  std::string dir = fs::canonical(served).string() + "/";
+  // Transfers at once: answered ones hold the file, waiting ones a socket only.
+  long most_answered = 0, most_waiting = 0, most_fds = 0;
+  bool both = false;
+  auto count = [&] {
+    long files = 0, sockets = 0, fds = 0;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd", ec)) {
+      auto target = fs::read_symlink(e.path(), ec).string();
+      ++fds;
+      files += !ec && target.starts_with(dir);
+      sockets += !ec && target.starts_with("socket:");
+    }
+    most_fds = std::max(most_fds, fds);
+    most_answered = std::max(most_answered, files);
+    most_waiting = std::max(most_waiting, sockets - files);
+    both = both || (files >= 60 && sockets - files >= 60 + 10);  // a few sockets are the host's own
+    threads_most = std::max(threads_most, status("Threads:"));
+  };
   std::string p = std::to_string(port);
-  int passed = 0;
+  int passed = 0, unheard = 0;
   const int rounds = 10;
-  long most_fds = 0;
   for (int round = 0; round < rounds; ++round) {
     fs::remove(root + "/got.bin");
     std::string said = root + "/said", up = fmt::format("up-{}.bin", round);
+    count();
     int rc =
         std::system(("cd " + root + " && timeout 60 tftp 127.0.0.1 " + p +
                      " -m binary -c get f.bin got.bin > " + said + " 2>&1 && timeout 60 tftp 127.0.0.1 " + p +
                      " -m binary -c put up.bin " + up + " >> " + said + " 2>&1")
                         .c_str());
+    count();
     RawClient device("127.0.0.60");
     auto got = slow_download(device, port, "f.bin", 100ms);
+    // Served or told "busy", at once: never left to wait in silence.
+    RawClient probe("127.0.0.61");
+    probe.send(port, rrq("f.bin"));
+    unheard += !probe.recv(1s);
     bool ok = rc == 0 && testkit::read_file(said).empty() &&
               testkit::read_file(root + "/got.bin") == pattern(3000) &&
               testkit::read_file(served / up) == pattern(2000) && got == pattern(3000);
@@ -1175,14 +1456,29 @@ void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefi
       std::fprintf(stderr, "round %d failed: %s%s\n", round, testkit::read_file(said).c_str(),
                    got ? "" : "the device's download failed");
     passed += ok;
-    std::error_code ec;
-    auto fds = std::distance(fs::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd", ec),
-                             fs::directory_iterator());
-    most_fds = std::max<long>(most_fds, fds);
   }
-  std::fprintf(stderr, "%d of %d rounds passed; the host held at most %ld descriptors\n", passed, rounds,
-               most_fds);
-  EXPECT_GE(passed, 9);
+  std::fprintf(stderr,
+               "%d of %d rounds passed; the host held at most %ld descriptors, %ld answered and %ld "
+               "waiting transfers, %ld threads (%ld as the flood began); %d acknowledgements\n",
+               passed, rounds, most_fds, most_answered, most_waiting, threads_most, threads_base,
+               acks.load());
+  EXPECT_EQ(passed, rounds);
+  EXPECT_EQ(unheard, 0);
+  if (run.count_threads) {
+    EXPECT_TRUE(both) << "never 60 answered and 60 waiting transfers at once";
+    // A transfer waits on the server's one loop; only its file work takes
+    // a thread of the pool, whose share for TFTP is bounded whatever the
+    // number of transfers (a slow disk lets it grow that far).
+    EXPECT_LE(threads_most, threads_base + static_cast<long>(Runtime::kMaxFamilyThreads));
+  }
+  if (!run.other_tools) {
+    done = true;
+    flooder.join();
+    answerer.join();
+    EXPECT_TRUE(host.call("tftp_stop").ok);
+    fs::remove_all(root);
+    return;
+  }
 
   // The other tools, while the flood goes on.
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -1222,12 +1518,14 @@ void real_clients_pass_beside_a_fast_flood(const std::vector<std::string>& prefi
 
   done = true;
   flooder.join();
+  answerer.join();
   auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
-  // The real clients' transfers, and a few a second for the flood.
+  // The real clients' transfers, the flood's answered ones, and a few a
+  // second for the rest of the flood.
   std::size_t events = host.events().events("tftp://transfer").size();
   std::fprintf(stderr, "%zu transfer events in %lld s of flood\n", events, static_cast<long long>(seconds));
-  EXPECT_LE(events, static_cast<std::size_t>(6 * rounds + 20 * (seconds + 1)));
+  EXPECT_LE(events, static_cast<std::size_t>(6 * rounds + 2 * acks + 20 * (seconds + 1)));
   EXPECT_TRUE(host.call("tftp_stop").ok);
   fs::remove_all(root);
 }
@@ -1236,7 +1534,12 @@ TEST(TftpFlood, RealClientsPassBesideAFastFloodFromManySources) { real_clients_p
 
 // The same under a desktop session's descriptor limit, which nothing raises.
 TEST(TftpFlood, RealClientsAndOtherToolsPassUnderADesktopDescriptorLimit) {
-  real_clients_pass_beside_a_fast_flood({"prlimit", "--nofile=1024"});
+  real_clients_pass_beside_a_fast_flood({{"prlimit", "--nofile=1024"}, true, true});
+}
+
+// And under a quarter of it.
+TEST(TftpFlood, RealClientsPassUnderAQuarterOfThatLimit) {
+  real_clients_pass_beside_a_fast_flood({{"prlimit", "--nofile=256"}, false, false});
 }
 
 // A flood of requests nobody acknowledges, for a 64 MiB file, against the

@@ -335,6 +335,9 @@ export default {
     tftpDiskOrAllocation: "disk full or allocation exceeded",
     tftpBusy: "server busy, try again later",
     tftpTooMany: "too many transfers from this address, try again later",
+    tftpFileChanged: "file changed while it was being sent",
+    tftpInternal: "internal error: {{detail}}",
+    tftpAlreadyRunning: "The TFTP server is already running on port {{port}}",
     // TLS
     tlsInvalidDate: "Invalid date: {{value}}",
     tlsBadName: "<X509Error: Invalid X.509 name>",
