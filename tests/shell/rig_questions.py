@@ -1,7 +1,8 @@
 """A question that opens under the user's hands takes none of their keys:
 with a telnet session live in the pane, a double-click on a saved SSH
 connection asks once whether to replace it, and what is typed at once after
-the double-click reaches no device and answers nothing. The device is a line
+the double-click reaches no device and answers nothing; so too the window's
+own question, asked by Ctrl+W in the middle of typing. The device is a line
 peer on loopback that keeps what it receives."""
 
 import os
@@ -25,6 +26,14 @@ def received(path):
             return f.read().decode("latin-1")
     except FileNotFoundError:
         return ""
+
+
+def windows(w):
+    """The window's shown top-level windows: the main one, and a question when one is open."""
+    try:
+        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
+    except Exception:
+        return []
 
 
 def scenario(w):
@@ -69,6 +78,19 @@ def scenario(w):
     w.check(w.wait(f"return !{QUESTION}", "the question to go", 5), "Cancel closes the question")
     w.type("ok", delay=30)
     w.check(w.soon(lambda: received(got) == "pingok"), "after Cancel, keys reach the live device again")
+
+    # Ctrl+W (with the page, not the terminal, holding the keys) in the middle of typing asks whether
+    # to end the live session; the rest of the typing, its Space and Return too, answers nothing.
+    w.click("document.querySelector('main h1')")
+    w.type("ab", delay=30)
+    w.key("ctrl+w")
+    w.type(" cd", delay=30)
+    w.key("Return")
+    w.check(w.soon(lambda: len(windows(w)) == 2, 5), "Ctrl+W asks before ending the session")
+    w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), "the keys typed on answer nothing: the question stays up")
+    w.check(received(got) == "pingok", f"none of them reaches the device (it got {received(got)!r})")
+    w.key("Escape")  # after a pause, a deliberate key answers
+    w.check(w.soon(lambda: len(windows(w)) == 1, 5), "Escape after a pause keeps the session")
 
 
 if __name__ == "__main__":
