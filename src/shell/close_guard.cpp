@@ -49,6 +49,7 @@ void ask(bool quit, std::size_t n) {
   // Enter keeps the sessions: ending them takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
   g_signal_connect(question, "response", G_CALLBACK(on_response), GINT_TO_POINTER(quit ? 1 : 0));
+  guard_question_keys(question);
   gtk_widget_show(question);
 }
 

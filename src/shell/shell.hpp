@@ -71,6 +71,11 @@ void install_app_menu();
 // Builds the menu bar again in the page's language (current_texts()).
 void build_app_menu();
 void install_window_keys(WebKitWebView* view);
+// A click made after keys reaches the page after them.
+void install_input_order(WebKitWebView* view);
+// A question window that opens under the user's typing takes none of those
+// keys: a key answers it only after a pause.
+void guard_question_keys(GtkWidget* question);
 
 // Closing or quitting while terminal sessions are connected asks first.
 void install_close_guard(GtkWindow* window);

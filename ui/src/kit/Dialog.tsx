@@ -1,4 +1,5 @@
-import { useEffect, useRef, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { useLayoutEffect, useRef, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { guardClock, keyIsDeliberate } from "./answerGuard";
 import { classNames } from "./classNames";
 import { layers } from "./layers";
 
@@ -12,6 +13,11 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "onKey
   onClose?: () => void;
   /** Classes of the dimmed layer behind the dialog (colour, blur, padding). */
   backdropClassName?: string;
+  /**
+   * A question that opens by itself under the user's hands (not a form they asked for): keys of a run of
+   * typing under way as it shows, and keys still held from before, do nothing in it.
+   */
+  question?: boolean;
   children: ReactNode;
 }
 
@@ -24,20 +30,49 @@ function focusLost(box: HTMLElement) {
   return !now || now === document.body || !now.isConnected || (box.contains(now) && now.disabled === true);
 }
 
+const KEY_EVENTS = ["keydown", "keypress", "keyup"] as const;
+
 /**
  * A modal dialog over the whole window: Escape closes, Tab stays inside,
- * focus returns where it was when the dialog goes away.
+ * focus returns where it was when the dialog goes away. No key reaches what
+ * lies behind it.
  */
-export function Dialog({ layer, onClose, backdropClassName, className, children, ...panel }: DialogProps) {
+export function Dialog({ layer, onClose, backdropClassName, question, className, children, ...panel }: DialogProps) {
   const box = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
+  const asks = useRef(question);
+  asks.current = question;
 
-  useEffect(() => {
+  // Before the first paint, so that no key handled after the dialog shows finds the focus behind it.
+  useLayoutEffect(() => {
     const el = box.current!;
     const before = document.activeElement as HTMLElement | null;
     openDialogs.push(el);
     el.querySelector<HTMLElement>("[autofocus], " + FOCUSABLE)?.focus();
+    const shownAt = guardClock();
+    // Keys whose press this dialog took: only their releases reach it.
+    const taken = new Set<string>();
+    let swallowing = false;
+    const filter = (e: globalThis.KeyboardEvent) => {
+      if (openDialogs.at(-1) !== el) return;
+      const inside = e.target instanceof Node && el.contains(e.target);
+      let drop = !inside;
+      if (asks.current) {
+        if (e.type === "keydown") {
+          swallowing = !keyIsDeliberate(shownAt);
+          if (swallowing) taken.delete(e.code);
+          else taken.add(e.code);
+        }
+        if (e.type === "keyup") drop ||= !taken.delete(e.code);
+        else drop ||= swallowing;
+      }
+      if (!drop) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (!inside) el.focus();
+    };
+    for (const type of KEY_EVENTS) window.addEventListener(type, filter, true);
     // The dialog keeps the focus (and with it Escape and Tab) when the control holding it goes
     // busy or away after one of the dialog's own actions; the dialog itself takes it then.
     const keep = () => {
@@ -50,6 +85,7 @@ export function Dialog({ layer, onClose, backdropClassName, className, children,
     const settle = () => requestAnimationFrame(keep);
     el.addEventListener("focusout", settle);
     return () => {
+      for (const type of KEY_EVENTS) window.removeEventListener(type, filter, true);
       watch.disconnect();
       el.removeEventListener("focusout", settle);
       openDialogs.splice(openDialogs.indexOf(el), 1);
@@ -78,6 +114,12 @@ export function Dialog({ layer, onClose, backdropClassName, className, children,
       onKeyDown={onKeyDown}
       // a click on the dimmed area keeps focus (and so Escape) inside the dialog
       onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
+      // the second click of the double-click that opened a question answers nothing
+      onClickCapture={(e) => {
+        if (!question || e.detail < 2) return;
+        e.preventDefault();
+        e.stopPropagation();
+      }}
     >
       <div ref={box} role="dialog" aria-modal="true" tabIndex={-1} className={classNames("outline-none", className)} {...panel}>
         {children}

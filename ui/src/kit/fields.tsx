@@ -10,7 +10,20 @@ export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputE
   { mono, className, ...rest },
   ref,
 ) {
-  return <input ref={ref} className={classNames(fieldBase, "h-10 px-3", mono && "font-mono tracking-tight", className)} {...rest} />;
+  // Its size never follows what is typed: so a key lays out the field alone, not the form around it,
+  // which cost a frame a key when drawn on the CPU.
+  return (
+    <input
+      ref={ref}
+      className={classNames(
+        fieldBase,
+        "h-10 px-3 [contain-intrinsic-size:11rem_2.5rem] [contain:size_layout]",
+        mono && "font-mono tracking-tight",
+        className,
+      )}
+      {...rest}
+    />
+  );
 });
 
 export const Select = forwardRef<HTMLSelectElement, SelectHTMLAttributes<HTMLSelectElement>>(function Select(

@@ -20,3 +20,4 @@ export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
 export { CardDialog } from "./CardDialog";
 export { portNumber, wholeNumberIn } from "./numbers";
+export { useAnswerGuard } from "./answerGuard";

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button, IconButton } from "../../kit";
+import { Button, IconButton, useAnswerGuard } from "../../kit";
 import { Modal } from "./Modal";
 import { focusPane } from "./paneFocus";
 import { PaneStore } from "../../features/terminal/panes";
@@ -67,19 +67,20 @@ function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: (
   const liveId = PaneStore((s) => s.panes[s.activePaneId].connectionId);
   const live = VaultStore((s) => s.connections.find((c) => c.id === liveId));
   const pane = paneId.toUpperCase();
+  const answer = useAnswerGuard();
   return (
-    <Modal title={t("terminal.replace.title")} onClose={onClose}>
+    <Modal title={t("terminal.replace.title")} onClose={onClose} question>
       <p className="text-sm">{t("terminal.replace.body", { pane, live: live?.name ?? "", next: next.name })}</p>
       <div className="flex justify-end gap-2">
-        <Button variant="ghost" size="sm" onClick={onClose}>
+        <Button variant="ghost" size="sm" onClick={answer(onClose)}>
           {t("terminal.cancel")}
         </Button>
         <Button
           size="sm"
-          onClick={() => {
+          onClick={answer(() => {
             PaneStore.getState().connect(paneId, next.id);
             onClose();
-          }}
+          })}
         >
           {t("terminal.replace.confirm")}
         </Button>
@@ -91,6 +92,7 @@ function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: (
 function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: boolean; onChoose: () => void; onEdit: () => void }) {
   const { t } = useTranslation("common");
   const [confirm, setConfirm] = useState(false);
+  const answer = useAnswerGuard(confirm);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
   const askDelete = () => {
@@ -119,7 +121,7 @@ function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: bo
             size="sm"
             variant="destructive"
             title={t("terminal.list.deleteTitle", { name: c.name })}
-            onClick={() => void VaultStore.getState().deleteConnection(c.id)}
+            onClick={answer(() => void VaultStore.getState().deleteConnection(c.id))}
           >
             {t("terminal.list.deleteConfirm")}
           </Button>

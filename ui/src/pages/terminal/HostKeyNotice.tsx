@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button } from "../../kit";
+import { Button, useAnswerGuard } from "../../kit";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
 /**
@@ -20,6 +20,7 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
   const [error, setError] = useState<string | null>(null);
   const [forgotten, setForgotten] = useState(false);
   const question = useRef<HTMLParagraphElement>(null);
+  const answer = useAnswerGuard(confirming);
   // once, as it is asked: later renders leave the scroll where the user put it
   useEffect(() => question.current?.scrollIntoView?.({ block: "nearest" }), [confirming]);
 
@@ -68,10 +69,10 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
           // While it asks, the question's two answers have the row to themselves: one row in a small pane,
           // so the question and both fingerprints keep the room under it.
           <>
-            <Button size="sm" variant="destructive" disabled={busy} onClick={() => void forget()}>
+            <Button size="sm" variant="destructive" disabled={busy} onClick={answer(() => void forget())}>
               {t("terminal.hostKey.confirmButton")}
             </Button>
-            <Button size="sm" variant="ghost" disabled={busy} onClick={() => setConfirming(false)}>
+            <Button size="sm" variant="ghost" disabled={busy} onClick={answer(() => setConfirming(false))}>
               {t("terminal.cancel")}
             </Button>
           </>

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, Dialog, cardClassName, classNames } from "../../../kit";
+import { Badge, Button, Card, Dialog, cardClassName, classNames, useAnswerGuard } from "../../../kit";
 import { SpeedTestStore } from "../../../lib/speed/store";
 import type { FindingKey } from "../../../features/health/report";
 import { HealthStore } from "../../../features/health/store";
@@ -16,6 +16,7 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
   const [step, setStep] = useState<Step>("idle");
   const [result, setResult] = useState<FixResult | null>(null);
   const elevated = fix.preview?.elevated ?? false;
+  const answer = useAnswerGuard(step === "confirm");
   const apply = async () => {
     setStep("running");
     const r = await FixHistoryStore.applyFix(fix);
@@ -54,10 +55,10 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
               {fix.caution && <p className="text-sm text-warning">{fix.caution}</p>}
               <p className="text-sm">{t(elevated ? "health.fix.confirmElevated" : "health.fix.confirm")}</p>
               <div className="flex gap-2">
-                <Button size="sm" variant="ghost" onClick={() => setStep("idle")}>
+                <Button size="sm" variant="ghost" onClick={answer(() => setStep("idle"))}>
                   {t("health.fix.cancel")}
                 </Button>
-                <Button size="sm" variant={fix.risk === "high" ? "destructive" : "primary"} onClick={() => void apply()}>
+                <Button size="sm" variant={fix.risk === "high" ? "destructive" : "primary"} onClick={answer(() => void apply())}>
                   {t("health.fix.confirmButton")}
                 </Button>
               </div>

@@ -1,0 +1,231 @@
+// Keys and clicks reach the page in the order the user made them. WebKit
+// sends key events to the web process one at a time, each once the one
+// before is handled, but pointer events go on a queue of their own: a click
+// made right after a few quick keys would reach the page before them, and a
+// button would act on a value still being typed, or a field take keys meant
+// for the one before. So while keys are on their way to the page, a pointer
+// button (and every event after it) waits here, and goes on in order once
+// the page says it has seen them. The page's word is a bound, not a promise:
+// past kPatience without it the held events go on all the same.
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+constexpr guint kPatienceMs = 1000;     // longest wait for the page's word
+constexpr std::size_t kMaxHeld = 4096;  // more than anyone types or clicks in that time
+
+struct Seen {
+  GdkEventType type;
+  guint32 time;
+  guint16 keycode;
+};
+
+struct InputOrder {
+  WebKitWebView* view = nullptr;
+  std::uint64_t sent = 0;  // key presses handed to WebKit for the page
+  std::uint64_t done = 0;  // of those, the ones the page has handled
+  std::deque<GdkEvent*> held;
+  guint patience = 0;
+  bool replaying = false;
+  // Keys WebKit already had: a key the page leaves unhandled comes back
+  // through GTK for the window's own shortcuts, and must not count twice.
+  std::array<Seen, 64> passed{};
+  std::size_t next_passed = 0;
+};
+
+InputOrder& io_state() {
+  static InputOrder o;
+  return o;
+}
+
+bool passed_before(const GdkEventKey* k) {
+  for (const Seen& s : io_state().passed)
+    if (s.type == k->type && s.time == k->time && s.keycode == k->hardware_keycode) return true;
+  return false;
+}
+
+void note_passed(const GdkEventKey* k) {
+  InputOrder& o = io_state();
+  o.passed[o.next_passed] = {k->type, k->time, k->hardware_keycode};
+  o.next_passed = (o.next_passed + 1) % o.passed.size();
+}
+
+bool keys_on_their_way() { return io_state().done < io_state().sent; }
+
+bool is_button(const GdkEvent* e) {
+  switch (e->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void drain_held();
+
+gboolean on_patience_over(gpointer) {
+  InputOrder& o = io_state();
+  o.patience = 0;
+  o.done = o.sent;  // a key the page never reported holds nothing back for good
+  drain_held();
+  return G_SOURCE_REMOVE;
+}
+
+void restart_patience() {
+  InputOrder& o = io_state();
+  if (o.patience) g_source_remove(o.patience);
+  o.patience = o.held.empty() ? 0 : g_timeout_add(kPatienceMs, on_patience_over, nullptr);
+}
+
+void hold_event(GdkEvent* e) {
+  InputOrder& o = io_state();
+  // Pointer motion while held: only where it ended matters.
+  if (e->type == GDK_MOTION_NOTIFY && !o.held.empty() && o.held.back()->type == GDK_MOTION_NOTIFY) {
+    gdk_event_free(o.held.back());
+    o.held.pop_back();
+  }
+  o.held.push_back(gdk_event_copy(e));
+  if (!o.patience) restart_patience();
+  if (o.held.size() >= kMaxHeld) on_patience_over(nullptr);
+}
+
+// Hands the held events on in order, up to a button that must wait for
+// keys still on their way.
+void drain_held() {
+  InputOrder& o = io_state();
+  if (o.replaying) return;
+  o.replaying = true;
+  while (!o.held.empty()) {
+    GdkEvent* e = o.held.front();
+    if (is_button(e) && keys_on_their_way()) break;
+    o.held.pop_front();
+    if (o.view) gtk_widget_event(GTK_WIDGET(o.view), e);
+    gdk_event_free(e);
+  }
+  o.replaying = false;
+  restart_patience();
+}
+
+// Keys closer together than this are one run of typing (as the page has it).
+constexpr gint64 kTypingPauseUs = 500 * 1000;
+gint64 last_key_us = 0;    // when the latest key press arrived, anywhere in the window
+gint64 key_before_us = 0;  // the one before it
+
+void note_key_press() {
+  key_before_us = last_key_us;
+  last_key_us = g_get_monotonic_time();
+}
+
+struct QuestionGuard {
+  gint64 shown_us = 0;
+  std::vector<guint16> taken;  // keys whose press the question took: only their releases reach it
+};
+
+gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  if (k->type == GDK_KEY_PRESS) {
+    note_key_press();
+    if (last_key_us - std::max(g->shown_us, key_before_us) < kTypingPauseUs) return TRUE;
+    g->taken.push_back(k->hardware_keycode);
+    return FALSE;
+  }
+  auto at = std::find(g->taken.begin(), g->taken.end(), k->hardware_keycode);
+  if (at == g->taken.end()) return TRUE;
+  g->taken.erase(at);
+  return FALSE;
+}
+
+gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
+  InputOrder& o = io_state();
+  if (passed_before(k)) return FALSE;  // back from the page unhandled
+  if (!o.replaying && !o.held.empty()) {
+    hold_event(reinterpret_cast<GdkEvent*>(k));
+    return TRUE;
+  }
+  note_passed(k);
+  if (k->type == GDK_KEY_PRESS) note_key_press();
+  if (k->type == GDK_KEY_PRESS && shows_own_page(o.view)) ++o.sent;
+  return FALSE;
+}
+
+gboolean on_view_pointer(GtkWidget*, GdkEvent* e, gpointer) {
+  InputOrder& o = io_state();
+  if (o.replaying || !shows_own_page(o.view)) return FALSE;
+  if (!o.held.empty() || (is_button(e) && keys_on_their_way())) {
+    hold_event(e);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void on_page_saw_key(WebKitUserContentManager*, gpointer, gpointer) {
+  InputOrder& o = io_state();
+  if (o.done < o.sent) ++o.done;
+  if (!keys_on_their_way())
+    drain_held();
+  else if (o.patience)
+    restart_patience();  // the page is moving: give it time
+}
+
+void on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  // A new document has seen none of the old one's keys and will report none.
+  if (event == WEBKIT_LOAD_STARTED) io_state().done = io_state().sent;
+}
+
+// Reports each key once the page has handled it (its handlers and the
+// updates they caused), not when it arrives.
+constexpr const char* kPageScript =
+    "(() => { const h = window.webkit && window.webkit.messageHandlers.vxKeySeen; if (!h) return;"
+    " addEventListener('keydown', (e) => e.isTrusted && setTimeout(() => h.postMessage(0), 0), true); })();";
+
+// Drawn on the CPU, the page leaves out soft shadows (see its style sheet).
+constexpr const char* kCpuDrawingScript = "document.documentElement.dataset.drawing = 'cpu';";
+
+void add_page_script(WebKitUserContentManager* ucm, const char* source) {
+  WebKitUserScript* s = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, s);
+  webkit_user_script_unref(s);
+}
+
+}  // namespace
+
+void install_input_order(WebKitWebView* view) {
+  InputOrder& o = io_state();
+  o.view = view;
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
+  g_signal_connect(ucm, "script-message-received::vxKeySeen", G_CALLBACK(on_page_saw_key), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "vxKeySeen");
+  add_page_script(ucm, kPageScript);
+  if (view_rendering().path == RenderPath::cpu) add_page_script(ucm, kCpuDrawingScript);
+  for (const char* sig : {"key-press-event", "key-release-event"})
+    g_signal_connect(view, sig, G_CALLBACK(on_view_key), nullptr);
+  for (const char* sig :
+       {"button-press-event", "button-release-event", "motion-notify-event", "scroll-event"})
+    g_signal_connect(view, sig, G_CALLBACK(on_view_pointer), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), nullptr);
+}
+
+}  // namespace vx::shell
+
+namespace vx::shell {
+
+void guard_question_keys(GtkWidget* question) {
+  auto* g = new QuestionGuard{g_get_monotonic_time(), {}};
+  for (const char* sig : {"key-press-event", "key-release-event"})
+    g_signal_connect(question, sig, G_CALLBACK(on_question_key), g);
+  g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g,
+                         [](gpointer p) { delete static_cast<QuestionGuard*>(p); });
+}
+
+}  // namespace vx::shell
