@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/runtime.hpp"
+#include "util/os_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -71,7 +72,7 @@ Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCal
   } catch (const CommandError& e) {
     return failure(e.text());
   } catch (const std::exception& e) {
-    return failure(e.what());
+    return failure(exception_text(e));
   } catch (...) {
     return Answer::failure("internal error");
   }
@@ -115,10 +116,18 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
       held->responder(std::move(a));
     });
   };
-  if (prepared.when_ready) {
-    prepared.when_ready(std::move(start));
-  } else {
-    start();
+  try {
+    if (prepared.when_ready) {
+      prepared.when_ready(std::move(start));
+    } else {
+      start();
+    }
+  } catch (const std::exception& e) {
+    // No loop or thread to run on (no descriptors left for a reactor):
+    // the call is answered here, and the caller's thread goes on.
+    held->responder(Answer::failure(exception_text(e)));
+  } catch (...) {
+    held->responder(Answer::failure("internal error"));
   }
   return true;
 }
