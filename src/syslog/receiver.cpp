@@ -134,6 +134,12 @@ Json syslog_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<SyslogState>();
   std::uint16_t port = command_arg_u16(inv, "port");
+  {
+    // Its own port would only fail to bind: say what holds it.
+    std::lock_guard lk(state.mutex);
+    if (state.stop && port != 0 && state.port == port)
+      throw CommandError(fmt::format("The syslog receiver is already running on port {}", port));
+  }
 
   // A large queue rides out bursts while events are being written.
   UdpListener l = open_udp_listener(port, 8 << 20);
@@ -143,6 +149,7 @@ Json syslog_start(Invocation& inv) {
   {
     std::lock_guard lk(state.mutex);
     replaced = std::exchange(state.stop, l.sender);
+    state.port = l.port;
     state.closed = closed->get_future().share();
   }
   if (replaced) replaced->send();
