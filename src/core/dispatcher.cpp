@@ -110,11 +110,17 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   }
   call.prepared = std::move(prepared.value);
   auto held = std::make_shared<CommandCall>(std::move(call));
+  // Called on the lookup loop once a lookup is over: a failure to queue the
+  // task answers the call rather than leaving it to the loop.
   auto start = [app = app_, row, held] {
-    Runtime::get().spawn(row->family, [app, row, held] {
-      Answer a = run_command(app, *row, *held);
-      held->responder(std::move(a));
-    });
+    try {
+      Runtime::get().spawn(row->family, [app, row, held] {
+        Answer a = run_command(app, *row, *held);
+        held->responder(std::move(a));
+      });
+    } catch (const std::exception& e) {
+      held->responder(Answer::failure(exception_text(e)));
+    }
   };
   try {
     if (prepared.when_ready) {
