@@ -53,11 +53,11 @@ TEST(SystemFiles, AHungFileSystemHoldsUpNoLoop) {
   std::ofstream(dir + "/hosts") << "127.0.0.7 printer.vx-test\n";
   std::ofstream(dir + "/resolv.conf") << "nameserver 127.0.0.1\n";
   std::ofstream(dir + "/nsswitch.conf") << "hosts: files dns\n";
-  // Left to the process: a hung look may outlive the test.
-  auto* pool = new WorkerPool(0, 4, 1s);
-  auto* cache = new SystemFilesCache(
+  // Kept for the process: a hung look may outlive the test.
+  static auto* pool = new WorkerPool(0, 4, 1s);
+  static auto* cache = new SystemFilesCache(
       dir + "/hosts", dir + "/resolv.conf", dir + "/nsswitch.conf",
-      [pool](std::function<void()> job) { pool->post(std::move(job)); }, &hanging_stamp);
+      [](std::function<void()> job) { pool->post(std::move(job)); }, &hanging_stamp);
 
   {
     std::lock_guard lk(hung_mu);

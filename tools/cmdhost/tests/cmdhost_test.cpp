@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -752,6 +753,9 @@ TEST(CmdHost, EveryKindAnswersWithFewDescriptors) {
 // The host raises its own soft limit; what it starts gets the limit the
 // host was started with.
 TEST(CmdHost, ChildrenGetTheStartingDescriptorLimit) {
+  rlimit lim{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  if (lim.rlim_max < 4096 && ::geteuid() != 0) GTEST_SKIP() << "needs a hard limit of 4096 descriptors";
   const std::string dir = testkit::make_temp_dir("vx-childlimit");
   {
     std::ofstream ping(dir + "/ping");
