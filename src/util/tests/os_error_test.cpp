@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+
+#include <asio/error.hpp>
+#include <asio/system_error.hpp>
 
 #include "util/atomic_save.hpp"
 #include "util/os_error.hpp"
@@ -58,4 +63,28 @@ TEST(OsError, EnglishWhateverTheProcessLocale) {
   EXPECT_NE(thread_german, "Name or service not known");
   EXPECT_EQ(thread_text, "Connection refused");
   EXPECT_EQ(thread_lookup, "Name or service not known");
+}
+
+// What a call answers for an exception that escaped it: errno in the
+// system's form whichever library threw it, anything else in its own words.
+TEST(OsError, ExceptionsInTheSystemsForm) {
+  const std::filesystem::filesystem_error fs_error("cannot open", std::filesystem::path("/nowhere"),
+                                                   std::make_error_code(std::errc::permission_denied));
+  const asio::system_error not_errno(asio::error::host_not_found);
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {exception_text(
+           asio::system_error(asio::error_code(EMFILE, asio::error::get_system_category()), "epoll")),
+       "Too many open files (os error 24)"},
+      {exception_text(std::system_error(EMFILE, std::system_category(), "eventfd")),
+       "Too many open files (os error 24)"},
+      {exception_text(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+       "Resource temporarily unavailable (os error 11)"},
+      // Not errno, or a file system error naming its path: its own words.
+      {exception_text(not_errno), not_errno.what()},
+      {exception_text(fs_error), fs_error.what()},
+      {exception_text(std::runtime_error("vault corrupt")), "vault corrupt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
