@@ -83,9 +83,11 @@ Json beam_start_share(Invocation& inv) {
     ::close(fd);
     throw CommandError(os_error_text(err));
   }
+  // The loop takes the stop's receiver (and its descriptor) along: the
+  // future kept in the state holds the callable until the next start.
   auto done = spawn_long_future([fd, payload = std::move(payload), name = std::move(name), port, receiver,
                                  app]() mutable {
-                beam_share_loop(fd, std::move(payload), std::move(name), port, receiver, app);
+                beam_share_loop(fd, std::move(payload), std::move(name), port, std::move(receiver), app);
               }).share();
   {
     std::lock_guard lk(state.share_mutex);
@@ -142,7 +144,9 @@ Json beam_listen_nearby(Invocation& inv) {
     ::close(fd);
     throw CommandError(os_error_text(err));
   }
-  auto done = spawn_long_future([fd, receiver, app] { beam_listen_loop(fd, receiver, app); }).share();
+  auto done = spawn_long_future([fd, receiver, app]() mutable {
+                beam_listen_loop(fd, std::move(receiver), app);
+              }).share();
   {
     std::lock_guard lk(state.listen_mutex);
     state.listen_done = done;
