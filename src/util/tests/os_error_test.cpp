@@ -12,9 +12,6 @@
 #include <string>
 #include <system_error>
 
-#include <asio/error.hpp>
-#include <asio/system_error.hpp>
-
 #include "util/atomic_save.hpp"
 #include "util/os_error.hpp"
 
@@ -67,16 +64,30 @@ TEST(OsError, EnglishWhateverTheProcessLocale) {
 
 // What a call answers for an exception that escaped it: errno in the
 // system's form whichever library threw it, anything else in its own words.
+namespace {
+// Asio throws errno under a category of its own, which it names so (the
+// command host's table meets the real one).
+struct AsioSystemCategory : std::error_category {
+  const char* name() const noexcept override { return "asio.system"; }
+  std::string message(int) const override { return "epoll"; }
+};
+// A library's own codes, not errno.
+struct LibraryCategory : std::error_category {
+  const char* name() const noexcept override { return "asio.netdb"; }
+  std::string message(int) const override { return "Host not found (authoritative)"; }
+};
+}  // namespace
+
 TEST(OsError, ExceptionsInTheSystemsForm) {
   const std::filesystem::filesystem_error fs_error("cannot open", std::filesystem::path("/nowhere"),
                                                    std::make_error_code(std::errc::permission_denied));
-  const asio::system_error not_errno(asio::error::host_not_found);
+  static const AsioSystemCategory asio_system;
+  static const LibraryCategory library;
+  const std::system_error not_errno(1, library);
   struct Case {
     std::string got, want;
   } cases[] = {
-      {exception_text(
-           asio::system_error(asio::error_code(EMFILE, asio::error::get_system_category()), "epoll")),
-       "Too many open files (os error 24)"},
+      {exception_text(std::system_error(EMFILE, asio_system, "epoll")), "Too many open files (os error 24)"},
       {exception_text(std::system_error(EMFILE, std::system_category(), "eventfd")),
        "Too many open files (os error 24)"},
       {exception_text(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
