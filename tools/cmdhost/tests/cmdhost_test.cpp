@@ -717,6 +717,10 @@ TEST(CmdHost, EveryKindAnswersWithFewDescriptors) {
   }
 
   testkit::NetNs ns("vx-fewfds");
+  // What the tools would reach beyond this machine is loopback here.
+  const std::vector<std::string> outside = {"VX_HEALTH_ANCHORS=" + lo, "VX_HEALTH_PROBE_HOST=" + lo,
+                                            "VX_LINK_QUALITY_TARGET=" + lo, "VX_RDAP_HOST=" + lo,
+                                            "VX_WHOIS_IANA_HOST=" + lo};
   struct Run {
     int limit;
     std::unique_ptr<testkit::CmdHost> host;
@@ -727,7 +731,7 @@ TEST(CmdHost, EveryKindAnswersWithFewDescriptors) {
     auto prefix = ns.exec_prefix();
     prefix.insert(prefix.end(),
                   {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
-    Run r{limit, std::make_unique<testkit::CmdHost>(prefix), {}};
+    Run r{limit, std::make_unique<testkit::CmdHost>(prefix, outside), {}};
     for (const auto& kind : kinds)
       if (args.count(kind)) r.sent.emplace_back(kind, r.host->send(kind, args.at(kind)));
     runs.push_back(std::move(r));
