@@ -11,6 +11,7 @@
 #include "beam/beam_wire.hpp"
 #include "core/runtime.hpp"
 #include "util/fd.hpp"
+#include "util/os_error.hpp"
 #include "util/result.hpp"
 
 namespace vx {
@@ -19,6 +20,14 @@ namespace {
 
 // How long a stopped listener's loop may take to close its socket.
 constexpr auto kListenerRelease = std::chrono::seconds(1);
+
+// The loops wait on the stop's descriptor: one that cannot be made would
+// leave a loop no stop reaches. errno, or 0 once it is there.
+int stop_descriptor_error(StopChannel& stop) {
+  errno = 0;
+  if (stop.poll_fd() >= 0) return 0;
+  return errno ? errno : EMFILE;
+}
 
 // Whether announcements can leave at all: connecting a datagram socket looks
 // up the route of the limited broadcast without sending anything, so a link
@@ -70,9 +79,15 @@ Json beam_start_share(Invocation& inv) {
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
+  if (int err = stop_descriptor_error(*receiver)) {
+    ::close(fd);
+    throw CommandError(os_error_text(err));
+  }
+  // The loop takes the stop's receiver (and its descriptor) along: the
+  // future kept in the state holds the callable until the next start.
   auto done = spawn_long_future([fd, payload = std::move(payload), name = std::move(name), port, receiver,
                                  app]() mutable {
-                beam_share_loop(fd, std::move(payload), std::move(name), port, receiver, app);
+                beam_share_loop(fd, std::move(payload), std::move(name), port, std::move(receiver), app);
               }).share();
   {
     std::lock_guard lk(state.share_mutex);
@@ -125,7 +140,13 @@ Json beam_listen_nearby(Invocation& inv) {
   auto signal = make_stop_signal();
   StopSender sender = signal.first;
   StopReceiver receiver = signal.second;
-  auto done = spawn_long_future([fd, receiver, app] { beam_listen_loop(fd, receiver, app); }).share();
+  if (int err = stop_descriptor_error(*receiver)) {
+    ::close(fd);
+    throw CommandError(os_error_text(err));
+  }
+  auto done = spawn_long_future([fd, receiver, app]() mutable {
+                beam_listen_loop(fd, std::move(receiver), app);
+              }).share();
   {
     std::lock_guard lk(state.listen_mutex);
     state.listen_done = done;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/runtime.hpp"
+#include "util/os_error.hpp"
 #include "util/text.hpp"
 
 namespace vx {
@@ -71,7 +72,7 @@ Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCal
   } catch (const CommandError& e) {
     return failure(e.text());
   } catch (const std::exception& e) {
-    return failure(e.what());
+    return failure(exception_text(e));
   } catch (...) {
     return Answer::failure("internal error");
   }
@@ -109,16 +110,30 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   }
   call.prepared = std::move(prepared.value);
   auto held = std::make_shared<CommandCall>(std::move(call));
+  // Called on the lookup loop once a lookup is over: a failure to queue the
+  // task answers the call rather than leaving it to the loop.
   auto start = [app = app_, row, held] {
-    Runtime::get().spawn(row->family, [app, row, held] {
-      Answer a = run_command(app, *row, *held);
-      held->responder(std::move(a));
-    });
+    try {
+      Runtime::get().spawn(row->family, [app, row, held] {
+        Answer a = run_command(app, *row, *held);
+        held->responder(std::move(a));
+      });
+    } catch (const std::exception& e) {
+      held->responder(Answer::failure(exception_text(e)));
+    }
   };
-  if (prepared.when_ready) {
-    prepared.when_ready(std::move(start));
-  } else {
-    start();
+  try {
+    if (prepared.when_ready) {
+      prepared.when_ready(std::move(start));
+    } else {
+      start();
+    }
+  } catch (const std::exception& e) {
+    // No loop or thread to run on (no descriptors left for a reactor):
+    // the call is answered here, and the caller's thread goes on.
+    held->responder(Answer::failure(exception_text(e)));
+  } catch (...) {
+    held->responder(Answer::failure("internal error"));
   }
   return true;
 }

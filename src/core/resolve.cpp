@@ -221,13 +221,8 @@ PendingLookup start_lookup(const std::string& area, const std::string& host, con
   if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
 
   // Names the hosts file gives never wait behind names the resolver is
-  // stuck on, and the file is parsed once for every caller, off the loop.
-  if (auto files = SystemFilesCache::get().fresh()) {
-    if (auto r = lookup_hosts_file(*files, host, service, hints)) return PendingLookup(std::move(*r));
-    auto p = std::make_shared<PendingLookup::Shared>();
-    resolve_on_pool(p, area, host, service, hints);
-    return PendingLookup(std::move(p));
-  }
+  // stuck on, and the file is looked at and parsed once for every caller,
+  // off the loop and off the caller's thread.
   auto p = std::make_shared<PendingLookup::Shared>();
   auto id =
       SystemFilesCache::get().with(std::chrono::steady_clock::now() + kFilesWait,

@@ -185,14 +185,16 @@ std::shared_ptr<const SystemFiles> read_system_files(const char* hosts, const ch
 
 struct SystemFilesCache::Waiter {
   Deliver fn;
+  std::uint64_t look = 0;  // the look that answers it: one started after it came
   LookupLoop::TimerId timer = 0;
 };
 
 SystemFilesCache& SystemFilesCache::get() {
   static SystemFilesCache* cache = new SystemFilesCache(
       "/etc/hosts", "/etc/resolv.conf", "/etc/nsswitch.conf", [](std::function<void()> job) {
-        // Reads of their own pool: one that never ends holds none of the
-        // lookups' threads. Lives until the process ends.
+        // Looks and reads of their own pool: one that never ends (a hung
+        // mount, a FIFO) holds none of the lookups' threads, nor the loop.
+        // Lives until the process ends.
         static WorkerPool* pool = new WorkerPool(0, 8, std::chrono::seconds(10));
         pool->post(std::move(job));
       });
@@ -200,51 +202,48 @@ SystemFilesCache& SystemFilesCache::get() {
 }
 
 SystemFilesCache::SystemFilesCache(std::string hosts, std::string resolv, std::string nsswitch,
-                                   std::function<void(std::function<void()>)> read_on)
+                                   std::function<void(std::function<void()>)> read_on, Stamper stamp)
     : hosts_(std::move(hosts)),
       resolv_(std::move(resolv)),
       nsswitch_(std::move(nsswitch)),
-      read_on_(std::move(read_on)) {}
+      read_on_(std::move(read_on)),
+      stamp_(stamp) {}
 
 SystemFilesCache::Stamps SystemFilesCache::stamps_now() const {
-  return {stamp_of(hosts_.c_str()), stamp_of(resolv_.c_str()), stamp_of(nsswitch_.c_str())};
-}
-
-std::shared_ptr<const SystemFiles> SystemFilesCache::fresh() {
-  Stamps now = stamps_now();
-  std::lock_guard lk(mu_);
-  return files_ && now == stamps_ ? files_ : nullptr;
+  return {stamp_(hosts_.c_str()), stamp_(resolv_.c_str()), stamp_(nsswitch_.c_str())};
 }
 
 SystemFilesCache::WaitId SystemFilesCache::with(Clock::time_point deadline, Deliver fn) {
-  Stamps now = stamps_now();
-  std::shared_ptr<const SystemFiles> ready;
+  LookupLoop* loop = nullptr;
+  try {
+    loop = &LookupLoop::get();
+  } catch (const std::exception&) {
+    // No loop to wait on (no descriptors left for it): the caller goes on
+    // without the files, as when they are not read in time.
+  }
   WaitId id = 0;
-  bool start = false;
-  std::uint64_t generation = 0;
-  {
+  bool look = false;
+  std::uint64_t seq = 0;
+  if (loop) {
     std::lock_guard lk(mu_);
-    if (files_ && now == stamps_) {
-      ready = files_;
-    } else if (waiting_.size() < kMaxWaiting) {
-      if (!reading_ || !(reading_stamps_ == now)) {
-        // A newer version than the read under way (if any): read afresh;
-        // the old read's outcome is dropped whenever it ends.
-        reading_ = true;
-        reading_stamps_ = now;
-        generation = ++generation_;
-        start = true;
-      }
+    if (waiting_.size() < kMaxWaiting) {
       id = next_id_++;
-      waiting_.emplace(id, std::make_shared<Waiter>(Waiter{std::move(fn)}));
+      if (looking_) {
+        look_again_ = true;
+      } else {
+        looking_ = look = true;
+        ++looks_;
+      }
+      seq = looks_ + (look ? 0 : 1);
+      waiting_.emplace(id, std::make_shared<Waiter>(Waiter{std::move(fn), seq}));
     }
   }
   if (id == 0) {
-    fn(std::move(ready));
+    fn(nullptr);
     return 0;
   }
   // Armed outside the lock; a delivery before this is in finds no timer to cancel.
-  auto timer = LookupLoop::get().at(deadline, [this, id] {
+  auto timer = loop->at(deadline, [this, id] {
     if (auto w = take(id)) w->fn(nullptr);
   });
   bool gone = false;
@@ -256,8 +255,8 @@ SystemFilesCache::WaitId SystemFilesCache::with(Clock::time_point deadline, Deli
     else
       gone = true;
   }
-  if (gone) LookupLoop::get().cancel(timer);
-  if (start) start_read(now, generation);
+  if (gone) loop->cancel(timer);
+  if (look) start_look(seq);
   return id;
 }
 
@@ -275,6 +274,60 @@ void SystemFilesCache::leave(WaitId id) {
   if (w && w->timer) LookupLoop::get().cancel(w->timer);
 }
 
+namespace {
+
+// Hands `ready` their files on the loop, their timers dropped.
+template <class Waiters>
+void deliver(Waiters ready, std::shared_ptr<const SystemFiles> files) {
+  if (ready.empty()) return;
+  for (auto& w : ready)
+    if (w->timer) LookupLoop::get().cancel(w->timer);
+  LookupLoop::get().post([ready = std::move(ready), files = std::move(files)] {
+    for (const auto& w : ready) w->fn(files);
+  });
+}
+
+}  // namespace
+
+void SystemFilesCache::start_look(std::uint64_t seq) {
+  read_on_([this, seq] {
+    // stat() may hang with its mount: here it holds this pool thread only.
+    Stamps now = stamps_now();
+    std::vector<std::shared_ptr<Waiter>> ready;
+    std::shared_ptr<const SystemFiles> files;
+    bool read = false, again = false;
+    std::uint64_t generation = 0, next = 0;
+    {
+      std::lock_guard lk(mu_);
+      if (files_ && now == stamps_) {
+        // Unchanged since the last parse: every caller that came before
+        // this look began has its answer.
+        files = files_;
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+          if (it->second->look <= seq) {
+            ready.push_back(std::move(it->second));
+            it = waiting_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      } else if (!reading_ || !(reading_stamps_ == now)) {
+        // A newer version than the read under way (if any): read afresh;
+        // the old read's outcome is dropped whenever it ends.
+        reading_ = read = true;
+        reading_stamps_ = now;
+        generation = ++generation_;
+      }
+      again = std::exchange(look_again_, false);
+      looking_ = again;
+      if (again) next = ++looks_;
+    }
+    deliver(std::move(ready), std::move(files));
+    if (read) start_read(now, generation);
+    if (again) start_look(next);
+  });
+}
+
 void SystemFilesCache::start_read(Stamps stamps, std::uint64_t generation) {
   read_on_([this, stamps, generation] {
     auto files = read_system_files(hosts_.c_str(), resolv_.c_str(), nsswitch_.c_str());
@@ -283,18 +336,13 @@ void SystemFilesCache::start_read(Stamps stamps, std::uint64_t generation) {
       std::lock_guard lk(mu_);
       if (generation != generation_) return;  // a newer version is being read
       reading_ = false;
-      // A change during the read is seen by the next caller.
+      // A change during the read is seen by the next caller's look.
       files_ = files;
       stamps_ = stamps;
       for (auto& [_, w] : waiting_) ready.push_back(std::move(w));
       waiting_.clear();
     }
-    for (auto& w : ready)
-      if (w->timer) LookupLoop::get().cancel(w->timer);
-    if (!ready.empty())
-      LookupLoop::get().post([ready = std::move(ready), files] {
-        for (const auto& w : ready) w->fn(files);
-      });
+    deliver(std::move(ready), std::move(files));
   });
 }
 

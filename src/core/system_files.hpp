@@ -59,23 +59,23 @@ class SystemFilesCache {
   using Clock = std::chrono::steady_clock;
   using Deliver = std::function<void(std::shared_ptr<const SystemFiles>)>;
   using WaitId = std::uint64_t;
+  using Stamper = FileStamp (*)(const char* path);
 
   // The cache of /etc's files, never torn down.
   static SystemFilesCache& get();
 
-  // A cache of the files at these paths, read on `read_on` (a pool's post).
+  // A cache of the files at these paths, looked at (`stamp`) and read on
+  // `read_on` (a pool's post), never on a caller's thread.
   SystemFilesCache(std::string hosts, std::string resolv, std::string nsswitch,
-                   std::function<void(std::function<void()>)> read_on);
+                   std::function<void(std::function<void()>)> read_on, Stamper stamp = &stamp_of);
 
-  // The files parsed last when none has changed since, else null. From any thread.
-  std::shared_ptr<const SystemFiles> fresh();
-
-  // Gives `fn` the files as they are now: at once, on the calling thread,
-  // when none has changed since the last parse; else on the lookup loop
-  // once a read of the current versions is done, or null at `deadline` (or
-  // at once when too many callers wait already). Returns the id under
-  // which it waits (0 when answered already), for leave(). From any thread;
-  // `fn` never runs under the cache's lock.
+  // Gives `fn` the files as they are now, on the lookup loop, once a look
+  // at them on the pool (and a read, where one changed) is done; or null at
+  // `deadline`, or at once, on the calling thread, when too many callers
+  // wait already or there is no loop to wait on. Returns the id under which
+  // it waits (0 when answered already), for leave(). From any thread, the
+  // loop's included: nothing here touches the file system; `fn` never runs
+  // under the cache's lock.
   WaitId with(Clock::time_point deadline, Deliver fn);
   // Takes a waiting caller out of the line (its call is over): its `fn`
   // never runs. From any thread.
@@ -92,14 +92,20 @@ class SystemFilesCache {
   };
   // Takes a waiter off the list; null when it has left already.
   std::shared_ptr<Waiter> take(WaitId id);
+  void start_look(std::uint64_t seq);
   void start_read(Stamps stamps, std::uint64_t generation);
   Stamps stamps_now() const;
 
   const std::string hosts_, resolv_, nsswitch_;
   const std::function<void(std::function<void()>)> read_on_;
+  const Stamper stamp_;
   std::mutex mu_;
   std::shared_ptr<const SystemFiles> files_;
   Stamps stamps_;
+  // One look at the files at a time; callers that come meanwhile wait for
+  // the next one, which starts when it ends.
+  bool looking_ = false, look_again_ = false;
+  std::uint64_t looks_ = 0;  // looks started
   // The read under way of the newest versions seen, if any.
   bool reading_ = false;
   Stamps reading_stamps_;

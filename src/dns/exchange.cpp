@@ -129,11 +129,7 @@ bool dns_reply_matches(const ldns_pkt* reply, std::uint16_t id, const ldns_rdf* 
          ldns_dname_compare(ldns_rr_owner(rr), name) == 0;
 }
 
-std::string failure_text(const std::exception& e) {
-  if (auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() != 0)
-    return os_error_text(sys->code().value());
-  return e.what();
-}
+std::string failure_text(const std::exception& e) { return exception_text(e); }
 
 std::chrono::milliseconds exchange_wait(const ExchangeSettings& s, std::size_t index, std::size_t count) {
   using std::chrono::milliseconds;

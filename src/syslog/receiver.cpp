@@ -83,7 +83,29 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
 
 void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
   auto backlog = std::make_shared<Backlog>();
-  Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
+  try {
+    Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
+  } catch (const std::exception&) {
+    l.sock->reset();
+    (void)emit_empty_event(*app, "syslog://stopped");
+    return;
+  }
+  // However the loop ends (a stop, or a failure that escapes it), the port
+  // is let go and what was received still becomes events, then "stopped".
+  struct Closing {
+    UdpListener& l;
+    Backlog& backlog;
+    ~Closing() {
+      // Closed here, not by the last copy of the listener, so the port is
+      // free when the receiver returns.
+      l.sock->reset();
+      {
+        std::lock_guard lk(backlog.mu);
+        backlog.closed = true;
+      }
+      backlog.ready.notify_one();
+    }
+  } closing{l, *backlog};
   std::vector<char> buf(kBatch * kSlot);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
@@ -115,15 +137,6 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
       if (static_cast<std::size_t>(got) < kBatch) break;
     }
   }
-  // Closed here, not by the last copy of the listener, so the port is free
-  // when this returns.
-  l.sock->reset();
-  // What was received before the stop still becomes events, then "stopped".
-  {
-    std::lock_guard lk(backlog->mu);
-    backlog->closed = true;
-  }
-  backlog->ready.notify_one();
 }
 
 namespace {
@@ -134,6 +147,12 @@ Json syslog_start(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& state = inv.state<SyslogState>();
   std::uint16_t port = command_arg_u16(inv, "port");
+  {
+    // Its own port would only fail to bind: say what holds it.
+    std::lock_guard lk(state.mutex);
+    if (state.stop && port != 0 && state.port == port)
+      throw CommandError(fmt::format("The syslog receiver is already running on port {}", port));
+  }
 
   // A large queue rides out bursts while events are being written.
   UdpListener l = open_udp_listener(port, 8 << 20);
@@ -143,12 +162,17 @@ Json syslog_start(Invocation& inv) {
   {
     std::lock_guard lk(state.mutex);
     replaced = std::exchange(state.stop, l.sender);
+    state.port = l.port;
     state.closed = closed->get_future().share();
   }
   if (replaced) replaced->send();
   Runtime::get().spawn_long([l, app, closed] {
+    // Set whatever becomes of the receiver: a stop waits for it.
+    struct Done {
+      std::shared_ptr<std::promise<void>> p;
+      ~Done() { p->set_value(); }
+    } done{closed};
     syslog_receive(l, app);
-    closed->set_value();
   });
   return l.port;
 }

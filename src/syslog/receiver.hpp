@@ -15,6 +15,7 @@ namespace vx {
 // closed: a stop answers only then, so the port can be bound again at once.
 struct SyslogState : ListenerSlot {
   std::shared_future<void> closed;
+  std::uint16_t port = 0;  // the running receiver's, while `stop` is set
 };
 
 void register_syslog_commands(Catalogue& c);

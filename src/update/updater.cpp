@@ -29,6 +29,7 @@
 #include "util/https.hpp"
 #include "util/io.hpp"
 #include "util/json.hpp"
+#include "util/open_files.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -626,6 +627,8 @@ std::string relaunch(const fs::path& exe, const std::vector<std::string>& args) 
   argv.push_back(nullptr);
   // Nothing of this process but the standard descriptors reaches the new one.
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  // The new program raises its own limit from the one we were started with.
+  restore_start_open_file_limit();
   ::execv(exe.c_str(), argv.data());
   return os_error_text(errno);
 }

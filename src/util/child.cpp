@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "core/runtime.hpp"
+#include "util/open_files.hpp"
 
 extern char** environ;
 
@@ -223,6 +224,7 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::vector<std::string>& argv
     ::fcntl(3, F_SETFD, FD_CLOEXEC);
     report[1] = 3;
     ::syscall(SYS_close_range, 4U, ~0U, 0U);
+    restore_start_open_file_limit();
     ::execve(exe.c_str(), cargv.data(), cenv.data());
     fail(errno);
   });

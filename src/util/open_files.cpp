@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <limits>
 
 namespace vx {
@@ -10,15 +11,29 @@ namespace {
 std::uint64_t as_count(rlim_t v) {
   return v == RLIM_INFINITY ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(v);
 }
+
+// The limit at start, kept once it was raised; read after fork, so plain
+// lock-free atomics only.
+std::atomic<bool> raised{false};
+std::atomic<rlim_t> start_soft{0}, start_hard{0};
+static_assert(std::atomic<rlim_t>::is_always_lock_free);
 }  // namespace
 
 std::uint64_t raise_open_file_limit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
   if (lim.rlim_cur != lim.rlim_max) {
-    rlimit raised{lim.rlim_max, lim.rlim_max};
+    rlimit raised_to{lim.rlim_max, lim.rlim_max};
     // Refused (a hard limit above the kernel's nr_open): the soft one stays.
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    if (::setrlimit(RLIMIT_NOFILE, &raised_to) == 0) {
+      // Only the first raise knows the limit the process was started with.
+      if (!raised.load()) {
+        start_soft = lim.rlim_cur;
+        start_hard = lim.rlim_max;
+        raised.store(true, std::memory_order_release);
+      }
+      lim = raised_to;
+    }
   }
   return as_count(lim.rlim_cur);
 }
@@ -27,6 +42,12 @@ std::uint64_t open_file_limit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
   return as_count(lim.rlim_cur);
+}
+
+void restore_start_open_file_limit() noexcept {
+  if (!raised.load(std::memory_order_acquire)) return;
+  rlimit lim{start_soft.load(std::memory_order_relaxed), start_hard.load(std::memory_order_relaxed)};
+  (void)::setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 }  // namespace vx

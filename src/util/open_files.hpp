@@ -6,10 +6,17 @@ namespace vx {
 
 // Raises the soft RLIMIT_NOFILE to the hard limit, so that the desktop's
 // default (often 1,024) does not cap every tool at once; called once at
-// start. The soft limit in force afterwards.
+// start, before any thread. The soft limit in force afterwards.
 std::uint64_t raise_open_file_limit();
 
 // The soft RLIMIT_NOFILE in force.
 std::uint64_t open_file_limit();
+
+// Puts back the limit the process was started with, when it raised it:
+// for a child between fork and exec (async-signal-safe), so that programs
+// we start (ping, pkexec...) get the budget they would get from the desktop
+// and not ours: one that closes every descriptor up to its limit or uses
+// select() would pay for ours.
+void restore_start_open_file_limit() noexcept;
 
 }  // namespace vx

@@ -4,6 +4,8 @@
 #include <netdb.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vx {
 namespace {
@@ -32,4 +34,18 @@ std::string lookup_error_words(int rc) {
 }
 
 std::string os_error_text(int err) { return os_error_words(err) + " (os error " + std::to_string(err) + ")"; }
+
+std::string exception_text(const std::exception& e) {
+  // Only errno's categories say what the number means (Asio throws errno
+  // under a category of its own); other codes keep their words.
+  // A file system error names its paths in its own words: those are kept.
+  if (dynamic_cast<const std::filesystem::filesystem_error*>(&e)) return e.what();
+  if (auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() != 0) {
+    const auto& category = sys->code().category();
+    if (category == std::system_category() || category == std::generic_category() ||
+        std::strcmp(category.name(), "asio.system") == 0)
+      return os_error_text(sys->code().value());
+  }
+  return e.what();
+}
 }  // namespace vx

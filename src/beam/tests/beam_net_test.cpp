@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
 #include "testkit/silent_resolver.hpp"
@@ -98,6 +100,33 @@ TEST(BeamNet, ShareListenPullOnce) {
   EXPECT_TRUE(r.ok) << r.error;
   r = receiver.call("beam_listen_nearby");
   EXPECT_TRUE(r.ok) << r.error;
+}
+
+// A stopped share or listener keeps no descriptor of its own (its socket,
+// the stop's wake-up), however often it is started and stopped again.
+TEST(BeamNet, StoppedLoopsKeepNoDescriptor) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  testkit::CmdHost host(link.a.exec_prefix());
+  auto open_fds = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd"))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(host.call("list_interfaces").ok);
+  const std::size_t base = open_fds();
+  for (int i = 0; i < 5; ++i) {
+    auto l = host.call("beam_listen_nearby");
+    ASSERT_TRUE(l.ok) << l.error;
+    auto s = host.call("beam_start_share", Json{{"payload", "p"}, {"name", "n"}});
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_TRUE(host.call("beam_stop_listening").ok);
+    ASSERT_TRUE(host.call("beam_stop_share").ok);
+  }
+  EXPECT_TRUE(testkit::eventually([&] { return open_fds() == base; }, 2s))
+      << open_fds() << " against " << base;
 }
 
 // Port scans, a stray request and a silent connection leave the share to

@@ -110,7 +110,8 @@ TEST(Resolve, DISABLED_StuckNamesLeaveHostsFileNamesAlone) {
   EXPECT_TRUE(late.timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
 
-  // when_done: once at its deadline for a stuck name, at once for a known one.
+  // when_done: once at its deadline for a stuck name, as soon as the files
+  // have been looked at (off the caller's thread) for a known one.
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::chrono::steady_clock::duration> fired;
@@ -122,10 +123,11 @@ TEST(Resolve, DISABLED_StuckNamesLeaveHostsFileNamesAlone) {
   t0 = std::chrono::steady_clock::now();
   auto waiting = start_lookup("first", "waiting.vx-test", "80", stream_hints());
   waiting.when_done(t0 + 300ms, note);
-  start_lookup("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints())
-      .when_done(t0 + 300ms, note);
+  auto known_too = start_lookup("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints());
+  known_too.when_done(t0 + 300ms, note);
   {
     std::unique_lock lk(mu);
+    cv.wait_for(lk, 5s, [&] { return !fired.empty(); });
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_LT(fired[0], 100ms);
     cv.wait_for(lk, 5s, [&] { return fired.size() == 2; });

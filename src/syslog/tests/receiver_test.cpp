@@ -14,6 +14,8 @@
 #include "syslog/receiver.hpp"
 #include "testkit/testkit.hpp"
 #include "testkit/testkit_host.hpp"
+#include "util/fd.hpp"
+#include "util/udp.hpp"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -158,15 +160,33 @@ TEST_F(SyslogReceiver, StopFreesThePortBeforeItAnswers) {
   }
 }
 
+// A start on a port already held, by the running receiver itself or by
+// another program, says which and leaves the running receiver serving.
 TEST_F(SyslogReceiver, PortInUseLeavesRunningReceiver) {
   int port = start();
-  auto a = h.call_json("syslog_start", Json{{"port", port}});
-  ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error,
-            "Failed to bind UDP :" + std::to_string(port) + ": Address already in use (os error 98)");
+  UniqueFd other(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  ASSERT_EQ(::bind(other.get(), reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  int taken = static_cast<int>(local_port(other.get(), 0));
+  struct Case {
+    int port;
+    std::string error;
+  } cases[] = {
+      {port, "The syslog receiver is already running on port " + std::to_string(port)},
+      {taken, "Failed to bind UDP :" + std::to_string(taken) + ": Address already in use (os error 98)"},
+  };
+  for (const auto& c : cases) {
+    auto a = h.call_json("syslog_start", Json{{"port", c.port}});
+    ASSERT_FALSE(a.ok) << c.port;
+    EXPECT_EQ(a.error, c.error);
+  }
   EXPECT_EQ(h.sink->count("syslog://stopped"), 0u);
   testkit::must("printf y | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(port));
   EXPECT_EQ(nth_message(1)["message"], "y");
+  // Stopped, its port is free to start on again.
+  ASSERT_TRUE(h.call("syslog_stop").ok);
+  EXPECT_EQ(start(port), port);
 }
 
 namespace {

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "util/atomic_save.hpp"
 #include "util/os_error.hpp"
@@ -58,4 +60,42 @@ TEST(OsError, EnglishWhateverTheProcessLocale) {
   EXPECT_NE(thread_german, "Name or service not known");
   EXPECT_EQ(thread_text, "Connection refused");
   EXPECT_EQ(thread_lookup, "Name or service not known");
+}
+
+// What a call answers for an exception that escaped it: errno in the
+// system's form whichever library threw it, anything else in its own words.
+namespace {
+// Asio throws errno under a category of its own, which it names so (the
+// command host's table meets the real one).
+struct AsioSystemCategory : std::error_category {
+  const char* name() const noexcept override { return "asio.system"; }
+  std::string message(int) const override { return "epoll"; }
+};
+// A library's own codes, not errno.
+struct LibraryCategory : std::error_category {
+  const char* name() const noexcept override { return "asio.netdb"; }
+  std::string message(int) const override { return "Host not found (authoritative)"; }
+};
+}  // namespace
+
+TEST(OsError, ExceptionsInTheSystemsForm) {
+  const std::filesystem::filesystem_error fs_error("cannot open", std::filesystem::path("/nowhere"),
+                                                   std::make_error_code(std::errc::permission_denied));
+  static const AsioSystemCategory asio_system;
+  static const LibraryCategory library;
+  const std::system_error not_errno(1, library);
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {exception_text(std::system_error(EMFILE, asio_system, "epoll")), "Too many open files (os error 24)"},
+      {exception_text(std::system_error(EMFILE, std::system_category(), "eventfd")),
+       "Too many open files (os error 24)"},
+      {exception_text(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+       "Resource temporarily unavailable (os error 11)"},
+      // Not errno, or a file system error naming its path: its own words.
+      {exception_text(not_errno), not_errno.what()},
+      {exception_text(fs_error), fs_error.what()},
+      {exception_text(std::runtime_error("vault corrupt")), "vault corrupt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -1,11 +1,14 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -647,4 +650,130 @@ TEST(CmdHost, StreamRowsNameTheirStop) {
     EXPECT_TRUE(stop->args.empty()) << row->stop;
   }
   EXPECT_GT(named, 0u);
+}
+
+// Every command that runs past its call (a task, a stream, a server, a
+// session) started with few descriptors left, from none to a few dozen:
+// each call is answered, ok or with its error, and the host stays up. One
+// host per limit, every kind in it at once, the limits side by side, in a
+// namespace of their own (the tools that reach out find no route).
+TEST(CmdHost, EveryKindAnswersWithFewDescriptors) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  const std::string lo = "127.0.0.1";
+  const std::string dir = testkit::make_temp_dir("vx-fewfds");
+  const std::map<std::string, Json> args = {
+      {"beam_listen_nearby", Json::object()},
+      {"beam_pull_payload", {{"ip", lo}, {"port", 9}}},
+      {"beam_start_share", {{"payload", "x"}, {"name", "n"}}},
+      {"dhcp_probe", {{"timeoutMs", 200}}},
+      {"start_discovery", Json::object()},
+      {"dns_lookup", {{"host", "localhost"}, {"record", "A"}}},
+      {"geoip_lookup", {{"ip", lo}}},
+      {"health_check", Json::object()},
+      {"lan_discover", {{"timeoutMs", 200}}},
+      {"start_mtr", {{"target", lo}, {"options", {{"maxTtl", 2}}}}},
+      {"ping_check", {{"host", lo}}},
+      {"start_ping", {{"options", {{"host", lo}, {"count", 1}}}}},
+      {"apply_fix", {{"req", {{"fixId", "none"}}}}},
+      {"port_scan", {{"target", lo}, {"ports", {1, 2}}, {"timeoutMs", 200}}},
+      {"list_serial_ports", Json::object()},
+      {"terminal_connect_serial", {{"paneId", "s"}, {"path", "/dev/null"}, {"baud", 9600}}},
+      {"snmp_get", {{"host", lo}, {"community", "public"}, {"oids", {"1.3.6.1.2.1.1.1.0"}}}},
+      {"snmp_walk", {{"host", lo}, {"community", "public"}, {"oid", "1.3.6.1.2.1.1"}}},
+      {"vc_stun_probe", {{"servers", {lo + ":3478"}}, {"count", 1}}},
+      {"subnet_sweep", {{"cidr", lo + "/32"}, {"ports", {1}}}},
+      {"install_npcap", Json::object()},
+      {"save_binary_file", {{"filename", "a.bin"}, {"data", {1}}}},
+      {"save_text_file", {{"filename", "a.txt"}, {"contents", "x"}}},
+      {"syslog_start", {{"port", 0}}},
+      {"generate_ssh_key", {{"keyType", "ed25519"}}},
+      {"run_ssh_backup", {{"connectionId", "x"}, {"command", "show version"}}},
+      {"terminal_connect", {{"paneId", "t"}, {"connectionId", "x"}}},
+      {"terminal_end_all", Json::object()},
+      {"tftp_start", {{"dir", dir}, {"port", 0}, {"writable", false}}},
+      {"tls_inspect", {{"host", lo}, {"port", 1}}},
+      {"start_traceroute", {{"options", {{"host", lo}}}}},
+      {"vault_export_dialog", Json::object()},
+      {"vault_import_dialog", Json::object()},
+      {"vault_init", {{"master", "correct horse battery staple"}}},
+      {"vault_unlock", {{"master", "correct horse battery staple"}}},
+      {"vc_link_quality", Json::object()},
+      {"vc_reachability",
+       {{"targets", {{{"id", "a"}, {"label", "a"}, {"host", lo}, {"port", 1}, {"proto", "tcp"}}}}}},
+      {"whois_lookup", {{"query", "example.test"}}},
+      {"wifi_scan", Json::object()},
+  };
+  // Not started here: it would grant capture rights on this machine.
+  const std::set<std::string> left_out = {"fix_bpf_permissions"};
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  std::vector<std::string> kinds;
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    if (row->kind == CommandKind::Quick && !row->streams) continue;
+    if (left_out.count(name)) continue;
+    EXPECT_TRUE(args.count(name)) << name << " has no row in this table";
+    kinds.push_back(name);
+  }
+
+  testkit::NetNs ns("vx-fewfds");
+  // What the tools would reach beyond this machine is loopback here.
+  const std::vector<std::string> outside = {"VX_HEALTH_ANCHORS=" + lo, "VX_HEALTH_PROBE_HOST=" + lo,
+                                            "VX_LINK_QUALITY_TARGET=" + lo, "VX_RDAP_HOST=" + lo,
+                                            "VX_WHOIS_IANA_HOST=" + lo};
+  struct Run {
+    int limit;
+    std::unique_ptr<testkit::CmdHost> host;
+    std::vector<std::pair<std::string, std::uint64_t>> sent;
+  };
+  std::vector<Run> runs;
+  for (int limit = 5; limit <= 40; ++limit) {
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    Run r{limit, std::make_unique<testkit::CmdHost>(prefix, outside), {}};
+    for (const auto& kind : kinds)
+      if (args.count(kind)) r.sent.emplace_back(kind, r.host->send(kind, args.at(kind)));
+    runs.push_back(std::move(r));
+  }
+  for (auto& r : runs) {
+    for (const auto& [kind, id] : r.sent) {
+      Answer a = r.host->wait_answer(id, 30s);
+      ASSERT_NE(a.error, "<test: no answer in time>") << kind << " under " << r.limit << " descriptors";
+      // The page words a shortage only in the system's form; a reactor's
+      // own words ("epoll: ...") it cannot.
+      if (!a.ok && a.error.find("Too many open files") != std::string::npos && kind != "list_serial_ports") {
+        EXPECT_NE(a.error.find("Too many open files (os error 24)"), std::string::npos)
+            << kind << " under " << r.limit << ": " << a.error;
+      }
+    }
+    Answer after = r.host->call("parse_ports_spec", Json{{"spec", "22"}}, 10s);
+    EXPECT_TRUE(after.ok) << "under " << r.limit << ": " << after.error;
+  }
+  for (auto& r : runs) EXPECT_EQ(r.host->close_and_wait(), 0) << "under " << r.limit << " descriptors";
+  std::filesystem::remove_all(dir);
+}
+
+// The host raises its own soft limit; what it starts gets the limit the
+// host was started with.
+TEST(CmdHost, ChildrenGetTheStartingDescriptorLimit) {
+  rlimit lim{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  if (lim.rlim_max < 4096 && ::geteuid() != 0) GTEST_SKIP() << "needs a hard limit of 4096 descriptors";
+  const std::string dir = testkit::make_temp_dir("vx-childlimit");
+  {
+    std::ofstream ping(dir + "/ping");
+    ping << "#!/bin/sh\necho \"limit $(ulimit -Sn) $(ulimit -Hn)\"\n";
+  }
+  std::filesystem::permissions(dir + "/ping", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  testkit::CmdHost host({"prlimit", "--nofile=1024:4096"},
+                        {"PATH=" + dir + ":" + (path ? path : kDefaultProgramPath)});
+  ASSERT_TRUE(host.call("start_ping", Json{{"options", {{"host", "127.0.0.1"}}}}).ok);
+  ASSERT_TRUE(host.events().wait_for_count("ping://stopped", 1, 10s));
+  auto lines = host.events().events("ping://data");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].payload, "limit 1024 4096");
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(dir);
 }

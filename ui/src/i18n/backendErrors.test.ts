@@ -41,6 +41,10 @@ describe("back-end error texts", () => {
       "Could not open /dev/ttyUSB0 at 9600 baud: Permission denied: only members of the group dialout may use this port. Join it with sudo usermod -aG dialout $USER, then log out and back in.",
       "/dev/ttyUSB0 konnte mit 9600 Baud nicht geöffnet werden: Zugriff verweigert: Nur Mitglieder der Gruppe dialout dürfen diesen Anschluss verwenden. Treten Sie ihr mit sudo usermod -aG dialout $USER bei, melden Sie sich dann ab und wieder an.",
     ],
+    // no descriptor left for a start, alone and under a prefix
+    ["de", "Too many open files (os error 24)", "Zu viele offene Dateien (Systemfehler 24)"],
+    ["zh", "Failed to start traceroute: Too many open files (os error 24)", "无法启动路由跟踪程序：打开的文件过多（系统错误 24）"],
+    ["fr", "The syslog receiver is already running on port 5515", "Le récepteur syslog tourne déjà sur le port 5515"],
     // the TFTP log's transfer errors, a system text inside
     ["zh", "read failed: Is a directory (os error 21)", "读取失败：是一个目录（系统错误 21）"],
     ["hi", "client aborted: quota exceeded", "क्लाइंट ने रद्द किया: quota exceeded"],

@@ -454,6 +454,7 @@ export default {
     lineTooLong: "A line is longer than {{max}} bytes",
     udpBind: "Failed to bind UDP :{{port}}: {{detail}}",
     udpBindLowPort: "Failed to bind UDP :{{port}}: {{detail}} — ports below 1024 need admin/root.",
+    syslogRunning: "The syslog receiver is already running on port {{port}}",
     utf8Incomplete: "incomplete utf-8 byte sequence from index {{index}}",
     utf8Invalid: "invalid utf-8 sequence of {{length}} bytes from index {{index}}",
     // the vault
@@ -530,6 +531,7 @@ export default {
     methodNotAllowed: "method not allowed",
     // system texts met under the prefixes above
     sysBusy: "Device or resource busy",
+    sysTooManyFiles: "Too many open files",
     sysNoAddress: "No address associated with hostname",
     sysCurlResolve: "Could not resolve host: {{host}}",
     sysCurlConnect: "Could not connect to server",

@@ -438,6 +438,7 @@ export default {
     udpBind: "No se pudo enlazar UDP :{{port}}: {{detail}}",
     udpBindLowPort:
       "No se pudo enlazar UDP :{{port}}: {{detail}} — los puertos por debajo de 1024 requieren permisos de administrador/root.",
+    syslogRunning: "El receptor de syslog ya está en marcha en el puerto {{port}}",
     utf8Incomplete: "secuencia de bytes UTF-8 incompleta desde el índice {{index}}",
     utf8Invalid: "secuencia UTF-8 no válida de {{length}} bytes desde el índice {{index}}",
     storedPortRange: "el puerto guardado {{port}} de la conexión está fuera de rango",
@@ -508,6 +509,7 @@ export default {
     bodyTooLarge: "cuerpo de la petición demasiado grande",
     methodNotAllowed: "método no permitido",
     sysBusy: "Dispositivo o recurso ocupado",
+    sysTooManyFiles: "Demasiados archivos abiertos",
     sysNoAddress: "No hay ninguna dirección asociada al nombre de host",
     sysCurlResolve: "No se pudo resolver el host: {{host}}",
     sysCurlConnect: "No se pudo conectar con el servidor",
