@@ -1,0 +1,218 @@
+"""The page is the window's one document. With a telnet session (a socat
+device on loopback) and a serial session (a socat pty pair) live: a right
+click offers no navigation (the terminal keeps copy and paste), the reload
+keys keep the page as it is; then the page's web process is killed. The page
+loads again and says so, the telnet device sees its connection closed, the
+serial port's lock is free (the new page opens it again), closing asks about
+nothing the page does not show, and Tab leaves an ended terminal at once with
+a focus ring where the keyboard is."""
+
+import fcntl
+import os
+import signal
+import socket
+import threading
+import time
+
+import rig
+
+PANE = "document.querySelector('section[aria-label$=\"(PANE-{})\"]')"
+TERM = "{}.querySelector('.xterm-helper-textarea')"
+# Where the keyboard is, and whether a focus ring shows there.
+FOCUS_RING = ("const a = document.activeElement; if (!a || a === document.body) return null; "
+              "const s = getComputedStyle(a), r = a.getBoundingClientRect(); "
+              "let seen = r.width > 2 && r.height > 2; "
+              "for (let e = a; e && seen; e = e.parentElement) seen = parseFloat(getComputedStyle(e).opacity) > 0.1; "
+              "const ring = seen && ((s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) > 0) || s.boxShadow !== 'none'); "
+              "return { terminal: a.classList.contains('xterm-helper-textarea'), name: named(a), shown: shown(a), ring };")
+
+
+def pane(i):
+    return PANE.format(i)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def web_process(pid):
+    """The window's web process (a child named WebKitWebProcess)."""
+    for p in os.listdir("/proc"):
+        if not p.isdigit():
+            continue
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        if ppid == pid and name.startswith("WebKitWebProces"):
+            return int(p)
+    return None
+
+
+def lock_free(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def shell_asks(w, what):
+    """What the window shows beside the page (see smoke_hook.cpp)."""
+    return w.page(f"return await window.webkit.messageHandlers.vxWindow.postMessage({what!r});")
+
+
+def right_click_menu(w, expr):
+    """The items of the menu a right click on the element opens ("" when none opens)."""
+    w.click(expr, button=3)
+    items = w.wait(f"return await window.webkit.messageHandlers.vxWindow.postMessage('menus');",
+                   "a menu", 1.5) or ""
+    if items:
+        w.key("Escape")
+        w.wait("return !(await window.webkit.messageHandlers.vxWindow.postMessage('menus'));", "the menu to close", 3)
+    return items
+
+
+def open_serial(w, i, tty):
+    w.click(w.el("button", "Open serial console", pane(i)))
+    w.click(w.field("Device path"))
+    w.type(tty)
+    w.wait(f"return {w.field('Device path')}.value === {tty!r};", "the typed path", 30)
+    w.click(w.el("button", "Open"))
+
+
+def scenario(w):
+    art = w.art
+    port = free_port()
+    got, closed = os.path.join(art, "received"), os.path.join(art, "closed")
+    device = os.path.join(art, "device.sh")
+    with open(device, "w") as f:
+        f.write(f"printf 'lab> '\ncat >> {got}\necho closed >> {closed}\n")
+    rig.spawn(["socat", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork", f"EXEC:sh {device}"])
+    tty, peer = os.path.join(art, "ttyDEV"), os.path.join(art, "ttyPEER")
+    pty = rig.spawn(["socat", f"pty,raw,echo=0,link={tty}", f"pty,raw,echo=0,link={peer}"])
+    w.until(lambda: os.path.exists(peer), 10, "the pty pair")
+    peer_fd = os.open(peer, os.O_RDWR | os.O_NOCTTY)
+    serial_got = bytearray()
+
+    def read():
+        while True:
+            try:
+                data = os.read(peer_fd, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            serial_got.extend(data)
+    threading.Thread(target=read, daemon=True).start()
+
+    w.page(f"""
+      const b = window.__VEXTORIN__;
+      await b.invoke("vault_init", {{ master: "rig-master-Passw0rd!" }});
+      await b.invoke("save_connection", {{ connection: {{ name: "lab-telnet", protocol: "telnet", host: "127.0.0.1",
+        port: {port}, username: "", authKind: "password" }}, secret: null, keyPassphrase: null }});
+      el("button", "Advanced*")?.click();
+      return true;""")
+    w.wait("return !!el('nav a[href=\"#/terminal\"]')", "the advanced view")
+    w.goto("/terminal")
+    w.click(w.el("button", "Quad grid viewport"))
+    w.wait(f"return !!{pane(3)}", "four panes")
+
+    # Two live sessions: telnet in pane 1, serial in pane 2.
+    w.click(w.el("button", "lab-telnet*"))
+    w.check(w.wait(f"return {pane(0)}.querySelector('.xterm-rows').textContent.includes('lab>');", "the prompt"),
+            "the telnet session shows the device's prompt")
+    w.click(pane(1) + ".querySelector('header')")
+    open_serial(w, 1, tty)
+    w.wait(f"return {TERM.format(pane(1))} === document.activeElement", "the serial terminal to have the keys", 10)
+    w.type("hello")
+    w.check(w.soon(lambda: b"hello" in serial_got), "the serial session is live")
+
+    # The right click: the terminal keeps its editing items, the page offers no navigation.
+    items = right_click_menu(w, f"{pane(1)}.querySelector('.xterm-screen')")
+    w.check("Paste" in items and "Reload" not in items and "Back" not in items,
+            f"the terminal's menu offers paste and no navigation ({items!r})")
+    items = right_click_menu(w, "document.querySelector('main h1')")
+    w.check(items == "", f"a right click on the page opens no navigation menu ({items!r})")
+
+    # The reload keys leave the page as it is: its state and both sessions.
+    w.page("window.__rigMark = 'kept'; return true;")
+    w.click("document.querySelector('main h1')")
+    for keys in (["F5"], ["ctrl+r"], ["ctrl+shift+r"], ["ctrl+F5"]):
+        w.key(*keys)
+    time.sleep(1)  # a reload would have begun by now
+    w.check(w.page(f"return window.__rigMark === 'kept' && !!{pane(3)};"),
+            "the reload keys keep the page")
+    w.check(not os.path.exists(closed), "the telnet session is still up after the reload keys")
+
+    # The web process dies: the page comes back, told; the old document's sessions are ended.
+    web = web_process(w.proc.pid)
+    w.check(web is not None, "the window's web process found")
+    if web is None:
+        return
+    os.kill(web, signal.SIGKILL)
+
+    def back():
+        try:
+            return w.page("return document.readyState === 'complete' && window.__rigMark === undefined && "
+                          "!!document.querySelector('nav, main');", timeout=5)
+        except rig.Fail:
+            return False
+    w.check(w.soon(back, 30), "the page is loaded again after its web process died")
+    w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 5)
+    notice = shell_asks(w, "notice")
+    w.check("stopped unexpectedly" in (notice or ""), f"the window says the page was loaded again ({notice!r})")
+    w._calibrate()  # the notice above the page has moved it down
+    w.check(w.soon(lambda: os.path.exists(closed), 10), "the telnet device sees its connection closed")
+    w.check(w.soon(lambda: lock_free(tty), 10), "the serial port's lock is free")
+
+    # The new page opens the port again; once the device goes away Tab leaves the ended terminal at once.
+    w.goto("/terminal")
+    w.wait("return !!el('button', 'Open serial console')", "the terminal page again", 30)
+    open_serial(w, 0, tty)
+    w.check(w.wait(f"return !!{pane(0)} && {TERM.format(pane(0))} === document.activeElement",
+                   "the serial terminal again", 10) or w.wait(f"return {TERM.format('document')} === document.activeElement",
+                                                             "the serial terminal again", 5),
+            "the new page opens the serial port again")
+    pty.terminate()
+    pty.wait()
+    w.wait("return !!el('button', 'Reconnect')", "the serial session to end", 20)
+    for key, name in (("Tab", "Tab"), ("shift+Tab", "Shift-Tab")):
+        w.click("document.querySelector('[data-testid=terminal-pane-0]')")
+        w.wait(f"return {TERM.format('document')} === document.activeElement", "the ended terminal focused", 3)
+        w.key(key)
+        at = w.page(FOCUS_RING)
+        w.check(at and not at["terminal"] and at["shown"] and at["ring"],
+                f"{name} leaves the ended terminal at once, to a shown element with a focus ring ({at!r})")
+        # On through the page: wherever the keyboard goes a ring shows (or it has left the page).
+        stops = []
+        for _ in range(8):
+            w.key(key)
+            at = w.page(FOCUS_RING)
+            stops.append(at["name"] if at else None)
+            if at and not at["ring"] or not at and w.page("return document.hasFocus();"):
+                break
+        w.check(len(stops) == 8, f"{name} on through the page: a focus ring at every stop ({stops!r})")
+
+    # Closing: no session the page does not show is counted; nothing is left to ask about.
+    w.click("document.querySelector('main h1')")
+    w.key("ctrl+w")
+    ended = w.soon(lambda: w.proc.poll() is not None, 10)
+    if not ended:
+        question = shell_asks(w, "question")
+        w.check(False, f"the window closes without a question ({question!r})")
+    else:
+        w.check(True, "the window closes without a question")
+
+
+if __name__ == "__main__":
+    rig.main(scenario, size=(1280, 832))
