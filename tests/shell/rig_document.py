@@ -18,13 +18,21 @@ import rig
 
 PANE = "document.querySelector('section[aria-label$=\"(PANE-{})\"]')"
 TERM = "{}.querySelector('.xterm-helper-textarea')"
-# Where the keyboard is, and whether a focus ring shows there.
-FOCUS_RING = ("const a = document.activeElement; if (!a || a === document.body) return null; "
-              "const s = getComputedStyle(a), r = a.getBoundingClientRect(); "
-              "let seen = r.width > 2 && r.height > 2; "
-              "for (let e = a; e && seen; e = e.parentElement) seen = parseFloat(getComputedStyle(e).opacity) > 0.1; "
-              "const ring = seen && ((s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) > 0) || s.boxShadow !== 'none'); "
-              "return { terminal: a.classList.contains('xterm-helper-textarea'), name: named(a), shown: shown(a), ring };")
+# Where the keyboard is on the page (null when the page does not have it), and whether a focus ring shows
+# there: a visible outline, or a shadow drawn as a ring (no offset, no blur, a spread) on a visible element.
+FOCUS_RING = r"""const a = document.activeElement; if (!document.hasFocus() || !a || a === document.body) return null;
+// as a person sees it: once the ring's transition has run
+await Promise.all(a.getAnimations().map((x) => x.finished.catch(() => null)));
+const s = getComputedStyle(a), r = a.getBoundingClientRect();
+let seen = r.width > 2 && r.height > 2;
+for (let e = a; e && seen; e = e.parentElement) seen = parseFloat(getComputedStyle(e).opacity) > 0.1;
+const clear = (c) => /rgba\([^)]*,\s*0\)|transparent/.test(c);
+const outline = s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) > 0 && !clear(s.outlineColor);
+const rings = s.boxShadow === 'none' ? [] : s.boxShadow.split(/,(?![^(]*\))/).filter((p) => {
+  const n = p.replace(/[a-z]+\([^)]*\)/g, '').trim().split(/\s+/).map(parseFloat);
+  return n.length >= 4 && n[0] === 0 && n[1] === 0 && n[2] === 0 && n[3] > 0 && !clear(p); });
+return { terminal: a.classList.contains('xterm-helper-textarea'), name: named(a).slice(0, 40), shown: shown(a),
+         ring: seen && (outline || rings.length > 0) };"""
 
 
 def pane(i):
@@ -129,7 +137,7 @@ def scenario(w):
 
     # Two live sessions: telnet in pane 1, serial in pane 2.
     w.click(w.el("button", "lab-telnet*"))
-    w.check(w.wait(f"return {pane(0)}.querySelector('.xterm-rows').textContent.includes('lab>');", "the prompt"),
+    w.check(w.wait(f"return !!{pane(0)}?.querySelector('.xterm-rows')?.textContent.includes('lab>');", "the prompt"),
             "the telnet session shows the device's prompt")
     w.click(pane(1) + ".querySelector('header')")
     open_serial(w, 1, tty)
@@ -193,15 +201,17 @@ def scenario(w):
         at = w.page(FOCUS_RING)
         w.check(at and not at["terminal"] and at["shown"] and at["ring"],
                 f"{name} leaves the ended terminal at once, to a shown element with a focus ring ({at!r})")
-        # On through the page: wherever the keyboard goes a ring shows (or it has left the page).
-        stops = []
-        for _ in range(8):
+        # On round the page and back to where it began: wherever the keyboard goes a ring shows (the terminal
+        # shows its cursor instead).
+        first, stops = at and at["name"], []
+        for _ in range(60):
             w.key(key)
             at = w.page(FOCUS_RING)
-            stops.append(at["name"] if at else None)
-            if at and not at["ring"] or not at and w.page("return document.hasFocus();"):
+            ok = at and (at["ring"] or at["terminal"])
+            stops.append(at["name"] if ok else "NO RING: " + str(at and at["name"]))
+            if not ok or at["name"] == first:
                 break
-        w.check(len(stops) == 8, f"{name} on through the page: a focus ring at every stop ({stops!r})")
+        w.check(stops[-1] == first, f"{name} goes round the page, a focus ring at every stop ({stops!r})")
 
     # Closing: no session the page does not show is counted; nothing is left to ask about.
     w.click("document.querySelector('main h1')")
