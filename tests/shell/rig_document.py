@@ -1,11 +1,12 @@
 """The page is the window's one document. With a telnet session (a socat
 device on loopback) and a serial session (a socat pty pair) live: a right
-click offers no navigation (the terminal keeps copy and paste), the reload
-keys keep the page as it is; then the page's web process is killed. The page
-loads again and says so, the telnet device sees its connection closed, the
-serial port's lock is free (the new page opens it again), closing asks about
-nothing the page does not show, and Tab leaves an ended terminal at once with
-a focus ring where the keyboard is."""
+click offers no navigation (the terminal keeps copy and paste) and the reload
+keys keep the page as it is. A reload all the same (the page's own script),
+and then a killed web process, each leave a new page that finds the telnet
+device's connection closed and the serial port's lock free (it opens the port
+again); after the crash the window says it loaded the page again. Tab leaves
+an ended terminal at once and goes round the page with a focus ring at every
+stop, and closing asks about nothing the page does not show."""
 
 import fcntl
 import os
@@ -93,6 +94,7 @@ def right_click_menu(w, expr):
 def open_serial(w, i, tty):
     w.click(w.el("button", "Open serial console", pane(i)))
     w.click(w.field("Device path"))
+    w.key("ctrl+a")  # the dialog offers the last path
     w.type(tty)
     w.wait(f"return {w.field('Device path')}.value === {tty!r};", "the typed path", 30)
     w.click(w.el("button", "Open"))
@@ -131,19 +133,37 @@ def scenario(w):
       el("button", "Advanced*")?.click();
       return true;""")
     w.wait("return !!el('nav a[href=\"#/terminal\"]')", "the advanced view")
-    w.goto("/terminal")
-    w.click(w.el("button", "Quad grid viewport"))
-    w.wait(f"return !!{pane(3)}", "four panes")
 
-    # Two live sessions: telnet in pane 1, serial in pane 2.
-    w.click(w.el("button", "lab-telnet*"))
-    w.check(w.wait(f"return !!{pane(0)}?.querySelector('.xterm-rows')?.textContent.includes('lab>');", "the prompt"),
-            "the telnet session shows the device's prompt")
-    w.click(pane(1) + ".querySelector('header')")
-    open_serial(w, 1, tty)
-    w.wait(f"return {TERM.format(pane(1))} === document.activeElement", "the serial terminal to have the keys", 10)
-    w.type("hello")
-    w.check(w.soon(lambda: b"hello" in serial_got), "the serial session is live")
+    def closed_count():
+        try:
+            with open(closed) as f:
+                return len(f.read().split())
+        except FileNotFoundError:
+            return 0
+
+    def open_sessions(when):
+        """Two live sessions: telnet in pane 1, serial in pane 2."""
+        w.goto("/terminal")
+        w.click(w.el("button", "Quad grid viewport"))
+        w.wait(f"return !!{pane(3)}", "four panes")
+        w.click(w.el("button", "lab-telnet*"))
+        w.check(w.wait(f"return !!{pane(0)}?.querySelector('.xterm-rows')?.textContent.includes('lab>');", "the prompt"),
+                f"{when}: the telnet session shows the device's prompt")
+        w.click(pane(1) + ".querySelector('header')")
+        open_serial(w, 1, tty)
+        w.wait(f"return {TERM.format(pane(1))} === document.activeElement", "the serial terminal to have the keys", 10)
+        serial_got.clear()
+        w.type("hello")
+        w.check(w.soon(lambda: b"hello" in serial_got), f"{when}: the serial session is live")
+
+    def back():
+        try:
+            return w.page("return document.readyState === 'complete' && window.__rigMark === undefined && "
+                          "!!document.querySelector('nav, main');", timeout=5)
+        except rig.Fail:
+            return False
+
+    open_sessions("at first")
 
     # The right click: the terminal keeps its editing items, the page offers no navigation.
     items = right_click_menu(w, f"{pane(1)}.querySelector('.xterm-screen')")
@@ -160,7 +180,17 @@ def scenario(w):
     time.sleep(1)  # a reload would have begun by now
     w.check(w.page(f"return window.__rigMark === 'kept' && !!{pane(3)};"),
             "the reload keys keep the page")
-    w.check(not os.path.exists(closed), "the telnet session is still up after the reload keys")
+    w.check(closed_count() == 0, "the telnet session is still up after the reload keys")
+
+    # A reload all the same (the page's own script): the new document finds the old one's sessions ended,
+    # the port free to open again at once.
+    w.page("setTimeout(() => location.reload(), 50); return true;")
+    w.check(w.soon(back, 30), "the page is loaded again after a reload")
+    w.check(w.soon(lambda: closed_count() == 1, 10), "reload: the telnet device sees its connection closed")
+    w.check(w.soon(lambda: lock_free(tty), 10), "reload: the serial port's lock is free")
+    w.check(not shell_asks(w, "notice"), "a reload is no crash: no notice")
+    open_sessions("after a reload")
+    w.page("window.__rigMark = 'kept'; return true;")
 
     # The web process dies: the page comes back, told; the old document's sessions are ended.
     web = web_process(w.proc.pid)
@@ -168,20 +198,13 @@ def scenario(w):
     if web is None:
         return
     os.kill(web, signal.SIGKILL)
-
-    def back():
-        try:
-            return w.page("return document.readyState === 'complete' && window.__rigMark === undefined && "
-                          "!!document.querySelector('nav, main');", timeout=5)
-        except rig.Fail:
-            return False
     w.check(w.soon(back, 30), "the page is loaded again after its web process died")
     w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 5)
     notice = shell_asks(w, "notice")
     w.check("stopped unexpectedly" in (notice or ""), f"the window says the page was loaded again ({notice!r})")
     w._calibrate()  # the notice above the page has moved it down
-    w.check(w.soon(lambda: os.path.exists(closed), 10), "the telnet device sees its connection closed")
-    w.check(w.soon(lambda: lock_free(tty), 10), "the serial port's lock is free")
+    w.check(w.soon(lambda: closed_count() == 2, 10), "crash: the telnet device sees its connection closed")
+    w.check(w.soon(lambda: lock_free(tty), 10), "crash: the serial port's lock is free")
 
     # The new page opens the port again; once the device goes away Tab leaves the ended terminal at once.
     w.goto("/terminal")
@@ -205,7 +228,9 @@ def scenario(w):
         # shows its cursor instead).
         first, stops = at and at["name"], []
         for _ in range(60):
+            w.page("window.__rigPrev = document.activeElement; return true;")
             w.key(key)
+            w.wait("return document.activeElement !== window.__rigPrev;", "the focus to move", 1)
             at = w.page(FOCUS_RING)
             ok = at and (at["ring"] or at["terminal"])
             stops.append(at["name"] if ok else "NO RING: " + str(at and at["name"]))
