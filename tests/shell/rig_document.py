@@ -91,6 +91,14 @@ def right_click_menu(w, expr):
     return items
 
 
+def press(w, key):
+    """Presses a key that moves the focus; where the focus is once it has moved (or a second has passed)."""
+    w.page("window.__rigPrev = document.activeElement; return true;")
+    w.key(key)
+    w.wait("return document.activeElement !== window.__rigPrev;", "the focus to move", 1)
+    return w.page(FOCUS_RING)
+
+
 def open_serial(w, i, tty):
     w.click(w.el("button", "Open serial console", pane(i)))
     w.click(w.field("Device path"))
@@ -164,6 +172,13 @@ def scenario(w):
             return False
 
     open_sessions("at first")
+    # Moving between the page's own views is no new document: the sessions stay.
+    w.goto("/")
+    w.wait("return !el('button', 'lab-telnet*')", "another view")
+    w.goto("/terminal")
+    w.wait(f"return !!{pane(3)}", "the terminal again")
+    time.sleep(0.5)
+    w.check(closed_count() == 0 and not lock_free(tty), "another view and back: both sessions still up")
 
     # The right click: the terminal keeps its editing items, the page offers no navigation.
     items = right_click_menu(w, f"{pane(1)}.querySelector('.xterm-screen')")
@@ -220,18 +235,14 @@ def scenario(w):
     for key, name in (("Tab", "Tab"), ("shift+Tab", "Shift-Tab")):
         w.click("document.querySelector('[data-testid=terminal-pane-0]')")
         w.wait(f"return {TERM.format('document')} === document.activeElement", "the ended terminal focused", 3)
-        w.key(key)
-        at = w.page(FOCUS_RING)
+        at = press(w, key)
         w.check(at and not at["terminal"] and at["shown"] and at["ring"],
                 f"{name} leaves the ended terminal at once, to a shown element with a focus ring ({at!r})")
         # On round the page and back to where it began: wherever the keyboard goes a ring shows (the terminal
         # shows its cursor instead).
         first, stops = at and at["name"], []
         for _ in range(60):
-            w.page("window.__rigPrev = document.activeElement; return true;")
-            w.key(key)
-            w.wait("return document.activeElement !== window.__rigPrev;", "the focus to move", 1)
-            at = w.page(FOCUS_RING)
+            at = press(w, key)
             ok = at and (at["ring"] or at["terminal"])
             stops.append(at["name"] if ok else "NO RING: " + str(at and at["name"]))
             if not ok or at["name"] == first:
