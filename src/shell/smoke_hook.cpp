@@ -352,7 +352,7 @@ std::string shown_menus() {
 // (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")), and
 // reads what the window shows beside the page: "menus" (the popup menus'
 // items), "notice" (the notice above the page), "question" (the open
-// question's detail, or null), "focus" (the type of the window's focused
+// question's detail, or null; "keep" answers it Cancel), "focus" (the type of the window's focused
 // widget, or null).
 gboolean on_window_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer) {
@@ -368,6 +368,8 @@ gboolean on_window_request(WebKitUserContentManager*, JSCValue* value, WebKitScr
   if (what == "menus") answer = jsc_value_new_string(ctx, shown_menus().c_str());
   if (what == "notice") answer = jsc_value_new_string(ctx, shown_notice().c_str());
   if (what == "question" && open_question(detail)) answer = jsc_value_new_string(ctx, detail.c_str());
+  if (GtkDialog* q = what == "keep" ? open_question(detail) : nullptr)
+    gtk_dialog_response(q, GTK_RESPONSE_CANCEL);
   if (GtkWidget* f = win ? gtk_window_get_focus(GTK_WINDOW(win)) : nullptr; what == "focus" && f)
     answer = jsc_value_new_string(ctx, G_OBJECT_TYPE_NAME(f));
   if (!answer) answer = jsc_value_new_null(ctx);

@@ -229,6 +229,13 @@ def scenario(w):
                    "the serial terminal again", 10) or w.wait(f"return {TERM.format('document')} === document.activeElement",
                                                              "the serial terminal again", 5),
             "the new page opens the serial port again")
+    # Closing counts only what the page shows: the one serial session.
+    w.click("document.querySelector('main h1')")
+    w.key("ctrl+w")
+    w.soon(lambda: shell_asks(w, "question"), 5)
+    question = shell_asks(w, "question")
+    w.check(question == "1 connected terminal session will end.", f"closing counts the page's one session ({question!r})")
+    shell_asks(w, "keep")
     pty.terminate()
     pty.wait()
     w.wait("return !!el('button', 'Reconnect')", "the serial session to end", 20)
