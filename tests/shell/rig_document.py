@@ -225,10 +225,10 @@ def scenario(w):
     w.goto("/terminal")
     w.wait("return !!el('button', 'Open serial console')", "the terminal page again", 30)
     open_serial(w, 0, tty)
-    w.check(w.wait(f"return !!{pane(0)} && {TERM.format(pane(0))} === document.activeElement",
-                   "the serial terminal again", 10) or w.wait(f"return {TERM.format('document')} === document.activeElement",
-                                                             "the serial terminal again", 5),
-            "the new page opens the serial port again")
+    w.wait(f"return {TERM.format('document')} === document.activeElement", "the serial terminal again", 10)
+    serial_got.clear()
+    w.type("again")
+    w.check(w.soon(lambda: b"again" in serial_got), "the new page opens the serial port again")
     # Closing counts only what the page shows: the one serial session.
     w.click("document.querySelector('main h1')")
     w.key("ctrl+w")
@@ -260,11 +260,7 @@ def scenario(w):
     w.click("document.querySelector('main h1')")
     w.key("ctrl+w")
     ended = w.soon(lambda: w.proc.poll() is not None, 10)
-    if not ended:
-        question = shell_asks(w, "question")
-        w.check(False, f"the window closes without a question ({question!r})")
-    else:
-        w.check(True, "the window closes without a question")
+    w.check(ended, "the window closes without a question" + ("" if ended else f" ({shell_asks(w, 'question')!r})"))
 
 
 if __name__ == "__main__":
