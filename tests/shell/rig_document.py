@@ -3,8 +3,8 @@ device on loopback) and a serial session (a socat pty pair) live: a right
 click offers no navigation (the terminal keeps copy and paste) and the reload
 keys keep the page as it is. A reload all the same (the page's own script),
 and then a killed web process, each leave a new page that finds the telnet
-device's connection closed and the serial port's lock free (it opens the port
-again); after the crash the window says it loaded the page again. Tab leaves
+device's connection closed, the serial port's lock free (it opens the port
+again) and, after the reload, the old page's syslog receiver stopped; after the crash the window says it loaded the page again. Tab leaves
 an ended terminal at once and goes round the page with a focus ring at every
 stop, and closing asks about nothing the page does not show."""
 
@@ -44,6 +44,21 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def udp_free(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        try:
+            s.bind(("0.0.0.0", port))
+            return True
+        except OSError:
+            return False
 
 
 def web_process(pid):
@@ -172,6 +187,10 @@ def scenario(w):
             return False
 
     open_sessions("at first")
+    # A stream too: the syslog receiver, started by this page.
+    syslog = free_udp_port()
+    w.page(f"await window.__VEXTORIN__.invoke('syslog_start', {{ port: {syslog} }}); return true;")
+    w.check(not udp_free(syslog), "the page's syslog receiver listens")
     # Moving between the page's own views is no new document: the sessions stay.
     w.goto("/")
     w.wait("return !el('button', 'lab-telnet*')", "another view")
@@ -203,6 +222,7 @@ def scenario(w):
     w.check(w.soon(back, 30), "the page is loaded again after a reload")
     w.check(w.soon(lambda: closed_count() == 1, 10), "reload: the telnet device sees its connection closed")
     w.check(w.soon(lambda: lock_free(tty), 10), "reload: the serial port's lock is free")
+    w.check(w.soon(lambda: udp_free(syslog), 10), "reload: the old page's syslog receiver has stopped")
     w.check(not shell_asks(w, "notice"), "a reload is no crash: no notice")
     open_sessions("after a reload")
     w.page("window.__rigMark = 'kept'; return true;")
