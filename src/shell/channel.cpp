@@ -78,7 +78,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     // Task answers come from their own thread; the reply belongs to the GTK thread.
     on_gtk_thread([pending, json] { send_reply(pending, json); });
   };
-  s.dispatcher->dispatch(std::move(call));
+  dispatch_page_call(std::move(call));
   return TRUE;
 }
 

@@ -62,6 +62,15 @@ const RenderChoice& view_rendering();
 void deliver_event_to_page(const std::string& name, const std::string& payload);
 // Wires the command channel on a content manager.
 void install_command_channel(WebKitUserContentManager* ucm);
+// The page is the one document: the web view's menu offers only editing,
+// a replaced document's streams and sessions end, a crashed page loads again.
+void install_document_guard(WebKitWebView* view);
+// Tab goes round the page: past its last element to its first, and back.
+void install_page_focus(WebKitWebView* view);
+// A call of the page, run after whatever a replaced document left is ended.
+void dispatch_page_call(CommandCall call);
+// The notice shown above the page, or "" (test builds read it).
+std::string shown_notice();
 // Navigation rules: asset scheme only; web, mail and phone links go to the
 // system's handler; everything else (a dropped file too) is refused.
 void install_navigation_policy(WebKitWebView* view);

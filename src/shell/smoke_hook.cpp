@@ -335,18 +335,46 @@ gboolean rig_poll(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// The items of the popup menus on screen, one menu a line ("" when none).
+std::string shown_menus() {
+  std::string out;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
+    GtkWidget* menu = find_widget(GTK_WIDGET(l->data), [](GtkWidget* w) { return GTK_IS_MENU(w); });
+    if (menu) out += item_labels(menu) + "\n";
+  }
+  g_list_free(all);
+  return out;
+}
+
 // The page's script hides and shows the window as a user minimising it would
-// (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")).
+// (window.webkit.messageHandlers.vxWindow.postMessage("hide" | "show")), and
+// reads what the window shows beside the page: "menus" (the popup menus'
+// items), "notice" (the notice above the page), "question" (the open
+// question's detail, or null; "keep" answers it Cancel), "focus" (the type of the window's focused
+// widget, or null).
 gboolean on_window_request(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer) {
-  char* what = jsc_value_to_string(value);
+  char* text = jsc_value_to_string(value);
+  std::string what = text ? text : "";
+  g_free(text);
   GtkWidget* win = shell().window ? GTK_WIDGET(shell().window) : nullptr;
-  if (win && what && std::string(what) == "hide") gtk_widget_hide(win);
-  if (win && what && std::string(what) == "show") gtk_window_present(GTK_WINDOW(win));
-  g_free(what);
-  JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
-  webkit_script_message_reply_return_value(reply, done);
-  g_object_unref(done);
+  if (win && what == "hide") gtk_widget_hide(win);
+  if (win && what == "show") gtk_window_present(GTK_WINDOW(win));
+  JSCContext* ctx = jsc_value_get_context(value);
+  JSCValue* answer = nullptr;
+  std::string detail;
+  if (what == "menus") answer = jsc_value_new_string(ctx, shown_menus().c_str());
+  if (what == "notice") answer = jsc_value_new_string(ctx, shown_notice().c_str());
+  if (what == "question" && open_question(detail)) answer = jsc_value_new_string(ctx, detail.c_str());
+  if (GtkDialog* q = what == "keep" ? open_question(detail) : nullptr)
+    gtk_dialog_response(q, GTK_RESPONSE_CANCEL);
+  if (GtkWidget* f = win ? gtk_window_get_focus(GTK_WINDOW(win)) : nullptr; what == "focus" && f)
+    answer = jsc_value_new_string(ctx, G_OBJECT_TYPE_NAME(f));
+  if (!answer) answer = jsc_value_new_null(ctx);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
   return TRUE;
 }
 

@@ -31,7 +31,9 @@ const ShellTexts kTexts[] = {
      "Close _Window",
      "_Quit",
      "The page is drawn on the graphics card (GPU).",
-     "The page is drawn on the processor (CPU)."},
+     "The page is drawn on the processor (CPU).",
+     "The window's page stopped unexpectedly and was loaded again. Its terminal sessions and running tools "
+     "were ended."},
     {"fr",
      "Fichier",
      "Édition",
@@ -54,7 +56,9 @@ const ShellTexts kTexts[] = {
      "_Fermer la fenêtre",
      "_Quitter",
      "La page est dessinée par la carte graphique (GPU).",
-     "La page est dessinée par le processeur (CPU)."},
+     "La page est dessinée par le processeur (CPU).",
+     "La page de la fenêtre s'est arrêtée de façon inattendue et a été rechargée. Ses sessions de terminal "
+     "et les outils en cours ont été arrêtés."},
     {"de",
      "Datei",
      "Bearbeiten",
@@ -77,7 +81,9 @@ const ShellTexts kTexts[] = {
      "Fenster _schließen",
      "_Beenden",
      "Die Seite wird von der Grafikkarte gezeichnet (GPU).",
-     "Die Seite wird vom Prozessor gezeichnet (CPU)."},
+     "Die Seite wird vom Prozessor gezeichnet (CPU).",
+     "Die Seite des Fensters wurde unerwartet beendet und neu geladen. Ihre Terminalsitzungen und laufenden "
+     "Werkzeuge wurden beendet."},
     {"it",
      "File",
      "Modifica",
@@ -100,7 +106,9 @@ const ShellTexts kTexts[] = {
      "_Chiudi finestra",
      "_Esci",
      "La pagina è disegnata dalla scheda grafica (GPU).",
-     "La pagina è disegnata dal processore (CPU)."},
+     "La pagina è disegnata dal processore (CPU).",
+     "La pagina della finestra si è interrotta inaspettatamente ed è stata ricaricata. Le sue sessioni di "
+     "terminale e gli strumenti in esecuzione sono stati chiusi."},
     {"es",
      "Archivo",
      "Editar",
@@ -123,7 +131,9 @@ const ShellTexts kTexts[] = {
      "Cerrar _ventana",
      "_Salir",
      "La página la dibuja la tarjeta gráfica (GPU).",
-     "La página la dibuja el procesador (CPU)."},
+     "La página la dibuja el procesador (CPU).",
+     "La página de la ventana se detuvo inesperadamente y se volvió a cargar. Se cerraron sus sesiones de "
+     "terminal y las herramientas en curso."},
     {"hi",
      "फ़ाइल",
      "संपादन",
@@ -146,7 +156,8 @@ const ShellTexts kTexts[] = {
      "विंडो बंद करें(_W)",
      "बाहर निकलें(_Q)",
      "पेज ग्राफ़िक्स कार्ड (GPU) पर बनाया जाता है।",
-     "पेज प्रोसेसर (CPU) पर बनाया जाता है।"},
+     "पेज प्रोसेसर (CPU) पर बनाया जाता है।",
+     "विंडो का पेज अचानक रुक गया और फिर से लोड किया गया। उसके टर्मिनल सत्र और चल रहे टूल बंद कर दिए गए।"},
     {"zh",
      "文件",
      "编辑",
@@ -169,7 +180,8 @@ const ShellTexts kTexts[] = {
      "关闭窗口(_W)",
      "退出(_Q)",
      "页面由显卡（GPU）绘制。",
-     "页面由处理器（CPU）绘制。"},
+     "页面由处理器（CPU）绘制。",
+     "窗口的页面意外停止，已重新加载。其终端会话和正在运行的工具已结束。"},
 };
 
 // Set and read on the GTK thread only.

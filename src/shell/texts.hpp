@@ -37,6 +37,8 @@ struct ShellTexts {
   // The About dialog's note on how the page is drawn.
   const char* drawn_on_gpu;
   const char* drawn_on_cpu;
+  // The notice after the page's web process failed and the page was loaded again.
+  const char* page_reloaded;
 };
 
 // The texts of `code` ("en", "fr", "de", "it", "es", "hi", "zh").

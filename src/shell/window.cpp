@@ -198,6 +198,8 @@ void create_main_window() {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   install_navigation_policy(WEBKIT_WEB_VIEW(view));
+  install_document_guard(WEBKIT_WEB_VIEW(view));
+  install_page_focus(WEBKIT_WEB_VIEW(view));
   install_window_keys(WEBKIT_WEB_VIEW(view));
   install_input_order(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -49,6 +49,10 @@ const THEME = {
 const TERMINAL_FONTS =
   "'JetBrains Mono', ui-monospace, monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari'";
 
+function isTab(e: KeyboardEvent) {
+  return (e.key === "Tab" || e.keyCode === 9) && !e.ctrlKey && !e.altKey && !e.metaKey;
+}
+
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
   const box = useRef<HTMLDivElement>(null);
 
@@ -209,6 +213,9 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     };
     typeEarly = typed;
     const input = term.onData(typed);
+    // An ended session takes only Enter (it connects again): Tab and Shift-Tab leave it, as anywhere on the page.
+    // WebKitGTK names Shift-Tab "Unidentified"; its key code is Tab's.
+    term.attachCustomKeyEventHandler((e) => !(isTab(e) && store().panes[paneId].ended));
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
     observer?.observe(el);

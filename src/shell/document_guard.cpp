@@ -1,0 +1,147 @@
+// The page is the window's one document. The web view's own menu offers no
+// navigation (back, forward, stop, reload), only the page's editing items.
+// If the document is replaced all the same (a reload, a crashed web process),
+// what the old one started through the command channel is ended before the
+// new one's calls run; a crashed page is loaded again and the user is told.
+#include <cstdio>
+#include <vector>
+
+#include "document_calls.hpp"
+#include "shell.hpp"
+#include "texts.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+DocumentCalls& calls() {
+  static auto* c =
+      new DocumentCalls(*shell().dispatcher, post_to_gtk_thread);  // lives until the process ends
+  return *c;
+}
+
+// Editing, spelling and input items: what a text field or a selection needs.
+bool offered(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps the offered items (separators only between kept ones); with none
+// left no menu shows at all.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  std::vector<WebKitContextMenuItem*> kept;
+  auto last_is_separator = [&] {
+    return !kept.empty() && webkit_context_menu_item_is_separator(kept.back());
+  };
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    bool keep = webkit_context_menu_item_is_separator(item)
+                    ? !kept.empty() && !last_is_separator()
+                    : offered(webkit_context_menu_item_get_stock_action(item));
+    if (keep) kept.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));
+  }
+  if (last_is_separator()) {
+    g_object_unref(kept.back());
+    kept.pop_back();
+  }
+  webkit_context_menu_remove_all(menu);
+  for (auto* item : kept) {
+    webkit_context_menu_append(menu, item);
+    g_object_unref(item);
+  }
+  return kept.empty();
+}
+
+bool crashed = false;         // the page is being loaded again after a crash
+gint64 last_crash = 0;        // when (monotonic microseconds)
+GtkWidget* notice = nullptr;  // the shown notice, if any
+GtkWidget* notice_label = nullptr;
+
+// Above the page, below the menu bar, until the user closes it; it takes no keys.
+void show_reloaded_notice(WebKitWebView* view) {
+  if (notice) return;
+  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(view));
+  if (!GTK_IS_BOX(box)) return;
+  notice = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(notice), GTK_MESSAGE_WARNING);
+  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice), TRUE);
+  notice_label = gtk_label_new(current_texts().page_reloaded);
+  gtk_label_set_line_wrap(GTK_LABEL(notice_label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(notice_label), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice))), notice_label);
+  g_signal_connect(notice, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  g_signal_connect(notice, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     notice = nullptr;
+                     notice_label = nullptr;
+                   }),
+                   nullptr);
+  gtk_box_pack_start(GTK_BOX(box), notice, FALSE, FALSE, 0);
+  GValue at = G_VALUE_INIT;
+  g_value_init(&at, G_TYPE_INT);
+  gtk_container_child_get_property(GTK_CONTAINER(box), GTK_WIDGET(view), "position", &at);
+  gtk_box_reorder_child(GTK_BOX(box), notice, g_value_get_int(&at));
+  g_value_unset(&at);
+  gtk_widget_show_all(notice);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  // A new document: nothing the old one started may outlive it.
+  if (event == WEBKIT_LOAD_COMMITTED) calls().replace();
+  if (event == WEBKIT_LOAD_FINISHED && crashed) {
+    crashed = false;
+    show_reloaded_notice(view);
+  }
+}
+
+gboolean reload_page(gpointer view) {
+  webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+  return G_SOURCE_REMOVE;
+}
+
+// A page that fails again at once is loaded after a pause, not in a tight loop.
+constexpr gint64 kQuickCrashMicros = 10 * G_USEC_PER_SEC;
+constexpr guint kPauseBeforeReloadMs = 3000;
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::fprintf(stderr, "vextorin: the page's web process ended (%s); loading the page again\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed");
+  calls().replace();
+  crashed = true;
+  gint64 now = g_get_monotonic_time();
+  bool again = last_crash != 0 && now - last_crash < kQuickCrashMicros;
+  last_crash = now;
+  g_timeout_add(again ? kPauseBeforeReloadMs : 0, reload_page, view);
+}
+
+}  // namespace
+
+void install_document_guard(WebKitWebView* view) {
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+}
+
+void dispatch_page_call(CommandCall call) { calls().dispatch(std::move(call)); }
+
+std::string shown_notice() { return notice_label ? gtk_label_get_text(GTK_LABEL(notice_label)) : ""; }
+
+}  // namespace vx::shell
