@@ -168,6 +168,52 @@ TEST(ChildRun, InterruptSaysWhetherAnEndIsToBeTold) {
   (void)stop_child_run(stream, *slot);
 }
 
+// A stop that finds the child already reaped, its end not yet told (its
+// last line still being handed on): the run is left to tell its end, once,
+// after that line.
+TEST(ChildRun, StopAfterTheReapingLeavesTheEndToTheRun) {
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::string> lines;
+    int ends = 0;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto release = std::make_shared<std::promise<void>>();
+  auto released = release->get_future().share();
+  auto slot = std::make_shared<ChildSlot>();
+  StreamControl stream;
+  RunToken token = begin_run(stream);
+  ChildRunSpec spec;
+  spec.argv = {"sh", "-c", "echo last"};
+  spec.on_stdout = [seen, released](const std::string& line) {
+    released.wait();
+    std::lock_guard lk(seen->mu);
+    seen->lines.push_back(line);
+  };
+  spec.on_natural_end = [seen] {
+    std::lock_guard lk(seen->mu);
+    ++seen->ends;
+  };
+  ASSERT_TRUE(start_child_run(slot, token, spec).ok());
+  ASSERT_TRUE(testkit::eventually([&] {
+    std::lock_guard lk(slot->mutex);
+    return slot->child && slot->child->reaped();
+  }));
+  auto found = interrupt_child_run(stream, slot, SIGINT, 100ms);
+  EXPECT_EQ(found.what, Interrupted::child);
+  release->set_value();
+  ASSERT_TRUE(testkit::eventually([&] {
+    std::lock_guard lk(seen->mu);
+    return seen->ends > 0;
+  }));
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard lk(seen->mu);
+  EXPECT_EQ(seen->ends, 1);
+  EXPECT_EQ(seen->lines, std::vector<std::string>{"last"});
+  // Told: a second stop finds nothing more to tell.
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms).what, Interrupted::idle);
+}
+
 // A child that prints and exits at once, read by a slow consumer: its end
 // is reported only after every line it printed.
 TEST(ChildRun, EndComesAfterTheLastLine) {
