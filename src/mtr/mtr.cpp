@@ -64,23 +64,36 @@ Resolved resolve_target(const std::string& target, bool prefer_v6,
   return {pick, {}};
 }
 
+// Each event names its session's run, so the page can leave out one it no
+// longer shows.
+Json run_payload(std::uint64_t run) { return Json{{"run", run}}; }
+
 void trace_rounds(AppHandle app, RunToken token, std::string target_text, IpAddr target, MtrOptions opts) {
   HopTable table(target);
   HopSnapshotWriter snapshot;
   std::uint64_t rounds = 0;
+  const std::string run_field = ",\"run\":" + std::to_string(token.run_id);
   while (!token.stopped()) {
     TraceConfig cfg = round_config(target, opts);
     auto round = run_probe_round(cfg);
     if (!round) {
-      if (token.current()) (void)emit_event_value(*app, "mtr://error", mtr_error_payload(round.error().text));
+      if (token.current() && token.claim_end()) {
+        Json payload = mtr_error_payload(round.error().text);
+        payload["run"] = token.run_id;
+        (void)emit_event_value(*app, "mtr://error", payload);
+      }
       return;
     }
     table.fold(samples_of_round(*round));
     ++rounds;
-    if (token.current())
-      (void)emit_event_batch(*app, "mtr://update", {snapshot.text(table, target_text, rounds)});
+    if (token.current()) {
+      std::string text = snapshot.text(table, target_text, rounds);
+      text.insert(text.size() - 1, run_field);
+      (void)emit_event_batch(*app, "mtr://update", {std::move(text)});
+    }
   }
-  if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
+  if (token.current() && token.claim_end())
+    (void)emit_event_value(*app, "mtr://stopped", run_payload(token.run_id));
 }
 
 struct MtrRequest {
@@ -105,7 +118,7 @@ RunToken begin_session(MtrManager& manager) {
   RunToken token;
   token.stop = make_stop_flag();
   token.generation = manager.stream.generation;
-  token.run_id = begin_stream(manager.stream, token.stop);
+  token.run_id = begin_stream(manager.stream, token.stop, token.end);
   return token;
 }
 
@@ -139,21 +152,23 @@ Json start_mtr(Invocation& inv) {
   RunToken token = session ? session->token : begin_session(manager);
   // Stopped or replaced while its target was looked up: the session ends
   // here with no error, as a stop ends it between rounds.
+  // The answer names the run its events carry.
   auto ended = [&] {
     if (token.live()) return false;
-    if (token.current()) (void)emit_empty_event(*app, "mtr://stopped");
+    if (token.current() && token.claim_end())
+      (void)emit_event_value(*app, "mtr://stopped", run_payload(token.run_id));
     return true;
   };
-  if (ended()) return nullptr;
+  if (ended()) return Json{{"run", token.run_id}, {"targetIp", nullptr}};
 
   Resolved res = resolve_target(target, opts.preferIpv6.value_or(false), inv.asked(),
                                 prepared ? &prepared->lookup() : nullptr);
-  if (ended()) return nullptr;
+  if (ended()) return Json{{"run", token.run_id}, {"targetIp", nullptr}};
   if (!res.addr) throw CommandError(res.error);
 
   Runtime::get().spawn_long(
       [app, token, target, addr = *res.addr, opts] { trace_rounds(app, token, target, addr, opts); });
-  return res.addr->str();
+  return Json{{"run", token.run_id}, {"targetIp", res.addr->str()}};
 }
 
 Json stop_mtr(Invocation& inv) {

@@ -1,8 +1,10 @@
 #include "ping/ping.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/events.hpp"
 #include "stream/child_run.hpp"
@@ -45,21 +47,26 @@ Json start_ping(Invocation& inv) {
   value_or_throw(check_host(opts.host, "Host is required"));
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
+  const std::uint64_t run = token.run_id;
 
   ChildRunSpec spec;
   spec.argv = ping_arguments(opts);
   spec.path = inv.setting<ProgramPath>().folders;
   spec.start_error_prefix = "Failed to start ping: ";
-  auto emit_line = [app](const std::string& line) {
-    if (is_valid_utf8(line)) (void)emit_string_event(*app, "ping://data", line);
+  // Each event names its run, so the page can leave out one it no longer shows.
+  auto emit_line = [app, run](const std::string& line) {
+    if (!is_valid_utf8(line)) return;
+    Json payload{{"line", line}, {"run", run}};
+    if (auto seq = parse_unanswered(line)) payload["unanswered"] = *seq;
+    (void)emit_event_value(*app, "ping://data", payload);
   };
   // On a pipe ping holds its lines back until it ends; on a terminal it
   // writes each one as it prints it, its complaints included.
   spec.terminal = true;
   spec.on_stdout = emit_line;
-  spec.on_natural_end = [app] { (void)emit_empty_event(*app, "ping://stopped"); };
+  spec.on_natural_end = [app, run] { (void)emit_event_value(*app, "ping://stopped", Json{{"run", run}}); };
   value_or_throw(start_child_run(manager.child, token, spec));
-  return nullptr;
+  return Json{{"run", run}};
 }
 
 // Interrupted, ping prints its statistics and ends; the run's end event
@@ -69,10 +76,12 @@ constexpr std::chrono::milliseconds kStopGrace{2000};
 Json stop_ping(Invocation& inv) {
   AppHandle app = command_arg_app_handle(inv);
   auto& manager = inv.state<PingManager>();
-  // A run stopped before its program started has no end to come: it is told
-  // at once. With nothing live, there is no end to tell.
-  if (interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace) == Interrupted::no_child)
-    (void)emit_empty_event(*app, "ping://stopped");
+  // A run with no program left to tell its end (stopped before it started,
+  // or one whose end could not be told otherwise) is told here.
+  // With nothing live, there is no end to tell.
+  auto found = interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace);
+  if (found.what == Interrupted::no_child)
+    (void)emit_event_value(*app, "ping://stopped", Json{{"run", found.run}});
   return nullptr;
 }
 
@@ -95,7 +104,8 @@ Json ping_check(Invocation& inv) {
 }  // namespace
 
 std::vector<std::string> ping_arguments(const PingOptions& o) {
-  std::vector<std::string> argv{"ping"};
+  // -O: a probe left unanswered is told as its reply would have been.
+  std::vector<std::string> argv{"ping", "-O"};
   if (o.count) {
     argv.push_back("-c");
     argv.push_back(std::to_string(*o.count));
@@ -122,6 +132,16 @@ std::optional<double> parse_ping_time(const std::string& output) {
   double v = std::strtod(num.c_str(), &stop);
   if (stop != num.c_str() + num.size()) return std::nullopt;
   return v;
+}
+
+std::optional<std::uint32_t> parse_unanswered(const std::string& line) {
+  static constexpr std::string_view kLead = "no answer yet for icmp_seq=";
+  if (line.rfind(kLead, 0) != 0) return std::nullopt;
+  std::string_view digits = std::string_view(line).substr(kLead.size());
+  std::uint32_t seq = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seq);
+  if (ec != std::errc{} || end == digits.data() || end != digits.data() + digits.size()) return std::nullopt;
+  return seq;
 }
 
 void register_ping_commands(Catalogue& c) {

@@ -19,25 +19,26 @@ RunToken begin_run(StreamControl& stream) {
   RunToken t;
   t.stop = make_stop_flag();
   t.generation = stream.generation;
-  t.run_id = begin_stream(stream, t.stop);
+  t.run_id = begin_stream(stream, t.stop, t.end);
   return t;
 }
 
-void stop_child_run(StreamControl& stream, ChildSlot& slot) {
-  stop_stream(stream);
+StoppedRun stop_child_run(StreamControl& stream, ChildSlot& slot) {
+  StoppedRun stopped = stop_stream(stream);
   std::unique_ptr<Child> old;
   {
     std::lock_guard lk(slot.mutex);
     old = std::move(slot.child);
   }
   if (old) old->kill_and_reap();
+  return stopped;
 }
 
-Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
-                                std::chrono::milliseconds grace) {
+InterruptResult interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                                    std::chrono::milliseconds grace) {
   std::uint64_t run_id = stream.generation->load();
   int pidfd = -1;
-  bool ended = false;  // the current run's child ended by itself: its end is told
+  bool ended = false;  // the current run's child ended by itself
   {
     std::lock_guard lk(slot->mutex);
     // Only the current run's child: a newer run whose start is still to come
@@ -46,14 +47,22 @@ Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<Chi
     ended = ours && slot->child->reaped();
     if (ours && !ended && slot->child->kill(sig)) pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
   }
-  if (pidfd < 0) {
-    bool live;
+  if (ended) {
+    // Its watcher reaped it and tells its end after the last lines, unless
+    // it has told it already: the run is left to finish, its lines kept.
+    bool told;
     {
       std::lock_guard lk(stream.mutex);
-      live = stream.current_stop && !stream.current_stop->load();
+      told = !stream.current_end || stream.current_end->load();
     }
-    stop_child_run(stream, *slot);
-    return live && !ended ? Interrupted::no_child : Interrupted::idle;
+    if (!told) return {Interrupted::child, run_id};
+  }
+  if (pidfd < 0) {
+    // No child left to tell the end: this stop tells it, unless the watcher
+    // has (a child that ended as the stop came).
+    StoppedRun stopped = stop_child_run(stream, *slot);
+    if (claim_end(stopped.end)) return {Interrupted::no_child, stopped.run};
+    return {Interrupted::idle, stopped.run};
   }
   // The run's watcher reaps the child and reports its end; this only makes
   // sure that end comes. A newer run has killed the child already.
@@ -68,7 +77,7 @@ Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<Chi
     std::lock_guard lk(slot->mutex);
     if (generation->load() == run_id && slot->child) slot->child->kill(SIGKILL);
   });
-  return Interrupted::child;
+  return {Interrupted::child, run_id};
 }
 
 namespace {
@@ -132,10 +141,11 @@ void watch_child(std::shared_ptr<ChildSlot> slot, RunToken token, int pidfd,
     auto ended = slot->child->try_wait();
     if (!ended || !*ended) return;
   }
+  // A stop that killed the child tells the end itself.
   if (token.stopped()) return;
   // The last lines may still be in the pipe: they come before the end.
   drain->wait(2s);
-  if (token.current() && on_natural_end) on_natural_end();
+  if (token.current() && token.claim_end() && on_natural_end) on_natural_end();
 }
 
 }  // namespace

@@ -33,14 +33,20 @@ struct PreparedRun {
 RunToken begin_run(StreamControl& stream);
 
 // The stop command of a streamed child: no more output is handed on, and
-// the child is killed.
-void stop_child_run(StreamControl& stream, ChildSlot& slot);
+// the child is killed. Answers the run it stopped; the caller tells its end
+// when `claim_end` on it succeeds (the child's watcher may have told it).
+StoppedRun stop_child_run(StreamControl& stream, ChildSlot& slot);
 
 // What an interrupting stop found.
 enum class Interrupted {
-  child,     // the child was signalled: its end is reported as usual
-  no_child,  // a run was live with no child running yet: no end will come
-  idle,      // nothing was live (never started, stopped, or ended by itself)
+  child,     // the child was signalled or has ended: its end is reported as usual
+  no_child,  // a run was live with no child to tell its end: the caller tells it
+  idle,      // nothing was live, or its end was told already
+};
+
+struct InterruptResult {
+  Interrupted what = Interrupted::idle;
+  std::uint64_t run = 0;  // the run it met, for `no_child`
 };
 
 // The stop command of a child that sums up its run when interrupted (ping
@@ -48,8 +54,8 @@ enum class Interrupted {
 // its end, so its last lines are read and its end is reported as usual; a
 // child still running after `grace` is killed. Without a running child the
 // run is stopped as by stop_child_run.
-Interrupted interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
-                                std::chrono::milliseconds grace);
+InterruptResult interrupt_child_run(StreamControl& stream, const std::shared_ptr<ChildSlot>& slot, int sig,
+                                    std::chrono::milliseconds grace);
 
 // Handles one line of a child's output.
 using LineHandler = std::function<void(const std::string& line)>;
@@ -63,6 +69,8 @@ struct ChildRunSpec {
   // Both outputs on one pseudo-terminal, read by on_stdout: for a program
   // that would hold its lines back on a pipe.
   bool terminal = false;
+  // Called once, when the child ended by itself and the run is current and
+  // its end not told yet.
   std::function<void()> on_natural_end;
 };
 

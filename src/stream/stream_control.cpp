@@ -2,21 +2,27 @@
 
 namespace vx {
 
-std::uint64_t begin_stream(StreamControl& sc, StopFlag flag) {
+std::uint64_t begin_stream(StreamControl& sc, StopFlag flag, EndFlag end) {
   // Incremented before the lock: the previous run stops being current now.
   std::uint64_t run_id = sc.generation->fetch_add(1) + 1;
   std::lock_guard lk(sc.mutex);
   if (sc.current_stop) sc.current_stop->store(true);
   sc.current_stop = std::move(flag);
+  sc.current_end = std::move(end);
+  sc.current_run = run_id;
   return run_id;
 }
 
-void stop_stream(StreamControl& sc) {
+StoppedRun stop_stream(StreamControl& sc) {
   std::lock_guard lk(sc.mutex);
+  StoppedRun found;
   if (sc.current_stop) {
     sc.current_stop->store(true);
     sc.current_stop.reset();
+    found = {sc.current_run, std::move(sc.current_end)};
   }
+  sc.current_end.reset();
+  return found;
 }
 
 }  // namespace vx

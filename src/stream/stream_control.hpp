@@ -11,27 +11,45 @@ namespace vx {
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 inline StopFlag make_stop_flag() { return std::make_shared<std::atomic<bool>>(false); }
 
+// Set by whoever tells a run's end (its program ending, or a stop with no
+// program left to tell it): whichever comes first, the end is told once.
+using EndFlag = std::shared_ptr<std::atomic<bool>>;
+inline EndFlag make_end_flag() { return std::make_shared<std::atomic<bool>>(false); }
+// True for the one caller that may tell the end.
+inline bool claim_end(const EndFlag& told) { return told && !told->exchange(true); }
+
 struct StreamControl {
   std::shared_ptr<std::atomic<std::uint64_t>> generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::mutex mutex;
   StopFlag current_stop;  // null before the first run and after a stop
+  EndFlag current_end;    // the current run's, while it is live
+  std::uint64_t current_run = 0;
+};
+
+// What a stop found live: the run it stopped (0 for none) and its end flag.
+struct StoppedRun {
+  std::uint64_t run = 0;
+  EndFlag end;
 };
 
 // Makes the run holding `flag` current; sets and forgets the previous flag.
-std::uint64_t begin_stream(StreamControl& sc, StopFlag flag);
+std::uint64_t begin_stream(StreamControl& sc, StopFlag flag, EndFlag end = nullptr);
 // Sets and forgets the current flag; the generation is untouched.
-void stop_stream(StreamControl& sc);
+StoppedRun stop_stream(StreamControl& sc);
 
 // What each worker of a run holds.
 struct RunToken {
   StopFlag stop;
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
   std::uint64_t run_id = 0;
+  EndFlag end = make_end_flag();
 
   bool current() const { return generation->load() == run_id; }
   bool stopped() const { return stop->load(); }
   // Stream readers send only while both hold.
   bool live() const { return !stopped() && current(); }
+  // True once, for the caller that tells this run's end.
+  bool claim_end() const { return vx::claim_end(end); }
 };
 
 }  // namespace vx

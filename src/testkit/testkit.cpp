@@ -154,8 +154,18 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds lim
   auto all = h.sink->events();
   if (h.sink->count(stopped) != 1)
     return ::testing::AssertionFailure() << h.sink->count(stopped) << " x " << stopped;
-  if (all.size() < 2 || all.back().name != stopped || all[all.size() - 2].payload != output)
+  if (all.size() < 2 || all.back().name != stopped)
     return ::testing::AssertionFailure() << "the end does not follow " << output.dump();
+  Json last = all[all.size() - 2].payload;
+  if (a.value.is_object() && a.value.contains("run")) {
+    const Json& run = a.value["run"];
+    const Json& end = all.back().payload;
+    if (!last.is_object() || !end.is_object() || last.value("run", Json()) != run ||
+        end.value("run", Json()) != run)
+      return ::testing::AssertionFailure() << "events not of run " << run.dump();
+    last.erase("run");
+  }
+  if (last != output) return ::testing::AssertionFailure() << "the end does not follow " << output.dump();
   return ::testing::AssertionSuccess();
 }
 

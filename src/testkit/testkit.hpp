@@ -99,7 +99,8 @@ bool eventually(const std::function<bool()>& pred,
 
 // After a stop: the stopped run says nothing more. Starts a run that emits
 // one event (`output`) and ends by itself, then checks that its `stopped`
-// event is the only one there is, right after that output.
+// event is the only one there is, right after that output. Payloads that
+// name their run are compared without it, and must name the started run.
 ::testing::AssertionResult next_run_ends_alone(Harness& h, const std::string& start,
                                                const std::string& payload, const Json& output,
                                                const std::string& stopped);

@@ -107,26 +107,31 @@ Json start_traceroute(Invocation& inv) {
   auto prepared = inv.prepared<PreparedLookup>();
   auto run = prepared ? std::static_pointer_cast<PreparedRun>(prepared->extra) : nullptr;
   RunToken token = run ? run->token : begin_run(manager.stream);
-  // Stopped or replaced while its name was looked up: the run ends here,
-  // without a word.
-  if (!token.live()) return nullptr;
+  const std::uint64_t run_id = token.run_id;
+  const Json answer{{"run", run_id}};
+  // Stopped or replaced while its name was looked up: the run ends here
+  // (a stop has told its end).
+  if (!token.live()) return answer;
 
   std::string address = resolve_host(host, inv.asked(), prepared ? &prepared->lookup() : nullptr);
-  if (!token.live()) return nullptr;
+  if (!token.live()) return answer;
 
   ChildRunSpec spec;
   spec.argv = {"traceroute", address};
   spec.path = inv.setting<ProgramPath>().folders;
   spec.start_error_prefix = "Failed to start traceroute: ";
   auto errors = std::make_shared<RunErrors>();
-  spec.on_stdout = [app, errors](const std::string& line) {
+  // Each event names its run, so the page can leave out one it no longer shows.
+  spec.on_stdout = [app, errors, run_id](const std::string& line) {
     if (!is_valid_utf8(line)) return;
     if (auto hop = parse_hop_line(line)) {
       {
         std::lock_guard lk(errors->mu);
         errors->hops = true;
       }
-      (void)emit_event_value(*app, "traceroute://update", hop_to_json(*hop));
+      Json payload = hop_to_json(*hop);
+      payload["run"] = run_id;
+      (void)emit_event_value(*app, "traceroute://update", payload);
     }
   };
   // Read to the end whatever its size (a chatty child never stalls on a
@@ -138,23 +143,28 @@ Json start_traceroute(Invocation& inv) {
     if (!errors->text.empty()) errors->text += "\n";
     errors->text += t;
   };
-  spec.on_natural_end = [app, errors] {
+  spec.on_natural_end = [app, errors, run_id] {
     std::string message;
     {
       std::lock_guard lk(errors->mu);
       if (!errors->hops) message = errors->text;
     }
-    if (!message.empty()) (void)emit_event_value(*app, "traceroute://error", Json{{"message", message}});
-    (void)emit_empty_event(*app, "traceroute://stopped");
+    if (!message.empty())
+      (void)emit_event_value(*app, "traceroute://error", Json{{"message", message}, {"run", run_id}});
+    (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", run_id}});
   };
   value_or_throw(start_child_run(manager.child, token, spec));
-  return nullptr;
+  return answer;
 }
 
 Json stop_traceroute(Invocation& inv) {
+  AppHandle app = command_arg_app_handle(inv);
   auto& manager = inv.state<TracerouteManager>();
-  stop_child_run(manager.stream, *manager.child);
+  StoppedRun stopped = stop_child_run(manager.stream, *manager.child);
   manager.lookup.give_up();
+  // The run's end is told once: here, unless its program's end was told first.
+  if (claim_end(stopped.end))
+    (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
   return nullptr;
 }
 

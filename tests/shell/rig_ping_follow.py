@@ -11,7 +11,7 @@ LINES = f"(() => {{ const o = {OUT}; return o ? o.querySelectorAll('[data-row]')
 STATE = (f"(() => {{ const o = {OUT}; if (!o) return null; "
          "const rows = [...o.querySelectorAll('[data-row]')]; const r = o.getBoundingClientRect(); "
          "const top = rows.find((e) => e.getBoundingClientRect().bottom > r.top + 1); "
-         "return { top: o.scrollTop, atEnd: o.scrollTop + o.clientHeight >= o.scrollHeight - 2, "
+         "return { top: o.scrollTop, height: o.scrollHeight, atEnd: o.scrollTop + o.clientHeight >= o.scrollHeight - 2, "
          "last: rows.length ? Number(rows[rows.length - 1].dataset.row) : -1, "
          "first: top ? top.dataset.row : null, firstY: top ? Math.round(top.getBoundingClientRect().top) : null }; })()")
 
@@ -49,8 +49,9 @@ def scenario(w):
     w.wheel(OUT, down=False, notches=10)
     w.until(lambda: not w.page(f"return ({STATE}).atEnd;"), 5, "the view to leave the end")
     before = settled(w)
-    # Several new lines later the rows being read have not moved.
-    w.until(lambda: w.page(f"return ({STATE}).last;") >= before["last"] + 5
+    # Several new lines later (rows below the view are not drawn: the box's
+    # height counts them) the rows being read have not moved.
+    w.until(lambda: w.page(f"return ({STATE}).height;") >= before["height"] + 5 * 14
             or w.page(f"return {LINES};") == 0, 30, "five more lines")
     after = w.page(f"return {STATE};")
     w.check(not after["atEnd"] and after["first"] == before["first"] and abs(after["firstY"] - before["firstY"]) <= 1,

@@ -74,10 +74,10 @@ deep="$(printf '[%.0s' $(seq 200))$(printf ']%.0s' $(seq 200))"
 curl -s -N "${url}__vx/events?token=$token" >"$dir/events" {hin}>&- &
 sse=$!
 for _ in $(seq 100); do grep -q ': open' "$dir/events" 2>/dev/null && break; sleep 0.05; done
-[ "$(invoke "$token" '{"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":1}}}' | head -1)" = '{"ok":null}' ] \
+[ "$(invoke "$token" '{"cmd":"start_ping","args":{"options":{"host":"127.0.0.1","count":1}}}' | head -1)" = '{"ok":{"run":1}}' ] \
   || fail "start_ping"
 for _ in $(seq 100); do grep -q '"event":"ping://data"' "$dir/events" && break; sleep 0.05; done
-grep -q '^data: {"event":"ping://data","payload":"' "$dir/events" || fail "no ping://data event: $(cat "$dir/events")"
+grep -q '^data: {"event":"ping://data","payload":{"line":"' "$dir/events" || fail "no ping://data event: $(cat "$dir/events")"
 
 # Connections are bounded, but slow heads cannot lock the page out: 70
 # connections each send a header byte a second. The page still loads (the

@@ -108,7 +108,7 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   if (c.v6) opts["interfaceName"] = "c0";  // probes bound to the client's link
   Answer a = host->call("start_mtr", {{"target", target}, {"options", opts}});
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value, target);
+  EXPECT_EQ(a.value.at("targetIp"), target);
   ASSERT_TRUE(host->events().wait_for_count("mtr://update", 3, 15s));
   EXPECT_EQ(host->events().count("mtr://error"), 0u);
   host->call("stop_mtr");
@@ -197,9 +197,9 @@ TEST(MtrResolve, FamiliesAndFailures) {
         "start_mtr",
         {{"target", target}, {"options", {{"protocol", "udp"}, {"unprivileged", true}, {"preferIpv6", v6}}}});
   };
-  EXPECT_EQ(start("dual.vx.test", false).value, "127.0.0.1");
-  EXPECT_EQ(start("dual.vx.test", true).value, "::1");
-  EXPECT_EQ(start("v4.vx.test", true).value, "127.0.0.1");  // no IPv6 address: IPv4 it is
+  EXPECT_EQ(start("dual.vx.test", false).value.at("targetIp"), "127.0.0.1");
+  EXPECT_EQ(start("dual.vx.test", true).value.at("targetIp"), "::1");
+  EXPECT_EQ(start("v4.vx.test", true).value.at("targetIp"), "127.0.0.1");  // no IPv6 address: IPv4 it is
   Answer bad = start("nothing.vx.test", false);
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.error.rfind("Could not resolve 'nothing.vx.test': ", 0), 0u) << bad.error;
@@ -222,8 +222,9 @@ TEST(MtrResolve, StopDuringTheLookupEndsTheSessionQuietly) {
   Answer a = host.wait_answer(id, 10s);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(a.ok) << a.error;
-  EXPECT_TRUE(a.value.is_null());
+  EXPECT_TRUE(a.value.at("targetIp").is_null());
   EXPECT_TRUE(host.events().wait_for_count("mtr://stopped", 1, 2s));
+  EXPECT_EQ(host.events().events("mtr://stopped")[0].payload, (Json{{"run", a.value.at("run")}}));
   std::this_thread::sleep_for(5s);  // past the lookup's limit
   EXPECT_EQ(host.events().count("mtr://error"), 0u);
   EXPECT_EQ(host.events().count("mtr://update"), 0u);

@@ -31,7 +31,8 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
   testkit::Harness h(register_mtr_commands);
   Answer a = h.call("start_mtr", kLoopUdp);
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value, "127.0.0.1");
+  EXPECT_EQ(a.value.at("targetIp"), "127.0.0.1");
+  const Json run = a.value.at("run");
   ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
   Json first = h.sink->events("mtr://update")[0].payload;
   EXPECT_EQ(first["target"], "127.0.0.1");
@@ -47,6 +48,16 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
   EXPECT_LE(h.sink->count("mtr://update"), before + 1);
   auto all = h.sink->events();
   EXPECT_EQ(all.back().name, "mtr://stopped");
+  // Every event names the session's run.
+  for (const auto& e : all) EXPECT_EQ(e.payload.at("run"), run) << e.name;
+
+  // The next session has the next run.
+  Answer b = h.call("start_mtr", kLoopUdp);
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(b.value.at("run"), run.get<std::uint64_t>() + 1);
+  ASSERT_TRUE(h.call("stop_mtr").ok);
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 2, 3s));
+  EXPECT_EQ(h.sink->events("mtr://stopped")[1].payload.at("run"), b.value.at("run"));
 }
 
 TEST(MtrSession, SecondStartReplacesFirstSilently) {
@@ -86,8 +97,8 @@ TEST(MtrSession, RefusalsAndErrors) {
   Answer a = h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":255,"protocol":null}})");
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 1, 3s));
-  EXPECT_EQ(dump_json(h.sink->events("mtr://error")[0].payload),
-            R"({"message":"max_ttl 255 > 254","needsPrivilege":false})");
+  EXPECT_EQ(h.sink->events("mtr://error")[0].payload,
+            (Json{{"message", "max_ttl 255 > 254"}, {"needsPrivilege", false}, {"run", a.value.at("run")}}));
 
   a = h.call(
       "start_mtr",
@@ -108,7 +119,7 @@ TEST(MtrSession, Ipv6LiteralUsedAsIs) {
   Answer a =
       h.call("start_mtr", R"({"target":"::1","options":{"protocol":"tcp","unprivileged":true,"maxTtl":0}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value, "::1");
+  EXPECT_EQ(a.value.at("targetIp"), "::1");
   ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
   Json up = h.sink->events("mtr://update")[0].payload;
   EXPECT_EQ(up["targetIp"], "::1");
@@ -120,17 +131,27 @@ TEST(MtrSession, Ipv6LiteralUsedAsIs) {
 
 TEST(MtrSession, StopRightAfterStartEndsStopped) {
   testkit::Harness h(register_mtr_commands);
-  for (int i = 0; i < 5; ++i) {
+  std::vector<Json> runs;
+  for (std::size_t i = 1; i <= 5; ++i) {
     std::atomic<bool> answered{false};
-    h.call_async("start_mtr", kLoopUdp, [&](Answer) { answered = true; });
+    Json run;
+    h.call_async("start_mtr", kLoopUdp, [&](Answer a) {
+      run = a.value.at("run");
+      answered = true;
+    });
     ASSERT_TRUE(h.call("stop_mtr").ok);
     ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
+    runs.push_back(run);
+    // A session replaced before its end is told ends silently: the next
+    // starts once this one has ended.
+    ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", i, 3s));
   }
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
-  // Every session was stopped by the user (each may say so while it is
-  // current), and none of them goes on probing: a leftover would have
-  // reported after the last "stopped".
+  // Every session was stopped by the user, each says so once, and none of
+  // them goes on probing: a leftover would have reported after the last
+  // "stopped".
   two_rounds_elsewhere();
-  EXPECT_LE(h.sink->count("mtr://stopped"), 5u);
+  std::vector<Json> ended;
+  for (const auto& e : h.sink->events("mtr://stopped")) ended.push_back(e.payload.at("run"));
+  EXPECT_EQ(ended, runs);
   EXPECT_EQ(h.sink->events().back().name, "mtr://stopped");
 }

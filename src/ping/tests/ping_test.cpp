@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <thread>
 
 #include <sys/wait.h>
@@ -47,7 +48,7 @@ class FakePing : public ::testing::Test {
 
 std::vector<std::string> data_lines(const testkit::RecordingSink& sink) {
   std::vector<std::string> out;
-  for (const auto& e : sink.events("ping://data")) out.push_back(e.payload.get<std::string>());
+  for (const auto& e : sink.events("ping://data")) out.push_back(e.payload.at("line").get<std::string>());
   return out;
 }
 
@@ -68,17 +69,35 @@ TEST(PingCheck, ParsesTimeMarkers) {
 }
 
 TEST(PingArgs, OrderAndOptionalFlags) {
-  EXPECT_EQ(ping_arguments({"H", 4, 56}), (std::vector<std::string>{"ping", "-c", "4", "-s", "56", "H"}));
-  EXPECT_EQ(ping_arguments({"H", 0, 0}), (std::vector<std::string>{"ping", "-c", "0", "-s", "0", "H"}));
-  EXPECT_EQ(ping_arguments({"H", std::nullopt, std::nullopt}), (std::vector<std::string>{"ping", "H"}));
+  EXPECT_EQ(ping_arguments({"H", 4, 56}),
+            (std::vector<std::string>{"ping", "-O", "-c", "4", "-s", "56", "H"}));
+  EXPECT_EQ(ping_arguments({"H", 0, 0}), (std::vector<std::string>{"ping", "-O", "-c", "0", "-s", "0", "H"}));
+  EXPECT_EQ(ping_arguments({"H", std::nullopt, std::nullopt}), (std::vector<std::string>{"ping", "-O", "H"}));
+}
+
+TEST(PingLines, UnansweredProbe) {
+  struct {
+    const char* line;
+    std::optional<std::uint32_t> want;
+  } rows[] = {
+      {"no answer yet for icmp_seq=1", 1u},
+      {"no answer yet for icmp_seq=4294967295", 4294967295u},
+      {"no answer yet for icmp_seq=4294967296", std::nullopt},
+      {"no answer yet for icmp_seq=", std::nullopt},
+      {"no answer yet for icmp_seq=7 extra", std::nullopt},
+      {" no answer yet for icmp_seq=7", std::nullopt},
+      {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.05 ms", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(parse_unanswered(r.line), r.want) << r.line;
 }
 
 TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
   testkit::Harness h(register_ping_commands);
   Answer a = h.call("start_ping", R"({"options":{"host":" 127.0.0.1 ","count":2,"packetSize":16}})");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_TRUE(a.value.is_null());
+  const Json run = a.value.at("run");
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
+  for (const auto& e : h.sink->events()) EXPECT_EQ(e.payload.at("run"), run) << e.name;
   auto lines = data_lines(*h.sink);
   ASSERT_FALSE(lines.empty());
   bool saw_reply = false;
@@ -86,7 +105,9 @@ TEST(Ping, RealPingToLoopbackStreamsAndStopsOnce) {
   EXPECT_TRUE(saw_reply);
   // Stopped once: a second run's end is the next one.
   h.sink->clear();
-  ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"127.0.0.1","count":1,"packetSize":16}})").ok);
+  Answer next = h.call("start_ping", R"({"options":{"host":"127.0.0.1","count":1,"packetSize":16}})");
+  ASSERT_TRUE(next.ok);
+  EXPECT_EQ(next.value.at("run"), run.get<std::uint64_t>() + 1);
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));
   auto after = h.sink->events();
   EXPECT_EQ(h.sink->count("ping://stopped"), 1u);
@@ -121,10 +142,13 @@ TEST(Ping, RealContinuousPingStreamsLiveAndSumsUpWhenStopped) {
 TEST(ChildRun, InterruptSaysWhetherAnEndIsToBeTold) {
   auto slot = std::make_shared<ChildSlot>();
   StreamControl stream;
-  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);  // never started
+  auto interrupt = [&] { return interrupt_child_run(stream, slot, SIGINT, 100ms).what; };
+  EXPECT_EQ(interrupt(), Interrupted::idle);  // never started
   RunToken waiting = begin_run(stream);
-  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::no_child);
-  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);  // stopped already
+  auto found = interrupt_child_run(stream, slot, SIGINT, 100ms);
+  EXPECT_EQ(found.what, Interrupted::no_child);
+  EXPECT_EQ(found.run, waiting.run_id);
+  EXPECT_EQ(interrupt(), Interrupted::idle);  // stopped already
 
   auto ended = std::make_shared<std::promise<void>>();
   RunToken quick = begin_run(stream);
@@ -134,14 +158,60 @@ TEST(ChildRun, InterruptSaysWhetherAnEndIsToBeTold) {
   spec.on_natural_end = [ended] { ended->set_value(); };
   ASSERT_TRUE(start_child_run(slot, quick, spec).ok());
   ASSERT_EQ(ended->get_future().wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::idle);
+  EXPECT_EQ(interrupt(), Interrupted::idle);
 
   RunToken running = begin_run(stream);
   spec.argv = {"sleep", "30"};
   spec.on_natural_end = {};
   ASSERT_TRUE(start_child_run(slot, running, spec).ok());
-  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms), Interrupted::child);
-  stop_child_run(stream, *slot);
+  EXPECT_EQ(interrupt(), Interrupted::child);
+  (void)stop_child_run(stream, *slot);
+}
+
+// A stop that finds the child already reaped, its end not yet told (its
+// last line still being handed on): the run is left to tell its end, once,
+// after that line.
+TEST(ChildRun, StopAfterTheReapingLeavesTheEndToTheRun) {
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::string> lines;
+    int ends = 0;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto release = std::make_shared<std::promise<void>>();
+  auto released = release->get_future().share();
+  auto slot = std::make_shared<ChildSlot>();
+  StreamControl stream;
+  RunToken token = begin_run(stream);
+  ChildRunSpec spec;
+  spec.argv = {"sh", "-c", "echo last"};
+  spec.on_stdout = [seen, released](const std::string& line) {
+    released.wait();
+    std::lock_guard lk(seen->mu);
+    seen->lines.push_back(line);
+  };
+  spec.on_natural_end = [seen] {
+    std::lock_guard lk(seen->mu);
+    ++seen->ends;
+  };
+  ASSERT_TRUE(start_child_run(slot, token, spec).ok());
+  ASSERT_TRUE(testkit::eventually([&] {
+    std::lock_guard lk(slot->mutex);
+    return slot->child && slot->child->reaped();
+  }));
+  auto found = interrupt_child_run(stream, slot, SIGINT, 100ms);
+  EXPECT_EQ(found.what, Interrupted::child);
+  release->set_value();
+  ASSERT_TRUE(testkit::eventually([&] {
+    std::lock_guard lk(seen->mu);
+    return seen->ends > 0;
+  }));
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard lk(seen->mu);
+  EXPECT_EQ(seen->ends, 1);
+  EXPECT_EQ(seen->lines, std::vector<std::string>{"last"});
+  // Told: a second stop finds nothing more to tell.
+  EXPECT_EQ(interrupt_child_run(stream, slot, SIGINT, 100ms).what, Interrupted::idle);
 }
 
 // A child that prints and exits at once, read by a slow consumer: its end
@@ -213,7 +283,7 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
   ASSERT_TRUE(wait_for_file(dir + "/argv", 5s));
-  EXPECT_EQ(testkit::read_file(dir + "/argv"), "-c\n4\n-s\n56\nexample.test\n");
+  EXPECT_EQ(testkit::read_file(dir + "/argv"), "-O\n-c\n4\n-s\n56\nexample.test\n");
   auto lines = data_lines(*h.sink);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"", "err", "one", "two"}));
@@ -237,8 +307,8 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   EXPECT_TRUE(process_gone(pid));  // ended and reaped before the end is told
   h.sink->clear();
   fake("echo next\n");
-  EXPECT_TRUE(
-      testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})",
+                                           Json{{"line", "next"}}, "ping://stopped"));
 }
 
 TEST_F(FakePing, SecondStartReplacesFirstSilently) {
@@ -264,8 +334,8 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   EXPECT_TRUE(process_gone(second));
   h.sink->clear();
   fake("echo next\n");
-  EXPECT_TRUE(
-      testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})", "next", "ping://stopped"));
+  EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_ping", R"({"options":{"host":"a"}})",
+                                           Json{{"line", "next"}}, "ping://stopped"));
 }
 
 TEST_F(FakePing, StopRightAfterStartEndsStopped) {
@@ -281,6 +351,35 @@ TEST_F(FakePing, StopRightAfterStartEndsStopped) {
   // A child of a start that lost the race must end and be reaped too.
   EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
       << testkit::child_processes().size();
+}
+
+// A count-limited run stopped as it ends: whether the stop, the program's
+// end or its reaping comes first, the run's end is told exactly once, and
+// the next run starts and ends as usual.
+TEST_F(FakePing, StopAtTheNaturalEndTellsOneEnd) {
+  fake(
+      "trap 'echo \"--- a ping statistics ---\"; exit 0' INT\necho 'PING a'\nsleep 0.04\necho '1 packets "
+      "transmitted'\n");
+  testkit::Harness h(register_ping_commands);
+  h.set(fake_first());
+  std::vector<std::uint64_t> runs;
+  for (int i = 0; i < 200; ++i) {
+    Answer a = h.call("start_ping", R"({"options":{"host":"a","count":1}})");
+    ASSERT_TRUE(a.ok) << a.error;
+    runs.push_back(a.value.at("run").get<std::uint64_t>());
+    // From well before the program's end to just after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds((i % 25) * 3));
+    ASSERT_TRUE(h.call("stop_ping").ok);
+    ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", runs.size(), 10s)) << "run " << i << " never ended";
+    // Now and then a pause, for a second end of the run to show.
+    if (i % 20 == 19) std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  std::map<std::uint64_t, int> ends;
+  for (const auto& e : h.sink->events("ping://stopped")) ++ends[e.payload.at("run").get<std::uint64_t>()];
+  ASSERT_EQ(ends.size(), runs.size());
+  for (auto run : runs) EXPECT_EQ(ends[run], 1) << "run " << run;
+  EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }));
 }
 
 TEST_F(FakePing, PingCheckOutcomes) {

@@ -62,9 +62,10 @@ TEST(Traceroute, StopDuringTheLookupEndsTheRunQuietly) {
   Answer a = host.wait_answer(id, 10s);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(a.ok) << a.error;
-  EXPECT_TRUE(a.value.is_null());
+  EXPECT_EQ(a.value, (Json{{"run", 1}}));
   std::this_thread::sleep_for(5s);  // past the lookup's limit
   EXPECT_EQ(host.events().count("traceroute://error"), 0u);
-  EXPECT_EQ(host.events().count("traceroute://stopped"), 0u);
+  // The stop told the run's end, once.
+  EXPECT_EQ(host.events().count("traceroute://stopped"), 1u);
   EXPECT_EQ(host.close_and_wait(), 0);
 }

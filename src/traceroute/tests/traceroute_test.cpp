@@ -90,7 +90,9 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
   EXPECT_EQ(testkit::read_file(dir + "/argv"), "192.0.2.9\n");
   auto ups = h.sink->events("traceroute://update");
   ASSERT_EQ(ups.size(), 2u);
-  EXPECT_EQ(dump_json(ups[0].payload), R"({"hop":1,"hostname":"gw","ip":"10.0.0.1","latencies":["1.0 ms"]})");
+  EXPECT_EQ(dump_json(ups[0].payload),
+            R"({"hop":1,"hostname":"gw","ip":"10.0.0.1","latencies":["1.0 ms"],"run":)" +
+                std::to_string(ups[0].payload.at("run").get<std::uint64_t>()) + "}");
   EXPECT_EQ(ups[1].payload["hop"], 2);
   EXPECT_EQ(h.sink->count("traceroute://stopped"), 1u);
 }
@@ -108,6 +110,13 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
   int pid = std::stoi(testkit::read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
+  // The stop tells the run's end, once.
+  ASSERT_EQ(h.sink->count("traceroute://stopped"), 1u);
+  EXPECT_EQ(h.sink->events("traceroute://stopped")[0].payload,
+            (Json{{"run", h.sink->events("traceroute://update")[0].payload.at("run")}}));
+  ASSERT_TRUE(h.call("stop_traceroute").ok);
+  EXPECT_EQ(h.sink->count("traceroute://stopped"), 1u);
+  h.sink->clear();
   fake("echo ' 9  next  1.0 ms'\n");
   Json hop{{"hop", 9}, {"hostname", "next"}, {"ip", "next"}, {"latencies", {"1.0 ms"}}};
   EXPECT_TRUE(testkit::next_run_ends_alone(h, "start_traceroute", R"({"options":{"host":"192.0.2.9"}})", hop,
@@ -124,6 +133,9 @@ TEST_F(FakeTraceroute, StopRightAfterStartEndsStopped) {
     ASSERT_TRUE(h.call("stop_traceroute").ok);
     ASSERT_TRUE(testkit::eventually([&] { return answered.load(); }));
   }
+  // Each stop told its run's end once.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(h.sink->count("traceroute://stopped"), 10u);
   // A child of a start that lost the race must end and be reaped too.
   EXPECT_TRUE(testkit::eventually([] { return testkit::child_processes().empty(); }))
       << testkit::child_processes().size();
@@ -146,6 +158,7 @@ TEST_F(FakeTraceroute, ErrorOutputOfARunWithoutHopsIsItsError) {
   EXPECT_EQ(testkit::read_file(dir + "/argv"), "127.0.0.1\n");
   auto errs = h.sink->events("traceroute://error");
   ASSERT_EQ(errs.size(), 1u);
-  EXPECT_EQ(dump_json(errs[0].payload), R"({"message":"connect: Network is unreachable"})");
+  EXPECT_EQ(errs[0].payload, (Json{{"message", "connect: Network is unreachable"},
+                                   {"run", h.sink->events("traceroute://stopped")[0].payload.at("run")}}));
   EXPECT_EQ(h.sink->events().back().name, "traceroute://stopped");
 }

@@ -257,11 +257,11 @@ TEST(CmdHost, HelpExamplesPrintWhatTheySay) {
 
   auto stream = paste(examples[1]);
   ASSERT_TRUE(stream.success()) << stream.err;
-  EXPECT_EQ(stream.out.rfind("{\"id\":1,\"ok\":null}\n", 0), 0u) << stream.out;
-  EXPECT_NE(stream.out.find("{\"event\":\"ping://data\",\"payload\":\"64 bytes from 127.0.0.1"),
+  EXPECT_EQ(stream.out.rfind("{\"id\":1,\"ok\":{\"run\":1}}\n", 0), 0u) << stream.out;
+  EXPECT_NE(stream.out.find("{\"event\":\"ping://data\",\"payload\":{\"line\":\"64 bytes from 127.0.0.1"),
             std::string::npos)
       << stream.out;
-  EXPECT_NE(stream.out.find("{\"event\":\"ping://stopped\",\"payload\":null}\n"), std::string::npos)
+  EXPECT_NE(stream.out.find("{\"event\":\"ping://stopped\",\"payload\":{\"run\":1}}\n"), std::string::npos)
       << stream.out;
   std::filesystem::remove_all(dir);
 }

@@ -7,9 +7,10 @@ import { EmptyState } from "./EmptyState";
 import { WindowedList } from "./WindowedList";
 
 /**
- * A titled list of log entries that arrive while a service runs: a count, tools
- * (filters and Clear), an optional note, and an empty state until the first entry.
- * Only the entries in view are drawn, so a flood costs the same however many are kept.
+ * A titled list of log entries that arrive while a service runs, newest first: a
+ * count, tools (filters and Clear), an optional note, and an empty state until the
+ * first entry. Only the entries in view are drawn, so a flood costs the same however
+ * many are kept; the newest stay in view until the user scrolls away to read.
  */
 export function LogPane<T extends { id: string | number }>({
   title,
@@ -61,6 +62,7 @@ export function LogPane<T extends { id: string | number }>({
           rowKey={(i) => entries[i].id}
           renderRow={(i) => renderEntry(entries[i])}
           estimate={40}
+          follow="start"
           gap={4}
           className={listClassName}
           rowClassName={classNames("flex rounded-lg bg-surface-container px-3 py-1.5", entryClassName)}

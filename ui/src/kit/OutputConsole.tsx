@@ -58,7 +58,7 @@ export function OutputConsole({
               {...lines}
               estimate={16}
               padding={12}
-              followEnd
+              follow="end"
               testId={testId}
               className={classNames(boxClasses, boxClassName)}
             />

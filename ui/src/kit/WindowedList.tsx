@@ -1,22 +1,40 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type WheelEvent } from "react";
+import { useCallback, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type WheelEvent } from "react";
+import { measureElement, observeElementRect, useVirtualizer, type Rect, type Virtualizer } from "@tanstack/react-virtual";
 import { classNames } from "./classNames";
 
-/** A row's place within the box's scrolled content. */
-const contentTop = (box: HTMLElement, row: HTMLElement) =>
-  row.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
-const rowElement = (box: HTMLElement, key: string) => (Array.from(box.children) as HTMLElement[]).find((row) => row.dataset.row === key);
-
-/** Height drawn above and below the visible part, so a short scroll shows rows already there. */
-const MARGIN_PX = 600;
+/** Rows drawn beyond the visible part, so a short scroll shows rows already there. */
+const OVERSCAN = 12;
 /** Assumed height of the box before it is laid out (and in layout-less tests). */
 const UNLAID_PX = 800;
 
+// A box not laid out (hidden, or in a test without layout) draws what a box
+// of the assumed height would, rather than nothing.
+const observeRect = (instance: Virtualizer<HTMLDivElement, Element>, cb: (rect: Rect) => void) =>
+  observeElementRect(instance, (rect) => cb(rect.height > 0 ? rect : { ...rect, height: UNLAID_PX }));
+
+/**
+ * Where new rows arrive: at the `end` (program output, oldest first) or at the
+ * `start` (a log shown newest first).
+ */
+export type GrowsAt = "end" | "start";
+
+/** How far from its newest edge the box is, in pixels. */
+function fromNewest(el: HTMLElement, grows: GrowsAt): number {
+  return grows === "end" ? el.scrollHeight - el.clientHeight - el.scrollTop : el.scrollTop;
+}
+
+/** Keys that move the view towards older rows. */
+const OLDER_KEYS: Record<GrowsAt, readonly string[]> = {
+  end: ["ArrowUp", "PageUp", "Home"],
+  start: ["ArrowDown", "PageDown", "End"],
+};
+
 /**
  * A scrolling list that draws only the rows in view plus a margin, however many
- * it holds: a new row costs the same with 10 rows as with 5,000. Rows may differ
- * in height; the space of the rows not drawn is reckoned from the average of
- * those measured. With `followEnd` the box shows each new last row while it is
- * at its end; scrolled away, it keeps the rows in view where they are.
+ * it holds (measuring and anchoring come from @tanstack/react-virtual). With
+ * `follow`, the box keeps the newest rows in view while the user leaves it
+ * there; once the user scrolls away from them, the rows being read stay where
+ * they are however many arrive, until the user comes back to the newest edge.
  */
 export function WindowedList({
   count,
@@ -25,10 +43,10 @@ export function WindowedList({
   estimate,
   gap = 0,
   padding = 0,
-  as: Box = "div",
+  as = "div",
   className,
   rowClassName,
-  followEnd = false,
+  follow,
   label,
   testId,
 }: {
@@ -39,188 +57,120 @@ export function WindowedList({
   estimate: number;
   /** Space between rows in pixels. */
   gap?: number;
-  /** The box's own padding above and below its rows, in pixels. */
+  /** Space above the first row and below the last, in pixels. */
   padding?: number;
   as?: "div" | "ul";
   /** The box's classes: it must scroll (a height limit and overflow-y-auto). */
   className?: string;
   rowClassName?: string;
-  followEnd?: boolean;
+  /** Which edge new rows arrive at, for the box to keep them in view. */
+  follow?: GrowsAt;
   label?: string;
   testId?: string;
 }) {
-  const box = useRef<HTMLElement | null>(null);
-  const [scrollTop, setScrollTop] = useState(0);
-  const [viewport, setViewport] = useState(0);
-  // Measured heights by row key, and their sum; the average places what is not drawn.
-  const measured = useRef(new Map<string | number, number>());
-  const sum = useRef(0);
-  const [average, setAverage] = useState(estimate + gap);
-  const frame = useRef<number | null>(null);
+  const box = useRef<HTMLDivElement | null>(null);
+  // Following the newest rows until the user scrolls away; back at them, following again.
+  const following = useRef(follow !== undefined);
+  // Where the box was left after the last move of ours: a move from there is the user's.
+  const leftAt = useRef<number | null>(null);
+  const slack = Math.max(2, estimate / 2);
 
-  const observer = useRef<ResizeObserver | null>(null);
-  const ref = useCallback((el: HTMLElement | null) => {
-    observer.current?.disconnect();
-    box.current = el;
-    if (!el) return;
-    setViewport(el.clientHeight);
-    if (typeof ResizeObserver === "undefined") return;
-    observer.current = new ResizeObserver(() => setViewport(el.clientHeight));
-    observer.current.observe(el);
-  }, []);
-  useEffect(
-    () => () => {
-      observer.current?.disconnect();
-      if (frame.current !== null) cancelAnimationFrame(frame.current);
-    },
-    [],
-  );
-
-  // Following the end: a new last row is shown while the box is at its end;
-  // once the user scrolls away it stays where they put it until they come back.
-  const following = useRef(followEnd);
-  // Where the box was left by the last scroll to the end: anything above it is the user's doing.
-  const endTop = useRef(0);
   if (count === 0) {
     // A list emptied starts over.
-    following.current = followEnd;
-    endTop.current = 0;
+    following.current = follow !== undefined;
+    leftAt.current = null;
   }
 
-  // The row at the top of the view keeps its place on screen while rows are
-  // added, dropped or measured around it, so what the user reads does not move.
-  const anchor = useRef<{ key: string; top: number } | null>(null);
-  const recordAnchor = (el: HTMLElement) => {
-    anchor.current = null;
-    for (const row of Array.from(el.children) as HTMLElement[]) {
-      const key = row.dataset.row;
-      if (key === undefined) continue;
-      const top = contentTop(el, row);
-      if (top + row.offsetHeight > el.scrollTop) {
-        anchor.current = { key, top };
-        return;
-      }
-    }
-  };
+  const virtualizer = useVirtualizer({
+    count,
+    getScrollElement: () => box.current,
+    estimateSize: () => estimate,
+    getItemKey: rowKey,
+    gap,
+    // The box's own padding sits above the rows.
+    scrollMargin: padding,
+    overscan: OVERSCAN,
+    initialRect: { width: 0, height: UNLAID_PX },
+    observeElementRect: observeRect,
+    // A row not laid out counts at the estimate, not as nothing.
+    measureElement: (el, entry, instance) => measureElement(el, entry, instance) || estimate,
+    // Rows added or dropped above the row at the top of the view keep it in
+    // place, except in a list that grows at its start while it follows that start.
+    anchorTo: follow === "start" && following.current ? "start" : "end",
+  });
 
-  const atEnd = (el: HTMLElement) => el.scrollTop + el.clientHeight >= el.scrollHeight - Math.max(2, average / 2);
-  // Decided at once, not in the next frame: a row arriving in between must not pull the view back.
-  const noteScroll = (el: HTMLElement) => {
-    if (atEnd(el)) {
-      following.current = followEnd;
-      endTop.current = el.scrollTop;
-    } else if (el.scrollTop < endTop.current - 1) {
+  const userMoved = (el: HTMLElement) => leftAt.current !== null && Math.abs(el.scrollTop - leftAt.current) > 1;
+
+  const onScroll = () => {
+    const el = box.current;
+    if (!el || follow === undefined) return;
+    if (fromNewest(el, follow) <= slack) {
+      following.current = true;
+      leftAt.current = el.scrollTop;
+    } else if (userMoved(el)) {
       following.current = false;
     }
   };
-
-  // Scrolling redraws the window at most once a frame.
-  const onScroll = () => {
-    const el = box.current;
-    if (el) noteScroll(el);
-    if (frame.current !== null) return;
-    frame.current = requestAnimationFrame(() => {
-      frame.current = null;
-      const el = box.current;
-      if (!el || following.current) return;
-      recordAnchor(el);
-      setScrollTop(el.scrollTop);
-    });
-  };
-  // A wheel turned or a key pressed towards the start leaves the end before the box has moved.
-  const leaveEnd = () => {
-    const el = box.current;
-    if (!el || !following.current || el.scrollTop <= 0) return;
+  // A wheel turned or a key pressed towards older rows leaves the newest ones before the box has moved.
+  const leave = () => {
     following.current = false;
-    recordAnchor(el);
-    setScrollTop(el.scrollTop);
   };
   const onWheel = (e: WheelEvent) => {
-    if (e.deltaY < 0) leaveEnd();
+    if (follow === "end" ? e.deltaY < 0 : e.deltaY > 0) leave();
   };
   const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === "ArrowUp" || e.key === "PageUp" || e.key === "Home") leaveEnd();
+    if (follow && OLDER_KEYS[follow].includes(e.key)) leave();
   };
 
-  const view = viewport > 0 ? viewport : UNLAID_PX;
-  const reach = following.current ? Math.ceil((view + MARGIN_PX) / average) : 0;
-  const first = following.current
-    ? Math.max(0, count - reach)
-    : Math.max(0, Math.min(count, Math.floor((scrollTop - MARGIN_PX) / average)));
-  const last = following.current ? count : Math.max(first, Math.min(count, Math.ceil((scrollTop + view + MARGIN_PX) / average)));
-
-  // Measures the rows drawn for the first time; a changed average redraws once.
+  // After each drawing: a following box shows its newest rows.
+  const newestKey = count > 0 ? rowKey(follow === "start" ? 0 : count - 1) : null;
   useLayoutEffect(() => {
     const el = box.current;
-    if (!el) return;
-    const seen = measured.current;
-    for (const row of Array.from(el.children) as HTMLElement[]) {
-      const key = row.dataset.row;
-      if (key === undefined || seen.has(key)) continue;
-      const h = row.offsetHeight + gap;
-      if (h <= gap) continue;
-      seen.set(key, h);
-      sum.current += h;
+    if (!el || follow === undefined || !following.current) return;
+    // A scroll the list has not heard of yet (a scroll bar dragged) is the user's.
+    if (userMoved(el) && fromNewest(el, follow) > slack) {
+      following.current = false;
+      return;
     }
-    // Forget rows long gone, so the map stays as small as the list.
-    if (seen.size > 2 * Math.max(count, 100)) {
-      seen.clear();
-      sum.current = 0;
+    if (fromNewest(el, follow) > 0.5) {
+      if (follow === "end") virtualizer.scrollToEnd();
+      else virtualizer.scrollToOffset(0);
     }
-    if (seen.size > 0) {
-      const next = sum.current / seen.size;
-      if (Math.abs(next - average) > 0.5) setAverage(next);
-    }
-  });
+    leftAt.current = el.scrollTop;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [count, newestKey, follow]);
 
-  useLayoutEffect(() => {
-    const el = box.current;
-    if (!el) return;
-    if (following.current && el.scrollTop < endTop.current - 1 && !atEnd(el)) following.current = false;
-    if (following.current) {
-      if (el.scrollTop + el.clientHeight < el.scrollHeight) el.scrollTop = el.scrollHeight;
-      endTop.current = el.scrollTop;
-    } else if (anchor.current) {
-      const row = rowElement(el, anchor.current.key);
-      const shift = row ? contentTop(el, row) - anchor.current.top : 0;
-      if (Math.abs(shift) >= 1) el.scrollTop += shift;
-    }
-    recordAnchor(el);
-  });
+  const ref = useCallback((el: HTMLDivElement | null) => {
+    box.current = el;
+  }, []);
 
-  const Row = Box === "ul" ? "li" : "div";
-  // The rows not drawn are held by spacers, not by the box's padding: a box sized
-  // border-box cannot be smaller than its padding, so max-height would not hold it.
-  const spacer = (rowsHidden: number, key: string) =>
-    rowsHidden > 0 && <Row key={key} aria-hidden="true" style={{ height: Math.max(0, rowsHidden * average - gap), flexShrink: 0 }} />;
-  const rows: ReactNode[] = [spacer(first, "above")];
-  for (let i = first; i < last; i++) {
-    const key = rowKey(i);
-    rows.push(
-      <Row key={key} data-row={String(key)} className={rowClassName}>
-        {renderRow(i)}
-      </Row>,
-    );
-  }
-  rows.push(spacer(count - last, "below"));
+  const Rows = as;
+  const Row = as === "ul" ? "li" : "div";
+  const items = virtualizer.getVirtualItems();
   return (
-    <Box
-      ref={ref as never}
-      aria-label={label}
+    <div
+      ref={ref}
       data-testid={testId}
       className={classNames("overflow-y-auto", className)}
-      style={{
-        paddingTop: padding,
-        paddingBottom: padding,
-        display: "flex",
-        flexDirection: "column",
-        rowGap: gap,
-      }}
+      style={{ paddingTop: padding, paddingBottom: padding }}
       onScroll={onScroll}
-      onWheel={followEnd ? onWheel : undefined}
-      onKeyDown={followEnd ? onKeyDown : undefined}
+      onWheel={follow ? onWheel : undefined}
+      onKeyDown={follow ? onKeyDown : undefined}
     >
-      {rows}
-    </Box>
+      <Rows aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
+        {items.map((item) => (
+          <Row
+            key={item.key}
+            data-index={item.index}
+            data-row={String(item.key)}
+            ref={virtualizer.measureElement}
+            className={rowClassName}
+            style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start - padding}px)` }}
+          >
+            {renderRow(item.index)}
+          </Row>
+        ))}
+      </Rows>
+    </div>
   );
 }

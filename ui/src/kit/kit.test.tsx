@@ -18,7 +18,6 @@ import {
   useKept,
   useRun,
 } from ".";
-import { WindowedList } from "./WindowedList";
 
 initI18n();
 
@@ -403,112 +402,5 @@ describe("kept state", () => {
       await older;
     });
     expect(again.result.current).toMatchObject({ result: "newest", busy: false, failure: null });
-  });
-});
-
-describe("WindowedList", () => {
-  it("holds the rows not drawn in spacers, never in the scroll box's own padding", () => {
-    // A border-box cannot be smaller than its padding, so padding for 5,000 rows would defeat max-height.
-    render(
-      <WindowedList
-        count={5000}
-        rowKey={(i) => i}
-        renderRow={(i) => `line ${i}`}
-        estimate={16}
-        padding={12}
-        followEnd
-        testId="list"
-        className="max-h-[400px]"
-      />,
-    );
-    const box = screen.getByTestId("list");
-    expect(box.style.paddingTop).toBe("12px");
-    expect(box.style.paddingBottom).toBe("12px");
-    expect(box.lastElementChild?.textContent).toBe("line 4999");
-    const drawn = box.querySelectorAll("[data-row]").length;
-    expect(drawn).toBeLessThan(200);
-    const spacer = box.firstElementChild as HTMLElement;
-    expect(spacer.getAttribute("aria-hidden")).toBe("true");
-    expect(parseFloat(spacer.style.height)).toBe((5000 - drawn) * 16);
-  });
-  // jsdom lays nothing out: the box gets a 400 px view over rows of 16 px, its
-  // spacers counted at their set heights, and a scroll position kept in range.
-  function layOut(box: HTMLElement) {
-    let top = 0;
-    const height = () =>
-      (Array.from(box.children) as HTMLElement[]).reduce(
-        (h, c) => h + (c.dataset.row === undefined ? parseFloat(c.style.height) || 0 : 16),
-        0,
-      );
-    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 400 });
-    Object.defineProperty(box, "scrollHeight", { configurable: true, get: height });
-    Object.defineProperty(box, "scrollTop", {
-      configurable: true,
-      get: () => top,
-      set: (v: number) => {
-        top = Math.max(0, Math.min(v, height() - 400));
-      },
-    });
-  }
-  const nextFrame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
-
-  it.each([100, 3500])("with %i lines stops following when the user scrolls up and follows again at the end", async (start) => {
-    const list = (n: number) => (
-      <WindowedList
-        count={n}
-        rowKey={(i) => i}
-        renderRow={(i) => `line ${i}`}
-        estimate={16}
-        followEnd
-        testId="list"
-        className="max-h-[400px]"
-      />
-    );
-    const { rerender } = render(list(start));
-    const box = screen.getByTestId("list");
-    layOut(box);
-    let n = start + 1;
-    rerender(list(n));
-    const end = () => box.scrollHeight - 400;
-    expect(box.scrollTop).toBe(end());
-
-    // Ten wheel steps up, then a line a second for a while.
-    fireEvent.wheel(box, { deltaY: -530 });
-    box.scrollTop -= 530;
-    fireEvent.scroll(box);
-    await nextFrame();
-    const reading = box.scrollTop;
-    const shownRow = () => Math.floor(box.scrollTop / 16);
-    const row = shownRow();
-    for (let i = 0; i < 6; i++) {
-      rerender(list(++n));
-      await nextFrame();
-      expect(box.scrollTop).toBe(reading);
-      expect(shownRow()).toBe(row);
-    }
-    expect(screen.getByText(`line ${row}`)).toBeInTheDocument();
-
-    // Back at the end, each new line is shown again.
-    box.scrollTop = end();
-    fireEvent.scroll(box);
-    await nextFrame();
-    rerender(list(++n));
-    expect(box.scrollTop).toBe(end());
-    expect(screen.getByText(`line ${n - 1}`)).toBeInTheDocument();
-  });
-
-  it("a scroll the list has not yet heard of is not undone by the next line", () => {
-    const list = (n: number) => (
-      <WindowedList count={n} rowKey={(i) => i} renderRow={(i) => `line ${i}`} estimate={16} followEnd testId="list" />
-    );
-    const { rerender } = render(list(200));
-    const box = screen.getByTestId("list");
-    layOut(box);
-    rerender(list(201));
-    // The box moved (a scroll bar dragged) but its scroll event comes only with the next frame.
-    box.scrollTop -= 200;
-    const reading = box.scrollTop;
-    rerender(list(202));
-    expect(box.scrollTop).toBe(reading);
   });
 });

@@ -1,5 +1,6 @@
-import { ignored, listOf, nullable, number, shape, text } from "../../lib/command";
+import { listOf, nullable, number, shape, text } from "../../lib/command";
 import { event, type Unlisten } from "../../lib/events";
+import { runOf, type RunNumber } from "../../lib/runs";
 import type { HopRow, MtrSnapshot, PathError } from "./types";
 
 const hop = shape<HopRow>({
@@ -15,13 +16,14 @@ const hop = shape<HopRow>({
 const mtrUpdate = event("mtr://update", shape<MtrSnapshot>({ target: text, targetIp: text, round: number, hops: listOf<HopRow>(hop) }));
 // The flag is read leniently: anything but a plain `true` counts as no.
 const mtrError = event("mtr://error", shape<{ message: string; needsPrivilege?: unknown }>({ message: text }));
-const mtrStopped = event("mtr://stopped", ignored);
+const mtrStopped = event<RunNumber>("mtr://stopped", (value) => runOf(value));
 
 /** A whole hop table after each round of the running trace. */
 export const onMtrUpdate = (cb: (snapshot: MtrSnapshot) => void): Promise<Unlisten> => mtrUpdate(cb);
 
 /** The trace failed; the text is the back end's, untranslated. */
-export const onMtrError = (cb: (error: PathError) => void): Promise<Unlisten> =>
-  mtrError((p) => cb({ message: p.message, needsPrivilege: p.needsPrivilege === true }));
+export const onMtrError = (cb: (error: PathError, run: RunNumber) => void): Promise<Unlisten> =>
+  mtrError((p) => cb({ message: p.message, needsPrivilege: p.needsPrivilege === true }, runOf(p)));
 
-export const onMtrStopped = (cb: () => void): Promise<Unlisten> => mtrStopped(() => cb());
+/** The trace ended, with its run's number. */
+export const onMtrStopped = (cb: (run: RunNumber) => void): Promise<Unlisten> => mtrStopped(cb);

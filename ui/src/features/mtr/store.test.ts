@@ -108,6 +108,38 @@ describe("start and stop", () => {
     });
   });
 
+  // Stop then Start at once: the stopped run's last round and its end, arriving
+  // before or after the new start answers, never show in the run that goes on.
+  it.each(["before", "after"])("a stopped run's last words arriving %s the next start's answer are left out", async (when) => {
+    let runs = 0;
+    let answer = () => {};
+    const bridge = installFakeBridge((cmd) => {
+      if (cmd !== "start_mtr") return null;
+      const run = ++runs;
+      const reply = { targetIp: "192.0.2.9", run };
+      return run === 2 ? new Promise((done) => (answer = () => done(reply))) : reply;
+    });
+    installPathEvents();
+    PathStore.setState({ target: "192.0.2.9" });
+    await PathStore.getState().start();
+    bridge.emit("mtr://update", { ...snap(5, [hop(1, 5)]), run: 1 });
+    await PathStore.getState().stop();
+    const second = PathStore.getState().start();
+    const late = () => {
+      bridge.emit("mtr://update", { ...snap(6, [hop(1, 6)]), run: 1 });
+      bridge.emit("mtr://stopped", { run: 1 });
+    };
+    if (when === "before") late();
+    await vi.waitFor(() => expect(runs).toBe(2));
+    answer();
+    await second;
+    if (when === "after") late();
+    bridge.emit("mtr://update", { ...snap(1, [hop(1, 1)]), run: 2 });
+    expect(PathStore.getState()).toMatchObject({ running: true, round: 1, error: null });
+    bridge.emit("mtr://stopped", { run: 2 });
+    expect(PathStore.getState().running).toBe(false);
+  });
+
   it("a failed start shows the error without privilege advice", async () => {
     installFakeBridge(() => {
       throw "Host is required";

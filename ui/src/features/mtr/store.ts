@@ -1,7 +1,8 @@
 import i18next from "i18next";
 import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
-import { startMtr, stopMtr } from "./commands";
+import { RunFilter } from "../../lib/runs";
+import { startMtrRun, stopMtr } from "./commands";
 import { onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
@@ -135,10 +136,13 @@ export const PathStore = create<PathState>((set, get) => ({
 
     const options: Record<string, unknown> = { protocol, maxTtl, unprivileged };
     if (interfaceName) options.interfaceName = interfaceName;
+    const token = runs.starting();
     try {
-      const ip = await startMtr({ target, options });
+      const { ip, run } = await startMtrRun({ target, options });
       set({ targetIp: ip ?? null });
+      runs.started(token, run);
     } catch (e) {
+      runs.started(token, null);
       finish();
       set({ running: false, error: { message: e ?? String(e), needsPrivilege: false } });
       return;
@@ -303,6 +307,10 @@ function roundArrived(snap: MtrSnapshot) {
   else drawTimer = setTimeout(drawWaiting, wait);
 }
 
+// Only the trace shown: one stopped or replaced just before may still have
+// a round or its end on the way.
+const runs = new RunFilter();
+
 // Standing handlers: subscribed once for the life of the interface.
 let standing: Promise<Array<() => void>> | null = null;
 
@@ -310,15 +318,19 @@ export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
   standing = Promise.all([
-    onMtrUpdate(roundArrived),
-    onMtrError((error) => {
-      drawWaiting();
-      s().setError(error);
-    }),
-    onMtrStopped(() => {
-      drawWaiting();
-      s().setStopped();
-    }),
+    onMtrUpdate((snap) => runs.event(snap.run ?? null, () => roundArrived(snap))),
+    onMtrError((error, run) =>
+      runs.event(run, () => {
+        drawWaiting();
+        s().setError(error);
+      }),
+    ),
+    onMtrStopped((run) =>
+      runs.event(run, () => {
+        drawWaiting();
+        s().setStopped();
+      }),
+    ),
   ]);
   standing.catch(() => {
     standing = null;
@@ -330,6 +342,7 @@ export async function uninstallPathEvents(): Promise<void> {
   const offs = await standing?.catch(() => []);
   standing = null;
   offs?.forEach((off) => off());
+  runs.reset();
   disarmWatchdog();
   resetDrawing();
 }

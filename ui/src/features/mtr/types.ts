@@ -17,6 +17,8 @@ export interface MtrSnapshot {
   targetIp: string;
   round: number;
   hops: HopRow[];
+  /** The session's run number, where the sender names it. */
+  run?: number;
 }
 
 export interface ChartPoint {

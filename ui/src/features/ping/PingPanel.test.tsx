@@ -1,8 +1,9 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { initI18n } from "../../i18n";
+import { layOutScrollBoxes } from "../../kit/testLayout";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { nextFrame } from "../../testing/frames";
 import { optionalCount, pingNoReply } from "./parse";
@@ -143,6 +144,60 @@ describe("PingPanel", () => {
     expect(screen.getByText("line")).toBeInTheDocument();
   });
 
+  // A run's late words (a line, a second end) arriving before or after the
+  // next start answers are left out of the run that goes on.
+  it.each(["before", "after"])("the last run's late words arriving %s the next start's answer are left out", async (when) => {
+    let runs = 0;
+    let answer = () => {};
+    const fake = installFakeBridge((cmd) => {
+      if (cmd !== "start_ping") return null;
+      const run = ++runs;
+      return run === 2 ? new Promise((done) => (answer = () => done({ run }))) : { run };
+    });
+    render(<PingPanel />);
+    await fill("Count", "");
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    act(() => fake.emit("ping://data", { line: "PING first", run: 1 }));
+    await userEvent.click(screen.getByRole("button", { name: /Stop Ping/ }));
+    act(() => fake.emit("ping://stopped", { run: 1 }));
+    await userEvent.click(screen.getByRole("button", { name: /Start Ping/ }));
+    const late = () =>
+      act(() => {
+        fake.emit("ping://data", { line: "late line of the first", run: 1 });
+        fake.emit("ping://stopped", { run: 1 });
+      });
+    if (when === "before") late();
+    await act(async () => answer());
+    if (when === "after") late();
+    act(() => fake.emit("ping://data", { line: "PING second", run: 2 }));
+    await nextFrame();
+    expect(screen.getByTestId("ping-output")).toHaveTextContent("PING second");
+    expect(screen.queryByText("late line of the first")).toBeNull();
+    expect(screen.getByRole("button", { name: /Stop Ping/ })).toBeEnabled();
+    act(() => fake.emit("ping://stopped", { run: 2 }));
+    expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
+  });
+
+  it("a probe left unanswered shows as it happens, worded in the language; the copy is the program's", async () => {
+    const fake = installFakeBridge(() => ({ run: 7 }));
+    await i18next.changeLanguage("fr");
+    onTestFinished(() => i18next.changeLanguage("en").then(() => undefined));
+    render(<PingPanel />);
+    await fill("Nombre", "");
+    await userEvent.click(screen.getByRole("button", { name: /Lancer le ping/ }));
+    act(() => {
+      fake.emit("ping://data", { line: "PING 10.77.0.2 (10.77.0.2) 56(84) bytes of data.", run: 7 });
+      fake.emit("ping://data", { line: "no answer yet for icmp_seq=1", run: 7, unanswered: 1 });
+      fake.emit("ping://data", { line: "no answer yet for icmp_seq=2", run: 7, unanswered: 2 });
+    });
+    await nextFrame();
+    const out = screen.getByTestId("ping-output");
+    expect(out).toHaveTextContent("Pas encore de réponse à la sonde 1");
+    expect(out).toHaveTextContent("Pas encore de réponse à la sonde 2");
+    expect(out).not.toHaveTextContent("no answer yet");
+    expect(keptLines(PingStore.getState().lines).slice(1)).toEqual(["no answer yet for icmp_seq=1", "no answer yet for icmp_seq=2"]);
+  });
+
   it("shows a refused start in an error card and goes idle", async () => {
     installFakeBridge((cmd) => {
       if (cmd === "start_ping") throw "Host is required";
@@ -266,6 +321,8 @@ describe("PingPanel", () => {
   });
 
   it("a long run keeps the newest lines, takes them in one update a frame and draws only those in view", async () => {
+    const restore = layOutScrollBoxes({ view: 400, row: 16, boxes: ["ping-output"] });
+    onTestFinished(restore);
     const fake = installFakeBridge();
     render(<PingPanel />);
     await fill("Count", "");
@@ -285,7 +342,7 @@ describe("PingPanel", () => {
     expect(kept[0]).toContain(`icmp_seq=${total - MAX_PING_LINES + 1} `);
     expect(kept.at(-1)).toContain(`icmp_seq=${total} `);
     // Each line is its own block, but only a window of them is drawn.
-    const rows = screen.getByTestId("ping-output").children;
+    const rows = screen.getByTestId("ping-output").querySelectorAll("[data-row]");
     expect(rows.length).toBeGreaterThan(0);
     expect(rows.length).toBeLessThan(200);
     // The box follows the newest line.

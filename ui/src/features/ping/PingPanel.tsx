@@ -91,7 +91,10 @@ export function PingPanel() {
           lines={{
             count: shown,
             rowKey: (i) => lineNumber(lines, i),
-            renderRow: (i) => lineAt(lines, i),
+            renderRow: (i) => {
+              const entry = lineAt(lines, i);
+              return typeof entry === "string" ? entry : t("diagnostics.ping.unanswered", { seq: entry.unanswered });
+            },
             rowClassName: "whitespace-pre-wrap",
           }}
         >

@@ -2,11 +2,15 @@ import { create } from "zustand";
 import { frameBatch } from "../../kit/frameBatch";
 import { errorText } from "../../lib/bridge";
 import { startPing, stopPing } from "./commands";
-import { onPingLine, onPingStopped } from "./events";
+import { RunFilter } from "../../lib/runs";
+import { onPingLine, onPingStopped, type PingLine } from "./events";
 import { optionalCount } from "./parse";
 
 /** Lines kept of one run: a ping without a count runs until stopped, also while its page is away. */
 export const MAX_PING_LINES = 5000;
+
+/** A line as the program printed it, or a probe it reports unanswered (the page words that one). */
+export type PingEntry = string | { unanswered: number };
 
 /**
  * The run's output: lines are appended in place to `all`, of which those from
@@ -15,7 +19,7 @@ export const MAX_PING_LINES = 5000;
  * the lines across trims (the line at `all[i]` is line `base + i` of the run).
  */
 export interface PingLines {
-  readonly all: readonly string[];
+  readonly all: readonly PingEntry[];
   readonly from: number;
   readonly base: number;
 }
@@ -26,11 +30,14 @@ export const lineCount = (l: PingLines) => l.all.length - l.from;
 export const lineAt = (l: PingLines, i: number) => l.all[l.from + i];
 /** The number of the i-th kept line within the run, for keys that survive trims. */
 export const lineNumber = (l: PingLines, i: number) => l.base + l.from + i;
-export const keptLines = (l: PingLines): string[] => l.all.slice(l.from);
+/** An entry as the program printed it. */
+export const entryText = (e: PingEntry): string => (typeof e === "string" ? e : `no answer yet for icmp_seq=${e.unanswered}`);
+/** The kept lines as the program printed them. */
+export const keptLines = (l: PingLines): string[] => l.all.slice(l.from).map(entryText);
 
-function appended(l: PingLines, lines: readonly string[]): PingLines {
+function appended(l: PingLines, lines: readonly PingEntry[]): PingLines {
   // The empty holder's array is shared (initial state): a run's lines start their own.
-  const all = l.all.length === 0 ? [] : (l.all as string[]);
+  const all = l.all.length === 0 ? [] : (l.all as PingEntry[]);
   for (const line of lines) all.push(line);
   const from = Math.max(l.from, all.length - MAX_PING_LINES);
   // Once as many lines are dropped as kept, the kept ones move to a new array.
@@ -62,15 +69,22 @@ export const PingStore = create<PingState>(() => ({
 }));
 
 // Lines are drawn once a frame, in a batch.
-const incoming = frameBatch<string>((lines) => PingStore.setState((s) => ({ lines: appended(s.lines, lines) })), MAX_PING_LINES);
+const incoming = frameBatch<PingEntry>((lines) => PingStore.setState((s) => ({ lines: appended(s.lines, lines) })), MAX_PING_LINES);
 
 let attempt = 0; // bumped by every start and stop
 let unlisten: Array<() => void> = [];
 
+// Only the run shown: a run stopped or replaced just before may still have
+// last words on their way.
+const runs = new RunFilter();
+
 function dropSubscriptions() {
   for (const off of unlisten) off();
   unlisten = [];
+  runs.drop();
 }
+
+const entryOf = (l: PingLine): PingEntry => (l.unanswered === null ? l.line : { unanswered: l.unanswered });
 
 export async function startPingRun(): Promise<void> {
   incoming.drop();
@@ -81,21 +95,25 @@ export async function startPingRun(): Promise<void> {
   PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true, stopping: false });
   dropSubscriptions();
   const mine = ++attempt;
+  const start = runs.starting();
   const { host, count, packetSize } = PingStore.getState();
   try {
     const offs = await Promise.all([
-      onPingLine((line) => incoming.push(line)),
-      onPingStopped(() => {
-        PingStore.setState({ running: false, stopping: false });
-        dropSubscriptions();
-      }),
+      onPingLine((line) => runs.event(line.run, () => incoming.push(entryOf(line)))),
+      onPingStopped((run) =>
+        runs.event(run, () => {
+          PingStore.setState({ running: false, stopping: false });
+          dropSubscriptions();
+        }),
+      ),
     ]);
     if (mine !== attempt) {
       offs.forEach((off) => off());
       return;
     }
     unlisten = offs;
-    await startPing({ options: { host: host.trim(), count: optionalCount(count), packetSize: optionalCount(packetSize) } });
+    const run = await startPing({ options: { host: host.trim(), count: optionalCount(count), packetSize: optionalCount(packetSize) } });
+    runs.started(start, run);
   } catch (e) {
     if (mine !== attempt) return;
     dropSubscriptions();

@@ -63,6 +63,7 @@ const de: Resource = {
       startButton: "Ping starten",
       outputTitle: "Ping-Ausgabe",
       initializing: "Ping wird gestartet...",
+      unanswered: "Noch keine Antwort auf Anfrage {{seq}}",
       failed: "Ping konnte nicht ausgeführt werden: {{reason}}",
       noReply: "Keine Antwort von {{host}}: {{sent}} gesendet, 0 empfangen",
       unreachable: "{{host}} ist nicht erreichbar ({{from}} meldet: {{kind}}): {{sent}} gesendet, 0 empfangen",

@@ -57,6 +57,7 @@ const en = {
       startButton: "Start Ping",
       outputTitle: "Ping Terminal Output",
       initializing: "Initializing ping...",
+      unanswered: "No answer yet for probe {{seq}}",
       failed: "Ping could not run: {{reason}}",
       noReply: "No reply from {{host}}: {{sent}} sent, 0 received",
       unreachable: "{{host}} is unreachable ({{from}} reports: {{kind}}): {{sent}} sent, 0 received",

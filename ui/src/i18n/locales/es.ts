@@ -63,6 +63,7 @@ const es: Resource = {
       startButton: "Iniciar ping",
       outputTitle: "Salida del ping",
       initializing: "Iniciando ping...",
+      unanswered: "Aún sin respuesta a la sonda {{seq}}",
       failed: "No se pudo ejecutar el ping: {{reason}}",
       noReply: "Sin respuesta de {{host}}: {{sent}} enviados, 0 recibidos",
       unreachable: "{{host}} es inalcanzable ({{from}} informa: {{kind}}): {{sent}} enviados, 0 recibidos",

@@ -63,6 +63,7 @@ const fr: Resource = {
       startButton: "Lancer le ping",
       outputTitle: "Sortie du ping",
       initializing: "Initialisation du ping...",
+      unanswered: "Pas encore de réponse à la sonde {{seq}}",
       failed: "Le ping n'a pas pu s'exécuter : {{reason}}",
       noReply: "Aucune réponse de {{host}} : {{sent}} envoyés, 0 reçu",
       unreachable: "{{host}} est injoignable ({{from}} signale : {{kind}}) : {{sent}} envoyés, 0 reçu",

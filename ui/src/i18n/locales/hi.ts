@@ -62,6 +62,7 @@ const hi: Resource = {
       startButton: "पिंग शुरू करें",
       outputTitle: "पिंग टर्मिनल आउटपुट",
       initializing: "पिंग शुरू हो रहा है...",
+      unanswered: "प्रोब {{seq}} का अभी तक कोई जवाब नहीं",
       failed: "पिंग नहीं चल सका: {{reason}}",
       noReply: "{{host}} से कोई उत्तर नहीं: {{sent}} भेजे गए, 0 प्राप्त हुए",
       unreachable: "{{host}} तक नहीं पहुँचा जा सकता ({{from}} की सूचना: {{kind}}): {{sent}} भेजे गए, 0 प्राप्त हुए",

@@ -63,6 +63,7 @@ const it: Resource = {
       startButton: "Avvia ping",
       outputTitle: "Output del ping",
       initializing: "Avvio del ping...",
+      unanswered: "Ancora nessuna risposta alla sonda {{seq}}",
       failed: "Impossibile eseguire il ping: {{reason}}",
       noReply: "Nessuna risposta da {{host}}: {{sent}} inviati, 0 ricevuti",
       unreachable: "{{host}} non è raggiungibile ({{from}} segnala: {{kind}}): {{sent}} inviati, 0 ricevuti",

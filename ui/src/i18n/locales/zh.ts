@@ -58,6 +58,7 @@ const zh: Resource = {
       startButton: "开始 Ping",
       outputTitle: "Ping 终端输出",
       initializing: "正在初始化 ping...",
+      unanswered: "探测 {{seq}} 尚无应答",
       failed: "ping 无法运行：{{reason}}",
       noReply: "{{host}} 无应答：已发送 {{sent}} 个，收到 0 个",
       unreachable: "{{host}} 不可达（{{from}} 报告：{{kind}}）：已发送 {{sent}} 个，收到 0 个",
