@@ -155,11 +155,11 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         ) : (
           // Small quad panes keep every word whole: compact controls, the choice and its button wrap rather
           // than cut, and what does not fit scrolls from its top (centred only while it fits).
-          <div className="flex h-full min-w-0 flex-col items-center justify-[safe_center] gap-1.5 overflow-auto p-2 text-xs text-on-surface-variant">
+          <div className="flex h-full min-w-0 flex-col items-center justify-[safe_center] gap-1 overflow-auto px-2 py-1.5 text-xs text-on-surface-variant">
             <span className="text-center">{t("terminal.pane.unconnected")}</span>
-            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-1.5">
+            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-1">
               <Select
-                className="h-8 min-w-0 flex-1 basis-40 text-[13px]"
+                className="h-7 min-w-0 flex-1 basis-40 text-[13px]"
                 aria-label={t("terminal.pane.choose")}
                 value={chosen}
                 onPointerDown={() => (picking.current = "pointer")}

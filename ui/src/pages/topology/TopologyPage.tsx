@@ -153,7 +153,8 @@ export default function TopologyPage() {
               <Field label={t("topology.lanScan.cidrLabel")}>
                 <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} />
               </Field>
-              <div className="flex items-center gap-3">
+              {/* the note goes under the button, never squeezed beside it */}
+              <div className="flex flex-col items-start gap-1">
                 <Button disabled>{t("topology.lanScan.scanButton")}</Button>
                 <span className="text-sm text-muted-foreground">{t("topology.lanScan.desktopOnly")}</span>
               </div>
