@@ -155,43 +155,46 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         ) : (
           // Small quad panes keep every word whole: compact controls, the choice and its button wrap rather
           // than cut, and what does not fit scrolls from its top (centred only while it fits).
-          <div className="flex h-full min-w-0 flex-col items-center justify-[safe_center] gap-1 overflow-auto px-2 py-1.5 text-xs text-on-surface-variant">
-            <span className="text-center">{t("terminal.pane.unconnected")}</span>
-            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-1">
-              <Select
-                className="h-7 min-w-0 flex-1 basis-40 text-[13px]"
-                aria-label={t("terminal.pane.choose")}
-                value={chosen}
-                onPointerDown={() => (picking.current = "pointer")}
-                onChange={(e) => {
-                  if (picking.current === "pointer" && e.target.value) {
-                    picking.current = null;
-                    setChoice("");
-                    PaneStore.getState().connect(paneId, e.target.value);
-                  } else setChoice(e.target.value);
-                }}
-                onKeyDown={(e) => {
-                  picking.current = "keys";
-                  if (e.key === "Enter" && chosen) {
-                    e.preventDefault();
-                    connectChosen();
-                  }
-                }}
-              >
-                <option value="">{t("terminal.pane.choose")}</option>
-                {connections.map((c) => (
-                  <option key={c.id} value={c.id}>
-                    {c.name} ({c.host})
-                  </option>
-                ))}
-              </Select>
-              <Button size="sm" className="h-7 shrink-0" disabled={!chosen} onClick={connectChosen}>
-                {t("terminal.pane.connect")}
+          <div className="flex h-full min-w-0 flex-col overflow-auto">
+            {/* auto margins centre it while it fits and give way to scrolling from its top when it does not */}
+            <div className="my-auto flex min-w-0 flex-col items-center gap-1 px-2 py-1.5 text-xs text-on-surface-variant">
+              <span className="text-center">{t("terminal.pane.unconnected")}</span>
+              <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-1">
+                <Select
+                  className="h-7 min-w-0 flex-1 basis-40 text-[13px]"
+                  aria-label={t("terminal.pane.choose")}
+                  value={chosen}
+                  onPointerDown={() => (picking.current = "pointer")}
+                  onChange={(e) => {
+                    if (picking.current === "pointer" && e.target.value) {
+                      picking.current = null;
+                      setChoice("");
+                      PaneStore.getState().connect(paneId, e.target.value);
+                    } else setChoice(e.target.value);
+                  }}
+                  onKeyDown={(e) => {
+                    picking.current = "keys";
+                    if (e.key === "Enter" && chosen) {
+                      e.preventDefault();
+                      connectChosen();
+                    }
+                  }}
+                >
+                  <option value="">{t("terminal.pane.choose")}</option>
+                  {connections.map((c) => (
+                    <option key={c.id} value={c.id}>
+                      {c.name} ({c.host})
+                    </option>
+                  ))}
+                </Select>
+                <Button size="sm" className="h-7 shrink-0" disabled={!chosen} onClick={connectChosen}>
+                  {t("terminal.pane.connect")}
+                </Button>
+              </div>
+              <Button size="sm" variant="secondary" className={WRAPPING} onClick={() => setSerialOpen(true)}>
+                {t("terminal.serial.title")}
               </Button>
             </div>
-            <Button size="sm" variant="secondary" className={WRAPPING} onClick={() => setSerialOpen(true)}>
-              {t("terminal.serial.title")}
-            </Button>
           </div>
         )}
       </div>
