@@ -593,3 +593,197 @@ export const buttonLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map(
     assert.deepEqual([...new Set(bad)], []);
   },
 }));
+
+/**
+ * What keeps `selector`'s elements under `scope` from being read whole: not shown, text running over its
+ * own box, or a part of it cut off by a box that clips or scrolls it, or by the window.
+ */
+async function notWhole(page, scope, selector, scrollPage = false) {
+  return page.evaluate(
+    ({ scope, selector, scrollPage }) => {
+      const root = document.querySelector(scope);
+      if (!root) return [`${scope} is not on the page`];
+      const out = [];
+      const els = [...root.querySelectorAll(selector)];
+      if (!els.length) return [`nothing matches ${selector} in ${scope}`];
+      for (const el of els) {
+        // a report of the page itself is read by scrolling the page to it (what a pane hides must show as it is)
+        if (scrollPage) el.scrollIntoView({ block: "nearest" });
+        const name = `${el.tagName.toLowerCase()} "${(el.textContent.trim() || el.getAttribute("aria-label") || "").slice(0, 40)}"`;
+        const r = el.getBoundingClientRect();
+        if (!el.getClientRects().length || r.width === 0 || r.height === 0) {
+          out.push(`${name} is not shown`);
+          continue;
+        }
+        if (getComputedStyle(el).display !== "inline" && (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1))
+          out.push(`${name} runs over its own box`);
+        if (r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5 || r.left < -0.5 || r.top < -0.5)
+          out.push(`${name} runs out of the window`);
+        for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+          const s = getComputedStyle(a);
+          if (s.overflowX === "visible" && s.overflowY === "visible") continue;
+          const b = a.getBoundingClientRect();
+          const left = b.left + a.clientLeft;
+          const top = b.top + a.clientTop;
+          if (r.left < left - 0.5 || r.right > left + a.clientWidth + 0.5 || r.top < top - 0.5 || r.bottom > top + a.clientHeight + 0.5) {
+            out.push(`${name} is cut by ${a.tagName.toLowerCase()}.${[...a.classList].slice(0, 4).join(".")}`);
+            break;
+          }
+        }
+      }
+      return out;
+    },
+    { scope, selector, scrollPage },
+  );
+}
+
+/**
+ * How the page holds a report it shows (role alert or status, with no button of its own): beside a
+ * button on the same line, squeezing a text into a narrow column, or pushing the page sideways.
+ */
+async function reportsOutOfPlace(page) {
+  return page.evaluate(() => {
+    const out = [];
+    const shown = (el) => el.getClientRects().length > 0;
+    const main = document.querySelector("main");
+    const buttons = [...main.querySelectorAll("button")].filter(shown);
+    for (const report of main.querySelectorAll("[role=alert], [role=status]")) {
+      if (!shown(report) || report.querySelector("button")) continue;
+      const r = report.getBoundingClientRect();
+      const text = report.textContent.trim().slice(0, 48);
+      for (const b of buttons) {
+        const q = b.getBoundingClientRect();
+        const sameLine = Math.min(r.bottom, q.bottom) - Math.max(r.top, q.top) > 2;
+        const apart = q.right <= r.left + 1 || q.left >= r.right - 1;
+        if (sameLine && apart && Math.min(Math.abs(q.right - r.left), Math.abs(r.right - q.left)) < 64)
+          out.push(`"${text}" sits beside the button "${b.textContent.trim().slice(0, 32)}"`);
+      }
+    }
+    // A text of some length in a column a few words wide has been squeezed.
+    const walker = document.createTreeWalker(main, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode()) {
+      const el = walker.currentNode.parentElement;
+      const text = walker.currentNode.textContent.trim();
+      if (!el || text.length < 40 || !shown(el) || el.closest("[role=tooltip], .xterm, dd, .font-mono")) continue;
+      const w = el.getBoundingClientRect().width;
+      if (w < 150) out.push(`"${text.slice(0, 40)}" is squeezed into ${Math.round(w)}px`);
+    }
+    for (const el of [document.scrollingElement, ...main.querySelectorAll("*")]) {
+      const s = getComputedStyle(el);
+      if (el !== document.scrollingElement && s.overflowX !== "auto" && s.overflowX !== "scroll") continue;
+      if (el.scrollWidth > el.clientWidth + 1)
+        out.push(`${el.tagName.toLowerCase()}.${[...el.classList].slice(0, 3).join(".")} scrolls sideways`);
+    }
+    return out;
+  });
+}
+
+const STORED_KEY = "SHA256:Stored0fingerprint0of0the0switch0aaaaaaaaaaaaaaaaaaaaaaaaaa";
+const OFFERED_KEY = "SHA256:Offered0fingerprint0of0someone0bbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+const OFFLINE = "The update manifest could not be fetched: Could not resolve host: updates.example.net";
+
+/** Emits a terminal event into the page, as the back end does. */
+const emitIn = (page, event, payload) => page.evaluate(([e, p]) => window.__VEXTORIN__.emit(e, JSON.stringify(p)), [event, payload]);
+
+/** Quad layout, the pane `n` (0-3) connected to the saved connection. */
+async function quadWithPane(page, url, connected = []) {
+  await page.goto(`${url}#/terminal`);
+  await page.locator("main section[aria-label]").first().waitFor();
+  await page.locator("main button:has(svg.lucide-grid-2x2)").click();
+  await page.locator("main section[aria-label]").nth(3).waitFor();
+  for (const n of connected) {
+    const pane = page.locator("main section[aria-label]").nth(n);
+    await pane.locator("select").selectOption(CONN.id);
+    await pane.locator("select").press("Enter");
+    await page.waitForFunction((p) => window.__vxCalls.some((c) => c.cmd === "terminal_connect" && c.args.paneId === p), `pane-${n}`);
+  }
+}
+
+const pane = (n) => `main section[aria-label]:nth-of-type(${n + 1})`;
+
+// Each state that needs the user, at the smallest window the layout is made for: what must read whole.
+const STATES = [
+  {
+    state: "Settings' update check without a network, and a refused export",
+    fixtures: { "shell:updater:check": { err: OFFLINE }, vault_export_dialog: { err: "No vault to export yet" } },
+    async show(page, url) {
+      await page.goto(`${url}#/settings`);
+      await page.locator("main h1").first().waitFor();
+      await page.locator("main button:has(svg.lucide-upload)").click();
+      await page.locator("main button:has(svg.lucide-refresh-cw)").click();
+      await page.locator("main [role=alert]").nth(1).waitFor();
+      return [
+        ...(await notWhole(page, "main", "[role=alert], [role=alert] span, [role=alert] svg", true)),
+        ...(await reportsOutOfPlace(page)),
+      ];
+    },
+  },
+  {
+    state: "a quad pane whose host key changed",
+    async show(page, url) {
+      await quadWithPane(page, url, [0]);
+      await emitIn(page, "terminal://hostkey", {
+        paneId: "pane-0",
+        host: "10.0.0.1:22",
+        status: "changed",
+        expected: STORED_KEY,
+        got: OFFERED_KEY,
+      });
+      await emitIn(page, "terminal://closed", { paneId: "pane-0", reason: "failed" });
+      await page
+        .locator(`${pane(0)} dd`)
+        .nth(1)
+        .waitFor();
+      await page.waitForTimeout(200);
+      return notWhole(page, pane(0), "[role=alert] button, [role=alert] dd, [role=alert] dt, [role=alert] span.font-semibold > span");
+    },
+  },
+  {
+    state: "a quad pane whose session ended",
+    async show(page, url) {
+      await quadWithPane(page, url, [1]);
+      await emitIn(page, "terminal://connected", { paneId: "pane-1" });
+      await emitIn(page, "terminal://closed", { paneId: "pane-1", reason: "device" });
+      await page
+        .locator(`${pane(1)} [role=status] button`)
+        .nth(1)
+        .waitFor();
+      await page.waitForTimeout(200);
+      return notWhole(page, pane(1), "[role=status] > span, [role=status] button");
+    },
+  },
+  {
+    state: "a quad pane that is connecting",
+    async show(page, url) {
+      await quadWithPane(page, url, [2]);
+      await page.locator(`${pane(2)} [role=status]`).waitFor();
+      return notWhole(page, pane(2), "[role=status], [role=status] span");
+    },
+  },
+  {
+    state: "an empty quad pane",
+    async show(page, url) {
+      await quadWithPane(page, url);
+      await page.waitForTimeout(200);
+      return [...(await notWhole(page, pane(3), ".flex-col > span, button, select")), ...(await cutSelects(page, pane(3)))];
+    },
+  },
+];
+
+export const paneLayoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].flatMap((lang) =>
+  STATES.map(({ state, fixtures, show }) => ({
+    name: `${lang}: at 1024 x 600 ${state} reads whole, its error texts under their buttons`,
+    async run({ context, page, url }) {
+      await startIn(context, lang, "pro", {
+        vault_status: { exists: true, unlocked: true },
+        list_connections: [CONN],
+        terminal_status: { connectionId: null, alive: false, buffer: "" },
+        ...fixtures,
+      });
+      await page.setViewportSize({ width: 1024, height: 600 });
+      const bad = await show(page, url);
+      for (const line of bad) console.log(`     cut: ${line}`);
+      assert.deepEqual(bad, []);
+    },
+  })),
+);

@@ -14,7 +14,15 @@ import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
 import { toolsTests } from "./tools.mjs";
 import { remoteCheckTests } from "./remote.mjs";
-import { buttonLayoutTests, devanagariFontTests, errorLanguageTests, formLayoutTests, languageTests, layoutTests } from "./language.mjs";
+import {
+  buttonLayoutTests,
+  devanagariFontTests,
+  errorLanguageTests,
+  formLayoutTests,
+  languageTests,
+  layoutTests,
+  paneLayoutTests,
+} from "./language.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 if (!existsSync(`${dist}/index.html`)) {
@@ -84,6 +92,7 @@ try {
     ...layoutTests,
     ...buttonLayoutTests,
     ...formLayoutTests,
+    ...paneLayoutTests,
   ])
     await runOne(t, server.url);
   for (const t of realBackendTests) {

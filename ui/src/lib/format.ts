@@ -40,11 +40,25 @@ export function formatNumber(value: number | bigint, digits = 0): string {
   return numberFormat({ minimumFractionDigits: digits, maximumFractionDigits: digits }).format(value);
 }
 
-/** Bytes in B, KB or MB (1024 each), one decimal past bytes: "1,5 KB" in German. */
+// Size units as each language writes them (French counts octets); a language without a row keeps B, KB, MB.
+const SIZE_UNITS = { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" } as const;
+
+function sized(unit: keyof typeof SIZE_UNITS, value: string): string {
+  return i18next.t(`units.${unit}`, { ns: "common", value, defaultValue: SIZE_UNITS[unit] });
+}
+
+/** Bytes whole below 1 KB, else KB or MB (1024 each) with one decimal: "19 B", "1,5 KB" in German, "1,5 Ko" in French. */
 export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${Math.round(bytes)} B`;
-  if (bytes < 1024 * 1024) return `${formatNumber(bytes / 1024, 1)} KB`;
-  return `${formatNumber(bytes / (1024 * 1024), 1)} MB`;
+  const n = Math.max(0, Math.round(bytes));
+  // the unit is chosen on the number as shown, so 1023.96 KB reads 1.0 MB, not 1,024.0 KB
+  if (n < 1024) return sized("bytes", formatNumber(n));
+  if (Math.round((n / 1024) * 10) < 1024 * 10) return sized("kilobytes", formatNumber(n / 1024, 1));
+  return sized("megabytes", formatNumber(n / (1024 * 1024), 1));
+}
+
+/** The size of a text as saved (UTF-8), in the units above. */
+export function formatTextSize(text: string): string {
+  return formatSize(new TextEncoder().encode(text).length);
 }
 
 type When = Date | number;

@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const de: Resource = {
   topBar: { simpleMode: "Einfach", simpleModeTitle: "Zum geführten Modus wechseln" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "Netzwerk-Multitool",

@@ -1,5 +1,6 @@
 const en = {
   topBar: { simpleMode: "Simple", simpleModeTitle: "Switch to guided mode" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "Network multi-tool",

@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const es: Resource = {
   topBar: { simpleMode: "Sencillo", simpleModeTitle: "Cambiar al modo guiado" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "Multiherramienta de red",

@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const fr: Resource = {
   topBar: { simpleMode: "Simple", simpleModeTitle: "Passer en mode guidé" },
+  units: { bytes: "{{value}} o", kilobytes: "{{value}} Ko", megabytes: "{{value}} Mo" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "Boîte à outils réseau",

@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const hi: Resource = {
   topBar: { simpleMode: "सरल", simpleModeTitle: "गाइडेड मोड पर जाएँ" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "नेटवर्क मल्टी-टूल",

@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const it: Resource = {
   topBar: { simpleMode: "Semplice", simpleModeTitle: "Passa alla modalità guidata" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "Strumenti di rete tutto in uno",

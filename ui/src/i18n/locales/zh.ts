@@ -2,6 +2,7 @@ import type { Resource } from "./en";
 
 const zh: Resource = {
   topBar: { simpleMode: "简洁", simpleModeTitle: "切换到引导模式" },
+  units: { bytes: "{{value}} B", kilobytes: "{{value}} KB", megabytes: "{{value}} MB" },
   guidedShell: {
     appName: "Vextorin",
     appTagline: "网络多功能工具",

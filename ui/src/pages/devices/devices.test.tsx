@@ -42,7 +42,7 @@ async function fill(label: string, value: string) {
 describe("helpers", () => {
   it.each([
     [0, "0 B"],
-    [1023, "1023 B"],
+    [1023, "1,023 B"],
     [1536, "1.5 KB"],
     [3 * 1024 * 1024, "3.0 MB"],
   ])("formatSize(%d) = %s", (n, text) => expect(formatSize(n)).toBe(text));

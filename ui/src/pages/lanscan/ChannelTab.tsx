@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { ChartColumn } from "lucide-react";
-import { Badge, Button, Card, ErrorNote, Tab, TabList, TabPanel, Tabs } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { ChannelGraph } from "./ChannelGraph";
 import { BAND_LABELS, planChannels, type BandPlan } from "./channelPlan";
 import { ChannelTable } from "./ChannelTable";
@@ -35,6 +35,11 @@ export function ChannelTab() {
       </Card>
       {permission && <LocationPermissionCard state={permission} />}
       {error && <ErrorNote message={error} />}
+      {busy && !result && (
+        <Card>
+          <EmptyState icon={ChartColumn} title={t("lanscan.wifi.busyTitle")} />
+        </Card>
+      )}
       {result && (
         <Card className="flex flex-col gap-4 p-5">
           <div className="flex flex-wrap items-center gap-3">

@@ -56,7 +56,11 @@ export function DhcpTab() {
       ))}
       {!offers && !error && (
         <Card>
-          <EmptyState icon={Server} title={t("lanscan.dhcp.idleTitle")} description={t("lanscan.dhcp.idleDescription")} />
+          {busy ? (
+            <EmptyState icon={Server} title={t("lanscan.dhcp.busyTitle")} />
+          ) : (
+            <EmptyState icon={Server} title={t("lanscan.dhcp.idleTitle")} description={t("lanscan.dhcp.idleDescription")} />
+          )}
         </Card>
       )}
     </div>

@@ -55,7 +55,11 @@ export function DiscoverTab() {
       )}
       {!devices && !error && (
         <Card>
-          <EmptyState icon={Radio} title={t("lanscan.mdnsSsdp.idleTitle")} description={t("lanscan.mdnsSsdp.idleDescription")} />
+          {busy ? (
+            <EmptyState icon={Radio} title={t("lanscan.mdnsSsdp.busyTitle")} />
+          ) : (
+            <EmptyState icon={Radio} title={t("lanscan.mdnsSsdp.idleTitle")} description={t("lanscan.mdnsSsdp.idleDescription")} />
+          )}
         </Card>
       )}
     </div>

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -334,5 +334,29 @@ describe("channel planner tab", () => {
     expect(graph.querySelectorAll("g[data-channel]")).toHaveLength(13);
     expect(graph.querySelectorAll('g[data-used="true"]')).toHaveLength(0);
     expect(graph.querySelectorAll('[data-testid="best-outline"]')).toHaveLength(1);
+  });
+});
+
+// Every scan of the page says it runs while nothing is on screen yet, and says so when it finds nothing.
+describe("a scan that runs, then finds nothing", () => {
+  it.each([
+    ["DHCP Probe", "Probe", "dhcp_probe", "Waiting for DHCP offers…", "No DHCP offers received"],
+    ["mDNS / SSDP", "Discover", "lan_discover", "Listening for mDNS and SSDP answers…", "No mDNS services answered."],
+    ["WiFi", "Scan", "wifi_scan", "Scanning for WiFi networks…", "No access points found"],
+    ["Channel Planner", "Analyse", "wifi_scan", "Scanning for WiFi networks…", "No APs detected on this band."],
+  ])("%s", async (tab, button, cmd, running, nothing) => {
+    let answer: (v: unknown) => void = () => undefined;
+    bridge({
+      list_interfaces: IFACES,
+      check_permission: "authorized",
+      [cmd]: () => new Promise((resolve) => (answer = resolve)),
+    });
+    renderPage();
+    await openTab(tab);
+    await userEvent.click(screen.getByRole("button", { name: button }));
+    expect(await screen.findByText(running)).toBeInTheDocument();
+    await act(async () => answer([]));
+    expect(await screen.findByText(nothing)).toBeInTheDocument();
+    expect(screen.queryByText(running)).toBeNull();
   });
 });

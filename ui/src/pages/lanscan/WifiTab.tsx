@@ -34,7 +34,11 @@ export function WifiTab() {
       {rows && rows.length > 0 && <WifiTable rows={rows} />}
       {!rows && !error && (
         <Card>
-          <EmptyState icon={Wifi} title={t("lanscan.wifi.idleTitle")} description={t("lanscan.wifi.idleDescription")} />
+          {busy ? (
+            <EmptyState icon={Wifi} title={t("lanscan.wifi.busyTitle")} />
+          ) : (
+            <EmptyState icon={Wifi} title={t("lanscan.wifi.idleTitle")} description={t("lanscan.wifi.idleDescription")} />
+          )}
         </Card>
       )}
     </div>

@@ -17,15 +17,27 @@ import {
 } from "../../features/update/updater";
 import { Badge, Button, Card, PageContainer, PageHeader } from "../../kit";
 
+// The row's control never shrinks; what it reports (done, up to date, a failure) takes a line of its own
+// under it, as wide as the row, so a long text wraps there instead of squeezing the description.
 function SettingRow({ label, desc, children }: { label: string; desc: string; children: ReactNode }) {
   return (
-    <div className="flex items-center gap-4 p-5">
-      <div className="min-w-0 flex-1">
+    <div className="grid grid-cols-[minmax(0,1fr)_auto] items-center gap-x-4 gap-y-1 p-5">
+      <div className="min-w-0">
         <div className="text-sm font-medium text-on-surface">{label}</div>
         <div className="text-xs text-on-surface-variant">{desc}</div>
       </div>
-      <div className="shrink-0">{children}</div>
+      {children}
     </div>
+  );
+}
+
+/** A control's report, on the row's next line under the control, wrapping within the row. */
+function Outcome({ tone, icon, children }: { tone: "alert" | "status"; icon: ReactNode; children: ReactNode }) {
+  return (
+    <p role={tone} className="col-span-2 flex max-w-full items-start gap-1 justify-self-end text-xs [overflow-wrap:anywhere]">
+      {icon}
+      <span className="min-w-0">{children}</span>
+    </p>
   );
 }
 
@@ -78,17 +90,21 @@ function VaultFileAction({ kind }: { kind: "export" | "import" }) {
   };
   const Icon = action.state === "done" ? Check : kind === "export" ? Upload : Download;
   return (
-    <div className="flex flex-col items-end gap-1">
-      <Button size="sm" variant="secondary" loading={action.state === "busy"} onClick={() => void run()}>
+    <>
+      <Button size="sm" variant="secondary" className="justify-self-end" loading={action.state === "busy"} onClick={() => void run()}>
         <Icon /> {kind === "export" ? t("settings.exportButton") : t("settings.importButton")}
       </Button>
-      {action.state === "done" && <span className="text-[10px] text-success">{say(action.message, t)}</span>}
-      {action.state === "error" && (
-        <span role="alert" className="flex items-center gap-1 text-[10px] text-destructive">
-          <CircleAlert className="size-3" aria-hidden="true" /> {failureText(action.failure, t)}
-        </span>
+      {action.state === "done" && (
+        <Outcome tone="status" icon={null}>
+          <span className="text-[10px] text-success">{say(action.message, t)}</span>
+        </Outcome>
       )}
-    </div>
+      {action.state === "error" && (
+        <Outcome tone="alert" icon={<CircleAlert className="mt-0.5 size-3 shrink-0 text-destructive" aria-hidden="true" />}>
+          <span className="text-[10px] text-destructive">{failureText(action.failure, t)}</span>
+        </Outcome>
+      )}
+    </>
   );
 }
 
@@ -134,28 +150,28 @@ function UpdateControl() {
 
   const busy = st.state === "checking" || st.state === "installing";
   return (
-    <div className="flex items-center gap-3">
+    <>
       {st.state === "available" ? (
-        <Button size="sm" onClick={() => void install()}>
+        <Button size="sm" className="justify-self-end" onClick={() => void install()}>
           <Download /> {t("settings.installVersion", { version: st.version })}
         </Button>
       ) : (
-        <Button size="sm" variant="secondary" loading={busy} onClick={() => void check()}>
+        <Button size="sm" variant="secondary" className="justify-self-end" loading={busy} onClick={() => void check()}>
           {!busy && <RefreshCw />}
           {st.state === "installing" ? t("settings.installing") : t("settings.checkForUpdates")}
         </Button>
       )}
       {st.state === "uptodate" && (
-        <span className="flex items-center gap-1 text-xs text-success">
-          <CircleCheck className="size-4" aria-hidden="true" /> {t("settings.upToDate")}
-        </span>
+        <Outcome tone="status" icon={<CircleCheck className="size-4 shrink-0 text-success" aria-hidden="true" />}>
+          <span className="text-success">{t("settings.upToDate")}</span>
+        </Outcome>
       )}
       {st.state === "error" && (
-        <span role="alert" className="flex items-center gap-1 text-xs text-on-surface-variant">
-          <CircleAlert className="size-4 text-warning" aria-hidden="true" /> {failureText(st.failure, t)}
-        </span>
+        <Outcome tone="alert" icon={<CircleAlert className="size-4 shrink-0 text-warning" aria-hidden="true" />}>
+          <span className="text-on-surface-variant">{failureText(st.failure, t)}</span>
+        </Outcome>
       )}
-    </div>
+    </>
   );
 }
 

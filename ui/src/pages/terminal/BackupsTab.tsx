@@ -8,7 +8,7 @@ import { Badge, Button, Card, Field, Input, Select } from "../../kit";
 import { diffRows } from "../../lib/diffRows";
 import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
-import { formatDateTime, formatNumber } from "../../lib/format";
+import { formatDateTime, formatTextSize } from "../../lib/format";
 
 const localTime = (s: number) => formatDateTime(s * 1000);
 
@@ -113,7 +113,7 @@ export function BackupsTab() {
               >
                 <div className="font-medium text-on-surface">{localTime(b.createdAt)}</div>
                 <div className="font-mono break-all text-on-surface-variant">ID: {b.id}</div>
-                <div className="text-on-surface-variant">{formatNumber(b.configText.length / 1024, 1)} KB</div>
+                <div className="text-on-surface-variant">{formatTextSize(b.configText)}</div>
               </button>
               {/* A narrow column puts the buttons under each other, and a long label on two lines, never out of sight. */}
               <div className="flex flex-wrap gap-1">

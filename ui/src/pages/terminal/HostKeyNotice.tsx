@@ -5,6 +5,9 @@ import { errorText } from "../../lib/bridge";
 import { Button, useAnswerGuard } from "../../kit";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
+// In a pane narrower than a label, the label wraps inside its button rather than being cut.
+const WRAPPING = "h-auto min-h-8 max-w-full py-1 text-left whitespace-normal";
+
 /**
  * A refused, changed host key, said once in its pane: both fingerprints with the Forget action beside them,
  * forgetting the stored key only after a confirmation.
@@ -69,16 +72,16 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
           // While it asks, the question's two answers have the row to themselves: one row in a small pane,
           // so the question and both fingerprints keep the room under it.
           <>
-            <Button size="sm" variant="destructive" disabled={busy} onClick={answer(() => void forget())}>
+            <Button size="sm" variant="destructive" className={WRAPPING} disabled={busy} onClick={answer(() => void forget())}>
               {t("terminal.hostKey.confirmButton")}
             </Button>
-            <Button size="sm" variant="ghost" disabled={busy} onClick={answer(() => setConfirming(false))}>
+            <Button size="sm" variant="ghost" className={WRAPPING} disabled={busy} onClick={answer(() => setConfirming(false))}>
               {t("terminal.cancel")}
             </Button>
           </>
         ) : (
           <>
-            <Button size="sm" variant="outline" className="shrink-0" onClick={() => setConfirming(true)}>
+            <Button size="sm" variant="outline" className={WRAPPING} onClick={() => setConfirming(true)}>
               {t("terminal.hostKey.forget")}
             </Button>
             {actions}

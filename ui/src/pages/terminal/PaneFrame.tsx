@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Maximize2, Minimize2, RotateCcw, Unplug, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
@@ -7,7 +7,7 @@ import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
 import { focusPane } from "./paneFocus";
 import { hostKeyLines } from "../../features/terminal/hostKey";
-import { PANE_IDS, PaneStore, type PaneId } from "../../features/terminal/panes";
+import { PANE_IDS, PaneStore, type HostKeyChange, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
 /** A device path or name cut in its middle when room is short, so both its start and its end stay in sight. */
@@ -21,6 +21,14 @@ function MiddleCut({ text, tail = 10 }: { text: string; tail?: number }) {
   );
 }
 
+// A button whose label may run longer than a small pane is wide: it wraps instead of being cut.
+const WRAPPING = "h-auto min-h-7 max-w-full py-1 text-center whitespace-normal";
+
+// Below this size a refused host key's notice cannot show its fingerprints and actions whole.
+const NOTICE_ROOM = { width: 460, height: 300 };
+// Each refusal opens its pane once; a pane the user restores afterwards keeps the size chosen.
+const opened = new WeakSet<HostKeyChange>();
+
 export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hidden?: boolean; canMaximize?: boolean }) {
   const { t } = useTranslation("common");
   const pane = PaneStore((s) => s.panes[paneId]);
@@ -29,6 +37,17 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const connections = VaultStore((s) => s.connections);
   const maximized = PaneStore((s) => s.maximizedPaneId === paneId);
   const [serialOpen, setSerialOpen] = useState(false);
+  const frame = useRef<HTMLElement>(null);
+  const change = pane.hostKeyChange;
+  // A refused key needs the user: in a pane too small for its notice the pane takes the layout's room.
+  useEffect(() => {
+    const el = frame.current;
+    if (!change || opened.has(change) || !canMaximize || !el) return;
+    opened.add(change);
+    const r = el.getBoundingClientRect();
+    if (r.width === 0) return; // behind a maximised pane: the pane the user chose keeps the room
+    if (r.width < NOTICE_ROOM.width || r.height < NOTICE_ROOM.height) PaneStore.getState().setMaximizedPaneId(paneId);
+  }, [change, canMaximize, paneId]);
   // Moving through the list with keys only picks; a session starts on Enter, a click on an option or the Connect button.
   const [choice, setChoice] = useState("");
   // How the last pick was made: a click on an option of the open list connects, keys only move.
@@ -49,6 +68,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
 
   return (
     <section
+      ref={frame}
       aria-label={t("terminal.pane.label", { n: PANE_IDS.indexOf(paneId) + 1, id: paneId.toUpperCase() })}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
       // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
@@ -73,7 +93,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             <span className="shrink-0 whitespace-pre">{` @ ${pane.serial.baud}`}</span>
           </span>
         ) : (
-          <span className="min-w-0 truncate font-mono font-semibold" title={label}>
+          <span className="min-w-0 truncate font-mono font-semibold" title={[label, peer].filter(Boolean).join(" · ")}>
             {paneId.toUpperCase()}
             {label ? ` — ${label}` : ""}
           </span>
@@ -93,7 +113,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             <MiddleCut text={pane.serial.path} />
           </span>
         ) : (
-          <span className="ml-auto min-w-0 truncate font-mono text-on-surface-variant">{peer}</span>
+          <span className="ml-auto min-w-0 shrink-[8] truncate font-mono text-on-surface-variant">
+            {/* a narrow pane names its connection; the peer stays in the name's tooltip */}
+            <span className="hidden @sm:inline">{peer}</span>
+          </span>
         )}
         {canMaximize && (
           <IconButton
@@ -111,49 +134,67 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
         )}
       </header>
       {/* A refused host key leaves the session nothing to show: its notice takes the pane's room. */}
-      <div className={target && pane.hostKeyChange ? "hidden" : "min-h-0 flex-1"}>
+      <div className={target && pane.hostKeyChange ? "hidden" : "relative min-h-0 flex-1"}>
         {target ? (
-          // A new choice of the same target opens a fresh session (reconnect after a close, device fixes).
-          <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
+          <>
+            {/* A new choice of the same target opens a fresh session (reconnect after a close, device fixes). */}
+            <TerminalPane key={`${paneId}:${target}:${pane.reconnectEpoch}`} paneId={paneId} />
+            {pane.connecting && !pane.connected && !pane.ended && (
+              // Said over the empty terminal until the session is up, wrapped to the pane's width.
+              <div className="pointer-events-none absolute inset-0 flex items-center justify-center p-2">
+                <p
+                  role="status"
+                  className="flex max-w-full items-center gap-2 rounded-md bg-surface-container/90 px-3 py-2 text-center text-xs text-on-surface [overflow-wrap:anywhere]"
+                >
+                  <StatusDot status="warning" />
+                  <span className="min-w-0">{t("terminal.pane.connecting", { name: label ?? paneId.toUpperCase() })}</span>
+                </p>
+              </div>
+            )}
+          </>
         ) : (
-          // Small quad panes keep the choice and its button whole: the row narrows and wraps instead of cutting them.
-          <div className="flex h-full min-w-0 flex-col items-center justify-center gap-2 overflow-auto p-2 text-sm text-on-surface-variant">
-            <span className="text-center">{t("terminal.pane.unconnected")}</span>
-            <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-2">
-              <Select
-                className="min-w-0 flex-1 basis-40"
-                aria-label={t("terminal.pane.choose")}
-                value={chosen}
-                onPointerDown={() => (picking.current = "pointer")}
-                onChange={(e) => {
-                  if (picking.current === "pointer" && e.target.value) {
-                    picking.current = null;
-                    setChoice("");
-                    PaneStore.getState().connect(paneId, e.target.value);
-                  } else setChoice(e.target.value);
-                }}
-                onKeyDown={(e) => {
-                  picking.current = "keys";
-                  if (e.key === "Enter" && chosen) {
-                    e.preventDefault();
-                    connectChosen();
-                  }
-                }}
-              >
-                <option value="">{t("terminal.pane.choose")}</option>
-                {connections.map((c) => (
-                  <option key={c.id} value={c.id}>
-                    {c.name} ({c.host})
-                  </option>
-                ))}
-              </Select>
-              <Button size="sm" className="shrink-0" disabled={!chosen} onClick={connectChosen}>
-                {t("terminal.pane.connect")}
+          // Small quad panes keep every word whole: compact controls, the choice and its button wrap rather
+          // than cut, and what does not fit scrolls from its top (centred only while it fits).
+          <div className="flex h-full min-w-0 flex-col overflow-auto">
+            {/* auto margins centre it while it fits and give way to scrolling from its top when it does not */}
+            <div className="my-auto flex min-w-0 flex-col items-center gap-1 px-2 py-1.5 text-xs text-on-surface-variant">
+              <span className="text-center">{t("terminal.pane.unconnected")}</span>
+              <div className="flex w-full max-w-72 min-w-0 flex-wrap items-center justify-center gap-1">
+                <Select
+                  className="h-7 min-w-0 flex-1 basis-40 text-[13px]"
+                  aria-label={t("terminal.pane.choose")}
+                  value={chosen}
+                  onPointerDown={() => (picking.current = "pointer")}
+                  onChange={(e) => {
+                    if (picking.current === "pointer" && e.target.value) {
+                      picking.current = null;
+                      setChoice("");
+                      PaneStore.getState().connect(paneId, e.target.value);
+                    } else setChoice(e.target.value);
+                  }}
+                  onKeyDown={(e) => {
+                    picking.current = "keys";
+                    if (e.key === "Enter" && chosen) {
+                      e.preventDefault();
+                      connectChosen();
+                    }
+                  }}
+                >
+                  <option value="">{t("terminal.pane.choose")}</option>
+                  {connections.map((c) => (
+                    <option key={c.id} value={c.id}>
+                      {c.name} ({c.host})
+                    </option>
+                  ))}
+                </Select>
+                <Button size="sm" className="h-7 shrink-0" disabled={!chosen} onClick={connectChosen}>
+                  {t("terminal.pane.connect")}
+                </Button>
+              </div>
+              <Button size="sm" variant="secondary" className={WRAPPING} onClick={() => setSerialOpen(true)}>
+                {t("terminal.serial.title")}
               </Button>
             </div>
-            <Button size="sm" variant="secondary" onClick={() => setSerialOpen(true)}>
-              {t("terminal.serial.title")}
-            </Button>
           </div>
         )}
       </div>
@@ -180,8 +221,8 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
   if (!notes.length && !error && !pane.ended && !pane.hostKeyChange && !forgotten) return null;
   return (
     <div
-      // Past its room (a small pane, a long sentence) it scrolls as a whole, so the wheel reaches every button.
-      className={`flex min-h-0 flex-col gap-1 overflow-y-auto border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "max-h-[60%] shrink-0"}`}
+      // It takes the room its words need and the terminal above keeps the rest; past the pane it scrolls as a whole.
+      className={`flex min-h-0 flex-col gap-1 overflow-y-auto border-t border-border bg-surface-container px-2 py-1 text-xs ${pane.hostKeyChange ? "flex-1" : "shrink"}`}
       data-testid={`notes-${paneId}`}
     >
       {/* What is said scrolls when room is short; the row that ends or restarts the session stays in sight. */}
@@ -224,8 +265,16 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
           <Button size="sm" className="shrink-0" onClick={() => PaneStore.getState().reconnect(paneId)}>
             <RotateCcw /> {t("terminal.pane.reconnect")}
           </Button>
-          <Button size="sm" variant="ghost" className="shrink-0" onClick={() => PaneStore.getState().clearPane(paneId)}>
-            <X /> {t("terminal.pane.clear")}
+          {/* In a narrow pane Clear keeps its icon and gives up its words, so both buttons share one line. */}
+          <Button
+            size="sm"
+            variant="ghost"
+            className="shrink-0 px-2 @xs:px-3"
+            aria-label={t("terminal.pane.clear")}
+            title={t("terminal.pane.clear")}
+            onClick={() => PaneStore.getState().clearPane(paneId)}
+          >
+            <X /> <span className="hidden @xs:inline">{t("terminal.pane.clear")}</span>
           </Button>
         </div>
       )}

@@ -40,8 +40,10 @@ export default function TopologyPage() {
   const [iface, setIface] = useState<{ iface: IfaceLike; ip: string } | null>(null);
   const [refreshing, setRefreshing] = useState(false);
   const [cidr, setCidr] = useState("192.168.1.0/24");
-  const { result: swept, failure: scanFailure, busy: scanning, run: runScan } = useRun<LanHost[]>();
-  const lanHosts = swept ?? NO_HOSTS;
+  // The block a scan ran on is kept with its hosts: what the field holds may have changed since.
+  const { result: swept, failure: scanFailure, busy: scanning, run: runScan } = useRun<{ cidr: string; hosts: LanHost[] }>();
+  const [scanned, setScanned] = useState("");
+  const lanHosts = swept?.hosts ?? NO_HOSTS;
   const scanError = useFailureText(scanFailure);
   const [boxRef, width] = useElementWidth();
 
@@ -71,7 +73,9 @@ export default function TopologyPage() {
 
   const scan = async () => {
     if (!isDesktopShell()) return;
-    await runScan(() => subnetSweep({ cidr, ports: [] }));
+    const block = cidr.trim();
+    setScanned(block);
+    await runScan(async () => ({ cidr: block, hosts: await subnetSweep({ cidr, ports: [] }) }));
   };
 
   const map = useMemo(() => {
@@ -149,13 +153,30 @@ export default function TopologyPage() {
               <Field label={t("topology.lanScan.cidrLabel")}>
                 <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} />
               </Field>
-              <div className="flex items-center gap-3">
+              {/* the note goes under the button, never squeezed beside it */}
+              <div className="flex flex-col items-start gap-1">
                 <Button disabled>{t("topology.lanScan.scanButton")}</Button>
                 <span className="text-sm text-muted-foreground">{t("topology.lanScan.desktopOnly")}</span>
               </div>
             </>
           )}
-          {scanError && <p className="text-sm text-destructive">{scanError}</p>}
+          {scanning ? (
+            <p role="status" className="text-sm text-on-surface-variant">
+              {t("topology.lanScan.scanning", { cidr: scanned })}
+            </p>
+          ) : (
+            swept &&
+            swept.hosts.length === 0 && (
+              <p role="status" className="text-sm text-on-surface-variant">
+                {t("topology.lanScan.noHosts", { cidr: swept.cidr })}
+              </p>
+            )
+          )}
+          {scanError && (
+            <p role="alert" className="text-sm text-destructive">
+              {scanError}
+            </p>
+          )}
         </Card>
         <Card className="flex flex-col gap-3 p-4">
           <div className="no-print flex flex-wrap items-center gap-3 text-xs">

@@ -48,6 +48,7 @@ export default {
       router: "Router",
       dns: "DNS",
       lease: "Concesión",
+      busyTitle: "Esperando ofertas DHCP…",
       idleTitle: "Buscar servidores DHCP",
       idleDescription: "Descubre qué servidores reparten concesiones en esta red y detecta servidores no autorizados.",
     },
@@ -59,6 +60,7 @@ export default {
       ssdpTitle: "SSDP / UPnP",
       mdnsEmpty: "Ningún servicio mDNS respondió.",
       ssdpEmpty: "Ningún dispositivo SSDP respondió.",
+      busyTitle: "Escuchando respuestas mDNS y SSDP…",
       idleTitle: "Descubrir servicios de la LAN",
       idleDescription: "Envía consultas mDNS y SSDP y lista los servicios y dispositivos que responden en esta red.",
       ignoredNote: "La lista está llena; respuestas omitidas: {{count}}",
@@ -78,6 +80,7 @@ export default {
       tableSecurity: "Seguridad",
       hiddenSsid: "(oculta)",
       signalBarsLabel: "{{bars}} de 4 barras",
+      busyTitle: "Buscando redes Wi-Fi…",
       idleTitle: "Buscar redes Wi-Fi",
       idleDescription:
         "Consulta el SSID, el BSSID (con fabricante), el canal, la banda, la intensidad de señal y la seguridad de los puntos de acceso cercanos.",

@@ -48,6 +48,7 @@ export default {
       router: "Routeur",
       dns: "DNS",
       lease: "Bail",
+      busyTitle: "En attente d'offres DHCP…",
       idleTitle: "Trouver les serveurs DHCP",
       idleDescription: "Découvrez quels serveurs distribuent des baux sur ce réseau et repérez les répondeurs pirates.",
     },
@@ -59,6 +60,7 @@ export default {
       ssdpTitle: "SSDP / UPnP",
       mdnsEmpty: "Aucun service mDNS n'a répondu.",
       ssdpEmpty: "Aucun appareil SSDP n'a répondu.",
+      busyTitle: "Écoute des réponses mDNS et SSDP…",
       idleTitle: "Découvrir les services du réseau local",
       idleDescription: "Envoyez des requêtes mDNS et SSDP et listez les services et appareils qui répondent sur ce réseau.",
       ignoredNote: "La liste est pleine ; réponses laissées de côté : {{count}}",
@@ -79,6 +81,7 @@ export default {
       tableSecurity: "Sécurité",
       hiddenSsid: "(masqué)",
       signalBarsLabel: "{{bars}} barres sur 4",
+      busyTitle: "Recherche des réseaux Wi-Fi…",
       idleTitle: "Rechercher les réseaux Wi-Fi",
       idleDescription:
         "Voyez le SSID, le BSSID (avec le fabricant), le canal, la bande, la puissance du signal et la sécurité des points d'accès proches.",

@@ -84,6 +84,7 @@ export default {
       disconnect: "Sitzung trennen",
       reconnect: "Neu verbinden",
       clear: "Fenster leeren",
+      connecting: "Verbindung zu {{name}} wird aufgebaut…",
     },
     replace: {
       title: "Laufende Sitzung ersetzen?",

@@ -84,6 +84,7 @@ export default {
       disconnect: "Disconnect session",
       reconnect: "Reconnect",
       clear: "Clear pane",
+      connecting: "Connecting to {{name}}…",
     },
     replace: {
       title: "Replace the live session?",

@@ -84,6 +84,7 @@ export default {
       disconnect: "Desconectar la sesión",
       reconnect: "Reconectar",
       clear: "Vaciar el panel",
+      connecting: "Conectando con {{name}}…",
     },
     replace: {
       title: "¿Reemplazar la sesión activa?",

@@ -84,6 +84,7 @@ export default {
       disconnect: "Déconnecter la session",
       reconnect: "Reconnecter",
       clear: "Vider le panneau",
+      connecting: "Connexion à {{name}}…",
     },
     replace: {
       title: "Remplacer la session active ?",

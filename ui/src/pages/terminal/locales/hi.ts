@@ -83,6 +83,7 @@ export default {
       disconnect: "सत्र डिस्कनेक्ट करें",
       reconnect: "फिर से जोड़ें",
       clear: "पैन साफ़ करें",
+      connecting: "{{name}} से जुड़ रहे हैं…",
     },
     replace: {
       title: "चालू सत्र बदलें?",

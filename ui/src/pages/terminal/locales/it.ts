@@ -84,6 +84,7 @@ export default {
       disconnect: "Disconnetti la sessione",
       reconnect: "Riconnetti",
       clear: "Svuota il riquadro",
+      connecting: "Connessione a {{name}} in corso…",
     },
     replace: {
       title: "Sostituire la sessione attiva?",

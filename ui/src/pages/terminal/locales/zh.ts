@@ -83,6 +83,7 @@ export default {
       disconnect: "断开会话",
       reconnect: "重新连接",
       clear: "清空窗格",
+      connecting: "正在连接 {{name}}…",
     },
     replace: {
       title: "替换正在进行的会话？",

@@ -58,6 +58,8 @@ export default {
       cidrLabel: "LAN-Subnetz (CIDR)",
       scanButton: "LAN scannen",
       desktopOnly: "LAN-Scan und Live-Schnittstellendaten gibt es nur in der Desktop-App.",
+      scanning: "{{cidr}} wird gescannt…",
+      noHosts: "Kein Host in {{cidr}} hat geantwortet.",
     },
     legend: {
       thisHost: "Dieser Host",

@@ -58,6 +58,8 @@ export default {
       cidrLabel: "LAN subnet (CIDR)",
       scanButton: "Scan LAN",
       desktopOnly: "LAN scan and live interface data are only available in the desktop app.",
+      scanning: "Scanning {{cidr}}…",
+      noHosts: "No host answered in {{cidr}}.",
     },
     legend: {
       thisHost: "This host",

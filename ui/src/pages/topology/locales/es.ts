@@ -58,6 +58,8 @@ export default {
       cidrLabel: "Subred LAN (CIDR)",
       scanButton: "Escanear LAN",
       desktopOnly: "El escaneo de la LAN y los datos de interfaz en vivo solo están disponibles en la aplicación de escritorio.",
+      scanning: "Escaneando {{cidr}}…",
+      noHosts: "Ningún host respondió en {{cidr}}.",
     },
     legend: {
       thisHost: "Este host",

@@ -58,6 +58,8 @@ export default {
       cidrLabel: "Sous-réseau LAN (CIDR)",
       scanButton: "Analyser le LAN",
       desktopOnly: "L'analyse du LAN et les données d'interface en direct ne sont disponibles que dans l'application de bureau.",
+      scanning: "Analyse de {{cidr}}…",
+      noHosts: "Aucun hôte n'a répondu dans {{cidr}}.",
     },
     legend: {
       thisHost: "Cet hôte",

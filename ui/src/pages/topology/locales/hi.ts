@@ -54,7 +54,13 @@ export default {
         hint: "होस्ट जोड़ने के लिए नीचे LAN स्कैन करें।",
       },
     },
-    lanScan: { cidrLabel: "LAN सबनेट (CIDR)", scanButton: "LAN स्कैन करें", desktopOnly: "LAN स्कैन और लाइव इंटरफ़ेस डेटा केवल डेस्कटॉप ऐप में उपलब्ध हैं।" },
+    lanScan: {
+      cidrLabel: "LAN सबनेट (CIDR)",
+      scanButton: "LAN स्कैन करें",
+      desktopOnly: "LAN स्कैन और लाइव इंटरफ़ेस डेटा केवल डेस्कटॉप ऐप में उपलब्ध हैं।",
+      scanning: "{{cidr}} स्कैन हो रहा है…",
+      noHosts: "{{cidr}} में किसी होस्ट ने उत्तर नहीं दिया।",
+    },
     legend: { thisHost: "यह होस्ट", gateway: "गेटवे", pathHop: "पथ हॉप", target: "लक्ष्य", switch: "स्विच (CDP/LLDP)", lanHost: "LAN होस्ट" },
   },
 };

@@ -58,6 +58,8 @@ export default {
       cidrLabel: "Sottorete LAN (CIDR)",
       scanButton: "Scansiona LAN",
       desktopOnly: "La scansione della LAN e i dati delle interfacce in tempo reale sono disponibili solo nell'app desktop.",
+      scanning: "Scansione di {{cidr}} in corso…",
+      noHosts: "Nessun host ha risposto in {{cidr}}.",
     },
     legend: {
       thisHost: "Questo host",

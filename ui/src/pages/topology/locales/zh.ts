@@ -49,7 +49,13 @@ export default {
         hint: "在下方扫描局域网以添加主机。",
       },
     },
-    lanScan: { cidrLabel: "局域网子网（CIDR）", scanButton: "扫描局域网", desktopOnly: "局域网扫描和实时接口数据仅在桌面应用中可用。" },
+    lanScan: {
+      cidrLabel: "局域网子网（CIDR）",
+      scanButton: "扫描局域网",
+      desktopOnly: "局域网扫描和实时接口数据仅在桌面应用中可用。",
+      scanning: "正在扫描 {{cidr}}…",
+      noHosts: "{{cidr}} 中没有主机响应。",
+    },
     legend: { thisHost: "本机", gateway: "网关", pathHop: "路径跳点", target: "目标", switch: "交换机（CDP/LLDP）", lanHost: "局域网主机" },
   },
 };
