@@ -16,6 +16,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <openssl/rand.h>
 #include <poll.h>
@@ -306,7 +307,12 @@ int main() {
       asio::error_code ec;
       tcp::socket s(io);
       acceptor.accept(s, ec);
-      if (ec) continue;
+      if (ec) {
+        // Out of descriptors the next accept fails at once too: pause rather
+        // than spin while connections end and give theirs back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
       auto slot = slots.admit(s.native_handle());
       if (!slot) {
         // Answered from the accepting thread without waiting on the peer.
@@ -317,8 +323,17 @@ int main() {
       }
       // A connection may stay open as long as its event stream is read.
       Runtime::get().spawn_long([s = std::make_shared<tcp::socket>(std::move(s)), slot] {
-        serve(h, *s, slots, slot);
-        slots.release(slot);
+        // The slot goes back however serving ends.
+        struct Release {
+          Slots& slots;
+          decltype(slot) held;
+          ~Release() { slots.release(held); }
+        } release{slots, slot};
+        try {
+          serve(h, *s, slots, slot);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "vextorin-webhost: a connection failed: %s\n", e.what());
+        }
       });
     }
   });
