@@ -1,6 +1,6 @@
-// The web view's drawing path for this machine: a throwaway GL context on
-// the window tells which renderer GL has; a software one (or none) paints
-// faster without compositing on the CPU, a GPU keeps acceleration.
+// The web view's drawing path for this machine: a throwaway GL context tells
+// which renderer GL has; a software one (or none) paints faster without
+// compositing on the CPU, a GPU keeps acceleration.
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -16,19 +16,32 @@ namespace {
 RenderChoice chosen;
 
 // The renderer's name, or nullopt when GDK cannot make a GL context here.
-std::optional<std::string> gl_renderer(GdkWindow* window) {
+// The context lives on a hidden window of its own, destroyed after: GDK
+// keeps a GL paint context on any window one is made for and from then on
+// paints that window through GL, which costs the window's process and the X
+// server a full frame per change where GL renders in software.
+std::optional<std::string> gl_renderer(GdkScreen* screen) {
+  GdkWindowAttr attr{};
+  attr.window_type = GDK_WINDOW_TEMP;  // never mapped, no window manager involved
+  attr.wclass = GDK_INPUT_OUTPUT;
+  attr.x = -10;
+  attr.y = -10;
+  attr.width = 1;
+  attr.height = 1;
+  GdkWindow* probe = gdk_window_new(gdk_screen_get_root_window(screen), &attr, GDK_WA_X | GDK_WA_Y);
+  if (!probe) return std::nullopt;
   GError* err = nullptr;
-  GdkGLContext* ctx = window ? gdk_window_create_gl_context(window, &err) : nullptr;
-  if (!ctx || !gdk_gl_context_realize(ctx, &err)) {
-    if (err) g_error_free(err);
-    if (ctx) g_object_unref(ctx);
-    return std::nullopt;
+  GdkGLContext* ctx = gdk_window_create_gl_context(probe, &err);
+  std::optional<std::string> out;
+  if (ctx && gdk_gl_context_realize(ctx, &err)) {
+    gdk_gl_context_make_current(ctx);
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    out = name ? name : "";
+    gdk_gl_context_clear_current();
   }
-  gdk_gl_context_make_current(ctx);
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  std::string out = name ? name : "";
-  gdk_gl_context_clear_current();
-  g_object_unref(ctx);
+  if (err) g_error_free(err);
+  if (ctx) g_object_unref(ctx);
+  gdk_window_destroy(probe);
   return out;
 }
 
@@ -38,11 +51,8 @@ void choose_view_rendering(GtkWidget* window, WebKitSettings* settings) {
   const char* requested = std::getenv(kRenderingVariable);
   std::optional<std::string> renderer;
   // Asked for outright: no probe.
-  if (!requested ||
-      (g_ascii_strcasecmp(requested, "gpu") != 0 && g_ascii_strcasecmp(requested, "cpu") != 0)) {
-    gtk_widget_realize(window);
-    renderer = gl_renderer(gtk_widget_get_window(window));
-  }
+  if (!requested || (g_ascii_strcasecmp(requested, "gpu") != 0 && g_ascii_strcasecmp(requested, "cpu") != 0))
+    renderer = gl_renderer(gtk_widget_get_screen(window));
   chosen = choose_rendering(requested ? std::optional<std::string_view>(requested) : std::nullopt,
                             renderer ? std::optional<std::string_view>(*renderer) : std::nullopt);
   if (chosen.path == RenderPath::cpu)
