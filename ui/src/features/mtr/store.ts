@@ -2,8 +2,9 @@ import i18next from "i18next";
 import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
 import { startMtr, stopMtr } from "./commands";
-import { onMtrError, onMtrStopped, onMtrUpdate } from "./events";
+import { mtrRounds, onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
+import { keptStream } from "../../lib/streamViews";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
 import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type Protocol, type SavedTrace } from "./types";
 
@@ -309,6 +310,7 @@ let standing: Promise<Array<() => void>> | null = null;
 export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
+  keptStream(mtrRounds, HISTORY_POINTS);
   standing = Promise.all([
     onMtrUpdate(roundArrived),
     onMtrError((error) => {
