@@ -45,6 +45,16 @@ std::optional<std::string> gl_renderer(GdkScreen* screen) {
   return out;
 }
 
+// Composited, the view leaves part of what a closed menu or dialog covered
+// unpainted where no compositor keeps the window's pixels: the whole window
+// is drawn again once another of our windows goes.
+gboolean redraw_after_unmap(GSignalInvocationHint*, guint, const GValue* params, gpointer main_window) {
+  auto* gone = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+  auto* main = static_cast<GtkWidget*>(main_window);
+  if (gone != main && GTK_IS_WINDOW(gone) && gtk_widget_get_mapped(main)) gtk_widget_queue_draw(main);
+  return TRUE;  // stays hooked
+}
+
 }  // namespace
 
 void choose_view_rendering(GtkWidget* window, WebKitSettings* settings) {
@@ -57,6 +67,9 @@ void choose_view_rendering(GtkWidget* window, WebKitSettings* settings) {
                             renderer ? std::optional<std::string_view>(*renderer) : std::nullopt);
   if (chosen.path == RenderPath::cpu)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  else
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, redraw_after_unmap, window,
+                               nullptr);
   std::fprintf(stderr, "vextorin: the page is drawn on the %s (%s)\n", render_path_name(chosen.path),
                chosen.reason.c_str());
 }

@@ -202,7 +202,7 @@ const run = async () => {
       await click("[role=tab]", "Syslog");
       const fresh = await until(() => topEvent() >= newest, 10000);
       out.returnShownMs = fresh ? Date.now() - back : null;
-      out.returnTopBehind = newest - topEvent();
+      out.returnTopBehind = Math.max(0, newest - topEvent());
       await click("button", "Stop");
     } else if (name === "streams over time") {
       // Every stream at once, left running: syslog at 1,000 a second, TFTP
