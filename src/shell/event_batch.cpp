@@ -7,20 +7,30 @@
 
 namespace vx::shell {
 
+namespace {
+std::string pair_of(std::string_view name, std::string_view payload) {
+  return dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
+}
+}  // namespace
+
 bool EventBatch::push(std::string_view name, std::string_view payload) {
-  // Escaped outside the lock: producers do not wait on each other's copies.
-  std::string pair = dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
-  std::lock_guard lk(mu_);
-  if (auto d = deferred_.find(name); d != deferred_.end()) {
-    deferred_bytes_ += pair.size() + 1;
-    d->second.events.push_back(Held{order_++, std::move(pair)});
-    // The oldest make room: the page keeps no more than `keep` of a name.
-    while (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_) {
-      deferred_bytes_ -= d->second.events.front().pair.size() + 1;
-      d->second.events.pop_front();
+  {
+    // An undrawn stream's payload waits as it came: most are replaced before they go.
+    std::lock_guard lk(mu_);
+    if (auto d = deferred_.find(name); d != deferred_.end()) {
+      deferred_bytes_ += payload.size() + 1;
+      d->second.events.push_back(Held{order_++, std::string(payload)});
+      // The oldest make room: the page keeps no more than `keep` of a name.
+      while (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_) {
+        deferred_bytes_ -= d->second.events.front().pair.size() + 1;
+        d->second.events.pop_front();
+      }
+      return false;  // goes on when ripe, drawn or followed
     }
-    return false;  // goes on when ripe, drawn or followed
   }
+  // Escaped outside the lock: producers do not wait on each other's copies.
+  std::string pair = pair_of(name, payload);
+  std::lock_guard lk(mu_);
   // What waits of this event's stream goes first: a stream's end never overtakes its data.
   std::string_view scheme = name.substr(0, name.find("://"));
   if (deferred_bytes_ != 0) hand_on([&](std::string_view n) { return n.substr(0, n.find("://")) == scheme; });
@@ -57,7 +67,7 @@ void EventBatch::hand_on(Pick pick) {
             [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
   for (auto& [name, h] : waiting) {
     deferred_bytes_ -= h->pair.size() + 1;
-    enqueue(name, std::move(h->pair));
+    enqueue(name, pair_of(name, h->pair));
   }
   for (auto& [name, d] : deferred_)
     if (pick(std::string_view(name))) d.events.clear();

@@ -82,7 +82,7 @@ class EventBatch {
   std::map<std::string, std::deque<Held>> kept_;
   std::size_t kept_bytes_ = 0;
   void keep(std::string_view name, std::string&& pair);
-  // Names the page does not draw: their waiting events and bound.
+  // Names the page does not draw: their waiting payloads (in `pair`, not yet escaped) and bound.
   struct Deferred {
     std::size_t keep = 0;
     std::deque<Held> events;

@@ -356,8 +356,9 @@ void deliver_event_to_page(const std::string& name, const std::string& payload) 
 
 namespace {
 // Streams the page does not draw reach it at this pace (their stores stay
-// near current) rather than with every batch.
-constexpr guint kUndrawnPaceMs = 1000;
+// near current, a first trace round is seen well before its watchdog) rather
+// than with every batch; what their stores would drop by then never goes.
+constexpr guint kUndrawnPaceMs = 3000;
 guint ripen_timer = 0;
 }  // namespace
 

@@ -212,7 +212,7 @@ TEST(EventBatch, UndrawnStreamsWait) {
 // holds what ripens like any other event.
 TEST(EventBatch, UndrawnWithinBoundsAndHeldWhileHidden) {
   using P = std::pair<std::string, std::string>;
-  // Each waiting event takes 36 bytes: 5 fit; hidden, the window keeps 2 of them.
+  // A waiting payload takes its length and one byte: the newest 15 fit; hidden, the window keeps 2 of them.
   EventBatch q(100, 200);
   EXPECT_FALSE(q.defer("syslog://message", 50));
   for (int i = 0; i < 50; ++i)
@@ -225,5 +225,5 @@ TEST(EventBatch, UndrawnWithinBoundsAndHeldWhileHidden) {
   ASSERT_TRUE(b);
   EXPECT_EQ(events_of(*b), (std::vector<P>{{"syslog://message", "\"message 48\""},
                                            {"syslog://message", "\"message 49\""},
-                                           {"window://events-dropped", "{\"syslog://message\":3}"}}));
+                                           {"window://events-dropped", "{\"syslog://message\":13}"}}));
 }
