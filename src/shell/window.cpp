@@ -135,16 +135,15 @@ void register_asset_scheme(WebKitWebContext* ctx) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAssetScheme);
 }
 
-// One page of our own, served without caching: WebKit's default cache model
-// (a browser's) keeps memory caches and a back-forward cache that only grow.
-static WebKitWebContext* lean(WebKitWebContext* ctx) {
-  webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  return ctx;
-}
+// The web process's memory limit, counted as WebKit counts it (its private
+// memory: about 65 MB on the first page, 120 MB with every stream running):
+// past a third of it WebKit gives memory back at each check (every 30 s),
+// past half it does so at once.
+constexpr guint kWebMemoryLimitMb = 300;
 
 WebKitWebContext* make_web_context() {
   auto found = app_data_dir(*shell().app);
-  if (!found) return lean(webkit_web_context_get_default());
+  if (!found) return webkit_web_context_get_default();
   const auto& dir = *found;
   auto data = dir / "webkit";
   // Earlier builds kept the page's storage where WebKit puts it by default:
@@ -159,9 +158,18 @@ WebKitWebContext* make_web_context() {
   }
   WebKitWebsiteDataManager* mgr = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", (dir / "webkit-cache").c_str(), nullptr);
-  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
+  // WebKit gives memory back (collects garbage, drops caches, returns freed
+  // pages) only past a share of this limit; with its default, 3 GB, that
+  // never happens to one page, so what a run of streams took stays. The
+  // process is never ended for its size.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 0);
+  auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", mgr,
+                                              "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(mgr);
-  return lean(ctx);
+  return ctx;
 }
 
 namespace {
