@@ -44,6 +44,7 @@ APP_PKGS=(
 # and 13 alike.
 # appstream: validates the package's AppStream metadata.
 # xdotool: real clicks, wheel turns and keys in the window tests.
+# python3-gi, gir1.2-gtk-3.0: screenshots of the X screen in the window tests.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
 # locales: the locale sources the language tests compile their own German,
 # French and Chinese locales from (a minimal system has none).
@@ -53,7 +54,7 @@ TEST_PKGS=(
   xvfb xauth dbus-x11 x11-utils xdotool chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n locales
-  python3-argon2 python3-cryptography
+  python3-argon2 python3-cryptography python3-gi gir1.2-gtk-3.0
   libmaxmind-db-writer-perl net-tools dbus-daemon devscripts appstream
   inetutils-telnetd inetutils-inetd inetutils-syslogd
 )

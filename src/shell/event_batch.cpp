@@ -7,13 +7,44 @@
 
 namespace vx::shell {
 
+namespace {
+std::string pair_of(std::string_view name, std::string_view payload) {
+  return dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
+}
+}  // namespace
+
 bool EventBatch::push(std::string_view name, std::string_view payload) {
+  {
+    // An undrawn stream's payload waits as it came: most are replaced before they go.
+    std::lock_guard lk(mu_);
+    if (auto d = deferred_.find(name); d != deferred_.end()) {
+      deferred_bytes_ += payload.size() + 1;
+      d->second.events.push_back(Held{order_++, std::string(payload)});
+      // The oldest make room: the page keeps no more than `keep` of a name.
+      while (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_) {
+        deferred_bytes_ -= d->second.events.front().pair.size() + 1;
+        d->second.events.pop_front();
+      }
+      return false;  // goes on when ripe, drawn or followed
+    }
+  }
   // Escaped outside the lock: producers do not wait on each other's copies.
-  std::string pair = dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
+  std::string pair = pair_of(name, payload);
   std::lock_guard lk(mu_);
+  // What waits of this event's stream goes first: a stream's end never overtakes its data.
+  std::string_view scheme = name.substr(0, name.find("://"));
+  if (deferred_bytes_ != 0) hand_on([&](std::string_view n) { return n.substr(0, n.find("://")) == scheme; });
+  enqueue(name, std::move(pair));
+  if (holding_) return false;  // flushed once the window shows
+  if (busy_) return false;
+  busy_ = true;
+  return true;
+}
+
+void EventBatch::enqueue(std::string_view name, std::string&& pair) {
   if (holding_) {
     keep(name, std::move(pair));
-    return false;  // flushed once the window shows
+    return;
   }
   if (events_ >= max_events_ || queued_.size() + pair.size() + 1 > max_bytes_) {
     auto [it, fresh] = held_.try_emplace(std::string(name));
@@ -24,9 +55,54 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
     queued_ += pair;
     ++events_;
   }
-  if (busy_) return false;
+}
+
+template <class Pick>
+void EventBatch::hand_on(Pick pick) {
+  std::vector<std::pair<std::string_view, Held*>> waiting;
+  for (auto& [name, d] : deferred_)
+    if (!d.events.empty() && pick(std::string_view(name)))
+      for (Held& h : d.events) waiting.emplace_back(name, &h);
+  std::sort(waiting.begin(), waiting.end(),
+            [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+  for (auto& [name, h] : waiting) {
+    deferred_bytes_ -= h->pair.size() + 1;
+    enqueue(name, pair_of(name, h->pair));
+  }
+  for (auto& [name, d] : deferred_)
+    if (pick(std::string_view(name))) d.events.clear();
+}
+
+bool EventBatch::want_flush() {
+  if (holding_ || busy_ || (events_ == 0 && held_.empty())) return false;
   busy_ = true;
   return true;
+}
+
+bool EventBatch::defer(std::string_view name, std::size_t keep) {
+  std::lock_guard lk(mu_);
+  if (keep > 0) {
+    auto& d = deferred_[std::string(name)];
+    d.keep = std::min(keep, max_events_);
+    return false;
+  }
+  auto d = deferred_.find(name);
+  if (d == deferred_.end()) return false;
+  hand_on([&](std::string_view n) { return n == name; });
+  deferred_.erase(d);
+  return want_flush();
+}
+
+bool EventBatch::ripen() {
+  std::lock_guard lk(mu_);
+  if (deferred_bytes_ == 0) return false;
+  hand_on([](std::string_view) { return true; });
+  return want_flush();
+}
+
+bool EventBatch::has_deferred() const {
+  std::lock_guard lk(mu_);
+  return !deferred_.empty();
 }
 
 void EventBatch::keep(std::string_view name, std::string&& pair) {

@@ -7,6 +7,10 @@
 // While the window is hidden nothing goes to the page: each name keeps its
 // newest events (the oldest of a name make room first), handed over in
 // their order once the window shows again.
+// A name the page does not draw now waits too (its newest `keep`, what the
+// page keeps of it anyway), and goes to the page when the page draws it
+// again, before the next other event of its stream (same "scheme://"), or
+// when the window ripens the waiting events (a slow pace).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -49,6 +53,14 @@ class EventBatch {
   void hold(std::size_t per_name);
   bool release();
 
+  // The page draws `name` no longer (keep > 0: its newest `keep` events
+  // wait) or again (keep 0). True when the caller must schedule a flush.
+  bool defer(std::string_view name, std::size_t keep);
+  // Hands every waiting undrawn event on. True when the caller must
+  // schedule a flush.
+  bool ripen();
+  bool has_deferred() const;
+
   std::size_t queued_bytes() const;
 
  private:
@@ -70,6 +82,18 @@ class EventBatch {
   std::map<std::string, std::deque<Held>> kept_;
   std::size_t kept_bytes_ = 0;
   void keep(std::string_view name, std::string&& pair);
+  // Names the page does not draw: their waiting payloads (in `pair`, not yet escaped) and bound.
+  struct Deferred {
+    std::size_t keep = 0;
+    std::deque<Held> events;
+  };
+  std::map<std::string, Deferred, std::less<>> deferred_;
+  std::size_t deferred_bytes_ = 0;
+  void enqueue(std::string_view name, std::string&& pair);
+  // Moves the waiting events of the names that `pick` accepts to the queue, in arrival order.
+  template <class Pick>
+  void hand_on(Pick pick);
+  bool want_flush();
 };
 
 }  // namespace vx::shell

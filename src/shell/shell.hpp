@@ -53,13 +53,18 @@ WebKitWebContext* make_web_context();
 GdkPixbuf* window_icon();
 // Creates the window "main" and loads the front end.
 void create_main_window();
-// Chooses how the view draws on this machine (a GL probe on the window,
-// which it realizes; kRenderingVariable overrides), sets it and logs it.
+// Chooses how the view draws on this machine (a GL probe on a throwaway
+// window of its own; kRenderingVariable overrides), sets it and logs it.
 void choose_view_rendering(GtkWidget* window, WebKitSettings* settings);
 const RenderChoice& view_rendering();
 // Queues an event for the page; the queued events reach it as one script
 // call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);
+// The page draws the stream of event `name` no longer (keep > 0: its newest
+// `keep` events wait, handed on at a slow pace) or again (keep 0).
+void defer_page_events(const std::string& name, std::size_t keep);
+// The page's word on which streams it draws (rendering_streams.cpp).
+void install_stream_drawing(WebKitUserContentManager* ucm);
 // Wires the command channel on a content manager.
 void install_command_channel(WebKitUserContentManager* ucm);
 // The page is the one document: the web view's menu offers only editing,

@@ -135,6 +135,12 @@ void register_asset_scheme(WebKitWebContext* ctx) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAssetScheme);
 }
 
+// The web process's memory limit, counted as WebKit counts it (its private
+// memory: about 65 MB on the first page, 120 MB with every stream running):
+// past a third of it WebKit gives memory back at each check (every 30 s),
+// past half it does so at once.
+constexpr guint kWebMemoryLimitMb = 300;
+
 WebKitWebContext* make_web_context() {
   auto found = app_data_dir(*shell().app);
   if (!found) return webkit_web_context_get_default();
@@ -152,7 +158,16 @@ WebKitWebContext* make_web_context() {
   }
   WebKitWebsiteDataManager* mgr = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", (dir / "webkit-cache").c_str(), nullptr);
-  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
+  // WebKit gives memory back (collects garbage, drops caches, returns freed
+  // pages) only past a share of this limit; with its default, 3 GB, that
+  // never happens to one page, so what a run of streams took stays. The
+  // process is never ended for its size.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 0);
+  auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", mgr,
+                                              "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(mgr);
   return ctx;
 }
@@ -186,6 +201,7 @@ void create_main_window() {
   smoke_hook_add_scripts(ucm);
 #endif
   install_command_channel(ucm);
+  install_stream_drawing(ucm);
 
   GtkWidget* view = GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.web_context, "user-content-manager", ucm, nullptr));
@@ -292,7 +308,28 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer) {
   return FALSE;
 }
 
+// Batches go at most once a frame: a page that answers at once would be
+// called hundreds of times a second by a flood, each call a round trip that
+// costs both processes more than the events in it. Events after a quiet
+// spell still go at once.
+constexpr gint64 kBatchSpacingUs = 16000;
+gint64 next_batch_at = 0;
+guint pace_timer = 0;
+
 void flush_events() {
+  gint64 now = g_get_monotonic_time();
+  if (now < next_batch_at) {
+    if (!pace_timer)
+      pace_timer = g_timeout_add(
+          static_cast<guint>((next_batch_at - now) / 1000 + 1),
+          +[](gpointer) -> gboolean {
+            pace_timer = 0;
+            flush_events();
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
+    return;
+  }
   auto batch = page_events().take();
   if (!batch) return;
   Shell& s = shell();
@@ -300,6 +337,7 @@ void flush_events() {
     if (page_events().delivered()) post_to_gtk_thread(flush_events);
     return;
   }
+  next_batch_at = now + kBatchSpacingUs;
   std::uint64_t number = ++batches_sent;
   batch_in_page = number;
   GVariantBuilder b;
@@ -325,6 +363,30 @@ void flush_events() {
 void deliver_event_to_page(const std::string& name, const std::string& payload) {
   // g_variant strings must be valid UTF-8; dump_json already made sure.
   if (page_events().push(name, payload)) post_to_gtk_thread(flush_events);
+}
+
+namespace {
+// Streams the page does not draw reach it at this pace (their stores stay
+// near current, a first trace round is seen well before its watchdog) rather
+// than with every batch; what their stores would drop by then never goes.
+constexpr guint kUndrawnPaceMs = 3000;
+guint ripen_timer = 0;
+}  // namespace
+
+void defer_page_events(const std::string& name, std::size_t keep) {
+  if (page_events().defer(name, keep)) post_to_gtk_thread(flush_events);
+  if (!page_events().has_deferred()) {
+    if (ripen_timer) g_source_remove(ripen_timer);
+    ripen_timer = 0;
+  } else if (!ripen_timer) {
+    ripen_timer = g_timeout_add(
+        kUndrawnPaceMs,
+        +[](gpointer) -> gboolean {
+          if (page_events().ripen()) flush_events();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+  }
 }
 
 namespace {

@@ -32,6 +32,8 @@ constexpr std::size_t kBatch = 32;
 constexpr std::size_t kSlot = 65535;
 // Events handed on at once.
 constexpr std::size_t kEventBatch = 256;
+// The pause after the socket ran dry, before it is waited on again.
+constexpr auto kTricklePause = std::chrono::milliseconds(20);
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -119,6 +121,7 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     if (w.stopped) break;
     if (w.polled <= 0) continue;
     // Drain what is queued, a batch at a time, checking the stop between.
+    bool trickle = false;
     while (!l.stop->fired()) {
       int got = ::recvmmsg(l.sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
@@ -134,8 +137,15 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
         }
       }
       backlog->ready.notify_one();
-      if (static_cast<std::size_t>(got) < kBatch) break;
+      if (static_cast<std::size_t>(got) < kBatch) {
+        trickle = true;
+        break;
+      }
     }
+    // A steady trickle is taken a few datagrams at a time: a wake-up and a
+    // hand-over per datagram cost more than the datagram. The socket's
+    // buffer holds far more than arrives meanwhile; a stop ends the pause.
+    if (trickle) l.stop->wait_for(kTricklePause);
   }
 }
 

@@ -1,6 +1,6 @@
 // Runs inside the window's page (an async function body) after a line that
-// sets `restPlan` = { seconds, phases: [names], longMinutes, syslogPort,
-// floodPort, tricklePort, target }. Drives the page as a user would and returns when each
+// sets `restPlan` = { seconds, phases: [names], longMinutes, settleMinutes,
+// syslogPort, floodPort, tricklePort, tftpPort, tftpDir, target }. Drives the page as a user would and returns when each
 // phase began and ended (page clock, ms), for the sampler outside to cut its
 // figures by.
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -41,9 +41,9 @@ const fill = async (label, value) => {
   );
   input.dispatchEvent(new Event("input", { bubbles: true }));
 };
-const go = async (hash) => {
+const go = async (hash, settle = 500) => {
   location.hash = hash;
-  await wait(500);
+  await wait(settle);
 };
 const phase = async (name, seconds) => {
   await wait(1000);
@@ -58,6 +58,37 @@ const roundShown = () =>
 // Hides and shows the window as minimising it does (a test build's hook).
 const windowTo = (what) =>
   window.webkit.messageHandlers.vxWindow.postMessage(what);
+const startSyslog = async (port) => {
+  await go("#/devices");
+  await click("[role=tab]", "Syslog");
+  await fill("Listen port", String(port));
+  await click("button", "Start receiver");
+  if (!(await until(() => shows("Listening on UDP"), 15000)))
+    problem(`syslog on ${port}: the receiver did not start`);
+};
+const startTftp = async () => {
+  await go("#/devices");
+  await click("[role=tab]", "TFTP Server");
+  await fill("Serve directory", plan.tftpDir);
+  await fill("Port", String(plan.tftpPort));
+  await click("button", "Start server");
+  if (!(await until(() => shows("Serving on UDP"), 15000)))
+    problem("tftp: the server did not start");
+};
+const startPing = async () => {
+  await go("#/diagnostics");
+  await click("[role=tab]", "Ping");
+  await fill("Target Host or IP", plan.target);
+  await fill("Count", "");
+  await click("button", "Start Ping");
+};
+// The number a flood message carries ("... event 1234"), 0 when none.
+const eventNumber = (text) => Number(/event (\d+)$/.exec(text ?? "")?.[1] ?? 0);
+// The newest message the syslog list shows.
+const topEvent = () =>
+  eventNumber(
+    document.querySelector("ul[aria-label] > li")?.textContent?.trim(),
+  );
 const startTrace = async (name) => {
   await go("#/path");
   await fill("Target host or IP", plan.target);
@@ -154,6 +185,62 @@ const run = async () => {
         problem("ping: the first 5,000 lines did not come");
       await phase("ping", plan.seconds);
       await click("button", "Stop Ping");
+    } else if (name === "flood elsewhere") {
+      // Syslog at 1,000 a second while another page shows; back on the
+      // Syslog tab, the newest messages show at once.
+      await startSyslog(plan.floodPort);
+      await go("#/path");
+      await phase(name, plan.seconds);
+      let newest = 0;
+      const off = window.__VEXTORIN__.listen("syslog://message", (e) => {
+        newest = Math.max(newest, eventNumber(e.payload?.message));
+      });
+      await until(() => newest > 0, 5000);
+      off();
+      const back = Date.now();
+      await go("#/devices", 0);
+      await click("[role=tab]", "Syslog");
+      const fresh = await until(() => topEvent() >= newest, 10000);
+      out.returnShownMs = fresh ? Date.now() - back : null;
+      out.returnTopBehind = Math.max(0, newest - topEvent());
+      await click("button", "Stop");
+    } else if (name === "streams over time") {
+      // Every stream at once, left running: syslog at 1,000 a second, TFTP
+      // transfers, a ping and a trace; the user looks at one page after
+      // another, a minute each.
+      await startSyslog(plan.floodPort);
+      if (plan.tftpPort) await startTftp();
+      await startPing();
+      await startTrace(name);
+      const pages = ["#/path", "#/diagnostics", "#/devices", "#/"];
+      const start = Date.now();
+      for (let m = 1; m <= plan.longMinutes; m++) {
+        await go(pages[m % pages.length]);
+        await wait(59500);
+        out.phases.push({
+          name: `streams ${m} min`,
+          start: Date.now() - 5000,
+          end: Date.now(),
+        });
+      }
+      out.phases.push({ name, start, end: Date.now() });
+      await go("#/path");
+      await click("button", "Stop");
+      await go("#/diagnostics");
+      await click("[role=tab]", "Ping");
+      await click("button", "Stop Ping");
+      await go("#/devices");
+      await click("[role=tab]", "Syslog");
+      await click("button", "Stop");
+      if (plan.tftpPort) {
+        await click("[role=tab]", "TFTP Server");
+        await click("button", "Stop");
+      }
+    } else if (name === "home settled") {
+      // Memory given back: the first page, some minutes after every stream stopped.
+      await go("#/");
+      await wait((plan.settleMinutes ?? 5) * 60000);
+      await phase(name, plan.seconds);
     } else if (name === "trace over time") {
       // A trace on the path page, a ping and a syslog receiver taking 10
       // messages a second beside it, left running; the page is looked at

@@ -161,3 +161,69 @@ TEST(EventBatch, HeldWithinTheByteBound) {
   EXPECT_EQ(ev[ev.size() - 2].first, "syslog://stopped");
   EXPECT_EQ(ev.back().first, "window://events-dropped");
 }
+
+// A stream the page does not draw waits in the window, its newest `keep`
+// only, and goes on when the page draws it again, before the next other
+// event of its stream (its end never overtakes its data), or when ripened;
+// other streams pass as before. Nothing is counted as dropped for it: the
+// page keeps no more of it anyway.
+TEST(EventBatch, UndrawnStreamsWait) {
+  using P = std::pair<std::string, std::string>;
+  struct Row {
+    const char* what;
+    bool (*after)(EventBatch&);  // what happens once 5 undrawn lines came; true: a flush is due
+    std::vector<P> next;         // the next batch
+  } rows[] = {
+      {"drawn again",
+       [](EventBatch& q) { return q.defer("ping://data", 0); },
+       {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}}},
+      {"its stream ends",
+       [](EventBatch& q) { return q.push("ping://stopped", "null"); },
+       {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}, {"ping://stopped", "null"}}},
+      {"ripe",
+       [](EventBatch& q) { return q.ripen(); },
+       {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}}},
+      {"another stream only",
+       [](EventBatch& q) { return q.push("syslog://message", "\"m\""); },
+       {{"syslog://message", "\"m\""}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EventBatch q(100, 1 << 20);
+    EXPECT_FALSE(q.defer("ping://data", 3));
+    EXPECT_TRUE(q.has_deferred());
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(q.push("ping://data", std::to_string(i)));
+    EXPECT_FALSE(q.take());  // nothing for the page yet
+    EXPECT_TRUE(r.after(q));
+    auto b = q.take();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(events_of(*b), r.next);
+  }
+  // Drawn again, the stream passes at once.
+  EventBatch q(100, 1 << 20);
+  EXPECT_FALSE(q.defer("ping://data", 3));
+  EXPECT_FALSE(q.defer("ping://data", 0));  // nothing waited
+  EXPECT_FALSE(q.has_deferred());
+  EXPECT_TRUE(q.push("ping://data", "1"));
+  EXPECT_FALSE(q.ripen());
+}
+
+// Waiting undrawn events stay within the byte bound, and a hidden window
+// holds what ripens like any other event.
+TEST(EventBatch, UndrawnWithinBoundsAndHeldWhileHidden) {
+  using P = std::pair<std::string, std::string>;
+  // A waiting payload takes its length and one byte: the newest 15 fit; hidden, the window keeps 2 of them.
+  EventBatch q(100, 200);
+  EXPECT_FALSE(q.defer("syslog://message", 50));
+  for (int i = 0; i < 50; ++i)
+    EXPECT_FALSE(q.push("syslog://message", "\"message " + std::to_string(i) + "\""));
+  q.hold(2);
+  EXPECT_FALSE(q.ripen());  // held: no flush while hidden
+  EXPECT_FALSE(q.take());
+  EXPECT_TRUE(q.release());
+  auto b = q.take();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(events_of(*b), (std::vector<P>{{"syslog://message", "\"message 48\""},
+                                           {"syslog://message", "\"message 49\""},
+                                           {"window://events-dropped", "{\"syslog://message\":13}"}}));
+}

@@ -1,5 +1,6 @@
 import { createContext, useContext, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { classNames } from "./classNames";
+import { ShownContext, useShown } from "./shown";
 
 interface TabsContextValue {
   value: string;
@@ -113,6 +114,7 @@ export function Tab({ value, className, children }: { value: string; className?:
 
 export function TabPanel({ value, className, children }: { value: string; className?: string; children: ReactNode }) {
   const { value: current, visited } = useTabs();
+  const outer = useShown();
   if (!visited.has(value)) return null;
   const shown = current === value;
   return (
@@ -122,7 +124,8 @@ export function TabPanel({ value, className, children }: { value: string; classN
       // an animation restarts whenever a hidden element is shown again
       className={classNames("vx-fade-in", className)}
     >
-      {children}
+      {/* A hidden panel keeps its state; the views of streams in it stop drawing until it shows. */}
+      <ShownContext.Provider value={outer && shown}>{children}</ShownContext.Provider>
     </div>
   );
 }

@@ -12,6 +12,7 @@ export { Segmented } from "./Segmented";
 export { CopyButton } from "./CopyButton";
 export { PageContainer, PageHeader } from "./layout";
 export { Tabs, TabList, Tab, TabPanel } from "./Tabs";
+export { ShownContext, useShown, useWhileShown, wholeState } from "./shown";
 export { TabbedPage, type PageTab } from "./TabbedPage";
 export { useElementWidth } from "./useElementWidth";
 export { useRun } from "./useRun";

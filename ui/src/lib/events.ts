@@ -10,8 +10,10 @@ const reported = new Set<string>();
  * One typed subscription for one event: the name is written here once, and each payload is
  * checked on arrival. A payload of the wrong shape is dropped, not cast.
  */
-export function event<P>(name: string, check: Check<P>): (handler: (payload: P) => void) => Promise<Unlisten> {
-  return (handler) =>
+export type EventSubscriber<P> = ((handler: (payload: P) => void) => Promise<Unlisten>) & { readonly eventName: string };
+
+export function event<P>(name: string, check: Check<P>): EventSubscriber<P> {
+  const subscribe = (handler: (payload: P) => void) =>
     listenEvent<unknown>(name, ({ payload }) => {
       const checked = tryCheck(check, payload, "payload");
       if (checked.ok) {
@@ -21,6 +23,7 @@ export function event<P>(name: string, check: Check<P>): (handler: (payload: P) 
         console.warn(`Event "${name}" dropped: ${checked.problem}.`);
       }
     });
+  return Object.assign(subscribe, { eventName: name });
 }
 
 /** The window's count, per event name, of events it dropped because they outran the page. */

@@ -19,6 +19,8 @@ const mtrError = event("mtr://error", shape<{ message: string; needsPrivilege?: 
 const mtrStopped = event<RunNumber>("mtr://stopped", (value) => runOf(value));
 
 /** A whole hop table after each round of the running trace. */
+/** The stream of rounds, as stores and views name it when they keep or draw it. */
+export const mtrRounds: { readonly eventName: string } = mtrUpdate;
 export const onMtrUpdate = (cb: (snapshot: MtrSnapshot) => void): Promise<Unlisten> => mtrUpdate(cb);
 
 /** The trace failed; the text is the back end's, untranslated. */

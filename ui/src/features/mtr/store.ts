@@ -3,8 +3,9 @@ import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
 import { RunFilter } from "../../lib/runs";
 import { startMtrRun, stopMtr } from "./commands";
-import { onMtrError, onMtrStopped, onMtrUpdate } from "./events";
+import { mtrRounds, onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
+import { keptStream } from "../../lib/streamViews";
 import { newTraceId, readHistory, shortDate, writeHistory } from "./history";
 import { PROTOCOLS, type ChartPoint, type HopRow, type MtrSnapshot, type Protocol, type SavedTrace } from "./types";
 
@@ -317,6 +318,7 @@ let standing: Promise<Array<() => void>> | null = null;
 export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
+  keptStream(mtrRounds, HISTORY_POINTS);
   standing = Promise.all([
     onMtrUpdate((snap) => runs.event(snap.run ?? null, () => roundArrived(snap))),
     onMtrError((error, run) =>

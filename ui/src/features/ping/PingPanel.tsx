@@ -3,8 +3,10 @@ import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
-import { Button, Card, CopyButton, ErrorNote, Field, Input, OutputConsole, wholeNumberIn } from "../../kit";
+import { Button, Card, CopyButton, ErrorNote, Field, Input, OutputConsole, useWhileShown, wholeNumberIn, wholeState } from "../../kit";
 import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure, pingNoReply } from "./parse";
+import { useDrawsStreams } from "../../lib/streamViews";
+import { onPingLine } from "./events";
 import { PingStore, keptLines, lineAt, lineCount, lineNumber, startPingRun, stopPingRun } from "./store";
 
 const setHost = (host: string) => PingStore.setState({ host });
@@ -13,8 +15,9 @@ const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize })
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const { host, count, packetSize, lines, running, stopping, error: kept } = PingStore();
+  const { host, count, packetSize, lines, running, stopping, error: kept } = useWhileShown(PingStore, wholeState);
   const error = useFailureText(kept);
+  useDrawsStreams(onPingLine);
 
   if (!isDesktopShell()) return <DesktopOnlyCard />;
 

@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { frameBatch } from "../../kit/frameBatch";
+import { keptStream } from "../../lib/streamViews";
 import { errorText } from "../../lib/bridge";
 import { startPing, stopPing } from "./commands";
 import { RunFilter } from "../../lib/runs";
@@ -70,6 +71,8 @@ export const PingStore = create<PingState>(() => ({
 
 // Lines are drawn once a frame, in a batch.
 const incoming = frameBatch<PingEntry>((lines) => PingStore.setState((s) => ({ lines: appended(s.lines, lines) })), MAX_PING_LINES);
+
+keptStream(onPingLine, MAX_PING_LINES);
 
 let attempt = 0; // bumped by every start and stop
 let unlisten: Array<() => void> = [];

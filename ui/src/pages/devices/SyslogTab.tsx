@@ -1,8 +1,11 @@
 import { useMemo, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
-import { Button, Card, ErrorNote, Field, Input, LogPane, classNames, portNumber } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, LogPane, classNames, portNumber, useWhileShown } from "../../kit";
+import { onSyslogMessage } from "../../features/devices/events";
+import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
@@ -25,7 +28,16 @@ const dotTone = (s: number | null) => severityTone(s).replace("text-", "bg-");
 
 export function SyslogTab() {
   const { t } = useTranslation("common");
-  const { syslogRunning, syslogPort, syslogMessages, syslogDropped } = DeviceServicesStore();
+  const { syslogRunning, syslogPort, syslogMessages, syslogDropped } = useWhileShown(
+    DeviceServicesStore,
+    useShallow((s) => ({
+      syslogRunning: s.syslogRunning,
+      syslogPort: s.syslogPort,
+      syslogMessages: s.syslogMessages,
+      syslogDropped: s.syslogDropped,
+    })),
+  );
+  useDrawsStreams(onSyslogMessage);
   const [portText, setPortText] = useState("5140");
   const [ceiling, setCeiling] = useState(7);
   const { error, busy, toggle } = useServiceToggle({

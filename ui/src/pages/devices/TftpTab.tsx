@@ -1,16 +1,23 @@
 import { useEffect, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
 import { errorText } from "../../lib/bridge";
 import { formatSize } from "../../lib/format";
-import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, portNumber } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, portNumber, useWhileShown } from "../../kit";
+import { onTftpTransfer } from "../../features/devices/events";
+import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
 import { ServiceSwitch, emptyLog, useServiceToggle } from "./serviceToggle";
 
 export function TftpTab() {
   const { t } = useTranslation("common");
-  const { tftpRunning, tftpPort, tftpServing, tftpTransfers } = DeviceServicesStore();
+  const { tftpRunning, tftpPort, tftpServing, tftpTransfers } = useWhileShown(
+    DeviceServicesStore,
+    useShallow((s) => ({ tftpRunning: s.tftpRunning, tftpPort: s.tftpPort, tftpServing: s.tftpServing, tftpTransfers: s.tftpTransfers })),
+  );
+  useDrawsStreams(onTftpTransfer);
   const [dir, setDir] = useState(tftpServing?.dir ?? "");
   const [portText, setPortText] = useState(tftpPort === null ? "6900" : String(tftpPort));
   const [writable, setWritable] = useState(tftpServing?.writable ?? false);

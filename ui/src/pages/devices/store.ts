@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { frameBatch } from "../../kit/frameBatch";
 import { isDesktopShell } from "../../lib/bridge";
 import { onEventsDropped } from "../../lib/events";
+import { keptStream } from "../../lib/streamViews";
 import {
   onSyslogDropped,
   onSyslogMessage,
@@ -122,6 +123,8 @@ export function wireDeviceEvents(): void {
   if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
+  keptStream(onTftpTransfer, MAX_TRANSFERS);
+  keptStream(onSyslogMessage, MAX_MESSAGES);
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
   // A flood is drawn in batches, a few a second: each drawing lays out the whole list.
   const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES, SYSLOG_DRAW_MS);

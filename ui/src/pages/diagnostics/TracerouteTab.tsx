@@ -2,9 +2,11 @@ import { type ReactNode } from "react";
 import { Route, ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
-import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames } from "../../kit";
+import { Button, Card, EmptyState, ErrorNote, Field, Input, Select, classNames, useWhileShown, wholeState } from "../../kit";
 import { EXAMPLE_DOMAIN, onEnter } from "./common";
 import { formatHopLine, visibleHops } from "./format";
+import { mtrRounds } from "../../features/mtr/events";
+import { useDrawsStreams } from "../../lib/streamViews";
 import { startTrace, stopTrace, TraceStore } from "./traceStore";
 
 const PROTOCOLS = [
@@ -46,8 +48,12 @@ const stop = stopTrace;
 
 export function TracerouteTab() {
   const { t } = useTranslation("common");
-  const { target, protocol, rounds, hops, round, targetIp, running, needsPrivilege, unprivileged, ranProtocol } = TraceStore();
-  const error = useFailureText(TraceStore((s) => s.error));
+  const { target, protocol, rounds, hops, round, targetIp, running, needsPrivilege, unprivileged, ranProtocol } = useWhileShown(
+    TraceStore,
+    wholeState,
+  );
+  const error = useFailureText(useWhileShown(TraceStore, (s) => s.error));
+  useDrawsStreams(mtrRounds);
 
   const shown = visibleHops(hops);
   const allSilent = hops.length > 0 && hops.every((h) => h.lossPct >= 100);

@@ -10,7 +10,9 @@ import { readStored } from "../../lib/storage";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
 import { hopsCsv } from "../../features/mtr/csv";
 import { shortDate } from "../../features/mtr/history";
+import { mtrRounds } from "../../features/mtr/events";
 import { icmpRefused, PathStore } from "../../features/mtr/store";
+import { useDrawsStreams } from "../../lib/streamViews";
 import type { Protocol } from "../../features/mtr/types";
 import { formatDateTime } from "../../lib/format";
 
@@ -47,6 +49,7 @@ const MAX_TTL = 254;
 export default function MtrPage() {
   const { t } = useTranslation("common");
   const s = PathStore();
+  useDrawsStreams(mtrRounds);
   const [beamOpen, setBeamOpen] = useState(false);
   const [ttlText, setTtlText] = useState(String(s.maxTtl));
   // a saved trace brings its own TTL into the form

@@ -9,7 +9,9 @@ import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElemen
 import { useFailureText } from "../../i18n/failure";
 import { DiscoveryStore } from "../../features/discovery/store";
 import { HealthStore } from "../../features/health/store";
+import { mtrRounds } from "../../features/mtr/events";
 import { PathStore } from "../../features/mtr/store";
+import { useDrawsStreams } from "../../lib/streamViews";
 import { exportTopologySvg, renderPng } from "./exportSvg";
 import { buildTopology, layoutTopology, pickTopologyInterface, type IfaceLike, type LanHost } from "./graph";
 import { KIND_STYLE, LEGEND, themeColour } from "./style";
@@ -48,6 +50,7 @@ export default function TopologyPage() {
   const [boxRef, width] = useElementWidth();
 
   const gateway = HealthStore((s) => (s.report?.gateway as string | null | undefined) ?? null);
+  useDrawsStreams(mtrRounds);
   const hops = PathStore((s) => s.hops);
   const targetText = PathStore((s) => s.target);
   const targetIp = PathStore((s) => s.targetIp);

@@ -1,0 +1,44 @@
+// The page tells which streams it draws: window.webkit.messageHandlers
+// .vxStreams.postMessage({event: "syslog://message", keep: 1000}) when no
+// view shows that event's stream (its newest `keep` wait in the window),
+// keep 0 when one shows it again. A stream nobody sees then costs neither
+// process a round trip per batch.
+#include <cmath>
+
+#include "shell.hpp"
+
+namespace vx::shell {
+
+namespace {
+
+// More than any page keeps of one stream.
+constexpr double kMostKept = 20000;
+
+gboolean on_streams(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* none = jsc_value_new_undefined(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, none);
+  g_object_unref(none);
+  if (!shows_own_page(shell().view) || !jsc_value_is_object(value)) return TRUE;
+  JSCValue* event = jsc_value_object_get_property(value, "event");
+  JSCValue* keep = jsc_value_object_get_property(value, "keep");
+  if (jsc_value_is_string(event) && jsc_value_is_number(keep)) {
+    char* name = jsc_value_to_string(event);
+    double n = jsc_value_to_double(keep);
+    if (name && std::isfinite(n) && n >= 0 && n <= kMostKept &&
+        std::string_view(name).find("://") != std::string_view::npos)
+      defer_page_events(name, static_cast<std::size_t>(n));
+    g_free(name);
+  }
+  g_object_unref(event);
+  g_object_unref(keep);
+  return TRUE;
+}
+
+}  // namespace
+
+void install_stream_drawing(WebKitUserContentManager* ucm) {
+  g_signal_connect(ucm, "script-message-with-reply-received::vxStreams", G_CALLBACK(on_streams), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vxStreams", nullptr);
+}
+
+}  // namespace vx::shell

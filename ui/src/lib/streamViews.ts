@@ -1,0 +1,63 @@
+import { useEffect } from "react";
+import { useShown } from "../kit";
+
+/**
+ * Which streams are drawn. A store names each stream it keeps and how many of its events it
+ * keeps; its views say while they show it. A stream no shown view draws still reaches its store,
+ * but the window holds its newest events (no more than the store keeps) and hands them on at a
+ * slow pace, before the stream's next other event (its end, say), or at once when a view shows it
+ * again: a stream nobody sees costs next to nothing, and a view shown again has the newest rows.
+ */
+interface Stream {
+  keep: number;
+  views: number;
+}
+
+const streams = new Map<string, Stream>();
+
+type StreamsHandler = { postMessage: (m: { event: string; keep: number }) => Promise<unknown> | void };
+
+function tell(event: string, keep: number) {
+  const handler = (window as { webkit?: { messageHandlers?: { vxStreams?: StreamsHandler } } }).webkit?.messageHandlers?.vxStreams;
+  if (!handler) return; // a browser preview: every event comes at once
+  try {
+    void Promise.resolve(handler.postMessage({ event, keep })).catch(() => {});
+  } catch {
+    // the window is going away
+  }
+}
+
+function stream(event: string): Stream {
+  let s = streams.get(event);
+  if (!s) streams.set(event, (s = { keep: 0, views: 0 }));
+  return s;
+}
+
+/** A store keeps this stream, at most `keep` of its events. */
+export function keptStream(of: { eventName: string }, keep: number): void {
+  const s = stream(of.eventName);
+  s.keep = keep;
+  if (s.views === 0) tell(of.eventName, keep);
+}
+
+/** While the calling view is mounted and shown, it draws these streams. */
+export function useDrawsStreams(...of: Array<{ eventName: string }>): void {
+  const shown = useShown();
+  const names = of.map((o) => o.eventName).join("\n");
+  useEffect(() => {
+    if (!shown) return;
+    const events = names.split("\n");
+    for (const e of events) if (stream(e).views++ === 0 && stream(e).keep > 0) tell(e, 0);
+    return () => {
+      for (const e of events) {
+        const s = stream(e);
+        if (--s.views === 0 && s.keep > 0) tell(e, s.keep);
+      }
+    };
+  }, [shown, names]);
+}
+
+/** How many shown views draw the stream (tests). */
+export function streamViews(of: { eventName: string }): number {
+  return streams.get(of.eventName)?.views ?? 0;
+}
