@@ -127,24 +127,34 @@ endfunction()
 # library alone is about 100k preprocessed lines; GoogleTest's headers half
 # that again): one for libraries, one for programs (their code models
 # differ), one for test programs, each reused by every C++ target of its
-# kind once the whole tree is configured. gcc only; fuzz builds compile
-# without them. Under ccache the compiles stay cacheable: the launcher is
-# given the sloppiness ccache needs for them.
+# kind once the whole tree is configured. gcc; with clang only the test
+# programs' one, where the rest is compiled one source per compile
+# (VX_UNITY_TESTS) as the proof that each compiles alone; fuzz builds
+# compile without them. Under ccache the compiles stay cacheable: the
+# launcher is given the sloppiness ccache needs for them.
 option(VX_PCH "Precompile the heaviest shared headers" ON)
-if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
+set(vx_pch_tests_only OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(vx_pch_tests_only ON)
+endif()
+if(VX_PCH AND NOT VX_FUZZ AND (NOT vx_pch_tests_only OR (VX_UNITY_TESTS AND VX_BUILD_TESTS)))
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
       ${CMAKE_CXX_COMPILER_LAUNCHER})
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+    if(NOT vx_pch_tests_only)
+      add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+    endif()
   endif()
   set(vx_pch_headers <nlohmann/json.hpp> <functional> <memory> <mutex> <string> <vector>)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/holder.cpp CONTENT "int main() { return 0; }\n")
-  add_library(vx_pch STATIC ${PROJECT_BINARY_DIR}/pch/holder.cpp)
-  add_executable(vx_pch_exe ${PROJECT_BINARY_DIR}/pch/holder.cpp)
-  foreach(t vx_pch vx_pch_exe)
-    target_link_libraries(${t} PRIVATE nlohmann_json::nlohmann_json)
-    target_precompile_headers(${t} PRIVATE ${vx_pch_headers})
-  endforeach()
+  if(NOT vx_pch_tests_only)
+    add_library(vx_pch STATIC ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+    add_executable(vx_pch_exe ${PROJECT_BINARY_DIR}/pch/holder.cpp)
+    foreach(t vx_pch vx_pch_exe)
+      target_link_libraries(${t} PRIVATE nlohmann_json::nlohmann_json)
+      target_precompile_headers(${t} PRIVATE ${vx_pch_headers})
+    endforeach()
+  endif()
   if(VX_BUILD_TESTS)
     add_executable(vx_pch_test ${PROJECT_BINARY_DIR}/pch/holder.cpp)
     target_link_libraries(vx_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
@@ -170,6 +180,8 @@ if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VX_FUZZ)
       endif()
       if(is_test)
         target_precompile_headers(${t} REUSE_FROM vx_pch_test)
+      elseif(vx_pch_tests_only)
+        continue()
       elseif(type STREQUAL "EXECUTABLE")
         target_precompile_headers(${t} REUSE_FROM vx_pch_exe)
       elseif(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")

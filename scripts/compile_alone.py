@@ -109,7 +109,10 @@ def built_alone(tree):
         if args and os.path.basename(args[0]) == "ccache":
             args = args[1:]
         src = os.path.realpath(os.path.join(e["directory"], e["file"]))
-        obj = os.path.realpath(os.path.join(e["directory"], e.get("output", "")))
+        out = e.get("output") or next((b for a, b in zip(args, args[1:]) if a == "-o"), None)
+        if not out:
+            continue
+        obj = os.path.realpath(os.path.join(e["directory"], out))
         if (
             args
             and "clang" in os.path.basename(args[0])

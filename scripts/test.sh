@@ -187,8 +187,8 @@ fi
 # with clang, runs beside everything at the lowest priority, taking what the
 # rest leaves idle. Its sources are compiled one per compile, without
 # batching or a precompiled header (only the test programs' bodies are
-# batched): as it builds with warnings as errors, it is also the proof that
-# each source compiles on its own with clang. What it does not build (the
+# batched and precompiled): as it builds with warnings as errors, it is also
+# the proof that each source compiles on its own with clang. What it does not build (the
 # window, the web host) is then compiled alone, syntax only, as the fuzz
 # build configures it; a source that passed alone before, unchanged with
 # every file it reads, is not parsed again (kept per user, so a fresh clone
