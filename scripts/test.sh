@@ -188,11 +188,12 @@ fi
 # rest leaves idle. Its sources are compiled one per compile, without
 # batching or a precompiled header (only the test programs' bodies are
 # batched and precompiled): as it builds with warnings as errors, it is also
-# the proof that each source compiles on its own with clang. What it does not build (the
-# window, the web host) is then compiled alone, syntax only, as the fuzz
-# build configures it; a source that passed alone before, unchanged with
-# every file it reads, is not parsed again (kept per user, so a fresh clone
-# hits too). The sanitizer build also replays every fuzz target's seeds.
+# the proof that each source compiles on its own with clang. What it does
+# not build (the window, the web host) is then compiled alone, syntax only,
+# as the fuzz build configures it; a source that passed alone before,
+# unchanged with every file it reads, is not parsed again (kept per user, so
+# a fresh clone hits too). The sanitizer build also replays every fuzz
+# target's seeds.
 # Its tests start once the main tests have ended (programs of both trees may
 # share fixed names), at the usual priority where root can give it back:
 # tests that wait on timers must not starve.
