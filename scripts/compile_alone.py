@@ -13,8 +13,14 @@ its command, the compiler and every file it read (as the compiler listed
 them) are the same, byte for byte; paths in the tree and in the build tree
 count relative to them, so another checkout of the same sources hits too.
 
-  compile_alone.py BUILD ROOT JOBS [CACHE]
+With --built TREE, a source that TREE has compiled by itself with clang
+(no batch, no precompiled header, warnings as errors) in its last complete
+build is taken as checked: the test command's sanitizer build is such a
+tree, so only what it leaves out is parsed here.
+
+  compile_alone.py [--built TREE] BUILD ROOT JOBS [CACHE]
 """
+import argparse
 import hashlib
 import json
 import os
@@ -89,13 +95,51 @@ class Cache:
         os.replace(tmp, os.path.join(self.folder, key + ".json"))
 
 
+def built_alone(tree):
+    """Sources TREE compiled one per compile with clang and -Werror, whose
+    objects its build brought up to date (inputs of its default target)."""
+    tree = os.path.realpath(tree)
+    with open(os.path.join(tree, "compile_commands.json")) as f:
+        entries = json.load(f)
+    p = subprocess.run(["ninja", "-C", tree, "-t", "inputs", "all"], capture_output=True, text=True, check=True)
+    made = {os.path.realpath(os.path.join(tree, line)) for line in p.stdout.splitlines() if line}
+    done = set()
+    for e in entries:
+        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        if args and os.path.basename(args[0]) == "ccache":
+            args = args[1:]
+        src = os.path.realpath(os.path.join(e["directory"], e["file"]))
+        out = e.get("output") or next((b for a, b in zip(args, args[1:]) if a == "-o"), None)
+        if not out:
+            continue
+        obj = os.path.realpath(os.path.join(e["directory"], out))
+        if (
+            args
+            and "clang" in os.path.basename(args[0])
+            and "-Werror" in args
+            and not any("cmake_pch" in a for a in args)
+            and f"{os.sep}Unity{os.sep}" not in src
+            and obj in made
+            and os.path.isfile(obj)
+        ):
+            done.add(src)
+    return done
+
+
 def main():
-    build, root, jobs = sys.argv[1], os.path.realpath(sys.argv[2]), int(sys.argv[3])
-    cache_dir = sys.argv[4] if len(sys.argv) > 4 else None
+    ap = argparse.ArgumentParser(description="Compiles each source of the tree on its own, syntax only.")
+    ap.add_argument("--built", help="a build tree whose sources were compiled alone")
+    ap.add_argument("build")
+    ap.add_argument("root")
+    ap.add_argument("jobs", type=int)
+    ap.add_argument("cache", nargs="?")
+    a = ap.parse_args()
+    build, root, jobs, cache_dir = a.build, os.path.realpath(a.root), a.jobs, a.cache
+    proven = built_alone(a.built) if a.built else set()
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     build_real = os.path.realpath(build)
-    todo = []
+    todo, built = [], set()
     for e in entries:
         src = os.path.realpath(os.path.join(e["directory"], e["file"]))
         # Generated sources live in the build tree; the tree's own are checked.
@@ -104,6 +148,9 @@ def main():
         # Test bodies are the heaviest to parse and are compiled by the test
         # builds; fuzz targets are kept, this being their clang compile.
         if f"{os.sep}tests{os.sep}" in src and not os.path.basename(src).startswith("fuzz_"):
+            continue
+        if src in proven:
+            built.add(src)
             continue
         args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
         # No launcher (ccache does not keep syntax passes) and no output.
@@ -157,7 +204,8 @@ def main():
         for f in os.listdir(scratch):
             os.remove(os.path.join(scratch, f))
         os.rmdir(scratch)
-    print(f"compiled {len(unique)} sources alone ({cached} unchanged since they last passed), {failed} failed")
+    tail = f", {len(built)} more compiled alone by {a.built}" if a.built else ""
+    print(f"compiled {len(unique)} sources alone ({cached} unchanged since they last passed){tail}, {failed} failed")
     return 1 if failed else 0
 
 

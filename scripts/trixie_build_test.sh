@@ -87,7 +87,7 @@ for f in build-ci/main.ctest.log build-ci/asan.ctest.log build-ci/ui-unit.log bu
   [ ! -f "$ov/upper/$f" ] || cp "$ov/upper/$f" "$logs/"
 done
 grep -E '^=== |tests passed|The following tests|\*\*\*Failed|\(Failed\)|^FAIL|Not formatted|error:' "$logs/test.log" | tail -60
-summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$logs/test.log" | tail -1)"
+summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$' "$logs/test.log" | tail -1)"
 echo "test command on trixie: ${summary:-no summary line} (exit $rc; logs in $logs)"
 [ "$rc" -eq 0 ] && [ -n "$summary" ] || { echo "FAIL: test command"; exit 1; }
 echo "trixie build test ok"

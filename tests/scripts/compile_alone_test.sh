@@ -45,4 +45,38 @@ alone "$t/one" "$t/cache" && fail "a failed source was taken from the cache"
 # Without a cache every source is parsed.
 alone "$t/two" || fail "without a cache: $(cat "$t/out")"
 [ "$(wc -l <"$t/parsed")" -eq 2 ] || fail "without a cache it parsed: $(cat "$t/parsed")"
+# A build tree that compiled a source by itself with clang and warnings as
+# errors stands for its pass; one that did not (no -Werror, a precompiled
+# header, not built) leaves it to be parsed. Case: flags, built or not, what
+# is parsed.
+cp "$t/cc" "$t/clang-cc"
+checkout "$t/three"
+: >"$t/three/src/cmake_pch.hxx"
+built_tree() {  # flags, build it (yes/no)
+  rm -rf "$t/tree"; mkdir -p "$t/tree"
+  printf 'rule cc\n  command = %s %s -I%s -c $in -o $out\nrule ar\n  command = ar rc $out $in\n' \
+    "$t/clang-cc" "$1" "$t/three/src" >"$t/tree/build.ninja"
+  printf 'build a.o: cc %s\nbuild liba.a: ar a.o\nbuild all: phony liba.a\ndefault all\n' "$t/three/src/a.cpp" \
+    >>"$t/tree/build.ninja"
+  printf '[{"directory":"%s","command":"%s %s -I%s -c %s -o a.o","file":"%s"}]\n' \
+    "$t/tree" "$t/clang-cc" "$1" "$t/three/src" "$t/three/src/a.cpp" "$t/three/src/a.cpp" >"$t/tree/compile_commands.json"
+  [ "$2" = no ] || ninja -C "$t/tree" >/dev/null || fail "the built tree did not build"
+}
+while IFS='|' read -r flags build want; do
+  built_tree "$flags" "$build"
+  : >"$t/parsed"
+  python3 "$src/scripts/compile_alone.py" --built "$t/tree" "$t/three/build" "$t/three" 2 >"$t/out" 2>&1 ||
+    fail "with a built tree ($flags, built: $build): $(cat "$t/out")"
+  [ "$(sort "$t/parsed" | tr '\n' ' ')" = "$want" ] ||
+    fail "with a built tree ($flags, built: $build) it parsed: $(cat "$t/parsed")"
+done <<EOS
+-Werror|yes|$t/three/src/b.cpp 
+-Werror|no|$t/three/src/a.cpp $t/three/src/b.cpp 
+-Wall|yes|$t/three/src/a.cpp $t/three/src/b.cpp 
+-Werror -include $t/three/src/cmake_pch.hxx|yes|$t/three/src/a.cpp $t/three/src/b.cpp 
+EOS
+built_tree -Werror yes
+python3 "$src/scripts/compile_alone.py" --built "$t/tree" "$t/three/build" "$t/three" 2 >"$t/out" 2>&1
+grep -q "compiled 1 sources alone (0 unchanged since they last passed), 1 more compiled alone by $t/tree, 0 failed" "$t/out" ||
+  fail "$(cat "$t/out")"
 echo "compile alone ok"
