@@ -773,7 +773,7 @@ TEST(CmdHost, ChildrenGetTheStartingDescriptorLimit) {
   ASSERT_TRUE(host.events().wait_for_count("ping://stopped", 1, 10s));
   auto lines = host.events().events("ping://data");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].payload, "limit 1024 4096");
+  EXPECT_EQ(lines[0].payload.value("line", ""), "limit 1024 4096");
   EXPECT_EQ(host.close_and_wait(), 0);
   std::filesystem::remove_all(dir);
 }
