@@ -39,6 +39,8 @@ APP_PKGS=(
 )
 # libclang-rt-dev follows the release's default clang (14 on Debian 12, 19 on
 # Debian 13), so the fuzzing runtime always matches the installed compiler.
+# llvm brings llvm-symbolizer, without which the sanitizers cannot name the
+# C library's frames that their leak suppressions match.
 # mold links the test builds' many programs in a fraction of ld's time.
 # clang-format-19: the one formatter version the tree is checked with, on 12
 # and 13 alike.
@@ -50,7 +52,7 @@ APP_PKGS=(
 # French and Chinese locales from (a minimal system has none).
 TEST_PKGS=(
   libgtest-dev libgmock-dev mold
-  clang clang-format-19 libclang-rt-dev nftables socat procps psmisc
+  clang clang-format-19 libclang-rt-dev llvm nftables socat procps psmisc
   xvfb xauth dbus-x11 x11-utils xdotool chromium
   openssh-server openssh-client snmpd snmp tftp-hpa tftpd-hpa curl bsdutils
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n locales

@@ -32,7 +32,17 @@ def surface(w, path, name, open_it, focus):
     closes it with Escape and checks that the window is drawn again where it was."""
     before = os.path.join(w.art, f"{path}-{name}-before.png")
     shot = os.path.join(w.art, f"{path}-{name}.png")
-    # The screen at rest first (the page's fonts in, nothing moving), as a person sees it before acting.
+    # The screen at rest first (the page's fonts in, nothing moving), as a person sees it before acting:
+    # once the surface has been opened and closed, so that what the page shows after its window lost
+    # the focus once is not taken for a remnant of the surface.
+    grab(before)
+    open_it()
+    w.soon(lambda: changed(before, grab(shot))["changed"] > 4000, 10)
+    if focus:
+        ids = w.xdo("search", "--onlyvisible", "--name", focus).split()
+        if ids:
+            w.xdo("windowfocus", "--sync", ids[-1])
+    w.key("Escape")
     w.page("await document.fonts.ready; return true;")
     grab(before)
     w.soon(lambda: changed(before, grab(shot))["changed"] == 0 or not grab(before), 10)
