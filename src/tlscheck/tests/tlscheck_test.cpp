@@ -238,9 +238,11 @@ TEST_F(TlsServer, Failures) {
   EXPECT_EQ(refused.error,
             "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused (os error 111)");
   EXPECT_EQ(inspect("   ").error, "Enter a host to inspect");
-  // A plain-text service on the port.
+  // A plain-text service on the port. It reads on until the client has gone:
+  // a peer that closed before the client's hello arrived would answer it with
+  // a reset, which throws away the text still unread on a loaded machine.
   server = testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                           "SYSTEM:echo hello-plain-text"});
+                           "SYSTEM:echo hello-plain-text; exec cat >/dev/null"});
   ASSERT_TRUE(server);
   wait_listening();
   Answer plain = inspect("127.0.0.1");
@@ -263,7 +265,7 @@ TEST_F(TlsServer, HandshakeFailuresByReason) {
          port = free_port();
          server =
              testkit::start({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                             "SYSTEM:printf 'HTTP/1.1 400 Bad Request\\r\\n\\r\\n'"});
+                             "SYSTEM:echo HTTP/1.1 400 Bad Request; exec cat >/dev/null"});
        },
        "TLS handshake failed: the port does not speak TLS (", "wrong version number"},
       {"a server that closes at once",
