@@ -16,6 +16,7 @@ import threading
 import time
 
 import rig
+from rig import free_port
 
 PANE = "document.querySelector('section[aria-label$=\"(PANE-{})\"]')"
 TERM = "{}.querySelector('.xterm-helper-textarea')"
@@ -38,12 +39,6 @@ return { terminal: a.classList.contains('xterm-helper-textarea'), name: named(a)
 
 def pane(i):
     return PANE.format(i)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def free_udp_port():

@@ -6,9 +6,9 @@ the command channel itself; the remote check's request from what it stored.
 (How soon each key shows is bench/window/keys.sh's figure, not a check.)"""
 
 import json
-import socket
 
 import rig
+from rig import free_port
 
 # Records what the page sends over the command channel, as sent.
 RECORD_CALLS = """
@@ -19,12 +19,6 @@ RECORD_CALLS = """
     h.postMessage = (m) => { window.__rigCalls.push(JSON.parse(JSON.stringify(m))); return send(m); };
   }
   return true;"""
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def tab(name):

@@ -6,26 +6,12 @@ own question, asked by Ctrl+W in the middle of typing. The device is a line
 peer on loopback that keeps what it receives."""
 
 import os
-import socket
 
 import rig
+from rig import free_port, received
 
 TERM_TEXT = "const t = document.querySelector('[data-testid=terminal-pane-0] .xterm-rows'); return t ? t.textContent : '';"
 QUESTION = "el('[role=dialog]', 'Replace the live session?')"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def received(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
-    except FileNotFoundError:
-        return ""
 
 
 def windows(w):

@@ -4,27 +4,13 @@ and keys on the page with no terminal to take them are the page's (Tab moves
 focus). The device is a line peer on loopback that keeps what it receives."""
 
 import os
-import socket
 
 import rig
+from rig import free_port, received
 
 TERM_TEXT = "const t = document.querySelector('[data-testid=terminal-pane-0] .xterm-rows'); return t ? t.textContent : '';"
 TERM_FOCUSED = ("const a = document.activeElement; "
                 "return !!a && a.classList.contains('xterm-helper-textarea') && !!a.closest('[data-testid=terminal-pane-0]');")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def received(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
-    except FileNotFoundError:
-        return ""
 
 
 def scenario(w):
