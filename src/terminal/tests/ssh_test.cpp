@@ -523,7 +523,10 @@ TEST_F(SshTest, AnEndedSessionSaysWhyAndKeepsItsOutput) {
 
 TEST_F(SshTest, AnIdleSessionOutlivesManyKeepaliveRounds) {
   auto s = h->app->settings().get<TerminalSettings>();
-  s.keepalive_after = 50ms;
+  // A session ends after four rounds with nothing read: 250 ms rounds leave a
+  // loaded machine a second to schedule sshd and the tick, where 50 ms
+  // measured the scheduler rather than the count.
+  s.keepalive_after = 250ms;
   h->set(s);
   std::string id = password_conn();
   ASSERT_EQ(connect(id), "connected");
