@@ -1,14 +1,17 @@
 #include "syslog/receiver.hpp"
 
 #include <fmt/format.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -32,8 +35,14 @@ constexpr std::size_t kBatch = 32;
 constexpr std::size_t kSlot = 65535;
 // Events handed on at once.
 constexpr std::size_t kEventBatch = 256;
-// The pause after the socket ran dry, before it is waited on again.
-constexpr auto kTricklePause = std::chrono::milliseconds(20);
+// The pause of the event writer after a small batch: a steady trickle is
+// written a few messages at a time. The reader never pauses (a burst that
+// lands in a pause of the reader overflows the socket); the writer's pause
+// costs only memory, the backlog holding what arrives meanwhile.
+constexpr auto kWritePause = std::chrono::milliseconds(20);
+// A silent socket is looked at this often for drops the kernel counted
+// after the last datagram it kept.
+constexpr int kIdleCheckMs = 500;
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -45,6 +54,7 @@ struct Backlog {
   std::vector<std::size_t> ends;
   std::uint64_t dropped = 0;  // since the last report
   bool closed = false;
+  bool writer_waits = false;  // waiting for data, not pausing
 };
 
 void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
@@ -58,7 +68,9 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
     ends.clear();
     {
       std::unique_lock lk(backlog->mu);
+      backlog->writer_waits = true;
       backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->dropped || backlog->closed; });
+      backlog->writer_waits = false;
       if (backlog->ends.empty() && !backlog->dropped) break;
       bytes.swap(backlog->bytes);
       ends.swap(backlog->ends);
@@ -77,9 +89,51 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
     if (!events.empty()) (void)emit_event_batch(*app, "syslog://message", events);
     events.clear();
     if (dropped) (void)emit_event_value(*app, "syslog://dropped", Json{{"count", dropped}});
+    if (ends.size() < kEventBatch) {
+      std::unique_lock lk(backlog->mu);
+      backlog->ready.wait_for(lk, kWritePause, [&] { return backlog->closed; });
+    }
   }
   (void)emit_empty_event(*app, "syslog://stopped");
 }
+
+// Wakes the reader blocked on the socket when the stop fires: shutting the
+// socket's reading side ends a blocked read. Forgotten before the socket
+// closes, so a late stop never reaches a descriptor number reused meanwhile.
+struct ReadWaker {
+  std::mutex mu;
+  int fd = -1;
+  void wake() {
+    std::lock_guard lk(mu);
+    if (fd >= 0) ::shutdown(fd, SHUT_RD);
+  }
+  void forget() {
+    std::lock_guard lk(mu);
+    fd = -1;
+  }
+};
+
+// The kernel's count of datagrams it dropped on this socket (a full queue);
+// nullopt when it cannot be read.
+std::optional<std::uint32_t> socket_drops(int fd) {
+  std::uint32_t mem[SK_MEMINFO_VARS] = {};
+  socklen_t len = sizeof mem;
+  if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 || len <= SK_MEMINFO_DROPS * sizeof mem[0])
+    return std::nullopt;
+  return mem[SK_MEMINFO_DROPS];
+}
+
+// What the kernel dropped since it was last asked: its count rides on each
+// datagram it keeps (SO_RXQ_OVFL), and is read from the socket when the
+// socket is silent or closes.
+struct DropCount {
+  std::uint32_t seen = 0;
+  std::uint64_t take(std::uint32_t now) {
+    std::uint32_t fresh = now - seen;  // the kernel's counter wraps
+    seen = now;
+    return fresh;
+  }
+};
 
 }  // namespace
 
@@ -92,60 +146,104 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     (void)emit_empty_event(*app, "syslog://stopped");
     return;
   }
+  const int fd = l.sock->get();
+  auto waker = std::make_shared<ReadWaker>();
+  waker->fd = fd;
+  // Counted from the socket's bind: what it lost before this loop ran is
+  // this receiver's loss too.
+  DropCount drops;
+  auto add_dropped = [&](std::uint64_t n) {
+    if (!n) return;
+    {
+      std::lock_guard lk(backlog->mu);
+      backlog->dropped += n;
+    }
+    backlog->ready.notify_one();
+  };
   // However the loop ends (a stop, or a failure that escapes it), the port
   // is let go and what was received still becomes events, then "stopped".
   struct Closing {
     UdpListener& l;
     Backlog& backlog;
+    ReadWaker& waker;
+    DropCount& drops;
     ~Closing() {
+      waker.forget();
+      std::uint64_t lost = 0;
+      if (auto d = socket_drops(l.sock->get())) lost = drops.take(*d);
       // Closed here, not by the last copy of the listener, so the port is
       // free when the receiver returns.
       l.sock->reset();
       {
         std::lock_guard lk(backlog.mu);
+        backlog.dropped += lost;
         backlog.closed = true;
       }
       backlog.ready.notify_one();
     }
-  } closing{l, *backlog};
+  } closing{l, *backlog, *waker, drops};
+
+  int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+  timeval idle{0, kIdleCheckMs * 1000};
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+  l.stop->on_stop([waker] { waker->wake(); });
+
+  constexpr std::size_t kControl = CMSG_SPACE(sizeof(std::uint32_t));
   std::vector<char> buf(kBatch * kSlot);
+  std::vector<char> control(kBatch * kControl);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
-  for (std::size_t i = 0; i < kBatch; ++i) {
-    iov[i] = {buf.data() + i * kSlot, kSlot};
-    msgs[i].msg_hdr.msg_iov = &iov[i];
-    msgs[i].msg_hdr.msg_iovlen = 1;
-  }
-  for (;;) {
-    UdpWake w = wait_datagram(l);
-    if (w.stopped) break;
-    if (w.polled <= 0) continue;
-    // Drain what is queued, a batch at a time, checking the stop between.
-    bool trickle = false;
-    while (!l.stop->fired()) {
-      int got = ::recvmmsg(l.sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
-      if (got <= 0) break;
-      {
-        std::lock_guard lk(backlog->mu);
-        for (int i = 0; i < got; ++i) {
-          if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
-            backlog->dropped += static_cast<std::uint64_t>(got - i);
-            break;
-          }
-          backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
-          backlog->ends.push_back(backlog->bytes.size());
-        }
-      }
-      backlog->ready.notify_one();
-      if (static_cast<std::size_t>(got) < kBatch) {
-        trickle = true;
-        break;
-      }
+  for (std::size_t i = 0; i < kBatch; ++i) iov[i] = {buf.data() + i * kSlot, kSlot};
+  while (!l.stop->fired()) {
+    for (std::size_t i = 0; i < kBatch; ++i) {
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+      msgs[i].msg_hdr.msg_control = control.data() + i * kControl;
+      msgs[i].msg_hdr.msg_controllen = kControl;
     }
-    // A steady trickle is taken a few datagrams at a time: a wake-up and a
-    // hand-over per datagram cost more than the datagram. The socket's
-    // buffer holds far more than arrives meanwhile; a stop ends the pause.
-    if (trickle) l.stop->wait_for(kTricklePause);
+    // Blocks until a datagram comes (or the stop, or a silent moment), then
+    // takes whatever else is queued with it.
+    int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (auto d = socket_drops(fd)) add_dropped(drops.take(*d));
+      } else if (errno != EINTR) {
+        // Not a lack of data: wait for the stop rather than spin.
+        l.stop->wait_for(std::chrono::milliseconds(kIdleCheckMs));
+      }
+      continue;
+    }
+    // Once stopped, the shut socket reads as empty datagrams: only those
+    // with bytes are the sender's.
+    const bool stopping = l.stop->fired();
+    std::optional<std::uint32_t> kernel_drops;
+    bool wake_writer = false;
+    {
+      std::lock_guard lk(backlog->mu);
+      for (int i = 0; i < got; ++i) {
+        const msghdr& h = msgs[i].msg_hdr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&h), c)) {
+          if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+            std::uint32_t n = 0;
+            std::memcpy(&n, CMSG_DATA(c), sizeof n);
+            kernel_drops = n;
+          }
+        }
+        if (stopping && msgs[i].msg_len == 0) continue;
+        if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
+          backlog->dropped += 1;
+          continue;
+        }
+        backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
+        backlog->ends.push_back(backlog->bytes.size());
+      }
+      if (kernel_drops) backlog->dropped += drops.take(*kernel_drops);
+      // A writer pausing after a small batch is left to its pause.
+      wake_writer = backlog->writer_waits;
+    }
+    if (wake_writer) backlog->ready.notify_one();
   }
 }
 
@@ -200,7 +298,7 @@ Json syslog_stop(Invocation& inv) {
   // The loop only copies bytes between its checks of the stop, so this is
   // short; the bound keeps a stuck loop from holding the caller.
   if (closed.valid()) closed.wait_for(kSyslogCloseLimit);
-  return nullptr;
+  return Json{{"stopped", stop.has_value()}};
 }
 
 }  // namespace
