@@ -12,7 +12,7 @@ Then the CPU each side's process spends on a 1,000-a-second trickle.
 Each build given is run as its own side (a tree before a change beside the
 tree after it); the first is "vextorin".
 Needs root (installs rsyslog when missing; no service started).
-   python3 bench/syslog/run.py [build ...] [--rounds N] [--trickle SECONDS]"""
+   python3 bench/syslog/run.py [build ...] [--rounds N] [--trickle SECONDS] [--only PATTERNS]"""
 import argparse
 import os
 import re
@@ -32,7 +32,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 ap = argparse.ArgumentParser()
 ap.add_argument("builds", nargs="*", default=[os.path.join(here, "..", "..", "build")])
 ap.add_argument("--rounds", type=int, default=5)
-ap.add_argument("--trickle", type=float, default=20.0, help="seconds of the 1,000/s trickle")
+ap.add_argument("--trickle", type=float, default=20.0, help="seconds of the 1,000/s trickle (0: none)")
+ap.add_argument("--only", default="sustained,burst,senders", help="patterns to run, of sustained,burst,senders")
 opt = ap.parse_args()
 RCVBUF = 8 << 20  # what syslog_start asks for
 ensure_packages({"rsyslogd": "rsyslog"})
@@ -192,7 +193,9 @@ def trickle_cpu(side):
 sides = [Ours("vextorin" if i == 0 else f"vextorin {os.path.basename(os.path.normpath(b))}", b)
          for i, b in enumerate(opt.builds)] + [Rsyslog()]
 try:
-    for title, args in PATTERNS[:3]:
+    for key, (title, args) in zip(["sustained", "burst", "senders"], PATTERNS[:3]):
+        if key not in opt.only.split(","):
+            continue
         drops.clear()
         got = alternate([(s.label, kept_share(s, args)) for s in sides], opt.rounds)
         table(f"Syslog over UDP, {title}; receive buffer as the kernel reports it: "
@@ -201,6 +204,8 @@ try:
         for s in sides[:-1]:
             print(f"  {s.label}: lost / reported as dropped per round: "
                   + ", ".join(f"{lost}/{rep}" for lost, rep in drops.get(s.label, [])))
+    if opt.trickle <= 0:
+        raise SystemExit(0)
     got = alternate([(s.label, trickle_cpu(s)) for s in sides], opt.rounds)
     table(f"Syslog over UDP, 1,000 a second for {opt.trickle:g} s: CPU of the receiving process",
           got, "ms of CPU per second", ratio=("vextorin", "rsyslog imudp"))

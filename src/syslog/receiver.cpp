@@ -31,7 +31,7 @@ namespace vx {
 namespace {
 
 // Datagrams taken per system call; each slot holds the largest datagram.
-constexpr std::size_t kBatch = 32;
+constexpr std::size_t kBatch = 128;
 constexpr std::size_t kSlot = 65535;
 // Events handed on at once.
 constexpr std::size_t kEventBatch = 256;
@@ -43,6 +43,12 @@ constexpr auto kWritePause = std::chrono::milliseconds(20);
 // A silent socket is looked at this often for drops the kernel counted
 // after the last datagram it kept.
 constexpr int kIdleCheckMs = 500;
+// While datagrams flow, one read gathers them in the kernel for this long
+// (or until the batch is full): the reader is in the read all along, so a
+// burst is taken as it comes, while a trickle costs one return to the
+// program per batch instead of one per datagram. Past this much silence
+// the read returns what it has.
+constexpr int kGatherMs = 20;
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -185,8 +191,15 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
 
   int on = 1;
   (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
-  timeval idle{0, kIdleCheckMs * 1000};
-  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+  // Two ways of reading: idle, the first datagram returns at once (and a
+  // silence of kIdleCheckMs looks for drops); flowing, a read gathers for
+  // up to kGatherMs. Each switch is one change of the socket's timeout.
+  auto read_timeout = [fd](int ms) {
+    timeval t{ms / 1000, (ms % 1000) * 1000};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  };
+  bool flowing = false;
+  read_timeout(kIdleCheckMs);
   l.stop->on_stop([waker] { waker->wake(); });
 
   constexpr std::size_t kControl = CMSG_SPACE(sizeof(std::uint32_t));
@@ -203,17 +216,29 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
       msgs[i].msg_hdr.msg_control = control.data() + i * kControl;
       msgs[i].msg_hdr.msg_controllen = kControl;
     }
-    // Blocks until a datagram comes (or the stop, or a silent moment), then
-    // takes whatever else is queued with it.
-    int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
+    // Idle: blocks until a datagram comes (or the stop, or a silent
+    // moment), then takes whatever else is queued with it. Flowing: takes
+    // datagrams as they come until the batch is full, kGatherMs have
+    // passed, or the socket has been silent that long.
+    timespec gather{0, kGatherMs * 1000000L};
+    int got = flowing ? ::recvmmsg(fd, msgs.data(), kBatch, 0, &gather)
+                      : ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
     if (got < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (flowing) {
+          flowing = false;
+          read_timeout(kIdleCheckMs);
+        }
         if (auto d = socket_drops(fd)) add_dropped(drops.take(*d));
       } else if (errno != EINTR) {
         // Not a lack of data: wait for the stop rather than spin.
         l.stop->wait_for(std::chrono::milliseconds(kIdleCheckMs));
       }
       continue;
+    }
+    if (!flowing) {
+      flowing = true;
+      read_timeout(kGatherMs);
     }
     // Once stopped, the shut socket reads as empty datagrams: only those
     // with bytes are the sender's.
