@@ -1,6 +1,8 @@
 #pragma once
 // Trust on first use for SSH host keys, kept in known_hosts.json.
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ Result<std::filesystem::path> known_hosts_path(const App& app);
 std::string host_label(const std::string& host, std::uint16_t port);
 // "SHA256:" and the unpadded Base64 of the SHA-256 of the public-key blob.
 std::string fingerprint_text(std::string_view key_blob);
+
+// The store's pins, label to fingerprint; nullopt when its text is damaged
+// (not UTF-8, not a JSON object of texts).
+using HostKeyPins = std::map<std::string, std::string>;
+std::optional<HostKeyPins> parse_host_key_pins(std::string_view text);
 
 // What is known of a server's host key.
 enum class HostKeyTrust {

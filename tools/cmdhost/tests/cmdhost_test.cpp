@@ -844,3 +844,38 @@ TEST(CmdHost, StopRightAfterItsStartEndsIt) {
   EXPECT_EQ(host.close_and_wait(), 0);
   std::filesystem::remove_all(dir);
 }
+
+// With no descriptor to spare, a call that fails says so and names the file
+// it could not open, rather than blaming the LAN, the file's contents or
+// nothing at all.
+TEST(CmdHost, FailuresForWantOfDescriptorsNameTheCause) {
+  const std::string cause = ": Too many open files (os error 24)";
+  const struct Row {
+    std::string cmd;
+    Json args;
+    std::string names;  // what the error says before the cause
+  } rows[] = {
+      {"lan_discover", {{"timeoutMs", 200}}, "Could not open mDNS or SSDP sockets"},
+      {"terminal_forget_hostkey",
+       {{"host", "a"}, {"port", 22}, {"fingerprint", "SHA256:x"}},
+       "known_hosts.json"},
+      {"vault_init", {{"master", "correct horse battery staple"}}, "vault.db"},
+      {"wifi_scan", Json::object(), "could not open a generic netlink socket"},
+  };
+  std::size_t failed = 0;
+  for (int limit : {5, 6}) {
+    testkit::CmdHost host({"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    std::vector<std::uint64_t> ids;
+    for (const auto& r : rows) ids.push_back(host.send(r.cmd, r.args));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      Answer a = host.wait_answer(ids[i], 30s);
+      ASSERT_NE(a.error, "<test: no answer in time>") << rows[i].cmd;
+      if (a.ok) continue;
+      ++failed;
+      EXPECT_NE(a.error.find(rows[i].names + cause), std::string::npos)
+          << rows[i].cmd << " under " << limit << ": " << a.error;
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(failed, 0u) << "no call ran short of descriptors";
+}
