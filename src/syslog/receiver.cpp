@@ -4,14 +4,12 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -40,15 +38,16 @@ constexpr std::size_t kEventBatch = 256;
 // lands in a pause of the reader overflows the socket); the writer's pause
 // costs only memory, the backlog holding what arrives meanwhile.
 constexpr auto kWritePause = std::chrono::milliseconds(20);
-// A silent socket is looked at this often for drops the kernel counted
-// after the last datagram it kept.
-constexpr int kIdleCheckMs = 500;
-// While datagrams flow, one read gathers them in the kernel for this long
-// (or until the batch is full): the reader is in the read all along, so a
-// burst is taken as it comes, while a trickle costs one return to the
-// program per batch instead of one per datagram. Past this much silence
-// the read returns what it has.
-constexpr int kGatherMs = 20;
+
+// The kernel's count of datagrams it dropped on a socket (its queue was
+// full); nullopt when it cannot be read.
+std::optional<std::uint32_t> socket_drops(int fd) {
+  std::uint32_t mem[SK_MEMINFO_VARS] = {};
+  socklen_t len = sizeof mem;
+  if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 || len <= SK_MEMINFO_DROPS * sizeof mem[0])
+    return std::nullopt;
+  return mem[SK_MEMINFO_DROPS];
+}
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -61,6 +60,22 @@ struct Backlog {
   std::uint64_t dropped = 0;  // since the last report
   bool closed = false;
   bool writer_waits = false;  // waiting for data, not pausing
+  // The socket, open while !closed, and the kernel's drops counted so far
+  // (from its bind: what it lost before the reader ran is lost too). The
+  // writer reads the kernel's count with each batch it takes: drops come
+  // from a full queue, which the reader then empties, so a batch always
+  // follows them; the close reads the last.
+  int fd = -1;
+  std::uint32_t kernel_drops = 0;
+
+  // Under `mu`.
+  void count_kernel_drops() {
+    if (closed || fd < 0) return;
+    if (auto d = socket_drops(fd)) {
+      dropped += static_cast<std::uint32_t>(*d - kernel_drops);  // the counter wraps
+      kernel_drops = *d;
+    }
+  }
 };
 
 void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
@@ -77,6 +92,7 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
       backlog->writer_waits = true;
       backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->dropped || backlog->closed; });
       backlog->writer_waits = false;
+      backlog->count_kernel_drops();
       if (backlog->ends.empty() && !backlog->dropped) break;
       bytes.swap(backlog->bytes);
       ends.swap(backlog->ends);
@@ -119,32 +135,12 @@ struct ReadWaker {
   }
 };
 
-// The kernel's count of datagrams it dropped on this socket (a full queue);
-// nullopt when it cannot be read.
-std::optional<std::uint32_t> socket_drops(int fd) {
-  std::uint32_t mem[SK_MEMINFO_VARS] = {};
-  socklen_t len = sizeof mem;
-  if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 || len <= SK_MEMINFO_DROPS * sizeof mem[0])
-    return std::nullopt;
-  return mem[SK_MEMINFO_DROPS];
-}
-
-// What the kernel dropped since it was last asked: its count rides on each
-// datagram it keeps (SO_RXQ_OVFL), and is read from the socket when the
-// socket is silent or closes.
-struct DropCount {
-  std::uint32_t seen = 0;
-  std::uint64_t take(std::uint32_t now) {
-    std::uint32_t fresh = now - seen;  // the kernel's counter wraps
-    seen = now;
-    return fresh;
-  }
-};
-
 }  // namespace
 
 void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
   auto backlog = std::make_shared<Backlog>();
+  const int fd = l.sock->get();
+  backlog->fd = fd;
   try {
     Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   } catch (const std::exception&) {
@@ -152,110 +148,54 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     (void)emit_empty_event(*app, "syslog://stopped");
     return;
   }
-  const int fd = l.sock->get();
   auto waker = std::make_shared<ReadWaker>();
   waker->fd = fd;
-  // Counted from the socket's bind: what it lost before this loop ran is
-  // this receiver's loss too.
-  DropCount drops;
-  auto add_dropped = [&](std::uint64_t n) {
-    if (!n) return;
-    {
-      std::lock_guard lk(backlog->mu);
-      backlog->dropped += n;
-    }
-    backlog->ready.notify_one();
-  };
   // However the loop ends (a stop, or a failure that escapes it), the port
   // is let go and what was received still becomes events, then "stopped".
   struct Closing {
     UdpListener& l;
     Backlog& backlog;
     ReadWaker& waker;
-    DropCount& drops;
     ~Closing() {
       waker.forget();
-      std::uint64_t lost = 0;
-      if (auto d = socket_drops(l.sock->get())) lost = drops.take(*d);
+      {
+        std::lock_guard lk(backlog.mu);
+        backlog.count_kernel_drops();
+        backlog.closed = true;
+      }
       // Closed here, not by the last copy of the listener, so the port is
       // free when the receiver returns.
       l.sock->reset();
-      {
-        std::lock_guard lk(backlog.mu);
-        backlog.dropped += lost;
-        backlog.closed = true;
-      }
       backlog.ready.notify_one();
     }
-  } closing{l, *backlog, *waker, drops};
-
-  int on = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
-  // Two ways of reading: idle, the first datagram returns at once (and a
-  // silence of kIdleCheckMs looks for drops); flowing, a read gathers for
-  // up to kGatherMs. Each switch is one change of the socket's timeout.
-  auto read_timeout = [fd](int ms) {
-    timeval t{ms / 1000, (ms % 1000) * 1000};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  };
-  bool flowing = false;
-  read_timeout(kIdleCheckMs);
+  } closing{l, *backlog, *waker};
   l.stop->on_stop([waker] { waker->wake(); });
 
-  constexpr std::size_t kControl = CMSG_SPACE(sizeof(std::uint32_t));
   std::vector<char> buf(kBatch * kSlot);
-  std::vector<char> control(kBatch * kControl);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
-  for (std::size_t i = 0; i < kBatch; ++i) iov[i] = {buf.data() + i * kSlot, kSlot};
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    iov[i] = {buf.data() + i * kSlot, kSlot};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
   while (!l.stop->fired()) {
-    for (std::size_t i = 0; i < kBatch; ++i) {
-      msgs[i] = {};
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
-      msgs[i].msg_hdr.msg_control = control.data() + i * kControl;
-      msgs[i].msg_hdr.msg_controllen = kControl;
-    }
-    // Idle: blocks until a datagram comes (or the stop, or a silent
-    // moment), then takes whatever else is queued with it. Flowing: takes
-    // datagrams as they come until the batch is full, kGatherMs have
-    // passed, or the socket has been silent that long.
-    timespec gather{0, kGatherMs * 1000000L};
-    int got = flowing ? ::recvmmsg(fd, msgs.data(), kBatch, 0, &gather)
-                      : ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
+    // Blocks in the kernel until a datagram comes (or the stop), then takes
+    // whatever else is queued with it: no wait of our own with the socket
+    // unread, which a burst would overflow.
+    int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
     if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (flowing) {
-          flowing = false;
-          read_timeout(kIdleCheckMs);
-        }
-        if (auto d = socket_drops(fd)) add_dropped(drops.take(*d));
-      } else if (errno != EINTR) {
-        // Not a lack of data: wait for the stop rather than spin.
-        l.stop->wait_for(std::chrono::milliseconds(kIdleCheckMs));
-      }
+      // Not a lack of data (the read blocks): wait for the stop rather than spin.
+      if (errno != EINTR) l.stop->wait_for(std::chrono::milliseconds(100));
       continue;
-    }
-    if (!flowing) {
-      flowing = true;
-      read_timeout(kGatherMs);
     }
     // Once stopped, the shut socket reads as empty datagrams: only those
     // with bytes are the sender's.
     const bool stopping = l.stop->fired();
-    std::optional<std::uint32_t> kernel_drops;
     bool wake_writer = false;
     {
       std::lock_guard lk(backlog->mu);
       for (int i = 0; i < got; ++i) {
-        const msghdr& h = msgs[i].msg_hdr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&h), c)) {
-          if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t n = 0;
-            std::memcpy(&n, CMSG_DATA(c), sizeof n);
-            kernel_drops = n;
-          }
-        }
         if (stopping && msgs[i].msg_len == 0) continue;
         if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
           backlog->dropped += 1;
@@ -264,7 +204,6 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
         backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
         backlog->ends.push_back(backlog->bytes.size());
       }
-      if (kernel_drops) backlog->dropped += drops.take(*kernel_drops);
       // A writer pausing after a small batch is left to its pause.
       wake_writer = backlog->writer_waits;
     }
