@@ -135,6 +135,8 @@ const char* host_key_status(HostKeyTrust t) {
       return "changed";
     case HostKeyTrust::StoreReset:
       return "store-reset";
+    case HostKeyTrust::StoreUnreadable:
+      return "";
   }
   return "";
 }
@@ -143,6 +145,11 @@ HostKeyTrust check_host_key(const PaneEmitter* em, const fs::path& store, const 
                             const std::string& fingerprint, std::string* stored) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
+  if (!pins && pins.error().code) {
+    // Not damaged, just not readable now: its pins must survive.
+    if (stored) *stored = pins.error().text;
+    return HostKeyTrust::StoreUnreadable;
+  }
   if (!pins) {
     fs::path aside = store;
     aside += ".corrupt";

@@ -32,6 +32,9 @@ enum class HostKeyTrust {
   PinFailed,   // accepted, but the pin could not be saved
   Changed,     // differs from the pinned key: refused
   StoreReset,  // the store was unreadable and moved aside: refused
+  // The system could not read the store (no descriptor left...): refused,
+  // the store left as it is.
+  StoreUnreadable,
 };
 // Whether a connection may go on with the key.
 bool host_key_trusted(HostKeyTrust t);
@@ -40,7 +43,8 @@ const char* host_key_status(HostKeyTrust t);
 
 // Accepts a known or newly pinned key; refuses a changed key or an
 // unreadable store. Events go through `em` when given. For a changed key
-// the stored fingerprint goes to `stored` when given.
+// the stored fingerprint goes to `stored` when given; for a store the
+// system could not read (no event), the error naming it and why.
 HostKeyTrust check_host_key(const PaneEmitter* em, const std::filesystem::path& store,
                             const std::string& label, const std::string& fingerprint,
                             std::string* stored = nullptr);
