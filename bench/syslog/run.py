@@ -12,7 +12,7 @@ Then the CPU each side's process spends on a 1,000-a-second trickle.
 Each build given is run as its own side (a tree before a change beside the
 tree after it); the first is "vextorin".
 Needs root (installs rsyslog when missing; no service started).
-   python3 bench/syslog/run.py [build ...] [--rounds N] [--trickle SECONDS] [--only PATTERNS]"""
+   python3 bench/syslog/run.py [build ...] [--rounds N] [--trickle SECONDS] [--only PATTERNS] [--as-user USER]"""
 import argparse
 import os
 import re
@@ -34,10 +34,18 @@ ap.add_argument("builds", nargs="*", default=[os.path.join(here, "..", "..", "bu
 ap.add_argument("--rounds", type=int, default=5)
 ap.add_argument("--trickle", type=float, default=20.0, help="seconds of the 1,000/s trickle (0: none)")
 ap.add_argument("--only", default="sustained,burst,senders", help="patterns to run, of sustained,burst,senders")
+ap.add_argument("--as-user", default=None,
+                help="run both receivers as this user: the receive buffer is then the system's cap (rmem_max)")
 opt = ap.parse_args()
 RCVBUF = 8 << 20  # what syslog_start asks for
 ensure_packages({"rsyslogd": "rsyslog"})
 work = tempfile.mkdtemp(prefix="vx-bench-syslog.")
+PREFIX = []
+if opt.as_user:
+    import pwd
+    pw = pwd.getpwnam(opt.as_user)
+    PREFIX = ["setpriv", f"--reuid={pw.pw_uid}", f"--regid={pw.pw_gid}", "--clear-groups"]
+    os.chmod(work, 0o777)
 sender = os.path.join(work, "send")
 subprocess.run(["cc", "-O2", "-o", sender, os.path.join(here, "send.c"), "-lpthread"], check=True)
 TICK = os.sysconf("SC_CLK_TCK")
@@ -93,7 +101,7 @@ class Ours:
     def start(self):
         self.out_path = os.path.join(work, "host.out")
         self.out = open(self.out_path, "wb")
-        self.h = CmdHost(self.binary, stdout=self.out)
+        self.h = CmdHost(self.binary, stdout=self.out, prefix=PREFIX)
         self.h.reader = None
         self.h.send(1, "syslog_start", {"port": 0})
         for _ in range(200):
@@ -134,7 +142,7 @@ class Rsyslog:
             f.write(f'global(workDirectory="{work}")\nmodule(load="imudp")\n'
                     f'input(type="imudp" address="127.0.0.1" port="{self.port}" rcvbufSize="{RCVBUF}")\n'
                     f'*.* action(type="omfile" file="{self.out_path}" template="RSYSLOG_FileFormat")\n')
-        self.p = subprocess.Popen(["rsyslogd", "-n", "-f", conf, "-i", os.path.join(work, "rsyslog.pid")],
+        self.p = subprocess.Popen(PREFIX + ["rsyslogd", "-n", "-f", conf, "-i", os.path.join(work, "rsyslog.pid")],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if rcvbuf_of(self.port) > 0:
