@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -878,4 +879,47 @@ TEST(CmdHost, FailuresForWantOfDescriptorsNameTheCause) {
     EXPECT_EQ(host.close_and_wait(), 0);
   }
   EXPECT_GT(failed, 0u) << "no call ran short of descriptors";
+}
+
+// A hosts file that never finishes reading (a FIFO no one writes) holds no
+// call past its own limit: every command that reads the system's name files
+// before its lookup answers, in words. In a namespace of its own, the FIFO
+// mounted over /etc/hosts for the host alone.
+TEST(CmdHost, CallsKeepTheirLimitWhenTheHostsFileNeverEnds) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for namespaces";
+  const std::string dir = testkit::make_temp_dir("vx-hostsfifo");
+  ASSERT_EQ(::mkfifo((dir + "/hosts").c_str(), 0644), 0);
+  testkit::NetNs ns("vx-hostsfifo");
+  ns.must("ip link set lo up");
+  auto prefix = ns.exec_prefix();
+  prefix.insert(prefix.end(),
+                {"unshare", "-m", "sh", "-c", "mount --bind \"$1\" /etc/hosts && shift && exec \"$@\"", "sh",
+                 dir + "/hosts"});
+  const struct Row {
+    std::string cmd;
+    Json args;
+    std::string says;
+  } rows[] = {
+      {"dns_lookup", {{"host", "localhost"}, {"record", "A"}}, "could not be read within"},
+      {"tls_inspect", {{"host", "localhost"}, {"port", 1}}, "Could not resolve localhost within"},
+      {"port_scan",
+       {{"target", "localhost"}, {"ports", {1}}, {"timeoutMs", 500}},
+       "Could not resolve localhost within"},
+      {"start_traceroute", {{"options", {{"host", "localhost"}}}}, "Could not resolve localhost within"},
+      {"start_mtr",
+       {{"target", "localhost"}, {"options", {{"maxTtl", 2}}}},
+       "Could not resolve localhost within"},
+      {"ping_check", {{"host", "localhost"}}, "Ping timed out"},
+  };
+  testkit::CmdHost host(prefix);
+  std::vector<std::uint64_t> ids;
+  for (const auto& r : rows) ids.push_back(host.send(r.cmd, r.args));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    Answer a = host.wait_answer(ids[i], 60s);
+    ASSERT_NE(a.error, "<test: no answer in time>") << rows[i].cmd;
+    EXPECT_FALSE(a.ok) << rows[i].cmd;
+    EXPECT_NE(a.error.find(rows[i].says), std::string::npos) << rows[i].cmd << ": " << a.error;
+  }
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(dir);
 }
