@@ -4,8 +4,8 @@ import subprocess
 
 
 class CmdHost:
-    def __init__(self, binary, netns=None, stdout=None):
-        argv = [binary] if not netns else ["ip", "netns", "exec", netns, binary]
+    def __init__(self, binary, netns=None, stdout=None, prefix=()):
+        argv = list(prefix) + ([binary] if not netns else ["ip", "netns", "exec", netns, binary])
         self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=stdout or subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.next_id = 1

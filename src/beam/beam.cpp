@@ -98,20 +98,20 @@ Json beam_start_share(Invocation& inv) {
 }
 
 // Stops a loop and answers once it has let go of its socket.
-void stop_and_wait(std::mutex& mu, std::optional<StopSender>& stop, const std::shared_future<void>& done) {
+bool stop_and_wait(std::mutex& mu, std::optional<StopSender>& stop, const std::shared_future<void>& done) {
   std::shared_future<void> loop;
   {
     std::lock_guard lk(mu);
     loop = done;
   }
-  take_stop(mu, stop);
+  bool found = take_stop(mu, stop);
   if (loop.valid()) loop.wait_for(kListenerRelease);
+  return found;
 }
 
 Json beam_stop_share(Invocation& inv) {
   auto& state = inv.state<BeamState>();
-  stop_and_wait(state.share_mutex, state.share_stop, state.share_done);
-  return nullptr;
+  return Json{{"stopped", stop_and_wait(state.share_mutex, state.share_stop, state.share_done)}};
 }
 
 Json beam_listen_nearby(Invocation& inv) {
@@ -157,8 +157,7 @@ Json beam_listen_nearby(Invocation& inv) {
 
 Json beam_stop_listening(Invocation& inv) {
   auto& state = inv.state<BeamState>();
-  stop_and_wait(state.listen_mutex, state.listen_stop, state.listen_done);
-  return nullptr;
+  return Json{{"stopped", stop_and_wait(state.listen_mutex, state.listen_stop, state.listen_done)}};
 }
 
 Json beam_pull_payload(Invocation& inv) {

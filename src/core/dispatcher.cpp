@@ -1,6 +1,10 @@
 #include "core/dispatcher.hpp"
 
 #include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -78,6 +82,61 @@ Answer run_command(const AppHandle& app, const CommandRow& row, const CommandCal
   }
 }
 
+// A stream's start that runs as a task answers later than a stop written
+// right behind it would: such a stop waits until every start it ends has
+// answered, then runs, so it ends what they began (or finds nothing) rather
+// than answer first and leave them running. A start whose prelude makes its
+// run known at dispatch needs no wait: its stop finds it there.
+struct StartGate {
+  // Per stop, its starts and stops in the order they came; a stop leaves
+  // once every start before it has answered, whatever came after it.
+  struct Entry {
+    std::uint64_t start = 0;  // 0 for a stop
+    bool answered = false;
+    std::function<void()> stop;
+  };
+  std::mutex mu;
+  std::uint64_t next = 1;
+  std::map<std::string, std::deque<Entry>, std::less<>> by_stop;
+
+  std::uint64_t started(const std::string& stop) {
+    std::lock_guard lk(mu);
+    by_stop[stop].push_back(Entry{next, false, {}});
+    return next++;
+  }
+  // The stops to run now that start `id` has answered.
+  std::vector<std::function<void()>> answered(const std::string& stop, std::uint64_t id) {
+    std::vector<std::function<void()>> ready;
+    std::lock_guard lk(mu);
+    auto it = by_stop.find(stop);
+    if (it == by_stop.end()) return ready;
+    auto& q = it->second;
+    for (auto& e : q)
+      if (e.start == id) e.answered = true;
+    while (!q.empty() && (q.front().start == 0 || q.front().answered)) {
+      if (q.front().stop) ready.push_back(std::move(q.front().stop));
+      q.pop_front();
+    }
+    if (q.empty()) by_stop.erase(it);
+    return ready;
+  }
+  bool awaited(std::string_view stop) {
+    std::lock_guard lk(mu);
+    return by_stop.find(stop) != by_stop.end();
+  }
+  // False when no start of this stop is awaited: the stop runs now.
+  bool hold(std::string_view stop, std::function<void()>& run) {
+    std::lock_guard lk(mu);
+    auto it = by_stop.find(stop);
+    if (it == by_stop.end()) return false;
+    it->second.push_back(Entry{0, false, std::move(run)});
+    return true;
+  }
+};
+
+Dispatcher::Dispatcher(AppHandle app, const Catalogue& catalogue)
+    : app_(std::move(app)), catalogue_(catalogue), gate_(std::make_shared<StartGate>()) {}
+
 namespace {
 // Guarantees one answer per call even if a responder is reached twice.
 std::function<void(Answer)> once(std::function<void(Answer)> r) {
@@ -91,6 +150,21 @@ std::function<void(Answer)> once(std::function<void(Answer)> r) {
 bool Dispatcher::invoke_handler(CommandCall call) const {
   const CommandRow* row = catalogue_.find(call.name);
   if (!row) return false;
+  if (gate_->awaited(row->name)) {
+    auto held = std::make_shared<CommandCall>(std::move(call));
+    held->responder = once(std::move(held->responder));
+    std::function<void()> run = [app = app_, row, held] { held->responder(run_command(app, *row, *held)); };
+    if (gate_->hold(row->name, run)) return true;
+    run();
+    return true;
+  }
+  if (row->kind == CommandKind::Task && row->streams && !row->stop.empty() && !row->prelude) {
+    std::uint64_t id = gate_->started(row->stop);
+    call.responder = [inner = std::move(call.responder), gate = gate_, stop = row->stop, id](Answer a) {
+      if (inner) inner(std::move(a));
+      for (auto& run : gate->answered(stop, id)) run();
+    };
+  }
   call.responder = once(std::move(call.responder));
   if (row->kind == CommandKind::Quick) {
     Answer a = run_command(app_, *row, call);

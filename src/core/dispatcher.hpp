@@ -1,5 +1,6 @@
 #pragma once
 // The one door from the front end to the back end.
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,9 +11,11 @@
 
 namespace vx {
 
+struct StartGate;
+
 class Dispatcher {
  public:
-  Dispatcher(AppHandle app, const Catalogue& catalogue) : app_(std::move(app)), catalogue_(catalogue) {}
+  Dispatcher(AppHandle app, const Catalogue& catalogue);
 
   // True when the name is a command: the call has been answered (quick) or
   // handed to a task that will answer it. False for any other name; the
@@ -28,6 +31,8 @@ class Dispatcher {
  private:
   AppHandle app_;
   const Catalogue& catalogue_;
+  // Starts of streams not yet answered, and the stops waiting for them.
+  std::shared_ptr<StartGate> gate_;
 };
 
 std::string command_not_found(std::string_view name);

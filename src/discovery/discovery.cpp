@@ -99,8 +99,7 @@ Json start_discovery(Invocation& inv) {
 }
 
 Json stop_discovery(Invocation& inv) {
-  stop_stream(inv.state<DiscoveryManager>().stream);
-  return nullptr;
+  return Json{{"stopped", stop_stream(inv.state<DiscoveryManager>().stream).run != 0}};
 }
 
 }  // namespace

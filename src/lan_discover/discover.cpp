@@ -13,6 +13,7 @@
 #include "lan_discover/records_json.hpp"
 #include "util/command_error.hpp"
 #include "util/fd.hpp"
+#include "util/os_error.hpp"
 
 namespace vx {
 
@@ -24,12 +25,17 @@ constexpr const char* kServices[] = {
 };
 constexpr auto kReadWait = std::chrono::milliseconds(400);
 
-int open_udp() {
+// A bound UDP socket, or -1 with `err` set to why it could not be made.
+int open_udp(int& err) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
   sockaddr_in any{};
   any.sin_family = AF_INET;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    err = errno;
     ::close(fd);
     return -1;
   }
@@ -68,7 +74,10 @@ Result<LanScan> lan_discovery_scan(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + timeout;
 
-  UniqueFd mdns{open_udp()};
+  // Why a socket could not be made (no descriptors left...): then the
+  // cause is this system, not the LAN.
+  int open_err = 0;
+  UniqueFd mdns{open_udp(open_err)};
   if (mdns.get() >= 0) {
     ip_mreq join{};
     inet_pton(AF_INET, "224.0.0.251", &join.imr_multiaddr);
@@ -80,7 +89,7 @@ Result<LanScan> lan_discovery_scan(std::chrono::milliseconds timeout) {
       ::sendto(mdns.get(), q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
   }
-  UniqueFd ssdp{open_udp()};
+  UniqueFd ssdp{open_udp(open_err)};
   if (ssdp.get() >= 0) {
     int on = 1;
     ::setsockopt(ssdp.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -89,8 +98,10 @@ Result<LanScan> lan_discovery_scan(std::chrono::milliseconds timeout) {
                  sizeof to) < 0)
       ssdp.reset();
   }
-  if (mdns.get() < 0 && ssdp.get() < 0)
+  if (mdns.get() < 0 && ssdp.get() < 0) {
+    if (open_err) return Error{"Could not open mDNS or SSDP sockets: " + os_error_text(open_err), open_err};
     return Error{"Could not open mDNS or SSDP sockets — the LAN may block multicast."};
+  }
 
   LanRowSet rows;
   for (;;) {

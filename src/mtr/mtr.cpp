@@ -173,9 +173,9 @@ Json start_mtr(Invocation& inv) {
 
 Json stop_mtr(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
-  stop_stream(manager.stream);
+  StoppedRun stopped = stop_stream(manager.stream);
   manager.lookup.give_up();
-  return nullptr;
+  return Json{{"stopped", stopped.run != 0}};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,6 +43,42 @@ Result<void> enable_error_queue(int fd, int family) {
   return socket_error("Cannot enable the error queue", errno);
 }
 
+QueuedError decode_error_queue_control(const std::uint8_t* control, std::size_t len) {
+  QueuedError out;
+  // Walked in a copy of our own, aligned for the headers; each report is
+  // read only as far as its own length reaches.
+  alignas(cmsghdr) std::uint8_t copy[512];
+  len = std::min(len, sizeof copy);
+  if (len) std::memcpy(copy, control, len);
+  msghdr msg{};
+  msg.msg_control = copy;
+  msg.msg_controllen = len;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_len < CMSG_LEN(0) ||
+        c->cmsg_len > len - static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(c) - copy))
+      break;
+    bool v4 = c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR;
+    bool v6 = c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR;
+    if (!v4 && !v6) continue;
+    const std::size_t data_len = c->cmsg_len - CMSG_LEN(0);
+    if (data_len < sizeof(sock_extended_err)) continue;
+    sock_extended_err ee;
+    std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
+    if (ee.ee_origin != SO_EE_ORIGIN_ICMP && ee.ee_origin != SO_EE_ORIGIN_ICMP6) continue;
+    out.from_icmp = true;
+    // The offender's address follows the report, as large as its family's.
+    sockaddr_storage offender{};
+    std::size_t room = std::min(data_len - sizeof ee, sizeof offender);
+    std::memcpy(&offender, CMSG_DATA(c) + sizeof ee, room);
+    std::size_t needed = offender.ss_family == AF_INET    ? sizeof(sockaddr_in)
+                         : offender.ss_family == AF_INET6 ? sizeof(sockaddr_in6)
+                                                          : sizeof offender + 1;
+    out.offender =
+        room >= needed ? IpAddr::from_sockaddr(reinterpret_cast<const sockaddr*>(&offender)) : std::nullopt;
+  }
+  return out;
+}
+
 std::optional<QueuedError> read_error_queue(int fd) {
   std::uint8_t data[512];
   alignas(cmsghdr) std::uint8_t control[512];
@@ -55,17 +92,7 @@ std::optional<QueuedError> read_error_queue(int fd) {
   msg.msg_control = control;
   msg.msg_controllen = sizeof control;
   if (::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return std::nullopt;
-  QueuedError out;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-    bool v4 = c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR;
-    bool v6 = c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR;
-    if (!v4 && !v6) continue;
-    const auto* ee = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
-    if (ee->ee_origin != SO_EE_ORIGIN_ICMP && ee->ee_origin != SO_EE_ORIGIN_ICMP6) continue;
-    out.from_icmp = true;
-    out.offender = IpAddr::from_sockaddr(SO_EE_OFFENDER(ee));
-  }
-  return out;
+  return decode_error_queue_control(control, msg.msg_controllen);
 }
 
 Result<IpAddr> source_address_for(const IpAddr& target, const std::string& interface_name) {

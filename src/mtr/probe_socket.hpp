@@ -1,6 +1,8 @@
 #pragma once
 // Socket helpers of the probing engine: opening with readable errors, TTL,
 // the error queue and binding to an interface.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,9 @@ struct QueuedError {
   bool from_icmp = false;  // an ICMP/ICMPv6 message from a remote node
   std::optional<IpAddr> offender;
 };
+// The report in the control messages of one read of the error queue (its
+// bytes as the kernel gave them).
+QueuedError decode_error_queue_control(const std::uint8_t* control, std::size_t len);
 // Reads one entry of the error queue; nullopt when it is empty.
 std::optional<QueuedError> read_error_queue(int fd);
 

@@ -82,7 +82,7 @@ Json stop_ping(Invocation& inv) {
   auto found = interrupt_child_run(manager.stream, manager.child, SIGINT, kStopGrace);
   if (found.what == Interrupted::no_child)
     (void)emit_event_value(*app, "ping://stopped", Json{{"run", found.run}});
-  return nullptr;
+  return Json{{"stopped", found.what != Interrupted::idle}};
 }
 
 Json ping_check(Invocation& inv) {

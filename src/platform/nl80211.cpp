@@ -5,6 +5,10 @@
 #include <netlink/genl/genl.h>
 #include <netlink/netlink.h>
 
+#include <cerrno>
+
+#include "util/os_error.hpp"
+
 namespace vx::platform {
 
 namespace {
@@ -38,7 +42,14 @@ void Nl80211::Free::operator()(nl_sock* s) const { nl_socket_free(s); }
 Result<void> Nl80211::open() {
   sock_.reset(nl_socket_alloc());
   if (!sock_) return nl_result(-NLE_NOMEM);
-  if (int rc = genl_connect(sock_.get()); rc < 0) return nl_result(rc);
+  errno = 0;
+  if (int rc = genl_connect(sock_.get()); rc < 0) {
+    // libnl words every system failure it has no name for (no descriptor
+    // left...) "Unspecific failure": the system's own reason says more.
+    int err = errno;
+    if (rc == -NLE_FAILURE && err) return Error{os_error_text(err), -rc};
+    return nl_result(rc);
+  }
   family_ = genl_ctrl_resolve(sock_.get(), "nl80211");
   return {};
 }

@@ -44,8 +44,13 @@ InterruptResult interrupt_child_run(StreamControl& stream, const std::shared_ptr
     // Only the current run's child: a newer run whose start is still to come
     // must be stopped, not left to start.
     const bool ours = slot->child && slot->run_id == run_id;
+    // Told to end by an earlier stop and ending: nothing more to stop.
+    if (ours && slot->interrupted) return {Interrupted::idle, run_id};
     ended = ours && slot->child->reaped();
-    if (ours && !ended && slot->child->kill(sig)) pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
+    if (ours && !ended && slot->child->kill(sig)) {
+      slot->interrupted = true;
+      pidfd = ::fcntl(slot->child->pidfd(), F_DUPFD_CLOEXEC, 0);
+    }
   }
   if (ended) {
     // Its watcher reaped it and tells its end after the last lines, unless
@@ -188,6 +193,7 @@ Result<void> start_child_run(std::shared_ptr<ChildSlot> slot, const RunToken& to
     }
     slot->child = std::move(child);
     slot->run_id = token.run_id;
+    slot->interrupted = false;
   }
   auto drain = std::make_shared<OutputDrain>(err >= 0 ? 2 : 1);
   auto& rt = Runtime::get();

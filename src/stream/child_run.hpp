@@ -21,6 +21,7 @@ struct ChildSlot {
   std::mutex mutex;
   std::unique_ptr<Child> child;
   std::uint64_t run_id = 0;  // the run that started `child`
+  bool interrupted = false;  // `child` has been told to end (a stop came)
 };
 
 // Prepared at dispatch time so that a stop arriving before the task runs

@@ -35,13 +35,14 @@ void replace_stop(std::mutex& mu, std::optional<StopSender>& slot, StopSender se
   if (old) old->send();
 }
 
-void take_stop(std::mutex& mu, std::optional<StopSender>& slot) {
+bool take_stop(std::mutex& mu, std::optional<StopSender>& slot) {
   std::optional<StopSender> old;
   {
     std::lock_guard lk(mu);
     old.swap(slot);
   }
   if (old) old->send();
+  return old.has_value();
 }
 
 }  // namespace vx

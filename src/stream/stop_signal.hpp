@@ -85,8 +85,9 @@ inline std::pair<StopSender, StopReceiver> make_stop_signal() {
 }
 
 // The stop slots of the state objects (a mutex and an optional sender):
-// put a new sender in, stopping the one it replaces; or take it out and stop it.
+// put a new sender in, stopping the one it replaces; or take it out and stop
+// it (false when there was none).
 void replace_stop(std::mutex& mu, std::optional<StopSender>& slot, StopSender sender);
-void take_stop(std::mutex& mu, std::optional<StopSender>& slot);
+bool take_stop(std::mutex& mu, std::optional<StopSender>& slot);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "syslog/receiver.hpp"
 
 #include <fmt/format.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -28,12 +29,25 @@ namespace vx {
 namespace {
 
 // Datagrams taken per system call; each slot holds the largest datagram.
-constexpr std::size_t kBatch = 32;
+constexpr std::size_t kBatch = 128;
 constexpr std::size_t kSlot = 65535;
 // Events handed on at once.
 constexpr std::size_t kEventBatch = 256;
-// The pause after the socket ran dry, before it is waited on again.
-constexpr auto kTricklePause = std::chrono::milliseconds(20);
+// The pause of the event writer after a small batch: a steady trickle is
+// written a few messages at a time. The reader never pauses (a burst that
+// lands in a pause of the reader overflows the socket); the writer's pause
+// costs only memory, the backlog holding what arrives meanwhile.
+constexpr auto kWritePause = std::chrono::milliseconds(20);
+
+// The kernel's count of datagrams it dropped on a socket (its queue was
+// full); nullopt when it cannot be read.
+std::optional<std::uint32_t> socket_drops(int fd) {
+  std::uint32_t mem[SK_MEMINFO_VARS] = {};
+  socklen_t len = sizeof mem;
+  if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, mem, &len) != 0 || len <= SK_MEMINFO_DROPS * sizeof mem[0])
+    return std::nullopt;
+  return mem[SK_MEMINFO_DROPS];
+}
 
 // Datagrams read but not yet turned into events. The reader only copies
 // bytes in, so the socket is drained at full speed while a burst is parsed
@@ -45,6 +59,23 @@ struct Backlog {
   std::vector<std::size_t> ends;
   std::uint64_t dropped = 0;  // since the last report
   bool closed = false;
+  bool writer_waits = false;  // waiting for data, not pausing
+  // The socket, open while !closed, and the kernel's drops counted so far
+  // (from its bind: what it lost before the reader ran is lost too). The
+  // writer reads the kernel's count with each batch it takes: drops come
+  // from a full queue, which the reader then empties, so a batch always
+  // follows them; the close reads the last.
+  int fd = -1;
+  std::uint32_t kernel_drops = 0;
+
+  // Under `mu`.
+  void count_kernel_drops() {
+    if (closed || fd < 0) return;
+    if (auto d = socket_drops(fd)) {
+      dropped += static_cast<std::uint32_t>(*d - kernel_drops);  // the counter wraps
+      kernel_drops = *d;
+    }
+  }
 };
 
 void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
@@ -58,7 +89,10 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
     ends.clear();
     {
       std::unique_lock lk(backlog->mu);
+      backlog->writer_waits = true;
       backlog->ready.wait(lk, [&] { return !backlog->ends.empty() || backlog->dropped || backlog->closed; });
+      backlog->writer_waits = false;
+      backlog->count_kernel_drops();
       if (backlog->ends.empty() && !backlog->dropped) break;
       bytes.swap(backlog->bytes);
       ends.swap(backlog->ends);
@@ -77,14 +111,36 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
     if (!events.empty()) (void)emit_event_batch(*app, "syslog://message", events);
     events.clear();
     if (dropped) (void)emit_event_value(*app, "syslog://dropped", Json{{"count", dropped}});
+    if (ends.size() < kEventBatch) {
+      std::unique_lock lk(backlog->mu);
+      backlog->ready.wait_for(lk, kWritePause, [&] { return backlog->closed; });
+    }
   }
   (void)emit_empty_event(*app, "syslog://stopped");
 }
+
+// Wakes the reader blocked on the socket when the stop fires: shutting the
+// socket's reading side ends a blocked read. Forgotten before the socket
+// closes, so a late stop never reaches a descriptor number reused meanwhile.
+struct ReadWaker {
+  std::mutex mu;
+  int fd = -1;
+  void wake() {
+    std::lock_guard lk(mu);
+    if (fd >= 0) ::shutdown(fd, SHUT_RD);
+  }
+  void forget() {
+    std::lock_guard lk(mu);
+    fd = -1;
+  }
+};
 
 }  // namespace
 
 void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
   auto backlog = std::make_shared<Backlog>();
+  const int fd = l.sock->get();
+  backlog->fd = fd;
   try {
     Runtime::get().spawn_long([backlog, app] { emit_loop(backlog, app); });
   } catch (const std::exception&) {
@@ -92,22 +148,29 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     (void)emit_empty_event(*app, "syslog://stopped");
     return;
   }
+  auto waker = std::make_shared<ReadWaker>();
+  waker->fd = fd;
   // However the loop ends (a stop, or a failure that escapes it), the port
   // is let go and what was received still becomes events, then "stopped".
   struct Closing {
     UdpListener& l;
     Backlog& backlog;
+    ReadWaker& waker;
     ~Closing() {
+      waker.forget();
+      {
+        std::lock_guard lk(backlog.mu);
+        backlog.count_kernel_drops();
+        backlog.closed = true;
+      }
       // Closed here, not by the last copy of the listener, so the port is
       // free when the receiver returns.
       l.sock->reset();
-      {
-        std::lock_guard lk(backlog.mu);
-        backlog.closed = true;
-      }
       backlog.ready.notify_one();
     }
-  } closing{l, *backlog};
+  } closing{l, *backlog, *waker};
+  l.stop->on_stop([waker] { waker->wake(); });
+
   std::vector<char> buf(kBatch * kSlot);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
@@ -116,36 +179,35 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     msgs[i].msg_hdr.msg_iov = &iov[i];
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
-  for (;;) {
-    UdpWake w = wait_datagram(l);
-    if (w.stopped) break;
-    if (w.polled <= 0) continue;
-    // Drain what is queued, a batch at a time, checking the stop between.
-    bool trickle = false;
-    while (!l.stop->fired()) {
-      int got = ::recvmmsg(l.sock->get(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
-      if (got <= 0) break;
-      {
-        std::lock_guard lk(backlog->mu);
-        for (int i = 0; i < got; ++i) {
-          if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
-            backlog->dropped += static_cast<std::uint64_t>(got - i);
-            break;
-          }
-          backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
-          backlog->ends.push_back(backlog->bytes.size());
-        }
-      }
-      backlog->ready.notify_one();
-      if (static_cast<std::size_t>(got) < kBatch) {
-        trickle = true;
-        break;
-      }
+  while (!l.stop->fired()) {
+    // Blocks in the kernel until a datagram comes (or the stop), then takes
+    // whatever else is queued with it: no wait of our own with the socket
+    // unread, which a burst would overflow.
+    int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
+    if (got < 0) {
+      // Not a lack of data (the read blocks): wait for the stop rather than spin.
+      if (errno != EINTR) l.stop->wait_for(std::chrono::milliseconds(100));
+      continue;
     }
-    // A steady trickle is taken a few datagrams at a time: a wake-up and a
-    // hand-over per datagram cost more than the datagram. The socket's
-    // buffer holds far more than arrives meanwhile; a stop ends the pause.
-    if (trickle) l.stop->wait_for(kTricklePause);
+    // Once stopped, the shut socket reads as empty datagrams: only those
+    // with bytes are the sender's.
+    const bool stopping = l.stop->fired();
+    bool wake_writer = false;
+    {
+      std::lock_guard lk(backlog->mu);
+      for (int i = 0; i < got; ++i) {
+        if (stopping && msgs[i].msg_len == 0) continue;
+        if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
+          backlog->dropped += 1;
+          continue;
+        }
+        backlog->bytes.append(buf.data() + static_cast<std::size_t>(i) * kSlot, msgs[i].msg_len);
+        backlog->ends.push_back(backlog->bytes.size());
+      }
+      // A writer pausing after a small batch is left to its pause.
+      wake_writer = backlog->writer_waits;
+    }
+    if (wake_writer) backlog->ready.notify_one();
   }
 }
 
@@ -200,7 +262,7 @@ Json syslog_stop(Invocation& inv) {
   // The loop only copies bytes between its checks of the stop, so this is
   // short; the bound keeps a stuck loop from holding the caller.
   if (closed.valid()) closed.wait_for(kSyslogCloseLimit);
-  return nullptr;
+  return Json{{"stopped", stop.has_value()}};
 }
 
 }  // namespace

@@ -23,6 +23,18 @@ namespace vx {
 
 namespace fs = std::filesystem;
 
+std::optional<HostKeyPins> parse_host_key_pins(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  auto parsed = parse_json(text);
+  if (!parsed || !parsed->value.is_object()) return std::nullopt;
+  HostKeyPins pins;
+  for (auto& [k, v] : parsed->value.items()) {
+    if (!v.is_string()) return std::nullopt;
+    pins[k] = v.get<std::string>();
+  }
+  return pins;
+}
+
 namespace {
 
 std::mutex& host_key_lock() {
@@ -30,29 +42,29 @@ std::mutex& host_key_lock() {
   return m;
 }
 
-using Pins = std::map<std::string, std::string>;
+using Pins = HostKeyPins;
 
-// nullopt: the store is unreadable.
-std::optional<Pins> read_store(const fs::path& path) {
+// The pins; a failure with the errno as its code when the file could not be
+// read (no descriptor left, no permission), with code 0 when it is damaged.
+Result<Pins> read_store(const fs::path& path) {
   remove_stale_temporaries(path.has_parent_path() ? path.parent_path().string() : ".",
                            {path.filename().string()});
+  const Error damaged{"The store of trusted host keys is unreadable"};
+  auto unreadable = [&](int err) {
+    return Error{fmt::format("Could not read {}: {}", path.string(), os_error_text(err)), err};
+  };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Pins{};
-    return std::nullopt;
+    return unreadable(errno);
   }
   std::string text;
   auto read = read_all(fd, text);
   ::close(fd);
-  if (!read || !is_valid_utf8(text)) return std::nullopt;
-  auto parsed = parse_json(text);
-  if (!parsed || !parsed->value.is_object()) return std::nullopt;
-  Pins pins;
-  for (auto& [k, v] : parsed->value.items()) {
-    if (!v.is_string()) return std::nullopt;
-    pins[k] = v.get<std::string>();
-  }
-  return pins;
+  if (!read) return read.error().code ? unreadable(read.error().code) : damaged;
+  auto pins = parse_host_key_pins(text);
+  if (!pins) return damaged;
+  return std::move(*pins);
 }
 
 // Writes the store through its temporary sibling.
@@ -123,6 +135,8 @@ const char* host_key_status(HostKeyTrust t) {
       return "changed";
     case HostKeyTrust::StoreReset:
       return "store-reset";
+    case HostKeyTrust::StoreUnreadable:
+      return "";
   }
   return "";
 }
@@ -131,6 +145,11 @@ HostKeyTrust check_host_key(const PaneEmitter* em, const fs::path& store, const 
                             const std::string& fingerprint, std::string* stored) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
+  if (!pins && pins.error().code) {
+    // Not damaged, just not readable now: its pins must survive.
+    if (stored) *stored = pins.error().text;
+    return HostKeyTrust::StoreUnreadable;
+  }
   if (!pins) {
     fs::path aside = store;
     aside += ".corrupt";
@@ -153,7 +172,7 @@ Result<void> forget_host_key(const fs::path& store, const std::string& label,
                              const std::string& fingerprint) {
   std::lock_guard lk(host_key_lock());
   auto pins = read_store(store);
-  if (!pins) return Error{"The store of trusted host keys is unreadable"};
+  if (!pins) return pins.error();
   auto it = pins->find(label);
   if (it == pins->end()) return {};
   // Only the key the user was shown; a pin changed meanwhile stays.

@@ -81,6 +81,7 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
   std::string stored;
   HostKeyTrust trust = check_host_key(em, store, label, fp, &stored);
   if (!host_key_trusted(trust)) {
+    if (trust == HostKeyTrust::StoreUnreadable) return Error{"Connection failed: " + stored};
     if (trust == HostKeyTrust::Changed)
       return Error{fmt::format(
           "Connection failed: the host key of {} has changed (stored {}, offered {}); not trusted", label,

@@ -121,7 +121,10 @@ void CmdHost::reader() {
     Answer a = m.contains("ok") ? Answer::success(m["ok"]) : Answer::failure(m.value("err", std::string()));
     {
       std::lock_guard lk(mu_);
-      answers_[m["id"].get<std::uint64_t>()] = std::move(a);
+      auto id = m["id"].get<std::uint64_t>();
+      answers_[id] = std::move(a);
+      const std::size_t order = answer_order_.size() + 1;
+      answer_order_[id] = order;
     }
     cv_.notify_all();
   }
@@ -140,6 +143,26 @@ std::uint64_t CmdHost::send(const std::string& cmd, const Json& args) {
   // A host that has gone is seen by wait_answer as closed.
   (void)write_all(in_, line);
   return id;
+}
+
+std::vector<std::uint64_t> CmdHost::send_together(const std::vector<std::pair<std::string, Json>>& calls) {
+  std::vector<std::uint64_t> ids;
+  std::string lines;
+  {
+    std::lock_guard lk(mu_);
+    for (const auto& [cmd, args] : calls) {
+      ids.push_back(next_id_++);
+      lines += dump_json(Json{{"id", ids.back()}, {"cmd", cmd}, {"args", args}}) + "\n";
+    }
+  }
+  (void)write_all(in_, lines);
+  return ids;
+}
+
+std::size_t CmdHost::answered_as(std::uint64_t id) {
+  std::lock_guard lk(mu_);
+  auto it = answer_order_.find(id);
+  return it == answer_order_.end() ? 0 : it->second;
 }
 
 Answer CmdHost::wait_answer(std::uint64_t id, std::chrono::milliseconds timeout) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/call.hpp"
@@ -58,7 +59,11 @@ class CmdHost {
               std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Sends a call and returns its id without waiting.
   std::uint64_t send(const std::string& cmd, const Json& args = Json::object());
+  // Sends several calls in one write; their ids in order.
+  std::vector<std::uint64_t> send_together(const std::vector<std::pair<std::string, Json>>& calls);
   Answer wait_answer(std::uint64_t id, std::chrono::milliseconds timeout);
+  // Where the answer to `id` came among all answers read (from 1); 0 before.
+  std::size_t answered_as(std::uint64_t id);
   RecordingSink& events() { return *sink_; }
   pid_t pid() const { return child_ ? child_->pid() : -1; }
   // Closes standard input and waits for the host to exit; its exit status.
@@ -73,6 +78,7 @@ class CmdHost {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::uint64_t, Answer> answers_;
+  std::map<std::uint64_t, std::size_t> answer_order_;
   std::uint64_t next_id_ = 1;
   bool closed_ = false;
   std::string data_root_;

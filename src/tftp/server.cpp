@@ -101,8 +101,7 @@ Json tftp_status(Invocation& inv) {
 
 Json tftp_stop(Invocation& inv) {
   auto& state = inv.state<TftpState>();
-  take_stop(state.mutex, state.stop);
-  return nullptr;
+  return Json{{"stopped", take_stop(state.mutex, state.stop)}};
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ Json stop_traceroute(Invocation& inv) {
   // The run's end is told once: here, unless its program's end was told first.
   if (claim_end(stopped.end))
     (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
-  return nullptr;
+  return Json{{"stopped", stopped.run != 0}};
 }
 
 }  // namespace

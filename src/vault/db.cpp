@@ -10,6 +10,7 @@
 
 #include "util/atomic_save.hpp"
 #include "util/json.hpp"
+#include "util/os_error.hpp"
 
 namespace vx {
 
@@ -75,13 +76,29 @@ std::optional<Bytes> Stmt::col_blob(int i) const {
   return p ? Bytes(p, p + n) : Bytes();
 }
 
+std::string Db::error() const {
+  if (!h_) return "out of memory";
+  int err = sqlite3_system_errno(h_);
+  if ((sqlite3_errcode(h_) & 0xff) == SQLITE_CANTOPEN && err) {
+    const char* file = sqlite3_db_filename(h_, "main");
+    return fmt::format("Could not open {}: {}", file && *file ? file : "the vault", os_error_text(err));
+  }
+  return sqlite3_errmsg(h_);
+}
+
 namespace {
 
 Result<Db> open_with(const fs::path& path, int flags) {
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
   Db db(h);
-  if (rc != SQLITE_OK) return Error{h ? db.error() : std::string(sqlite3_errstr(rc))};
+  if (rc != SQLITE_OK) {
+    // The system's reason where there is one (no descriptor left, no
+    // permission): the library's own words name neither it nor the file.
+    int err = h ? sqlite3_system_errno(h) : 0;
+    std::string why = err ? os_error_text(err) : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    return Error{fmt::format("Could not open {}: {}", path.string(), why), err};
+  }
   sqlite3_busy_timeout(h, 5000);
   return db;
 }

@@ -29,7 +29,9 @@ class Db {
   }
   ~Db() { close(); }
   sqlite3* get() const { return h_; }
-  std::string error() const { return h_ ? sqlite3_errmsg(h_) : "out of memory"; }
+  // The library's words, or for a file it could not open (the database's
+  // or its journal's) the file and the system's reason.
+  std::string error() const;
   void close();
 
  private:

@@ -131,11 +131,12 @@ Result<void> check_vault_file(const fs::path& path) {
   if (n < 0) return unreadable(errno);
   if (std::string_view(head, static_cast<std::size_t>(n)) != kMagic) return not_vault;
   const Error damaged{fmt::format("{} is a damaged vault file", shown)};
+  // A file the system could not open (no descriptor left) is not damaged.
   auto tables = has_vault_tables(path);
-  if (!tables) return damaged;
+  if (!tables) return tables.error().code ? tables.error() : damaged;
   if (!*tables) return not_vault;
   auto db = open_db_readonly(path);
-  if (!db) return damaged;
+  if (!db) return db.error().code ? db.error() : damaged;
   auto broken = is_damaged(*db);
   if (!broken || *broken) return damaged;
   return {};

@@ -226,6 +226,6 @@ TEST(BeamCommands, RefusedNamesAndIdleStops) {
   for (const char* cmd : {"beam_stop_share", "beam_stop_listening"}) {
     auto a = h.call(cmd);
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_TRUE(a.value.is_null());
+    EXPECT_EQ(a.value, Json({{"stopped", false}}));
   }
 }

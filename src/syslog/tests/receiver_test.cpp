@@ -251,3 +251,46 @@ TEST(SyslogBacklog, DropsAreCountedAndReported) {
   EXPECT_LE(shown, 18u);  // what the backlog holds, and the first one
   EXPECT_EQ(shown + dropped, sent);
 }
+
+// What the kernel drops because the socket's queue is full reaches the page
+// as "syslog://dropped", while the receiver runs and with nothing else to
+// carry it: kept and dropped add up to what was sent. Overflowed before the
+// receiver reads (every datagram past a few is lost), and while it reads.
+TEST(SyslogBacklog, KernelDropsAreReported) {
+  for (const bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "sent while the receiver reads" : "sent before the receiver reads");
+    auto sink = std::make_shared<testkit::RecordingSink>();
+    UdpListener l = open_udp_listener(0, 1);  // the smallest queue the kernel allows
+    ASSERT_TRUE(l.sock) << l.error;
+    std::promise<void> ended;
+    auto run = [&, l, app = make_app(sink)] {
+      syslog_receive(l, app);
+      ended.set_value();
+    };
+    if (reading) {
+      Runtime::get().spawn_long(run);
+      send_burst(l.port, {"<14>first"});
+      ASSERT_TRUE(sink->wait_for_count("syslog://message", 1, 10s));
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < 500; ++i) texts.push_back("<14>message " + std::to_string(i));
+    send_burst(l.port, texts);
+    const std::size_t sent = texts.size() + (reading ? 1 : 0);
+    if (!reading) Runtime::get().spawn_long(run);
+    auto tally = [&] {
+      std::uint64_t dropped = 0;
+      for (const auto& e : sink->events("syslog://dropped"))
+        dropped += e.payload["count"].get<std::uint64_t>();
+      return dropped + sink->count("syslog://message");
+    };
+    // Told while running: the count comes once the socket has gone quiet.
+    EXPECT_TRUE(testkit::eventually([&] { return tally() == sent; }, 10s)) << tally() << " of " << sent;
+    l.sender.send();
+    ended.get_future().wait();
+    ASSERT_TRUE(sink->wait_for_count("syslog://stopped", 1, 10s));
+    EXPECT_EQ(tally(), sent);
+    if (!reading) {
+      EXPECT_GT(sink->count("syslog://dropped"), 0u);
+    }
+  }
+}

@@ -78,6 +78,20 @@ TEST_F(Store, UnreadableStoreIsMovedAside) {
   }
 }
 
+// A store the system cannot read is no damaged store: the key is refused
+// with the file and the reason, and the store (its pins) stays where it is.
+TEST_F(Store, StoreTheSystemCannotReadIsKept) {
+  fs::create_directory(store);
+  std::string why;
+  EXPECT_EQ(check_host_key(&em, store, "r1:22", "SHA256:aaa", &why), HostKeyTrust::StoreUnreadable);
+  EXPECT_FALSE(host_key_trusted(HostKeyTrust::StoreUnreadable));
+  EXPECT_EQ(why, "Could not read " + store.string() + ": Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(store));
+  EXPECT_FALSE(fs::exists(store.string() + ".corrupt"));
+  EXPECT_EQ(sink->count("terminal://hostkey"), 0u);
+  fs::remove(store);
+}
+
 TEST_F(Store, PinFailureStillAccepts) {
   // The new store cannot be written: a file size limit stops the write.
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);

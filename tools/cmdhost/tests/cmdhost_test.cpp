@@ -1,8 +1,10 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -70,10 +72,10 @@ TEST(CmdHost, OverlongLineIsRefusedAndSkipped) {
   auto run = run_capture({"sh", "-c", "python3 -c \"$1\" | \"$0\"", testkit::cmdhost_path(), gen}, 60s);
   ASSERT_TRUE(run.success()) << run.err;
   EXPECT_EQ(run.out,
-            "{\"id\":1,\"ok\":null}\n"
+            "{\"id\":1,\"ok\":{\"stopped\":false}}\n"
             "{\"id\":null,\"err\":\"command too long\"}\n"
             "{\"id\":null,\"err\":\"command too long\"}\n"
-            "{\"id\":3,\"ok\":null}\n");
+            "{\"id\":3,\"ok\":{\"stopped\":false}}\n");
 }
 
 // Many times as many slow lookups as there are task threads leave the vault's
@@ -774,6 +776,150 @@ TEST(CmdHost, ChildrenGetTheStartingDescriptorLimit) {
   auto lines = host.events().events("ping://data");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].payload.value("line", ""), "limit 1024 4096");
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A stop written right behind its start, in one write or in the next, ends
+// what the start began: it says it stopped something exactly when the start
+// succeeded, it answers after a start that had to run as a task, and a
+// second stop finds nothing running. In a namespace of its own: the beam
+// binds its fixed port.
+TEST(CmdHost, StopRightAfterItsStartEndsIt) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  const std::string lo = "127.0.0.1";
+  const std::string dir = testkit::make_temp_dir("vx-startstop");
+  struct Pair {
+    std::string start;
+    Json args;
+    std::string stop;
+  };
+  const std::vector<Pair> pairs = {
+      {"syslog_start", {{"port", 0}}, "syslog_stop"},
+      {"tftp_start", {{"dir", dir}, {"port", 0}, {"writable", true}}, "tftp_stop"},
+      {"start_ping", {{"options", {{"host", lo}}}}, "stop_ping"},
+      {"start_traceroute", {{"options", {{"host", lo}}}}, "stop_traceroute"},
+      {"start_mtr", {{"target", lo}, {"options", {{"maxTtl", 2}}}}, "stop_mtr"},
+      {"start_discovery", Json::object(), "stop_discovery"},
+      {"beam_start_share", {{"payload", "x"}, {"name", "n"}}, "beam_stop_share"},
+      {"beam_listen_nearby", Json::object(), "beam_stop_listening"},
+  };
+  // Every stream the table names is in this one.
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    if (!row->streams || row->stop == "terminal_end_all") continue;
+    EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.start == name; }))
+        << name;
+  }
+  testkit::NetNs ns("vx-startstop");
+  ns.must("ip link set lo up");
+  testkit::CmdHost host(ns.exec_prefix());
+  for (const bool one_write : {true, false}) {
+    for (const auto& p : pairs) {
+      SCOPED_TRACE(p.start + (one_write ? " and its stop in one write" : " and its stop in the next write"));
+      std::uint64_t start = 0, stop = 0;
+      if (one_write) {
+        auto ids = host.send_together({{p.start, p.args}, {p.stop, Json::object()}});
+        start = ids[0];
+        stop = ids[1];
+      } else {
+        start = host.send(p.start, p.args);
+        stop = host.send(p.stop);
+      }
+      Answer started = host.wait_answer(start, 30s);
+      Answer stopped = host.wait_answer(stop, 30s);
+      ASSERT_NE(started.error, "<test: no answer in time>");
+      ASSERT_TRUE(stopped.ok) << stopped.error;
+      EXPECT_EQ(stopped.value, Json({{"stopped", started.ok}})) << started.error;
+      const CommandRow* row = catalogue.find(p.start);
+      if (!row->prelude && row->kind == CommandKind::Task) {
+        EXPECT_GT(host.answered_as(stop), host.answered_as(start));
+      }
+      Answer again = host.call(p.stop);
+      EXPECT_EQ(again.value, Json({{"stopped", false}})) << again.error;
+    }
+  }
+  EXPECT_EQ(host.call("tftp_status").value, Json({{"running", false}}));
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// With no descriptor to spare, a call that fails says so and names the file
+// it could not open, rather than blaming the LAN, the file's contents or
+// nothing at all.
+TEST(CmdHost, FailuresForWantOfDescriptorsNameTheCause) {
+  const std::string cause = ": Too many open files (os error 24)";
+  const struct Row {
+    std::string cmd;
+    Json args;
+    std::string names;  // what the error says before the cause
+  } rows[] = {
+      {"lan_discover", {{"timeoutMs", 200}}, "Could not open mDNS or SSDP sockets"},
+      {"terminal_forget_hostkey",
+       {{"host", "a"}, {"port", 22}, {"fingerprint", "SHA256:x"}},
+       "known_hosts.json"},
+      {"vault_init", {{"master", "correct horse battery staple"}}, "vault.db"},
+      {"wifi_scan", Json::object(), "could not open a generic netlink socket"},
+  };
+  std::size_t failed = 0;
+  for (int limit : {5, 6}) {
+    testkit::CmdHost host({"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    std::vector<std::uint64_t> ids;
+    for (const auto& r : rows) ids.push_back(host.send(r.cmd, r.args));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      Answer a = host.wait_answer(ids[i], 30s);
+      ASSERT_NE(a.error, "<test: no answer in time>") << rows[i].cmd;
+      if (a.ok) continue;
+      ++failed;
+      EXPECT_NE(a.error.find(rows[i].names + cause), std::string::npos)
+          << rows[i].cmd << " under " << limit << ": " << a.error;
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(failed, 0u) << "no call ran short of descriptors";
+}
+
+// A hosts file that never finishes reading (a FIFO no one writes) holds no
+// call past its own limit: every command that reads the system's name files
+// before its lookup answers, in words. In a namespace of its own, the FIFO
+// mounted over /etc/hosts for the host alone.
+TEST(CmdHost, CallsKeepTheirLimitWhenTheHostsFileNeverEnds) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for namespaces";
+  const std::string dir = testkit::make_temp_dir("vx-hostsfifo");
+  ASSERT_EQ(::mkfifo((dir + "/hosts").c_str(), 0644), 0);
+  testkit::NetNs ns("vx-hostsfifo");
+  ns.must("ip link set lo up");
+  auto prefix = ns.exec_prefix();
+  prefix.insert(prefix.end(),
+                {"unshare", "-m", "sh", "-c", "mount --bind \"$1\" /etc/hosts && shift && exec \"$@\"", "sh",
+                 dir + "/hosts"});
+  const struct Row {
+    std::string cmd;
+    Json args;
+    std::string says;
+  } rows[] = {
+      {"dns_lookup", {{"host", "localhost"}, {"record", "A"}}, "could not be read within"},
+      {"tls_inspect", {{"host", "localhost"}, {"port", 1}}, "Could not resolve localhost within"},
+      {"port_scan",
+       {{"target", "localhost"}, {"ports", {1}}, {"timeoutMs", 500}},
+       "Could not resolve localhost within"},
+      {"start_traceroute", {{"options", {{"host", "localhost"}}}}, "Could not resolve localhost within"},
+      {"start_mtr",
+       {{"target", "localhost"}, {"options", {{"maxTtl", 2}}}},
+       "Could not resolve localhost within"},
+      {"ping_check", {{"host", "localhost"}}, "Ping timed out"},
+  };
+  testkit::CmdHost host(prefix);
+  std::vector<std::uint64_t> ids;
+  for (const auto& r : rows) ids.push_back(host.send(r.cmd, r.args));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    Answer a = host.wait_answer(ids[i], 60s);
+    ASSERT_NE(a.error, "<test: no answer in time>") << rows[i].cmd;
+    EXPECT_FALSE(a.ok) << rows[i].cmd;
+    EXPECT_NE(a.error.find(rows[i].says), std::string::npos) << rows[i].cmd << ": " << a.error;
+  }
   EXPECT_EQ(host.close_and_wait(), 0);
   std::filesystem::remove_all(dir);
 }

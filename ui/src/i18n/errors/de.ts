@@ -102,6 +102,7 @@ export default {
     invalidBroadcast: "Ungültige Broadcast-Adresse: {{value}}",
     magicPacketFailed: "Senden des Magic Packets fehlgeschlagen: {{detail}}",
     multicastBlocked: "mDNS- oder SSDP-Sockets konnten nicht geöffnet werden — das LAN blockiert eventuell Multicast.",
+    multicastSockets: "mDNS- oder SSDP-Sockets konnten nicht geöffnet werden: {{detail}}",
     snmpGetFailed: "SNMP-Get fehlgeschlagen: {{detail}}",
     snmpWalkFailed: "SNMP-Walk fehlgeschlagen: {{detail}}",
     noOids: "Keine OIDs angegeben",
@@ -542,6 +543,7 @@ export default {
     isDirectory: "Ist ein Verzeichnis",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "{{path}} konnte nicht gelesen werden: {{detail}}",
+    vaultFileUnopened: "{{path}} konnte nicht geöffnet werden: {{detail}}",
     vaultFileIsFolder: "{{path}} ist ein Ordner, keine Tresordatei",
     vaultFileNotVault: "{{path}} ist keine Vextorin-Tresordatei",
     vaultFileDamaged: "{{path}} ist eine beschädigte Tresordatei",

@@ -104,6 +104,7 @@ export default {
     invalidBroadcast: "Invalid broadcast address: {{value}}",
     magicPacketFailed: "Failed to send magic packet: {{detail}}",
     multicastBlocked: "Could not open mDNS or SSDP sockets — the LAN may block multicast.",
+    multicastSockets: "Could not open mDNS or SSDP sockets: {{detail}}",
     snmpGetFailed: "SNMP get failed: {{detail}}",
     snmpWalkFailed: "SNMP walk failed: {{detail}}",
     noOids: "No OIDs supplied",
@@ -565,6 +566,7 @@ export default {
     isDirectory: "Is a directory",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "Could not read {{path}}: {{detail}}",
+    vaultFileUnopened: "Could not open {{path}}: {{detail}}",
     vaultFileIsFolder: "{{path}} is a folder, not a vault file",
     vaultFileNotVault: "{{path}} is not a Vextorin vault file",
     vaultFileDamaged: "{{path}} is a damaged vault file",

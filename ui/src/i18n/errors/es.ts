@@ -103,6 +103,7 @@ export default {
     invalidBroadcast: "Dirección de difusión no válida: {{value}}",
     magicPacketFailed: "No se pudo enviar el paquete mágico: {{detail}}",
     multicastBlocked: "No se pudieron abrir los sockets mDNS o SSDP — puede que la LAN bloquee la multidifusión.",
+    multicastSockets: "No se pudieron abrir los sockets mDNS o SSDP: {{detail}}",
     snmpGetFailed: "Error en SNMP get: {{detail}}",
     snmpWalkFailed: "Error en SNMP walk: {{detail}}",
     noOids: "No se indicó ningún OID",
@@ -542,6 +543,7 @@ export default {
     isDirectory: "Es un directorio",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "No se pudo leer {{path}}: {{detail}}",
+    vaultFileUnopened: "No se pudo abrir {{path}}: {{detail}}",
     vaultFileIsFolder: "{{path}} es una carpeta, no un archivo de bóveda",
     vaultFileNotVault: "{{path}} no es un archivo de bóveda de Vextorin",
     vaultFileDamaged: "{{path}} es un archivo de bóveda dañado",

@@ -101,6 +101,7 @@ export default {
     invalidBroadcast: "Adresse de diffusion non valide : {{value}}",
     magicPacketFailed: "Échec de l'envoi du paquet magique : {{detail}}",
     multicastBlocked: "Impossible d'ouvrir les sockets mDNS ou SSDP — le réseau local bloque peut-être la multidiffusion.",
+    multicastSockets: "Impossible d'ouvrir les sockets mDNS ou SSDP : {{detail}}",
     snmpGetFailed: "Échec de la requête SNMP get : {{detail}}",
     snmpWalkFailed: "Échec du parcours SNMP : {{detail}}",
     noOids: "Aucun OID fourni",
@@ -540,6 +541,7 @@ export default {
     isDirectory: "Est un répertoire",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "Impossible de lire {{path}} : {{detail}}",
+    vaultFileUnopened: "Impossible d'ouvrir {{path}} : {{detail}}",
     vaultFileIsFolder: "{{path}} est un dossier, pas un fichier de coffre",
     vaultFileNotVault: "{{path}} n'est pas un fichier de coffre Vextorin",
     vaultFileDamaged: "{{path}} est un fichier de coffre endommagé",

@@ -98,6 +98,7 @@ export default {
     invalidBroadcast: "अमान्य ब्रॉडकास्ट पता: {{value}}",
     magicPacketFailed: "मैजिक पैकेट भेजना विफल: {{detail}}",
     multicastBlocked: "mDNS या SSDP सॉकेट नहीं खुल सके — संभव है कि LAN मल्टीकास्ट को रोकता हो।",
+    multicastSockets: "mDNS या SSDP सॉकेट नहीं खुल सके: {{detail}}",
     snmpGetFailed: "SNMP मान प्राप्त करना विफल: {{detail}}",
     snmpWalkFailed: "SNMP सबट्री पढ़ना विफल: {{detail}}",
     noOids: "कोई OID नहीं दिया गया",
@@ -530,6 +531,7 @@ export default {
     isDirectory: "यह एक निर्देशिका है",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "{{path}} पढ़ी नहीं जा सकी: {{detail}}",
+    vaultFileUnopened: "{{path}} खोली नहीं जा सकी: {{detail}}",
     vaultFileIsFolder: "{{path}} एक फ़ोल्डर है, वॉल्ट फ़ाइल नहीं",
     vaultFileNotVault: "{{path}} Vextorin वॉल्ट फ़ाइल नहीं है",
     vaultFileDamaged: "{{path}} एक क्षतिग्रस्त वॉल्ट फ़ाइल है",

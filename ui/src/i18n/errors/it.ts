@@ -101,6 +101,7 @@ export default {
     invalidBroadcast: "Indirizzo di broadcast non valido: {{value}}",
     magicPacketFailed: "Invio del magic packet non riuscito: {{detail}}",
     multicastBlocked: "Impossibile aprire i socket mDNS o SSDP — la LAN potrebbe bloccare il multicast.",
+    multicastSockets: "Impossibile aprire i socket mDNS o SSDP: {{detail}}",
     snmpGetFailed: "SNMP get non riuscito: {{detail}}",
     snmpWalkFailed: "SNMP walk non riuscito: {{detail}}",
     noOids: "Nessun OID indicato",
@@ -540,6 +541,7 @@ export default {
     isDirectory: "È una directory",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "Impossibile leggere {{path}}: {{detail}}",
+    vaultFileUnopened: "Impossibile aprire {{path}}: {{detail}}",
     vaultFileIsFolder: "{{path}} è una cartella, non un file di cassaforte",
     vaultFileNotVault: "{{path}} non è un file di cassaforte Vextorin",
     vaultFileDamaged: "{{path}} è un file di cassaforte danneggiato",

@@ -97,6 +97,7 @@ export default {
     invalidBroadcast: "无效的广播地址：{{value}}",
     magicPacketFailed: "发送魔术包失败：{{detail}}",
     multicastBlocked: "无法打开 mDNS 或 SSDP 套接字 — 局域网可能阻止了组播。",
+    multicastSockets: "无法打开 mDNS 或 SSDP 套接字：{{detail}}",
     snmpGetFailed: "SNMP 获取失败：{{detail}}",
     snmpWalkFailed: "SNMP 遍历失败：{{detail}}",
     noOids: "未提供 OID",
@@ -527,6 +528,7 @@ export default {
     isDirectory: "是一个目录",
     // vault files named with the reason; the TFTP folder's rights
     vaultFileUnreadable: "无法读取 {{path}}：{{detail}}",
+    vaultFileUnopened: "无法打开 {{path}}：{{detail}}",
     vaultFileIsFolder: "{{path}} 是文件夹，不是保险库文件",
     vaultFileNotVault: "{{path}} 不是 Vextorin 保险库文件",
     vaultFileDamaged: "{{path}} 是已损坏的保险库文件",
