@@ -210,6 +210,13 @@ void PendingLookup::give_up() {
 
 PendingLookup start_lookup(const std::string& area, const std::string& typed, const std::string& service,
                            const addrinfo& hints) {
+  // Longer than any name a resolver takes: refused without a thread (or a
+  // copy of it).
+  if (typed.size() > NI_MAXHOST) {
+    Lookup r;
+    r.rc = EAI_NONAME;
+    return PendingLookup(std::move(r));
+  }
   // Every lookup asks for the name's wire form: the resolver and the hosts
   // file know international names only so.
   auto wire = idna_wire_name(typed);
@@ -221,13 +228,6 @@ PendingLookup start_lookup(const std::string& area, const std::string& typed, co
   const std::string& host = *wire;
   addrinfo numeric = hints;
   numeric.ai_flags |= AI_NUMERICHOST;
-  // Longer than any name a resolver takes: refused without a thread (or a
-  // copy of it).
-  if (host.size() > NI_MAXHOST) {
-    Lookup r;
-    r.rc = EAI_NONAME;
-    return PendingLookup(std::move(r));
-  }
   if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
 
   // Names the hosts file gives never wait behind names the resolver is

@@ -45,6 +45,10 @@ TEST(Idna, WireForms) {
   // A label too long once encoded, and a NUL inside.
   EXPECT_FALSE(idna_wire_name(std::string(70, 'x') + "ü.test"));
   EXPECT_FALSE(idna_wire_name(std::string("bü\0x.test", 9)));
+  // Megabytes of text are refused, and the error quotes a short prefix of them.
+  auto huge = idna_wire_name(std::string(4 << 20, 'x') + "ü");
+  ASSERT_FALSE(huge);
+  EXPECT_LT(huge.error().text.size(), 300u);
 }
 
 // A lookup of a name with no wire form fails at once, in words.
