@@ -11,6 +11,7 @@ import { VaultStore } from "../features/terminal/vaultStore";
 import DevicesPage from "./devices/DevicesPage";
 import { DeviceServicesStore } from "./devices/store";
 import { BackupsTab } from "./terminal/BackupsTab";
+import { SerialDialog } from "./terminal/SerialDialog";
 
 initI18n();
 
@@ -73,6 +74,20 @@ describe("Enter in a field runs its form", () => {
     if (target) await userEvent.type(target, "127.0.0.1");
     await userEvent.type(screen.getByLabelText(label), "{Enter}");
     await waitFor(() => expect(fake.calls.filter((c) => c.cmd === cmd)).toHaveLength(1));
+  });
+});
+
+describe("Enter in the serial port's path opens it", () => {
+  it("opens the typed path and closes the dialog", async () => {
+    installFakeBridge((cmd) => (cmd === "list_serial_ports" ? [] : null));
+    const onClose = vi.fn();
+    render(<SerialDialog paneId="pane-0" onClose={onClose} />);
+    const path = screen.getByLabelText("Device path");
+    await userEvent.clear(path);
+    await userEvent.type(path, "{Enter}");
+    expect(onClose).not.toHaveBeenCalled(); // nothing typed: nothing to open
+    await userEvent.type(path, "/dev/pts/7{Enter}");
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
 
