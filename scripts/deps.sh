@@ -31,7 +31,7 @@ APP_PKGS=(
   build-essential cmake ninja-build pkg-config
   libasio-dev nlohmann-json3-dev libfmt-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libssl-dev libargon2-dev
-  libsqlite3-dev libssh-dev libcurl4-openssl-dev libldns-dev libmaxminddb-dev
+  libsqlite3-dev libssh-dev libcurl4-openssl-dev libldns-dev libidn2-dev libmaxminddb-dev
   libsnmp-dev libpcap-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
   pkexec libcap2-bin iputils-ping traceroute iproute2 fonts-noto-cjk fonts-deva python3
   desktop-file-utils xdg-utils nodejs npm

@@ -12,6 +12,7 @@
 
 #include "core/lookup_loop.hpp"
 #include "core/worker_pool.hpp"
+#include "util/idna.hpp"
 
 namespace vx {
 
@@ -207,17 +208,26 @@ void PendingLookup::give_up() {
   if (auto on_done = abandon(*shared_)) on_done->fire();
 }
 
-PendingLookup start_lookup(const std::string& area, const std::string& host, const std::string& service,
+PendingLookup start_lookup(const std::string& area, const std::string& typed, const std::string& service,
                            const addrinfo& hints) {
-  addrinfo numeric = hints;
-  numeric.ai_flags |= AI_NUMERICHOST;
   // Longer than any name a resolver takes: refused without a thread (or a
   // copy of it).
-  if (host.size() > NI_MAXHOST) {
+  if (typed.size() > NI_MAXHOST) {
     Lookup r;
     r.rc = EAI_NONAME;
     return PendingLookup(std::move(r));
   }
+  // Every lookup asks for the name's wire form: the resolver and the hosts
+  // file know international names only so.
+  auto wire = idna_wire_name(typed);
+  if (!wire) {
+    Lookup r;
+    r.rc = EAI_IDN_ENCODE;
+    return PendingLookup(std::move(r));
+  }
+  const std::string& host = *wire;
+  addrinfo numeric = hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
   if (Lookup r = lookup_now(host, service, numeric); r.ok()) return PendingLookup(std::move(r));
 
   // Names the hosts file gives never wait behind names the resolver is

@@ -19,6 +19,7 @@
 #include "core/system_files.hpp"
 #include "dns/answer_json.hpp"
 #include "dns/exchange.hpp"
+#include "util/idna.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -169,7 +170,8 @@ Call read_call(Invocation& inv) {
 // What one call asks of the resolver.
 struct Question {
   Choice choice;
-  std::string name, type_text;
+  std::string name, type_text;  // the name in its wire form
+  std::string typed;            // the name as typed, where its wire form differs
   ldns_rr_type type{};
   bool name_too_long = false;
   ExchangeSettings settings;
@@ -244,6 +246,12 @@ Result<Question> make_question(const Call& call, std::shared_ptr<const SystemFil
     if (!known) return Error{"Unsupported record type: " + quoted_prefix(q.type_text)};
     q.name = call.host;
     q.name_too_long = call.host_too_long;
+    if (!q.name_too_long && has_non_ascii(call.host)) {
+      auto wire = idna_wire_name(call.host);
+      if (!wire) return wire.error();
+      q.name = std::move(*wire);
+      q.typed = call.host;
+    }
   }
   q.type = ldns_get_rr_type_by_name(q.type_text.c_str());
   const Config& c = *q.choice.config;
@@ -264,15 +272,24 @@ enum class Fate { Answered, NoName, NoData, ServerFailed, Other };
 
 using Asked = std::function<void(Result<RrList>, Fate, bool over_tcp)>;
 
+// `name` (one of the question's names) as its errors show it: spelt as
+// the user typed it, a search domain added.
+std::string shown_name(const Question& q, const std::string& name) {
+  if (q.typed.empty() || name.compare(0, q.name.size(), q.name) != 0) return name;
+  return q.typed + name.substr(q.name.size());
+}
+
 // One question to the configured servers: `done` gets the answer section,
 // or the error text, and how the answer came.
 void ask(const Question& q, const std::string& name, Clock::time_point since, Asked done) {
   ldns_rdf* raw = q.name_too_long ? nullptr : ldns_dname_new_frm_str(name.c_str());
   if (!raw)
-    return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(name))}, Fate::Other, false);
+    return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(shown_name(q, name)))},
+                Fate::Other, false);
   Rdf dname(raw);
   dns_exchange(q.choice.config->servers, dname.get(), q.type, q.settings, since,
-               [done = std::move(done), name, type_text = q.type_text](Result<ExchangeAnswer> got) {
+               [done = std::move(done), name = shown_name(q, name),
+                type_text = q.type_text](Result<ExchangeAnswer> got) {
                  if (!got) return done(got.error(), Fate::Other, false);
                  auto& answer = *got;
                  RrList records(ldns_pkt_get_section_clone(answer.pkt.get(), LDNS_SECTION_ANSWER));

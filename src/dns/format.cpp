@@ -25,6 +25,28 @@ std::string character_string(const ldns_rdf* rdf) {
   return std::string(reinterpret_cast<const char*>(p + 1), len);
 }
 
+// A TXT record's strings apart, each quoted as a zone file writes it (a
+// quote, a backslash and a control byte escaped); letters outside ASCII
+// stay letters.
+std::string quoted_strings(const ldns_rr* rr) {
+  std::string out;
+  for (std::size_t i = 0; i < ldns_rr_rd_count(rr); ++i) {
+    if (i) out += ' ';
+    out += '"';
+    for (char ch : character_string(ldns_rr_rdf(rr, i))) {
+      auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\')
+        out += {'\\', ch};
+      else if (c < 0x20 || c == 0x7f)
+        out += fmt::format("\\{:03}", c);
+      else
+        out += ch;
+    }
+    out += '"';
+  }
+  return sanitize_utf8(out);
+}
+
 std::uint32_t number(const ldns_rdf* rdf) {
   switch (ldns_rdf_size(rdf)) {
     case 1:
@@ -54,11 +76,8 @@ std::string dns_record_value(const ldns_rr* rr) {
         return fmt::format("{} {} {} {} {} {} {}", rdf_text(rd(0)), rdf_text(rd(1)), number(rd(2)),
                            number(rd(3)), number(rd(4)), number(rd(5)), number(rd(6)));
       break;
-    case LDNS_RR_TYPE_TXT: {
-      std::string out;
-      for (std::size_t i = 0; i < n; ++i) out += character_string(rd(i));
-      return sanitize_utf8(out);
-    }
+    case LDNS_RR_TYPE_TXT:
+      return quoted_strings(rr);
     case LDNS_RR_TYPE_CAA:
       if (n >= 3) {
         // Only the issuer-critical bit of the flags is meaningful.

@@ -2,6 +2,7 @@
 // each folded into the hop table and sent as "mtr://update".
 #include "mtr/mtr.hpp"
 
+#include <ifaddrs.h>
 #include <netdb.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "core/runtime.hpp"
 #include "mtr/error_json.hpp"
 #include "mtr/hop_stats_json.hpp"
+#include "mtr/probe_socket.hpp"
 #include "mtr/session.hpp"
 #include "util/deadline.hpp"
 #include "util/os_error.hpp"
@@ -122,6 +124,26 @@ RunToken begin_session(MtrManager& manager) {
   return token;
 }
 
+// Where the path leaves this machine, as the routing table chooses for
+// `target`: the source address and the interface that holds it; null when
+// the table has no route.
+Json path_source(const IpAddr& target, const std::optional<std::string>& interface_name) {
+  auto source = source_address_for(target, interface_name.value_or(""));
+  if (!source) return nullptr;
+  Json out{{"ip", source->str()}, {"interface", nullptr}};
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    auto ip = a->ifa_addr ? IpAddr::from_sockaddr(a->ifa_addr) : std::nullopt;
+    if (ip && *ip == *source) {
+      out["interface"] = a->ifa_name;
+      break;
+    }
+  }
+  ::freeifaddrs(list);
+  return out;
+}
+
 // At dispatch time, so a stop_mtr sent right after start_mtr always finds
 // the new session, even when the start task has not run yet; the target's
 // lookup starts there too.
@@ -168,7 +190,9 @@ Json start_mtr(Invocation& inv) {
 
   Runtime::get().spawn_long(
       [app, token, target, addr = *res.addr, opts] { trace_rounds(app, token, target, addr, opts); });
-  return Json{{"run", token.run_id}, {"targetIp", res.addr->str()}};
+  return Json{{"run", token.run_id},
+              {"targetIp", res.addr->str()},
+              {"via", path_source(*res.addr, opts.interfaceName)}};
 }
 
 Json stop_mtr(Invocation& inv) {

@@ -9,6 +9,7 @@
 #include "core/events.hpp"
 #include "stream/child_run.hpp"
 #include "util/child.hpp"
+#include "util/idna.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -25,17 +26,19 @@ PingOptions read_options(Invocation& inv) {
   return o;
 }
 
-Result<void> check_host(const std::string& host, const char* empty_text) {
+// The host as ping is given it: its wire form, so the program never reads
+// an international name by a locale of its own.
+Result<std::string> check_host(const std::string& host, const char* empty_text) {
   if (host.empty()) return Error{empty_text};
   if (looks_like_option(host)) return Error{"Host must not begin with \"-\""};
-  return {};
+  return idna_wire_name(host);
 }
 
 std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
   auto& manager = inv.state<PingManager>();
   auto opts = read_options(inv);
   std::string host = trim(opts.host);
-  if (host.empty() || looks_like_option(host)) return nullptr;
+  if (!check_host(host, "")) return nullptr;
   return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
 }
 
@@ -44,7 +47,7 @@ Json start_ping(Invocation& inv) {
   auto& manager = inv.state<PingManager>();
   PingOptions opts = read_options(inv);
   opts.host = trim(opts.host);
-  value_or_throw(check_host(opts.host, "Host is required"));
+  opts.host = value_or_throw(check_host(opts.host, "Host is required"));
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
   const std::uint64_t run = token.run_id;
@@ -87,7 +90,7 @@ Json stop_ping(Invocation& inv) {
 
 Json ping_check(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
-  value_or_throw(check_host(host, "Host is empty"));
+  host = value_or_throw(check_host(host, "Host is empty"));
   auto started = std::chrono::steady_clock::now();
   // Linux ping: -W is the wait for a reply (the other system's -t).
   auto res = run_capture({"ping", "-c", "1", "-W", "3", host}, std::chrono::seconds(5), nullptr,

@@ -104,8 +104,11 @@ void show_reloaded_notice(WebKitWebView* view) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  // A new document: nothing the old one started may outlive it.
-  if (event == WEBKIT_LOAD_COMMITTED) calls().replace();
+  // A new document: nothing the old one started may outlive it, nor wait for it.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    calls().replace();
+    forget_page_streams();
+  }
   if (event == WEBKIT_LOAD_FINISHED && crashed) {
     crashed = false;
     show_reloaded_notice(view);
@@ -125,6 +128,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   std::fprintf(stderr, "vextorin: the page's web process ended (%s); loading the page again\n",
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed");
   calls().replace();
+  forget_page_streams();
   crashed = true;
   gint64 now = g_get_monotonic_time();
   bool again = last_crash != 0 && now - last_crash < kQuickCrashMicros;

@@ -18,8 +18,17 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
     // An undrawn stream's payload waits as it came: most are replaced before they go.
     std::lock_guard lk(mu_);
     if (auto d = deferred_.find(name); d != deferred_.end()) {
+      std::string row = row_of(name, payload);
+      // A row that waits already takes its latest state, in its first one's place.
+      if (!row.empty())
+        for (auto it = d->second.events.rbegin(); it != d->second.events.rend(); ++it)
+          if (it->row == row) {
+            deferred_bytes_ = deferred_bytes_ - it->pair.size() + payload.size();
+            it->pair = std::string(payload);
+            return false;
+          }
       deferred_bytes_ += payload.size() + 1;
-      d->second.events.push_back(Held{order_++, std::string(payload)});
+      d->second.events.push_back(Held{order_++, std::string(payload), std::move(row)});
       // The oldest make room: the page keeps no more than `keep` of a name.
       while (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_) {
         deferred_bytes_ -= d->second.events.front().pair.size() + 1;
@@ -31,19 +40,20 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
   // Escaped outside the lock: producers do not wait on each other's copies.
   std::string pair = pair_of(name, payload);
   std::lock_guard lk(mu_);
+  std::string row = holding_ ? row_of(name, payload) : std::string();
   // What waits of this event's stream goes first: a stream's end never overtakes its data.
   std::string_view scheme = name.substr(0, name.find("://"));
   if (deferred_bytes_ != 0) hand_on([&](std::string_view n) { return n.substr(0, n.find("://")) == scheme; });
-  enqueue(name, std::move(pair));
+  enqueue(name, std::move(pair), std::move(row));
   if (holding_) return false;  // flushed once the window shows
   if (busy_) return false;
   busy_ = true;
   return true;
 }
 
-void EventBatch::enqueue(std::string_view name, std::string&& pair) {
+void EventBatch::enqueue(std::string_view name, std::string&& pair, std::string&& row) {
   if (holding_) {
-    keep(name, std::move(pair));
+    keep(name, Held{order_++, std::move(pair), std::move(row)});
     return;
   }
   if (events_ >= max_events_ || queued_.size() + pair.size() + 1 > max_bytes_) {
@@ -67,7 +77,7 @@ void EventBatch::hand_on(Pick pick) {
             [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
   for (auto& [name, h] : waiting) {
     deferred_bytes_ -= h->pair.size() + 1;
-    enqueue(name, pair_of(name, h->pair));
+    enqueue(name, pair_of(name, h->pair), std::move(h->row));
   }
   for (auto& [name, d] : deferred_)
     if (pick(std::string_view(name))) d.events.clear();
@@ -79,8 +89,19 @@ bool EventBatch::want_flush() {
   return true;
 }
 
-bool EventBatch::defer(std::string_view name, std::size_t keep) {
+std::string EventBatch::row_of(std::string_view name, std::string_view payload) const {
+  auto key = row_keys_.find(name);
+  if (key == row_keys_.end()) return {};
+  auto parsed = parse_json(payload);
+  if (!parsed || !parsed->value.is_object()) return {};
+  auto it = parsed->value.find(key->second);
+  if (it == parsed->value.end() || it->is_null()) return {};
+  return dump_json(*it);
+}
+
+bool EventBatch::defer(std::string_view name, std::size_t keep, std::string_view row_key) {
   std::lock_guard lk(mu_);
+  if (!row_key.empty()) row_keys_[std::string(name)] = std::string(row_key);
   if (keep > 0) {
     auto& d = deferred_[std::string(name)];
     d.keep = std::min(keep, max_events_);
@@ -91,6 +112,13 @@ bool EventBatch::defer(std::string_view name, std::size_t keep) {
   hand_on([&](std::string_view n) { return n == name; });
   deferred_.erase(d);
   return want_flush();
+}
+
+void EventBatch::new_document() {
+  std::lock_guard lk(mu_);
+  deferred_.clear();
+  deferred_bytes_ = 0;
+  row_keys_.clear();
 }
 
 bool EventBatch::ripen() {
@@ -105,10 +133,19 @@ bool EventBatch::has_deferred() const {
   return !deferred_.empty();
 }
 
-void EventBatch::keep(std::string_view name, std::string&& pair) {
+void EventBatch::keep(std::string_view name, Held&& held) {
   auto& mine = kept_[std::string(name)];
-  kept_bytes_ += pair.size() + 1;
-  mine.push_back(Held{order_++, std::move(pair)});
+  auto same_row = mine.rend();
+  if (!held.row.empty())
+    same_row = std::find_if(mine.rbegin(), mine.rend(), [&](const Held& h) { return h.row == held.row; });
+  if (same_row != mine.rend()) {
+    // The row's latest state in the place of its first: one row, one event.
+    kept_bytes_ = kept_bytes_ - same_row->pair.size() + held.pair.size();
+    same_row->pair = std::move(held.pair);
+  } else {
+    kept_bytes_ += held.pair.size() + 1;
+    mine.push_back(std::move(held));
+  }
   auto drop_oldest = [&](std::deque<Held>& q, const std::string& of) {
     kept_bytes_ -= q.front().pair.size() + 1;
     q.pop_front();

@@ -11,6 +11,9 @@
 // page keeps of it anyway), and goes to the page when the page draws it
 // again, before the next other event of its stream (same "scheme://"), or
 // when the window ripens the waiting events (a slow pace).
+// Bounds count rows as the page shows them: a name whose events update one
+// row each (a transfer's start, then its end, under one "id") keeps one
+// waiting event per row, the row's latest in the place of its first.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -53,9 +56,14 @@ class EventBatch {
   void hold(std::size_t per_name);
   bool release();
 
-  // The page draws `name` no longer (keep > 0: its newest `keep` events
-  // wait) or again (keep 0). True when the caller must schedule a flush.
-  bool defer(std::string_view name, std::size_t keep);
+  // The page draws `name` no longer (keep > 0: its newest `keep` rows
+  // wait) or again (keep 0); `row_key`, when not empty, is the payload's
+  // member naming the row an event updates. True when the caller must
+  // schedule a flush.
+  bool defer(std::string_view name, std::size_t keep, std::string_view row_key = {});
+  // A new document: it has told nothing yet, and nothing of the old one's
+  // undrawn streams waits for it.
+  void new_document();
   // Hands every waiting undrawn event on. True when the caller must
   // schedule a flush.
   bool ripen();
@@ -72,6 +80,7 @@ class EventBatch {
   struct Held {
     std::uint64_t order;
     std::string pair;
+    std::string row = {};  // the row it updates (its row key's value); empty: a row of its own
   };
   std::map<std::string, Held> held_;  // per name, the latest event past the bounds
   std::uint64_t order_ = 0;
@@ -81,7 +90,10 @@ class EventBatch {
   std::size_t per_name_ = 0;
   std::map<std::string, std::deque<Held>> kept_;
   std::size_t kept_bytes_ = 0;
-  void keep(std::string_view name, std::string&& pair);
+  void keep(std::string_view name, Held&& held);
+  // Per name, the payload member that names an event's row.
+  std::map<std::string, std::string, std::less<>> row_keys_;
+  std::string row_of(std::string_view name, std::string_view payload) const;
   // Names the page does not draw: their waiting payloads (in `pair`, not yet escaped) and bound.
   struct Deferred {
     std::size_t keep = 0;
@@ -89,7 +101,7 @@ class EventBatch {
   };
   std::map<std::string, Deferred, std::less<>> deferred_;
   std::size_t deferred_bytes_ = 0;
-  void enqueue(std::string_view name, std::string&& pair);
+  void enqueue(std::string_view name, std::string&& pair, std::string&& row = {});
   // Moves the waiting events of the names that `pick` accepts to the queue, in arrival order.
   template <class Pick>
   void hand_on(Pick pick);

@@ -1,8 +1,9 @@
 // The page tells which streams it draws: window.webkit.messageHandlers
 // .vxStreams.postMessage({event: "syslog://message", keep: 1000}) when no
-// view shows that event's stream (its newest `keep` wait in the window),
-// keep 0 when one shows it again. A stream nobody sees then costs neither
-// process a round trip per batch.
+// view shows that event's stream (its newest `keep` rows wait in the
+// window), keep 0 when one shows it again; a stream whose events update
+// rows names the payload member that tells the row ({..., row: "id"}). A stream nobody sees then costs
+// neither process a round trip per batch.
 #include <cmath>
 
 #include "shell.hpp"
@@ -21,16 +22,20 @@ gboolean on_streams(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   if (!shows_own_page(shell().view) || !jsc_value_is_object(value)) return TRUE;
   JSCValue* event = jsc_value_object_get_property(value, "event");
   JSCValue* keep = jsc_value_object_get_property(value, "keep");
+  JSCValue* row = jsc_value_object_get_property(value, "row");
   if (jsc_value_is_string(event) && jsc_value_is_number(keep)) {
     char* name = jsc_value_to_string(event);
+    char* row_key = jsc_value_is_string(row) ? jsc_value_to_string(row) : nullptr;
     double n = jsc_value_to_double(keep);
     if (name && std::isfinite(n) && n >= 0 && n <= kMostKept &&
         std::string_view(name).find("://") != std::string_view::npos)
-      defer_page_events(name, static_cast<std::size_t>(n));
+      defer_page_events(name, static_cast<std::size_t>(n), row_key ? row_key : "");
+    g_free(row_key);
     g_free(name);
   }
   g_object_unref(event);
   g_object_unref(keep);
+  g_object_unref(row);
   return TRUE;
 }
 

@@ -61,8 +61,12 @@ const RenderChoice& view_rendering();
 // call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);
 // The page draws the stream of event `name` no longer (keep > 0: its newest
-// `keep` events wait, handed on at a slow pace) or again (keep 0).
-void defer_page_events(const std::string& name, std::size_t keep);
+// `keep` rows wait, handed on at a slow pace) or again (keep 0); `row_key`
+// names the payload member of the row an event updates, if any.
+void defer_page_events(const std::string& name, std::size_t keep, const std::string& row_key = {});
+// A new document: what the old one's undrawn streams left waiting is not
+// handed to it, and it tells its own streams afresh.
+void forget_page_streams();
 // The page's word on which streams it draws (rendering_streams.cpp).
 void install_stream_drawing(WebKitUserContentManager* ucm);
 // Wires the command channel on a content manager.

@@ -373,8 +373,10 @@ constexpr guint kUndrawnPaceMs = 3000;
 guint ripen_timer = 0;
 }  // namespace
 
-void defer_page_events(const std::string& name, std::size_t keep) {
-  if (page_events().defer(name, keep)) post_to_gtk_thread(flush_events);
+void forget_page_streams() { page_events().new_document(); }
+
+void defer_page_events(const std::string& name, std::size_t keep, const std::string& row_key) {
+  if (page_events().defer(name, keep, row_key)) post_to_gtk_thread(flush_events);
   if (!page_events().has_deferred()) {
     if (ripen_timer) g_source_remove(ripen_timer);
     ripen_timer = 0;

@@ -8,6 +8,7 @@
 #include "util/base64.hpp"
 #include "util/byte_reader.hpp"
 #include "util/fd.hpp"
+#include "util/idna.hpp"
 #include "util/secret.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -36,6 +37,8 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
                            const std::filesystem::path& store, std::chrono::seconds timeout,
                            std::chrono::steady_clock::time_point asked) {
   std::string label = host_label(conn.host, conn.port);
+  auto wire = idna_wire_name(conn.host);
+  if (!wire) return Error{"Connection failed: " + wire.error().text};
   s_ = ssh_new();
   if (!s_) return Error{"Connection failed: out of memory"};
   int no = 0, yes = 1;
@@ -50,7 +53,7 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
   ssh_options_set(s_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
   ssh_options_set(s_, SSH_OPTIONS_NODELAY, &yes);
   ssh_options_set(s_, SSH_OPTIONS_TIMEOUT, &secs);
-  if (ssh_options_set(s_, SSH_OPTIONS_HOST, conn.host.c_str()) != SSH_OK ||
+  if (ssh_options_set(s_, SSH_OPTIONS_HOST, wire->c_str()) != SSH_OK ||
       ssh_options_set(s_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
       ssh_options_set(s_, SSH_OPTIONS_USER, conn.username.c_str()) != SSH_OK)
     return Error{fmt::format("Connection failed: {}", ssh_get_error(s_))};

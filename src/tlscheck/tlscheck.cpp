@@ -18,6 +18,7 @@
 #include "tlscheck/summary_json.hpp"
 #include "util/deadline.hpp"
 #include "util/fd.hpp"
+#include "util/idna.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 
@@ -117,6 +118,9 @@ Json tls_inspect(Invocation& inv) {
 Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port,
                                      std::chrono::milliseconds limit,
                                      std::chrono::steady_clock::time_point asked, PendingLookup* started) {
+  // The name the server is asked for (SNI): its wire form.
+  auto wire = idna_wire_name(host);
+  if (!wire) return wire.error();
   auto ctx = inspection_context();
   if (!ctx) return ctx.error();
   const Deadline deadline(limit, asked);
@@ -138,7 +142,7 @@ Result<Json> inspect_tls_certificate(const std::string& host, std::uint16_t port
   if (!ssl) return Error{tls_error_text(0)};
   SSL_set_fd(ssl.get(), sock.get());
   // Server name indication carries names only, never address literals.
-  if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+  if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), wire->c_str());
   for (;;) {
     ERR_clear_error();
     errno = 0;

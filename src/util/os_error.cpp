@@ -26,6 +26,8 @@ std::string os_error_words(int err) {
 }
 
 std::string lookup_error_words(int rc) {
+  // Set by our own lookups for a name with no wire form (util/idna).
+  if (rc == EAI_IDN_ENCODE) return "not a valid international domain name";
   // No gai_strerror_l: the C locale for this thread while the text is copied.
   locale_t before = c_locale() ? uselocale(c_locale()) : locale_t{};
   std::string text = ::gai_strerror(rc);

@@ -10,6 +10,7 @@
 
 #include "core/catalogue.hpp"
 #include "util/fd.hpp"
+#include "util/idna.hpp"
 #include "util/tcp.hpp"
 #include "util/test_settings.hpp"
 #include "util/text.hpp"
@@ -59,6 +60,8 @@ Json whois_lookup(Invocation& inv) {
   if (query.empty()) throw CommandError("Enter a domain or IP address");
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");
+  // Registries know an international domain by its wire form only.
+  query = value_or_throw(idna_wire_name(query));
   return value_or_throw(whois_rdap_task(inv.setting<WhoisSettings>(), query, inv.asked()));
 }
 

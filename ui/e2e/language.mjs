@@ -378,6 +378,35 @@ async function brokenTabs(page) {
   );
 }
 
+/** The top bar's tooltips, each shown by hovering its button, that leave the window or wrap more
+ * than their words need (a word a line at the window's edge). */
+async function brokenTooltips(page) {
+  const out = [];
+  const buttons = page.locator("header button");
+  for (let i = 0; i < (await buttons.count()); i++) {
+    const button = buttons.nth(i);
+    if (!(await button.isVisible())) continue;
+    await button.hover();
+    const tip = page.getByRole("tooltip");
+    if ((await tip.count()) === 0) continue;
+    const bad = await tip.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      const s = getComputedStyle(el);
+      const ctx = document.createElement("canvas").getContext("2d");
+      ctx.font = s.font;
+      const pad = parseFloat(s.paddingLeft) + parseFloat(s.paddingRight);
+      const room = Math.min(320, innerWidth - 16) - pad;
+      const lines = Math.round((r.height - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom)) / parseFloat(s.lineHeight));
+      const need = Math.ceil(ctx.measureText(el.textContent).width / room);
+      const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+      return inside && lines <= need ? null : `${el.textContent}: ${lines} lines, ${Math.round(r.left)}..${Math.round(r.right)}`;
+    });
+    if (bad) out.push(bad);
+    await page.mouse.move(0, 300);
+  }
+  return out;
+}
+
 export const layoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang) => ({
   name: `${lang}: the top bar shows its labels whole, and at the smallest window tabs and selects keep their words`,
   async run({ context, page, url }) {
@@ -392,6 +421,9 @@ export const layoutTests = ["en", "de", "fr", "es", "it", "zh", "hi"].map((lang)
     await page.locator("main h1").first().waitFor();
     await page.waitForTimeout(200);
     assert.deepEqual(await brokenTabs(page), [], "LAN Scan tabs at 980 x 640");
+    await page.setViewportSize({ width: 1024, height: 600 });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await brokenTooltips(page), [], "top bar tooltips at 1024 x 600");
   },
 }));
 

@@ -170,6 +170,10 @@ TEST(Resolve, DISABLED_HostsFileReadAgainWhenChanged) {
   hosts.close();
   EXPECT_EQ(first_address("later.vx-test"), "127.0.0.4");
   EXPECT_EQ(first_address("n999.vx-test"), "10.0.3.231");
+  // An international name is asked for in its wire form.
+  std::ofstream("/etc/hosts") << "127.0.0.6 xn--bcher-kva.vx-test\n";
+  EXPECT_EQ(first_address("bücher.vx-test"), "127.0.0.6");
+  EXPECT_EQ(first_address("BÜCHER.vx-test"), "127.0.0.6");
 }
 
 TEST(ResolveNet, HostsFileReadAgainWhenChanged) {

@@ -43,8 +43,10 @@ www    IN A   192.0.2.10
 www    IN AAAA 2001:db8::10
 alias  IN CNAME www
 @      IN MX  10 mail.example.test.
-txt    IN TXT "v=spf1" " -all"
+txt    IN TXT "v=spf1 -all" "hello world"
 utf    IN TXT "caf\195\169" "\255"
+esc    IN TXT "say \"hi\"\\" "tab\009"
+xn--bcher-kva IN A 192.0.2.77
 @      IN CAA 0 issue "ca.test"
 crit   IN CAA 128 issuewild ";"
 hosts  IN A   192.0.2.50
@@ -139,8 +141,13 @@ TEST_F(Dns, EveryFormattedType) {
       {"example.test", "NS", {"ns1.example.test."}},
       {"example.test", "mx", {"10 mail.example.test."}},
       {"example.test", "SOA", {"ns1.example.test. hostmaster.example.test. 2024010101 3600 900 604800 60"}},
-      {"txt.example.test", "TXT", {"v=spf1 -all"}},
-      {"utf.example.test", "TXT", {"caf\xC3\xA9\xEF\xBF\xBD"}},
+      // Each string apart, quoted as a zone file writes it.
+      {"txt.example.test", "TXT", {R"("v=spf1 -all" "hello world")"}},
+      {"utf.example.test", "TXT", {"\"caf\xC3\xA9\" \"\xEF\xBF\xBD\""}},
+      {"esc.example.test", "TXT", {R"("say \"hi\"\\" "tab\009")"}},
+      // An international name is asked for in its wire form.
+      {"bücher.example.test", "A", {"192.0.2.77"}},
+      {"BÜCHER.example.test.", "A", {"192.0.2.77"}},
       {"example.test", "CAA", {"0 issue \"ca.test\""}},
       {"crit.example.test", "CAA", {"128 issuewild \";\""}},
       {"10.2.0.192.in-addr.arpa.", "PTR", {"www.example.test."}},
@@ -205,6 +212,7 @@ TEST_F(Dns, Errors) {
       {"www.example.test", "reverse", nullptr, "REVERSE lookup needs a valid IP address"},
       {"www.example.test", "srv", nullptr, "Unsupported record type: SRV"},
       {"www.example.test", " A", nullptr, "Unsupported record type:  A"},
+      {"bü b.example.test", "A", "127.0.0.1", "'bü b.example.test' is not a valid international domain name"},
   };
   for (const auto& r : rows)
     EXPECT_EQ(lookup(r.host, r.record, r.server).error, r.want) << r.host << r.record;
@@ -212,6 +220,9 @@ TEST_F(Dns, Errors) {
   Answer none = lookup("missing.example.test", "A", "127.0.0.1");
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.error.find("missing.example.test"), std::string::npos) << none.error;
+  // An international name's errors name it as it was typed.
+  EXPECT_EQ(lookup("nüx.example.test", "A", "127.0.0.1").error,
+            "no records found for nüx.example.test A (NXDOMAIN)");
   Answer empty = lookup("www.example.test", "MX", "127.0.0.1");
   EXPECT_FALSE(empty.ok);
   Answer refused = lookup("www.example.test", "A", "127.0.0.2");  // nothing listens there
@@ -240,8 +251,8 @@ TEST_F(Dns, LongAnswers) {
   ASSERT_TRUE(mid.ok) << mid.error;
   EXPECT_EQ(mid.value["records"].size(), 10u);
   EXPECT_EQ(mid.value["resolver"], "127.0.0.1:53 (UDP)");
-  std::string last_value = "19";
-  last_value.append(98, 'b');
+  std::string last_value = "\"19";
+  last_value.append(98, 'b') += '"';
   for (Json server : {Json("127.0.0.1"), Json(nullptr)}) {
     Answer big = lookup("big.example.test", "TXT", server);
     ASSERT_TRUE(big.ok) << big.error;

@@ -44,6 +44,9 @@ struct Path {
       if (ns == &client && ping_group_open) extra = " net.ipv4.ping_group_range='0 2147483647'";
       ns->must("sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0" + extra);
     }
+    // A first interface of the client's that no path leaves by.
+    cmd("ip -n " + c + " link add d0 type veth peer name d1");
+    addr(c, "d0", 9, 2);
     cmd("ip link add c0 netns " + c + " type veth peer name a0 netns " + a);
     cmd("ip link add a1 netns " + a + " type veth peer name b0 netns " + b);
     cmd("ip link add b1 netns " + b + " type veth peer name t0 netns " + t);
@@ -109,6 +112,8 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   Answer a = host->call("start_mtr", {{"target", target}, {"options", opts}});
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value.at("targetIp"), target);
+  // The path leaves by c0, whatever interface comes first.
+  EXPECT_EQ(a.value.at("via"), (Json{{"ip", c.v6 ? "fd51:1::2" : "10.51.1.2"}, {"interface", "c0"}}));
   ASSERT_TRUE(host->events().wait_for_count("mtr://update", 3, 15s));
   EXPECT_EQ(host->events().count("mtr://error"), 0u);
   host->call("stop_mtr");

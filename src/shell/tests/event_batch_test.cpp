@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "event_batch.hpp"
 #include "util/json.hpp"
 
@@ -226,4 +228,56 @@ TEST(EventBatch, UndrawnWithinBoundsAndHeldWhileHidden) {
   EXPECT_EQ(events_of(*b), (std::vector<P>{{"syslog://message", "\"message 48\""},
                                            {"syslog://message", "\"message 49\""},
                                            {"window://events-dropped", "{\"syslog://message\":13}"}}));
+}
+
+// Held events keep the rows the page shows: a transfer's start and end
+// update one row, so 500 transfers come back as 500 rows, undrawn or with
+// the window hidden; a new document finds nothing of the old one waiting.
+TEST(EventBatch, HeldStreamsKeepRows) {
+  auto transfer = [](int id, const char* status) {
+    return fmt::format(R"({{"id":{},"filename":"f{}","status":"{}"}})", id, id, status);
+  };
+  struct Row {
+    const char* what;
+    void (*hold)(EventBatch&);
+    void (*show)(EventBatch&);
+  } rows[] = {
+      {"undrawn", [](EventBatch& q) { EXPECT_FALSE(q.defer("tftp://transfer", 500, "id")); },
+       [](EventBatch& q) { EXPECT_TRUE(q.defer("tftp://transfer", 0)); }},
+      {"window hidden",
+       [](EventBatch& q) {
+         EXPECT_FALSE(q.defer("tftp://transfer", 0, "id"));
+         q.hold(500);
+       },
+       [](EventBatch& q) { EXPECT_TRUE(q.release()); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EventBatch q(20000, 16 << 20);
+    r.hold(q);
+    for (int id = 1; id <= 600; ++id) {
+      EXPECT_FALSE(q.push("tftp://transfer", transfer(id, "started")));
+      EXPECT_FALSE(q.push("tftp://transfer", transfer(id, "complete")));
+    }
+    r.show(q);
+    auto b = q.take();
+    ASSERT_TRUE(b);
+    auto got = events_of(*b);
+    // The newest 500 transfers, each once in its final state, in their order.
+    ASSERT_EQ(got.size(), 500u + (std::string(r.what) == "window hidden" ? 1 : 0));
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(got[i].second, transfer(101 + i, "complete"));
+  }
+
+  EventBatch q(100, 1 << 20);
+  EXPECT_FALSE(q.defer("tftp://transfer", 5, "id"));
+  EXPECT_FALSE(q.push("tftp://transfer", transfer(1, "started")));
+  q.new_document();
+  EXPECT_FALSE(q.has_deferred());
+  EXPECT_FALSE(q.ripen());  // nothing of the old document goes to the new one
+  // The new document's events pass as soon as they come, one per event until it tells otherwise.
+  EXPECT_TRUE(q.push("tftp://transfer", transfer(2, "started")));
+  EXPECT_FALSE(q.push("tftp://transfer", transfer(2, "complete")));
+  auto b = q.take();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->events, 2u);
 }

@@ -158,6 +158,30 @@ TEST(CmdHost, HugeHostNamesAreQuotedShort) {
   }
 }
 
+// A name with no international wire form is refused in words by every tool
+// that takes a name, before anything is sent.
+TEST(CmdHost, InvalidInternationalNamesAreRefusedInWords) {
+  testkit::CmdHost host;
+  const std::string bad = "b\u00fc b.test";
+  const std::string own = "'" + bad + "' is not a valid international domain name";
+  const std::string looked_up = "Could not resolve '" + bad + "': not a valid international domain name";
+  struct Row {
+    const char* cmd;
+    Json args;
+    std::string want;
+  } rows[] = {
+      {"dns_lookup", {{"host", bad}, {"record", "A"}, {"server", "127.0.0.1"}}, own},
+      {"start_ping", {{"options", {{"host", bad}}}}, own},
+      {"ping_check", {{"host", bad}}, own},
+      {"whois_lookup", {{"query", bad}}, own},
+      {"tls_inspect", {{"host", bad}, {"port", 443}}, own},
+      {"port_scan", {{"target", bad}, {"ports", {80}}, {"timeoutMs", 100}}, looked_up},
+      {"start_traceroute", {{"options", {{"host", bad}}}}, looked_up},
+      {"start_mtr", {{"target", bad}, {"options", Json::object()}}, looked_up},
+  };
+  for (const auto& r : rows) EXPECT_EQ(host.call(r.cmd, r.args).error, r.want) << r.cmd;
+}
+
 // The options answer at once, with standard input open and never ending: a
 // FIFO opened for reading and writing gives no end of input.
 TEST(CmdHost, OptionsAnswerWithoutReadingInput) {

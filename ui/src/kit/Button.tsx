@@ -1,4 +1,4 @@
-import { forwardRef, useState, type ButtonHTMLAttributes, type FocusEvent, type PointerEvent } from "react";
+import { forwardRef, useLayoutEffect, useRef, useState, type ButtonHTMLAttributes, type FocusEvent, type PointerEvent } from "react";
 import { createPortal } from "react-dom";
 import { LoaderCircle } from "lucide-react";
 import { classNames } from "./classNames";
@@ -30,8 +30,49 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
 }
 
 interface TipPlace {
+  /** The button's centre, its bottom and its top. */
   x: number;
-  y: number;
+  below: number;
+  above: number;
+}
+
+// Space kept between a tooltip and the window's edges, and between it and its button.
+const TIP_EDGE = 8;
+const TIP_GAP = 6;
+const TIP_MAX_WIDTH = `min(20rem, calc(100vw - ${2 * TIP_EDGE}px))`;
+
+/**
+ * A tooltip as wide as its words (up to 20rem, never wider than the window), centred under its
+ * button but moved in to stay whole inside the window, and above the button where there is no room
+ * below. Measured before it is painted, so it never shows wrapped at the window's edge.
+ */
+function Tip({ title, place }: { title: string; place: TipPlace }) {
+  const ref = useRef<HTMLSpanElement>(null);
+  const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const { clientWidth: vw, clientHeight: vh } = document.documentElement;
+    const w = el.offsetWidth;
+    const h = el.offsetHeight;
+    const left = Math.max(TIP_EDGE, Math.min(place.x - w / 2, vw - TIP_EDGE - w));
+    const below = place.below + TIP_GAP;
+    const top = below + h + TIP_EDGE > vh ? Math.max(TIP_EDGE, place.above - TIP_GAP - h) : below;
+    setAt({ left, top });
+  }, [title, place.x, place.below, place.above]);
+  return (
+    <span
+      ref={ref}
+      role="tooltip"
+      className={classNames(
+        "pointer-events-none fixed w-max rounded-md bg-popover px-2 py-1 text-xs text-popover-foreground shadow-md ring-1 ring-border",
+        layers.tooltip,
+      )}
+      style={{ maxWidth: TIP_MAX_WIDTH, ...(at ? { left: at.left, top: at.top } : { left: 0, top: 0, visibility: "hidden" }) }}
+    >
+      {title}
+    </span>
+  );
 }
 
 /**
@@ -46,7 +87,7 @@ function useTooltip(
   if (!title) return { handlers: rest, tip: null };
   const show = (el: HTMLElement) => {
     const r = el.getBoundingClientRect();
-    setPlace({ x: r.left + r.width / 2, y: r.bottom + 6 });
+    setPlace({ x: r.left + r.width / 2, below: r.bottom, above: r.top });
   };
   const handlers = {
     onPointerEnter: (e: PointerEvent<HTMLButtonElement>) => {
@@ -70,21 +111,7 @@ function useTooltip(
       rest.onBlur?.(e);
     },
   };
-  const tip =
-    place &&
-    createPortal(
-      <span
-        role="tooltip"
-        className={classNames(
-          "pointer-events-none fixed max-w-xs -translate-x-1/2 rounded-md bg-popover px-2 py-1 text-xs text-popover-foreground shadow-md ring-1 ring-border",
-          layers.tooltip,
-        )}
-        style={{ left: place.x, top: place.y }}
-      >
-        {title}
-      </span>,
-      document.body,
-    );
+  const tip = place && createPortal(<Tip title={title} place={place} />, document.body);
   return { handlers, tip };
 }
 

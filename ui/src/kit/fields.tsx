@@ -1,10 +1,29 @@
-import { forwardRef, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from "react";
+import {
+  forwardRef,
+  type InputHTMLAttributes,
+  type KeyboardEvent,
+  type ReactNode,
+  type SelectHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from "react";
 import { ChevronDown } from "lucide-react";
 import { classNames } from "./classNames";
 
 const fieldBase =
   "w-full rounded-[var(--radius)] bg-card text-sm text-on-surface shadow-sm ring-1 ring-border/60 outline-none transition " +
   "placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-primary disabled:cursor-not-allowed disabled:opacity-50";
+
+/**
+ * A field's key handler that runs its form on Enter, as a click on the form's button would. An Enter
+ * that ends an input method's composition (Chinese, say) only ends it.
+ */
+export function onEnter(run: () => void) {
+  return (e: KeyboardEvent<HTMLElement>) => {
+    if (e.key !== "Enter" || e.nativeEvent.isComposing || e.keyCode === 229) return;
+    e.preventDefault();
+    run();
+  };
+}
 
 export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { mono?: boolean }>(function Input(
   { mono, className, ...rest },

@@ -3,7 +3,7 @@ export { Button, type ButtonProps } from "./Button";
 export { IconButton } from "./IconButton";
 export { Card, ErrorNote, cardClassName } from "./Card";
 export { Badge, StatusDot } from "./Badge";
-export { Input, Select, Textarea, Field } from "./fields";
+export { Input, Select, Textarea, Field, onEnter } from "./fields";
 export { EmptyState } from "./EmptyState";
 export { LogPane } from "./LogPane";
 export { OutputConsole } from "./OutputConsole";

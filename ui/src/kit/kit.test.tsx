@@ -261,6 +261,39 @@ describe("Button tooltip", () => {
   });
 });
 
+describe("Button tooltip placement", () => {
+  // A window of 1024x600; the tooltip 180x24 as laid out.
+  afterEach(() => vi.restoreAllMocks());
+  it.each([
+    ["in the middle: centred under its button", { left: 500, top: 10, width: 32, height: 32 }, { left: 426, top: 48 }],
+    ["at the right edge: moved in, whole", { left: 984, top: 10, width: 32, height: 32 }, { left: 1024 - 8 - 180, top: 48 }],
+    ["at the left edge: moved in, whole", { left: 0, top: 10, width: 32, height: 32 }, { left: 8, top: 48 }],
+    ["at the bottom: above its button", { left: 500, top: 560, width: 32, height: 32 }, { left: 426, top: 560 - 6 - 24 }],
+  ])("%s", (_, rect, want) => {
+    vi.spyOn(document.documentElement, "clientWidth", "get").mockReturnValue(1024);
+    vi.spyOn(document.documentElement, "clientHeight", "get").mockReturnValue(600);
+    vi.spyOn(HTMLElement.prototype, "offsetWidth", "get").mockReturnValue(180);
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(24);
+    render(<Button title="Zum dunklen Design wechseln">D</Button>);
+    const btn = screen.getByRole("button", { name: "D" });
+    vi.spyOn(btn, "getBoundingClientRect").mockReturnValue({
+      ...rect,
+      right: rect.left + rect.width,
+      bottom: rect.top + rect.height,
+      x: rect.left,
+      y: rect.top,
+      toJSON: () => ({}),
+    });
+    fireEvent.pointerEnter(btn);
+    const tip = screen.getByRole("tooltip");
+    // As wide as its words, not as the room left of its anchor.
+    expect(tip).toHaveClass("w-max");
+    expect(tip.style.left).toBe(`${want.left}px`);
+    expect(tip.style.top).toBe(`${want.top}px`);
+    expect(tip.style.visibility).toBe("");
+  });
+});
+
 describe("CopyButton", () => {
   afterEach(() => {
     vi.useRealTimers();

@@ -69,6 +69,21 @@ describe("streams not shown", () => {
     expect(told.at(-1)).toEqual({ event: "test://line", keep: 500 });
   });
 
+  it("a stream whose events update rows names the row's member each time it is told", () => {
+    const rows = { eventName: "test://row" };
+    told = [];
+    keptStream(rows, 500, "id");
+    expect(told).toEqual([{ event: "test://row", keep: 500, row: "id" }]);
+    function RowView() {
+      useDrawsStreams(rows);
+      return null;
+    }
+    const view = render(<RowView />);
+    expect(told.at(-1)).toEqual({ event: "test://row", keep: 0, row: "id" });
+    view.unmount();
+    expect(told.at(-1)).toEqual({ event: "test://row", keep: 500, row: "id" });
+  });
+
   it("two views of one stream: it waits only when neither shows", () => {
     keptStream(lines, 500);
     const first = render(<LineView />);

@@ -2,26 +2,30 @@ import { useEffect } from "react";
 import { useShown } from "../kit";
 
 /**
- * Which streams are drawn. A store names each stream it keeps and how many of its events it
+ * Which streams are drawn. A store names each stream it keeps and how many of its rows it
  * keeps; its views say while they show it. A stream no shown view draws still reaches its store,
- * but the window holds its newest events (no more than the store keeps) and hands them on at a
+ * but the window holds its newest rows (no more than the store keeps) and hands them on at a
  * slow pace, before the stream's next other event (its end, say), or at once when a view shows it
  * again: a stream nobody sees costs next to nothing, and a view shown again has the newest rows.
+ * A stream whose events update a row (a transfer's start, then its end) names the payload member
+ * that tells the row, so the window holds rows, not events.
  */
 interface Stream {
   keep: number;
+  row?: string;
   views: number;
 }
 
 const streams = new Map<string, Stream>();
 
-type StreamsHandler = { postMessage: (m: { event: string; keep: number }) => Promise<unknown> | void };
+type StreamsHandler = { postMessage: (m: { event: string; keep: number; row?: string }) => Promise<unknown> | void };
 
 function tell(event: string, keep: number) {
   const handler = (window as { webkit?: { messageHandlers?: { vxStreams?: StreamsHandler } } }).webkit?.messageHandlers?.vxStreams;
   if (!handler) return; // a browser preview: every event comes at once
+  const row = streams.get(event)?.row;
   try {
-    void Promise.resolve(handler.postMessage({ event, keep })).catch(() => {});
+    void Promise.resolve(handler.postMessage(row ? { event, keep, row } : { event, keep })).catch(() => {});
   } catch {
     // the window is going away
   }
@@ -33,10 +37,11 @@ function stream(event: string): Stream {
   return s;
 }
 
-/** A store keeps this stream, at most `keep` of its events. */
-export function keptStream(of: { eventName: string }, keep: number): void {
+/** A store keeps this stream, at most `keep` of its rows; `row` names the payload member of the row an event updates. */
+export function keptStream(of: { eventName: string }, keep: number, row?: string): void {
   const s = stream(of.eventName);
   s.keep = keep;
+  s.row = row;
   if (s.views === 0) tell(of.eventName, keep);
 }
 

@@ -1,17 +1,33 @@
 import { command, ignored, nullable, text, type Check } from "../../lib/command";
 import { runOf, type RunNumber } from "../../lib/runs";
 
-/** A started trace: the target's resolved address, when known, and the run its events carry. */
+/** Where a path leaves this machine: the source address and the interface holding it. */
+export interface PathVia {
+  ip: string;
+  iface: string | null;
+}
+
+/** A started trace: the target's resolved address, when known, where the path leaves, and the run its events carry. */
 export interface MtrStarted {
   ip: string | null;
+  via: PathVia | null;
   run: RunNumber;
 }
 const address = nullable(text);
+const via: Check<PathVia | null> = (value, at) => {
+  if (value === null || value === undefined) return null;
+  const v = value as { ip?: unknown; interface?: unknown };
+  return { ip: text(v.ip, `${at}.ip`), iface: address(v.interface, `${at}.interface`) };
+};
 // A bare address is the answer of a sender that names no run.
 const started: Check<MtrStarted> = (value, at) =>
   typeof value === "string" || value === null || value === undefined
-    ? { ip: address(value, at), run: null }
-    : { ip: address((value as { targetIp?: unknown }).targetIp, `${at}.targetIp`), run: runOf(value) };
+    ? { ip: address(value, at), via: null, run: null }
+    : {
+        ip: address((value as { targetIp?: unknown }).targetIp, `${at}.targetIp`),
+        via: via((value as { via?: unknown }).via, `${at}.via`),
+        run: runOf(value),
+      };
 
 /** Starts a path trace. */
 export const startMtrRun = command<{ target: string; options: Record<string, unknown> }, MtrStarted>("start_mtr", started);

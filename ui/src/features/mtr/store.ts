@@ -2,7 +2,7 @@ import i18next from "i18next";
 import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
 import { RunFilter } from "../../lib/runs";
-import { startMtrRun, stopMtr } from "./commands";
+import { startMtrRun, stopMtr, type PathVia } from "./commands";
 import { mtrRounds, onMtrError, onMtrStopped, onMtrUpdate } from "./events";
 import { InterfaceStore } from "../../lib/stores/interfaces";
 import { keptStream } from "../../lib/streamViews";
@@ -26,6 +26,8 @@ interface PathState {
   running: boolean;
   target: string;
   targetIp: string | null;
+  /** Where the live trace's path leaves this machine; null for a trace from history. */
+  via: PathVia | null;
   protocol: Protocol;
   maxTtl: number;
   /** Whether the newest start asked for unprivileged probing. */
@@ -78,6 +80,7 @@ function viewOf(trace: SavedTrace) {
     viewingHistory: true,
     target: trace.target,
     targetIp: trace.targetIp,
+    via: null,
     protocol: trace.protocol,
     maxTtl: trace.maxTtl,
     round: trace.round,
@@ -90,6 +93,7 @@ export const PathStore = create<PathState>((set, get) => ({
   running: false,
   target: "1.1.1.1",
   targetIp: null,
+  via: null,
   protocol: "icmp",
   maxTtl: 30,
   unprivileged: false,
@@ -114,7 +118,7 @@ export const PathStore = create<PathState>((set, get) => ({
     }
     const interfaceName = InterfaceStore.getState().selected;
     resetDrawing();
-    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, viewingHistory: false, unprivileged });
+    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, via: null, viewingHistory: false, unprivileged });
 
     disarmWatchdog();
     const dog: NonNullable<typeof watchdog> = { timer: null, offs: [], done: false };
@@ -139,8 +143,8 @@ export const PathStore = create<PathState>((set, get) => ({
     if (interfaceName) options.interfaceName = interfaceName;
     const token = runs.starting();
     try {
-      const { ip, run } = await startMtrRun({ target, options });
-      set({ targetIp: ip ?? null });
+      const { ip, via, run } = await startMtrRun({ target, options });
+      set({ targetIp: ip ?? null, via });
       runs.started(token, run);
     } catch (e) {
       runs.started(token, null);
@@ -238,7 +242,7 @@ export const PathStore = create<PathState>((set, get) => ({
     if (trace) set(viewOf(trace));
   },
 
-  closeHistory: () => set({ viewingHistory: false, hops: [], round: 0, targetIp: null, history: [] }),
+  closeHistory: () => set({ viewingHistory: false, hops: [], round: 0, targetIp: null, via: null, history: [] }),
 
   importTrace: (data) => {
     if (data === null || typeof data !== "object" || Array.isArray(data)) return;

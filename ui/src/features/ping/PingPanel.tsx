@@ -3,7 +3,19 @@ import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { DesktopOnlyCard } from "../../lib/DesktopOnly";
-import { Button, Card, CopyButton, ErrorNote, Field, Input, OutputConsole, useWhileShown, wholeNumberIn, wholeState } from "../../kit";
+import {
+  Button,
+  Card,
+  CopyButton,
+  ErrorNote,
+  Field,
+  Input,
+  onEnter,
+  OutputConsole,
+  useWhileShown,
+  wholeNumberIn,
+  wholeState,
+} from "../../kit";
 import { MAX_PING_COUNT, MAX_PING_SIZE, pingFailure, pingNoReply } from "./parse";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { onPingLine } from "./events";
@@ -32,6 +44,7 @@ export function PingPanel() {
   const noReply = finished && pingNoReply(finished);
 
   const start = () => void startPingRun();
+  const startOnEnter = onEnter(() => !running && countOk && sizeOk && start());
   const stop = () => void stopPingRun();
 
   return (
@@ -39,7 +52,14 @@ export function PingPanel() {
       <Card className="p-5">
         <div className="grid grid-cols-1 gap-4 md:grid-cols-[2fr_1fr_1fr]">
           <Field label={t("diagnostics.ping.targetLabel")}>
-            <Input mono value={host} disabled={running} placeholder="google.com or 1.1.1.1" onChange={(e) => setHost(e.target.value)} />
+            <Input
+              mono
+              value={host}
+              disabled={running}
+              placeholder="google.com or 1.1.1.1"
+              onChange={(e) => setHost(e.target.value)}
+              onKeyDown={startOnEnter}
+            />
           </Field>
           <Field
             label={t("diagnostics.ping.countLabel")}
@@ -53,6 +73,7 @@ export function PingPanel() {
               value={count}
               disabled={running}
               onChange={(e) => setCount(e.target.value)}
+              onKeyDown={startOnEnter}
             />
           </Field>
           <Field
@@ -66,6 +87,7 @@ export function PingPanel() {
               value={packetSize}
               disabled={running}
               onChange={(e) => setPacketSize(e.target.value)}
+              onKeyDown={startOnEnter}
             />
           </Field>
         </div>

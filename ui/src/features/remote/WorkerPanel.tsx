@@ -1,7 +1,7 @@
 import { ArrowRight, CheckCircle2, LoaderCircle, Lock } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, CardDialog, Field, Input, Textarea } from "../../kit";
+import { Badge, Button, CardDialog, Field, Input, onEnter, Textarea } from "../../kit";
 import type { CheckSession } from "./checkLink";
 import { RemoteCheckResultView } from "./RemoteCheckResultView";
 import { remoteErrorText } from "./remoteErrorText";
@@ -40,6 +40,7 @@ function Ready({ tools }: { tools: RemoteTools }) {
   const request = RemoteCheckStore((s) => s.workerRequest);
   const [name, setName] = useState("");
   if (!request) return null;
+  const runCheck = () => void RemoteCheckStore.getState().runAndSend(name === "" ? null : name, tools);
   return (
     <div className="flex flex-col gap-4">
       <Badge variant="info" className="self-start">
@@ -63,9 +64,14 @@ function Ready({ tools }: { tools: RemoteTools }) {
         </ul>
       </div>
       <Field label={t("remote.worker.nameLabel")} hint={t("remote.worker.nameHint")}>
-        <Input value={name} placeholder={t("remote.worker.namePlaceholder")} onChange={(e) => setName(e.target.value)} />
+        <Input
+          value={name}
+          placeholder={t("remote.worker.namePlaceholder")}
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={onEnter(runCheck)}
+        />
       </Field>
-      <Button size="lg" onClick={() => void RemoteCheckStore.getState().runAndSend(name === "" ? null : name, tools)}>
+      <Button size="lg" onClick={runCheck}>
         {t("remote.worker.runCheck")}
       </Button>
       <p className="flex items-center gap-2 text-xs text-muted-foreground">

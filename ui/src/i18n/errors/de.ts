@@ -42,6 +42,8 @@ export default {
     invalidIp: "Ungültige IP-Adresse",
     notValidIp: "Keine gültige IP-Adresse: {{value}}",
     invalidDomain: "Ungültiger Domainname: {{value}}",
+    idnaInvalid: "„{{name}}“ ist kein gültiger internationaler Domainname",
+    idnaInvalidDetail: "kein gültiger internationaler Domainname",
     invalidNameserver: "Ungültige Nameserver-Adresse: {{value}}",
     enterHost: "Geben Sie einen Hostnamen oder eine IP zum Nachschlagen ein",
     reverseNeedsIp: "Die REVERSE-Abfrage benötigt eine gültige IP-Adresse",

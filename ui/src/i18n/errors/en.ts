@@ -45,6 +45,8 @@ export default {
     invalidIp: "Invalid IP address",
     notValidIp: "Not a valid IP address: {{value}}",
     invalidDomain: "Invalid domain name: {{value}}",
+    idnaInvalid: "'{{name}}' is not a valid international domain name",
+    idnaInvalidDetail: "not a valid international domain name",
     invalidNameserver: "Invalid nameserver address: {{value}}",
     enterHost: "Enter a hostname or IP to look up",
     reverseNeedsIp: "REVERSE lookup needs a valid IP address",

@@ -42,6 +42,8 @@ export default {
     invalidIp: "Dirección IP no válida",
     notValidIp: "Dirección IP no válida: {{value}}",
     invalidDomain: "Nombre de dominio no válido: {{value}}",
+    idnaInvalid: "'{{name}}' no es un nombre de dominio internacional válido",
+    idnaInvalidDetail: "no es un nombre de dominio internacional válido",
     invalidNameserver: "Dirección de servidor de nombres no válida: {{value}}",
     enterHost: "Introduce un nombre de host o una IP para consultar",
     reverseNeedsIp: "La consulta REVERSE necesita una dirección IP válida",

@@ -42,6 +42,8 @@ export default {
     invalidIp: "Adresse IP non valide",
     notValidIp: "Adresse IP non valide : {{value}}",
     invalidDomain: "Nom de domaine non valide : {{value}}",
+    idnaInvalid: "« {{name}} » n'est pas un nom de domaine international valide",
+    idnaInvalidDetail: "nom de domaine international non valide",
     invalidNameserver: "Adresse de serveur de noms non valide : {{value}}",
     enterHost: "Saisissez un nom d'hôte ou une IP à rechercher",
     reverseNeedsIp: "La recherche REVERSE nécessite une adresse IP valide",

@@ -41,6 +41,8 @@ export default {
     invalidIp: "अमान्य IP पता",
     notValidIp: "मान्य IP पता नहीं: {{value}}",
     invalidDomain: "अमान्य डोमेन नाम: {{value}}",
+    idnaInvalid: "'{{name}}' मान्य अंतरराष्ट्रीय डोमेन नाम नहीं है",
+    idnaInvalidDetail: "मान्य अंतरराष्ट्रीय डोमेन नाम नहीं है",
     invalidNameserver: "अमान्य नेमसर्वर पता: {{value}}",
     enterHost: "खोजने के लिए होस्टनाम या IP दर्ज करें",
     reverseNeedsIp: "REVERSE खोज के लिए मान्य IP पता चाहिए",

@@ -42,6 +42,8 @@ export default {
     invalidIp: "Indirizzo IP non valido",
     notValidIp: "Indirizzo IP non valido: {{value}}",
     invalidDomain: "Nome di dominio non valido: {{value}}",
+    idnaInvalid: "'{{name}}' non è un nome di dominio internazionale valido",
+    idnaInvalidDetail: "non è un nome di dominio internazionale valido",
     invalidNameserver: "Indirizzo del server dei nomi non valido: {{value}}",
     enterHost: "Inserisci un nome host o un IP da cercare",
     reverseNeedsIp: "La ricerca REVERSE richiede un indirizzo IP valido",

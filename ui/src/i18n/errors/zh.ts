@@ -40,6 +40,8 @@ export default {
     invalidIp: "无效的 IP 地址",
     notValidIp: "不是有效的 IP 地址：{{value}}",
     invalidDomain: "无效的域名：{{value}}",
+    idnaInvalid: "“{{name}}”不是有效的国际化域名",
+    idnaInvalidDetail: "不是有效的国际化域名",
     invalidNameserver: "无效的域名服务器地址：{{value}}",
     enterHost: "请输入要查询的主机名或 IP",
     reverseNeedsIp: "REVERSE 查询需要有效的 IP 地址",

@@ -3,7 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
-import { Button, Card, ErrorNote, Field, Input, LogPane, classNames, portNumber, useWhileShown } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, onEnter, LogPane, classNames, portNumber, useWhileShown } from "../../kit";
 import { onSyslogMessage } from "../../features/devices/events";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
@@ -55,7 +55,14 @@ export function SyslogTab() {
       <Card className="flex flex-col gap-3 p-5">
         <div className="flex flex-wrap items-end gap-3">
           <Field className="w-56" label={t("devices.syslog.portLabel")} hint={t("devices.syslog.portHint")}>
-            <Input mono placeholder="5140" value={portText} disabled={syslogRunning} onChange={(e) => setPortText(e.target.value)} />
+            <Input
+              mono
+              placeholder="5140"
+              value={portText}
+              disabled={syslogRunning}
+              onChange={(e) => setPortText(e.target.value)}
+              onKeyDown={onEnter(() => !busy && !syslogRunning && void toggle())}
+            />
           </Field>
           <ServiceSwitch
             besideHints

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
 import { errorText } from "../../lib/bridge";
 import { formatSize } from "../../lib/format";
-import { Badge, Button, Card, ErrorNote, Field, Input, LogPane, portNumber, useWhileShown } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useWhileShown } from "../../kit";
 import { onTftpTransfer } from "../../features/devices/events";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
@@ -44,15 +44,31 @@ export function TftpTab() {
     },
   });
 
+  const startOnEnter = onEnter(() => !busy && !tftpRunning && void toggle());
+
   return (
     <div className="flex flex-col gap-4">
       <Card className="flex flex-col gap-4 p-5">
         <div className="grid gap-4 md:grid-cols-[2fr_1fr]">
           <Field label={t("devices.tftp.dirLabel")} hint={t("devices.tftp.dirHint")}>
-            <Input mono placeholder="/home/me/tftproot" value={dir} disabled={tftpRunning} onChange={(e) => setDir(e.target.value)} />
+            <Input
+              mono
+              placeholder="/home/me/tftproot"
+              value={dir}
+              disabled={tftpRunning}
+              onChange={(e) => setDir(e.target.value)}
+              onKeyDown={startOnEnter}
+            />
           </Field>
           <Field label={t("devices.tftp.portLabel")} hint={t("devices.tftp.portHint")}>
-            <Input mono placeholder="6900" value={portText} disabled={tftpRunning} onChange={(e) => setPortText(e.target.value)} />
+            <Input
+              mono
+              placeholder="6900"
+              value={portText}
+              disabled={tftpRunning}
+              onChange={(e) => setPortText(e.target.value)}
+              onKeyDown={startOnEnter}
+            />
           </Field>
         </div>
         <div className="flex flex-wrap items-center gap-3">

@@ -123,7 +123,8 @@ export function wireDeviceEvents(): void {
   if (!isDesktopShell() || wired === window.__VEXTORIN__) return;
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
-  keptStream(onTftpTransfer, MAX_TRANSFERS);
+  // A transfer's start and its end update one row.
+  keptStream(onTftpTransfer, MAX_TRANSFERS, "id");
   keptStream(onSyslogMessage, MAX_MESSAGES);
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
   // A flood is drawn in batches, a few a second: each drawing lays out the whole list.

@@ -7,7 +7,7 @@ import { remoteErrorText } from "../../features/remote/remoteErrorText";
 import { RemoteCheckStore } from "../../features/remote/store";
 import { TASK_ICONS, TASK_KINDS } from "../../features/remote/taskMeta";
 import type { RemoteCheckTask, TaskKind } from "../../features/remote/types";
-import { Badge, Button, CardDialog, CopyButton, ErrorNote, Field, Input, Textarea } from "../../kit";
+import { Badge, Button, CardDialog, CopyButton, ErrorNote, Field, Input, onEnter, Textarea } from "../../kit";
 import { CheckLinkQr } from "./CheckLinkQr";
 
 export const DEFAULT_TRACE_TARGET = "1.1.1.1";
@@ -56,6 +56,8 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
     }
   };
 
+  const createOnEnter = onEnter(() => !busy && count > 0 && void create());
+
   return (
     <CardDialog
       layer="dialog"
@@ -94,6 +96,7 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
                 placeholder={t("inbox.targetPlaceholder")}
                 value={target}
                 onChange={(e) => setTarget(e.target.value)}
+                onKeyDown={createOnEnter}
               />
             )}
           </div>
@@ -101,7 +104,12 @@ export function RequestCheckDialog({ onClose }: { onClose: () => void }) {
             <Textarea rows={2} placeholder={t("inbox.notePlaceholder")} value={note} onChange={(e) => setNote(e.target.value)} />
           </Field>
           <Field label={t("inbox.from")} hint={t("inbox.fromHint")}>
-            <Input placeholder={t("inbox.fromPlaceholder")} value={from} onChange={(e) => setFrom(e.target.value)} />
+            <Input
+              placeholder={t("inbox.fromPlaceholder")}
+              value={from}
+              onChange={(e) => setFrom(e.target.value)}
+              onKeyDown={createOnEnter}
+            />
           </Field>
           {error && <ErrorNote message={error} />}
           <div className="flex items-center justify-between gap-3">

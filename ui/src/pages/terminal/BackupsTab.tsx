@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
 import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "../../features/terminal/commands";
 import { saveText } from "../../lib/files";
-import { Badge, Button, Card, Field, Input, Select } from "../../kit";
+import { Badge, Button, Card, Field, Input, onEnter, Select } from "../../kit";
 import { diffRows } from "../../lib/diffRows";
 import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
@@ -85,7 +85,14 @@ export function BackupsTab() {
           </Select>
         </Field>
         <Field label={t("terminal.backups.command")} className="min-w-56 flex-1">
-          <Input mono value={command} placeholder="show running-config" disabled={running} onChange={(e) => setCommand(e.target.value)} />
+          <Input
+            mono
+            value={command}
+            placeholder="show running-config"
+            disabled={running}
+            onChange={(e) => setCommand(e.target.value)}
+            onKeyDown={onEnter(() => !running && connectionId && command.trim() && void runBackup())}
+          />
         </Field>
         <Button onClick={() => void runBackup()} loading={running} disabled={!connectionId || !command.trim()}>
           <Save /> {t("terminal.backups.run")}

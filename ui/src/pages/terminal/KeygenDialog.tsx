@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { generateSshKey, type KeyPair } from "../../features/terminal/commands";
-import { Button, Field, Input, Select, Textarea } from "../../kit";
+import { Button, Field, Input, onEnter, Select, Textarea } from "../../kit";
 import { Modal } from "./Modal";
 import { VaultStore } from "../../features/terminal/vaultStore";
 
@@ -101,6 +101,7 @@ export function KeygenDialog({ onClose }: { onClose: () => void }) {
               placeholder={t("terminal.keygen.passphraseHint")}
               value={passphrase}
               onChange={(e) => setPassphrase(e.target.value)}
+              onKeyDown={onEnter(() => target && void importKey())}
             />
           </Field>
           <p className="text-xs text-on-surface-variant">{t("terminal.keygen.note")}</p>

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Plus, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button, Field, Input, Select } from "../../kit";
+import { Button, Field, Input, onEnter, Select } from "../../kit";
 import { newScriptId, type AutomationScript, type ScriptStep } from "../../features/terminal/scripts";
 import { AutomationStore } from "../../features/terminal/automation";
 
@@ -25,6 +25,8 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
     onDone();
   };
 
+  const saveOnEnter = onEnter(() => name.trim() && save());
+
   return (
     <div className="flex flex-col gap-3 text-xs">
       <h2 className="text-sm font-semibold text-text-heading">{script ? t("terminal.auto.editTitle") : t("terminal.auto.newTitle")}</h2>
@@ -34,12 +36,14 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
         placeholder="Script Name (e.g. Cisco Syslog Conf)"
         value={name}
         onChange={(e) => setName(e.target.value)}
+        onKeyDown={saveOnEnter}
       />
       <Input
         aria-label={t("terminal.auto.description")}
         placeholder="Brief description"
         value={description}
         onChange={(e) => setDescription(e.target.value)}
+        onKeyDown={saveOnEnter}
       />
       {steps.map((s, i) => (
         <div key={s.id} className="flex flex-col gap-2 rounded-lg border border-border p-2">
@@ -69,10 +73,17 @@ export function ScriptEditor({ script, onDone }: { script: AutomationScript | nu
               placeholder={s.type === "expect" ? "[>#]$" : "300"}
               value={s.value}
               onChange={(e) => patch(i, { value: e.target.value })}
+              onKeyDown={saveOnEnter}
             />
           </Field>
           <Field label={t("terminal.auto.sendCommand")}>
-            <Input mono placeholder="show running-config" value={s.send} onChange={(e) => patch(i, { send: e.target.value })} />
+            <Input
+              mono
+              placeholder="show running-config"
+              value={s.send}
+              onChange={(e) => patch(i, { send: e.target.value })}
+              onKeyDown={saveOnEnter}
+            />
           </Field>
         </div>
       ))}

@@ -13,7 +13,7 @@ import { mtrRounds } from "../../features/mtr/events";
 import { PathStore } from "../../features/mtr/store";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { exportTopologySvg, renderPng } from "./exportSvg";
-import { buildTopology, layoutTopology, pickTopologyInterface, type IfaceLike, type LanHost } from "./graph";
+import { buildTopology, layoutTopology, pickTopologyInterface, topologyHost, type IfaceLike, type LanHost } from "./graph";
 import { KIND_STYLE, LEGEND, themeColour } from "./style";
 import { TopologyMap } from "./TopologyMap";
 
@@ -39,7 +39,7 @@ const NO_HOSTS: LanHost[] = [];
 export default function TopologyPage() {
   const { t } = useTranslation("common");
   const desktop = isDesktopShell();
-  const [iface, setIface] = useState<{ iface: IfaceLike; ip: string } | null>(null);
+  const [interfaces, setInterfaces] = useState<readonly IfaceLike[]>([]);
   const [refreshing, setRefreshing] = useState(false);
   const [cidr, setCidr] = useState("192.168.1.0/24");
   // The block a scan ran on is kept with its hosts: what the field holds may have changed since.
@@ -54,6 +54,7 @@ export default function TopologyPage() {
   const hops = PathStore((s) => s.hops);
   const targetText = PathStore((s) => s.target);
   const targetIp = PathStore((s) => s.targetIp);
+  const via = PathStore((s) => s.via);
   const neighborMap = DiscoveryStore((s) => s.neighbors);
   const neighbors = useMemo(() => [...neighborMap.values()], [neighborMap]);
 
@@ -61,11 +62,10 @@ export default function TopologyPage() {
     if (!isDesktopShell()) return;
     setRefreshing(true);
     try {
-      const picked = pickTopologyInterface(await listInterfaces());
-      if (picked) {
-        setIface(picked);
-        if (picked.cidr) setCidr(picked.cidr);
-      }
+      const list = await listInterfaces();
+      setInterfaces(list);
+      const picked = pickTopologyInterface(list);
+      if (picked?.cidr) setCidr(picked.cidr);
     } catch {
       // the map still draws from the other sources
     } finally {
@@ -84,7 +84,8 @@ export default function TopologyPage() {
   const map = useMemo(() => {
     const graph = buildTopology(
       {
-        host: { name: iface?.iface.name ?? null, ip: iface?.ip ?? null, mac: iface?.iface.mac ?? null },
+        // The path's own way out when a trace is drawn: the interface it leaves by.
+        host: topologyHost(interfaces, hops.length > 0 ? via : null),
         gateway,
         hops,
         target: hops.length > 0 ? { label: targetText, ip: targetIp } : null,
@@ -94,7 +95,7 @@ export default function TopologyPage() {
       (key, values) => t(`topology.graph.${key}`, values),
     );
     return layoutTopology(graph, width);
-  }, [iface, gateway, hops, targetText, targetIp, neighbors, lanHosts, width, t]);
+  }, [interfaces, via, gateway, hops, targetText, targetIp, neighbors, lanHosts, width, t]);
 
   const saveSvg = async () => {
     const svg = exportTopologySvg(map, cssVar);

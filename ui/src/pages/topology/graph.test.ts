@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { exportTopologySvg, hslTripletToRgb } from "./exportSvg";
-import { buildTopology, edgeTime, layoutTopology, pickTopologyInterface, shorten, type TopologyInput } from "./graph";
+import { buildTopology, edgeTime, layoutTopology, pickTopologyInterface, shorten, topologyHost, type TopologyInput } from "./graph";
 
 const hop = (ttl: number, host: string | null, over = {}) => ({
   ttl,
@@ -77,7 +77,7 @@ describe("buildTopology", () => {
     ]);
   });
 
-  it("skips LAN hosts already drawn by address, but draws one at a hop's address", () => {
+  it("skips LAN hosts already drawn by address, a hop's router included", () => {
     const g = buildTopology({
       ...base,
       gateway: "192.0.2.1",
@@ -109,10 +109,7 @@ describe("buildTopology", () => {
       ],
     });
     const hosts = g.nodes.filter((n) => n.kind === "host");
-    expect(hosts.map((n) => [n.id, n.label, n.sublabel, n.layer])).toEqual([
-      ["host-198.51.100.1", "198.51.100.1", undefined, 2],
-      ["host-192.0.2.50", "nas", "192.0.2.50", 2],
-    ]);
+    expect(hosts.map((n) => [n.id, n.label, n.sublabel, n.layer])).toEqual([["host-192.0.2.50", "nas", "192.0.2.50", 2]]);
     expect(g.edges.filter((e) => e.soft).every((e) => e.from === "gateway")).toBe(true);
     const sw = g.nodes.find((n) => n.kind === "switch")!;
     expect(sw).toMatchObject({ id: "switch-00:11:22:33:44:55-ge-0/0/1", label: "sw1", sublabel: "192.0.2.3", layer: 1 });
@@ -140,6 +137,23 @@ describe("helpers", () => {
       { name: "eth0", ipv4: ["127.0.1.1", "192.0.2.10"], mac: "52:54:00:aa:bb:cc", is_loopback: false },
     ]);
     expect(picked).toMatchObject({ ip: "192.0.2.10", cidr: "192.0.2.0/24", iface: { name: "eth0" } });
+  });
+
+  it.each([
+    [
+      "the path's interface, not the first one",
+      { ip: "10.51.1.2", iface: "c0" },
+      { name: "c0", ip: "10.51.1.2", mac: "52:54:00:00:00:c0" },
+    ],
+    ["an interface found by its address", { ip: "10.51.1.2", iface: null }, { name: "c0", ip: "10.51.1.2", mac: "52:54:00:00:00:c0" }],
+    ["an interface the list does not hold", { ip: "10.9.9.9", iface: "wg0" }, { name: "wg0", ip: "10.9.9.9", mac: null }],
+    ["no path: the first real interface", null, { name: "eth0", ip: "192.0.2.2", mac: "52:54:00:00:00:e0" }],
+  ])("the local node: %s", (_, via, want) => {
+    const list = [
+      { name: "eth0", ipv4: ["192.0.2.2"], mac: "52:54:00:00:00:e0", is_loopback: false },
+      { name: "c0", ipv4: ["10.51.1.2"], mac: "52:54:00:00:00:c0", is_loopback: false },
+    ];
+    expect(topologyHost(list, via)).toEqual(want);
   });
 
   it("shortens to n characters with an ellipsis", () => {

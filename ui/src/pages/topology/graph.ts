@@ -168,9 +168,12 @@ export function buildTopology(input: TopologyInput, say: GraphSay = english): To
     link("this-host", id, { label: n.portId || n.protocol });
   });
 
+  const drawn = new Set<string>([host.ip, gateway, input.target?.ip ?? null].filter((ip): ip is string => !!ip));
+  for (const h of input.hops) for (const ip of h.hosts) drawn.add(ip);
   for (const h of input.lanHosts) {
     const id = `host-${h.ip}`;
-    if (h.ip === host.ip || h.ip === gateway || ids.has(id) || nodes.some((n) => n.sublabel === h.ip)) continue;
+    // A host the path or a neighbour already draws (a hop's router, the target) is not drawn again.
+    if (drawn.has(h.ip) || ids.has(id) || nodes.some((n) => n.sublabel === h.ip)) continue;
     const vendor = h.mac ? (parseMac(h.mac)?.vendor ?? null) : null;
     const detail = [say("lanHost"), `IP: ${h.ip}`];
     if (h.hostname) detail.push(say("hostname", { value: h.hostname }));
@@ -245,6 +248,19 @@ export function pickTopologyInterface(list: readonly IfaceLike[]): { iface: Ifac
     return { iface: i, ip, cidr: parts.length === 4 ? `${parts.slice(0, 3).join(".")}.0/24` : null };
   }
   return null;
+}
+
+/** The interface list's entry a path leaves by, or, with no path, the first real interface. */
+export function topologyHost(
+  list: readonly IfaceLike[],
+  via: { ip: string; iface: string | null } | null,
+): { name: string | null; ip: string | null; mac: string | null } {
+  if (via) {
+    const named = list.find((i) => i.name === via.iface) ?? list.find((i) => i.ipv4.includes(via.ip));
+    return { name: via.iface ?? named?.name ?? null, ip: via.ip, mac: named?.mac ?? null };
+  }
+  const picked = pickTopologyInterface(list);
+  return { name: picked?.iface.name ?? null, ip: picked?.ip ?? null, mac: picked?.iface.mac ?? null };
 }
 
 /** First n − 1 characters and an ellipsis when longer than n. */
