@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} s",
     minutes: "{{m}} min {{s}} s",
   },
-  saveNote: { saved: "Gespeichert.", failed: "Speichern fehlgeschlagen: {{reason}}" },
+  saveNote: { saved: "Gespeichert.", failed: "Nicht gespeichert: {{reason}}" },
 };

@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} s",
     minutes: "{{m}} min {{s}} s",
   },
-  saveNote: { saved: "Saved.", failed: "Could not save: {{reason}}" },
+  saveNote: { saved: "Saved.", failed: "Not saved: {{reason}}" },
 };

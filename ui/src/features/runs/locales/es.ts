@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} s",
     minutes: "{{m}} min {{s}} s",
   },
-  saveNote: { saved: "Guardado.", failed: "No se pudo guardar: {{reason}}" },
+  saveNote: { saved: "Guardado.", failed: "No guardado: {{reason}}" },
 };

@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} s",
     minutes: "{{m}} min {{s}} s",
   },
-  saveNote: { saved: "Enregistré.", failed: "Impossible d'enregistrer : {{reason}}" },
+  saveNote: { saved: "Enregistré.", failed: "Non enregistré : {{reason}}" },
 };

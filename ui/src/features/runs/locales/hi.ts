@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} सेकंड",
     minutes: "{{m}} मिनट {{s}} सेकंड",
   },
-  saveNote: { saved: "सहेजा गया।", failed: "सहेजा नहीं जा सका: {{reason}}" },
+  saveNote: { saved: "सहेजा गया।", failed: "सहेजा नहीं गया: {{reason}}" },
 };

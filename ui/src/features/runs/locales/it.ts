@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} s",
     minutes: "{{m}} min {{s}} s",
   },
-  saveNote: { saved: "Salvato.", failed: "Impossibile salvare: {{reason}}" },
+  saveNote: { saved: "Salvato.", failed: "Non salvato: {{reason}}" },
 };

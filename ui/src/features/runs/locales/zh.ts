@@ -5,5 +5,5 @@ export default {
     seconds: "{{s}} 秒",
     minutes: "{{m}} 分 {{s}} 秒",
   },
-  saveNote: { saved: "已保存。", failed: "无法保存：{{reason}}" },
+  saveNote: { saved: "已保存。", failed: "未保存：{{reason}}" },
 };
