@@ -149,6 +149,16 @@ const CASES: Case[] = [
     german: "Geben Sie einen Zielhost oder eine IP ein",
   },
   {
+    form: "DNS propagation, no name",
+    page: diagnostics,
+    tab: "DNS Propagation",
+    fill: [["Hostname", ""]],
+    press: "Check Propagation",
+    runs: "dns_lookup",
+    english: "Enter a hostname or IP to look up",
+    german: "Geben Sie einen Hostnamen oder eine IP zum Nachschlagen ein",
+  },
+  {
     form: "TLS, a port out of range",
     page: diagnostics,
     tab: "TLS / SSL",
