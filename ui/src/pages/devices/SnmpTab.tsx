@@ -69,7 +69,7 @@ export function SnmpTab() {
       setError(message("devices.snmp.enterIpError"));
       return;
     }
-    // An agent answers no request with an empty community: refused here rather than left to time out.
+    // An empty community gets no answer from an agent, only a time-out: refused here, in words.
     if (!community.trim()) {
       setError(message("devices.snmp.communityError"));
       return;
