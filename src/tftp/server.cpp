@@ -29,6 +29,9 @@ Json tftp_start(Invocation& inv) {
   std::uint16_t port = command_arg_u16(inv, "port");
   bool writable = command_arg_bool(inv, "writable");
 
+  // A relative folder would be taken from wherever the program happened to start.
+  if (dir.empty() || dir.front() != '/')
+    throw CommandError(fmt::format("The folder to serve must be an absolute path: '{}'", dir));
   struct stat st = {};
   if (::stat(dir.c_str(), &st) != 0)
     throw CommandError(fmt::format("Cannot access directory '{}': {}", dir, os_error_text(errno)));

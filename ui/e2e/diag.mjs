@@ -174,4 +174,61 @@ export const diagTests = [
       await page.getByRole("button", { name: "Start receiver" }).waitFor();
     },
   },
+  {
+    name: "long values stay inside the page: a 5,000-row walk of long OIDs keeps its columns in view, a 300-character host's error wraps",
+    async run({ context, page, url }) {
+      const suffix = "254.128.0.0.0.0.0.0.2.0.0.255.254.0.0.".repeat(3);
+      const walk = Array.from({ length: 5000 }, (_, i) => ({
+        oid: `1.3.6.1.2.1.4.34.1.3.2.16.${suffix}${i}`,
+        name: "ipAddressIfIndex",
+        type: "Integer",
+        value: i % 2 ? String(i) : "fe80:0000:0000:0000:0200:00ff:fe00:0000:".repeat(3),
+      }));
+      const host = "h".repeat(300);
+      await installFakeBridge(context, { ...DESKTOP, snmp_walk: walk, start_ping: { err: `ping: ${host}: Name or service not known` } });
+      await advanced(context);
+      await page.goto(`${url}#/devices`);
+      const agent = page.getByLabel("Agent host (IP)");
+      await agent.fill("127.0.0.1");
+      await page.getByRole("button", { name: "Walk" }).click();
+      await page.getByText("5000 vars").waitFor();
+      await agent.fill("");
+      await page.getByText("from 127.0.0.1").waitFor();
+
+      const table = await page.getByTestId("snmp-table").evaluate((el) => {
+        const main = el.closest("main").getBoundingClientRect();
+        const heads = [...el.querySelectorAll("[role=columnheader]")].map((h) => h.getBoundingClientRect());
+        return {
+          rows: el.querySelectorAll("[role=row]").length,
+          headsInside: heads.every((r) => r.left >= main.left && r.right <= main.right + 1),
+          pageWide: document.documentElement.scrollWidth > document.documentElement.clientWidth + 1,
+          mainWide: el.closest("main").scrollWidth > el.closest("main").clientWidth + 1,
+          title: el.querySelector("[role=cell]").getAttribute("title"),
+        };
+      });
+      assert.ok(table.rows < 200, `${table.rows} rows drawn of 5,000`);
+      assert.equal(table.headsInside, true, "every column header within the page");
+      assert.equal(table.pageWide, false, "the page scrolls sideways");
+      assert.equal(table.mainWide, false, "the main area scrolls sideways");
+      assert.equal(table.title, walk[0].oid);
+
+      await page.goto(`${url}#/diagnostics`);
+      await page.getByRole("tab", { name: "Ping" }).click();
+      await page.getByLabel("Target Host or IP").fill(host);
+      await page.getByRole("button", { name: "Start Ping" }).click();
+      const alert = page.getByRole("alert").filter({ hasText: "Name or service not known" });
+      await alert.waitFor();
+      const wide = await alert.evaluate((el) => {
+        const main = el.closest("main");
+        const text = el.querySelector("p");
+        return {
+          page: document.documentElement.scrollWidth > document.documentElement.clientWidth + 1,
+          main: main.scrollWidth > main.clientWidth + 1,
+          box: el.getBoundingClientRect().right > main.getBoundingClientRect().right + 1,
+          cut: text.scrollWidth > text.clientWidth + 1 || el.scrollWidth > el.clientWidth + 1,
+        };
+      });
+      assert.deepEqual(wide, { page: false, main: false, box: false, cut: false });
+    },
+  },
 ];

@@ -628,6 +628,10 @@ TEST_F(TftpServer, StartStopAndReplace) {
   EXPECT_EQ(a.error, "'" + (served / "f").string() + "' is not a directory");
   a = h.call_json("tftp_start", Json{{"dir", root + "/none"}, {"port", 0}, {"writable", false}});
   EXPECT_EQ(a.error, "Cannot access directory '" + root + "/none': No such file or directory (os error 2)");
+  for (const char* relative : {"tftproot", "./", ""}) {
+    a = h.call_json("tftp_start", Json{{"dir", relative}, {"port", 0}, {"writable", false}});
+    EXPECT_EQ(a.error, fmt::format("The folder to serve must be an absolute path: '{}'", relative));
+  }
   EXPECT_TRUE(h.call("tftp_stop").ok);
 
   // A port another program holds is in use; the server's own port says it runs there.

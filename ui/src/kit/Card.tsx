@@ -15,8 +15,9 @@ export function Card({ elevated, className, ...rest }: CardProps) {
 
 export function ErrorNote({ message, className }: { message: string; className?: string }) {
   return (
-    <Card role="alert" className={classNames("border-l-2 border-destructive/60 bg-destructive/5 p-4", className)}>
-      <p className="text-sm text-destructive">{message}</p>
+    <Card role="alert" className={classNames("min-w-0 border-l-2 border-destructive/60 bg-destructive/5 p-4", className)}>
+      {/* A long word (a 300-character host) wraps rather than widening the page. */}
+      <p className="text-sm [overflow-wrap:anywhere] text-destructive">{message}</p>
     </Card>
   );
 }

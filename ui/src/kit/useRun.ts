@@ -24,8 +24,14 @@ const asThrown = (error: unknown) => error;
  * it was thrown (null while there is none); the view puts it into words when it shows it, so
  * it reads in the language chosen then.
  */
-export function useRun<T>(key: string | null = null, options: RunOptions = {}) {
+export function useRun<T, A = undefined>(key: string | null = null, options: RunOptions = {}) {
   const [result, setResult] = useKept<T | null>(key && `${key}.result`, null);
+  // What the shown result or failure was asked for, as it was when its call started.
+  const [ran, setRan] = useKept<A | null>(key && `${key}.ran`, null);
+  // What the newest call asks for while it runs.
+  const [asking, setAsking] = useKept<A | null>(key && `${key}.asking`, null);
+  // When the newest call started (ms), for a page to say how long it has run.
+  const [since, setSince] = useKept<number | null>(key && `${key}.since`, null);
   const [failure, setFailure] = useKept<unknown>(key && `${key}.error`, null);
   const [busy, setBusy] = useKept(key && `${key}.busy`, false);
   const { describe = asThrown, fresh = false } = options;
@@ -38,27 +44,39 @@ export function useRun<T>(key: string | null = null, options: RunOptions = {}) {
     };
   }, []);
 
-  // Unless `fresh`, the previous result stays on screen while a new call runs. Resolves to the
-  // call's value when it landed (it was still the newest), else to undefined.
+  // Unless `fresh`, the previous result stays on screen while a new call runs, still named by
+  // what its own call asked (`ran`). `asked` is taken now, so a field typed over later changes
+  // no header. Resolves to the call's value when it landed (it was still the newest), else to
+  // undefined.
   const run = useCallback(
-    async (work: (progress: Progress<T>) => Promise<T | null>): Promise<T | null | undefined> => {
+    async (work: (progress: Progress<T>) => Promise<T | null>, asked?: A): Promise<T | null | undefined> => {
+      const named = asked ?? null;
       const id = ++calls;
       if (key !== null) newest.set(key, id);
       else own.current = id;
       const current = () => (key !== null ? newest.get(key) === id : alive.current && own.current === id);
       setBusy(true);
+      setAsking(named);
+      setSince(Date.now());
       setFailure(null);
-      if (fresh) setResult(null);
+      if (fresh) {
+        setResult(null);
+        setRan(named);
+      }
       const progress: Progress<T> = (next) => {
-        if (current()) setResult(next);
+        if (!current()) return;
+        setRan(named);
+        setResult(next);
       };
       try {
         const value = await work(progress);
         if (!current()) return undefined;
+        setRan(named);
         setResult(value);
         return value;
       } catch (e) {
         if (current()) {
+          setRan(named);
           setFailure(describe(e) ?? String(e));
           setResult(null);
         }
@@ -67,7 +85,7 @@ export function useRun<T>(key: string | null = null, options: RunOptions = {}) {
         if (current()) setBusy(false);
       }
     },
-    [describe, fresh, key, setBusy, setFailure, setResult],
+    [describe, fresh, key, setAsking, setBusy, setFailure, setRan, setResult, setSince],
   );
 
   /** Takes the result and the error off screen (the user changed what they were about). */
@@ -76,5 +94,5 @@ export function useRun<T>(key: string | null = null, options: RunOptions = {}) {
     setFailure(null);
   }, [setFailure, setResult]);
 
-  return { result, failure, busy, run, clear };
+  return { result, failure, busy, run, clear, ran, asking, since };
 }

@@ -5,7 +5,7 @@ const saveTextFile = command<{ filename: string; contents: string; title: string
 const copyTextCommand = command<{ text: string }, void>("copy_text", ignored);
 const printPageCommand = command<Record<string, never>, void>("print_page", ignored);
 /** `title` heads the save dialog and says what is saved. */
-export const saveBinaryFile = command<{ filename: string; data: number[]; title: string }, void>("save_binary_file", ignored);
+const saveBinaryFile = command<{ filename: string; data: number[]; title: string }, unknown>("save_binary_file", unchecked);
 
 export interface SaveOptions {
   /** The save dialog's title: what is saved. */
@@ -22,6 +22,19 @@ export async function saveText(
     return Boolean(await saveTextFile({ filename: fileName, contents, title }));
   }
   downloadBlob(new Blob([contents], { type: mime }), fileName);
+  return true;
+}
+
+/** As saveText, for bytes: true once written, false when the user closed the dialog. */
+export async function saveBytes(
+  fileName: string,
+  bytes: Uint8Array,
+  { title, mime = "application/octet-stream" }: SaveOptions,
+): Promise<boolean> {
+  if (isDesktopShell()) {
+    return Boolean(await saveBinaryFile({ filename: fileName, data: Array.from(bytes), title }));
+  }
+  downloadBlob(new Blob([bytes as BlobPart], { type: mime }), fileName);
   return true;
 }
 

@@ -209,7 +209,14 @@ describe("saved traces", () => {
     s().saveTrace("nothing yet");
     expect(s().historyList).toEqual([]);
 
-    PathStore.setState({ target: "example.test", targetIp: "192.0.2.1", round: 4, hops: [hop(1, 2)] });
+    // The trace is named by what it was started with, not by what the field holds now.
+    PathStore.setState({
+      target: "typed.later.test",
+      ran: { target: "example.test", protocol: "icmp", maxTtl: 30 },
+      targetIp: "192.0.2.1",
+      round: 4,
+      hops: [hop(1, 2)],
+    });
     s().saveTrace("   ");
     const [saved] = s().historyList;
     expect(saved).toMatchObject({ name: "Trace to example.test", target: "example.test", round: 4, hops: [hop(1, 2)] });

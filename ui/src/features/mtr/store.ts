@@ -22,9 +22,17 @@ export interface PathFailure {
   needsPrivilege: boolean;
 }
 
+/** What the shown trace was started with, as it was then, whatever the form holds now. */
+export interface PathRan {
+  target: string;
+  protocol: Protocol;
+  maxTtl: number;
+}
+
 interface PathState {
   running: boolean;
   target: string;
+  ran: PathRan;
   targetIp: string | null;
   /** Where the live trace's path leaves this machine; null for a trace from history. */
   via: PathVia | null;
@@ -79,6 +87,7 @@ function viewOf(trace: SavedTrace) {
   return {
     viewingHistory: true,
     target: trace.target,
+    ran: { target: trace.target, protocol: trace.protocol, maxTtl: trace.maxTtl },
     targetIp: trace.targetIp,
     via: null,
     protocol: trace.protocol,
@@ -92,6 +101,7 @@ function viewOf(trace: SavedTrace) {
 export const PathStore = create<PathState>((set, get) => ({
   running: false,
   target: "1.1.1.1",
+  ran: { target: "1.1.1.1", protocol: "icmp", maxTtl: 30 },
   targetIp: null,
   via: null,
   protocol: "icmp",
@@ -118,7 +128,18 @@ export const PathStore = create<PathState>((set, get) => ({
     }
     const interfaceName = InterfaceStore.getState().selected;
     resetDrawing();
-    set({ running: true, error: null, hops: [], history: [], round: 0, targetIp: null, via: null, viewingHistory: false, unprivileged });
+    set({
+      running: true,
+      ran: { target: target.trim(), protocol, maxTtl },
+      error: null,
+      hops: [],
+      history: [],
+      round: 0,
+      targetIp: null,
+      via: null,
+      viewingHistory: false,
+      unprivileged,
+    });
 
     disarmWatchdog();
     const dog: NonNullable<typeof watchdog> = { timer: null, offs: [], done: false };
@@ -217,11 +238,11 @@ export const PathStore = create<PathState>((set, get) => ({
     const trimmed = name.trim();
     const trace: SavedTrace = {
       id: newTraceId(),
-      name: trimmed || i18next.t("mtr.texts.traceName", { target: s.target }),
-      target: s.target,
+      name: trimmed || i18next.t("mtr.texts.traceName", { target: s.ran.target }),
+      target: s.ran.target,
       targetIp: s.targetIp,
-      protocol: s.protocol,
-      maxTtl: s.maxTtl,
+      protocol: s.ran.protocol,
+      maxTtl: s.ran.maxTtl,
       timestamp: Date.now(),
       round: s.round,
       hops: s.hops,

@@ -109,6 +109,11 @@ describe("PingPanel", () => {
     expect(fake.listenerCount("ping://data")).toBe(0);
     expect(screen.getByText(/icmp_seq=1/)).toBeInTheDocument();
     expect(screen.getByRole("button", { name: /Start Ping/ })).toBeEnabled();
+
+    // The output stays named by the host it pinged, whatever is typed next.
+    await fill("Target Host or IP", "10.9.9.9");
+    expect(screen.getByText("Ping Terminal Output · 127.0.0.1")).toBeInTheDocument();
+    expect(screen.queryByText(/Output · 10\.9\.9\.9/)).toBeNull();
   });
 
   it("a continuous run stopped by the user keeps its lines and says that nothing answered", async () => {

@@ -27,7 +27,7 @@ const setPacketSize = (packetSize: string) => PingStore.setState({ packetSize })
 
 export function PingPanel() {
   const { t } = useTranslation("common");
-  const { host, count, packetSize, lines, running, stopping, error: kept } = useWhileShown(PingStore, wholeState);
+  const { host, count, packetSize, lines, ranHost, running, stopping, error: kept } = useWhileShown(PingStore, wholeState);
   const error = useFailureText(kept);
   useDrawsStreams(onPingLine);
 
@@ -110,7 +110,7 @@ export function PingPanel() {
 
       {(shown > 0 || running) && (
         <OutputConsole
-          title={t("diagnostics.ping.outputTitle")}
+          title={t("diagnostics.ping.outputOf", { host: ranHost })}
           testId="ping-output"
           tools={shown > 0 && <CopyButton value={() => keptLines(PingStore.getState().lines).join("\n")} />}
           lines={{

@@ -51,6 +51,8 @@ interface PingState {
   count: string;
   packetSize: string;
   lines: PingLines;
+  /** The host the shown lines come from, as it was typed when their run started. */
+  ranHost: string;
   running: boolean;
   /** A stop was asked: the run goes on until its end arrives, with the lines ping prints on the way. */
   stopping: boolean;
@@ -64,6 +66,7 @@ export const PingStore = create<PingState>(() => ({
   count: "4",
   packetSize: "56",
   lines: noLines,
+  ranHost: "",
   running: false,
   stopping: false,
   error: null,
@@ -95,7 +98,13 @@ export async function startPingRun(): Promise<void> {
     PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: new Error("Host is required") });
     return;
   }
-  PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: null, running: true, stopping: false });
+  PingStore.setState({
+    lines: { all: [], from: 0, base: 0 },
+    ranHost: PingStore.getState().host.trim(),
+    error: null,
+    running: true,
+    stopping: false,
+  });
   dropSubscriptions();
   const mine = ++attempt;
   const start = runs.starting();

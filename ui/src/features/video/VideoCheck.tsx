@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Camera, Globe, Network, Play, RotateCcw, Volume2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { useFailureText } from "../../i18n/failure";
+import { failureText, useFailureText } from "../../i18n/failure";
 import { useNavigate } from "react-router";
 import { printPage, copyText, saveText } from "../../lib/files";
 import { Button, Card, ErrorNote, PageContainer, PageHeader, classNames } from "../../kit";
@@ -106,8 +106,8 @@ function Result({ report }: { report: VideoCheckReport }) {
         mime: "text/markdown;charset=utf-8",
       });
       if (saved) setNote(t("video.messages.saved"));
-    } catch {
-      setNote(t("video.messages.saveFailed"));
+    } catch (e) {
+      setNote(t("video.messages.saveFailed", { reason: failureText(e, t) }));
     }
   };
 

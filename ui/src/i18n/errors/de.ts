@@ -551,6 +551,7 @@ export default {
     vaultFileDamaged: "{{path}} ist eine beschädigte Tresordatei",
     tftpFolderUnreadable: "{{path}} kann nicht bereitgestellt werden: dieser Benutzer hat kein Leserecht für den Ordner",
     tftpFolderUnwritable: "{{path}} kann nicht für Uploads bereitgestellt werden: dieser Benutzer hat kein Schreibrecht für den Ordner",
+    tftpRelativeFolder: "Der bereitzustellende Ordner muss ein absoluter Pfad sein: '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'ein Aufruf gibt "{{name}}" mehr als einmal an',
     captureRecordTooLong: "das Aufzeichnungsprogramm schrieb einen Datensatz, der länger ist, als ein Frame sein kann",

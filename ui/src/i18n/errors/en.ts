@@ -574,6 +574,7 @@ export default {
     vaultFileDamaged: "{{path}} is a damaged vault file",
     tftpFolderUnreadable: "Cannot serve {{path}}: this user has no read permission on the folder",
     tftpFolderUnwritable: "Cannot serve {{path}} for uploads: this user has no write permission on the folder",
+    tftpRelativeFolder: "The folder to serve must be an absolute path: '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'a call gives "{{name}}" more than once',
     captureRecordTooLong: "the capture program wrote a record longer than a frame can be",

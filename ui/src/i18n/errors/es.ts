@@ -551,6 +551,7 @@ export default {
     vaultFileDamaged: "{{path}} es un archivo de bóveda dañado",
     tftpFolderUnreadable: "No se puede servir {{path}}: este usuario no tiene permiso de lectura en la carpeta",
     tftpFolderUnwritable: "No se puede servir {{path}} para subidas: este usuario no tiene permiso de escritura en la carpeta",
+    tftpRelativeFolder: "La carpeta que se sirve debe ser una ruta absoluta: '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'una llamada da "{{name}}" más de una vez',
     captureRecordTooLong: "el programa de captura escribió un registro más largo de lo que puede ser una trama",

@@ -549,6 +549,7 @@ export default {
     vaultFileDamaged: "{{path}} est un fichier de coffre endommagé",
     tftpFolderUnreadable: "Impossible de servir {{path}} : cet utilisateur n'a pas le droit de lecture sur le dossier",
     tftpFolderUnwritable: "Impossible de servir {{path}} pour les envois : cet utilisateur n'a pas le droit d'écriture sur le dossier",
+    tftpRelativeFolder: "Le dossier à servir doit être un chemin absolu : '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'un appel donne "{{name}}" plus d\'une fois',
     captureRecordTooLong: "le programme de capture a écrit un enregistrement plus long qu'une trame ne peut l'être",

@@ -539,6 +539,7 @@ export default {
     vaultFileDamaged: "{{path}} एक क्षतिग्रस्त वॉल्ट फ़ाइल है",
     tftpFolderUnreadable: "{{path}} परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर पढ़ने की अनुमति नहीं है",
     tftpFolderUnwritable: "{{path}} अपलोड के लिए परोसा नहीं जा सकता: इस उपयोगकर्ता के पास फ़ोल्डर में लिखने की अनुमति नहीं है",
+    tftpRelativeFolder: "परोसा जाने वाला फ़ोल्डर एक पूर्ण पथ होना चाहिए: '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'एक कॉल "{{name}}" एक से अधिक बार देता है',
     captureRecordTooLong: "कैप्चर प्रोग्राम ने ऐसा रिकॉर्ड लिखा जो किसी फ़्रेम की अधिकतम लंबाई से लंबा है",

@@ -549,6 +549,7 @@ export default {
     vaultFileDamaged: "{{path}} è un file di cassaforte danneggiato",
     tftpFolderUnreadable: "Impossibile servire {{path}}: questo utente non ha il permesso di lettura sulla cartella",
     tftpFolderUnwritable: "Impossibile servire {{path}} per i caricamenti: questo utente non ha il permesso di scrittura sulla cartella",
+    tftpRelativeFolder: "La cartella da servire deve essere un percorso assoluto: '{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: 'una chiamata indica "{{name}}" più di una volta',
     captureRecordTooLong: "il programma di cattura ha scritto un record più lungo di quanto possa essere un frame",

@@ -536,6 +536,7 @@ export default {
     vaultFileDamaged: "{{path}} 是已损坏的保险库文件",
     tftpFolderUnreadable: "无法提供 {{path}}：此用户对该文件夹没有读取权限",
     tftpFolderUnwritable: "无法为上传提供 {{path}}：此用户对该文件夹没有写入权限",
+    tftpRelativeFolder: "要提供的文件夹必须是绝对路径：'{{path}}'",
     // the command channel and the capture program's records
     callMemberRepeated: '调用中 "{{name}}" 出现了不止一次',
     captureRecordTooLong: "捕获程序写出的记录超过了帧可能的最大长度",

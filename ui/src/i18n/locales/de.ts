@@ -62,7 +62,7 @@ const de: Resource = {
       packetSizeLabel: "Paketgröße (B)",
       stopButton: "Ping stoppen",
       startButton: "Ping starten",
-      outputTitle: "Ping-Ausgabe",
+      outputOf: "Ping-Ausgabe · {{host}}",
       initializing: "Ping wird gestartet...",
       unanswered: "Noch keine Antwort auf Anfrage {{seq}}",
       failed: "Ping konnte nicht ausgeführt werden: {{reason}}",

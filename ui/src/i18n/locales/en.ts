@@ -56,7 +56,7 @@ const en = {
       packetSizeLabel: "Packet Size (B)",
       stopButton: "Stop Ping",
       startButton: "Start Ping",
-      outputTitle: "Ping Terminal Output",
+      outputOf: "Ping Terminal Output · {{host}}",
       initializing: "Initializing ping...",
       unanswered: "No answer yet for probe {{seq}}",
       failed: "Ping could not run: {{reason}}",

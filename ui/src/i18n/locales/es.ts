@@ -62,7 +62,7 @@ const es: Resource = {
       packetSizeLabel: "Tamaño de paquete (B)",
       stopButton: "Detener ping",
       startButton: "Iniciar ping",
-      outputTitle: "Salida del ping",
+      outputOf: "Salida del ping · {{host}}",
       initializing: "Iniciando ping...",
       unanswered: "Aún sin respuesta a la sonda {{seq}}",
       failed: "No se pudo ejecutar el ping: {{reason}}",

@@ -62,7 +62,7 @@ const fr: Resource = {
       packetSizeLabel: "Taille des paquets (o)",
       stopButton: "Arrêter le ping",
       startButton: "Lancer le ping",
-      outputTitle: "Sortie du ping",
+      outputOf: "Sortie du ping · {{host}}",
       initializing: "Initialisation du ping...",
       unanswered: "Pas encore de réponse à la sonde {{seq}}",
       failed: "Le ping n'a pas pu s'exécuter : {{reason}}",

@@ -61,7 +61,7 @@ const hi: Resource = {
       packetSizeLabel: "पैकेट आकार (B)",
       stopButton: "पिंग रोकें",
       startButton: "पिंग शुरू करें",
-      outputTitle: "पिंग टर्मिनल आउटपुट",
+      outputOf: "पिंग टर्मिनल आउटपुट · {{host}}",
       initializing: "पिंग शुरू हो रहा है...",
       unanswered: "प्रोब {{seq}} का अभी तक कोई जवाब नहीं",
       failed: "पिंग नहीं चल सका: {{reason}}",

@@ -62,7 +62,7 @@ const it: Resource = {
       packetSizeLabel: "Dimensione pacchetto (B)",
       stopButton: "Ferma ping",
       startButton: "Avvia ping",
-      outputTitle: "Output del ping",
+      outputOf: "Output del ping · {{host}}",
       initializing: "Avvio del ping...",
       unanswered: "Ancora nessuna risposta alla sonda {{seq}}",
       failed: "Impossibile eseguire il ping: {{reason}}",

@@ -57,7 +57,7 @@ const zh: Resource = {
       packetSizeLabel: "数据包大小 (B)",
       stopButton: "停止 Ping",
       startButton: "开始 Ping",
-      outputTitle: "Ping 终端输出",
+      outputOf: "Ping 终端输出 · {{host}}",
       initializing: "正在初始化 ping...",
       unanswered: "探测 {{seq}} 尚无应答",
       failed: "ping 无法运行：{{reason}}",

@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
 import { message } from "../../i18n/message";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { WindowedList } from "../../kit/WindowedList";
 import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";
 
@@ -18,11 +19,19 @@ export const SNMP_QUICK_PICKS: ReadonlyArray<{ label: string; oid: string; mode:
   { label: "sysUpTime", oid: "1.3.6.1.2.1.1.3.0", mode: "get" },
 ];
 
+/** What the shown rows were asked for, as it was when the call started. */
+export interface SnmpAsked {
+  host: string;
+  oid: string;
+  mode: Mode;
+}
+
 interface SnmpForm {
   host: string;
   community: string;
   oid: string;
   rows: SnmpRow[] | null;
+  ran: SnmpAsked | null;
   /** The failure as it came; worded when shown, in the language chosen then. */
   error: unknown;
   busy: Mode | null;
@@ -34,6 +43,7 @@ export const SnmpStore = create<SnmpForm>(() => ({
   community: "public",
   oid: "1.3.6.1.2.1.1",
   rows: null,
+  ran: null,
   error: null,
   busy: null,
 }));
@@ -45,13 +55,12 @@ const setter =
 const setHost = setter("host");
 const setCommunity = setter("community");
 const setOid = setter("oid");
-const setRows = setter("rows");
 const setError = setter("error");
 const setBusy = setter("busy");
 
 export function SnmpTab() {
   const { t } = useTranslation("common");
-  const { host, community, oid, rows, error: failure, busy } = SnmpStore();
+  const { host, community, oid, rows, ran, error: failure, busy } = SnmpStore();
   const error = useFailureText(failure);
 
   const run = async (mode: Mode, oidText = oid) => {
@@ -60,17 +69,22 @@ export function SnmpTab() {
       setError(message("devices.snmp.enterIpError"));
       return;
     }
+    // An empty community gets no answer from an agent, only a time-out: refused here, in words.
+    if (!community.trim()) {
+      setError(message("devices.snmp.communityError"));
+      return;
+    }
+    const asked: SnmpAsked = { host: agent, oid: oidText.trim(), mode };
     setBusy(mode);
     setError(null);
     try {
       const result =
         mode === "walk"
-          ? await snmpWalk({ host: agent, community, oid: oidText.trim() })
+          ? await snmpWalk({ host: agent, community, oid: asked.oid })
           : await snmpGet({ host: agent, community, oids: splitOids(oidText) });
-      setRows(result);
+      SnmpStore.setState({ rows: result, ran: asked });
     } catch (e) {
-      setError(e ?? String(e));
-      setRows(null);
+      SnmpStore.setState({ error: e ?? String(e), rows: null, ran: asked });
     } finally {
       setBusy(null);
     }
@@ -129,37 +143,16 @@ export function SnmpTab() {
         <Card className="flex flex-col gap-3 p-5">
           <div className="flex items-center gap-2 text-sm">
             <Badge variant="success">{t("devices.snmp.varsCount", { count: rows.length })}</Badge>
-            <span className="text-on-surface-variant">{t("devices.snmp.fromHost", { host })}</span>
+            <span className="min-w-0 text-on-surface-variant [overflow-wrap:anywhere]">
+              {t("devices.snmp.fromHost", { host: ran?.host ?? "" })}
+            </span>
           </div>
           {rows.at(-1)?.truncated === true && (
             <p role="status" className="text-sm text-warning">
               {t("devices.snmp.truncatedNote", { limit: rows.length })}
             </p>
           )}
-          <div className="overflow-x-auto">
-            <table className="w-full text-left text-sm">
-              <thead>
-                <tr className="eyebrow">
-                  <th className="p-2">{t("devices.snmp.colOid")}</th>
-                  <th className="p-2">{t("devices.snmp.colName")}</th>
-                  <th className="p-2">{t("devices.snmp.colType")}</th>
-                  <th className="p-2">{t("devices.snmp.colValue")}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((r) => (
-                  <tr key={r.oid} className="border-t border-border/40 align-top">
-                    <td className="p-2 font-mono">{r.oid}</td>
-                    <td className="p-2">{r.name ?? "—"}</td>
-                    <td className="p-2">
-                      <Badge variant="secondary">{r.type}</Badge>
-                    </td>
-                    <td className="p-2 font-mono break-all">{r.value === "" ? "—" : r.value}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <SnmpTable rows={rows} />
         </Card>
       )}
       {!rows && !error && busy === null && (
@@ -167,6 +160,61 @@ export function SnmpTab() {
           <EmptyState icon={Server} title={t("devices.snmp.idleTitle")} description={t("devices.snmp.idleDescription")} />
         </Card>
       )}
+    </div>
+  );
+}
+
+// Four columns that share the card's width: a long OID or value wraps in its own column
+// (its whole text also in the cell's title), never pushing the others off screen.
+const COLUMNS = "grid grid-cols-[minmax(0,4fr)_minmax(0,2fr)_minmax(0,1.4fr)_minmax(0,4fr)] gap-x-2";
+
+/** The rows of a get or walk; only those in view are drawn, so thousands of rows keep the page quick. */
+function SnmpTable({ rows }: { rows: SnmpRow[] }) {
+  const { t } = useTranslation("common");
+  return (
+    <div role="table" aria-rowcount={rows.length + 1} className="text-left text-sm" data-testid="snmp-table">
+      <div role="row" className={`${COLUMNS} eyebrow border-b border-border/40`}>
+        <span role="columnheader" className="p-2">
+          {t("devices.snmp.colOid")}
+        </span>
+        <span role="columnheader" className="p-2">
+          {t("devices.snmp.colName")}
+        </span>
+        <span role="columnheader" className="p-2">
+          {t("devices.snmp.colType")}
+        </span>
+        <span role="columnheader" className="p-2">
+          {t("devices.snmp.colValue")}
+        </span>
+      </div>
+      <WindowedList
+        count={rows.length}
+        rowKey={(i) => rows[i].oid}
+        estimate={37}
+        className="max-h-[32rem]"
+        renderRow={(i) => {
+          const r = rows[i];
+          const value = r.value === "" ? "—" : r.value;
+          return (
+            <div role="row" className={`${COLUMNS} border-b border-border/40`}>
+              <span role="cell" title={r.oid} className="p-2 font-mono break-all">
+                {r.oid}
+              </span>
+              <span role="cell" title={r.name ?? undefined} className="p-2 break-all">
+                {r.name ?? "—"}
+              </span>
+              <span role="cell" className="min-w-0 p-2">
+                <Badge variant="secondary" className="max-w-full truncate" title={r.type}>
+                  {r.type}
+                </Badge>
+              </span>
+              <span role="cell" title={value} className="p-2 font-mono break-all">
+                {value}
+              </span>
+            </div>
+          );
+        }}
+      />
     </div>
   );
 }

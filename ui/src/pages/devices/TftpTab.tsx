@@ -38,6 +38,8 @@ export function TftpTab() {
     stop: () => DeviceServicesStore.getState().stopTftp(),
     start: () => {
       if (!dir.trim()) return message("devices.tftp.chooseDirError");
+      // A relative folder would be read from wherever the program was started.
+      if (!dir.trim().startsWith("/")) return message("devices.tftp.absoluteDirError");
       const port = portNumber(portText);
       if (port === null) return message("devices.tftp.portError");
       return () => DeviceServicesStore.getState().startTftp(dir.trim(), port, writable);
@@ -112,18 +114,22 @@ export function TftpTab() {
             ) : (
               <ArrowUp className="size-4 text-primary" aria-label={t("devices.tftp.directionWrite")} />
             )}
-            <span className="min-w-0 flex-1 truncate font-mono">{x.filename}</span>
+            <span className="flex min-w-0 flex-1 flex-col">
+              <span className="truncate font-mono" title={x.filename}>
+                {x.filename}
+              </span>
+              {x.status === "error" && (
+                <span className="text-xs [overflow-wrap:anywhere] text-destructive" data-testid="tftp-reason">
+                  {x.error ? errorText(x.error) : t("devices.tftp.transferFailed")}
+                </span>
+              )}
+            </span>
             <span className="font-mono text-muted-foreground">{x.peer}</span>
             <span className="w-20 text-right font-mono">{formatSize(x.bytes)}</span>
             {x.status === "done" ? (
               <Check className="size-4 text-success" aria-label={t("devices.tftp.transferDone")} />
             ) : x.status === "error" ? (
-              <span
-                title={x.error ? errorText(x.error) : undefined}
-                aria-label={x.error ? errorText(x.error) : t("devices.tftp.transferFailed")}
-              >
-                <X className="size-4 text-destructive" aria-hidden="true" />
-              </span>
+              <X className="size-4 text-destructive" aria-label={t("devices.tftp.transferFailed")} />
             ) : (
               <Badge variant="secondary">{t("devices.tftp.transferRunning")}</Badge>
             )}

@@ -1,8 +1,8 @@
 import { useTranslation } from "react-i18next";
 import { failureText } from "../../i18n/failure";
 import { message } from "../../i18n/message";
-import { Badge, Button, Card, Field, Input, Select, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { Badge, Button, Card, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
+import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
 import { dnsLookup } from "./commands";
 import { formatNumber } from "../../lib/format";
 
@@ -35,36 +35,43 @@ export function DnsPropagationTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.propagation.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.propagation.record", "A");
-  const { result, busy: running, run } = useRun<Rows>("diagnostics.propagation");
+  const { result, failure, busy: running, run, ran } = useRun<Rows, { host: string; record: string }>("diagnostics.propagation");
   const rows = result ?? {};
 
   const check = () => {
     const name = host.trim();
-    if (!name || running) return;
-    void run(async (progress) => {
-      // Each resolver's row shows as soon as its answer is in.
-      const out: Rows = {};
-      for (const r of PROPAGATION_RESOLVERS) out[r.id] = { ...IDLE, status: "loading" };
-      progress({ ...out });
-      await Promise.all(
-        PROPAGATION_RESOLVERS.map(async (r) => {
-          try {
-            const res = await dnsLookup({ host: name, record, server: r.address });
-            const values = res.records.map((x) => x.value);
-            out[r.id] = {
-              status: values.length > 0 ? "success" : "error",
-              values,
-              latency: res.queryMs,
-              error: values.length > 0 ? null : message("diagnostics.dnsPropagation.noRecords"),
-            };
-          } catch (e) {
-            out[r.id] = { status: "error", values: [], latency: null, error: e };
-          }
-          progress({ ...out });
-        }),
-      );
-      return out;
-    });
+    if (running) return;
+    if (!name) {
+      void run(() => refuse("Enter a hostname or IP to look up"));
+      return;
+    }
+    void run(
+      async (progress) => {
+        // Each resolver's row shows as soon as its answer is in.
+        const out: Rows = {};
+        for (const r of PROPAGATION_RESOLVERS) out[r.id] = { ...IDLE, status: "loading" };
+        progress({ ...out });
+        await Promise.all(
+          PROPAGATION_RESOLVERS.map(async (r) => {
+            try {
+              const res = await dnsLookup({ host: name, record, server: r.address });
+              const values = res.records.map((x) => x.value);
+              out[r.id] = {
+                status: values.length > 0 ? "success" : "error",
+                values,
+                latency: res.queryMs,
+                error: values.length > 0 ? null : message("diagnostics.dnsPropagation.noRecords"),
+              };
+            } catch (e) {
+              out[r.id] = { status: "error", values: [], latency: null, error: e };
+            }
+            progress({ ...out });
+          }),
+        );
+        return out;
+      },
+      { host: name, record },
+    );
   };
 
   const statusBadge = (s: Row["status"]) => {
@@ -101,7 +108,14 @@ export function DnsPropagationTab() {
           {t("diagnostics.dnsPropagation.checkButton")}
         </Button>
       </Card>
+      {failure !== null && <ErrorNote message={failureText(failure, t)} />}
       <Card className="overflow-x-auto p-2">
+        {ran && result && (
+          <p className="flex items-center gap-2 p-2 text-sm" data-testid="propagation-asked">
+            <Badge variant="secondary">{ran.record}</Badge>
+            <span className="min-w-0 font-mono font-semibold [overflow-wrap:anywhere]">{ran.host}</span>
+          </p>
+        )}
         <table className="w-full text-left text-sm">
           <thead>
             <tr className="eyebrow">

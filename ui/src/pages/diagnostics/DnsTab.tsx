@@ -14,12 +14,22 @@ export function DnsTab() {
   const [host, setHost] = useKept("diagnostics.dns.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.dns.record", "A");
   const [server, setServer] = useKept("diagnostics.dns.server", "");
-  const { result, failure, busy: loading, run } = useRun<DnsResult>("diagnostics.dns");
+  const { result, failure, busy: loading, run, ran } = useRun<DnsResult, { host: string; record: string }>("diagnostics.dns");
   const error = useFailureText(failure);
   const reverse = record === "REVERSE";
 
   const lookup = () =>
-    run(() => (host.trim() ? dnsLookup({ host, record, server: blankToNull(server) }) : refuse("Enter a hostname or IP to look up")));
+    run(() => (host.trim() ? dnsLookup({ host, record, server: blankToNull(server) }) : refuse("Enter a hostname or IP to look up")), {
+      host: host.trim(),
+      record,
+    });
+  // The name and type the shown answer was asked for, whatever the fields hold now.
+  const asked = ran && (
+    <span className="flex min-w-0 items-center gap-2" data-testid="dns-asked">
+      <Badge variant="secondary">{ran.record}</Badge>
+      <span className="min-w-0 font-mono font-semibold [overflow-wrap:anywhere]">{ran.host}</span>
+    </span>
+  );
 
   return (
     <div className="flex flex-col gap-4">
@@ -52,13 +62,15 @@ export function DnsTab() {
       </Card>
       {error && <ErrorNote message={error} />}
       {result && result.records.length === 0 && (
-        <Card>
+        <Card className="flex flex-col items-center pt-5">
+          {asked}
           <EmptyState icon={Globe} title={t("diagnostics.dns.noRecordsTitle")} description={t("diagnostics.dns.noRecordsDescription")} />
         </Card>
       )}
       {result && result.records.length > 0 && (
         <Card className="flex flex-col gap-3 p-5">
           <div className="flex flex-wrap items-center gap-3 text-sm">
+            {asked}
             <span className="eyebrow">{t("diagnostics.dns.resolverLabel")}</span>
             <span className="font-mono">{result.resolver}</span>
             <span className="font-mono text-muted-foreground">{formatNumber(result.queryMs, 1)} ms</span>

@@ -1,6 +1,7 @@
 import { DoorClosed, DoorOpen, ScanLine, ShieldX } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
+import { RunNote } from "../../features/runs/RunNote";
 import { onEnter, refuse } from "./common";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
 import { portRanges } from "./format";
@@ -10,30 +11,44 @@ export const COMMON_PORTS = "21,22,23,25,53,80,110,143,443,445,587,993,995,3306,
 // Loopback always permits a scan; the user types the host they are allowed to probe.
 const DEFAULT_TARGET = "127.0.0.1";
 
-interface Scan {
+// Each port waits this long for an answer; the back end probes this many at once.
+const CONNECT_MS = 800;
+const PORTS_AT_ONCE = 100;
+
+/** What a scan was asked, as it was when it started. */
+interface Asked {
   target: string;
-  rows: PortResult[];
+  spec: string;
 }
 
 export function PortScanTab() {
   const { t } = useTranslation("common");
   const [target, setTarget] = useKept("diagnostics.ports.target", DEFAULT_TARGET);
   const [spec, setSpec] = useKept("diagnostics.ports.spec", "22,80,443");
-  const [scanning, setScanning] = useKept("diagnostics.ports.scanning", "");
+  const [counted, setCounted] = useKept<number | null>("diagnostics.ports.counted", null);
   // A new scan takes the last one off screen: its rows belong to the host scanned then.
-  const { result, failure, busy: loading, run } = useRun<Scan>("diagnostics.ports", { fresh: true });
+  const {
+    result: rows,
+    failure,
+    busy: loading,
+    run,
+    ran,
+    asking,
+    since,
+  } = useRun<PortResult[], Asked>("diagnostics.ports", { fresh: true });
   const error = useFailureText(failure);
   const p = "diagnostics.portScan.";
 
   const scan = () => {
-    if (!target.trim()) return run(() => refuse("Enter a target host or IP"));
-    setScanning(target.trim());
-    return run(async () => ({
-      target: target.trim(),
-      rows: await portScan({ target, ports: await parsePortsSpec({ spec }), timeoutMs: 800 }),
-    }));
+    const asked = { target: target.trim(), spec: spec.trim() };
+    if (!asked.target) return run(() => refuse("Enter a target host or IP"), asked);
+    setCounted(null);
+    return run(async () => {
+      const ports = await parsePortsSpec({ spec });
+      setCounted(ports.length);
+      return portScan({ target, ports, timeoutMs: CONNECT_MS });
+    }, asked);
   };
-  const rows = result?.rows ?? null;
   const open = rows?.filter((r) => r.state === "open") ?? [];
   const closed = rows?.filter((r) => r.state === "closed").map((r) => r.port) ?? [];
   const filtered = rows?.filter((r) => r.state !== "open" && r.state !== "closed").map((r) => r.port) ?? [];
@@ -71,20 +86,24 @@ export function PortScanTab() {
         <p className="text-xs text-muted-foreground md:col-span-3">{t(`${p}portsHint`)}</p>
       </Card>
       {error && <ErrorNote message={error} />}
-      {loading && !rows && (
-        <Card>
-          <EmptyState icon={ScanLine} title={t(`${p}scanningTitle`, { target: scanning })} />
-        </Card>
+      {loading && asking && (
+        <RunNote
+          title={t(`${p}scanningTitle`, { target: asking.target })}
+          since={since}
+          icon={<ScanLine className="size-4 shrink-0 animate-pulse text-primary" aria-hidden="true" />}
+          covers={counted === null ? asking.spec : t(`${p}covers`, { count: counted, spec: asking.spec })}
+          expectMs={counted === null ? undefined : Math.ceil(counted / PORTS_AT_ONCE) * CONNECT_MS}
+        />
       )}
       {rows && rows.length === 0 && (
         <Card>
           <EmptyState icon={ScanLine} title={t(`${p}nothingScannedTitle`)} />
         </Card>
       )}
-      {result && rows && rows.length > 0 && (
+      {ran && rows && rows.length > 0 && (
         <Card className="flex flex-col gap-4 p-5" data-testid="port-scan-result">
           <div className="flex flex-wrap items-center gap-2 text-sm">
-            <span className="font-mono font-semibold">{result.target}</span>
+            <span className="font-mono font-semibold [overflow-wrap:anywhere]">{ran.target}</span>
             <Badge variant={open.length > 0 ? "success" : "secondary"}>{t(`${p}openCount`, { count: open.length })}</Badge>
             <Badge variant="secondary">{t(`${p}closedCount`, { count: closed.length })}</Badge>
             <Badge variant={filtered.length > 0 ? "warning" : "secondary"}>{t(`${p}filteredCount`, { count: filtered.length })}</Badge>

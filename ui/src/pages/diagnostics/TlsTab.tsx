@@ -20,7 +20,7 @@ export function TlsTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
-  const { result: summary, failure, busy: loading, run } = useRun<TlsSummary>("diagnostics.tls");
+  const { result: summary, failure, busy: loading, run, ran } = useRun<TlsSummary, string>("diagnostics.tls");
   const error = useFailureText(failure);
   const p = "diagnostics.ssl.";
 
@@ -31,7 +31,7 @@ export function TlsTab() {
       const port = tlsPort(portText);
       if (port === null) return refuse("Port must be between 1 and 65535");
       return tlsInspect({ host, port });
-    });
+    }, `${host.trim()}:${portText.trim()}`);
 
   const badge = summary && certificateBadge(summary.expired, summary.daysRemaining);
   return (
@@ -57,6 +57,9 @@ export function TlsTab() {
       {error && <ErrorNote message={error} />}
       {summary && badge && (
         <Card className="flex flex-col gap-3 p-5">
+          <h3 className="min-w-0 font-mono font-semibold [overflow-wrap:anywhere]" data-testid="tls-asked">
+            {ran}
+          </h3>
           <Row label={t(`${p}subjectLabel`)}>
             <div className="flex flex-wrap items-center gap-2">
               <span>{summary.subject}</span>

@@ -48,10 +48,8 @@ const stop = stopTrace;
 
 export function TracerouteTab() {
   const { t } = useTranslation("common");
-  const { target, protocol, rounds, hops, round, targetIp, running, needsPrivilege, unprivileged, ranProtocol } = useWhileShown(
-    TraceStore,
-    wholeState,
-  );
+  const { target, protocol, rounds, hops, round, targetIp, running, needsPrivilege, unprivileged, ranProtocol, ranTarget, ranRounds } =
+    useWhileShown(TraceStore, wholeState);
   const error = useFailureText(useWhileShown(TraceStore, (s) => s.error));
   useDrawsStreams(mtrRounds);
 
@@ -106,9 +104,12 @@ export function TracerouteTab() {
       {(running || round > 0) && (
         <div className="flex flex-wrap gap-2 text-sm" role="status">
           <span className="font-semibold">{running ? t(`${p}statusRunning`) : t(`${p}statusComplete`)}</span>
+          <span className="min-w-0 font-mono [overflow-wrap:anywhere]" data-testid="trace-asked">
+            {ranTarget} · {ranProtocol.toUpperCase()}
+          </span>
           <span>
             {t(`${p}statusRound`)} {round}
-            {rounds > 0 && ` / ${rounds}`}
+            {ranRounds > 0 && ` / ${ranRounds}`}
           </span>
           {targetIp && <span className="font-mono text-muted-foreground">{targetIp}</span>}
         </div>

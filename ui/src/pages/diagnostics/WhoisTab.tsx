@@ -8,11 +8,11 @@ import { useFailureText } from "../../i18n/failure";
 export function WhoisTab() {
   const { t } = useTranslation("common");
   const [query, setQuery] = useKept("diagnostics.whois.query", EXAMPLE_DOMAIN);
-  const { result, failure, busy: loading, run } = useRun<WhoisResult>("diagnostics.whois");
+  const { result, failure, busy: loading, run, ran } = useRun<WhoisResult, string>("diagnostics.whois");
   const error = useFailureText(failure);
   const p = "diagnostics.whois.";
 
-  const lookup = () => run(() => (query.trim() ? whoisLookup({ query }) : refuse("Enter a domain or IP address")));
+  const lookup = () => run(() => (query.trim() ? whoisLookup({ query }) : refuse("Enter a domain or IP address")), query.trim());
 
   return (
     <div className="flex flex-col gap-4">
@@ -34,6 +34,7 @@ export function WhoisTab() {
       {result && (
         <Card className="flex flex-col gap-3 p-5">
           <div className="flex items-center gap-2">
+            <span className="min-w-0 font-mono font-semibold [overflow-wrap:anywhere]">{ran}</span>
             <Badge>{result.source}</Badge>
             <span className="ml-auto">
               <CopyButton value={result.text} />

@@ -18,6 +18,9 @@ interface TraceState {
   needsPrivilege: boolean;
   unprivileged: boolean;
   ranProtocol: string;
+  /** The target and rounds the shown hops were traced for, as they were when the trace started. */
+  ranTarget: string;
+  ranRounds: number;
 }
 
 /** The traceroute tab's form and its trace, kept while the program runs: a trace goes on when the tab is left. */
@@ -33,6 +36,8 @@ export const TraceStore = create<TraceState>(() => ({
   needsPrivilege: false,
   unprivileged: false,
   ranProtocol: "icmp",
+  ranTarget: "",
+  ranRounds: 0,
 }));
 
 let offs: Array<() => void> = [];
@@ -65,7 +70,9 @@ export async function startTrace(unpriv: boolean, proto: string = TraceStore.get
   endSession();
   const mine = ++session;
   const current = () => mine === session;
-  TraceStore.setState({
+  TraceStore.setState((s) => ({
+    ranTarget: s.target.trim(),
+    ranRounds: s.rounds,
     unprivileged: unpriv,
     ranProtocol: proto,
     hops: [],
@@ -74,7 +81,7 @@ export async function startTrace(unpriv: boolean, proto: string = TraceStore.get
     round: 0,
     targetIp: null,
     running: true,
-  });
+  }));
   if (!isDesktopShell()) {
     TraceStore.setState({ running: false });
     return;

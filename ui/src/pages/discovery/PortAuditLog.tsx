@@ -1,9 +1,10 @@
 import { useEffect } from "react";
 import { Download, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, safeFileName } from "../../lib/bridge";
+import { safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
 import { Button, Card, EmptyState, IconButton } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { auditCsv } from "../../features/discovery/auditCsv";
 import { DiscoveryStore } from "../../features/discovery/store";
 import { formatDate, formatTime } from "../../lib/format";
@@ -13,11 +14,10 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
   const entries = DiscoveryStore((s) => s.loggedPorts);
   useEffect(() => DiscoveryStore.getState().loadLoggedPorts(), []);
 
+  const { outcome: saved, save } = useSave();
   const exportCsv = () => {
     const name = `switch-port-audit-${safeFileName(formatDate(new Date(), { year: "numeric", month: "numeric", day: "numeric" }))}.csv`;
-    saveText(name, auditCsv(entries), { title: t("discovery.saveTitles.auditLog"), mime: "text/csv;charset=utf-8" }).catch((e) =>
-      console.warn(errorText(e)),
-    );
+    void save(() => saveText(name, auditCsv(entries), { title: t("discovery.saveTitles.auditLog"), mime: "text/csv;charset=utf-8" }));
   };
   const time = (ms: number) => formatTime(ms, { hour: "2-digit", minute: "2-digit" });
 
@@ -44,6 +44,7 @@ export function PortAuditLog({ onClose }: { onClose: () => void }) {
           {t("discovery.portLogger.clearAll")}
         </Button>
       </div>
+      <SaveNote outcome={saved} />
       {entries.length === 0 ? (
         <EmptyState title={t("discovery.portLogger.noLoggedTitle")} description={t("discovery.portLogger.noLoggedDescription")} />
       ) : (

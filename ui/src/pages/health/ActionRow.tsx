@@ -10,7 +10,8 @@ import { HealthStore } from "../../features/health/store";
 
 export const COPY_CONFIRM_MS = 2000;
 
-export type Message = "saved" | "saveFailed" | "copyFailed" | "baselineSaved" | null;
+/** What the row says after an action; a failed save carries its reason as it came. */
+export type Message = "saved" | { saveFailed: unknown } | "copyFailed" | "baselineSaved" | null;
 
 export function currentMarkdown(): string {
   const { report } = HealthStore.getState();
@@ -43,8 +44,8 @@ export function ActionRow({ onScan, onBeam, onMessage }: { onScan: () => void; o
         mime: "text/markdown;charset=utf-8",
       });
       onMessage(saved ? "saved" : null);
-    } catch {
-      onMessage("saveFailed");
+    } catch (e) {
+      onMessage({ saveFailed: e ?? String(e) });
     }
   };
   const print = async () => {

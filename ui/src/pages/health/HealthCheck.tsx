@@ -1,3 +1,4 @@
+import { failureText } from "../../i18n/failure";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download } from "lucide-react";
@@ -78,8 +79,10 @@ export function HealthCheck() {
           <ActionRow onScan={scan} onBeam={() => setBeam("share")} onMessage={setMessage} />
           <AutoRecheck />
           {message && (
-            <p role="status" className="text-sm text-on-surface-variant">
-              {t(`health.messages.${message}`)}
+            <p role="status" className="text-sm [overflow-wrap:anywhere] text-on-surface-variant">
+              {typeof message === "string"
+                ? t(`health.messages.${message}`)
+                : t("health.messages.saveFailed", { reason: failureText(message.saveFailed, t) })}
             </p>
           )}
           <nav aria-label={t("health.toolsLabel")} className="flex flex-wrap gap-2">

@@ -94,6 +94,11 @@ export function ChannelGraph({ plan }: { plan: BandPlan }) {
           {t("lanscan.channelGraph.legendUnused")}
         </span>
       </div>
+      {best === null && (
+        <p className="text-sm text-on-surface-variant" data-testid="no-recommendation">
+          {t("lanscan.channelGraph.noRecommendation")}
+        </p>
+      )}
       {best !== null && (
         <p className="text-sm text-on-surface" data-testid="recommended-channel">
           {t("lanscan.channelGraph.recommendedChannelPrefix")} <span className="font-mono font-semibold text-success">{best}</span>{" "}

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ChartColumn } from "lucide-react";
+import { ChartColumn, WifiOff } from "lucide-react";
 import { Badge, Button, Card, EmptyState, ErrorNote, Tab, TabList, TabPanel, Tabs } from "../../kit";
 import { ChannelGraph } from "./ChannelGraph";
 import { BAND_LABELS, planChannels, type BandPlan } from "./channelPlan";
@@ -12,10 +12,17 @@ interface Analysis {
   scanned: number;
   plans: BandPlan[];
   run: number;
+  /** No Wi-Fi adapter to scan with: nothing to plan from. */
+  noAdapter: boolean;
 }
 
 let runs = 0;
-const analyse = (rows: WifiNetwork[]): Analysis => ({ scanned: rows.length, plans: planChannels(rows), run: ++runs });
+const analyse = (rows: WifiNetwork[], noAdapter: boolean): Analysis => ({
+  scanned: rows.length,
+  plans: noAdapter ? [] : planChannels(rows),
+  run: ++runs,
+  noAdapter,
+});
 
 export function ChannelTab() {
   const { t } = useTranslation("common");
@@ -40,7 +47,16 @@ export function ChannelTab() {
           <EmptyState icon={ChartColumn} title={t("lanscan.wifi.busyTitle")} />
         </Card>
       )}
-      {result && (
+      {result?.noAdapter && (
+        <Card>
+          <EmptyState
+            icon={WifiOff}
+            title={t("lanscan.channelPlanner.noAdapterTitle")}
+            description={t("lanscan.channelPlanner.noAdapterDescription")}
+          />
+        </Card>
+      )}
+      {result && !result.noAdapter && (
         <Card className="flex flex-col gap-4 p-5">
           <div className="flex flex-wrap items-center gap-3">
             <Badge variant="info">{t("lanscan.channelPlanner.apsBadge", { count: result.scanned })}</Badge>

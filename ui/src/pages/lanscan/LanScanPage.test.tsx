@@ -48,7 +48,7 @@ const IFACES = [
 ];
 
 describe("sweep tab", () => {
-  it("defaults to this host's /24, sends parsed ports and lists hosts with vendors", async () => {
+  it("defaults to this host's /24, sends the ports typed and lists hosts under the block swept", async () => {
     const fake = bridge({
       list_interfaces: IFACES,
       subnet_sweep: [
@@ -61,7 +61,7 @@ describe("sweep tab", () => {
     await waitFor(() => expect(cidr).toHaveValue("10.1.2.0/24"));
     expect(screen.getByText("Inventory your subnet")).toBeInTheDocument();
 
-    await userEvent.type(screen.getByLabelText("Probe ports (optional)"), "22, abc, 80-90, 70000, 443{Enter}");
+    await userEvent.type(screen.getByLabelText("Probe ports (optional)"), "22, 80 ,443{Enter}");
     expect(fake.calls.find((c) => c.cmd === "subnet_sweep")?.args).toEqual({ cidr: "10.1.2.0/24", ports: [22, 80, 443] });
 
     await screen.findByText("2 hosts");
@@ -70,6 +70,12 @@ describe("sweep tab", () => {
     expect(within(rows[0]).getByText("Cisco Systems")).toBeInTheDocument();
     expect(within(rows[0]).getByText("443")).toBeInTheDocument();
     expect(within(rows[1]).getAllByText("—")).toHaveLength(4);
+
+    // A block typed but not swept names nothing on screen: the rows stay under the block they came from.
+    await userEvent.clear(cidr);
+    await userEvent.type(cidr, "172.16.9.0/24");
+    expect(screen.getByText("alive in 10.1.2.0/24")).toBeInTheDocument();
+    expect(screen.queryByText(/172\.16\.9\.0/)).toBeNull();
   });
 
   it("shows the back end's error unchanged and clears the rows; an empty sweep has its own card", async () => {
@@ -333,7 +339,27 @@ describe("channel planner tab", () => {
     // nothing is "avoid" with an empty band, so every candidate is drawn, none as used
     expect(graph.querySelectorAll("g[data-channel]")).toHaveLength(13);
     expect(graph.querySelectorAll('g[data-used="true"]')).toHaveLength(0);
-    expect(graph.querySelectorAll('[data-testid="best-outline"]')).toHaveLength(1);
+    // with nothing seen there is nothing to weigh: no channel is recommended, and the page says why
+    expect(graph.querySelectorAll('[data-testid="best-outline"]')).toHaveLength(0);
+    expect(screen.queryByTestId("recommended-channel")).toBeNull();
+    expect(screen.getByTestId("no-recommendation")).toHaveTextContent("No access point was seen on this band");
+  });
+
+  it("without a Wi-Fi adapter says it has nothing to recommend from, and plans nothing", async () => {
+    bridge({
+      check_permission: "granted",
+      wifi_scan: () => {
+        throw "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+      },
+    });
+    renderPage();
+    await openTab("Channel Planner");
+    await userEvent.click(screen.getByRole("button", { name: "Analyse" }));
+    expect(await screen.findByText("No Wi-Fi adapter to scan with")).toBeInTheDocument();
+    expect(screen.queryByText(/APs? scanned/)).toBeNull();
+    expect(screen.queryByTestId("recommended-channel")).toBeNull();
+    expect(screen.queryByRole("img", { name: /channel utilisation/ })).toBeNull();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

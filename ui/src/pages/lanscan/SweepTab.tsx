@@ -5,18 +5,26 @@ import { isDesktopShell } from "../../lib/bridge";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep, type SweptHost } from "../../features/sweep/commands";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, keptValue, useKept, useRun } from "../../kit";
-import { DEFAULT_CIDR, defaultSweepCidr, parsePorts } from "./helpers";
+import { RunNote } from "../../features/runs/RunNote";
+import { DEFAULT_CIDR, DEFAULT_SWEEP_PORTS, defaultSweepCidr, parsePorts, sweepExpectMs, sweepHostCount } from "./helpers";
 import { useOuiVersion, vendorOf } from "./useVendor";
 import { useFailureText } from "../../i18n/failure";
 
 const CIDR_KEY = "lanscan.sweep.cidr";
+
+/** What a sweep was asked, as it was when it started. */
+interface Swept {
+  cidr: string;
+  ports: number[];
+}
 
 export function SweepTab() {
   const { t } = useTranslation("common");
   useOuiVersion();
   const [cidr, setCidr] = useKept(CIDR_KEY, DEFAULT_CIDR);
   const [ports, setPorts] = useKept("lanscan.sweep.ports", "");
-  const { result: hosts, failure, busy, run } = useRun<SweptHost[]>("lanscan.sweep");
+  // A new sweep takes the last one's rows off screen: they belong to the block swept then.
+  const { result: hosts, failure, busy, run, ran, asking, since } = useRun<SweptHost[], Swept>("lanscan.sweep", { fresh: true });
   const error = useFailureText(failure);
 
   useEffect(() => {
@@ -36,7 +44,11 @@ export function SweepTab() {
 
   const sweep = () => {
     if (busy) return;
-    void run(() => subnetSweep({ cidr, ports: parsePorts(ports) }));
+    const list = parsePorts(ports);
+    const asked = { cidr: cidr.trim(), ports: list instanceof Error ? [] : list };
+    // Refused before anything is sent: a port the field cannot take is never swapped for the defaults.
+    if (list instanceof Error) void run(() => Promise.reject(list), asked);
+    else void run(() => subnetSweep({ cidr, ports: list }), asked);
   };
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") sweep();
@@ -57,11 +69,7 @@ export function SweepTab() {
         </Button>
       </Card>
       {error && <ErrorNote message={error} />}
-      {busy && !hosts && (
-        <Card>
-          <EmptyState icon={Radar} title={t("lanscan.sweep.sweepingTitle")} description={t("lanscan.sweep.sweepingDescription")} />
-        </Card>
-      )}
+      {busy && asking && <SweepNote asked={asking} since={since} />}
       {hosts && hosts.length === 0 && (
         <Card>
           <EmptyState icon={Network} title={t("lanscan.sweep.noHostsTitle")} description={t("lanscan.sweep.noHostsDescription")} />
@@ -73,7 +81,9 @@ export function SweepTab() {
           summary={
             <>
               <Badge variant="success">{t("lanscan.sweep.hostsBadge", { count: hosts.length })}</Badge>
-              <span className="text-sm text-on-surface-variant">{t("lanscan.sweep.hostsAlive", { cidr, count: hosts.length })}</span>
+              <span className="text-sm text-on-surface-variant">
+                {t("lanscan.sweep.hostsAlive", { cidr: ran?.cidr ?? "", count: hosts.length })}
+              </span>
             </>
           }
           columns={[
@@ -114,5 +124,25 @@ export function SweepTab() {
         </Card>
       )}
     </div>
+  );
+}
+
+/** A sweep sends no progress: how long it has run, the block and ports it probes, and its longest time. */
+function SweepNote({ asked, since }: { asked: Swept; since: number | null }) {
+  const { t } = useTranslation("common");
+  const hosts = sweepHostCount(asked.cidr);
+  const ports = asked.ports.length > 0 ? asked.ports : DEFAULT_SWEEP_PORTS;
+  return (
+    <RunNote
+      title={t("lanscan.sweep.sweepingTitle")}
+      since={since}
+      icon={<Radar className="size-4 shrink-0 animate-pulse text-primary" aria-hidden="true" />}
+      covers={
+        hosts === null
+          ? t("lanscan.sweep.coversBlock", { cidr: asked.cidr, ports: ports.join(", ") })
+          : t("lanscan.sweep.covers", { count: hosts, cidr: asked.cidr, ports: ports.join(", ") })
+      }
+      expectMs={hosts === null ? undefined : sweepExpectMs(hosts, ports.length)}
+    />
   );
 }

@@ -55,11 +55,11 @@ describe("classifyOverlap", () => {
 });
 
 describe("planChannels", () => {
-  it("an empty scan still plans 2.4 GHz: 1, 6 and 11 best, 1 chosen", () => {
+  it("an empty scan still plans 2.4 GHz: 1, 6 and 11 best, none chosen over the others", () => {
     const plans = planChannels([]);
     expect(plans.map((p) => p.band)).toEqual(["2.4"]);
     const [plan] = plans;
-    expect(plan.bestChannel).toBe(1);
+    expect(plan.bestChannel).toBeNull();
     for (const s of plan.scores) {
       expect(s.interferenceScore).toBe(0);
       expect(s.recommendation).toBe([1, 6, 11].includes(s.channel) ? "best" : "congested");

@@ -122,7 +122,8 @@ export function scoreBand(aps: ParsedAp[], band: BandKey): BandPlan {
   for (const s of scores) {
     if (recommended.has(s.channel) && (best === null || s.interferenceScore < best.interferenceScore)) best = s;
   }
-  return { band, parsedAps: aps, scores, bestChannel: best ? best.channel : null };
+  // With no access point seen there is nothing to weigh: no channel is recommended over another.
+  return { band, parsedAps: aps, scores, bestChannel: best && aps.length > 0 ? best.channel : null };
 }
 
 /** One plan for 2.4 GHz always, and one for each other band with a usable access point. */

@@ -27,17 +27,20 @@ describe("defaultSweepCidr", () => {
 
 describe("parsePorts", () => {
   it.each([
-    ["22, abc, 80-90, 70000, 443", [22, 80, 443]],
     ["", []],
     ["   ", []],
-    ["0, 1, 65535, 65536", [1, 65535]],
-    ["443,443", [443, 443]],
-    ["-22, +80", []],
+    ["22, 80 ,443,", [22, 80, 443]],
+    ["1, 65535", [1, 65535]],
+    ["0,70000", "Ports must be 1–65535: 0"],
+    ["22, 65536", "Ports must be 1–65535: 65536"],
+    ["22, abc", "Invalid port: abc"],
+    ["80-90", "Invalid port: 80-90"],
+    ["-22", "Invalid port: -22"],
   ])("%j -> %j", (text, want) => {
-    expect(parsePorts(text)).toEqual(want);
+    const got = parsePorts(text);
+    expect(got instanceof Error ? got.message : got).toEqual(want);
   });
 });
-
 describe("formatLease", () => {
   it.each([
     [86400, "1 d"],

@@ -15,17 +15,42 @@ export function defaultSweepCidr(interfaces: InterfaceInfo[]): string | null {
   return null;
 }
 
-/** Comma list of ports; each piece read by its leading digits, kept when 1..65535. */
-export function parsePorts(text: string): number[] {
-  if (text.trim() === "") return [];
+/** The ports a sweep probes when none are given (the back end's own list). */
+export const DEFAULT_SWEEP_PORTS = [22, 80, 443, 445, 3389] as const;
+
+/**
+ * A comma list of ports, blank for the defaults; a piece that is not a port 1–65535 refuses the
+ * whole list, worded as the port scan's own refusals (the error table translates them).
+ */
+export function parsePorts(text: string): number[] | Error {
   const out: number[] = [];
-  for (const piece of text.split(",")) {
-    const m = /^\d+/.exec(piece.trim());
-    if (!m) continue;
-    const n = Number(m[0]);
-    if (n >= 1 && n <= 65535) out.push(n);
+  for (const raw of text.split(",")) {
+    const piece = raw.trim();
+    if (piece === "") continue;
+    if (!/^\d+$/.test(piece)) return new Error(`Invalid port: ${piece}`);
+    const n = Number(piece);
+    if (n < 1 || n > 65535) return new Error(`Ports must be 1–65535: ${piece}`);
+    out.push(n);
   }
   return out;
+}
+
+/** The addresses a sweep of an IPv4 block probes, as the back end counts them; null when the text is no block. */
+export function sweepHostCount(cidr: string): number | null {
+  const m = /^\s*\d{1,3}(?:\.\d{1,3}){3}\s*\/\s*(\d{1,2})\s*$/.exec(cidr);
+  if (!m) return null;
+  const p = Number(m[1]);
+  if (p > 32) return null;
+  return p <= 30 ? 2 ** (32 - p) - 2 : p === 31 ? 2 : 1;
+}
+
+// The back end's probe plan: 128 hosts at once, each host's ports one after the other, 0.6 s each at most.
+const SWEEP_HOSTS_AT_ONCE = 128;
+const SWEEP_CONNECT_MS = 600;
+
+/** The longest a sweep of `hosts` addresses and `ports` ports takes when nothing answers. */
+export function sweepExpectMs(hosts: number, ports: number): number {
+  return Math.ceil(hosts / SWEEP_HOSTS_AT_ONCE) * ports * SWEEP_CONNECT_MS;
 }
 
 export function formatLease(secs: number | null | undefined): string {

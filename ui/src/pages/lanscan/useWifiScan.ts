@@ -19,7 +19,7 @@ const NO_ADAPTER_ERRORS = ["no wireless driver", "no nl80211 interface", "no wir
  * answers the system prompt and presses again), scan only when allowed. Its state is kept under
  * the key while the program runs, and a scan goes on when the tab is left.
  */
-export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T, key: string) {
+export function useWifiScan<T>(handle: (rows: WifiNetwork[], noAdapter: boolean) => T, key: string) {
   const { result, failure, busy, run } = useRun<T>(key);
   const error = useFailureText(failure);
   const [permission, setPermission] = useKept<PermissionState>(`${key}.permission`, null);
@@ -48,10 +48,10 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[]) => T, key: string) 
             return before;
           }
           setPermission(null);
-          return handler.current((await wifiScan()) ?? []);
+          return handler.current((await wifiScan()) ?? [], false);
         } catch (e) {
           const text = rawErrorText(e);
-          if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) return handler.current([]);
+          if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) return handler.current([], true);
           if (!PERMISSION_ERRORS.some((p) => text.includes(p))) throw e;
           setPermission("denied");
           return null;

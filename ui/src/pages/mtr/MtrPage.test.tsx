@@ -154,7 +154,13 @@ describe("MtrPage", { timeout: 20_000 }, () => {
   });
 
   it("saves a trace, opens it from the history panel and closes it again", async () => {
-    PathStore.setState({ target: "example.test", round: 5, hops: [hop(1, 0)], history: [{ round: 5, dest: 3, loss: 0 }] });
+    PathStore.setState({
+      target: "example.test",
+      ran: { target: "example.test", protocol: "icmp", maxTtl: 30 },
+      round: 5,
+      hops: [hop(1, 0)],
+      history: [{ round: 5, dest: 3, loss: 0 }],
+    });
     show();
     await userEvent.click(screen.getByRole("button", { name: "Save Trace" }));
     const name = screen.getByPlaceholderText("Trace name...");

@@ -8,6 +8,7 @@ import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
 import { printPage, saveText } from "../../lib/files";
 import { readStored } from "../../lib/storage";
 import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { hopsCsv } from "../../features/mtr/csv";
 import { shortDate } from "../../features/mtr/history";
 import { mtrRounds } from "../../features/mtr/events";
@@ -101,16 +102,14 @@ export default function MtrPage() {
     return store.start(false);
   };
 
-  const exportCsv = async () => {
-    try {
-      await saveText(`mtr-${safeFileName(s.target)}.csv`, hopsCsv(s.hops), {
+  const { outcome: saved, save } = useSave();
+  const exportCsv = () =>
+    save(() =>
+      saveText(`mtr-${safeFileName(s.ran.target)}.csv`, hopsCsv(s.hops), {
         title: t("mtr.saveTitles.hops"),
         mime: "text/csv;charset=utf-8",
-      });
-    } catch (err) {
-      console.warn("CSV export failed:", errorText(err));
-    }
-  };
+      }),
+    );
 
   const exportPdf = () => {
     printPage().catch((err) => console.warn("print failed:", errorText(err)));
@@ -119,12 +118,12 @@ export default function MtrPage() {
   const locked = s.running || s.viewingHistory;
   const hasHops = s.hops.length > 0;
   const allLost = hasHops && s.hops.every((h) => h.lossPct === 100);
-  const defaultName = () => t("mtr.texts.traceNameDated", { target: s.target, date: shortDate() });
+  const defaultName = () => t("mtr.texts.traceNameDated", { target: s.ran.target, date: shortDate() });
   const beamPayload = JSON.stringify({
-    target: s.target,
+    target: s.ran.target,
     targetIp: s.targetIp,
-    protocol: s.protocol,
-    maxTtl: s.maxTtl,
+    protocol: s.ran.protocol,
+    maxTtl: s.ran.maxTtl,
     round: s.round,
     hops: s.hops,
   });
@@ -192,6 +191,9 @@ export default function MtrPage() {
               <span className="font-medium">
                 {s.viewingHistory ? t("mtr.status.viewingHistory") : s.running ? t("mtr.status.tracing") : t("mtr.status.stopped")}
               </span>
+              <span className="min-w-0 font-mono [overflow-wrap:anywhere]" data-testid="path-asked">
+                {s.ran.target} · {s.ran.protocol.toUpperCase()}
+              </span>
               {s.targetIp && <span className="font-mono text-on-surface-variant">{s.targetIp}</span>}
               <span className="text-on-surface-variant">{t("mtr.status.round", { n: s.round })}</span>
               {hasHops && (
@@ -205,7 +207,7 @@ export default function MtrPage() {
                     <Share2 aria-hidden="true" />
                     {t("mtr.toolbar.beamTrace")}
                   </Button>
-                  <Button variant="outline" size="sm" onClick={exportCsv}>
+                  <Button variant="outline" size="sm" onClick={() => void exportCsv()}>
                     {t("mtr.toolbar.exportCsv")}
                   </Button>
                   <Button variant="outline" size="sm" onClick={exportPdf}>
@@ -215,6 +217,7 @@ export default function MtrPage() {
               )}
             </div>
           )}
+          <SaveNote outcome={saved} className="print:hidden" />
 
           {saveName !== null && hasHops && !s.viewingHistory && (
             <form
@@ -245,7 +248,7 @@ export default function MtrPage() {
 
           {s.viewingHistory && (
             <Card className="flex items-center gap-3 border-l-2 border-info/60 bg-info/5 p-4 print:hidden">
-              <p className="flex-1 text-sm">{t("mtr.historyBanner.viewing", { target: s.target, round: s.round })}</p>
+              <p className="flex-1 text-sm">{t("mtr.historyBanner.viewing", { target: s.ran.target, round: s.round })}</p>
               <Button variant="outline" size="sm" onClick={s.closeHistory}>
                 {t("mtr.historyBanner.close")}
               </Button>
@@ -345,7 +348,7 @@ export default function MtrPage() {
                 <dl className="mt-2 grid grid-cols-4 gap-2 text-sm">
                   <div>
                     <dt>{t("mtr.print.targetHost")}</dt>
-                    <dd>{s.target}</dd>
+                    <dd>{s.ran.target}</dd>
                   </div>
                   <div>
                     <dt>{t("mtr.print.resolvedIp")}</dt>
@@ -353,7 +356,7 @@ export default function MtrPage() {
                   </div>
                   <div>
                     <dt>{t("mtr.print.protocol")}</dt>
-                    <dd>{s.protocol.toUpperCase()}</dd>
+                    <dd>{s.ran.protocol.toUpperCase()}</dd>
                   </div>
                   <div>
                     <dt>{t("mtr.print.roundsCompleted")}</dt>

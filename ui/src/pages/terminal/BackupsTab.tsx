@@ -5,6 +5,7 @@ import { errorText } from "../../lib/bridge";
 import { deleteBackup, listBackups, runSshBackup, saveBackup, type Backup } from "../../features/terminal/commands";
 import { saveText } from "../../lib/files";
 import { Badge, Button, Card, Field, Input, onEnter, Select } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { diffRows } from "../../lib/diffRows";
 import { toggleSelection, utcDate } from "../../features/terminal/backups";
 import { VaultStore } from "../../features/terminal/vaultStore";
@@ -25,6 +26,7 @@ export function BackupsTab() {
   const [selected, setSelected] = useState<string[]>([]);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const { outcome: saved, save } = useSave();
 
   useEffect(() => {
     if (!connectionId && connections.length) setConnectionId(connections[0].id);
@@ -103,6 +105,7 @@ export function BackupsTab() {
           {error}
         </Card>
       )}
+      <SaveNote outcome={saved} />
       <div className="grid min-h-0 flex-1 grid-cols-[minmax(220px,1fr)_2fr] gap-4">
         <Card className="flex flex-col gap-2 overflow-y-auto p-3">
           <h3 className="text-sm font-semibold text-text-heading">{t("terminal.backups.history")}</h3>
@@ -129,9 +132,11 @@ export function BackupsTab() {
                   size="sm"
                   className={wrapping}
                   onClick={() =>
-                    void saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText, {
-                      title: t("terminal.saveTitles.backup"),
-                    }).catch((e) => setError(errorText(e)))
+                    void save(() =>
+                      saveText(`${conn?.name ?? "backup"}_config_${utcDate(b.createdAt)}.txt`, b.configText, {
+                        title: t("terminal.saveTitles.backup"),
+                      }),
+                    )
                   }
                 >
                   <Download /> {t("terminal.backups.download")}

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
 import { Bot, Columns2, Eraser, Grid2x2, Keyboard, PanelLeftClose, PanelLeftOpen, Save, Square } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, safeFileName } from "../../lib/bridge";
+import { safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
 import { Button, IconButton } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { AutomationPanel } from "./AutomationPanel";
 import { PaneFrame } from "./PaneFrame";
 import { focusPane } from "./paneFocus";
@@ -36,7 +37,7 @@ export function TerminalTab() {
   const connections = VaultStore((s) => s.connections);
   const idle = useVaultIdleLock();
   const [automation, setAutomation] = useState(false);
-  const [saveError, setSaveError] = useState<string | null>(null);
+  const { outcome: saved, save } = useSave();
   const store = PaneStore.getState;
   const showAutomation = automation && !!active.connectionId && !active.serial;
   // the maximised pane, when the layout shows it
@@ -44,14 +45,11 @@ export function TerminalTab() {
   // After the panes have mounted (a page return, a new layout, maximise or restore) the active one has the keys.
   useEffect(() => focusPane(activeId), [activeId, layout, solo]);
 
-  const saveLog = async () => {
+  const saveLog = () => {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
-    try {
-      setSaveError(null);
-      await saveText(`${safeFileName(name ?? "session")}-session.log`, paneLog(activeId), { title: t("terminal.saveTitles.sessionLog") });
-    } catch (e) {
-      setSaveError(errorText(e));
-    }
+    return save(() =>
+      saveText(`${safeFileName(name ?? "session")}-session.log`, paneLog(activeId), { title: t("terminal.saveTitles.sessionLog") }),
+    );
   };
 
   return (
@@ -144,7 +142,7 @@ export function TerminalTab() {
         </div>
       )}
       {vaultError && vaultError !== "preview" && <Banner text={vaultError} />}
-      {saveError && <Banner text={saveError} />}
+      <SaveNote outcome={saved} className="px-1 text-xs" />
       <div className="flex min-h-0 flex-1 gap-2">
         <div className={`grid min-h-0 flex-1 gap-2 ${GRID[solo ? "single" : layout]}`}>
           {LAYOUT_PANES[layout].map((p) => (

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Check, Copy, Download } from "lucide-react";
-import { useFailureText } from "../../i18n/failure";
-import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept, useRun } from "../../kit";
+import { Button, Card, Field, Input, Segmented, Select, Textarea, useKept } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { wifiQrPayload } from "./lib/generate";
 import { copyPng, dataUrlBytes, EXPORT_COLOURS, PREVIEW, renderQr, savePng } from "./qrImage";
 
@@ -18,8 +18,7 @@ export function QrTab() {
   const [security, setSecurity] = useKept("tools.qr.security", "WPA");
   const [preview, setPreview] = useState<{ for: string; src: string | null } | null>(null);
   const [copied, setCopied] = useState(false);
-  const { failure, run: runSave, clear: clearError } = useRun<null>();
-  const error = useFailureText(failure);
+  const { outcome: saved, save, clear: clearError } = useSave();
   const timer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(timer.current), []);
 
@@ -60,11 +59,7 @@ export function QrTab() {
     timer.current = window.setTimeout(() => setCopied(false), 2000);
   };
 
-  const onSave = () =>
-    runSave(async () => {
-      await savePng(await exportBytes(1024), "qrcode.png", t("tools.saveTitles.qr"), t("tools.qr.pngImage"));
-      return null;
-    });
+  const onSave = () => save(async () => savePng(await exportBytes(1024), "qrcode.png", t("tools.saveTitles.qr"), t("tools.qr.pngImage")));
 
   const shown = preview && preview.for === payload ? preview : null;
   const caption = mode === "wifi" ? t("tools.qr.wifiCaption", { ssid }) : payload.length > 60 ? `${payload.slice(0, 60)}…` : payload;
@@ -137,16 +132,12 @@ export function QrTab() {
             {copied ? <Check aria-hidden="true" /> : <Copy aria-hidden="true" />}
             {copied ? t("tools.qr.copied") : t("tools.qr.copy")}
           </Button>
-          <Button size="sm" disabled={empty} onClick={onSave}>
+          <Button size="sm" disabled={empty} onClick={() => void onSave()}>
             <Download aria-hidden="true" />
             {t("tools.qr.save")}
           </Button>
         </div>
-        {error && (
-          <p role="alert" className="text-sm text-destructive">
-            {error}
-          </p>
-        )}
+        <SaveNote outcome={saved} />
       </Card>
     </div>
   );

@@ -39,16 +39,17 @@ export async function copyPng(bytes: Uint8Array<ArrayBuffer>): Promise<boolean> 
 }
 
 /** Desktop: native save dialog, then the bytes to the chosen file. Browser: a download. */
-export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, title: string, filterName: string): Promise<void> {
+export async function savePng(bytes: Uint8Array<ArrayBuffer>, name: string, title: string, filterName: string): Promise<boolean> {
   if (isDesktopShell()) {
     const path = await showSaveDialog({
       title,
       defaultPath: name,
       filters: [{ name: filterName, extensions: ["png"] }],
     });
-    if (typeof path !== "string" || !path) return;
+    if (typeof path !== "string" || !path) return false;
     await writeFile({ path, data: Array.from(bytes) });
-    return;
+    return true;
   }
   downloadBlob(new Blob([bytes], { type: "image/png" }), name);
+  return true;
 }

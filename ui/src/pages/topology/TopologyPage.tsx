@@ -1,11 +1,13 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { errorText, isDesktopShell } from "../../lib/bridge";
-import { downloadBlob, saveBinaryFile, saveText } from "../../lib/files";
+import { isDesktopShell } from "../../lib/bridge";
+import { message } from "../../i18n/message";
+import { saveBytes, saveText } from "../../lib/files";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
 import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth, useRun } from "../../kit";
+import { SaveNote, useSave } from "../../features/runs/save";
 import { useFailureText } from "../../i18n/failure";
 import { DiscoveryStore } from "../../features/discovery/store";
 import { HealthStore } from "../../features/health/store";
@@ -52,7 +54,7 @@ export default function TopologyPage() {
   const gateway = HealthStore((s) => (s.report?.gateway as string | null | undefined) ?? null);
   useDrawsStreams(mtrRounds);
   const hops = PathStore((s) => s.hops);
-  const targetText = PathStore((s) => s.target);
+  const targetText = PathStore((s) => s.ran.target);
   const targetIp = PathStore((s) => s.targetIp);
   const via = PathStore((s) => s.via);
   const neighborMap = DiscoveryStore((s) => s.neighbors);
@@ -97,27 +99,15 @@ export default function TopologyPage() {
     return layoutTopology(graph, width);
   }, [interfaces, via, gateway, hops, targetText, targetIp, neighbors, lanHosts, width, t]);
 
-  const saveSvg = async () => {
-    const svg = exportTopologySvg(map, cssVar);
-    try {
-      await saveText("topology.svg", svg, { title: t("topology.saveTitles.svg"), mime: "image/svg+xml" });
-    } catch (e) {
-      console.warn(errorText(e));
-    }
-  };
-  const savePng = async () => {
-    const png = await renderPng(exportTopologySvg(map, cssVar), map.width, map.height + 96);
-    if (!png) {
-      console.warn("topology: the picture could not be rendered");
-      return;
-    }
-    try {
-      if (isDesktopShell()) await saveBinaryFile({ filename: "topology.png", data: Array.from(png), title: t("topology.saveTitles.png") });
-      else downloadBlob(new Blob([png as BlobPart], { type: "image/png" }), "topology.png");
-    } catch (e) {
-      console.warn(errorText(e));
-    }
-  };
+  const { outcome: saved, save } = useSave();
+  const saveSvg = () =>
+    save(() => saveText("topology.svg", exportTopologySvg(map, cssVar), { title: t("topology.saveTitles.svg"), mime: "image/svg+xml" }));
+  const savePng = () =>
+    save(async () => {
+      const png = await renderPng(exportTopologySvg(map, cssVar), map.width, map.height + 96);
+      if (!png) throw message("topology.pngFailed");
+      return saveBytes("topology.png", png, { title: t("topology.saveTitles.png"), mime: "image/png" });
+    });
 
   const s = "topology.sourceHints.";
   const source = (key: string, count: number): ReactNode => (
@@ -202,6 +192,7 @@ export default function TopologyPage() {
               </Button>
             </div>
           </div>
+          <SaveNote outcome={saved} />
           <div ref={boxRef}>{width > 0 && <TopologyMap map={map} label={t("topology.mapLabel")} />}</div>
         </Card>
       </div>

@@ -74,7 +74,7 @@ export default {
     },
     messages: {
       saved: "Bericht gespeichert.",
-      saveFailed: "Bericht konnte nicht gespeichert werden.",
+      saveFailed: "Bericht konnte nicht gespeichert werden: {{reason}}",
       copyFailed: "Kopieren in die Zwischenablage fehlgeschlagen.",
       noAudio: "Audioausgabe ist in dieser Umgebung nicht verfügbar.",
     },

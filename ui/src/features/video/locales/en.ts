@@ -74,7 +74,7 @@ export default {
     },
     messages: {
       saved: "Report saved.",
-      saveFailed: "Couldn't save the report.",
+      saveFailed: "Couldn't save the report: {{reason}}",
       copyFailed: "Couldn't copy to the clipboard.",
       noAudio: "Audio output is not available in this environment.",
     },

@@ -74,7 +74,7 @@ export default {
     },
     messages: {
       saved: "Informe guardado.",
-      saveFailed: "No se pudo guardar el informe.",
+      saveFailed: "No se pudo guardar el informe: {{reason}}",
       copyFailed: "No se pudo copiar al portapapeles.",
       noAudio: "La salida de audio no está disponible en este entorno.",
     },

@@ -74,7 +74,7 @@ export default {
     },
     messages: {
       saved: "Rapport enregistré.",
-      saveFailed: "Impossible d’enregistrer le rapport.",
+      saveFailed: "Impossible d’enregistrer le rapport: {{reason}}",
       copyFailed: "Impossible de copier dans le presse-papiers.",
       noAudio: "La sortie audio n’est pas disponible dans cet environnement.",
     },

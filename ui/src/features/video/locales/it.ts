@@ -74,7 +74,7 @@ export default {
     },
     messages: {
       saved: "Rapporto salvato.",
-      saveFailed: "Impossibile salvare il rapporto.",
+      saveFailed: "Impossibile salvare il rapporto: {{reason}}",
       copyFailed: "Impossibile copiare negli appunti.",
       noAudio: "L’uscita audio non è disponibile in questo ambiente.",
     },

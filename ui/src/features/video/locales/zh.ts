@@ -73,7 +73,7 @@ export default {
     },
     messages: {
       saved: "报告已保存。",
-      saveFailed: "无法保存报告。",
+      saveFailed: "无法保存报告：{{reason}}",
       copyFailed: "无法复制到剪贴板。",
       noAudio: "此环境中没有可用的音频输出。",
     },

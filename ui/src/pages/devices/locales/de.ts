@@ -16,6 +16,7 @@ export default {
       getButton: "Abfragen",
       walkButton: "Durchlaufen",
       enterIpError: "Geben Sie die IP-Adresse des SNMP-Agenten ein.",
+      communityError: "Geben Sie die Community ein (ohne sie beantwortet der Agent keine Anfrage; public ist die übliche Lese-Community).",
       noValuesTitle: "Keine Werte zurückgegeben",
       noValuesDescription:
         "Der Agent hat geantwortet, aber für diese OID keine Objekte geliefert. Prüfen Sie die OID und ob die Community Lesezugriff hat.",
@@ -55,6 +56,7 @@ export default {
       idleTitle: "TFTP-Server inaktiv",
       idleDescription: "Starten Sie den Server, um RRQ- (Lesen) und, falls aktiviert, WRQ-Übertragungen (Schreiben) anzunehmen.",
       chooseDirError: "Wählen Sie ein Verzeichnis zum Bereitstellen.",
+      absoluteDirError: "Geben Sie den Ordner als absoluten Pfad an, beginnend mit /.",
       portError: "Der Port muss zwischen 1 und 65535 liegen.",
     },
     syslog: {

@@ -16,6 +16,7 @@ export default {
       getButton: "Get",
       walkButton: "Walk",
       enterIpError: "Enter the SNMP agent's IP address.",
+      communityError: "Enter the community string (the agent answers no request without one; public is the usual read community).",
       noValuesTitle: "No values returned",
       noValuesDescription:
         "The agent answered but returned no objects for this OID. Check the OID and that the community string has read access.",
@@ -55,6 +56,7 @@ export default {
       idleTitle: "TFTP server idle",
       idleDescription: "Start the server to accept RRQ (read) and, if enabled, WRQ (write) transfers.",
       chooseDirError: "Choose a directory to serve from.",
+      absoluteDirError: "Enter the folder as an absolute path, starting with /.",
       portError: "Port must be 1–65535.",
     },
     syslog: {

@@ -16,6 +16,7 @@ export default {
       getButton: "Obtener",
       walkButton: "Recorrer",
       enterIpError: "Introduzca la dirección IP del agente SNMP.",
+      communityError: "Introduzca la comunidad (sin ella el agente no responde; public es la comunidad de lectura habitual).",
       noValuesTitle: "No se devolvieron valores",
       noValuesDescription:
         "El agente respondió pero no devolvió objetos para este OID. Revise el OID y que la comunidad tenga acceso de lectura.",
@@ -55,6 +56,7 @@ export default {
       idleTitle: "Servidor TFTP inactivo",
       idleDescription: "Inicie el servidor para aceptar transferencias RRQ (lectura) y, si se permite, WRQ (escritura).",
       chooseDirError: "Elija un directorio para servir.",
+      absoluteDirError: "Introduzca la carpeta como ruta absoluta, que empiece por /.",
       portError: "El puerto debe estar entre 1 y 65535.",
     },
     syslog: {

@@ -16,6 +16,8 @@ export default {
       getButton: "Lire",
       walkButton: "Parcourir",
       enterIpError: "Saisissez l'adresse IP de l'agent SNMP.",
+      communityError:
+        "Saisissez la communauté (l'agent ne répond à aucune requête sans elle ; public est la communauté de lecture habituelle).",
       noValuesTitle: "Aucune valeur renvoyée",
       noValuesDescription:
         "L'agent a répondu mais n'a renvoyé aucun objet pour cet OID. Vérifiez l'OID et que la communauté a un accès en lecture.",
@@ -55,6 +57,7 @@ export default {
       idleTitle: "Serveur TFTP à l'arrêt",
       idleDescription: "Démarrez le serveur pour accepter les transferts RRQ (lecture) et, si activé, WRQ (écriture).",
       chooseDirError: "Choisissez un dossier à servir.",
+      absoluteDirError: "Saisissez le dossier sous forme de chemin absolu, commençant par /.",
       portError: "Le port doit être compris entre 1 et 65535.",
     },
     syslog: {

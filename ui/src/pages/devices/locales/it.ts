@@ -16,6 +16,7 @@ export default {
       getButton: "Leggi",
       walkButton: "Esplora",
       enterIpError: "Inserisci l'indirizzo IP dell'agente SNMP.",
+      communityError: "Inserisci la community (senza di essa l'agente non risponde; public è la community di lettura abituale).",
       noValuesTitle: "Nessun valore restituito",
       noValuesDescription:
         "L'agente ha risposto ma non ha restituito oggetti per questo OID. Controlla l'OID e che la community abbia accesso in lettura.",
@@ -55,6 +56,7 @@ export default {
       idleTitle: "Server TFTP inattivo",
       idleDescription: "Avvia il server per accettare trasferimenti RRQ (lettura) e, se abilitati, WRQ (scrittura).",
       chooseDirError: "Scegli una cartella da servire.",
+      absoluteDirError: "Inserisci la cartella come percorso assoluto, che inizia con /.",
       portError: "La porta deve essere compresa tra 1 e 65535.",
     },
     syslog: {

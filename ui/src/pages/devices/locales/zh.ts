@@ -16,6 +16,7 @@ export default {
       getButton: "获取",
       walkButton: "遍历",
       enterIpError: "请输入 SNMP 代理的 IP 地址。",
+      communityError: "请输入团体名（没有它代理不会应答任何请求；public 是常用的只读团体名）。",
       noValuesTitle: "未返回任何值",
       noValuesDescription: "代理已响应，但此 OID 下没有返回任何对象。请检查 OID 以及团体字符串是否具有读取权限。",
       colOid: "OID",
@@ -53,6 +54,7 @@ export default {
       idleTitle: "TFTP 服务器空闲",
       idleDescription: "启动服务器以接受 RRQ（读取）传输，若已启用，也接受 WRQ（写入）传输。",
       chooseDirError: "请选择要提供服务的目录。",
+      absoluteDirError: "请以 / 开头的绝对路径输入文件夹。",
       portError: "端口必须在 1–65535 之间。",
     },
     syslog: {

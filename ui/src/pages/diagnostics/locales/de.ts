@@ -103,6 +103,8 @@ export default {
       closedHint: "Abgewiesen: Der Host antwortet, dort lauscht nichts.",
       filteredHint: "Keine Antwort in der Frist, oder ein Filter hat die Probe abgewiesen.",
       scanningTitle: "{{target}} wird gescannt…",
+      covers_one: "{{count}} Port ({{spec}})",
+      covers_other: "{{count}} Ports ({{spec}})",
       idleTitle: "TCP-Ports prüfen",
       idleDescription:
         "Baut parallel eine TCP-Verbindung zu jedem Port auf und zeigt, welche lauschen. Die Schnelltaste prüft gängige Dienste.",

@@ -102,6 +102,8 @@ export default {
       closedHint: "Refused: the host answered, nothing listens there.",
       filteredHint: "No answer in time, or a filter rejected the probe.",
       scanningTitle: "Scanning {{target}}…",
+      covers_one: "{{count}} port ({{spec}})",
+      covers_other: "{{count}} ports ({{spec}})",
       idleTitle: "Probe TCP ports",
       idleDescription:
         "Concurrently TCP-connect to each port and see which are listening. Use the quick button for a common-services sweep.",

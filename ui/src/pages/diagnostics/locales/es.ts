@@ -103,6 +103,8 @@ export default {
       closedHint: "Rechazado: el host responde, pero nada escucha ahí.",
       filteredHint: "Sin respuesta a tiempo, o un filtro rechazó la sonda.",
       scanningTitle: "Escaneando {{target}}…",
+      covers_one: "{{count}} puerto ({{spec}})",
+      covers_other: "{{count}} puertos ({{spec}})",
       idleTitle: "Sondear puertos TCP",
       idleDescription:
         "Abre en paralelo una conexión TCP con cada puerto y muestra cuáles escuchan. Use el botón rápido para revisar los servicios comunes.",

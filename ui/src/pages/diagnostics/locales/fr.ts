@@ -103,6 +103,8 @@ export default {
       closedHint: "Refusé : l'hôte répond, mais rien n'écoute sur ce port.",
       filteredHint: "Pas de réponse à temps, ou un filtre a rejeté la sonde.",
       scanningTitle: "Analyse de {{target}}…",
+      covers_one: "{{count}} port ({{spec}})",
+      covers_other: "{{count}} ports ({{spec}})",
       idleTitle: "Sonder des ports TCP",
       idleDescription:
         "Ouvre en parallèle une connexion TCP vers chaque port pour voir lesquels écoutent. Le bouton rapide balaie les services courants.",

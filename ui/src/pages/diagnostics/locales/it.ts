@@ -103,6 +103,8 @@ export default {
       closedHint: "Rifiutata: l'host risponde, ma lì non ascolta nulla.",
       filteredHint: "Nessuna risposta in tempo, oppure un filtro ha respinto la sonda.",
       scanningTitle: "Scansione di {{target}}…",
+      covers_one: "{{count}} porta ({{spec}})",
+      covers_other: "{{count}} porte ({{spec}})",
       idleTitle: "Sonda porte TCP",
       idleDescription:
         "Apre in parallelo una connessione TCP verso ogni porta e mostra quali sono in ascolto. Usa il pulsante rapido per i servizi comuni.",

@@ -100,6 +100,8 @@ export default {
       closedHint: "被拒绝：主机有应答，但该端口无服务监听。",
       filteredHint: "超时无应答，或探测被过滤器拒绝。",
       scanningTitle: "正在扫描 {{target}}…",
+      covers_one: "{{count}} 个端口（{{spec}}）",
+      covers_other: "{{count}} 个端口（{{spec}}）",
       idleTitle: "探测 TCP 端口",
       idleDescription: "并发地 TCP 连接每个端口，查看哪些正在监听。使用快捷按钮扫描常用服务。",
     },

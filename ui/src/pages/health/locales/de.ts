@@ -185,7 +185,7 @@ export default {
     },
     messages: {
       saved: "Bericht gespeichert.",
-      saveFailed: "Der Bericht konnte nicht gespeichert werden.",
+      saveFailed: "Der Bericht konnte nicht gespeichert werden: {{reason}}",
       copyFailed: "Kopieren in die Zwischenablage fehlgeschlagen.",
       baselineSaved: "Aktueller Lauf als Referenz gespeichert.",
     },

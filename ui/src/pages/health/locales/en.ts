@@ -184,7 +184,7 @@ export default {
     },
     messages: {
       saved: "Report saved.",
-      saveFailed: "Couldn't save the report.",
+      saveFailed: "Couldn't save the report: {{reason}}",
       copyFailed: "Couldn't copy to the clipboard.",
       baselineSaved: "Saved current run as the baseline.",
     },

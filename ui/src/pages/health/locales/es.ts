@@ -185,7 +185,7 @@ export default {
     },
     messages: {
       saved: "Informe guardado.",
-      saveFailed: "No se pudo guardar el informe.",
+      saveFailed: "No se pudo guardar el informe: {{reason}}",
       copyFailed: "No se pudo copiar al portapapeles.",
       baselineSaved: "Ejecución actual guardada como referencia.",
     },

@@ -186,7 +186,7 @@ export default {
     },
     messages: {
       saved: "Rapport enregistré.",
-      saveFailed: "Impossible d'enregistrer le rapport.",
+      saveFailed: "Impossible d'enregistrer le rapport: {{reason}}",
       copyFailed: "Impossible de copier dans le presse-papiers.",
       baselineSaved: "Analyse actuelle enregistrée comme référence.",
     },

@@ -183,7 +183,7 @@ export default {
     },
     messages: {
       saved: "रिपोर्ट सहेजी गई।",
-      saveFailed: "रिपोर्ट सहेजी नहीं जा सकी।",
+      saveFailed: "रिपोर्ट सहेजी नहीं जा सकी: {{reason}}",
       copyFailed: "क्लिपबोर्ड पर कॉपी नहीं हो सका।",
       baselineSaved: "मौजूदा रन को बेसलाइन के रूप में सहेजा गया।",
     },

@@ -185,7 +185,7 @@ export default {
     },
     messages: {
       saved: "Report salvato.",
-      saveFailed: "Impossibile salvare il report.",
+      saveFailed: "Impossibile salvare il report: {{reason}}",
       copyFailed: "Impossibile copiare negli appunti.",
       baselineSaved: "Analisi attuale salvata come riferimento.",
     },

@@ -181,7 +181,7 @@ export default {
     },
     messages: {
       saved: "报告已保存。",
-      saveFailed: "无法保存报告。",
+      saveFailed: "无法保存报告：{{reason}}",
       copyFailed: "无法复制到剪贴板。",
       baselineSaved: "已将本次结果保存为基线。",
     },

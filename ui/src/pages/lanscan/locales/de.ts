@@ -18,7 +18,6 @@ export default {
       portsHint: "Kommagetrennte Liste — leer bedeutet 22, 80, 443, 445, 3389.",
       sweepButton: "Scannen",
       sweepingTitle: "Subnetz wird gescannt…",
-      sweepingDescription: "Jeder Host wird per TCP getestet und die ARP-Tabelle gelesen. Ein /24 dauert ein paar Sekunden.",
       noHostsTitle: "Keine aktiven Hosts gefunden",
       noHostsDescription:
         "In diesem Block hat kein Host auf einen Test geantwortet, stand in der ARP-Tabelle oder hatte einen auflösbaren Hostnamen.",
@@ -26,6 +25,9 @@ export default {
       hostsAlive_other: "aktiv in {{cidr}}",
       hostsBadge_one: "{{count}} Host",
       hostsBadge_other: "{{count}} Hosts",
+      covers_one: "{{count}} Adresse in {{cidr}} · Ports {{ports}}",
+      covers_other: "{{count}} Adressen in {{cidr}} · Ports {{ports}}",
+      coversBlock: "{{cidr}} · Ports {{ports}}",
       tableIp: "IP",
       tableHostname: "Hostname",
       tableMac: "MAC",
@@ -96,6 +98,9 @@ export default {
       apsBadge_other: "{{count}} Zugangspunkte gescannt",
       bands_one: "{{count}} Band erkannt",
       bands_other: "{{count}} Bänder erkannt",
+      noAdapterTitle: "Kein WLAN-Adapter zum Scannen",
+      noAdapterDescription:
+        "Ein Kanal wird anhand eines Scans der umliegenden Access Points empfohlen; dieser Rechner hat keinen WLAN-Adapter, mit dem das System scannen kann, daher gibt es keine Grundlage für eine Empfehlung.",
     },
     channelTable: {
       noAps: "Auf diesem Band wurden keine Zugangspunkte erkannt.",
@@ -115,6 +120,8 @@ export default {
       legendUnused: "Unbenutzt",
       recommendedChannelPrefix: "Empfohlener Kanal:",
       freqSuffix: "({{freq}} MHz)",
+      noRecommendation:
+        "Auf diesem Band wurde kein Access Point gesehen: Es gibt keine Störungen abzuwägen, daher wird kein Kanal einem anderen vorgezogen.",
       ariaLabel: "Kanalauslastung {{band}} GHz",
     },
   },

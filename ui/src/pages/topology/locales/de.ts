@@ -32,6 +32,7 @@ export default {
       png: "Topologiebild speichern (PNG)",
     },
     title: "Topologie",
+    pngFailed: "Das Bild konnte nicht gezeichnet werden.",
     description: "Automatische Karte, wie dieses Netz von hier aus aussieht — Pfad, Nachbarn und LAN-Hosts.",
     refresh: "Aktualisieren",
     sourceHints: {

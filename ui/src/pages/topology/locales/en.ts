@@ -32,6 +32,7 @@ export default {
       png: "Save Topology Picture (PNG)",
     },
     title: "Topology",
+    pngFailed: "The picture could not be drawn.",
     description: "Auto-map of what this network looks like from here — path, neighbors and LAN hosts.",
     refresh: "Refresh",
     sourceHints: {

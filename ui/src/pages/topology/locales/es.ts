@@ -32,6 +32,7 @@ export default {
       png: "Guardar la imagen de topología (PNG)",
     },
     title: "Topología",
+    pngFailed: "No se pudo dibujar la imagen.",
     description: "Mapa automático de cómo se ve esta red desde aquí — ruta, vecinos y hosts de la LAN.",
     refresh: "Actualizar",
     sourceHints: {

@@ -32,6 +32,7 @@ export default {
       png: "Enregistrer l'image de topologie (PNG)",
     },
     title: "Topologie",
+    pngFailed: "L'image n'a pas pu être dessinée.",
     description: "Carte automatique de ce réseau vu d'ici — chemin, voisins et hôtes du LAN.",
     refresh: "Actualiser",
     sourceHints: {

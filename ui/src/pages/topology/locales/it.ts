@@ -32,6 +32,7 @@ export default {
       png: "Salva l'immagine della topologia (PNG)",
     },
     title: "Topologia",
+    pngFailed: "Non è stato possibile disegnare l'immagine.",
     description: "Mappa automatica di come appare questa rete da qui — percorso, vicini e host della LAN.",
     refresh: "Aggiorna",
     sourceHints: {

@@ -32,6 +32,7 @@ export default {
       png: "保存拓扑图片（PNG）",
     },
     title: "拓扑",
+    pngFailed: "无法绘制图片。",
     description: "从此处自动绘制本网络的样貌 — 路径、邻居和局域网主机。",
     refresh: "刷新",
     sourceHints: {

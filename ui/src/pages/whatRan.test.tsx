@@ -1,0 +1,227 @@
+import { act, cleanup, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { afterEach, describe, expect, it } from "vitest";
+import { initI18n, LocaleStore } from "../i18n";
+import { installFakeBridge } from "../testing/fakeBridge";
+import { PathStore, uninstallPathEvents } from "../features/mtr/store";
+import DevicesPage from "./devices/DevicesPage";
+import { SnmpStore } from "./devices/SnmpTab";
+import { DeviceServicesStore, wireDeviceEvents } from "./devices/store";
+import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
+import LanScanPage from "./lanscan/LanScanPage";
+import MtrPage from "./mtr/MtrPage";
+
+initI18n();
+
+const initialSnmp = SnmpStore.getState();
+const initialPath = PathStore.getState();
+const initialDevices = DeviceServicesStore.getState();
+afterEach(async () => {
+  cleanup();
+  act(() => LocaleStore.getState().setLocale("en"));
+  await uninstallPathEvents();
+  delete window.__VEXTORIN__;
+  SnmpStore.setState(initialSnmp, true);
+  PathStore.setState(initialPath, true);
+  DeviceServicesStore.setState(initialDevices, true);
+});
+
+async function retype(label: string, text: string) {
+  const field = screen.getByLabelText(label);
+  await userEvent.clear(field);
+  if (text) await userEvent.type(field, text);
+}
+
+const TLS = {
+  subject: "CN=tls.example.test",
+  issuer: "CN=Test CA",
+  notBefore: "2026-01-01T00:00:00Z",
+  notAfter: "2027-01-01T00:00:00Z",
+  daysRemaining: 200,
+  sans: ["tls.example.test"],
+  serial: "01",
+  sigAlg: "sha256WithRSAEncryption",
+  version: "v3",
+  expired: false,
+  selfSigned: false,
+};
+
+// Each result shows what its run asked, whatever the fields say after it.
+const RESULTS = [
+  {
+    tab: "Port Scan",
+    field: "Target host or IP",
+    asked: "127.0.0.1",
+    answers: { parse_ports_spec: [22], port_scan: [{ port: 22, open: true, state: "open", service: "ssh" }] },
+    press: "Scan",
+    header: "port-scan-result",
+    names: "127.0.0.1",
+  },
+  {
+    tab: "DNS",
+    field: "Hostname",
+    asked: "a.example.test",
+    answers: {
+      dns_lookup: { records: [{ name: "a.example.test.", rtype: "A", ttl: 60, value: "192.0.2.7" }], queryMs: 1, resolver: "system" },
+    },
+    press: "Lookup",
+    header: "dns-asked",
+    names: "a.example.test",
+  },
+  {
+    tab: "TLS / SSL",
+    field: "Host",
+    asked: "tls.example.test",
+    answers: { tls_inspect: TLS },
+    press: "Check",
+    header: "tls-asked",
+    names: "tls.example.test:443",
+  },
+];
+
+describe("a result names the run that made it", () => {
+  it.each(RESULTS)("$tab: the header keeps what was asked when the field changes", async (c) => {
+    installFakeBridge((cmd) => (c.answers as Record<string, unknown>)[cmd] ?? null);
+    render(<DiagnosticsPage />);
+    await userEvent.click(screen.getByRole("tab", { name: c.tab }));
+    await retype(c.field, c.asked);
+    await userEvent.click(screen.getByRole("button", { name: c.press }));
+    const header = await screen.findByTestId(c.header);
+    expect(header).toHaveTextContent(c.names);
+
+    await retype(c.field, "other.example.test");
+    expect(screen.getByTestId(c.header)).toHaveTextContent(c.names);
+    expect(screen.getByTestId(c.header)).not.toHaveTextContent("other.example.test");
+  });
+
+  it("SNMP: an emptied host field leaves the walk named by its agent; 5,000 long rows are drawn a window at a time", async () => {
+    const oid = (i: number) => `1.3.6.1.2.1.4.34.1.3.2.16.${"254.128.0.0.0.0.0.0.2.0.0.255.254.0.0.".repeat(3)}${i}`;
+    const rows = Array.from({ length: 5000 }, (_, i) => ({ oid: oid(i), name: "ipAddressIfIndex", type: "Integer", value: String(i) }));
+    expect(oid(4999).length).toBeGreaterThan(120);
+    installFakeBridge((cmd) => (cmd === "snmp_walk" ? rows : null));
+    render(<DevicesPage />);
+    await retype("Agent host (IP)", "127.0.0.1");
+    await userEvent.click(screen.getByRole("button", { name: "Walk" }));
+    expect(await screen.findByText("5000 vars")).toBeInTheDocument();
+    await retype("Agent host (IP)", "");
+    expect(screen.getByText("from 127.0.0.1")).toBeInTheDocument();
+
+    const table = screen.getByTestId("snmp-table");
+    const drawn = within(table).getAllByRole("row").length;
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(200);
+    // The whole OID is at hand on the cell, however it is wrapped.
+    expect(within(table).getAllByRole("cell")[0]).toHaveAttribute("title", oid(0));
+  });
+
+  it("sweep: a new sweep takes the old rows off screen and says what it covers and for how long", async () => {
+    let answer: (v: unknown) => void = () => undefined;
+    let first = true;
+    installFakeBridge((cmd) => {
+      if (cmd === "list_interfaces") return [];
+      if (cmd !== "subnet_sweep") return null;
+      if (first) {
+        first = false;
+        return [{ ip: "10.210.0.1", hostname: null, mac: null, openPorts: [22] }];
+      }
+      return new Promise((resolve) => (answer = resolve));
+    });
+    render(
+      <MemoryRouter>
+        <LanScanPage />
+      </MemoryRouter>,
+    );
+    await retype("Subnet (CIDR)", "10.210.0.0/28");
+    await userEvent.click(screen.getByRole("button", { name: "Sweep" }));
+    expect(await screen.findByText("alive in 10.210.0.0/28")).toBeInTheDocument();
+
+    await retype("Subnet (CIDR)", "10.212.0.0/22");
+    await retype("Probe ports (optional)", "22,80");
+    expect(screen.getByText("alive in 10.210.0.0/28")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Sweep" }));
+    const note = await screen.findByTestId("run-note");
+    expect(note).toHaveTextContent("1022 addresses in 10.212.0.0/22 · ports 22, 80");
+    // 8 rounds of 128 hosts, 2 ports of 0.6 s each at most
+    expect(note).toHaveTextContent("up to about 10 s");
+    expect(within(note).getByTestId("run-elapsed")).toHaveTextContent(/\d+ s elapsed/);
+    expect(screen.queryByText("10.210.0.1")).toBeNull();
+    expect(screen.queryByText(/alive in/)).toBeNull();
+
+    await act(async () => answer([{ ip: "10.212.0.9", hostname: null, mac: null, openPorts: [] }]));
+    expect(await screen.findByText("alive in 10.212.0.0/22")).toBeInTheDocument();
+    expect(screen.queryByTestId("run-note")).toBeNull();
+  });
+});
+
+describe("a save or a transfer says how it went", () => {
+  it("path analysis: an export that fails says why in the page's language; one that works says so", async () => {
+    let save: () => unknown = () => {
+      throw "Could not save /nonexistent/mtr-example.test.csv: No such file or directory (os error 2)";
+    };
+    const fake = installFakeBridge((cmd) => (cmd === "save_text_file" ? save() : null));
+    PathStore.setState({
+      target: "typed-later.test",
+      ran: { target: "example.test", protocol: "icmp", maxTtl: 30 },
+      round: 3,
+      hops: [
+        {
+          ttl: 1,
+          hosts: ["192.0.2.1"],
+          sent: 3,
+          recv: 3,
+          lossPct: 0,
+          lastMs: 1,
+          avgMs: 1,
+          bestMs: 1,
+          worstMs: 1,
+          stddevMs: 0,
+          jitterMs: 0,
+        },
+      ],
+    });
+    render(
+      <MemoryRouter>
+        <MtrPage />
+      </MemoryRouter>,
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Export CSV" }));
+    const failed = await screen.findByText(/^Not saved: /);
+    expect(fake.calls.find((c) => c.cmd === "save_text_file")?.args.filename).toBe("mtr-example.test.csv");
+    expect(failed).toHaveTextContent("/nonexistent/mtr-example.test.csv");
+    act(() => LocaleStore.getState().setLocale("fr"));
+    expect(await screen.findByText(/^Non enregistré : .*\/nonexistent\/mtr-example\.test\.csv/)).toBeInTheDocument();
+
+    save = () => true;
+    await userEvent.click(screen.getByRole("button", { name: "Exporter en CSV" }));
+    expect(await screen.findByText("Enregistré.")).toBeInTheDocument();
+    expect(screen.queryByText(/^Non enregistré/)).toBeNull();
+
+    // A dialog closed without saving says nothing.
+    save = () => false;
+    await userEvent.click(screen.getByRole("button", { name: "Exporter en CSV" }));
+    await act(async () => undefined);
+    expect(screen.queryByText("Enregistré.")).toBeNull();
+  });
+
+  it("TFTP: a failed transfer shows its reason on its row, in the page's language", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "tftp_status" ? { running: false } : null));
+    wireDeviceEvents();
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: /TFTP Server/ }));
+    const step = (id: number, filename: string, status: string, error: string | null) =>
+      fake.emit("tftp://transfer", { id, filename, direction: "read", peer: "127.0.0.1:5000", bytes: 0, status, error });
+    act(() => {
+      step(1, "../etc/passwd", "error", "access violation: path traversal rejected");
+      step(2, "missing.bin", "error", "No such file or directory (os error 2)");
+      step(3, "ok.bin", "done", null);
+    });
+    const reasons = await screen.findAllByTestId("tftp-reason");
+    expect(reasons.map((r) => r.textContent)).toEqual([
+      "No such file or directory (os error 2)",
+      "Access violation: path traversal rejected",
+    ]);
+    act(() => LocaleStore.getState().setLocale("de"));
+    expect(screen.getAllByTestId("tftp-reason")[1].textContent).toMatch(/^Zugriffsverletzung/);
+  });
+});
