@@ -1,5 +1,7 @@
 #include "shell.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace vx::shell {
@@ -21,6 +23,17 @@ Shell& shell() {
 }
 
 bool is_gtk_thread() { return std::this_thread::get_id() == gtk_thread_id; }
+
+void require_gtk_thread(std::source_location at) {
+#ifdef VX_TEST_SETTINGS
+  if (is_gtk_thread()) return;
+  std::fprintf(stderr, "vextorin: %s (%s:%u) ran off the GTK thread\n", at.function_name(), at.file_name(),
+               static_cast<unsigned>(at.line()));
+  std::abort();
+#else
+  (void)at;
+#endif
+}
 
 void on_gtk_thread(std::function<void()> fn) {
   if (is_gtk_thread()) {

@@ -5,6 +5,7 @@
 // function with arguments.
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ void on_gtk_thread(std::function<void()> fn);
 // Queues fn for the GTK thread's next idle turn, even from the GTK thread.
 void post_to_gtk_thread(std::function<void()> fn);
 bool is_gtk_thread();
+// JavaScriptCore's and WebKit's objects live on the GTK thread alone: in test
+// builds, touching one from any other thread ends the process, naming where.
+void require_gtk_thread(std::source_location at = std::source_location::current());
 
 // True when the view shows a page of the application's own asset scheme.
 bool shows_own_page(WebKitWebView* view);
