@@ -24,14 +24,15 @@ Shell& shell() {
 
 bool is_gtk_thread() { return std::this_thread::get_id() == gtk_thread_id; }
 
-void require_gtk_thread(std::source_location at) {
+void require_gtk_thread(const char* function, const char* file, int line) {
 #ifdef VX_TEST_SETTINGS
   if (is_gtk_thread()) return;
-  std::fprintf(stderr, "vextorin: %s (%s:%u) ran off the GTK thread\n", at.function_name(), at.file_name(),
-               static_cast<unsigned>(at.line()));
+  std::fprintf(stderr, "vextorin: %s (%s:%d) ran off the GTK thread\n", function, file, line);
   std::abort();
 #else
-  (void)at;
+  (void)function;
+  (void)file;
+  (void)line;
 #endif
 }
 
