@@ -10,9 +10,9 @@ if a reply or its JavaScript context were released off the GTK thread.
 A reload ends the old page's tasks: a port scan whose connects hang ends with
 its page, so the new page scans at once and is told nothing; an SNMP walk of
 a silent agent runs on to its time-out, so the new page's calls go on after
-the bound, the window says the old page's tools had not all ended, and the
-new page's own walk is refused with a worded answer until the old one has
-ended."""
+the bound, the window says (in the page's language) that the old page's tools
+had not all ended, and the new page's own walk is refused with a worded
+answer until the old one has ended."""
 
 import json
 import socket
@@ -45,6 +45,13 @@ def back(w):
                       "!!document.querySelector('nav, main');", timeout=5)
     except rig.Fail:
         return False
+
+
+def connecting_to(port):
+    """Whether a connect to the loopback port waits for its answer (SYN_SENT in /proc/net/tcp)."""
+    with open("/proc/net/tcp") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    return any(r[2].endswith(f":{port:04X}") and r[3] == "02" for r in rows)
 
 
 def shell_asks(w, what):
@@ -89,16 +96,21 @@ def scenario(w):
             "timeoutMs: 10000 } })")
     w.page(f"const h = window.webkit.messageHandlers.vextorin; window.__rigScan = 'running'; "
            f"{scan}.then(() => window.__rigScan = 'answered'); return true;")
-    time.sleep(0.3)  # the scan has its thread and its connect in flight
+    w.until(lambda: connecting_to(hang), 10, "the scan's connect in flight")
     w.check(w.page("return window.__rigScan;") == "running", "the old page's scan hangs on its silent port")
     reload_and_time(w, "a hanging scan")
+    w.check(w.soon(lambda: not connecting_to(hang), 5), "the old page's scan has closed its connect")
     got = w.page(f"const h = window.webkit.messageHandlers.vextorin; return await h.postMessage("
                  f"{{ cmd: 'port_scan', args: {{ target: '127.0.0.1', ports: [{port}], timeoutMs: 500 }} }});")
     w.check(isinstance(got, dict) and isinstance(got.get("ok"), list),
             f"the scan ended with its page: the new page scans at once ({got!r})")
     w.check(not shell_asks(w, "notice"), "a scan that ends with its page is no news: no notice")
 
-    # An SNMP walk of an agent that never answers runs on to its own time-out.
+    # An SNMP walk of an agent that never answers runs on to its own time-out; the page reads German.
+    w.page("""const s = document.querySelector('select[aria-label="Select language"]');
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, 'de');
+      s.dispatchEvent(new Event('change', { bubbles: true })); return true;""")
+    w.wait("return document.documentElement.lang === 'de';", "the page in German")
     agent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     agent.bind(("127.0.0.1", 161))  # the namespace is the scenario's own
     walk = ("h.postMessage({ cmd: 'snmp_walk', args: { host: '127.0.0.1', community: 'public', "
@@ -107,7 +119,8 @@ def scenario(w):
     w.until(lambda: agent.recv(1500, socket.MSG_PEEK), 10, "the walk's first question")
     reload_and_time(w, "a walk that runs on")
     notice = w.wait("return await window.webkit.messageHandlers.vxWindow.postMessage('notice');", "the notice", 10)
-    w.check("did not all end within 2 seconds" in (notice or ""), f"the window says so ({notice!r})")
+    w.check("nicht alle innerhalb von 2 Sekunden beendet" in (notice or ""),
+            f"the window says so, in the page's language ({notice!r})")
     got = w.page(f"const h = window.webkit.messageHandlers.vextorin; return await {walk};")
     w.check(got == {"err": "The previous page's run of this task has not ended yet; try again in a moment"},
             f"the new page's walk is refused beside the old one ({got!r})")
