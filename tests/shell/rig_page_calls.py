@@ -110,7 +110,9 @@ def scenario(w):
     w.page("""const s = document.querySelector('select[aria-label="Select language"]');
       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, 'de');
       s.dispatchEvent(new Event('change', { bubbles: true })); return true;""")
-    w.wait("return document.documentElement.lang === 'de';", "the page in German")
+    w.check(w.wait("return [...document.querySelectorAll('select')].some((e) => e.value === 'de') && "
+                   "!document.querySelector('select[aria-label=\"Select language\"]');", "the page in German"),
+            "the page reads German")
     agent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     agent.bind(("127.0.0.1", 161))  # the namespace is the scenario's own
     walk = ("h.postMessage({ cmd: 'snmp_walk', args: { host: '127.0.0.1', community: 'public', "
