@@ -113,7 +113,6 @@ class Invocation {
   const StopReceiver& cancel() const { return call_.cancel; }
   // A descriptor poll() sees readable once the call is given up; -1 when it cannot be.
   int cancel_fd() const { return call_.cancel ? call_.cancel->poll_fd() : -1; }
-  bool cancelled() const { return call_.cancel && call_.cancel->fired(); }
 
   // The tool's state object, held for the length of the call.
   template <class T>

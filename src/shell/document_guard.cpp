@@ -2,7 +2,8 @@
 // navigation (back, forward, stop, reload), only the page's editing items.
 // If the document is replaced all the same (a reload, a crashed web process),
 // what the old one started through the command channel is ended before the
-// new one's calls run; a crashed page is loaded again and the user is told.
+// new one's calls run (see document_calls.hpp; the user is told when some of
+// it did not end in time); a crashed page is loaded again and the user is told.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -103,6 +104,7 @@ GtkWidget* notice_label = nullptr;
 // keys. A second notice while one shows joins it.
 void show_notice(const char* text) {
   if (notice) {
+    if (std::string(gtk_label_get_text(GTK_LABEL(notice_label))).find(text) != std::string::npos) return;
     std::string both = std::string(gtk_label_get_text(GTK_LABEL(notice_label))) + "\n" + text;
     gtk_label_set_text(GTK_LABEL(notice_label), both.c_str());
     return;
