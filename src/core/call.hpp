@@ -15,6 +15,7 @@
 #include "core/app.hpp"
 #include "core/registry.hpp"
 #include "platform/desktop.hpp"
+#include "stream/stop_signal.hpp"
 #include "util/json.hpp"
 
 namespace vx {
@@ -38,7 +39,14 @@ struct CommandCall {
   // When the call came in: a command's time limits count from here, its
   // wait for a free thread included.
   std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
+  // Set when whoever asked may give the call up (its page went away). A
+  // task given up before it got a thread never runs and is answered
+  // kCallGivenUp at once; a running one sees it through Invocation::cancel().
+  StopReceiver cancel;
 };
+
+// The answer of a task given up before it ran.
+inline constexpr const char* kCallGivenUp = "The page that asked for this has gone";
 
 // An argument failure; its text is the complete answer
 // ("invalid args `key` for command `name`: reason").
@@ -101,6 +109,10 @@ class Invocation {
   const AppHandle& app() const { return app_; }
   const CommandCall& call() const { return call_; }
   std::chrono::steady_clock::time_point asked() const { return call_.asked; }
+  // Fires when the call is given up; null when it cannot be.
+  const StopReceiver& cancel() const { return call_.cancel; }
+  // A descriptor poll() sees readable once the call is given up; -1 when it cannot be.
+  int cancel_fd() const { return call_.cancel ? call_.cancel->poll_fd() : -1; }
 
   // The tool's state object, held for the length of the call.
   template <class T>

@@ -184,11 +184,25 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   }
   call.prepared = std::move(prepared.value);
   auto held = std::make_shared<CommandCall>(std::move(call));
+  // A task given up while it waits (for its lookup, for a thread) is
+  // answered at once and never runs; one that has begun runs to its end.
+  enum : int { kWaiting, kRunning, kGivenUp };
+  auto stage = std::make_shared<std::atomic<int>>(kWaiting);
+  // Weak: the call holds its cancel, which would otherwise hold the call.
+  if (held->cancel)
+    held->cancel->on_stop([weak = std::weak_ptr<CommandCall>(held), stage] {
+      int waiting = kWaiting;
+      auto call = weak.lock();
+      if (call && stage->compare_exchange_strong(waiting, kGivenUp))
+        call->responder(Answer::failure(kCallGivenUp));
+    });
   // Called on the lookup loop once a lookup is over: a failure to queue the
   // task answers the call rather than leaving it to the loop.
-  auto start = [app = app_, row, held] {
+  auto start = [app = app_, row, held, stage] {
     try {
-      Runtime::get().spawn(row->family, [app, row, held] {
+      Runtime::get().spawn(row->family, [app, row, held, stage] {
+        int waiting = kWaiting;
+        if (!stage->compare_exchange_strong(waiting, kRunning)) return;
         Answer a = run_command(app, *row, *held);
         held->responder(std::move(a));
       });

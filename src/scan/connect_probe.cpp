@@ -80,7 +80,7 @@ Reach reach_of(int err) {
 }  // namespace
 
 ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, std::size_t permits,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout, int stop_fd) {
   ConnectRun run;
   run.reach.resize(chains.size());
   std::deque<std::pair<std::size_t, std::size_t>> waiting;
@@ -132,8 +132,15 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
       fds.push_back({a.fd, POLLOUT, 0});
       nearest = std::min(nearest, a.deadline);
     }
+    fds.push_back({stop_fd, POLLIN, 0});  // a negative descriptor is passed over
     int rc = ::poll(fds.data(), fds.size(), poll_ms_until(nearest));
     if (rc < 0 && errno != EINTR) return fail(errno);
+    if (rc > 0 && fds.back().revents != 0) {
+      for (auto& a : inflight) ::close(a.fd);
+      run.reach.clear();
+      run.stopped = true;
+      return run;
+    }
     auto now = Clock::now();
     std::vector<Attempt> still;
     for (std::size_t i = 0; i < inflight.size(); ++i) {

@@ -100,7 +100,8 @@ Json port_scan(Invocation& inv) {
   std::vector<std::vector<SockAddr>> chains;
   chains.reserve(ports.size());
   for (auto p : ports) chains.push_back({base.with_port(p)});
-  ConnectRun run = run_connect_chains(chains, kScanPermits, timeout);
+  ConnectRun run = run_connect_chains(chains, kScanPermits, timeout, inv.cancel_fd());
+  if (run.stopped) throw CommandError(kCallGivenUp);
   if (run.error) throw CommandError(fmt::format("Port scan stopped: {}", *run.error));
 
   std::vector<std::size_t> order(ports.size());

@@ -1,7 +1,10 @@
 // The command channel: {cmd, args} from the page's bridge to the dispatcher
 // (or to the shell's own services after the access check), answered with
 // {ok: value} or {err: text} on the GTK thread.
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "shell.hpp"
 
@@ -9,6 +12,10 @@ namespace vx::shell {
 
 namespace {
 
+// A page call's reply and the JavaScript context its answer is made in are
+// JavaScriptCore's: made, answered and released on the GTK thread only.
+// They wait here under a number; whatever thread answers a call holds only
+// that number (a Ticket), never the objects.
 struct PendingReply {
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
@@ -17,36 +24,76 @@ struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   ~PendingReply() {
+    require_gtk_thread();
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   }
 };
 
-void send_reply(const std::shared_ptr<PendingReply>& p, const std::string& json) {
+std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>>& pending_replies() {
+  static auto* m = new std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>>();
+  return *m;
+}
+
+void send_reply(std::uint64_t id, const std::string& json) {
+  require_gtk_thread();
+  auto& waiting = pending_replies();
+  auto it = waiting.find(id);
+  if (it == waiting.end()) return;  // answered already
+  auto p = std::move(it->second);
+  waiting.erase(it);
   JSCValue* v = jsc_value_new_from_json(p->context, json.c_str());
   webkit_script_message_reply_return_value(p->reply, v);
   g_object_unref(v);
 }
 
+// The number of one waiting reply, safe to hold and drop on any thread. The
+// last holder's drop releases a reply nobody answered, on the GTK thread and
+// always queued: an answer a worker queued just before comes first.
+class Ticket {
+ public:
+  explicit Ticket(std::uint64_t id) : id_(id) {}
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+  ~Ticket() {
+    post_to_gtk_thread([id = id_] { pending_replies().erase(id); });
+  }
+  // Answers from any thread; the answer is made on the GTK thread.
+  void answer(std::string json) const {
+    on_gtk_thread([id = id_, json = std::move(json)] { send_reply(id, json); });
+  }
+
+ private:
+  std::uint64_t id_;
+};
+
+std::shared_ptr<Ticket> wait_for_answer(WebKitScriptMessageReply* reply, JSCValue* value) {
+  static std::uint64_t last = 0;
+  std::uint64_t id = ++last;
+  pending_replies().emplace(id, std::make_unique<PendingReply>(reply, jsc_value_get_context(value)));
+  return std::make_shared<Ticket>(id);
+}
+
 std::string err_json(const std::string& text) { return "{\"err\":" + dump_json(Json(text)) + "}"; }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  require_gtk_thread();
+  auto pending = wait_for_answer(reply, value);
   Shell& s = shell();
   // Only the application's own pages may call.
   if (!shows_own_page(s.view)) {
-    send_reply(pending, err_json("The command channel answers only the application's own pages."));
+    pending->answer(err_json("The command channel answers only the application's own pages."));
     return TRUE;
   }
   char* text = jsc_value_to_json(value, 0);
   auto parsed = parse_json(text ? text : "");
   g_free(text);
   if (!parsed) {
-    send_reply(pending, err_json("not JSON: " + parsed.error().text));
+    pending->answer(err_json("not JSON: " + parsed.error().text));
     return TRUE;
   }
   if (!parsed->value.is_object() || !parsed->value.contains("cmd") || !parsed->value["cmd"].is_string()) {
-    send_reply(pending, err_json("a call needs \"cmd\" as a string"));
+    pending->answer(err_json("a call needs \"cmd\" as a string"));
     return TRUE;
   }
   const Json& msg = parsed->value;
@@ -56,11 +103,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   if (name.rfind(config::kShellCallPrefix, 0) == 0) {
     std::string op = name.substr(config::kShellCallPrefix.size());
     if (auto allowed = config::check_access(s.config.acl, op, s.config.window.label, true); !allowed) {
-      send_reply(pending, err_json(allowed.error().text));
+      pending->answer(err_json(allowed.error().text));
       return TRUE;
     }
     shell_service_call(op, args, [pending](bool ok, const std::string& out) {
-      send_reply(pending, ok ? "{\"ok\":" + out + "}" : err_json(out));
+      pending->answer(ok ? "{\"ok\":" + out + "}" : err_json(out));
     });
     return TRUE;
   }
@@ -69,14 +116,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.name = std::move(name);
   call.payload = std::move(args);
   if (auto taken = take_duplicate_keys(parsed->duplicate_keys, call); !taken) {
-    send_reply(pending, err_json(taken.error().text));
+    pending->answer(err_json(taken.error().text));
     return TRUE;
   }
   call.window = WindowRef{1, true};
   call.responder = [pending](Answer a) {
-    std::string json = a.ok ? "{\"ok\":" + dump_json(a.value) + "}" : err_json(a.error);
-    // Task answers come from their own thread; the reply belongs to the GTK thread.
-    on_gtk_thread([pending, json] { send_reply(pending, json); });
+    // Task answers come from their own thread; only the ticket travels.
+    pending->answer(a.ok ? "{\"ok\":" + dump_json(a.value) + "}" : err_json(a.error));
   };
   dispatch_page_call(std::move(call));
   return TRUE;

@@ -2,8 +2,12 @@
 // navigation (back, forward, stop, reload), only the page's editing items.
 // If the document is replaced all the same (a reload, a crashed web process),
 // what the old one started through the command channel is ended before the
-// new one's calls run; a crashed page is loaded again and the user is told.
+// new one's calls run (see document_calls.hpp; the user is told when some of
+// it did not end in time); a crashed page is loaded again and the user is told.
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "document_calls.hpp"
@@ -14,9 +18,29 @@ namespace vx::shell {
 
 namespace {
 
+void show_notice(const char* text);
+
 DocumentCalls& calls() {
-  static auto* c =
-      new DocumentCalls(*shell().dispatcher, post_to_gtk_thread);  // lives until the process ends
+  static auto* c = new DocumentCalls(  // lives until the process ends
+      *shell().dispatcher, post_to_gtk_thread,
+      [](std::chrono::milliseconds after, std::function<void()> fn) {
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(after.count()),
+            +[](gpointer p) -> gboolean {
+              (*static_cast<std::function<void()>*>(p))();
+              return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(fn)),
+            +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+      },
+      [](const std::vector<std::string>& left) {
+        std::string names;
+        for (const auto& n : left) names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr,
+                     "vextorin: the replaced page's %s had not ended after %lld ms; the new page goes on\n",
+                     names.c_str(), static_cast<long long>(DocumentCalls::kEndingBound.count()));
+        show_notice(current_texts().page_work_late);
+      });
   return *c;
 }
 
@@ -76,15 +100,22 @@ gint64 last_crash = 0;        // when (monotonic microseconds)
 GtkWidget* notice = nullptr;  // the shown notice, if any
 GtkWidget* notice_label = nullptr;
 
-// Above the page, below the menu bar, until the user closes it; it takes no keys.
-void show_reloaded_notice(WebKitWebView* view) {
-  if (notice) return;
-  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(view));
+// Above the page, below the menu bar, until the user closes it; it takes no
+// keys. A second notice while one shows joins it.
+void show_notice(const char* text) {
+  if (notice) {
+    if (std::string(gtk_label_get_text(GTK_LABEL(notice_label))).find(text) != std::string::npos) return;
+    std::string both = std::string(gtk_label_get_text(GTK_LABEL(notice_label))) + "\n" + text;
+    gtk_label_set_text(GTK_LABEL(notice_label), both.c_str());
+    return;
+  }
+  WebKitWebView* view = shell().view;
+  GtkWidget* box = view ? gtk_widget_get_parent(GTK_WIDGET(view)) : nullptr;
   if (!GTK_IS_BOX(box)) return;
   notice = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(notice), GTK_MESSAGE_WARNING);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice), TRUE);
-  notice_label = gtk_label_new(current_texts().page_reloaded);
+  notice_label = gtk_label_new(text);
   gtk_label_set_line_wrap(GTK_LABEL(notice_label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(notice_label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice))), notice_label);
@@ -103,7 +134,7 @@ void show_reloaded_notice(WebKitWebView* view) {
   gtk_widget_show_all(notice);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   // A new document: nothing the old one started may outlive it, nor wait for it.
   if (event == WEBKIT_LOAD_COMMITTED) {
     calls().replace();
@@ -111,7 +142,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   }
   if (event == WEBKIT_LOAD_FINISHED && crashed) {
     crashed = false;
-    show_reloaded_notice(view);
+    show_notice(current_texts().page_reloaded);
   }
 }
 

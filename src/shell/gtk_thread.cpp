@@ -1,5 +1,7 @@
 #include "shell.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace vx::shell {
@@ -21,6 +23,18 @@ Shell& shell() {
 }
 
 bool is_gtk_thread() { return std::this_thread::get_id() == gtk_thread_id; }
+
+void require_gtk_thread(const char* function, const char* file, int line) {
+#ifdef VX_TEST_SETTINGS
+  if (is_gtk_thread()) return;
+  std::fprintf(stderr, "vextorin: %s (%s:%d) ran off the GTK thread\n", function, file, line);
+  std::abort();
+#else
+  (void)function;
+  (void)file;
+  (void)line;
+#endif
+}
 
 void on_gtk_thread(std::function<void()> fn) {
   if (is_gtk_thread()) {

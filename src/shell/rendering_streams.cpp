@@ -16,6 +16,7 @@ namespace {
 constexpr double kMostKept = 20000;
 
 gboolean on_streams(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  require_gtk_thread();
   JSCValue* none = jsc_value_new_undefined(jsc_value_get_context(value));
   webkit_script_message_reply_return_value(reply, none);
   g_object_unref(none);

@@ -40,6 +40,11 @@ void on_gtk_thread(std::function<void()> fn);
 // Queues fn for the GTK thread's next idle turn, even from the GTK thread.
 void post_to_gtk_thread(std::function<void()> fn);
 bool is_gtk_thread();
+// JavaScriptCore's and WebKit's objects live on the GTK thread alone: in test
+// builds, touching one from any other thread ends the process, naming where.
+// (Builtins rather than std::source_location, which the clang here lacks.)
+void require_gtk_thread(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE());
 
 // True when the view shows a page of the application's own asset scheme.
 bool shows_own_page(WebKitWebView* view);

@@ -33,7 +33,9 @@ const ShellTexts kTexts[] = {
      "The page is drawn on the graphics card (GPU).",
      "The page is drawn on the processor (CPU).",
      "The window's page stopped unexpectedly and was loaded again. Its terminal sessions and running tools "
-     "were ended."},
+     "were ended.",
+     "The previous page's tools did not all end within 2 seconds. This page goes on; a port or device they "
+     "used may stay busy a little longer, and the same tool cannot run again until they have ended."},
     {"fr",
      "Fichier",
      "Édition",
@@ -58,7 +60,10 @@ const ShellTexts kTexts[] = {
      "La page est dessinée par la carte graphique (GPU).",
      "La page est dessinée par le processeur (CPU).",
      "La page de la fenêtre s'est arrêtée de façon inattendue et a été rechargée. Ses sessions de terminal "
-     "et les outils en cours ont été arrêtés."},
+     "et les outils en cours ont été arrêtés.",
+     "Les outils de la page précédente ne se sont pas tous arrêtés en 2 secondes. Cette page continue ; un "
+     "port ou un appareil qu'ils utilisaient peut rester occupé un peu plus longtemps, et le même outil ne "
+     "peut pas être relancé avant leur arrêt."},
     {"de",
      "Datei",
      "Bearbeiten",
@@ -83,7 +88,10 @@ const ShellTexts kTexts[] = {
      "Die Seite wird von der Grafikkarte gezeichnet (GPU).",
      "Die Seite wird vom Prozessor gezeichnet (CPU).",
      "Die Seite des Fensters wurde unerwartet beendet und neu geladen. Ihre Terminalsitzungen und laufenden "
-     "Werkzeuge wurden beendet."},
+     "Werkzeuge wurden beendet.",
+     "Die Werkzeuge der vorherigen Seite wurden nicht alle innerhalb von 2 Sekunden beendet. Diese Seite "
+     "läuft weiter; ein Port oder Gerät, das sie nutzten, kann noch kurz belegt sein, und dasselbe Werkzeug "
+     "startet erst wieder, wenn sie beendet sind."},
     {"it",
      "File",
      "Modifica",
@@ -108,7 +116,10 @@ const ShellTexts kTexts[] = {
      "La pagina è disegnata dalla scheda grafica (GPU).",
      "La pagina è disegnata dal processore (CPU).",
      "La pagina della finestra si è interrotta inaspettatamente ed è stata ricaricata. Le sue sessioni di "
-     "terminale e gli strumenti in esecuzione sono stati chiusi."},
+     "terminale e gli strumenti in esecuzione sono stati chiusi.",
+     "Gli strumenti della pagina precedente non si sono chiusi tutti entro 2 secondi. Questa pagina "
+     "continua; una porta o un dispositivo che usavano può restare occupato ancora per poco, e lo stesso "
+     "strumento non può ripartire finché non si sono chiusi."},
     {"es",
      "Archivo",
      "Editar",
@@ -133,7 +144,10 @@ const ShellTexts kTexts[] = {
      "La página la dibuja la tarjeta gráfica (GPU).",
      "La página la dibuja el procesador (CPU).",
      "La página de la ventana se detuvo inesperadamente y se volvió a cargar. Se cerraron sus sesiones de "
-     "terminal y las herramientas en curso."},
+     "terminal y las herramientas en curso.",
+     "No todas las herramientas de la página anterior terminaron en 2 segundos. Esta página continúa; un "
+     "puerto o dispositivo que usaban puede seguir ocupado un poco más, y la misma herramienta no puede "
+     "volver a ejecutarse hasta que terminen."},
     {"hi",
      "फ़ाइल",
      "संपादन",
@@ -157,7 +171,9 @@ const ShellTexts kTexts[] = {
      "बाहर निकलें(_Q)",
      "पेज ग्राफ़िक्स कार्ड (GPU) पर बनाया जाता है।",
      "पेज प्रोसेसर (CPU) पर बनाया जाता है।",
-     "विंडो का पेज अचानक रुक गया और फिर से लोड किया गया। उसके टर्मिनल सत्र और चल रहे टूल बंद कर दिए गए।"},
+     "विंडो का पेज अचानक रुक गया और फिर से लोड किया गया। उसके टर्मिनल सत्र और चल रहे टूल बंद कर दिए गए।",
+     "पिछले पेज के सभी टूल 2 सेकंड में बंद नहीं हुए। यह पेज चलता रहेगा; उनके उपयोग किया गया पोर्ट या डिवाइस थोड़ी देर और व्यस्त "
+     "रह सकता है, और वही टूल उनके बंद होने तक फिर से नहीं चल सकता।"},
     {"zh",
      "文件",
      "编辑",
@@ -181,7 +197,9 @@ const ShellTexts kTexts[] = {
      "退出(_Q)",
      "页面由显卡（GPU）绘制。",
      "页面由处理器（CPU）绘制。",
-     "窗口的页面意外停止，已重新加载。其终端会话和正在运行的工具已结束。"},
+     "窗口的页面意外停止，已重新加载。其终端会话和正在运行的工具已结束。",
+     "上一个页面的工具未能全部在 2 "
+     "秒内结束。本页面继续运行；它们使用的端口或设备可能还会占用片刻，在它们结束之前不能再次运行同一工具。"},
 };
 
 // Set and read on the GTK thread only.

@@ -39,6 +39,8 @@ struct ShellTexts {
   const char* drawn_on_cpu;
   // The notice after the page's web process failed and the page was loaded again.
   const char* page_reloaded;
+  // The notice when a replaced page's stops or tasks had not ended within the bound.
+  const char* page_work_late;
 };
 
 // The texts of `code` ("en", "fr", "de", "it", "es", "hi", "zh").

@@ -317,6 +317,7 @@ gint64 next_batch_at = 0;
 guint pace_timer = 0;
 
 void flush_events() {
+  require_gtk_thread();  // it calls into the page
   gint64 now = g_get_monotonic_time();
   if (now < next_batch_at) {
     if (!pace_timer)

@@ -55,8 +55,9 @@ Json subnet_sweep(Invocation& inv) {
     for (auto p : ports) chain.push_back(v4_addr(ip, p));
     chains.push_back(std::move(chain));
   }
-  ConnectRun run = run_connect_chains(chains, kSweepPermits, kConnectLimit);
+  ConnectRun run = run_connect_chains(chains, kSweepPermits, kConnectLimit, inv.cancel_fd());
   if (ptr.valid()) ptr.wait();
+  if (run.stopped) throw CommandError(kCallGivenUp);
   if (run.error) throw CommandError(fmt::format("Sweep stopped: {}", *run.error));
 
   // Read after the probes, so the hosts they resolved are in it.

@@ -33,7 +33,7 @@ TEST(ShellTexts, EveryLanguageHasItsOwnQuestionAndMenu) {
                           t.copy,           t.paste,          t.select_all,    t.about,
                           t.about_comments, t.close_question, t.quit_question, t.one_session,
                           t.many_sessions,  t.cancel_button,  t.close_button,  t.quit_button,
-                          t.drawn_on_gpu,   t.drawn_on_cpu,   t.page_reloaded})
+                          t.drawn_on_gpu,   t.drawn_on_cpu,   t.page_reloaded, t.page_work_late})
       EXPECT_GT(std::strlen(s), 0u) << code;
     EXPECT_NE(std::string(t.many_sessions).find("{n}"), std::string::npos) << code;
     if (std::string(code) == "en") continue;
@@ -45,7 +45,8 @@ TEST(ShellTexts, EveryLanguageHasItsOwnQuestionAndMenu) {
                                  {t.edit, en.edit},
                                  {t.help, en.help},
                                  {t.select_all, en.select_all},
-                                 {t.page_reloaded, en.page_reloaded}})
+                                 {t.page_reloaded, en.page_reloaded},
+                                 {t.page_work_late, en.page_work_late}})
       EXPECT_STRNE(mine, english) << code;
   }
 }

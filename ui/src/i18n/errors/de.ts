@@ -209,6 +209,8 @@ export default {
     dhcpEnableBroadcast: "Broadcast konnte nicht aktiviert werden: {{detail}}",
     commandNotAllowed: "Befehl {{command}} ist durch die Zugriffsregeln nicht erlaubt",
     commandNotFound: "Befehl {{command}} nicht gefunden",
+    callGivenUp: "Die Seite, die das angefordert hat, gibt es nicht mehr",
+    earlierPageRuns: "Der Lauf dieser Aufgabe der vorherigen Seite ist noch nicht beendet; versuchen Sie es gleich noch einmal",
     internalError: "interner Fehler",
     eventDelivery: "Ereignis konnte nicht zugestellt werden",
     dataDirUnknown: "das Datenverzeichnis des Benutzers konnte nicht bestimmt werden",

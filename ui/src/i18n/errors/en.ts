@@ -215,6 +215,8 @@ export default {
     // the command layer
     commandNotAllowed: "Command {{command}} not allowed by ACL",
     commandNotFound: "Command {{command}} not found",
+    callGivenUp: "The page that asked for this has gone",
+    earlierPageRuns: "The previous page's run of this task has not ended yet; try again in a moment",
     internalError: "internal error",
     eventDelivery: "event delivery failed",
     dataDirUnknown: "the user's data directory could not be determined",

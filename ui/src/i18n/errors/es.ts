@@ -210,6 +210,8 @@ export default {
     dhcpEnableBroadcast: "No se pudo activar la difusión: {{detail}}",
     commandNotAllowed: "Las reglas de acceso no permiten el comando {{command}}",
     commandNotFound: "No se encontró el comando {{command}}",
+    callGivenUp: "La página que lo pidió ya no existe",
+    earlierPageRuns: "La ejecución de esta tarea de la página anterior aún no ha terminado; inténtelo de nuevo en un momento",
     internalError: "error interno",
     eventDelivery: "no se pudo entregar el evento",
     dataDirUnknown: "no se pudo determinar la carpeta de datos del usuario",

@@ -209,6 +209,8 @@ export default {
     dhcpEnableBroadcast: "Impossible d'activer la diffusion : {{detail}}",
     commandNotAllowed: "La commande {{command}} n'est pas autorisée par les règles d'accès",
     commandNotFound: "Commande {{command}} introuvable",
+    callGivenUp: "La page qui l'a demandé n'existe plus",
+    earlierPageRuns: "L'exécution de cette tâche par la page précédente n'est pas encore terminée ; réessayez dans un instant",
     internalError: "erreur interne",
     eventDelivery: "l'événement n'a pas pu être transmis",
     dataDirUnknown: "le dossier de données de l'utilisateur n'a pas pu être déterminé",

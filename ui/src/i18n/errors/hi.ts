@@ -201,6 +201,8 @@ export default {
     dhcpEnableBroadcast: "ब्रॉडकास्ट चालू नहीं हो सका: {{detail}}",
     commandNotAllowed: "पहुँच नियम आदेश {{command}} की अनुमति नहीं देते",
     commandNotFound: "आदेश {{command}} नहीं मिला",
+    callGivenUp: "जिस पेज ने यह माँगा था वह अब नहीं है",
+    earlierPageRuns: "पिछले पेज का इस काम का रन अभी खत्म नहीं हुआ है; थोड़ी देर में फिर से कोशिश करें",
     internalError: "आंतरिक त्रुटि",
     eventDelivery: "इवेंट पहुँचाया नहीं जा सका",
     dataDirUnknown: "उपयोगकर्ता का डेटा फ़ोल्डर तय नहीं हो सका",

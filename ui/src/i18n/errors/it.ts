@@ -208,6 +208,8 @@ export default {
     dhcpEnableBroadcast: "Impossibile attivare il broadcast: {{detail}}",
     commandNotAllowed: "Il comando {{command}} non è consentito dalle regole di accesso",
     commandNotFound: "Comando {{command}} non trovato",
+    callGivenUp: "La pagina che lo ha richiesto non c'è più",
+    earlierPageRuns: "L'esecuzione di questa attività avviata dalla pagina precedente non è ancora terminata; riprova tra un momento",
     internalError: "errore interno",
     eventDelivery: "impossibile consegnare l'evento",
     dataDirUnknown: "impossibile determinare la cartella dei dati dell'utente",

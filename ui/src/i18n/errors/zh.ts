@@ -200,6 +200,8 @@ export default {
     dhcpEnableBroadcast: "无法启用广播：{{detail}}",
     commandNotAllowed: "访问规则不允许命令 {{command}}",
     commandNotFound: "未找到命令 {{command}}",
+    callGivenUp: "发出此请求的页面已不存在",
+    earlierPageRuns: "上一个页面的此任务尚未结束；请稍后再试",
     internalError: "内部错误",
     eventDelivery: "事件投递失败",
     dataDirUnknown: "无法确定用户的数据目录",
