@@ -32,6 +32,8 @@ struct TftpPeer {
 // Timing and limits, the application's settings of this type; a server
 // takes them when it starts. Tests shorten the wait.
 struct TftpLimits {
+  // The retransmit schedule: a packet that waits for its answer goes out
+  // this many times, `wait` apart (a read's DATA, a write's last ACK).
   std::chrono::milliseconds wait{3000};
   int sends = 5;
   std::uint64_t max_upload = 256ull << 20;
@@ -44,12 +46,11 @@ struct TftpLimits {
   std::size_t max_opening = 0;
   // How long a new transfer keeps its place for its first answer even when
   // newer requests want it: a round trip on any network a device is
-  // served over. Past its first retransmit it has had its chance. Under a
-  // flood faster than the line holds that long, an eighth of it.
-  std::chrono::milliseconds first_round_trip{200};
-  // When every answered place is taken, the client silent longest gives
-  // its place to a newcomer once it has been silent this long.
-  std::chrono::milliseconds answered_silence{1000};
+  // served over, a slow or far one included. Past its first retransmit it
+  // has had its chance. Under a flood faster than the line holds that
+  // long, an eighth of it. A transfer whose client has answered keeps its
+  // place through the whole retransmit schedule, unless its address floods.
+  std::chrono::milliseconds first_round_trip{1000};
 #ifdef VX_TFTP_FAULTS
   // Called where a completion begins, by name ("request", "listener",
   // "datagram", "timer", "job"); what it throws is what the completion
