@@ -33,7 +33,8 @@ struct TftpBounds {
   std::size_t answered = 0;  // places whose client has answered
   std::size_t waiting = 0;   // places waiting for a first answer
   std::size_t per_address = 4;
-  // How long a waiting place is kept for its first answer (TftpLimits).
+  // A round trip (TftpLimits): how long a flood's source keeps its place
+  // against another's.
   std::chrono::milliseconds first_round_trip{1000};
 };
 
@@ -79,11 +80,10 @@ using TftpHeld = std::vector<const TftpPlace*>;
 
 // A request from `address`. Refused when the address holds its share of
 // places and none of them is still waiting, or when it would find no
-// answered place once its client answers. A place in the line is made, when
-// the line is full, from the oldest waiting transfer of a flood's source,
-// else (for a newcomer that is no flood's source itself) from the oldest
-// that has had its chance: resent, or past its first round trip, or past an
-// eighth of it.
+// answered place once its client answers. When the line is full a place
+// is made from the oldest waiting transfer of a flood's source, else from
+// the oldest one resent unanswered; a flood's source takes none from a
+// client, and one of its like's once it waited an eighth of a round trip.
 TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
                                const TftpBounds& bounds, TftpClock::time_point now);
 

@@ -140,6 +140,11 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   std::uint16_t last = 0;
 
   const TftpLimits& limits() const { return srv->limits(); }
+  // How long an upload waits for DATA before it sends its ACK again. A
+  // client that hears a repeated ACK takes it as no answer and waits on,
+  // its own time-out begun anew: the wait outlasts a client's retransmit
+  // (a few seconds), so that its own repeat of the lost DATA comes first.
+  std::chrono::milliseconds ack_wait() const { return limits().wait * 2; }
 
   void begin();
   bool open_socket();

@@ -290,12 +290,12 @@ void TftpTransfer::on_timer() {
   if (place.finished) return end(nullptr, 0);
   if (write) {
     // The client's DATA, or our ACK of the last one, was lost: the ACK goes
-    // again, as long as the reads' blocks would.
+    // again, as often as a read's block would.
     if (sends >= limits().sends) return end("error", received, kTftpDataTimeout);
     ++sends;
     if (!place.answered) place.resent = true;
     send(build_tftp_ack(last));
-    return arm_timer(limits().wait);
+    return arm_timer(ack_wait());
   }
   if (!in_flight) return;
   if (sends >= limits().sends) return end("error", offset, kTftpAckTimeout);
@@ -405,7 +405,7 @@ void TftpTransfer::on_checked(Result<void> r) {
   send(build_tftp_ack(0));
   sends = 1;
   place.first_sent = Clock::now();
-  arm_timer(limits().wait);
+  arm_timer(ack_wait());
   receive();
 }
 
@@ -450,7 +450,7 @@ void TftpTransfer::on_data(std::string_view d) {
   if (!final) {
     send(build_tftp_ack(last));
     sends = 1;
-    arm_timer(limits().wait);
+    arm_timer(ack_wait());
   }
   pending.append(payload);
   if (pending.size() >= kTftpChunk || final) store(final);
@@ -472,7 +472,7 @@ void TftpTransfer::store(bool final) {
       [final](TftpTransfer& t, Result<void> r) {
         if (!r) return t.save_failed(r.error());
         if (!final) {
-          t.arm_timer(t.limits().wait);
+          t.arm_timer(t.ack_wait());
           return t.receive();
         }
         // The last block: acknowledged only once the file is safely saved,
@@ -488,7 +488,7 @@ void TftpTransfer::linger() {
   report();
   place.finished = true;
   // As long as the client goes on sending its last block when unanswered.
-  arm_timer(limits().wait * limits().sends);
+  arm_timer(ack_wait() * limits().sends);
   receive();
 }
 

@@ -751,16 +751,21 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 
 TEST_F(TftpServer, FullServerDropsTheOldestClientThatHasNotAnswered) {
   limits.max_transfers = 2;
-  // Room for one transfer waiting for its first answer, which holds it for
-  // no round trip.
+  // Room for one transfer waiting for its first answer.
   limits.max_opening = 1;
-  limits.first_round_trip = 0ms;
+  limits.wait = 300ms;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
-  // a stays silent and gives its place to b at once; b answers.
+  // Until its block goes again a keeps its place...
+  b.send(port, rrq("f.bin"));
+  auto early = error_for(b);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->message, "server busy, try again later");
+  // ...then, still silent, it gives its place to b; b answers.
+  ASSERT_TRUE(a.recv());
   b.send(port, rrq("f.bin"));
   ASSERT_TRUE(b.recv());
   b.send(b.last_port, build_tftp_ack(1));
@@ -809,6 +814,33 @@ TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
   auto p = other.recv();
   ASSERT_TRUE(p);
   EXPECT_TRUE(std::holds_alternative<TftpData>(*p));
+}
+
+// Ten transfers from one address at once on an idle server: the ones past
+// the address's share are told so, never "server busy".
+TEST_F(TftpServer, TransfersPastAnAddresssShareAreToldWhy) {
+  write(served / "f.bin", pattern(3000));
+  int port = start();
+  std::vector<RawClient> same;
+  for (int i = 0; i < 10; ++i) same.emplace_back("127.0.0.70");
+  for (auto& c : same) c.send(port, rrq("f.bin"));
+  std::size_t told = 0, holding = 0;
+  for (auto& c : same) {
+    bool cut = false;
+    while (auto p = c.recv(500ms)) {
+      if (auto* e = std::get_if<TftpErrorPacket>(&*p)) {
+        EXPECT_EQ(e->message, "too many transfers from this address, try again later");
+        cut = true;
+        break;
+      }
+    }
+    told += cut;
+    holding += !cut;
+  }
+  EXPECT_EQ(told, 10 - limits.max_per_address);
+  EXPECT_EQ(holding, limits.max_per_address);
+  for (const auto& e : h.sink->events("tftp://transfer"))
+    EXPECT_NE(e.payload["error"], "dropped: no answer from the client while the server was busy");
 }
 
 // Requests forged with a client's own address, from ports that never
