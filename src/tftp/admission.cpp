@@ -112,14 +112,13 @@ TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address,
     auto sent_for = [&](const TftpPlace& p, auto d) {
       return p.first_sent != TftpClock::time_point{} && now - p.first_sent >= d;
     };
-    // A client's transfer keeps its place until the server sends its
-    // first packet again: it may still answer. A flood's sources make room
-    // for a client at once, and for each other once they had a chance.
+    // A client's transfer keeps its place through the server's retransmit
+    // schedule: it may still answer. A flood's sources make room for a
+    // client at once, and for each other once they had a chance.
     std::size_t victim = kNone;
     if (!flood) victim = among([&](const TftpPlace& p) { return askers.noisy(p.address, now); });
-    if (victim == kNone) victim = among([](const TftpPlace& p) { return p.resent; });
     if (victim == kNone && flood)
-      victim = among([&](const TftpPlace& p) { return sent_for(p, b.first_round_trip / 8); });
+      victim = among([&](const TftpPlace& p) { return p.resent || sent_for(p, b.first_round_trip / 8); });
     if (victim == kNone) {
       v.cuts.clear();
       v.refusal = kTftpBusy;

@@ -81,9 +81,10 @@ using TftpHeld = std::vector<const TftpPlace*>;
 // A request from `address`. Refused when the address holds its share of
 // places and none of them is still waiting, or when it would find no
 // answered place once its client answers. When the line is full a place
-// is made from the oldest waiting transfer of a flood's source, else from
-// the oldest one resent unanswered; a flood's source takes none from a
-// client, and one of its like's once it waited an eighth of a round trip.
+// is made from the oldest waiting transfer of a flood's source: for a
+// client at once, for another flood's source once it waited an eighth of a
+// round trip. A client's waiting transfer keeps its place through the
+// server's retransmits.
 TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
                                const TftpBounds& bounds, TftpClock::time_point now);
 

@@ -114,6 +114,9 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   bool over = false;
   bool busy = false;      // a file job of its own runs on the pool
   bool reported = false;  // its closing event went out
+  // Its client answered when every answered place was taken: it waits on
+  // in the line, and is told "busy" should its time run out there.
+  bool kept_waiting = false;
   struct Note {
     const char* status = nullptr;  // none: ends without an event
     std::uint64_t bytes = 0;
@@ -140,11 +143,13 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   std::uint16_t last = 0;
 
   const TftpLimits& limits() const { return srv->limits(); }
-  // How long an upload waits for DATA before it sends its ACK again. A
-  // client that hears a repeated ACK takes it as no answer and waits on,
-  // its own time-out begun anew: the wait outlasts a client's retransmit
-  // (a few seconds), so that its own repeat of the lost DATA comes first.
-  std::chrono::milliseconds ack_wait() const { return limits().wait * 2; }
+  // How long an upload waits for DATA before it sends its ACK again: a
+  // third of the wait the first time, so that a lost ACK is mended before
+  // the client's own time-out; then twice the wait. A client that hears a
+  // repeated ACK takes it as no answer and begins its time-out anew: a gap
+  // longer than its retransmit (a few seconds) lets its own repeat of a
+  // lost DATA come.
+  std::chrono::milliseconds ack_wait() const { return sends <= 1 ? limits().wait / 3 : limits().wait * 2; }
 
   void begin();
   bool open_socket();

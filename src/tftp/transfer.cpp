@@ -226,9 +226,11 @@ void TftpTransfer::on_received(const std::error_code& ec, std::size_t n) {
   std::string_view d(buf.data(), n);
   if (!place.answered) {
     if (!srv->answered(*this)) {
+      // No place yet: the answer goes unheard, and the next one, or the
+      // one our repeat brings, may find one.
       if (over) return;
-      send(build_tftp_error(0, kTftpBusy));
-      return end("error", 0, kTftpBusy);
+      kept_waiting = true;
+      return receive();
     }
     if (!started) start_event(write ? 0 : first.stamp.size);
   }
@@ -288,6 +290,10 @@ void TftpTransfer::on_datagram(std::string_view d) {
 
 void TftpTransfer::on_timer() {
   if (place.finished) return end(nullptr, 0);
+  if (!place.answered && kept_waiting && sends >= limits().sends) {
+    send(build_tftp_error(0, kTftpBusy));
+    return end("error", 0, kTftpBusy);
+  }
   if (write) {
     // The client's DATA, or our ACK of the last one, was lost: the ACK goes
     // again, as often as a read's block would.
@@ -488,7 +494,7 @@ void TftpTransfer::linger() {
   report();
   place.finished = true;
   // As long as the client goes on sending its last block when unanswered.
-  arm_timer(ack_wait() * limits().sends);
+  arm_timer(limits().wait * 2 * limits().sends);
   receive();
 }
 

@@ -47,10 +47,9 @@ struct TftpLimits {
   std::size_t max_opening = 0;
   // A round trip on any network a device is served over, a slow or far
   // one included. A transfer keeps its place through the server's
-  // retransmit schedule (one whose client has not answered yet, until its
-  // first packet goes again), unless its address floods; a flood's source
-  // keeps its place against another's for this long once answered, an
-  // eighth of it while it waits.
+  // retransmit schedule unless its address floods; a flood's source keeps
+  // its place against another's for this long once answered, an eighth of
+  // it while it waits.
   std::chrono::milliseconds first_round_trip{1000};
 #ifdef VX_TFTP_FAULTS
   // Called where a completion begins, by name ("request", "listener",

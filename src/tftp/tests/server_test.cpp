@@ -749,47 +749,43 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
   return std::nullopt;
 }
 
-TEST_F(TftpServer, FullServerDropsTheOldestClientThatHasNotAnswered) {
+// A full server keeps every client's place through its retransmits, a
+// silent one's too: a newcomer is told "busy" until the place frees.
+TEST_F(TftpServer, FullServerKeepsAClientsPlaceThroughItsRetransmits) {
   limits.max_transfers = 2;
   // Room for one transfer waiting for its first answer.
   limits.max_opening = 1;
   limits.wait = 300ms;
+  limits.sends = 2;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
-  // Until its block goes again a keeps its place...
   b.send(port, rrq("f.bin"));
   auto early = error_for(b);
   ASSERT_TRUE(early);
+  EXPECT_EQ(early->code, 0);
   EXPECT_EQ(early->message, "server busy, try again later");
-  // ...then, still silent, it gives its place to b; b answers.
-  ASSERT_TRUE(a.recv());
-  b.send(port, rrq("f.bin"));
-  ASSERT_TRUE(b.recv());
-  b.send(b.last_port, build_tftp_ack(1));
-  ASSERT_TRUE(b.recv());
-  c.send(port, rrq("f.bin"));
-  auto first = c.recv();
-  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
-  c.send(c.last_port, build_tftp_ack(1));
-  ASSERT_TRUE(c.recv());
-  // The dropped client is told why, from its transfer's port.
-  auto told = error_for(a);
-  ASSERT_TRUE(told);
-  EXPECT_NE(a.last_port, port);
-  EXPECT_EQ(told->code, 0);
-  EXPECT_EQ(told->message, "server busy, try again later");
-  auto dropped = event_of(finished(1), "f.bin", "error");
-  EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
-  EXPECT_TRUE(dropped["peer"].get<std::string>().starts_with("127.0.0.11:"));
+  ASSERT_TRUE(a.recv());  // its block again, and its last
+  auto gone = event_of(finished(1), "f.bin", "error");
+  EXPECT_EQ(gone["error"], "timed out waiting for ACK");
+  EXPECT_TRUE(gone["peer"].get<std::string>().starts_with("127.0.0.11:"));
+  // Its place is free: b and c take the answered places.
+  for (auto* k : {&b, &c}) {
+    k->send(port, rrq("f.bin"));
+    auto first = k->recv();
+    ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+    k->send(k->last_port, build_tftp_ack(1));
+    ASSERT_TRUE(k->recv());
+  }
   // Every client has answered: nothing may be dropped for a newcomer.
   d.send(port, rrq("f.bin"));
   auto busy = error_for(d);
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->message, "server busy, try again later");
-  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused request
+  for (const auto& e : h.sink->events("tftp://transfer"))
+    EXPECT_NE(e.payload["error"], "dropped: no answer from the client while the server was busy");
 }
 
 TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
