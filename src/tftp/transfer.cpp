@@ -272,9 +272,11 @@ void TftpTransfer::on_datagram(std::string_view d) {
     // of this block was lost. Answering it at once, but never while an
     // answer to this very block may still be on its way, keeps a late
     // packet from doubling every block from then on.
-    if (ack->block == static_cast<std::uint16_t>(block - 1) && place.answered &&
-        Clock::now() - last_sent >= limits().wait / 2)
-      send(datagram);
+    if (ack->block == static_cast<std::uint16_t>(block - 1) && place.answered) {
+      // The client is alive: the block's sends are counted anew.
+      sends = 1;
+      if (Clock::now() - last_sent >= limits().wait / 2) send(datagram);
+    }
     return;
   }
   in_flight = false;
@@ -439,7 +441,9 @@ void TftpTransfer::on_data(std::string_view d) {
                            kTftpBlock));
   }
   if (n != static_cast<std::uint16_t>(last + 1)) {
-    send(build_tftp_ack(last));  // our ACK was lost, or the client is ahead
+    // Our ACK was lost, or the client is ahead: it is alive all the same.
+    send(build_tftp_ack(last));
+    if (n == last) sends = std::min(sends, 2);
     return;
   }
   place.last_heard = Clock::now();
