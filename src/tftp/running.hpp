@@ -144,12 +144,12 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
 
   const TftpLimits& limits() const { return srv->limits(); }
   // How long an upload waits for DATA before it sends its ACK again: a
-  // third of the wait the first time, so that a lost ACK is mended before
-  // the client's own time-out; then twice the wait. A client that hears a
-  // repeated ACK takes it as no answer and begins its time-out anew: a gap
-  // longer than its retransmit (a few seconds) lets its own repeat of a
-  // lost DATA come.
-  std::chrono::milliseconds ack_wait() const { return sends <= 1 ? limits().wait / 3 : limits().wait * 2; }
+  // third of the wait the first two times, so that a lost ACK is mended
+  // before the client's own time-out; then twice the wait. A client that
+  // hears a repeated ACK takes it as no answer and begins its time-out
+  // anew: a gap longer than its retransmit (a few seconds) lets its own
+  // repeat of a lost DATA come.
+  std::chrono::milliseconds ack_wait() const { return sends <= 2 ? limits().wait / 3 : limits().wait * 2; }
 
   void begin();
   bool open_socket();

@@ -443,7 +443,7 @@ void TftpTransfer::on_data(std::string_view d) {
   if (n != static_cast<std::uint16_t>(last + 1)) {
     // Our ACK was lost, or the client is ahead: it is alive all the same.
     send(build_tftp_ack(last));
-    if (n == last) sends = std::min(sends, 2);
+    if (n == last) sends = std::min(sends, 3);
     return;
   }
   place.last_heard = Clock::now();
