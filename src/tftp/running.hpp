@@ -150,6 +150,9 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   // anew: a gap longer than its retransmit (a few seconds) lets its own
   // repeat of a lost DATA come.
   std::chrono::milliseconds ack_wait() const { return sends <= 2 ? limits().wait / 3 : limits().wait * 2; }
+  // Sends of the packet waiting for an answer before the transfer gives
+  // up: an upload's two quick repeats come on top of the schedule.
+  int most_sends() const { return write ? limits().sends + 2 : limits().sends; }
 
   void begin();
   bool open_socket();

@@ -292,14 +292,14 @@ void TftpTransfer::on_datagram(std::string_view d) {
 
 void TftpTransfer::on_timer() {
   if (place.finished) return end(nullptr, 0);
-  if (!place.answered && kept_waiting && sends >= limits().sends) {
+  if (!place.answered && kept_waiting && sends >= most_sends()) {
     send(build_tftp_error(0, kTftpBusy));
     return end("error", 0, kTftpBusy);
   }
   if (write) {
     // The client's DATA, or our ACK of the last one, was lost: the ACK goes
     // again, as often as a read's block would.
-    if (sends >= limits().sends) return end("error", received, kTftpDataTimeout);
+    if (sends >= most_sends()) return end("error", received, kTftpDataTimeout);
     ++sends;
     if (!place.answered) place.resent = true;
     send(build_tftp_ack(last));
@@ -498,7 +498,7 @@ void TftpTransfer::linger() {
   report();
   place.finished = true;
   // As long as the client goes on sending its last block when unanswered.
-  arm_timer(limits().wait * 2 * limits().sends);
+  arm_timer(limits().wait * 2 * most_sends());
   receive();
 }
 

@@ -34,7 +34,7 @@ struct TftpPeer {
 struct TftpLimits {
   // The retransmit schedule: a packet that waits for its answer goes out
   // this many times, a read's DATA `wait` apart, a write's last ACK twice
-  // that.
+  // that apart after two quick repeats.
   std::chrono::milliseconds wait{3000};
   int sends = 5;
   std::uint64_t max_upload = 256ull << 20;

@@ -375,7 +375,7 @@ TEST_F(TftpServer, AnUploadSendsItsLastAckAgainAndARepeatedRequestIsAnsweredAgai
     c.send(tid, build_tftp_data(1, pattern(512)));
     int acks = 0;
     while (auto p = c.recv(1s)) acks += is_ack(*p, 1);
-    EXPECT_EQ(acks, limits.sends);
+    EXPECT_EQ(acks, limits.sends + 2);  // two quick repeats, then the schedule
     auto ev = event_of(finished(1), "silent.bin", "error");
     EXPECT_EQ(ev["error"], "timed out waiting for DATA");
     EXPECT_EQ(ev["bytes"], 512);
