@@ -551,6 +551,15 @@ TEST_F(TftpServer, AFileThatChangesIsRefusedInWordsWhateverItsTimesSay) {
         std::this_thread::sleep_for(20ms);  // a clock tick after the file was made
         k.act();
       });
+      // Its closing event, before the next row begins.
+      const char* status = k.act ? "error" : "done";
+      EXPECT_TRUE(h.sink->wait_until(
+          [&](const std::vector<testkit::RecordedEvent>& evs) {
+            for (const auto& e : evs)
+              if (e.name == "tftp://transfer" && e.payload["status"] == status) return true;
+            return false;
+          },
+          10s));
       if (!k.act) {
         EXPECT_EQ(got.error, "");
         EXPECT_TRUE(got.content == old) << got.content.size() << " bytes";
@@ -559,7 +568,9 @@ TEST_F(TftpServer, AFileThatChangesIsRefusedInWordsWhateverItsTimesSay) {
       EXPECT_EQ(got.error, "file changed while it was being sent");
       EXPECT_LT(got.content.size(), old.size());
       EXPECT_EQ(got.content, old.substr(0, got.content.size()));
-      auto ev = event_of(finished(1), "big.bin", "error");
+      std::vector<Json> evs;
+      for (const auto& e : h.sink->events("tftp://transfer")) evs.push_back(e.payload);
+      auto ev = event_of(evs, "big.bin", "error");
       EXPECT_EQ(ev["error"], "file changed while it was being sent");
       EXPECT_EQ(ev["bytes"], got.content.size());
     }
