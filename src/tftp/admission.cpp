@@ -96,9 +96,12 @@ TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address,
     }
     v.cuts.push_back({own, kTftpTooManyFromAddress});
   }
-  // Once answered it would find no place. The place is made when it is
+  // A flood's source that would find no answered place once answered is
+  // told at once. A client waits in line: a place may free, or a flood's
+  // source be told apart, before it answers, and when it answers it waits
+  // on until its time runs out. The answered place is made when it is
   // answered: a request that never is takes none.
-  if (!answered_room(view, kNone, address, askers, b, now)) {
+  if (askers.noisy(address, now) && !answered_room(view, kNone, address, askers, b, now)) {
     v.refusal = kTftpBusy;
     return v;
   }

@@ -79,8 +79,8 @@ struct TftpVerdict {
 using TftpHeld = std::vector<const TftpPlace*>;
 
 // A request from `address`. Refused when the address holds its share of
-// places and none of them is still waiting, or when it would find no
-// answered place once its client answers. When the line is full a place
+// places and none of them is still waiting, or when it is a flood's source
+// that would find no answered place once its client answers. When the line is full a place
 // is made from the oldest waiting transfer of a flood's source: for a
 // client at once, for another flood's source once it waited an eighth of a
 // round trip. A client's waiting transfer keeps its place through the

@@ -761,7 +761,8 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 }
 
 // A full server keeps every client's place through its retransmits, a
-// silent one's too: a newcomer is told "busy" until the place frees.
+// silent one's too: a newcomer is told "busy" while the line is full, and
+// waits in it while the answered places are.
 TEST_F(TftpServer, FullServerKeepsAClientsPlaceThroughItsRetransmits) {
   limits.max_transfers = 2;
   // Room for one transfer waiting for its first answer.
@@ -790,8 +791,15 @@ TEST_F(TftpServer, FullServerKeepsAClientsPlaceThroughItsRetransmits) {
     k->send(k->last_port, build_tftp_ack(1));
     ASSERT_TRUE(k->recv());
   }
-  // Every client has answered: nothing may be dropped for a newcomer.
+  // Every client has answered: nothing may be dropped for a newcomer. It
+  // waits in line, its answer unheard, and is told once its time runs out.
   d.send(port, rrq("f.bin"));
+  auto first = d.recv();
+  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+  d.send(d.last_port, build_tftp_ack(1));
+  auto again = d.recv();
+  ASSERT_TRUE(again && std::holds_alternative<TftpData>(*again));
+  EXPECT_EQ(std::get<TftpData>(*again).block, 1);
   auto busy = error_for(d);
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->message, "server busy, try again later");
