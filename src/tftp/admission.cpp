@@ -20,9 +20,16 @@ void TftpAskers::asked(std::string_view address, TftpClock::time_point now) {
       std::erase_if(counts_, [&](const auto& c) { return decayed(c.second, now) < 2; });
       if (counts_.size() >= kMostAddresses) counts_.clear();
     }
-    it = counts_.emplace(std::move(key), Count{}).first;
+    it = counts_.emplace(std::move(key), Count{0, now, now}).first;
   }
-  it->second = {decayed(it->second, now) + 1, now};
+  it->second.n = decayed(it->second, now) + 1;
+  it->second.at = now;
+}
+
+std::optional<TftpClock::time_point> TftpAskers::since(std::string_view address) const {
+  auto it = counts_.find(std::string(address));
+  if (it == counts_.end()) return std::nullopt;
+  return it->second.since;
 }
 
 double TftpAskers::count(std::string_view address, TftpClock::time_point now) const {
@@ -120,6 +127,13 @@ TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address,
     // client at once, and for each other once they had a chance.
     std::size_t victim = kNone;
     if (!flood) victim = among([&](const TftpPlace& p) { return askers.noisy(p.address, now); });
+    if (victim == kNone && !flood) {
+      auto mine = askers.since(address);
+      victim = among([&](const TftpPlace& p) {
+        auto theirs = askers.since(p.address);
+        return mine && theirs && *theirs - *mine >= TftpAskers::kHalfLife;
+      });
+    }
     if (victim == kNone && flood)
       victim = among([&](const TftpPlace& p) { return p.resent || sent_for(p, b.first_round_trip / 8); });
     if (victim == kNone) {

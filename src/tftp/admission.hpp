@@ -53,11 +53,14 @@ class TftpAskers {
   bool noisy(std::string_view address, TftpClock::time_point now) const {
     return count(address, now) > noisy_above_;
   }
+  // When the address first asked, as far as the table remembers; none for
+  // one it does not know.
+  std::optional<TftpClock::time_point> since(std::string_view address) const;
 
  private:
   struct Count {
     double n = 0;
-    TftpClock::time_point at{};
+    TftpClock::time_point at{}, since{};
   };
   static double decayed(const Count& c, TftpClock::time_point now);
   std::unordered_map<std::string, Count> counts_;
@@ -84,7 +87,9 @@ using TftpHeld = std::vector<const TftpPlace*>;
 // is made from the oldest waiting transfer of a flood's source: for a
 // client at once, for another flood's source once it waited an eighth of a
 // round trip. A client's waiting transfer keeps its place through the
-// server's retransmits.
+// server's retransmits, but for one whose address asked first, a half-life
+// or more earlier: addresses that all appear at once as the line fills are
+// a flood beginning, before their counts tell.
 TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
                                const TftpBounds& bounds, TftpClock::time_point now);
 

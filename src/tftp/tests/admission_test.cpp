@@ -29,6 +29,8 @@ struct Held {
 TftpAskers askers_for(const std::vector<Held>& held, const char* newcomer) {
   TftpAskers a(16);
   auto ask = [&](std::string_view address) {
+    // Addresses "r*" are regulars: they asked first ten seconds ago.
+    if (address.starts_with("r")) a.asked(address, kNow - 10s);
     int times = address.starts_with("f") ? 40 : 1;
     for (int i = 0; i < times; ++i) a.asked(address, kNow - 1s + i * 20ms);
   };
@@ -151,6 +153,18 @@ TEST(TftpAdmission, Table) {
        -1,
        kTftpBusy,
        {}},
+      {"a regular takes the place of an address that appeared with the line full",
+       {waiting_fresh, waiting_late},
+       "r1",
+       -1,
+       nullptr,
+       {{0, kTftpBusy}}},
+      {"but not a regular's",
+       {{"r2", false, false, false, 1500ms}, waiting_late},
+       "r1",
+       -1,
+       nullptr,
+       {{1, kTftpBusy}}},
       {"a flood's source takes its like's resent place",
        {waiting_fresh, {"f2", false, true, false, 50ms}},
        "f3",
