@@ -73,16 +73,6 @@ bool TftpStamp::operator==(const TftpStamp& o) const {
   return size == o.size && dev == o.dev && ino == o.ino && same(mtime, o.mtime) && same(ctime, o.ctime);
 }
 
-Result<void> check_tftp_content(int fd, const TftpStamp& stamp) {
-  struct stat st = {};
-  if (::fstat(fd, &st) != 0) return os_failure(errno);
-  auto now = TftpStamp::of(st);
-  if (now.size != stamp.size || now.mtime.tv_sec != stamp.mtime.tv_sec ||
-      now.mtime.tv_nsec != stamp.mtime.tv_nsec)
-    return os_failure(ESTALE);
-  return {};
-}
-
 Result<TftpFile> ServedDir::open_file(const std::string& relative) const {
   // Non-blocking open: a FIFO or device in the tree must not hang the transfer.
   UniqueFd f{open_beneath(relative, O_RDONLY | O_NONBLOCK)};
@@ -125,6 +115,29 @@ Result<TftpFile> ServedDir::reopen(const std::string& relative, const TftpFirstB
   }
   if (!(file->stamp == first.stamp)) return os_failure(ESTALE);
   return file;
+}
+
+Result<TftpStamp> ServedDir::reopen_stamp(const std::string& relative) const {
+  // The name as a transfer would open it, without opening its content.
+  UniqueFd f{open_beneath(relative, O_PATH)};
+  struct stat st = {};
+  if (f.get() < 0 || ::fstat(f.get(), &st) != 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return os_failure(ESTALE);
+    return os_failure(err);
+  }
+  if (!S_ISREG(st.st_mode)) return os_failure(ESTALE);
+  return TftpStamp::of(st);
+}
+
+Result<void> ServedDir::check_unchanged(const std::string& relative, int fd, const TftpStamp& stamp) const {
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0) return os_failure(errno);
+  if (!(TftpStamp::of(st) == stamp)) return os_failure(ESTALE);
+  auto named = reopen_stamp(relative);
+  if (!named) return named.error();
+  if (!(*named == stamp)) return os_failure(ESTALE);
+  return {};
 }
 
 Result<std::string> ServedDir::read_file(const std::string& relative) const {

@@ -27,8 +27,12 @@ struct TftpName {
 Result<TftpName> check_tftp_filename(std::string_view requested);
 
 // What tells one version of a file from another: a write in place moves
-// the modification time, a change of its rights or links the change time,
-// a replacement the inode.
+// the modification time, and the change time, which nobody can set back
+// (restoring the modification time moves it too); a replacement the inode.
+// Equal stamps are one version, for the wait before a read's first answer
+// and for the transfer alike. What they cannot show is a write of the same
+// size within the file system's clock tick of the one they were taken
+// after.
 struct TftpStamp {
   std::uint64_t size = 0;
   dev_t dev = 0;
@@ -50,11 +54,6 @@ struct TftpFirstBlock {
   TftpStamp stamp;
 };
 
-// Fails with ESTALE when the content of the open file `fd` is no longer
-// the one `stamp` describes (written to or truncated). Its rights, links
-// and name may change: what is read through `fd` stays the same file.
-Result<void> check_tftp_content(int fd, const TftpStamp& stamp);
-
 // The served directory, opened once and shared by the server's transfers.
 class ServedDir {
  public:
@@ -71,6 +70,10 @@ class ServedDir {
   // Opens the file again, failing with ESTALE when it is no longer the
   // version `first` was read from (removed meanwhile included).
   Result<TftpFile> reopen(const std::string& relative, const TftpFirstBlock& first) const;
+  // Fails with ESTALE when the open file `fd`, or what `relative` names
+  // now, is no longer the version `stamp` describes: written to, truncated,
+  // touched, its rights changed, replaced or removed.
+  Result<void> check_unchanged(const std::string& relative, int fd, const TftpStamp& stamp) const;
   // Reads the whole file; fails as open_file.
   Result<std::string> read_file(const std::string& relative) const;
   // Starts an upload's atomic save: nothing but a regular file is ever
@@ -87,6 +90,9 @@ class ServedDir {
  private:
   explicit ServedDir(int fd) : fd_(fd) {}
   // A descriptor, or -1 with errno set.
+  // The stamp of what `relative` names now; ESTALE when that is no
+  // regular file any more.
+  Result<TftpStamp> reopen_stamp(const std::string& relative) const;
   [[nodiscard]] int open_beneath(const std::string& relative, int flags, int mode = 0) const;
   int fd_;
 };

@@ -32,6 +32,9 @@ struct TftpPeer {
 // Timing and limits, the application's settings of this type; a server
 // takes them when it starts. Tests shorten the wait.
 struct TftpLimits {
+  // The retransmit schedule: a packet that waits for its answer goes out
+  // this many times, a read's DATA `wait` apart, a write's last ACK twice
+  // that apart after two quick repeats.
   std::chrono::milliseconds wait{3000};
   int sends = 5;
   std::uint64_t max_upload = 256ull << 20;
@@ -42,14 +45,12 @@ struct TftpLimits {
   // Requests whose client has not answered yet, each holding one socket.
   // 0: sized from the descriptor limit (tftp_places).
   std::size_t max_opening = 0;
-  // How long a new transfer keeps its place for its first answer even when
-  // newer requests want it: a round trip on any network a device is
-  // served over. Past its first retransmit it has had its chance. Under a
-  // flood faster than the line holds that long, an eighth of it.
-  std::chrono::milliseconds first_round_trip{200};
-  // When every answered place is taken, the client silent longest gives
-  // its place to a newcomer once it has been silent this long.
-  std::chrono::milliseconds answered_silence{1000};
+  // A round trip on any network a device is served over, a slow or far
+  // one included. A transfer keeps its place through the server's
+  // retransmit schedule unless its address floods; a flood's source keeps
+  // its place against another's for this long once answered, an eighth of
+  // it while it waits.
+  std::chrono::milliseconds first_round_trip{1000};
 #ifdef VX_TFTP_FAULTS
   // Called where a completion begins, by name ("request", "listener",
   // "datagram", "timer", "job"); what it throws is what the completion

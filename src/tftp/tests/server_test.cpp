@@ -345,6 +345,75 @@ TEST_F(TftpServer, SilentClientGetsFiveSends) {
   EXPECT_EQ(ev.back()["bytes"], 1024);
 }
 
+// Each side sends its last packet again on its time-out, as the read side
+// does its DATA: an upload's ACK, its first included, as often as a read's
+// block; a repeated request hears the first answer again from the same
+// port; a repeat of the last block after the file is saved is acknowledged
+// again.
+TEST_F(TftpServer, AnUploadSendsItsLastAckAgainAndARepeatedRequestIsAnsweredAgain) {
+  limits.wait = 150ms;
+  write(served / "r.bin", pattern(700));
+  int port = start();
+  auto next = [](RawClient& c) {
+    auto p = c.recv(1s);
+    return p ? *p : TftpPacket{TftpInvalid{}};
+  };
+  auto is_ack = [](const TftpPacket& p, std::uint16_t block) {
+    auto* a = std::get_if<TftpAck>(&p);
+    return a && a->block == block;
+  };
+  {
+    RawClient c;
+    c.send(port, wrq("silent.bin"));
+    ASSERT_TRUE(is_ack(next(c), 0));
+    int tid = c.last_port;
+    ASSERT_TRUE(is_ack(next(c), 0));  // the time-out
+    EXPECT_EQ(c.last_port, tid);
+    c.send(port, wrq("silent.bin"));  // the request again
+    ASSERT_TRUE(is_ack(next(c), 0));
+    EXPECT_EQ(c.last_port, tid);
+    c.send(tid, build_tftp_data(1, pattern(512)));
+    int acks = 0;
+    while (auto p = c.recv(1s)) acks += is_ack(*p, 1);
+    EXPECT_EQ(acks, limits.sends + 2);  // two quick repeats, then the schedule
+    auto ev = event_of(finished(1), "silent.bin", "error");
+    EXPECT_EQ(ev["error"], "timed out waiting for DATA");
+    EXPECT_EQ(ev["bytes"], 512);
+  }
+  {
+    RawClient c;
+    c.send(port, wrq("done.bin"));
+    ASSERT_TRUE(is_ack(next(c), 0));
+    int tid = c.last_port;
+    c.send(tid, build_tftp_data(1, "short"));
+    ASSERT_TRUE(is_ack(next(c), 1));
+    EXPECT_EQ(event_of(finished(2), "done.bin", "done")["bytes"], 5);
+    c.send(tid, build_tftp_data(1, "short"));  // our ACK was lost
+    ASSERT_TRUE(is_ack(next(c), 1));
+    EXPECT_EQ(testkit::read_file(served / "done.bin"), "short");
+  }
+  {
+    RawClient c;
+    c.send(port, rrq("r.bin"));
+    auto first = next(c);
+    ASSERT_TRUE(std::holds_alternative<TftpData>(first));
+    int tid = c.last_port;
+    c.send(port, rrq("r.bin"));
+    auto again = next(c);
+    ASSERT_TRUE(std::holds_alternative<TftpData>(again));
+    EXPECT_EQ(std::get<TftpData>(again).block, 1);
+    EXPECT_EQ(c.last_port, tid);
+    c.send(tid, build_tftp_ack(1));
+    ASSERT_TRUE(std::holds_alternative<TftpData>(next(c)));
+    c.send(tid, build_tftp_ack(2));
+    EXPECT_EQ(event_of(finished(3), "r.bin", "done")["bytes"], 700);
+    std::size_t reads = 0;
+    for (const auto& e : h.sink->events("tftp://transfer"))
+      reads += e.payload["filename"] == "r.bin" && e.payload["status"] == "start";
+    EXPECT_EQ(reads, 1u);
+  }
+}
+
 TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
   write(fs::path(root) / "secret", "outside");
   fs::create_symlink(fs::path(root) / "secret", served / "escape");
@@ -393,70 +462,6 @@ TEST_F(TftpServer, RejectionsAndStrayDatagrams) {
 
 // A file that changes between its first block and the client's answer is
 // refused with words that say so, never served half old, half new.
-TEST_F(TftpServer, AFileThatChangesWhileItsReadWaitsIsNeverServedMixed) {
-  int port = start();
-  const fs::path f = served / "f.bin";
-  struct {
-    const char* change;
-    std::function<void()> act;
-    bool refused;
-  } cases[] = {
-      {"none", [] {}, false},
-      {"overwritten in place, same size",
-       [&] {
-         int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
-         std::string other(3000, 'N');
-         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 0), 3000);
-         ::close(fd);
-       },
-       true},
-      {"overwritten, another size", [&] { write(f, std::string(2000, 'N')); }, true},
-      {"modification time set",
-       [&] {
-         timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
-         ::utimensat(AT_FDCWD, f.c_str(), times, 0);
-       },
-       true},
-      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }, true},
-      {"replaced by rename",
-       [&] {
-         write(served / "f.new", std::string(3000, 'R'));
-         fs::rename(served / "f.new", f);
-       },
-       true},
-      {"removed", [&] { fs::remove(f); }, true},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.change);
-    write(f, pattern(3000));
-    ::chmod(f.c_str(), 0644);
-    h.sink->clear();
-    RawClient c;
-    c.send(port, rrq("f.bin"));
-    auto first = c.recv();
-    ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
-    int tid = c.last_port;
-    // A clock tick later, or the file's times could not tell.
-    std::this_thread::sleep_for(20ms);
-    k.act();
-    c.send(tid, build_tftp_ack(1));
-    auto next = c.recv();
-    ASSERT_TRUE(next);
-    if (!k.refused) {
-      auto* d = std::get_if<TftpData>(&*next);
-      ASSERT_TRUE(d);
-      EXPECT_EQ(d->payload, pattern(3000).substr(512, 512));
-      continue;
-    }
-    auto* e = std::get_if<TftpErrorPacket>(&*next);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->message, "file changed while it was being sent");
-    auto ev = event_of(finished(1), "f.bin", "error");
-    EXPECT_EQ(ev["error"], "file changed while it was being sent");
-    EXPECT_EQ(ev["bytes"], 512);
-  }
-}
-
 // Downloads `name`, running `midway` once block `at` has come: what came,
 // and the ERROR's text if one ended it.
 struct Fetched {
@@ -479,50 +484,96 @@ Fetched fetch(RawClient& c, int port, const std::string& name, std::uint16_t at,
   }
 }
 
-// Past its first answer a download reads on from the file it opened: a
-// replacement, a removal or new rights leave what it sends alone, a write
-// into the file ends it in words before a changed byte goes out.
-TEST_F(TftpServer, AFileChangedMidwayIsNeverServedMixed) {
+// A file that changes in any way its size, times or inode show, before the
+// client's first answer or midway, is refused in words, whatever its
+// modification time was set back to: what went out is never followed by a
+// changed byte.
+TEST_F(TftpServer, AFileThatChangesIsRefusedInWordsWhateverItsTimesSay) {
   int port = start();
   const fs::path f = served / "big.bin";
-  const std::string old = pattern(200000);
-  const char* changed = "file changed while it was being sent";
+  const std::string old(256 << 10, 'A');
+  const std::string other(256 << 10, 'B');
+  // Writes `content` into the file in place, keeping its inode.
+  auto overwrite = [&](const std::string& content) {
+    int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_EQ(::pwrite(fd, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+  };
+  struct stat made = {};
+  auto restore_mtime = [&] {
+    timespec times[2] = {{0, UTIME_OMIT}, made.st_mtim};
+    EXPECT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  };
   struct {
     const char* change;
     std::function<void()> act;
-    const char* error;
   } cases[] = {
+      {"none", nullptr},
+      {"overwritten in place, same size", [&] { overwrite(other); }},
+      {"same size, its modification time set back (touch -d)",
+       [&] {
+         overwrite(other);
+         restore_mtime();
+       }},
+      {"same size, copied over with the old times (cp -p)",
+       [&] {
+         write(fs::path(root) / "b.bin", other);
+         timespec times[2] = {made.st_atim, made.st_mtim};
+         ::utimensat(AT_FDCWD, (root + "/b.bin").c_str(), times, 0);
+         testkit::must("cp -p " + root + "/b.bin " + f.string());
+       }},
+      {"truncated", [&] { fs::resize_file(f, 100000); }},
+      {"modification time set",
+       [&] {
+         timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+       }},
+      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }},
       {"replaced by rename",
        [&] {
-         write(served / "big.new", std::string(200000, 'R'));
+         write(served / "big.new", old);
          fs::rename(served / "big.new", f);
-       },
-       ""},
-      {"removed", [&] { fs::remove(f); }, ""},
-      {"rights changed", [&] { ::chmod(f.c_str(), 0600); }, ""},
-      {"overwritten in place",
-       [&] {
-         int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
-         std::string other(1000, 'N');
-         EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 100000), 1000);
-         ::close(fd);
-       },
-       changed},
-      {"truncated", [&] { fs::resize_file(f, 100000); }, changed},
+       }},
+      {"removed", [&] { fs::remove(f); }},
   };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.change);
-    write(f, old);
-    ::chmod(f.c_str(), 0644);
-    RawClient c;
-    auto got = fetch(c, port, "big.bin", 10, [&] {
-      std::this_thread::sleep_for(20ms);  // a clock tick after the file was made
-      k.act();
-    });
-    EXPECT_EQ(got.error, k.error);
-    // All of it, or the first block and chunk, read before the change: never a changed byte.
-    EXPECT_TRUE(got.content == (*k.error ? old.substr(0, 512 + 65536) : old))
-        << got.content.size() << " bytes";
+  // Before the first answer (block 1), and midway (block 140, as the next
+  // chunk is read).
+  for (std::uint16_t at : {1, 140}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(fmt::format("{} at block {}", k.change, at));
+      write(f, old);
+      ::chmod(f.c_str(), 0644);
+      ::stat(f.c_str(), &made);
+      h.sink->clear();
+      RawClient c;
+      auto got = fetch(c, port, "big.bin", at, [&] {
+        if (!k.act) return;
+        std::this_thread::sleep_for(20ms);  // a clock tick after the file was made
+        k.act();
+      });
+      // Its closing event, before the next row begins.
+      const char* status = k.act ? "error" : "done";
+      EXPECT_TRUE(h.sink->wait_until(
+          [&](const std::vector<testkit::RecordedEvent>& evs) {
+            for (const auto& e : evs)
+              if (e.name == "tftp://transfer" && e.payload["status"] == status) return true;
+            return false;
+          },
+          10s));
+      if (!k.act) {
+        EXPECT_EQ(got.error, "");
+        EXPECT_TRUE(got.content == old) << got.content.size() << " bytes";
+        continue;
+      }
+      EXPECT_EQ(got.error, "file changed while it was being sent");
+      EXPECT_LT(got.content.size(), old.size());
+      EXPECT_EQ(got.content, old.substr(0, got.content.size()));
+      std::vector<Json> evs;
+      for (const auto& e : h.sink->events("tftp://transfer")) evs.push_back(e.payload);
+      auto ev = event_of(evs, "big.bin", "error");
+      EXPECT_EQ(ev["error"], "file changed while it was being sent");
+      EXPECT_EQ(ev["bytes"], got.content.size());
+    }
   }
 }
 
@@ -713,42 +764,51 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
   return std::nullopt;
 }
 
-TEST_F(TftpServer, FullServerDropsTheOldestClientThatHasNotAnswered) {
+// A full server keeps every client's place through its retransmits, a
+// silent one's too: a newcomer is told "busy" while the line is full, and
+// waits in it while the answered places are.
+TEST_F(TftpServer, FullServerKeepsAClientsPlaceThroughItsRetransmits) {
   limits.max_transfers = 2;
-  // Room for one transfer waiting for its first answer, which holds it for
-  // no round trip.
+  // Room for one transfer waiting for its first answer.
   limits.max_opening = 1;
-  limits.first_round_trip = 0ms;
+  limits.wait = 300ms;
+  limits.sends = 2;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
-  // a stays silent and gives its place to b at once; b answers.
   b.send(port, rrq("f.bin"));
-  ASSERT_TRUE(b.recv());
-  b.send(b.last_port, build_tftp_ack(1));
-  ASSERT_TRUE(b.recv());
-  c.send(port, rrq("f.bin"));
-  auto first = c.recv();
-  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
-  c.send(c.last_port, build_tftp_ack(1));
-  ASSERT_TRUE(c.recv());
-  // The dropped client is told why, from its transfer's port.
-  auto told = error_for(a);
-  ASSERT_TRUE(told);
-  EXPECT_NE(a.last_port, port);
-  EXPECT_EQ(told->code, 0);
-  EXPECT_EQ(told->message, "server busy, try again later");
-  auto dropped = event_of(finished(1), "f.bin", "error");
-  EXPECT_EQ(dropped["error"], "dropped: no answer from the client while the server was busy");
-  EXPECT_TRUE(dropped["peer"].get<std::string>().starts_with("127.0.0.11:"));
-  // Every client has answered: nothing may be dropped for a newcomer.
+  auto early = error_for(b);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->code, 0);
+  EXPECT_EQ(early->message, "server busy, try again later");
+  ASSERT_TRUE(a.recv());  // its block again, and its last
+  auto gone = event_of(finished(1), "f.bin", "error");
+  EXPECT_EQ(gone["error"], "timed out waiting for ACK");
+  EXPECT_TRUE(gone["peer"].get<std::string>().starts_with("127.0.0.11:"));
+  // Its place is free: b and c take the answered places.
+  for (auto* k : {&b, &c}) {
+    k->send(port, rrq("f.bin"));
+    auto first = k->recv();
+    ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+    k->send(k->last_port, build_tftp_ack(1));
+    ASSERT_TRUE(k->recv());
+  }
+  // Every client has answered: nothing may be dropped for a newcomer. It
+  // waits in line, its answer unheard, and is told once its time runs out.
   d.send(port, rrq("f.bin"));
+  auto first = d.recv();
+  ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
+  d.send(d.last_port, build_tftp_ack(1));
+  auto again = d.recv();
+  ASSERT_TRUE(again && std::holds_alternative<TftpData>(*again));
+  EXPECT_EQ(std::get<TftpData>(*again).block, 1);
   auto busy = error_for(d);
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->message, "server busy, try again later");
-  EXPECT_EQ(finished(1).size(), 4u);  // 3 starts, 1 drop; none for the refused request
+  for (const auto& e : h.sink->events("tftp://transfer"))
+    EXPECT_NE(e.payload["error"], "dropped: no answer from the client while the server was busy");
 }
 
 TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
@@ -773,6 +833,33 @@ TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
   auto p = other.recv();
   ASSERT_TRUE(p);
   EXPECT_TRUE(std::holds_alternative<TftpData>(*p));
+}
+
+// Ten transfers from one address at once on an idle server: the ones past
+// the address's share are told so, never "server busy".
+TEST_F(TftpServer, TransfersPastAnAddresssShareAreToldWhy) {
+  write(served / "f.bin", pattern(3000));
+  int port = start();
+  std::vector<RawClient> same;
+  for (int i = 0; i < 10; ++i) same.emplace_back("127.0.0.70");
+  for (auto& c : same) c.send(port, rrq("f.bin"));
+  std::size_t told = 0, holding = 0;
+  for (auto& c : same) {
+    bool cut = false;
+    while (auto p = c.recv(500ms)) {
+      if (auto* e = std::get_if<TftpErrorPacket>(&*p)) {
+        EXPECT_EQ(e->message, "too many transfers from this address, try again later");
+        cut = true;
+        break;
+      }
+    }
+    told += cut;
+    holding += !cut;
+  }
+  EXPECT_EQ(told, 10 - limits.max_per_address);
+  EXPECT_EQ(holding, limits.max_per_address);
+  for (const auto& e : h.sink->events("tftp://transfer"))
+    EXPECT_NE(e.payload["error"], "dropped: no answer from the client while the server was busy");
 }
 
 // Requests forged with a client's own address, from ports that never
@@ -801,9 +888,9 @@ TEST_F(TftpServer, ForgedRequestsWithTheClientsAddressDoNotKeepItOut) {
   EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
 }
 
-// Clients that acknowledge the first block and then fall silent hold every
-// place, 16 addresses of 4 each, and take each place back as it frees: real
-// clients are still served while the flood goes on.
+// Sources that acknowledge the first block and then fall silent hold every
+// place, 16 addresses of 4 each, and ask again and again as a flood does:
+// real clients still take places from them while the flood goes on.
 TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
   write(served / "f.bin", pattern(3000));
   write(served / "big.bin", pattern(100000));
@@ -816,9 +903,12 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
     std::chrono::steady_clock::time_point since{};
   };
   std::vector<Holder> holders;
-  for (int a = 1; a <= 16; ++a)
+  std::vector<RawClient> askers;  // one more of each address, asking on
+  for (int a = 1; a <= 16; ++a) {
     for (std::size_t i = 0; i < limits.max_per_address; ++i)
       holders.push_back({RawClient(fmt::format("127.3.0.{}", a).c_str())});
+    askers.emplace_back(fmt::format("127.3.0.{}", a).c_str());
+  }
   std::atomic<bool> done{false};
   Gauge holding;
   std::thread flooder([&] {
@@ -848,12 +938,16 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
         }
         held += h.state == Holder::Holding;
       }
+      for (auto& a : askers) {
+        a.send(port, rrq("big.bin"));
+        while (a.recv(0ms)) {
+        }
+      }
       holding.set(held);
       std::this_thread::sleep_for(20ms);
     }
   });
   EXPECT_TRUE(holding.wait([](int held) { return held == 64; }));
-  // Until a holder has been silent for a while, the server is busy.
   RawClient probe("127.0.0.40");
   ASSERT_TRUE(served_eventually(probe, port, "f.bin"));
   std::string p = std::to_string(port);

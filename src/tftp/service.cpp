@@ -1,0 +1,333 @@
+// The service: the listener, the places its transfers hold, and the start
+// and stop of a server.
+#include <fmt/format.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <new>
+
+#include "core/lookup_loop.hpp"
+#include "tftp/packet.hpp"
+#include "tftp/running.hpp"
+#include "util/open_files.hpp"
+#include "util/os_error.hpp"
+
+namespace vx {
+
+namespace {
+
+// The TFTP servers' event loop, apart from the look-ups' so that neither
+// waits behind the other's bursts.
+LookupLoop& tftp_loop() {
+  static auto* loop = new LookupLoop();
+  return *loop;
+}
+
+constexpr const char* kTftpWritesDisabled = "writes disabled on this server";
+
+std::string refused_writes_text(const std::string&, std::uint64_t more) {
+  return fmt::format("{} ({} more write requests refused)", kTftpWritesDisabled, more);
+}
+std::string unanswered_reads_text(const std::string& last, std::uint64_t more) {
+  return fmt::format("{} ({} more read requests dropped or refused)", last, more);
+}
+std::string unanswered_writes_text(const std::string& last, std::uint64_t more) {
+  return fmt::format("{} ({} more write requests dropped or refused)", last, more);
+}
+
+bool same_peer(const TftpPeer& a, const TftpPeer& b) {
+  return a.len == b.len && std::memcmp(&a.addr, &b.addr, a.len) == 0;
+}
+
+}  // namespace
+
+TftpService::Server::Server(asio::io_context& io, Config c, TftpPlaces places)
+    : sock(io),
+      cfg(std::move(c)),
+      bounds{places.answered, places.waiting, cfg.limits.max_per_address, cfg.limits.first_round_trip},
+      // A client asks once a transfer and again on its own time-out; even a
+      // host booting its share of transfers at once asks far less.
+      askers(4.0 * static_cast<double>(std::max<std::size_t>(cfg.limits.max_per_address, 1))),
+      refused_writes(1, refused_writes_text),
+      reads(8, unanswered_reads_text),
+      writes(8, unanswered_writes_text),
+      summary_timer(io) {}
+
+// --- Places -----------------------------------------------------------------
+
+void TftpService::Server::gather() {
+  held.clear();
+  holders.clear();
+  for (const auto& t : transfers) {
+    held.push_back(&t->place);
+    holders.push_back(t.get());
+  }
+}
+
+void TftpService::Server::apply(const TftpVerdict& v) {
+  // Each leaves the list as it ends: hold them first.
+  std::vector<std::shared_ptr<TftpTransfer>> cut;
+  for (const auto& c : v.cuts) cut.push_back(holders[c.index]->shared_from_this());
+  for (std::size_t i = 0; i < cut.size(); ++i) cut[i]->guarded([&] { cut[i]->cut(v.cuts[i].told); });
+}
+
+bool TftpService::Server::answered(TftpTransfer& t) {
+  if (t.over) return false;
+  gather();
+  auto me = std::ranges::find(holders, &t) - holders.begin();
+  auto now = TftpClock::now();
+  auto v = tftp_admit_answer(held, static_cast<std::size_t>(me), askers, bounds, now);
+  if (!v.ok) return false;
+  apply(v);
+  t.place.answered = true;
+  t.place.last_heard = now;
+  return !t.over;
+}
+
+void TftpService::Server::release(const TftpTransfer& t) {
+  transfers.remove_if([&](const auto& p) { return p.get() == &t; });
+}
+
+// --- The listener -----------------------------------------------------------
+
+void TftpService::Server::receive() {
+  sock.async_receive_from(
+      asio::buffer(buf), from, [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+        if (self->stopped) return;
+        if (ec) {
+          int err = ec.value();
+          // Failures of the listening socket that will not pass by themselves.
+          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT)
+            return self->die(os_error_text(err));
+        } else {
+          TftpPeer peer;
+          peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
+          std::memcpy(&peer.addr, self->from.data(), peer.len);
+          try {
+            self->fault("request");
+            self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
+          } catch (const std::bad_alloc&) {
+            // Out of memory for one request: the peer hears so, the server goes on.
+            send_tftp_out_of_memory(peer);
+          } catch (const std::exception& e) {
+            // That request is lost, not the server: its transfer, if any,
+            // has ended by itself, and the client hears why.
+            try {
+              self->refuse(peer, 0, fmt::format("internal error: {}", e.what()));
+            } catch (const std::exception&) {
+            }
+          }
+        }
+        // One datagram a turn: the transfers' own answers and timers come
+        // in between, however fast requests arrive.
+        if (self->stopped) return;
+        try {
+          self->fault("listener");
+          self->receive();
+        } catch (const std::exception& e) {
+          // Never "running" while deaf.
+          self->die(e.what());
+        }
+      });
+}
+
+void TftpService::Server::die(const std::string& why) {
+  if (stopped) return;
+  try {
+    stop_now();
+  } catch (const std::exception&) {
+    stopped = true;
+  }
+  if (died) died(why);
+}
+
+void TftpService::Server::refuse(const TftpPeer& peer, std::uint16_t code, std::string_view message) {
+  auto bytes = build_tftp_error(code, message);
+  UniqueFd s(tftp_transfer_socket(peer));
+  int fd = s.get() >= 0 ? s.get() : sock.native_handle();
+  if (fd < 0) return;
+  ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+           reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+}
+
+bool TftpService::Server::repeated(const TftpPeer& peer, bool write, const std::string& filename) {
+  for (const auto& t : transfers) {
+    if (t->place.answered || t->write != write || t->filename != filename || !same_peer(t->peer, peer))
+      continue;
+    t->guarded([&] { t->repeat_first(); });
+    return true;
+  }
+  return false;
+}
+
+void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
+  auto pkt = parse_tftp_packet(bytes);
+  auto* req = std::get_if<TftpRequest>(&pkt);
+  if (!req) return refuse(peer, 4, "illegal TFTP operation");
+  if (req->write && !cfg.writable) return refuse_write(peer, req->filename);
+  auto checked = check_tftp_filename(req->filename);
+  if (!checked) {
+    refuse(peer, 2, checked.error().text);
+    return report_unanswered(req->write, req->filename, tftp_peer_text(peer), checked.error().text);
+  }
+  auto address = tftp_address_of(peer);
+  auto now = TftpClock::now();
+  askers.asked(address, now);
+  // Its first answer was lost: the client asks again from the same port.
+  if (repeated(peer, req->write, req->filename)) return;
+  // Beyond the bounds the request is answered and forgotten: a flood costs
+  // one datagram each, never a socket or a file.
+  gather();
+  auto verdict = tftp_admit_request(held, address, askers, bounds, now);
+  if (!verdict.ok) return refuse(peer, 0, verdict.refusal);
+  apply(verdict);
+  auto t = std::make_shared<TftpTransfer>(shared_from_this(), req->write, req->filename, peer,
+                                          std::move(checked->relative));
+  transfers.push_back(t);
+  t->guarded([&] { t->begin(); });
+}
+
+// --- Events about requests no client answered -------------------------------
+
+bool TftpService::Server::loud(TftpSummary& s, std::size_t cost) {
+  std::optional<TftpSummary::Report> due;
+  bool out = s.loud(TftpClock::now(), cost, due);
+  emit_summary(&s == &reads ? "read" : "write", due);
+  return out;
+}
+
+void TftpService::Server::hold(TftpSummary& s, const std::string& filename, const std::string& peer,
+                               const std::string& error) {
+  emit_summary(&s == &reads ? "read" : "write", s.hold(filename, peer, error));
+}
+
+void TftpService::Server::emit_summary(const char* direction,
+                                       const std::optional<TftpSummary::Report>& r) const {
+  if (r)
+    emit_tftp_transfer(*cfg.app, next_tftp_transfer_id(), r->filename, direction, r->peer, 0, "error",
+                       &r->error);
+}
+
+void TftpService::Server::refuse_write(const TftpPeer& peer, const std::string& filename) {
+  refuse(peer, 2, "writes disabled");
+  if (loud(refused_writes, 1)) {
+    std::string error = kTftpWritesDisabled;
+    emit_tftp_transfer(*cfg.app, next_tftp_transfer_id(), filename, "write", tftp_peer_text(peer), 0, "error",
+                       &error);
+  } else {
+    hold(refused_writes, filename, tftp_peer_text(peer), kTftpWritesDisabled);
+  }
+  arm_summaries();
+}
+
+void TftpService::Server::report_unanswered(bool write, const std::string& filename, const std::string& peer,
+                                            const std::string& error) {
+  auto& s = summary(write);
+  if (loud(s, 1))
+    emit_tftp_transfer(*cfg.app, next_tftp_transfer_id(), filename, write ? "write" : "read", peer, 0,
+                       "error", &error);
+  else
+    hold(s, filename, peer, error);
+  arm_summaries();
+}
+
+void TftpService::Server::arm_summaries() {
+  std::optional<TftpClock::time_point> due;
+  for (auto* s : {&refused_writes, &reads, &writes})
+    if (auto d = s->due(); d && (!due || *d < *due)) due = d;
+  if (!due || stopped || (summary_due && *summary_due <= *due)) return;
+  summary_due = due;
+  summary_timer.expires_at(*due);
+  summary_timer.async_wait([self = shared_from_this()](const std::error_code& ec) {
+    if (ec || self->stopped) return;
+    self->summary_due.reset();
+    try {
+      auto now = TftpClock::now();
+      self->emit_summary("write", self->refused_writes.flush(now));
+      self->emit_summary("read", self->reads.flush(now));
+      self->emit_summary("write", self->writes.flush(now));
+      self->arm_summaries();
+    } catch (const std::exception&) {
+      // A count not reported now is reported with the next one.
+    }
+  });
+}
+
+void TftpService::Server::stop_now() {
+  if (stopped) return;
+  stopped = true;
+  std::error_code ec;
+  sock.close(ec);
+  summary_timer.cancel();
+  auto all = transfers;  // each leaves the list as it ends
+  for (auto& t : all) t->guarded([&] { t->cut(kTftpStopped); });
+  try {
+    emit_summary("write", refused_writes.stop());
+    emit_summary("read", reads.stop());
+    emit_summary("write", writes.stop());
+  } catch (const std::exception&) {
+    // A count not reported: the server has stopped all the same.
+  }
+}
+
+// --- The service ------------------------------------------------------------
+
+TftpPlaces tftp_places(const TftpLimits& limits, std::uint64_t open_files) {
+  std::uint64_t reserve = std::min(kTftpDescriptorReserve, open_files / 4);
+  std::uint64_t left = open_files - reserve;
+  TftpPlaces p;
+  p.answered = limits.max_transfers ? limits.max_transfers
+                                    : static_cast<std::size_t>(std::clamp<std::uint64_t>(left / 4, 8, 1024));
+  std::uint64_t rest = left > 2 * p.answered ? left - 2 * p.answered : 0;
+  p.waiting = limits.max_opening ? limits.max_opening
+                                 : static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, 4096));
+  return p;
+}
+
+std::shared_ptr<TftpService> TftpService::start(UniqueFd fd, Config config,
+                                                std::function<void(const std::string&)> died) {
+  auto& loop = tftp_loop();
+  auto places = tftp_places(config.limits, open_file_limit());
+  auto srv = std::make_shared<Server>(loop.context(), std::move(config), places);
+  srv->died = std::move(died);
+  std::error_code ec;
+  srv->sock.assign(asio::ip::udp::v4(), fd.get(), ec);
+  if (ec) throw std::system_error(ec);
+  fd.release();
+  asio::post(loop.context(), [srv] {
+    try {
+      srv->receive();
+    } catch (const std::exception& e) {
+      srv->die(e.what());
+    }
+  });
+  return std::shared_ptr<TftpService>(new TftpService(std::move(srv)));
+}
+
+void TftpService::stop() {
+  auto& loop = tftp_loop();
+  if (loop.on_loop()) return server_->stop_now();
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  asio::post(loop.context(), [srv = server_, closed] {
+    // The caller waits for this whatever happens.
+    try {
+      srv->stop_now();
+    } catch (const std::exception&) {
+    }
+    closed->set_value();
+  });
+  // Nothing on the loop blocks, so this is a turn of it.
+  done.wait();
+}
+
+TftpService::~TftpService() {
+  // Its stop handle is gone unsent: the server ends all the same.
+  asio::post(tftp_loop().context(), [srv = server_] { srv->stop_now(); });
+}
+
+}  // namespace vx
