@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { ModeStore } from "../../lib/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { answerable } from "../../testing/answers";
+import { answerable } from "../../kit/testAnswers";
 import { SpeedTestStore } from "../../lib/speed/store";
 import { RemediationStore, VaultStore } from "../../features/terminal/store";
 import { importBeamed } from "./HealthCheck";

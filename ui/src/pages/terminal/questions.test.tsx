@@ -3,7 +3,7 @@ import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { ANSWER_WAIT_MS } from "../../kit/answerGuard";
-import { press } from "../../testing/answers";
+import { press } from "../../kit/testAnswers";
 import { PaneStore, freshPane } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 import { ConnectionList } from "./ConnectionList";

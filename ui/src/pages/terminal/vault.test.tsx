@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
-import { answerable } from "../../testing/answers";
+import { answerable } from "../../kit/testAnswers";
 import { VaultIdleLock, useVaultIdleLock } from "../../features/terminal/idleLock";
 import { PaneStore, freshPane } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";

@@ -1,6 +1,6 @@
 import { act, fireEvent, waitFor } from "@testing-library/react";
 import { vi } from "vitest";
-import { ANSWER_WAIT_MS } from "../kit/answerGuard";
+import { ANSWER_WAIT_MS } from "./answerGuard";
 
 /** Once a question's answer has waited its moment and can be given (see kit/answerGuard). */
 export async function answerable(button: HTMLElement) {
