@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "answer_gate.hpp"
 #include "shell.hpp"
 
 namespace vx::shell {
@@ -116,44 +117,81 @@ void drain_held() {
   restart_patience();
 }
 
-// Keys closer together than this are one run of typing (as the page has it).
-constexpr gint64 kTypingPauseUs = 500 * 1000;
-gint64 last_key_us = 0;    // when the latest key press arrived, anywhere in the window
-gint64 key_before_us = 0;  // the one before it
+// Keys down now, by hardware code, as the window's views and questions saw
+// them; and keys that answered a question that has gone, whose repeats and
+// release reach nothing after it.
+std::vector<guint16> keys_down;
+std::vector<guint16> spent;
 
-void note_key_press() {
-  key_before_us = last_key_us;
-  last_key_us = g_get_monotonic_time();
+bool contains(const std::vector<guint16>& v, guint16 k) {
+  return std::find(v.begin(), v.end(), k) != v.end();
+}
+
+void note_key(const GdkEventKey* k) {
+  if (k->type == GDK_KEY_PRESS) {
+    if (!contains(keys_down, k->hardware_keycode)) keys_down.push_back(k->hardware_keycode);
+  } else {
+    std::erase(keys_down, k->hardware_keycode);
+  }
+}
+
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+KeyKind key_kind(const GdkEventKey* k) {
+  if (k->keyval == GDK_KEY_Tab || k->keyval == GDK_KEY_ISO_Left_Tab || k->keyval == GDK_KEY_KP_Tab)
+    return KeyKind::move;
+  return k->is_modifier ? KeyKind::hold : KeyKind::answer;
 }
 
 struct QuestionGuard {
-  gint64 shown_us = 0;
-  std::vector<guint16> taken;  // keys whose press the question took: only their releases reach it
+  AnswerGate gate;
+  std::vector<GtkWidget*> answers;  // seen as unavailable while the gate waits
+  guint timer = 0;
+  bool shown_ready = false;
+  std::int64_t now() const { return shown_ready ? std::max(now_ms(), gate.ready_at()) : now_ms(); }
 };
+
+void look_available(QuestionGuard* g, bool yes) {
+  for (GtkWidget* b : g->answers) gtk_widget_set_opacity(b, yes ? 1.0 : 0.5);
+}
 
 gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
-  if (k->type == GDK_KEY_PRESS) {
-    note_key_press();
-    if (last_key_us - std::max(g->shown_us, key_before_us) < kTypingPauseUs) return TRUE;
-    g->taken.push_back(k->hardware_keycode);
-    return FALSE;
-  }
-  auto at = std::find(g->taken.begin(), g->taken.end(), k->hardware_keycode);
-  if (at == g->taken.end()) return TRUE;
-  g->taken.erase(at);
-  return FALSE;
+  note_key(k);
+  std::uint32_t key = k->hardware_keycode;
+  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(k), g->now()) : g->gate.release(key);
+  return pass ? FALSE : TRUE;
+}
+
+gboolean on_question_button(GtkWidget*, GdkEventButton*, gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  return g->gate.ready(g->now()) ? FALSE : TRUE;
+}
+
+void end_question_guard(gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  if (g->timer) g_source_remove(g->timer);
+  // The key that answered goes no further: not to the page the focus goes back to.
+  for (std::uint32_t k : g->gate.pending())
+    if (contains(keys_down, static_cast<guint16>(k)) && !contains(spent, static_cast<guint16>(k)))
+      spent.push_back(static_cast<guint16>(k));
+  delete g;
 }
 
 gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
   InputOrder& o = io_state();
   if (passed_before(k)) return FALSE;  // back from the page unhandled
+  if (contains(spent, k->hardware_keycode)) {
+    if (k->type == GDK_KEY_RELEASE) std::erase(spent, k->hardware_keycode);
+    note_key(k);
+    return TRUE;
+  }
   if (!o.replaying && !o.held.empty()) {
     hold_event(reinterpret_cast<GdkEvent*>(k));
     return TRUE;
   }
   note_passed(k);
-  if (k->type == GDK_KEY_PRESS) note_key_press();
+  note_key(k);
   if (k->type == GDK_KEY_PRESS && shows_own_page(o.view)) ++o.sent;
   return FALSE;
 }
@@ -220,12 +258,23 @@ void install_input_order(WebKitWebView* view) {
 
 namespace vx::shell {
 
-void guard_question_keys(GtkWidget* question) {
-  auto* g = new QuestionGuard{g_get_monotonic_time(), {}};
+void guard_question_keys(GtkWidget* question, std::vector<GtkWidget*> answers) {
+  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}), std::move(answers)};
+  look_available(g, false);
+  g->timer = g_timeout_add(
+      static_cast<guint>(kAnswerWaitMs),
+      +[](gpointer data) -> gboolean {
+        auto* g = static_cast<QuestionGuard*>(data);
+        g->timer = 0;
+        g->shown_ready = true;
+        look_available(g, true);
+        return G_SOURCE_REMOVE;
+      },
+      g);
   for (const char* sig : {"key-press-event", "key-release-event"})
     g_signal_connect(question, sig, G_CALLBACK(on_question_key), g);
-  g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g,
-                         [](gpointer p) { delete static_cast<QuestionGuard*>(p); });
+  g_signal_connect(question, "button-press-event", G_CALLBACK(on_question_button), g);
+  g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g, end_question_guard);
 }
 
 }  // namespace vx::shell

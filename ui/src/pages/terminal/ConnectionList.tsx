@@ -166,7 +166,8 @@ function Row({
           {c.host} · {c.protocol.toUpperCase()}
         </span>
       </button>
-      <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
+      {/* a press on Edit or Delete leaves the keys where they were too: they come back there after */}
+      <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100" onMouseDown={(e) => e.preventDefault()}>
         <IconButton label={t("terminal.edit")} onClick={onEdit}>
           <Pencil />
         </IconButton>
