@@ -21,6 +21,9 @@ function MiddleCut({ text, tail = 10 }: { text: string; tail?: number }) {
   );
 }
 
+// How much of a connection's name a pane's title never cuts: its end, where names of one family differ.
+const titleEnd = (name: string) => Math.min(8, Math.floor(name.length / 2));
+
 // A button whose label may run longer than a small pane is wide: it wraps instead of being cut.
 const WRAPPING = "h-auto min-h-7 max-w-full py-1 text-center whitespace-normal";
 
@@ -93,9 +96,17 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             <span className="shrink-0 whitespace-pre">{` @ ${pane.serial.baud}`}</span>
           </span>
         ) : (
-          <span className="min-w-0 truncate font-mono font-semibold" title={[label, peer].filter(Boolean).join(" · ")}>
-            {paneId.toUpperCase()}
-            {label ? ` — ${label}` : ""}
+          // Cut short in a small pane, a name keeps its end in sight: lab-tel1 and lab-tel2 stay apart.
+          <span className="flex min-w-0 font-mono font-semibold" title={[label, peer].filter(Boolean).join(" · ")}>
+            <span className="truncate whitespace-pre">
+              {paneId.toUpperCase()}
+              {label ? ` — ${label.slice(0, label.length - titleEnd(label))}` : ""}
+            </span>
+            {label && (
+              <span className="shrink-0" data-testid="pane-title-end">
+                {label.slice(label.length - titleEnd(label))}
+              </span>
+            )}
           </span>
         )}
         {pane.serial && (
