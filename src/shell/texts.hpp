@@ -39,6 +39,14 @@ struct ShellTexts {
   const char* drawn_on_cpu;
   // The notice after the page's web process failed and the page was loaded again.
   const char* page_reloaded;
+  // The web view's own right-click menu (cut, copy, paste and select all as in the Edit menu).
+  const char* delete_text;
+  const char* paste_plain;
+  const char* insert_emoji;
+  const char* insert_unicode;
+  const char* copy_link;
+  const char* copy_image;
+  const char* input_methods;
 };
 
 // The texts of `code` ("en", "fr", "de", "it", "es", "hi", "zh").
