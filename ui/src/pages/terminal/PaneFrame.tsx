@@ -59,6 +59,8 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const connectChosen = () => {
     if (!chosen) return;
     setChoice("");
+    // chosen by keyboard: the pane takes the keys with the session it opens
+    PaneStore.getState().setActivePaneId(paneId);
     PaneStore.getState().connect(paneId, chosen);
   };
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
@@ -73,7 +75,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
     <section
       ref={frame}
       aria-label={t("terminal.pane.label", { n: PANE_IDS.indexOf(paneId) + 1, id: paneId.toUpperCase() })}
+      data-pane={paneId}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
+      // the pane drawn active is the one whose terminal has the keys, however they came there
+      onFocus={(e) => !active && (e.target as HTMLElement).closest(".xterm") && PaneStore.getState().setActivePaneId(paneId)}
       // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
       onClick={(e) => {
         if (!(e.target as HTMLElement).closest("select, input, textarea, [role=dialog]")) focusPane(paneId);
