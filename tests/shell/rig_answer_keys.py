@@ -148,6 +148,35 @@ def scenario(w):
     w.check(took is not None and took >= 400, f"no Escape in the first 400 ms answers, one soon after does ({took})")
     w.check(received(got2) == "after.", f"none of the Escapes reached the device (got {received(got2)!r})")
 
+    # Keyboard alone, out of the live terminal and round the panes, at a calm pace; no key reaches a device.
+    in_terminal = "return !!document.activeElement?.closest('[data-pane=pane-{}] .xterm')"
+    w.check(w.wait(in_terminal.format(0), "the terminal to have the keys", 3), "the live terminal has the keys")
+    time.sleep(0.3)
+    w.key("ctrl+Tab")
+    w.check(w.wait("return !document.activeElement?.closest('.xterm') && document.activeElement !== document.body",
+                   "the focus out of the terminal", 3), "Ctrl+Tab leaves the live terminal for the next control")
+    time.sleep(0.3)
+    w.key("F10")
+    w.check(w.soon(lambda: len(windows(w)) == 2, 3), "F10 outside the terminal opens the menu bar")
+    time.sleep(0.3)
+    w.key("Escape")
+    time.sleep(0.3)
+    w.key("Escape")
+    w.check(w.soon(lambda: len(windows(w)) == 1, 3), "Escape closes the menu")
+    w.click(w.el("button", "Quad grid viewport"))
+    w.wait("return !!document.querySelector('[data-pane=pane-3]')", "four panes")
+    time.sleep(0.3)
+    w.key("alt+2")
+    w.check(w.wait("return document.querySelector('[data-pane=pane-1]').contains(document.activeElement) && "
+                   "document.querySelector('[data-pane=pane-1]').className.includes('border-primary')", "pane 2", 3),
+            "Alt+2 goes to the second pane, drawn active")
+    time.sleep(0.3)
+    w.key("alt+1")
+    w.check(w.wait(in_terminal.format(0) + " && document.querySelector('[data-pane=pane-0]').className.includes('border-primary')",
+                   "pane 1", 3), "Alt+1 gives the first pane's live terminal the keys, drawn active")
+    w.check(received(got2) == "after." and received(got1) == sent,
+            f"none of those keys reached a device (got {everything()!r})")
+
 
 if __name__ == "__main__":
     rig.main(scenario, size=(1280, 832))
