@@ -23,7 +23,7 @@ struct Shell {
   GtkApplication* gtk_app = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  GtkWidget* menu_bar = nullptr;  // above the page
+  GtkWidget* menu_bar = nullptr;            // above the page
   WebKitWebContext* web_context = nullptr;  // keeps its data under the application data directory
   AppHandle app;
   Catalogue catalogue;
