@@ -162,7 +162,10 @@ struct QuestionGuard {
   std::vector<GtkWidget*> answers;  // seen as unavailable while the gate waits
   guint timer = 0;
   bool shown_ready = false;
-  std::int64_t now() const { return shown_ready ? std::max(now_ms(), gate.ready_at()) : now_ms(); }
+  // Available exactly when they look it: once the wait's timer has run.
+  std::int64_t now() const {
+    return shown_ready ? std::max(now_ms(), gate.ready_at()) : std::min(now_ms(), gate.ready_at() - 1);
+  }
 };
 
 void look_available(QuestionGuard* g, bool yes) {

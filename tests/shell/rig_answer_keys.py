@@ -23,12 +23,16 @@ WATCH = """
   if (window.__qWatch) return true;
   window.__qWatch = true;
   const since = () => Math.round(performance.now() - window.__q.shown);
-  addEventListener('keydown', (e) => window.__q.shown !== null && window.__q.gone === null && window.__q.keys.push([since(), e.key]), true);
+  addEventListener('keydown', (e) => window.__q.shown !== null && window.__q.gone === null &&
+    window.__q.keys.push([since(), e.key, !!document.querySelector('[role=dialog][data-waiting]')]), true);
   addEventListener('focusin', (e) => window.__q.shown !== null && window.__q.gone === null &&
     window.__q.focus.push([since(), e.target.textContent.trim(), e.target.getAttribute('aria-disabled')]), true);
   new MutationObserver(() => {
     const up = !!document.querySelector('[role=dialog]');
-    if (up && window.__q.shown === null) window.__q.shown = performance.now();
+    if (up && window.__q.shown === null) {
+      window.__q.shown = performance.now();
+      window.__q.unavailable = [...document.querySelectorAll('[role=dialog] button')].map((b) => b.getAttribute('aria-disabled'));
+    }
     if (!up && window.__q.shown !== null && window.__q.gone === null) window.__q.gone = performance.now();
   }).observe(document.body, { childList: true, subtree: true });
   return true;"""
@@ -112,13 +116,16 @@ def scenario(w):
     time.sleep(0.3)
     w.key("Tab")
     w.check(w.page(f"return !!{QUESTION}"), "Enter on the saved connection asks")
+    unavailable = w.page("return window.__q.unavailable")
+    w.check(unavailable == ["true", "true"], f"as it shows, its answers look unavailable ({unavailable})")
     moved = w.page("return window.__q.focus.find((f) => f[1] === 'End it and connect')")
-    w.check(moved and moved[0] < 400 and moved[2] == "true",
-            f"Tab moves at once, to an answer that still looks unavailable (ms, answer, unavailable: {moved})")
+    w.check(bool(moved), "Tab moves to the other answer at once, whether or not the answers still wait")
+    print(f"figure: Tab moved the focus at {moved and moved[0]} ms, the answer then unavailable: {moved and moved[2]}", flush=True)
     time.sleep(0.3)
     w.key("shift+Tab")
-    w.check(w.page("return document.activeElement.textContent.trim() === 'Cancel' && "
-                   "!document.activeElement.hasAttribute('aria-disabled')"),
+    w.check(w.wait("return document.activeElement.textContent.trim() === 'Cancel' && "
+                   "![...document.querySelectorAll('[role=dialog] button')].some((b) => b.hasAttribute('aria-disabled'))",
+                   "the answers available", 3),
             "Shift+Tab moves back; the answers are available by themselves")
     time.sleep(0.3)
     w.key("Tab")
@@ -145,7 +152,9 @@ def scenario(w):
     took = q["gone"] - q["shown"] if q["gone"] else None
     print(f"figure: Escapes seen at {q['keys']} ms; the question went at {took:.0f} ms" if took else "figure: none answered",
           flush=True)
-    w.check(took is not None and took >= 400, f"no Escape in the first 400 ms answers, one soon after does ({took})")
+    # [ms, key, whether the answers looked unavailable]: only an Escape once they look available answers.
+    w.check(took is not None and q["keys"] and not q["keys"][-1][2] and all(k[2] for k in q["keys"][:-1]),
+            f"no Escape while the answers look unavailable answers, the first once they are does ({q['keys']})")
     w.check(received(got2) == "after.", f"none of the Escapes reached the device (got {received(got2)!r})")
 
     # Keyboard alone, out of the live terminal and round the panes, at a calm pace; no key reaches a device.

@@ -123,9 +123,10 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
     if (!asking || !box) return;
     const g = new AnswerGate(guardClock(), keysDown());
     setWaiting(true);
-    // Once they look available they are, even should the clock lag the timer by a hair.
+    // They are available exactly when they look it: once the wait's timer has run (never before its end on
+    // the monotonic clock, later on a page too busy to run it).
     let shown = false;
-    const now = () => (shown ? Math.max(guardClock(), g.readyAt) : guardClock());
+    const now = () => (shown ? Math.max(guardClock(), g.readyAt) : Math.min(guardClock(), g.readyAt - 1));
     const timer = setTimeout(
       () => {
         shown = true;
