@@ -236,6 +236,14 @@ void on_page_saw_key(WebKitUserContentManager*, WebKitJavascriptResult* r, gpoin
     restart_patience();  // the page is moving: give it time
 }
 
+// The window has the keyboard again (a question has gone): a release that
+// went elsewhere meanwhile never comes, so what was down is not known.
+gboolean on_view_focus_in(GtkWidget*, GdkEvent*, gpointer) {
+  spent.clear();
+  keys_down.clear();
+  return FALSE;
+}
+
 void on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   // A new document has seen none of the old one's keys and will report none;
   // once it is committed, the old one reports nothing more either.
@@ -277,6 +285,7 @@ void install_input_order(WebKitWebView* view) {
     g_signal_connect(view, sig, G_CALLBACK(on_view_key), nullptr);
   g_signal_connect(view, "event", G_CALLBACK(on_view_input), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), nullptr);
+  g_signal_connect(view, "focus-in-event", G_CALLBACK(on_view_focus_in), nullptr);
 }
 
 }  // namespace vx::shell
