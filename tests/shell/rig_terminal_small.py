@@ -149,8 +149,12 @@ def scenario(w):
             "its Enter connects again")
 
     # Panes whose connections differ only at the end stay told apart in their titles.
-    w.click(w.el("button", "Restore layout", pane(1)))  # the refused key had the pane opened wide
-    w.wait(f"return !!{pane(2)} && shown({pane(2)})", "the four panes again")
+    # The session that connected again ends (the test's password is wrong); the refused key had the pane
+    # opened wide: the four panes again.
+    w.wait(f"return !!el('button', 'Reconnect', {pane(1)})", "the session to end", 30)
+    if w.page(f"return !!el('button', 'Restore layout', {pane(1)})"):
+        w.click(w.el("button", "Restore layout", pane(1)))
+    w.wait(f"return !!{pane(2)} && shown({pane(2)}) && !el('button', 'Restore layout')", "the four panes again")
     for i, name in ((2, "lab-tel1"), (3, "lab-tel2")):
         w.click(pane(i) + ".querySelector('header')")
         w.click(w.el("button", name + "*"))
