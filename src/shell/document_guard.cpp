@@ -69,8 +69,57 @@ bool offered(WebKitContextMenuAction action) {
   }
 }
 
-// Keeps the offered items (separators only between kept ones); with none
-// left no menu shows at all.
+// The item's words in the page's language: WebKit names its items in the
+// desktop's. Null where WebKit's own words stay (a spelling guess is a word).
+const char* label_for(WebKitContextMenuAction action) {
+  const ShellTexts& t = current_texts();
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return t.copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return t.cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return t.paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return t.paste_plain;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      return t.delete_text;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return t.select_all;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+      return t.copy_link;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+      return t.copy_image;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+      return t.input_methods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+      return t.insert_unicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return t.insert_emoji;
+    default:
+      return nullptr;
+  }
+}
+
+// The same item under the page's words (a new reference).
+WebKitContextMenuItem* in_page_language(WebKitContextMenuItem* item) {
+  auto action = webkit_context_menu_item_get_stock_action(item);
+  const char* label = label_for(action);
+  if (!label) return WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item));
+  if (WebKitContextMenu* sub = webkit_context_menu_item_get_submenu(item)) {
+    // A submenu has one parent item: it moves to the renamed one.
+    g_object_ref(sub);
+    webkit_context_menu_item_set_submenu(item, nullptr);
+    WebKitContextMenuItem* renamed = webkit_context_menu_item_new_with_submenu(label, sub);
+    g_object_unref(sub);
+    return WEBKIT_CONTEXT_MENU_ITEM(g_object_ref_sink(renamed));
+  }
+  return WEBKIT_CONTEXT_MENU_ITEM(
+      g_object_ref_sink(webkit_context_menu_item_new_from_stock_action_with_label(action, label)));
+}
+
+// Keeps the offered items (separators only between kept ones), in the
+// page's language; with none left no menu shows at all.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
   std::vector<WebKitContextMenuItem*> kept;
   auto last_is_separator = [&] {
@@ -81,7 +130,10 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
     bool keep = webkit_context_menu_item_is_separator(item)
                     ? !kept.empty() && !last_is_separator()
                     : offered(webkit_context_menu_item_get_stock_action(item));
-    if (keep) kept.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));
+    if (keep)
+      kept.push_back(webkit_context_menu_item_is_separator(item)
+                         ? WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item))
+                         : in_page_language(item));
   }
   if (last_is_separator()) {
     g_object_unref(kept.back());

@@ -3,15 +3,17 @@
 // before is handled, but pointer events go on a queue of their own: a click
 // made right after a few quick keys would reach the page before them, and a
 // button would act on a value still being typed, or a field take keys meant
-// for the one before. So while keys are on their way to the page, a pointer
-// button (and every event after it) waits here, and goes on in order once
-// the page says it has seen them. The page's word is a bound, not a promise:
+// for the one before. So while keys are on their way to the page, input
+// that acts (a button, a tap, a touchpad gesture, the wheel) and every event
+// after it waits here, and goes on in order once the page says it has seen
+// them. The page's word is a bound, not a promise:
 // past kPatience without it the held events go on all the same.
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <vector>
 
+#include "answer_gate.hpp"
+#include "key_ledger.hpp"
 #include "shell.hpp"
 
 namespace vx::shell {
@@ -21,23 +23,12 @@ namespace {
 constexpr guint kPatienceMs = 1000;     // longest wait for the page's word
 constexpr std::size_t kMaxHeld = 4096;  // more than anyone types or clicks in that time
 
-struct Seen {
-  GdkEventType type;
-  guint32 time;
-  guint16 keycode;
-};
-
 struct InputOrder {
   WebKitWebView* view = nullptr;
-  std::uint64_t sent = 0;  // key presses handed to WebKit for the page
-  std::uint64_t done = 0;  // of those, the ones the page has handled
+  KeyLedger keys;  // presses handed to WebKit for the page, and how many it has handled
   std::deque<GdkEvent*> held;
   guint patience = 0;
   bool replaying = false;
-  // Keys WebKit already had: a key the page leaves unhandled comes back
-  // through GTK for the window's own shortcuts, and must not count twice.
-  std::array<Seen, 64> passed{};
-  std::size_t next_passed = 0;
 };
 
 InputOrder& io_state() {
@@ -45,29 +36,44 @@ InputOrder& io_state() {
   return o;
 }
 
-bool passed_before(const GdkEventKey* k) {
-  for (const Seen& s : io_state().passed)
-    if (s.type == k->type && s.time == k->time && s.keycode == k->hardware_keycode) return true;
-  return false;
+// A key the page leaves unhandled comes back through GTK for the window's
+// own shortcuts: WebKit sends it again from its own message handling, never
+// from the display's event source as the user's keys come.
+bool from_the_display() {
+  GSource* s = g_main_current_source();
+  const char* name = s ? g_source_get_name(s) : nullptr;
+  return name && g_str_has_prefix(name, "GDK");
 }
 
-void note_passed(const GdkEventKey* k) {
-  InputOrder& o = io_state();
-  o.passed[o.next_passed] = {k->type, k->time, k->hardware_keycode};
-  o.next_passed = (o.next_passed + 1) % o.passed.size();
-}
+bool keys_on_their_way() { return io_state().keys.on_their_way(); }
 
-bool keys_on_their_way() { return io_state().done < io_state().sent; }
-
-bool is_button(const GdkEvent* e) {
+InputKind kind_of(const GdkEvent* e) {
   switch (e->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+      return InputKind::key;
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-      return true;
+      return InputKind::button;
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+      return InputKind::touch;
+    case GDK_TOUCHPAD_SWIPE:
+    case GDK_TOUCHPAD_PINCH:
+      return InputKind::touchpad_gesture;
+    case GDK_SCROLL:
+      return InputKind::scroll;
+    case GDK_MOTION_NOTIFY:
+      return InputKind::motion;
+    case GDK_ENTER_NOTIFY:
+    case GDK_LEAVE_NOTIFY:
+      return InputKind::crossing;
     default:
-      return false;
+      return InputKind::other;
   }
 }
 
@@ -76,7 +82,16 @@ void drain_held();
 gboolean on_patience_over(gpointer) {
   InputOrder& o = io_state();
   o.patience = 0;
-  o.done = o.sent;  // a key the page never reported holds nothing back for good
+  // What waited goes on; the count stays the page's, so its late word is
+  // still taken for the keys it is about, not for newer ones.
+  std::deque<GdkEvent*> waiting;
+  waiting.swap(o.held);
+  o.replaying = true;
+  for (GdkEvent* e : waiting) {
+    if (o.view) gtk_widget_event(GTK_WIDGET(o.view), e);
+    gdk_event_free(e);
+  }
+  o.replaying = false;
   drain_held();
   return G_SOURCE_REMOVE;
 }
@@ -107,7 +122,7 @@ void drain_held() {
   o.replaying = true;
   while (!o.held.empty()) {
     GdkEvent* e = o.held.front();
-    if (is_button(e) && keys_on_their_way()) break;
+    if (acts(kind_of(e)) && keys_on_their_way()) break;
     o.held.pop_front();
     if (o.view) gtk_widget_event(GTK_WIDGET(o.view), e);
     gdk_event_free(e);
@@ -116,77 +131,135 @@ void drain_held() {
   restart_patience();
 }
 
-// Keys closer together than this are one run of typing (as the page has it).
-constexpr gint64 kTypingPauseUs = 500 * 1000;
-gint64 last_key_us = 0;    // when the latest key press arrived, anywhere in the window
-gint64 key_before_us = 0;  // the one before it
+// Keys down now, by hardware code, as the window's views and questions saw
+// them; and keys that answered a question that has gone, whose repeats and
+// release reach nothing after it.
+std::vector<guint16> keys_down;
+std::vector<guint16> spent;
 
-void note_key_press() {
-  key_before_us = last_key_us;
-  last_key_us = g_get_monotonic_time();
+bool contains(const std::vector<guint16>& v, guint16 k) {
+  return std::find(v.begin(), v.end(), k) != v.end();
+}
+
+void note_key(const GdkEventKey* k) {
+  if (k->type == GDK_KEY_PRESS) {
+    if (!contains(keys_down, k->hardware_keycode)) keys_down.push_back(k->hardware_keycode);
+  } else {
+    std::erase(keys_down, k->hardware_keycode);
+  }
+}
+
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+KeyKind key_kind(const GdkEventKey* k) {
+  if (k->keyval == GDK_KEY_Tab || k->keyval == GDK_KEY_ISO_Left_Tab || k->keyval == GDK_KEY_KP_Tab)
+    return KeyKind::move;
+  return k->is_modifier ? KeyKind::hold : KeyKind::answer;
 }
 
 struct QuestionGuard {
-  gint64 shown_us = 0;
-  std::vector<guint16> taken;  // keys whose press the question took: only their releases reach it
+  AnswerGate gate;
+  std::vector<GtkWidget*> answers;  // seen as unavailable while the gate waits
+  guint timer = 0;
+  bool shown_ready = false;
+  // Available exactly when they look it: once the wait's timer has run.
+  std::int64_t now() const {
+    return shown_ready ? std::max(now_ms(), gate.ready_at()) : std::min(now_ms(), gate.ready_at() - 1);
+  }
 };
+
+void look_available(QuestionGuard* g, bool yes) {
+  for (GtkWidget* b : g->answers) gtk_widget_set_opacity(b, yes ? 1.0 : 0.5);
+}
 
 gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
-  if (k->type == GDK_KEY_PRESS) {
-    note_key_press();
-    if (last_key_us - std::max(g->shown_us, key_before_us) < kTypingPauseUs) return TRUE;
-    g->taken.push_back(k->hardware_keycode);
-    return FALSE;
-  }
-  auto at = std::find(g->taken.begin(), g->taken.end(), k->hardware_keycode);
-  if (at == g->taken.end()) return TRUE;
-  g->taken.erase(at);
-  return FALSE;
+  note_key(k);
+  std::uint32_t key = k->hardware_keycode;
+  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(k), g->now()) : g->gate.release(key);
+  return pass ? FALSE : TRUE;
+}
+
+gboolean on_question_button(GtkWidget*, GdkEventButton*, gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  return g->gate.ready(g->now()) ? FALSE : TRUE;
+}
+
+void end_question_guard(gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  if (g->timer) g_source_remove(g->timer);
+  // The key that answered goes no further: not to the page the focus goes back to.
+  for (std::uint32_t k : g->gate.pending())
+    if (contains(keys_down, static_cast<guint16>(k)) && !contains(spent, static_cast<guint16>(k)))
+      spent.push_back(static_cast<guint16>(k));
+  delete g;
 }
 
 gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
   InputOrder& o = io_state();
-  if (passed_before(k)) return FALSE;  // back from the page unhandled
+  if (!o.replaying && !from_the_display()) return FALSE;  // back from the page unhandled
+  if (contains(spent, k->hardware_keycode)) {
+    if (k->type == GDK_KEY_RELEASE) std::erase(spent, k->hardware_keycode);
+    note_key(k);
+    return TRUE;
+  }
   if (!o.replaying && !o.held.empty()) {
     hold_event(reinterpret_cast<GdkEvent*>(k));
     return TRUE;
   }
-  note_passed(k);
-  if (k->type == GDK_KEY_PRESS) note_key_press();
-  if (k->type == GDK_KEY_PRESS && shows_own_page(o.view)) ++o.sent;
+  note_key(k);
+  if (k->type == GDK_KEY_PRESS && shows_own_page(o.view)) o.keys.sent();
   return FALSE;
 }
 
-gboolean on_view_pointer(GtkWidget*, GdkEvent* e, gpointer) {
+// Every input but keys, touch and touchpad gestures too, before its own signal.
+gboolean on_view_input(GtkWidget*, GdkEvent* e, gpointer) {
   InputOrder& o = io_state();
-  if (o.replaying || !shows_own_page(o.view)) return FALSE;
-  if (!o.held.empty() || (is_button(e) && keys_on_their_way())) {
+  InputKind kind = kind_of(e);
+  if (kind == InputKind::key || kind == InputKind::other || o.replaying || !shows_own_page(o.view))
+    return FALSE;
+  if (!o.held.empty() || (acts(kind) && keys_on_their_way())) {
     hold_event(e);
     return TRUE;
   }
   return FALSE;
 }
 
-void on_page_saw_key(WebKitUserContentManager*, gpointer, gpointer) {
+void on_page_saw_key(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
   InputOrder& o = io_state();
-  if (o.done < o.sent) ++o.done;
+  JSCValue* v = webkit_javascript_result_get_js_value(r);
+  if (jsc_value_is_number(v))
+    o.keys.page_handled(static_cast<std::uint64_t>(std::max(0.0, jsc_value_to_double(v))));
   if (!keys_on_their_way())
     drain_held();
   else if (o.patience)
     restart_patience();  // the page is moving: give it time
 }
 
+// The window has the keyboard again (a question has gone): a release that
+// went elsewhere meanwhile never comes, so what was down is not known.
+gboolean on_view_focus_in(GtkWidget*, GdkEvent*, gpointer) {
+  spent.clear();
+  keys_down.clear();
+  return FALSE;
+}
+
 void on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  // A new document has seen none of the old one's keys and will report none.
-  if (event == WEBKIT_LOAD_STARTED) io_state().done = io_state().sent;
+  // A new document has seen none of the old one's keys and will report none;
+  // once it is committed, the old one reports nothing more either.
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
+    io_state().keys.new_document();
+    drain_held();
+  }
 }
 
 // Reports each key once the page has handled it (its handlers and the
-// updates they caused), not when it arrives.
+// updates they caused), not when it arrives: the running count of the
+// document's handled presses.
 constexpr const char* kPageScript =
-    "(() => { const h = window.webkit && window.webkit.messageHandlers.vxKeySeen; if (!h) return;"
-    " addEventListener('keydown', (e) => e.isTrusted && setTimeout(() => h.postMessage(0), 0), true); })();";
+    "(() => { const h = window.webkit && window.webkit.messageHandlers.vxKeySeen; if (!h) return; let n = 0;"
+    " addEventListener('keydown', (e) => { if (!e.isTrusted) return; const m = ++n;"
+    " setTimeout(() => h.postMessage(m), 0); }, true); })();";
 
 // Drawn on the CPU, the page leaves out soft shadows (see its style sheet).
 constexpr const char* kCpuDrawingScript = "document.documentElement.dataset.drawing = 'cpu';";
@@ -210,22 +283,32 @@ void install_input_order(WebKitWebView* view) {
   if (view_rendering().path == RenderPath::cpu) add_page_script(ucm, kCpuDrawingScript);
   for (const char* sig : {"key-press-event", "key-release-event"})
     g_signal_connect(view, sig, G_CALLBACK(on_view_key), nullptr);
-  for (const char* sig :
-       {"button-press-event", "button-release-event", "motion-notify-event", "scroll-event"})
-    g_signal_connect(view, sig, G_CALLBACK(on_view_pointer), nullptr);
+  g_signal_connect(view, "event", G_CALLBACK(on_view_input), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), nullptr);
+  g_signal_connect(view, "focus-in-event", G_CALLBACK(on_view_focus_in), nullptr);
 }
 
 }  // namespace vx::shell
 
 namespace vx::shell {
 
-void guard_question_keys(GtkWidget* question) {
-  auto* g = new QuestionGuard{g_get_monotonic_time(), {}};
+void guard_question_keys(GtkWidget* question, std::vector<GtkWidget*> answers) {
+  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}), std::move(answers)};
+  look_available(g, false);
+  g->timer = g_timeout_add(
+      static_cast<guint>(kAnswerWaitMs),
+      +[](gpointer data) -> gboolean {
+        auto* g = static_cast<QuestionGuard*>(data);
+        g->timer = 0;
+        g->shown_ready = true;
+        look_available(g, true);
+        return G_SOURCE_REMOVE;
+      },
+      g);
   for (const char* sig : {"key-press-event", "key-release-event"})
     g_signal_connect(question, sig, G_CALLBACK(on_question_key), g);
-  g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g,
-                         [](gpointer p) { delete static_cast<QuestionGuard*>(p); });
+  g_signal_connect(question, "button-press-event", G_CALLBACK(on_question_button), g);
+  g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g, end_question_guard);
 }
 
 }  // namespace vx::shell

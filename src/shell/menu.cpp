@@ -1,7 +1,8 @@
 // The application menu in its Linux form: File (Close Window, Quit), Edit
-// (the page's editing commands) and Help (About). Ctrl+Q and Ctrl+W act only
-// when the page leaves the key unhandled, so a terminal in the page still
-// receives them; the edit shortcuts are the web view's own.
+// (the page's editing commands) and Help (About). Ctrl+Q, Ctrl+W and F10
+// (the menu bar) act only when the page leaves the key unhandled, so a
+// terminal in the page still receives them; the edit shortcuts are the web
+// view's own.
 #include "shell.hpp"
 #include "texts.hpp"
 
@@ -93,6 +94,11 @@ GMenu* menu_bar = nullptr;
 // Runs after the web view: only keys the page did not handle arrive here.
 gboolean on_unhandled_key(GtkWidget*, GdkEventKey* ev, gpointer) {
   auto mods = ev->state & gtk_accelerator_get_default_mod_mask();
+  // F10 opens the menu bar where the page leaves it alone (a live terminal sends it to its device).
+  if (mods == 0 && ev->keyval == GDK_KEY_F10 && shell().menu_bar) {
+    gtk_menu_shell_select_first(GTK_MENU_SHELL(shell().menu_bar), FALSE);
+    return TRUE;
+  }
   if (mods != GDK_CONTROL_MASK) return FALSE;
   switch (gdk_keyval_to_lower(ev->keyval)) {
     case GDK_KEY_q:
@@ -120,7 +126,8 @@ void install_app_menu() {
     g_object_unref(a);
   }
   build_app_menu();
-  // F10 stays with the page (a terminal program may want it).
+  // F10 is the page's first (a terminal program may want it); the menu bar
+  // takes it only when the page leaves it unhandled (on_unhandled_key).
   g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
 }
 

@@ -23,6 +23,7 @@ struct Shell {
   GtkApplication* gtk_app = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  GtkWidget* menu_bar = nullptr;            // above the page
   WebKitWebContext* web_context = nullptr;  // keeps its data under the application data directory
   AppHandle app;
   Catalogue catalogue;
@@ -97,8 +98,9 @@ void install_window_keys(WebKitWebView* view);
 // A click made after keys reaches the page after them.
 void install_input_order(WebKitWebView* view);
 // A question window that opens under the user's typing takes none of those
-// keys: a key answers it only after a pause.
-void guard_question_keys(GtkWidget* question);
+// keys: its answers (seen as unavailable meanwhile) wait a moment from its
+// showing, and the key that answers it reaches nothing after it.
+void guard_question_keys(GtkWidget* question, std::vector<GtkWidget*> answers);
 
 // Closing or quitting while terminal sessions are connected asks first.
 void install_close_guard(GtkWindow* window);

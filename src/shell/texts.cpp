@@ -35,7 +35,14 @@ const ShellTexts kTexts[] = {
      "The window's page stopped unexpectedly and was loaded again. Its terminal sessions and running tools "
      "were ended.",
      "The previous page's tools did not all end within 2 seconds. This page goes on; a port or device they "
-     "used may stay busy a little longer, and the same tool cannot run again until they have ended."},
+     "used may stay busy a little longer, and the same tool cannot run again until they have ended.",
+     "Delete",
+     "Paste as Plain Text",
+     "Insert Emoji",
+     "Insert Unicode Control Character",
+     "Copy Link",
+     "Copy Image",
+     "Input Methods"},
     {"fr",
      "Fichier",
      "Édition",
@@ -63,7 +70,14 @@ const ShellTexts kTexts[] = {
      "et les outils en cours ont été arrêtés.",
      "Les outils de la page précédente ne se sont pas tous arrêtés en 2 secondes. Cette page continue ; un "
      "port ou un appareil qu'ils utilisaient peut rester occupé un peu plus longtemps, et le même outil ne "
-     "peut pas être relancé avant leur arrêt."},
+     "peut pas être relancé avant leur arrêt.",
+     "Supprimer",
+     "Coller en texte brut",
+     "Insérer un émoji",
+     "Insérer un caractère de contrôle Unicode",
+     "Copier le lien",
+     "Copier l'image",
+     "Méthodes de saisie"},
     {"de",
      "Datei",
      "Bearbeiten",
@@ -91,7 +105,14 @@ const ShellTexts kTexts[] = {
      "Werkzeuge wurden beendet.",
      "Die Werkzeuge der vorherigen Seite wurden nicht alle innerhalb von 2 Sekunden beendet. Diese Seite "
      "läuft weiter; ein Port oder Gerät, das sie nutzten, kann noch kurz belegt sein, und dasselbe Werkzeug "
-     "startet erst wieder, wenn sie beendet sind."},
+     "startet erst wieder, wenn sie beendet sind.",
+     "Löschen",
+     "Als reinen Text einfügen",
+     "Emoji einfügen",
+     "Unicode-Steuerzeichen einfügen",
+     "Link kopieren",
+     "Bild kopieren",
+     "Eingabemethoden"},
     {"it",
      "File",
      "Modifica",
@@ -119,7 +140,14 @@ const ShellTexts kTexts[] = {
      "terminale e gli strumenti in esecuzione sono stati chiusi.",
      "Gli strumenti della pagina precedente non si sono chiusi tutti entro 2 secondi. Questa pagina "
      "continua; una porta o un dispositivo che usavano può restare occupato ancora per poco, e lo stesso "
-     "strumento non può ripartire finché non si sono chiusi."},
+     "strumento non può ripartire finché non si sono chiusi.",
+     "Elimina",
+     "Incolla come testo semplice",
+     "Inserisci emoji",
+     "Inserisci carattere di controllo Unicode",
+     "Copia collegamento",
+     "Copia immagine",
+     "Metodi di input"},
     {"es",
      "Archivo",
      "Editar",
@@ -147,7 +175,14 @@ const ShellTexts kTexts[] = {
      "terminal y las herramientas en curso.",
      "No todas las herramientas de la página anterior terminaron en 2 segundos. Esta página continúa; un "
      "puerto o dispositivo que usaban puede seguir ocupado un poco más, y la misma herramienta no puede "
-     "volver a ejecutarse hasta que terminen."},
+     "volver a ejecutarse hasta que terminen.",
+     "Eliminar",
+     "Pegar como texto sin formato",
+     "Insertar emoji",
+     "Insertar carácter de control Unicode",
+     "Copiar enlace",
+     "Copiar imagen",
+     "Métodos de entrada"},
     {"hi",
      "फ़ाइल",
      "संपादन",
@@ -173,7 +208,14 @@ const ShellTexts kTexts[] = {
      "पेज प्रोसेसर (CPU) पर बनाया जाता है।",
      "विंडो का पेज अचानक रुक गया और फिर से लोड किया गया। उसके टर्मिनल सत्र और चल रहे टूल बंद कर दिए गए।",
      "पिछले पेज के सभी टूल 2 सेकंड में बंद नहीं हुए। यह पेज चलता रहेगा; उनके उपयोग किया गया पोर्ट या डिवाइस थोड़ी देर और व्यस्त "
-     "रह सकता है, और वही टूल उनके बंद होने तक फिर से नहीं चल सकता।"},
+     "रह सकता है, और वही टूल उनके बंद होने तक फिर से नहीं चल सकता।",
+     "हटाएँ",
+     "सादे पाठ के रूप में चिपकाएँ",
+     "इमोजी डालें",
+     "यूनिकोड नियंत्रण वर्ण डालें",
+     "लिंक कॉपी करें",
+     "छवि कॉपी करें",
+     "इनपुट विधियाँ"},
     {"zh",
      "文件",
      "编辑",
@@ -199,7 +241,14 @@ const ShellTexts kTexts[] = {
      "页面由处理器（CPU）绘制。",
      "窗口的页面意外停止，已重新加载。其终端会话和正在运行的工具已结束。",
      "上一个页面的工具未能全部在 2 "
-     "秒内结束。本页面继续运行；它们使用的端口或设备可能还会占用片刻，在它们结束之前不能再次运行同一工具。"},
+     "秒内结束。本页面继续运行；它们使用的端口或设备可能还会占用片刻，在它们结束之前不能再次运行同一工具。",
+     "删除",
+     "粘贴为纯文本",
+     "插入表情符号",
+     "插入 Unicode 控制字符",
+     "复制链接",
+     "复制图片",
+     "输入法"},
 };
 
 // Set and read on the GTK thread only.

@@ -41,6 +41,14 @@ struct ShellTexts {
   const char* page_reloaded;
   // The notice when a replaced page's stops or tasks had not ended within the bound.
   const char* page_work_late;
+  // The web view's own right-click menu (cut, copy, paste and select all as in the Edit menu).
+  const char* delete_text;
+  const char* paste_plain;
+  const char* insert_emoji;
+  const char* insert_unicode;
+  const char* copy_link;
+  const char* copy_image;
+  const char* input_methods;
 };
 
 // The texts of `code` ("en", "fr", "de", "it", "es", "hi", "zh").

@@ -241,6 +241,7 @@ void create_main_window() {
   g_signal_connect(win, "configure-event", G_CALLBACK(on_first_frame), nullptr);
   s.window = GTK_WINDOW(win);
   s.view = WEBKIT_WEB_VIEW(view);
+  s.menu_bar = bar;
   install_close_guard(s.window);
   g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), nullptr);
   webkit_web_view_load_uri(s.view, (kOwnPrefix + w.page).c_str());

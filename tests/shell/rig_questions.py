@@ -46,9 +46,10 @@ def scenario(w):
     w.type("ping", delay=30)
     w.check(w.soon(lambda: "ping" in received(got)), "keys reach the live device")
 
-    # The double-click on the other saved connection, then typing at once as a quick typist does.
+    # The double-click on the other saved connection, then typing at once as a quick typist does (a short
+    # command, as long as the question's first moments).
     w.click(w.el("button", "core-ssh*"), double=True)
-    w.type("echo mark > file", delay=30)
+    w.type("ls -l", delay=30)
     w.key("Return")
     w.check(w.wait(f"return !!{QUESTION}", "the question", 5), "the double-click asks whether to replace the session")
     w.check(w.page("return document.querySelectorAll('[role=dialog]').length") == 1, "it asks once")
@@ -56,7 +57,7 @@ def scenario(w):
     w.check(not w.soon(lambda: received(got) != "ping", 2),
             f"nothing typed after the double-click reaches the live device (it got {received(got)!r})")
     w.check(w.page(f"return !!{QUESTION}"), "the typed Space and Return leave the question up")
-    w.check(w.page("return !document.querySelector('[data-testid=terminal-pane-0] .xterm-rows')?.textContent.includes('mark')"),
+    w.check(w.page("return !document.querySelector('[data-testid=terminal-pane-0] .xterm-rows')?.textContent.includes('ls -l')"),
             "the live terminal shows none of it")
 
     # The user's considered answer: Cancel keeps the session, and the keys are its again.

@@ -10,6 +10,7 @@ import socket
 import os
 import subprocess
 import threading
+import time
 
 import rig
 
@@ -64,6 +65,9 @@ def scenario(w):
       await b.invoke("vault_init", {{ master: "rig-master-Passw0rd!" }});
       await b.invoke("save_connection", {{ connection: {{ name: "lab-ssh", protocol: "ssh", host: "127.0.0.1",
         port: {port}, username: "rig", authKind: "password" }}, secret: "not-the-password", keyPassphrase: null }});
+      for (const name of ["lab-tel1", "lab-tel2"])  // nothing listens there: only their titles matter
+        await b.invoke("save_connection", {{ connection: {{ name, protocol: "telnet", host: "127.0.0.1",
+          port: {rig.free_port()}, username: "", authKind: "password" }}, secret: null, keyPassphrase: null }});
       el("button", "Advanced*")?.click();
       return true;""")
     w.wait("return !!el('nav a[href=\"#/terminal\"]')", "the advanced view")
@@ -115,16 +119,48 @@ def scenario(w):
     w.wait(f"return !!el('button', 'Forget stored key…', {pane(1)})", "the changed key", 30)
     for name in ("Forget stored key…", "Reconnect", "Clear pane"):
         w.check(w.reach(w.el("button", name, pane(1))), f"changed key: {name} in reach")
+    # The question to forget the key, by keyboard at a calm pace: it takes the focus on Cancel, Escape
+    # cancels it and the focus goes back; asked again, Tab and Enter forget; then the pane's terminal has
+    # the keys, and its Enter connects again as it says.
+    question = "document.querySelector('[role=dialog]')"
     w.click(w.el("button", "Forget stored key…", pane(1)))
-    w.check(w.reach(w.el("button", "Forget key", pane(1))), "Forget's confirmation in reach")
-    question = w.el("p", "Forget the stored key*", pane(1))
-    w.check(w.wait(f"const q = {question}; return !!q && whole(q, 2);", "the question", 3),
-            "Forget's question in sight as it is asked")
-    w.click(w.el("button", "Forget key", pane(1)))
+    w.check(w.wait(f"const q = {question}; return !!q && whole(q) && named(document.activeElement) === 'Cancel';",
+                   "the question", 3), "Forget's question in sight as it is asked, its Cancel focused")
+    time.sleep(0.6)
+    w.key("Escape")
+    w.check(w.wait(f"return !{question} && named(document.activeElement) === 'Forget stored key…';", "Escape to cancel", 3),
+            "Escape cancels it, the focus back on what asked")
+    time.sleep(0.4)
+    w.key("Return")
+    w.check(w.wait(f"return !!{question}", "the question again", 3), "Enter asks again")
+    time.sleep(0.4)
+    w.key("Tab")
+    w.check(w.page("return named(document.activeElement) === 'Forget key'"), "Tab moves to Forget key")
+    time.sleep(0.4)
+    w.key("Return")
     w.wait(f"return {pane(1)}.textContent.includes('The stored key was forgotten')", "the key forgotten")
     w.check(w.page(f"return [...{pane(1)}.querySelectorAll('button')].filter((b) => shown(b) && "
                    "/Connect again|Reconnect/.test(named(b))).length;") == 1, "one reconnect button after Forget")
+    w.check(w.wait(f"return {pane(1)}.querySelector('.xterm-helper-textarea') === document.activeElement", "the focus", 3),
+            "after Forget the pane's terminal has the keys")
+    time.sleep(0.4)
+    w.key("Return")
+    w.check(w.wait(f"return !el('button', 'Reconnect', {pane(1)})", "the pane to connect again", 10),
+            "its Enter connects again")
 
+    # Panes whose connections differ only at the end stay told apart in their titles.
+    # The session that connected again ends (the test's password is wrong); the refused key had the pane
+    # opened wide: the four panes again.
+    w.wait(f"return !!el('button', 'Reconnect', {pane(1)})", "the session to end", 30)
+    if w.page(f"return !!el('button', 'Restore layout', {pane(1)})"):
+        w.click(w.el("button", "Restore layout", pane(1)))
+    w.wait(f"return !!{pane(2)} && shown({pane(2)}) && !el('button', 'Restore layout')", "the four panes again")
+    for i, name in ((2, "lab-tel1"), (3, "lab-tel2")):
+        w.click(pane(i) + ".querySelector('header')")
+        w.click(w.el("button", name + "*"))
+    tails = w.page("return [2, 3].map((i) => { const t = document.querySelector(`section[aria-label$=\"(PANE-${i})\"] [data-testid=pane-title-end]`); "
+                   "return t && whole(t) ? t.textContent : null; })")
+    w.check(tails == ["tel1", "tel2"], f"quad titles keep their ends in sight: {tails}")
 
 if __name__ == "__main__":
     rig.main(scenario, size=(1024, 600))

@@ -28,12 +28,14 @@ TEST(ShellTexts, EveryLanguageHasItsOwnQuestionAndMenu) {
   for (const char* code : kCodes) {
     const ShellTexts& t = shell_texts(code);
     EXPECT_STREQ(t.code, code);
-    for (const char* s : {t.file,           t.edit,           t.help,          t.close_window,
-                          t.quit,           t.undo,           t.redo,          t.cut,
-                          t.copy,           t.paste,          t.select_all,    t.about,
-                          t.about_comments, t.close_question, t.quit_question, t.one_session,
-                          t.many_sessions,  t.cancel_button,  t.close_button,  t.quit_button,
-                          t.drawn_on_gpu,   t.drawn_on_cpu,   t.page_reloaded, t.page_work_late})
+    for (const char* s : {t.file,           t.edit,           t.help,           t.close_window,
+                          t.quit,           t.undo,           t.redo,           t.cut,
+                          t.copy,           t.paste,          t.select_all,     t.about,
+                          t.about_comments, t.close_question, t.quit_question,  t.one_session,
+                          t.many_sessions,  t.cancel_button,  t.close_button,   t.quit_button,
+                          t.drawn_on_gpu,   t.drawn_on_cpu,   t.page_reloaded,  t.delete_text,
+                          t.paste_plain,    t.insert_emoji,   t.insert_unicode, t.copy_link,
+                          t.copy_image,     t.input_methods,  t.page_work_late})
       EXPECT_GT(std::strlen(s), 0u) << code;
     EXPECT_NE(std::string(t.many_sessions).find("{n}"), std::string::npos) << code;
     if (std::string(code) == "en") continue;
@@ -46,7 +48,10 @@ TEST(ShellTexts, EveryLanguageHasItsOwnQuestionAndMenu) {
                                  {t.help, en.help},
                                  {t.select_all, en.select_all},
                                  {t.page_reloaded, en.page_reloaded},
-                                 {t.page_work_late, en.page_work_late}})
+                                 {t.page_work_late, en.page_work_late},
+                                 {t.delete_text, en.delete_text},
+                                 {t.insert_emoji, en.insert_emoji},
+                                 {t.insert_unicode, en.insert_unicode}})
       EXPECT_STRNE(mine, english) << code;
   }
 }

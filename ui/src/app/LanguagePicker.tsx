@@ -17,7 +17,7 @@ export function LanguagePicker() {
         onChange={(e) => {
           if (isLanguageCode(e.target.value)) setLocale(e.target.value);
         }}
-        className="h-8 appearance-none rounded-[var(--radius)] bg-surface-container pr-3 pl-7 text-xs font-medium text-on-surface outline-none hover:bg-surface-container-high focus-visible:ring-1 focus-visible:ring-primary/50"
+        className="h-8 appearance-none rounded-[var(--radius)] bg-surface-container pr-3 pl-7 text-xs font-medium text-on-surface outline-none hover:bg-surface-container-high focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background"
       >
         {LANGUAGES.map((l) => (
           <option key={l.code} value={l.code}>

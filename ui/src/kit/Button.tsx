@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { LoaderCircle } from "lucide-react";
 import { classNames } from "./classNames";
 import { layers } from "./layers";
+import { useAnswerWait } from "./answerGuard";
 
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive" | "outline";
 export type ButtonSize = "sm" | "md" | "lg" | "icon" | "icon-sm";
@@ -135,6 +136,8 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   ref,
 ) {
   const { handlers, tip } = useTooltip(title, { onPointerEnter, onPointerLeave, onPointerDown, onFocus, onBlur });
+  // A question's answers in its first moments: seen as unavailable, still in the Tab order.
+  const waiting = useAnswerWait();
   return (
     <>
       <button
@@ -142,10 +145,11 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
         type={type ?? "button"}
         disabled={disabled || loading}
         aria-busy={loading || undefined}
+        aria-disabled={waiting || undefined}
         className={classNames(
           "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-[var(--radius)] font-medium transition",
           "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background",
-          "disabled:pointer-events-none disabled:opacity-50",
+          "disabled:pointer-events-none disabled:opacity-50 aria-disabled:cursor-default aria-disabled:opacity-50",
           variants[variant],
           sizes[size],
           className,

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
-import { guardClock, keyIsDeliberate } from "./answerGuard";
+import { AnswerWait, focusSafeAnswer, useAnswerGate } from "./answerGuard";
 import { classNames } from "./classNames";
 import { layers } from "./layers";
 
@@ -14,8 +14,8 @@ export interface DialogProps extends Omit<HTMLAttributes<HTMLDivElement>, "onKey
   /** Classes of the dimmed layer behind the dialog (colour, blur, padding). */
   backdropClassName?: string;
   /**
-   * A question that opens by itself under the user's hands (not a form they asked for): keys of a run of
-   * typing under way as it shows, and keys still held from before, do nothing in it.
+   * A question that opens by itself under the user's hands (not a form they asked for): its answers wait a
+   * moment after it shows (see useAnswerGate), its safe answer (`data-safe`) has the focus.
    */
   question?: boolean;
   children: ReactNode;
@@ -41,36 +41,20 @@ export function Dialog({ layer, onClose, backdropClassName, question, className,
   const box = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
-  const asks = useRef(question);
-  asks.current = question;
+  const waiting = useAnswerGate(box, !!question, true);
 
   // Before the first paint, so that no key handled after the dialog shows finds the focus behind it.
   useLayoutEffect(() => {
     const el = box.current!;
     const before = document.activeElement as HTMLElement | null;
     openDialogs.push(el);
-    el.querySelector<HTMLElement>("[autofocus], " + FOCUSABLE)?.focus();
-    const shownAt = guardClock();
-    // Keys whose press this dialog took: only their releases reach it.
-    const taken = new Set<string>();
-    let swallowing = false;
+    focusSafeAnswer(el, FOCUSABLE);
+    // No key reaches what lies behind the dialog.
     const filter = (e: globalThis.KeyboardEvent) => {
-      if (openDialogs.at(-1) !== el) return;
-      const inside = e.target instanceof Node && el.contains(e.target);
-      let drop = !inside;
-      if (asks.current) {
-        if (e.type === "keydown") {
-          swallowing = !keyIsDeliberate(shownAt);
-          if (swallowing) taken.delete(e.code);
-          else taken.add(e.code);
-        }
-        if (e.type === "keyup") drop ||= !taken.delete(e.code);
-        else drop ||= swallowing;
-      }
-      if (!drop) return;
+      if (openDialogs.at(-1) !== el || (e.target instanceof Node && el.contains(e.target))) return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      if (!inside) el.focus();
+      el.focus();
     };
     for (const type of KEY_EVENTS) window.addEventListener(type, filter, true);
     // The dialog keeps the focus (and with it Escape and Tab) when the control holding it goes
@@ -114,15 +98,17 @@ export function Dialog({ layer, onClose, backdropClassName, question, className,
       onKeyDown={onKeyDown}
       // a click on the dimmed area keeps focus (and so Escape) inside the dialog
       onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
-      // the second click of the double-click that opened a question answers nothing
-      onClickCapture={(e) => {
-        if (!question || e.detail < 2) return;
-        e.preventDefault();
-        e.stopPropagation();
-      }}
     >
-      <div ref={box} role="dialog" aria-modal="true" tabIndex={-1} className={classNames("outline-none", className)} {...panel}>
-        {children}
+      <div
+        ref={box}
+        role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
+        data-waiting={waiting || undefined}
+        className={classNames("outline-none", className)}
+        {...panel}
+      >
+        <AnswerWait.Provider value={waiting}>{children}</AnswerWait.Provider>
       </div>
     </div>
   );

@@ -1,60 +1,169 @@
-import { useCallback, useLayoutEffect, useRef, type MouseEvent } from "react";
+import { createContext, useContext, useLayoutEffect, useState, type RefObject } from "react";
+import rule from "./answerRule.json";
 
 /**
- * A question that shows under the user's typing takes none of those keys as its answer, and the second
- * click of a double-click is not a click on what the first one opened.
+ * A question that shows under the user's hands takes none of the keys they were typing as its answer: the
+ * keys pressed in its first moments, and keys held down from before it showed, answer nothing; Tab,
+ * Shift+Tab and the modifiers move and hold at once. The window's own questions keep the same rule
+ * (src/shell/answer_gate.hpp), read from the same file with the same table of cases.
  */
 
-/** Keys closer together than this are one run of typing; an answer by key comes after a pause. */
-export const TYPING_PAUSE_MS = 500;
+/** How long after a question shows its answers wait: longer than a typing burst, shorter than reading it. */
+export const ANSWER_WAIT_MS: number = rule.waitMs;
 
-let lastKeyDown = Number.NEGATIVE_INFINITY;
-let keyDownBefore = Number.NEGATIVE_INFINITY;
+/** The clock the rule reads: monotonic, so a wall clock set back or forward moves no wait. */
+export const guardClock = () => performance.now();
 
-// A held key's repeats count as typing too.
-function noteKeyDown() {
-  keyDownBefore = lastKeyDown;
-  lastKeyDown = Date.now();
+export type KeyKind = "move" | "hold" | "answer";
+
+const HOLDING = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super", "Hyper", "CapsLock", "NumLock", "Fn"]);
+
+/** What a key does to a question: Tab moves, a modifier holds, anything else may answer. */
+export function keyKind(key: string): KeyKind {
+  if (key === "Tab") return "move";
+  return HOLDING.has(key) ? "hold" : "answer";
 }
 
-if (typeof window !== "undefined") window.addEventListener("keydown", noteKeyDown, true);
+/** One question's keys, from the moment it showed. Keys are named by the physical key (`code`). */
+export class AnswerGate {
+  readonly readyAt: number;
+  private readonly before: Set<string>;
+  private readonly taken = new Set<string>();
 
-/**
- * Whether the key pressed last (the one being handled now) came after a pause both in the typing and since
- * the question showed at `shownAt`: only then is it meant for the question.
- */
-export function keyIsDeliberate(shownAt: number): boolean {
-  return lastKeyDown - Math.max(shownAt, keyDownBefore) >= TYPING_PAUSE_MS;
+  constructor(shownAt: number, downBefore: Iterable<string>, wait = ANSWER_WAIT_MS) {
+    this.readyAt = shownAt + wait;
+    this.before = new Set(downBefore);
+  }
+
+  ready(now: number) {
+    return now >= this.readyAt;
+  }
+
+  /** Whether the question gets this press. The wait runs once, from the showing: nothing restarts it. */
+  press(key: string, kind: KeyKind, now: number): boolean {
+    if (this.before.has(key)) return false; // a repeat of a key held from before
+    if (kind === "answer" && !this.ready(now)) return false;
+    this.taken.add(key);
+    return true;
+  }
+
+  /** Whether the question gets this release: only of a press it took. */
+  release(key: string): boolean {
+    this.before.delete(key);
+    return this.taken.delete(key);
+  }
+
+  /** Keys whose press the question took and whose release has not come yet. */
+  pending(): string[] {
+    return [...this.taken];
+  }
 }
 
-/**
- * Whether a click on one of a question's answers is the user's answer: not the second (or later) click of a
- * series that began before it showed, not a key typed as text activating a button. A click with no key
- * behind it (detail 0, no key lately) is a program's and counts.
- */
-export function clickAnswers(shownAt: number, e: { detail: number }): boolean {
-  if (e.detail >= 2) return false;
-  if (e.detail === 1) return true;
-  const byKey = Date.now() - lastKeyDown < 2 * TYPING_PAUSE_MS;
-  return !byKey || keyIsDeliberate(shownAt);
+export const keyId = (e: KeyboardEvent) => e.code || e.key;
+
+// Which keys are down, as the page sees them; and keys that answered a question that has gone, whose
+// remaining events (the keypress WebKit sends after an Escape's keydown, repeats, the release) reach
+// nothing: not the terminal the focus went back to.
+const down = new Set<string>();
+const spent = new Set<string>();
+
+function swallow(e: KeyboardEvent) {
+  e.preventDefault();
+  e.stopImmediatePropagation();
 }
 
-/**
- * For a question shown while `asking`: wraps each answer's handler so that only a deliberate click or key
- * gives it.
- */
-export function useAnswerGuard(asking = true) {
-  const shownAt = useRef(Number.POSITIVE_INFINITY);
-  useLayoutEffect(() => {
-    shownAt.current = asking ? Date.now() : Number.POSITIVE_INFINITY;
-  }, [asking]);
-  return useCallback(
-    (answer: () => void) => (e: MouseEvent) => {
-      if (clickAnswers(shownAt.current, e.nativeEvent ?? e)) answer();
+if (typeof window !== "undefined") {
+  window.addEventListener(
+    "keydown",
+    (e) => {
+      if (spent.has(keyId(e))) return swallow(e);
+      down.add(keyId(e));
     },
-    [],
+    true,
   );
+  window.addEventListener("keypress", (e) => spent.has(keyId(e)) && swallow(e), true);
+  window.addEventListener(
+    "keyup",
+    (e) => {
+      down.delete(keyId(e));
+      if (spent.delete(keyId(e))) swallow(e);
+    },
+    true,
+  );
+  // Keys released while the window had no focus never report their release.
+  window.addEventListener("blur", () => {
+    down.clear();
+    spent.clear();
+  });
 }
 
-/** Now, in the clock the guard reads. */
-export const guardClock = () => Date.now();
+/** Keys down now: a question that shows takes none of their presses as an answer. */
+export const keysDown = () => [...down];
+
+/** The rest of these keys' events go nowhere. */
+export function spendKeys(keys: Iterable<string>) {
+  for (const k of keys) if (down.has(k)) spent.add(k);
+}
+
+/** Whether the answers of the question around are still waiting (they look and act unavailable). */
+export const AnswerWait = createContext(false);
+export const useAnswerWait = () => useContext(AnswerWait);
+
+/**
+ * Guards the question shown in `ref` while `asking`: its answer keys and clicks count only after the wait
+ * (a click never when it is the second of a double-click), the key that answers it reaches nothing after
+ * it, and the safe answer (`[data-safe]`, else the first button) has the focus as it shows. With `modal`
+ * the question takes every key of the window, wherever the focus is; else only keys aimed inside it.
+ * Returns whether the answers still wait.
+ */
+export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolean, modal = false): boolean {
+  const [waiting, setWaiting] = useState(asking);
+  useLayoutEffect(() => {
+    const box = ref.current;
+    if (!asking || !box) return;
+    const g = new AnswerGate(guardClock(), keysDown());
+    setWaiting(true);
+    // They are available exactly when they look it: once the wait's timer has run (never before its end on
+    // the monotonic clock, later on a page too busy to run it).
+    let shown = false;
+    const now = () => (shown ? Math.max(guardClock(), g.readyAt) : Math.min(guardClock(), g.readyAt - 1));
+    const timer = setTimeout(
+      () => {
+        shown = true;
+        setWaiting(false);
+      },
+      Math.max(0, g.readyAt - guardClock()),
+    );
+    let lastPress = false;
+    const filter = (e: KeyboardEvent) => {
+      if (!modal && !(e.target instanceof Node && box.contains(e.target))) return;
+      const id = keyId(e);
+      let pass: boolean;
+      if (e.type === "keydown") pass = lastPress = g.press(id, keyKind(e.key), now());
+      else if (e.type === "keyup") pass = g.release(id);
+      else pass = lastPress;
+      if (!pass) swallow(e);
+    };
+    const click = (e: MouseEvent) => {
+      if (!g.ready(now()) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
+    };
+    for (const type of ["keydown", "keypress", "keyup"]) window.addEventListener(type, filter as EventListener, true);
+    box.addEventListener("click", click, true);
+    return () => {
+      clearTimeout(timer);
+      for (const type of ["keydown", "keypress", "keyup"]) window.removeEventListener(type, filter as EventListener, true);
+      box.removeEventListener("click", click, true);
+      // The key that answered (or any still down that the question took) ends here.
+      spendKeys(g.pending());
+    };
+  }, [asking, modal, ref]);
+  return asking && waiting;
+}
+
+/** The focus as a dialog shows: its safe answer (`data-safe`), else what it names (`data-autofocus`), else `rest`. */
+export function focusSafeAnswer(box: HTMLElement, rest = "button:not([disabled])") {
+  for (const sel of ["[data-safe]", "[data-autofocus]", rest]) {
+    const e = box.querySelector<HTMLElement>(sel);
+    if (e) return e.focus();
+  }
+}

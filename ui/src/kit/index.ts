@@ -21,4 +21,4 @@ export { layers } from "./layers";
 export { Dialog, type DialogProps } from "./Dialog";
 export { CardDialog } from "./CardDialog";
 export { portNumber, wholeNumberIn } from "./numbers";
-export { useAnswerGuard } from "./answerGuard";
+export { AnswerWait, useAnswerGate, useAnswerWait } from "./answerGuard";

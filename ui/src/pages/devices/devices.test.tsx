@@ -218,6 +218,8 @@ describe("DevicesPage", () => {
       { cmd: "tftp_start", args: { dir: "/srv/tftp", port: 6900, writable: true } },
     ]);
     expect(await screen.findByText("Serving on UDP :6900 (read + write)")).toBeInTheDocument();
+    // the keyboard that started it stays on the button, now Stop
+    expect(screen.getByRole("button", { name: "Stop" })).toHaveFocus();
   });
 
   it("TFTP: opened again, the tab shows the running server as the back end reports it", async () => {

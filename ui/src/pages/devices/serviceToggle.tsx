@@ -1,4 +1,4 @@
-import { useState, type ComponentProps, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ComponentProps, type ReactNode } from "react";
 import type { TFunction } from "i18next";
 import { useFailureText } from "../../i18n/failure";
 import type { Message } from "../../i18n/message";
@@ -66,6 +66,15 @@ export function ServiceSwitch({
   /** Beside fields with hints: lifted to line up with the inputs. */
   besideHints?: boolean;
 }) {
+  // The button is busy (disabled) while the service starts or stops, which takes the focus from it: the
+  // keyboard that pressed it has it back once it is done.
+  const button = useRef<HTMLButtonElement>(null);
+  const pressed = useRef(false);
+  useEffect(() => {
+    if (busy || !pressed.current) return;
+    pressed.current = false;
+    if (document.activeElement === document.body || !document.activeElement) button.current?.focus();
+  }, [busy]);
   return (
     <>
       {running && (
@@ -77,8 +86,12 @@ export function ServiceSwitch({
       <Button
         className={classNames("ml-auto", besideHints && "mb-7")}
         variant={running ? "destructive" : "primary"}
+        ref={button}
         loading={busy}
-        onClick={onToggle}
+        onClick={() => {
+          pressed.current = document.activeElement === button.current;
+          onToggle();
+        }}
       >
         {running ? stopLabel : startLabel}
       </Button>

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { ModeStore } from "../../lib/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
+import { answerable } from "../../kit/testAnswers";
 import { SpeedTestStore } from "../../lib/speed/store";
 import { RemediationStore, VaultStore } from "../../features/terminal/store";
 import { importBeamed } from "./HealthCheck";
@@ -155,11 +156,22 @@ describe("HealthPage", { timeout: 30_000 }, () => {
     await scan();
     fireEvent.click(screen.getByRole("button", { name: "Fix this" }));
     const dialog = screen.getByRole("dialog", { name: "Apply a Fix" });
+    // opened on its safe answer, not on a fix
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Close" }));
     const flush = within(dialog).getByRole("heading", { name: "Flush the DNS resolver cache" }).closest("[data-fix]") as HTMLElement;
     fireEvent.click(within(flush).getByRole("button", { name: "Apply fix" }));
     expect(flush).toHaveTextContent(/Run this command now/);
+    // the confirmation asks with the focus on Cancel; Escape is Cancel and leaves the dialog open
+    expect(document.activeElement).toBe(within(flush).getByRole("button", { name: "Cancel" }));
+    await answerable(within(flush).getByRole("button", { name: "Cancel" }));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape", code: "Escape" });
+    expect(within(flush).queryByRole("button", { name: "Confirm" })).toBeNull();
+    expect(dialog).toBeInTheDocument();
+    expect(document.activeElement).toBe(within(flush).getByRole("button", { name: "Apply fix" }));
+    fireEvent.click(within(flush).getByRole("button", { name: "Apply fix" }));
+    const confirm = await answerable(within(flush).getByRole("button", { name: "Confirm" }));
     await act(async () => {
-      fireEvent.click(within(flush).getByRole("button", { name: "Confirm" }));
+      fireEvent.click(confirm);
     });
     expect(bridge.calls.at(-1)).toEqual({
       cmd: "apply_fix",

@@ -1,7 +1,7 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button, IconButton, useAnswerGuard } from "../../kit";
+import { Button, IconButton } from "../../kit";
 import { Modal } from "./Modal";
 import { focusPane } from "./paneFocus";
 import { PaneStore } from "../../features/terminal/panes";
@@ -23,6 +23,8 @@ export function ConnectionList({
   const activeConnection = PaneStore((s) => s.panes[s.activePaneId].connectionId);
   // A connection chosen for a pane whose session is live waits for the user's word.
   const [replacing, setReplacing] = useState<ConnectionSummary | null>(null);
+  const [deleting, setDeleting] = useState<ConnectionSummary | null>(null);
+  const list = useRef<HTMLElement>(null);
   // Whatever gesture chose it, the session's terminal has the keys: a pane that mounts one takes them as it
   // shows, one already showing it (the second click of a double-click) gets them back.
   const choose = (c: ConnectionSummary) => {
@@ -31,7 +33,7 @@ export function ConnectionList({
   };
 
   return (
-    <aside className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
+    <aside ref={list} className="flex w-64 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border p-3">
       <div className="flex items-center justify-between">
         <h2 className="text-sm font-semibold text-text-heading">{t("terminal.list.title")}</h2>
         <Button size="sm" variant="ghost" title={t("terminal.list.lockTitle")} onClick={() => void VaultStore.getState().lockVault()}>
@@ -52,10 +54,28 @@ export function ConnectionList({
       {connections.length === 0 && <p className="text-xs text-on-surface-variant">{t("terminal.list.empty")}</p>}
       <ul className="flex flex-col gap-1">
         {connections.map((c) => (
-          <Row key={c.id} c={c} active={c.id === activeConnection} onChoose={() => choose(c)} onEdit={() => onEdit(c)} />
+          <Row
+            key={c.id}
+            c={c}
+            active={c.id === activeConnection}
+            onChoose={() => choose(c)}
+            onEdit={() => onEdit(c)}
+            onDelete={() => setDeleting(c)}
+          />
         ))}
       </ul>
       {replacing && <ReplaceSession next={replacing} onClose={() => setReplacing(null)} />}
+      {deleting && (
+        <DeleteConnection
+          c={deleting}
+          onClose={() => setDeleting(null)}
+          onDeleted={() => {
+            // the row and its buttons are gone: the keyboard goes on from the list
+            const at = list.current;
+            if (at && !at.contains(document.activeElement)) at.querySelector<HTMLElement>("ul button, button")?.focus();
+          }}
+        />
+      )}
     </aside>
   );
 }
@@ -65,22 +85,25 @@ function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: (
   const { t } = useTranslation("common");
   const paneId = PaneStore((s) => s.activePaneId);
   const liveId = PaneStore((s) => s.panes[s.activePaneId].connectionId);
+  // a serial port by its path and speed, as the pane's title names it
+  const serial = PaneStore((s) => s.panes[s.activePaneId].serial);
   const live = VaultStore((s) => s.connections.find((c) => c.id === liveId));
   const pane = paneId.toUpperCase();
-  const answer = useAnswerGuard();
   return (
     <Modal title={t("terminal.replace.title")} onClose={onClose} question>
-      <p className="text-sm">{t("terminal.replace.body", { pane, live: live?.name ?? "", next: next.name })}</p>
+      <p className="text-sm">
+        {t("terminal.replace.body", { pane, live: serial ? `${serial.path} @ ${serial.baud}` : (live?.name ?? ""), next: next.name })}
+      </p>
       <div className="flex justify-end gap-2">
-        <Button variant="ghost" size="sm" onClick={answer(onClose)}>
+        <Button variant="ghost" size="sm" data-safe onClick={onClose}>
           {t("terminal.cancel")}
         </Button>
         <Button
           size="sm"
-          onClick={answer(() => {
+          onClick={() => {
             PaneStore.getState().connect(paneId, next.id);
             onClose();
-          })}
+          }}
         >
           {t("terminal.replace.confirm")}
         </Button>
@@ -89,20 +112,51 @@ function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: (
   );
 }
 
-function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: boolean; onChoose: () => void; onEdit: () => void }) {
+/** Asks before a saved connection is deleted for good. */
+function DeleteConnection({ c, onClose, onDeleted }: { c: ConnectionSummary; onClose: () => void; onDeleted: () => void }) {
   const { t } = useTranslation("common");
-  const [confirm, setConfirm] = useState(false);
-  const answer = useAnswerGuard(confirm);
-  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  const askDelete = () => {
-    setConfirm(true);
-    clearTimeout(timer.current);
-    timer.current = setTimeout(() => setConfirm(false), 3000);
-  };
+  return (
+    <Modal title={t("terminal.list.deleteTitle", { name: c.name })} onClose={onClose} question>
+      <p className="text-sm">
+        {c.name} · {c.host} · {c.protocol.toUpperCase()}
+      </p>
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" data-safe onClick={onClose}>
+          {t("terminal.cancel")}
+        </Button>
+        <Button
+          size="sm"
+          variant="destructive"
+          onClick={() => {
+            onClose();
+            void VaultStore.getState()
+              .deleteConnection(c.id)
+              .finally(() => requestAnimationFrame(onDeleted));
+          }}
+        >
+          {t("terminal.delete")}
+        </Button>
+      </div>
+    </Modal>
+  );
+}
+
+function Row({
+  c,
+  active,
+  onChoose,
+  onEdit,
+  onDelete,
+}: {
+  c: ConnectionSummary;
+  active: boolean;
+  onChoose: () => void;
+  onEdit: () => void;
+  onDelete: () => void;
+}) {
+  const { t } = useTranslation("common");
   return (
     <li
-      onMouseLeave={() => setConfirm(false)}
       className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
     >
       {/* A press on the row never takes the keys from the terminal it opened; keys still reach the row by Tab. */}
@@ -112,24 +166,14 @@ function Row({ c, active, onChoose, onEdit }: { c: ConnectionSummary; active: bo
           {c.host} · {c.protocol.toUpperCase()}
         </span>
       </button>
-      <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
+      {/* a press on Edit or Delete leaves the keys where they were too: they come back there after */}
+      <div className="flex opacity-0 group-focus-within:opacity-100 group-hover:opacity-100" onMouseDown={(e) => e.preventDefault()}>
         <IconButton label={t("terminal.edit")} onClick={onEdit}>
           <Pencil />
         </IconButton>
-        {confirm ? (
-          <Button
-            size="sm"
-            variant="destructive"
-            title={t("terminal.list.deleteTitle", { name: c.name })}
-            onClick={answer(() => void VaultStore.getState().deleteConnection(c.id))}
-          >
-            {t("terminal.list.deleteConfirm")}
-          </Button>
-        ) : (
-          <IconButton label={t("terminal.delete")} onClick={askDelete}>
-            <Trash2 />
-          </IconButton>
-        )}
+        <IconButton label={t("terminal.delete")} onClick={onDelete}>
+          <Trash2 />
+        </IconButton>
       </div>
     </li>
   );

@@ -1,8 +1,10 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button, useAnswerGuard } from "../../kit";
+import { Button } from "../../kit";
+import { Modal } from "./Modal";
+import { focusPane } from "./paneFocus";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
 
 // In a pane narrower than a label, the label wraps inside its button rather than being cut.
@@ -22,10 +24,6 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [forgotten, setForgotten] = useState(false);
-  const question = useRef<HTMLParagraphElement>(null);
-  const answer = useAnswerGuard(confirming);
-  // once, as it is asked: later renders leave the scroll where the user put it
-  useEffect(() => question.current?.scrollIntoView?.({ block: "nearest" }), [confirming]);
 
   if (forgotten && !change) {
     return (
@@ -53,6 +51,8 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
     try {
       await PaneStore.getState().forgetHostKey(paneId);
       setForgotten(true);
+      // the notice's buttons are gone: the pane's terminal has the keys (its Enter connects again)
+      requestAnimationFrame(() => focusPane(paneId));
     } catch (e) {
       setError(errorText(e));
     } finally {
@@ -68,29 +68,26 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
       className="flex min-h-0 flex-1 flex-col gap-1 rounded-md border border-destructive/30 bg-destructive/10 px-2 py-1 text-xs"
     >
       <div className="flex shrink-0 flex-wrap items-center gap-1">
-        {confirming ? (
-          // While it asks, the question's two answers have the row to themselves: one row in a small pane,
-          // so the question and both fingerprints keep the room under it.
-          <>
-            <Button size="sm" variant="destructive" className={WRAPPING} disabled={busy} onClick={answer(() => void forget())}>
-              {t("terminal.hostKey.confirmButton")}
-            </Button>
-            <Button size="sm" variant="ghost" className={WRAPPING} disabled={busy} onClick={answer(() => setConfirming(false))}>
+        <Button size="sm" variant="outline" className={WRAPPING} disabled={busy} onClick={() => setConfirming(true)}>
+          {t("terminal.hostKey.forget")}
+        </Button>
+        {actions}
+      </div>
+      {confirming && (
+        // Asked apart from the notice: its answers never stand where the button that asked it stood.
+        <Modal title={t("terminal.hostKey.forget").replace(/…$/, "")} onClose={() => setConfirming(false)} question>
+          <p className="text-sm">{t("terminal.hostKey.confirm", { host: change.host })}</p>
+          <div className="flex justify-end gap-2">
+            <Button size="sm" variant="ghost" data-safe onClick={() => setConfirming(false)}>
               {t("terminal.cancel")}
             </Button>
-          </>
-        ) : (
-          <>
-            <Button size="sm" variant="outline" className={WRAPPING} onClick={() => setConfirming(true)}>
-              {t("terminal.hostKey.forget")}
+            <Button size="sm" variant="destructive" onClick={() => void forget()}>
+              {t("terminal.hostKey.confirmButton")}
             </Button>
-            {actions}
-          </>
-        )}
-      </div>
+          </div>
+        </Modal>
+      )}
       <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto">
-        {/* the question comes into sight where it is asked, wherever what is said was scrolled to */}
-        {confirming && <p ref={question}>{t("terminal.hostKey.confirm", { host: change.host })}</p>}
         <span className="flex items-center gap-2 font-semibold text-destructive">
           <ShieldAlert aria-hidden="true" className="size-4 shrink-0" />
           <span>{t("terminal.hostKey.title", { host: change.host })}</span>

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { Dialog } from "../../kit";
 
 /** The terminal's dialogs: a titled panel in the page's dialog layer. */
@@ -16,7 +17,8 @@ export function Modal({
   /** Opens by itself under the user's hands: see Dialog. */
   question?: boolean;
 }) {
-  return (
+  // Over the whole page, wherever it is asked from (a pane's notice sits in a container of its own).
+  return createPortal(
     <Dialog
       layer="pageDialog"
       onClose={onClose}
@@ -27,6 +29,7 @@ export function Modal({
     >
       <h2 className="text-base font-semibold text-text-heading">{title}</h2>
       {children}
-    </Dialog>
+    </Dialog>,
+    document.body,
   );
 }

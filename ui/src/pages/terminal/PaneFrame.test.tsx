@@ -102,7 +102,7 @@ describe("PaneFrame's keyboard and ended sessions", () => {
     const drop = [registerPaneFocus("pane-0", () => focused.push("pane-0")), registerPaneFocus("pane-1", () => focused.push("pane-1"))];
     PaneStore.setState({ panes: { ...fresh(), "pane-1": { ...freshPane(), connectionId: "a", connected: true } } });
     render(<PaneFrame paneId="pane-1" />);
-    await userEvent.click(screen.getByText("PANE-1 — core"));
+    await userEvent.click(screen.getByText(/^PANE-1 — /));
     expect(PaneStore.getState().activePaneId).toBe("pane-1");
     expect(focused).toEqual(["pane-1"]);
     drop.forEach((d) => d());

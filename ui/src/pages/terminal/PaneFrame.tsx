@@ -21,6 +21,9 @@ function MiddleCut({ text, tail = 10 }: { text: string; tail?: number }) {
   );
 }
 
+// How much of a connection's name a pane's title never cuts: its end, where names of one family differ.
+const titleEnd = (name: string) => Math.min(8, Math.floor(name.length / 2));
+
 // A button whose label may run longer than a small pane is wide: it wraps instead of being cut.
 const WRAPPING = "h-auto min-h-7 max-w-full py-1 text-center whitespace-normal";
 
@@ -56,6 +59,8 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
   const connectChosen = () => {
     if (!chosen) return;
     setChoice("");
+    // chosen by keyboard: the pane takes the keys with the session it opens
+    PaneStore.getState().setActivePaneId(paneId);
     PaneStore.getState().connect(paneId, chosen);
   };
   const conn = pane.connectionId ? connections.find((c) => c.id === pane.connectionId) : undefined;
@@ -70,7 +75,10 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
     <section
       ref={frame}
       aria-label={t("terminal.pane.label", { n: PANE_IDS.indexOf(paneId) + 1, id: paneId.toUpperCase() })}
+      data-pane={paneId}
       onMouseDown={() => !active && PaneStore.getState().setActivePaneId(paneId)}
+      // the pane drawn active is the one whose terminal has the keys, however they came there
+      onFocus={(e) => !active && (e.target as HTMLElement).closest(".xterm") && PaneStore.getState().setActivePaneId(paneId)}
       // A click anywhere on the pane, its header included, gives its terminal the keys; a field keeps them.
       onClick={(e) => {
         if (!(e.target as HTMLElement).closest("select, input, textarea, [role=dialog]")) focusPane(paneId);
@@ -93,9 +101,17 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
             <span className="shrink-0 whitespace-pre">{` @ ${pane.serial.baud}`}</span>
           </span>
         ) : (
-          <span className="min-w-0 truncate font-mono font-semibold" title={[label, peer].filter(Boolean).join(" · ")}>
-            {paneId.toUpperCase()}
-            {label ? ` — ${label}` : ""}
+          // Cut short in a small pane, a name keeps its end in sight: lab-tel1 and lab-tel2 stay apart.
+          <span className="flex min-w-0 font-mono font-semibold" title={[label, peer].filter(Boolean).join(" · ")}>
+            <span className="truncate whitespace-pre">
+              {paneId.toUpperCase()}
+              {label ? ` — ${label.slice(0, label.length - titleEnd(label))}` : ""}
+            </span>
+            {label && (
+              <span className="shrink-0" data-testid="pane-title-end">
+                {label.slice(label.length - titleEnd(label))}
+              </span>
+            )}
           </span>
         )}
         {pane.serial && (

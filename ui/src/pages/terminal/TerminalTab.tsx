@@ -8,7 +8,7 @@ import { SaveNote, useSave } from "../../features/runs/save";
 import { AutomationPanel } from "./AutomationPanel";
 import { PaneFrame } from "./PaneFrame";
 import { focusPane } from "./paneFocus";
-import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout } from "../../features/terminal/panes";
+import { LAYOUT_PANES, PANE_IDS, PaneStore, paneLog, type Layout, type PaneId } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 import { useVaultIdleLock } from "../../features/terminal/idleLock";
 
@@ -23,6 +23,30 @@ const GRID: Record<Layout, string> = {
   double: "grid-cols-2 grid-rows-1",
   quad: "grid-cols-2 grid-rows-2",
 };
+
+const FOCUSABLE = "a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]";
+
+function focusables() {
+  return [...document.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
+    (el) => el.tabIndex >= 0 && !el.closest("[inert], [hidden]") && el.getClientRects().length > 0,
+  );
+}
+
+/** The keys to the pane: its terminal when it shows one, else its first control (the connection chooser). */
+function enterPane(pane: PaneId) {
+  focusPane(pane);
+  const box = document.querySelector<HTMLElement>(`[data-pane="${pane}"]`);
+  if (box && !box.contains(document.activeElement)) box.querySelector<HTMLElement>(FOCUSABLE)?.focus();
+}
+
+/** The focus to the next control past the terminal (or the one before it). */
+function leaveTerminal(terminal: Element, back: boolean) {
+  const all = focusables();
+  const outside = all.filter((el) => !terminal.contains(el));
+  const after = outside.filter((el) => terminal.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
+  const before = outside.filter((el) => terminal.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING);
+  (back ? (before.at(-1) ?? outside.at(-1)) : (after[0] ?? outside[0]))?.focus();
+}
 
 export function TerminalTab() {
   const { t } = useTranslation("common");
@@ -44,6 +68,32 @@ export function TerminalTab() {
   const solo = maximized !== null && LAYOUT_PANES[layout].includes(maximized) ? maximized : null;
   // After the panes have mounted (a page return, a new layout, maximise or restore) the active one has the keys.
   useEffect(() => focusPane(activeId), [activeId, layout, solo]);
+  // The keys the page names for the keyboard: Alt+1–4 goes to a pane; Ctrl+Tab (Shift for back) leaves a
+  // terminal, which would otherwise keep every key. Neither reaches a device.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.metaKey || e.defaultPrevented || document.querySelector("[role=dialog][aria-modal=true]")) return;
+      const digit = /^Digit([1-4])$/.exec(e.code);
+      if (digit && e.altKey && !e.ctrlKey && !e.shiftKey) {
+        const to = LAYOUT_PANES[store().layout][Number(digit[1]) - 1];
+        if (!to) return;
+        e.preventDefault();
+        e.stopPropagation();
+        if (store().maximizedPaneId && store().maximizedPaneId !== to) store().setMaximizedPaneId(null);
+        store().setActivePaneId(to);
+        enterPane(to);
+        return;
+      }
+      const terminal = e.target instanceof Element ? e.target.closest(".xterm") : null;
+      if (terminal && e.key === "Tab" && e.ctrlKey && !e.altKey) {
+        e.preventDefault();
+        e.stopPropagation();
+        leaveTerminal(terminal, e.shiftKey);
+      }
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [store]);
 
   const saveLog = () => {
     const name = active.connectionId ? connections.find((c) => c.id === active.connectionId)?.name : undefined;
@@ -104,6 +154,7 @@ export function TerminalTab() {
               <Worded>{t("terminal.bar.automation")}</Worded>
             </Button>
           )}
+          <span className="ml-auto hidden truncate text-on-surface-variant @4xl:inline">{t("terminal.pane.keys")}</span>
           {active.hasLog && (
             <>
               <Button

@@ -1,8 +1,9 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
+import { ANSWER_WAIT_MS } from "../../kit/answerGuard";
+import { press } from "../../kit/testAnswers";
 import { PaneStore, freshPane } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
 import { ConnectionList } from "./ConnectionList";
@@ -24,7 +25,7 @@ const conn = (id: string, name: string) => ({
 
 const list = <ConnectionList onNew={() => {}} onEdit={() => {}} onKeygen={() => {}} onBeam={() => {}} />;
 
-// Every question the terminal page asks: how it comes up, its answers and what each answer does.
+// Every question the terminal page asks: how it comes up, its answers (the safe one first) and what each does.
 interface Question {
   name: string;
   view: ReactElement;
@@ -32,8 +33,8 @@ interface Question {
   answers: { label: string; done: () => boolean }[];
 }
 
-const deleted = vi.fn();
-const forgotten = vi.fn();
+const deleted = vi.fn(async () => {});
+const forgotten = vi.fn(async () => {});
 
 const questions: Question[] = [
   {
@@ -41,37 +42,39 @@ const questions: Question[] = [
     view: list,
     ask: () => fireEvent.click(screen.getByText("edge"), { detail: 1 }),
     answers: [
-      { label: "End it and connect", done: () => PaneStore.getState().panes["pane-0"].connectionId === "b" },
       { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
+      { label: "End it and connect", done: () => PaneStore.getState().panes["pane-0"].connectionId === "b" },
     ],
   },
   {
     name: "delete a saved connection",
     view: list,
     ask: () => fireEvent.click(screen.getAllByRole("button", { name: "Delete" })[1], { detail: 1 }),
-    answers: [{ label: "Delete?", done: () => deleted.mock.calls.length > 0 }],
+    answers: [
+      { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
+      { label: "Delete", done: () => deleted.mock.calls.length > 0 },
+    ],
   },
   {
     name: "forget a changed host key",
     view: <HostKeyNotice paneId="pane-0" />,
     ask: () => fireEvent.click(screen.getByRole("button", { name: "Forget stored key…" }), { detail: 1 }),
     answers: [
+      { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
       { label: "Forget key", done: () => forgotten.mock.calls.length > 0 },
-      { label: "Cancel", done: () => screen.queryByRole("button", { name: "Forget key" }) === null },
     ],
   },
 ];
 
-// The page's clock, moved by hand: a person's typing is keys some 30 ms apart.
-let now = 1_000_000;
-const at = (ms: number) => vi.setSystemTime((now += ms));
+// The page's monotonic clock, moved by hand: a person's typing is keys some 30 ms apart.
+const at = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const answer = (label: string) => within(screen.getByRole("dialog")).getByRole("button", { name: label });
 
 describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
   beforeEach(() => {
-    vi.useFakeTimers({ toFake: ["Date"] });
-    at(10_000);
-    deleted.mockReset();
-    forgotten.mockReset();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance", "requestAnimationFrame"] });
+    deleted.mockClear();
+    forgotten.mockClear();
     VaultStore.setState({
       connections: [conn("a", "lab"), conn("b", "edge")],
       deleteConnection: deleted as never,
@@ -93,6 +96,7 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
   });
   afterEach(() => vi.useRealTimers());
 
+  // What reaches the live terminal behind the question: every key event, by type.
   const open = () => {
     render(
       <>
@@ -101,56 +105,106 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
       </>,
     );
     const terminal = screen.getByLabelText<HTMLTextAreaElement>("live terminal");
+    const reached: string[] = [];
+    for (const type of ["keydown", "keypress", "keyup"])
+      terminal.addEventListener(type, (e) => reached.push(`${type}:${(e as KeyboardEvent).key}`));
     act(() => terminal.focus());
     act(ask);
-    return terminal;
+    return { terminal, reached };
   };
 
-  it.each(answers)("the second click of the double-click that asked does not answer $label", ({ label, done }) => {
+  it("takes the focus on its safe answer, its answers unavailable until the wait is over, then by themselves available", () => {
     open();
-    at(120);
-    fireEvent.click(screen.getByRole("button", { name: label }), { detail: 2 });
-    expect(done()).toBe(false);
+    expect(document.activeElement).toBe(answer(answers[0].label));
+    for (const a of answers) expect(answer(a.label)).toHaveAttribute("aria-disabled", "true");
+    at(ANSWER_WAIT_MS);
+    for (const a of answers) expect(answer(a.label)).not.toHaveAttribute("aria-disabled");
   });
 
-  it.each(answers)("Space and Enter typed as text do not answer $label, and no key reaches the session", async ({ label, done }) => {
-    const terminal = open();
-    const user = userEvent.setup();
-    const answer = screen.getByRole("button", { name: label });
-    act(() => answer.focus());
-    for (const key of ["e", "c", "h", "o", " ", "m", "a", "r", "k", "{Enter}"]) {
-      at(30);
-      await user.keyboard(key);
+  it.each(["Enter", " ", "Escape"])("%s in the first moments answers nothing, and does not restart the wait", async (key) => {
+    const { reached } = open();
+    for (const t of [100, 100, 100]) {
+      at(t);
+      press(key);
     }
-    expect(done()).toBe(false);
-    expect(terminal.value).toBe("");
-  });
-
-  it.each(answers)("a deliberate click or a key after a pause answers $label", async ({ label, done }) => {
-    open();
-    const user = userEvent.setup();
-    at(700);
-    act(() => screen.getByRole("button", { name: label }).focus());
-    await user.keyboard("{Enter}");
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(answers.some((a) => a.done())).toBe(false);
+    at(ANSWER_WAIT_MS - 300);
+    press(key);
     await act(async () => {});
-    expect(done()).toBe(true);
+    expect(answers[0].done()).toBe(true);
+    expect(answers[1].done()).toBe(false);
+    expect(reached).toEqual([]);
   });
 
-  it("a plain click answers at once", async () => {
-    open();
-    at(150);
-    fireEvent.click(screen.getByRole("button", { name: answers[0].label }), { detail: 1 });
+  it("Tab and Shift+Tab move at once; after the wait Enter gives the answer under the focus, and only it", async () => {
+    const { reached } = open();
+    at(50);
+    press("Tab");
+    expect(document.activeElement).toBe(answer(answers[1].label));
+    at(50);
+    press("Shift", { hold: true });
+    press("Tab", { shift: true });
+    press("Shift");
+    expect(document.activeElement).toBe(answer(answers[0].label));
+    press("Tab");
+    at(ANSWER_WAIT_MS);
+    press("Enter");
+    await act(async () => {});
+    expect(answers[1].done()).toBe(true);
+    expect(reached).toEqual([]);
+  });
+
+  it("a key held down from before it showed answers nothing, its repeats neither", async () => {
+    render(<>{view}</>);
+    // the key that asked is still down as the question shows
+    press("Enter", { hold: true });
+    act(ask);
+    at(ANSWER_WAIT_MS + 100);
+    for (let i = 0; i < 3; i++) press("Enter", { up: i === 2 });
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    press("Enter");
     await act(async () => {});
     expect(answers[0].done()).toBe(true);
   });
+
+  it("Escape's keypress and release after it answered reach nothing: the terminal that gets the focus back neither", async () => {
+    const { terminal, reached } = open();
+    at(ANSWER_WAIT_MS);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape", code: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(terminal);
+    // WebKit sends Escape a keypress after its keydown: it goes where the focus now is
+    expect(fireEvent.keyPress(terminal, { key: "Escape", code: "Escape", charCode: 27 })).toBe(false);
+    expect(fireEvent.keyUp(terminal, { key: "Escape", code: "Escape" })).toBe(false);
+    expect(reached).toEqual([]);
+    // the next key typed is the terminal's, whole
+    fireEvent.keyDown(terminal, { key: "a", code: "KeyA" });
+    expect(reached).toEqual(["keydown:a"]);
+  });
+
+  it.each(answers)(
+    "a click on $label: not in the first moments, never the second of a double-click, else at once",
+    async ({ label, done }) => {
+      open();
+      at(150);
+      fireEvent.click(answer(label), { detail: 1 });
+      expect(done()).toBe(false);
+      at(ANSWER_WAIT_MS);
+      fireEvent.click(answer(label), { detail: 2 });
+      expect(done()).toBe(false);
+      fireEvent.click(answer(label), { detail: 1 });
+      await act(async () => {});
+      expect(done()).toBe(true);
+    },
+  );
 });
 
 describe("the replace question over a live terminal", () => {
   afterEach(() => vi.useRealTimers());
 
   it("takes the keys from the terminal behind it, which gets none of them", async () => {
-    vi.useFakeTimers({ toFake: ["Date"] });
-    at(10_000);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
     VaultStore.setState({ connections: [conn("a", "lab"), conn("b", "edge")] });
     PaneStore.setState({
       layout: "single",
@@ -170,15 +224,35 @@ describe("the replace question over a live terminal", () => {
     expect(dialog.contains(document.activeElement)).toBe(true);
     // the focus somehow back behind the question: keys still go nowhere but the question
     act(() => terminal.focus());
-    const user = userEvent.setup();
     for (const key of "mark > file") {
       at(30);
-      await user.keyboard(key === " " ? " " : key);
+      press(key);
     }
     at(30);
-    await user.keyboard("{Enter}");
+    press("Enter");
     expect(terminal.value).toBe("");
     expect(dialog.isConnected).toBe(true);
     expect(PaneStore.getState().panes["pane-0"].connectionId).toBe("a");
+  });
+
+  it("names a serial session by its port and speed", () => {
+    VaultStore.setState({ connections: [conn("a", "lab"), conn("b", "edge")] });
+    PaneStore.setState({
+      layout: "single",
+      activePaneId: "pane-0",
+      panes: {
+        ...PaneStore.getState().panes,
+        "pane-0": {
+          ...freshPane(),
+          connected: true,
+          serial: { protocol: "serial", name: "/dev/ttyUSB0 @ 9600", path: "/dev/ttyUSB0", baud: 9600 },
+        },
+      },
+    });
+    render(list);
+    act(() => fireEvent.click(screen.getByText("edge"), { detail: 1 }));
+    expect(screen.getByRole("dialog")).toHaveTextContent(
+      "PANE-0 holds a live session to /dev/ttyUSB0 @ 9600. Connecting it to edge ends that session.",
+    );
   });
 });

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
+import { answerable } from "../../kit/testAnswers";
 import { VaultIdleLock, useVaultIdleLock } from "../../features/terminal/idleLock";
 import { PaneStore, freshPane } from "../../features/terminal/panes";
 import { VaultStore } from "../../features/terminal/vaultStore";
@@ -192,9 +193,9 @@ describe("HostKeyNotice", () => {
     expect(screen.getByText("SHA256:new")).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
     expect(fake.calls).toEqual([]);
-    await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await userEvent.click(await answerable(screen.getByRole("button", { name: "Cancel" })));
     await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
-    await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
+    await userEvent.click(await answerable(screen.getByRole("button", { name: "Forget key" })));
     expect(fake.calls).toEqual([{ cmd: "terminal_forget_hostkey", args: { host: "10.0.0.1:22", fingerprint: "SHA256:old" } }]);
     expect(await screen.findByText(/The stored key was forgotten/)).toBeInTheDocument();
     expect(PaneStore.getState().panes["pane-0"]).toMatchObject({ hostKeyChange: null, sessionError: null });
@@ -209,7 +210,7 @@ describe("HostKeyNotice", () => {
     withChange();
     render(<HostKeyNotice paneId="pane-0" />);
     await userEvent.click(screen.getByRole("button", { name: "Forget stored key…" }));
-    await userEvent.click(screen.getByRole("button", { name: "Forget key" }));
+    await userEvent.click(await answerable(screen.getByRole("button", { name: "Forget key" })));
     expect(await screen.findByText("The stored key for 10.0.0.1:22 is no longer SHA256:old")).toBeInTheDocument();
     expect(PaneStore.getState().panes["pane-0"].hostKeyChange).toEqual(change);
   });

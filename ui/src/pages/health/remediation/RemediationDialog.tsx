@@ -1,6 +1,6 @@
-import { useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, Dialog, cardClassName, classNames, useAnswerGuard } from "../../../kit";
+import { AnswerWait, Badge, Button, Card, Dialog, cardClassName, classNames, useAnswerGate } from "../../../kit";
 import { SpeedTestStore } from "../../../lib/speed/store";
 import type { FindingKey } from "../../../features/health/report";
 import { HealthStore } from "../../../features/health/store";
@@ -16,7 +16,22 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
   const [step, setStep] = useState<Step>("idle");
   const [result, setResult] = useState<FixResult | null>(null);
   const elevated = fix.preview?.elevated ?? false;
-  const answer = useAnswerGuard(step === "confirm");
+  // The confirmation is a question: its answers wait a moment, its Cancel has the focus, Escape is Cancel.
+  const question = useRef<HTMLDivElement>(null);
+  const asking = step === "confirm";
+  const waiting = useAnswerGate(question, asking);
+  // Each step's buttons take the focus from the step before, whose buttons are gone.
+  const actions = useRef<HTMLDivElement>(null);
+  const first = useRef(true);
+  useLayoutEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    const box = actions.current;
+    if (asking) box?.querySelector<HTMLElement>("[data-safe]")?.focus();
+    else if (box && !box.contains(document.activeElement)) box.querySelector<HTMLElement>("button:not([disabled])")?.focus();
+  }, [step, asking]);
   const apply = async () => {
     setStep("running");
     const r = await FixHistoryStore.applyFix(fix);
@@ -44,24 +59,35 @@ function LocalFixCard({ fix }: { fix: RemediationFix }) {
         </p>
       )}
       {fix.kind === "applicable" && !fix.unavailable && (
-        <div className="flex flex-col gap-2">
+        <div ref={actions} className="flex flex-col gap-2">
           {step === "idle" && (
             <Button size="sm" className="self-start" onClick={() => setStep("confirm")}>
               {t("health.fix.apply")}
             </Button>
           )}
           {step === "confirm" && (
-            <div className="flex flex-col gap-2">
+            <div
+              ref={question}
+              className="flex flex-col gap-2"
+              data-waiting={waiting || undefined}
+              onKeyDown={(e) => {
+                if (e.key !== "Escape") return;
+                e.stopPropagation(); // the question, not the dialog around it
+                setStep("idle");
+              }}
+            >
               {fix.caution && <p className="text-sm text-warning">{fix.caution}</p>}
               <p className="text-sm">{t(elevated ? "health.fix.confirmElevated" : "health.fix.confirm")}</p>
-              <div className="flex gap-2">
-                <Button size="sm" variant="ghost" onClick={answer(() => setStep("idle"))}>
-                  {t("health.fix.cancel")}
-                </Button>
-                <Button size="sm" variant={fix.risk === "high" ? "destructive" : "primary"} onClick={answer(() => void apply())}>
-                  {t("health.fix.confirmButton")}
-                </Button>
-              </div>
+              <AnswerWait.Provider value={waiting}>
+                <div className="flex gap-2">
+                  <Button size="sm" variant="ghost" data-safe onClick={() => setStep("idle")}>
+                    {t("health.fix.cancel")}
+                  </Button>
+                  <Button size="sm" variant={fix.risk === "high" ? "destructive" : "primary"} onClick={() => void apply()}>
+                    {t("health.fix.confirmButton")}
+                  </Button>
+                </div>
+              </AnswerWait.Provider>
             </div>
           )}
           {step === "running" && (
@@ -135,7 +161,8 @@ export function RemediationDialog({ finding, onClose }: { finding: FindingKey; o
       ) : (
         <p className="text-sm text-on-surface-variant">{t("health.fix.none")}</p>
       )}
-      <Button variant="secondary" className="self-end" onClick={onClose}>
+      {/* the safe answer has the focus as the dialog opens, not the first fix's Apply */}
+      <Button variant="secondary" className="self-end" data-safe onClick={onClose}>
         {t("health.fix.close")}
       </Button>
     </Dialog>

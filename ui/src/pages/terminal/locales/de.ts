@@ -85,6 +85,7 @@ export default {
       reconnect: "Neu verbinden",
       clear: "Fenster leeren",
       connecting: "Verbindung zu {{name}} wird aufgebaut…",
+      keys: "Strg+Tab verlässt das Terminal · Alt+1–4 wählt einen Bereich",
     },
     replace: {
       title: "Laufende Sitzung ersetzen?",

@@ -85,6 +85,7 @@ export default {
       reconnect: "Reconnect",
       clear: "Clear pane",
       connecting: "Connecting to {{name}}…",
+      keys: "Ctrl+Tab leaves the terminal · Alt+1–4 picks a pane",
     },
     replace: {
       title: "Replace the live session?",

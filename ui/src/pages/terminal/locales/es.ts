@@ -85,6 +85,7 @@ export default {
       reconnect: "Reconectar",
       clear: "Vaciar el panel",
       connecting: "Conectando con {{name}}…",
+      keys: "Ctrl+Tab sale del terminal · Alt+1–4 elige un panel",
     },
     replace: {
       title: "¿Reemplazar la sesión activa?",

@@ -85,6 +85,7 @@ export default {
       reconnect: "Reconnecter",
       clear: "Vider le panneau",
       connecting: "Connexion à {{name}}…",
+      keys: "Ctrl+Tab quitte le terminal · Alt+1–4 choisit un volet",
     },
     replace: {
       title: "Remplacer la session active ?",

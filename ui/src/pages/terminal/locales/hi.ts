@@ -84,6 +84,7 @@ export default {
       reconnect: "फिर से जोड़ें",
       clear: "पैन साफ़ करें",
       connecting: "{{name}} से जुड़ रहे हैं…",
+      keys: "Ctrl+Tab टर्मिनल से बाहर जाता है · Alt+1–4 पैन चुनता है",
     },
     replace: {
       title: "चालू सत्र बदलें?",

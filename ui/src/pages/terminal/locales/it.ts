@@ -85,6 +85,7 @@ export default {
       reconnect: "Riconnetti",
       clear: "Svuota il riquadro",
       connecting: "Connessione a {{name}} in corso…",
+      keys: "Ctrl+Tab esce dal terminale · Alt+1–4 sceglie un riquadro",
     },
     replace: {
       title: "Sostituire la sessione attiva?",

@@ -84,6 +84,7 @@ export default {
       reconnect: "重新连接",
       clear: "清空窗格",
       connecting: "正在连接 {{name}}…",
+      keys: "Ctrl+Tab 离开终端 · Alt+1–4 选择窗格",
     },
     replace: {
       title: "替换正在进行的会话？",

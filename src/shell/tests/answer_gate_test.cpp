@@ -1,0 +1,56 @@
+// The window's questions follow the page's answer rule: the one table of
+// cases both are held to.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "answer_gate.hpp"
+#include "util/json.hpp"
+
+using vx::shell::AnswerGate;
+using vx::shell::KeyKind;
+
+namespace {
+
+vx::Json rule() {
+  std::ifstream in(VX_ANSWER_RULE_FILE);
+  std::stringstream text;
+  text << in.rdbuf();
+  return vx::Json::parse(text.str());
+}
+
+std::uint32_t key_id(const std::string& name) {
+  static std::map<std::string, std::uint32_t> ids;
+  return ids.emplace(name, static_cast<std::uint32_t>(ids.size() + 1)).first->second;
+}
+
+KeyKind kind(const std::string& k) {
+  return k == "move" ? KeyKind::move : k == "hold" ? KeyKind::hold : KeyKind::answer;
+}
+
+}  // namespace
+
+TEST(AnswerGate, FollowsTheSharedTable) {
+  vx::Json r = rule();
+  ASSERT_EQ(r["waitMs"].get<std::int64_t>(), vx::shell::kAnswerWaitMs);
+  ASSERT_FALSE(r["cases"].empty());
+  for (const auto& c : r["cases"]) {
+    std::vector<std::uint32_t> before;
+    for (const auto& k : c["before"]) before.push_back(key_id(k.get<std::string>()));
+    const std::int64_t shown = 5'000'000;  // an arbitrary monotonic reading
+    AnswerGate gate(shown, before);
+    for (const auto& e : c["keys"]) {
+      auto at = e[0].get<std::int64_t>();
+      auto what = e[1].get<std::string>();
+      auto key = key_id(e[2].get<std::string>());
+      bool want = e[4].get<bool>();
+      bool got =
+          what == "press" ? gate.press(key, kind(e[3].get<std::string>()), shown + at) : gate.release(key);
+      EXPECT_EQ(got, want) << c["name"].get<std::string>() << ": " << what << " " << e[2].get<std::string>()
+                           << " at " << at;
+    }
+  }
+}
