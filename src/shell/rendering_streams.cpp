@@ -1,8 +1,10 @@
 // The page tells which streams it draws: window.webkit.messageHandlers
 // .vxStreams.postMessage({event: "syslog://message", keep: 1000}) when no
 // view shows that event's stream (its newest `keep` wait in the window),
-// keep 0 when one shows it again. A stream nobody sees then costs neither
-// process a round trip per batch.
+// keep 0 when one shows it again, and with `wait` (ms) when one shows it at
+// a reader's pace (its events wait that long at most). A stream nobody sees
+// then costs neither process a round trip per batch, and one read a few
+// times a second costs a few.
 #include <cmath>
 
 #include "shell.hpp"
@@ -13,6 +15,8 @@ namespace {
 
 // More than any page keeps of one stream.
 constexpr double kMostKept = 20000;
+// A page's wait beyond this is taken as no wait given.
+constexpr double kLongestWaitMs = 10000;
 
 gboolean on_streams(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
   JSCValue* none = jsc_value_new_undefined(jsc_value_get_context(value));
@@ -21,16 +25,24 @@ gboolean on_streams(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   if (!shows_own_page(shell().view) || !jsc_value_is_object(value)) return TRUE;
   JSCValue* event = jsc_value_object_get_property(value, "event");
   JSCValue* keep = jsc_value_object_get_property(value, "keep");
+  JSCValue* wait = jsc_value_object_get_property(value, "wait");
+  std::optional<std::chrono::milliseconds> waits;
+  if (jsc_value_is_number(wait)) {
+    double ms = jsc_value_to_double(wait);
+    if (std::isfinite(ms) && ms >= 0 && ms <= kLongestWaitMs)
+      waits = std::chrono::milliseconds(std::lround(ms));
+  }
   if (jsc_value_is_string(event) && jsc_value_is_number(keep)) {
     char* name = jsc_value_to_string(event);
     double n = jsc_value_to_double(keep);
     if (name && std::isfinite(n) && n >= 0 && n <= kMostKept &&
         std::string_view(name).find("://") != std::string_view::npos)
-      defer_page_events(name, static_cast<std::size_t>(n));
+      defer_page_events(name, static_cast<std::size_t>(n), waits);
     g_free(name);
   }
   g_object_unref(event);
   g_object_unref(keep);
+  g_object_unref(wait);
   return TRUE;
 }
 

@@ -3,8 +3,10 @@
 // view showing the embedded front end from the asset scheme; commands come
 // in through a script message handler, events go out by calling a page
 // function with arguments.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,12 @@ const RenderChoice& view_rendering();
 // Queues an event for the page; the queued events reach it as one script
 // call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);
-// The page draws the stream of event `name` no longer (keep > 0: its newest
-// `keep` events wait, handed on at a slow pace) or again (keep 0).
-void defer_page_events(const std::string& name, std::size_t keep);
+// The page draws the stream of event `name` at once (keep 0), or lets its
+// newest `keep` events wait: `wait` each at most (a stream drawn at a
+// reader's pace), or, without one, long (a stream not drawn, handed on at a
+// slow pace).
+void defer_page_events(const std::string& name, std::size_t keep,
+                       std::optional<std::chrono::milliseconds> wait);
 // The page's word on which streams it draws (rendering_streams.cpp).
 void install_stream_drawing(WebKitUserContentManager* ucm);
 // Wires the command channel on a content manager.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Sends syslog messages over UDP at a steady rate until killed.
+"""Sends syslog messages over UDP at a steady rate until killed; each says
+when it was sent ("sent <ms since the epoch>") and its number ("event <n>").
   syslog_flood.py <host> <port> <per second>"""
 import socket
 import sys
@@ -14,7 +15,8 @@ while True:
     if due > now:
         time.sleep(due - now)
     sev = n % 8
-    msg = f"<{8 + sev}>Dec 16 20:00:00 switch-{n % 7} ifmgr[42]: interface Gi0/{n % 48} event {n}"
+    # The wall clock when sent (ms), for the page to tell how late the newest shows.
+    msg = f"<{8 + sev}>Dec 16 20:00:00 switch-{n % 7} ifmgr[42]: interface Gi0/{n % 48} sent {int(time.time() * 1000)} event {n}"
     try:
         s.sendto(msg.encode(), (host, port))
     except OSError:

@@ -7,25 +7,32 @@ import { useShown } from "../kit";
  * but the window holds its newest events (no more than the store keeps) and hands them on at a
  * slow pace, before the stream's next other event (its end, say), or at once when a view shows it
  * again: a stream nobody sees costs next to nothing, and a view shown again has the newest rows.
+ * A stream read at a reader's pace (`waitMs`) waits in the window that long at most while shown,
+ * so it reaches the page, and is drawn, a few times a second however fast it comes.
  */
 interface Stream {
   keep: number;
   views: number;
+  waitMs?: number;
 }
 
 const streams = new Map<string, Stream>();
 
-type StreamsHandler = { postMessage: (m: { event: string; keep: number }) => Promise<unknown> | void };
+type StreamsMessage = { event: string; keep: number; wait?: number };
+type StreamsHandler = { postMessage: (m: StreamsMessage) => Promise<unknown> | void };
 
-function tell(event: string, keep: number) {
+function tell(event: string, keep: number, wait?: number) {
   const handler = (window as { webkit?: { messageHandlers?: { vxStreams?: StreamsHandler } } }).webkit?.messageHandlers?.vxStreams;
   if (!handler) return; // a browser preview: every event comes at once
   try {
-    void Promise.resolve(handler.postMessage({ event, keep })).catch(() => {});
+    void Promise.resolve(handler.postMessage(wait === undefined ? { event, keep } : { event, keep, wait })).catch(() => {});
   } catch {
     // the window is going away
   }
 }
+
+/** What the window is told while a view shows the stream. */
+const tellShown = (event: string, s: Stream) => (s.waitMs === undefined ? tell(event, 0) : tell(event, s.keep, s.waitMs));
 
 function stream(event: string): Stream {
   let s = streams.get(event);
@@ -33,11 +40,16 @@ function stream(event: string): Stream {
   return s;
 }
 
-/** A store keeps this stream, at most `keep` of its events. */
-export function keptStream(of: { eventName: string }, keep: number): void {
+/**
+ * A store keeps this stream, at most `keep` of its events; with `waitMs`, its views read it at a
+ * reader's pace: while shown, its events wait in the window that long at most.
+ */
+export function keptStream(of: { eventName: string }, keep: number, waitMs?: number): void {
   const s = stream(of.eventName);
   s.keep = keep;
+  s.waitMs = waitMs;
   if (s.views === 0) tell(of.eventName, keep);
+  else tellShown(of.eventName, s);
 }
 
 /** While the calling view is mounted and shown, it draws these streams. */
@@ -47,7 +59,7 @@ export function useDrawsStreams(...of: Array<{ eventName: string }>): void {
   useEffect(() => {
     if (!shown) return;
     const events = names.split("\n");
-    for (const e of events) if (stream(e).views++ === 0 && stream(e).keep > 0) tell(e, 0);
+    for (const e of events) if (stream(e).views++ === 0 && stream(e).keep > 0) tellShown(e, stream(e));
     return () => {
       for (const e of events) {
         const s = stream(e);

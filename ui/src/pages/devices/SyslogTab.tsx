@@ -95,6 +95,7 @@ export function SyslogTab() {
         }
         empty={emptyLog(t, "devices.syslog", ScrollText, syslogRunning)}
         listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
+        testId="syslog-list"
         entryClassName="gap-2"
         renderEntry={(m) => (
           <>
