@@ -36,7 +36,7 @@ for name in setups:
         r = json.load(open(path))
         for f in r["figures"]:
             rows.setdefault((f["name"], name), []).append(f)
-        for k in ("returnShownMs", "hiddenShownMs", "floodRows"):
+        for k in ("returnShownMs", "hiddenShownMs", "floodRows", "newestLagMs", "framesPerSecond"):
             if k in r["page"]:
                 extra.setdefault((name, k), []).append(r["page"][k])
 med = lambda fs, k: (lambda v: f"{statistics.median(v):.1f}" if v else "-")([f[k] for f in fs if f.get(k) is not None])

@@ -53,6 +53,13 @@ fmt = lambda v: "-" if v is None else f"{v:.1f}"
 for f in r["figures"]:
     print(f"{f['name']:<18} {f.get('seconds', '-'):>4} {fmt(f['cpu']):>6} {fmt(f.get('window_cpu')):>8} {fmt(f.get('x_cpu')):>5} "
           f"{fmt(f.get('total_cpu')):>7} {f['rss_mb'] or '-':>7} {f['web_mb'] or '-':>7} {f.get('web_anon_mb') or '-':>8}")
+if "framesPerSecond" in page:
+    print("frames the page asked for, per second: " + ", ".join(f"{k} {v}" for k, v in page["framesPerSecond"].items()))
+if "newestLagMs" in page:
+    g = page["newestLagMs"]
+    print(f"syslog flood on the Syslog tab: the newest message in view {g['median']} ms after it was sent (median of "
+          f"{g['changes']} drawings; 95th percentile {g['p95']} ms, most {g['max']} ms); the newest shown was at most "
+          f"{g.get('staleMax')} ms old (95th percentile {g.get('staleP95')} ms) before the next drawing")
 if "floodRows" in page:
     print(f"syslog rows drawn in the page during the flood: {page['floodRows']}")
 if "returnShownMs" in page:

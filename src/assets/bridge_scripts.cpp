@@ -34,6 +34,12 @@ std::string with_transport(const char* transport) {
         try { entry.cb(payload); } catch (e) { console.error(e); }
       }
     },
+    // The window's batch: JSON text of [name, payload JSON, name, ...].
+    emitBatch(batchJson) {
+      let a;
+      try { a = JSON.parse(batchJson); } catch (e) { return; }
+      for (let i = 0; i + 1 < a.length; i += 2) bridge.emit(a[i], a[i + 1]);
+    },
   };
   Object.defineProperty(window, "__VEXTORIN__", { value: Object.freeze(bridge), writable: false, configurable: false });
 })();

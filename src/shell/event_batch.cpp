@@ -27,14 +27,22 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
             it->pair = std::string(payload);
             return false;
           }
+      if (d->second.events.empty()) {
+        d->second.due = now_() + d->second.wait;
+        if (!ripening_at_ || d->second.due < *ripening_at_) {
+          ripening_at_ = d->second.due;
+          want_ripening_ = true;
+        }
+      }
       deferred_bytes_ += payload.size() + 1;
       d->second.events.push_back(Held{order_++, std::string(payload), std::move(row)});
       // The oldest make room: the page keeps no more than `keep` of a name.
-      while (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_) {
+      while (!d->second.events.empty() &&
+             (d->second.events.size() > d->second.keep || deferred_bytes_ > max_bytes_)) {
         deferred_bytes_ -= d->second.events.front().pair.size() + 1;
         d->second.events.pop_front();
       }
-      return false;  // goes on when ripe, drawn or followed
+      return false;  // goes on when due, drawn or followed
     }
   }
   // Escaped outside the lock: producers do not wait on each other's copies.
@@ -43,7 +51,8 @@ bool EventBatch::push(std::string_view name, std::string_view payload) {
   std::string row = holding_ ? row_of(name, payload) : std::string();
   // What waits of this event's stream goes first: a stream's end never overtakes its data.
   std::string_view scheme = name.substr(0, name.find("://"));
-  if (deferred_bytes_ != 0) hand_on([&](std::string_view n) { return n.substr(0, n.find("://")) == scheme; });
+  if (deferred_bytes_ != 0)
+    hand_on([&](std::string_view n, const Deferred&) { return n.substr(0, n.find("://")) == scheme; });
   enqueue(name, std::move(pair), std::move(row));
   if (holding_) return false;  // flushed once the window shows
   if (busy_) return false;
@@ -69,18 +78,20 @@ void EventBatch::enqueue(std::string_view name, std::string&& pair, std::string&
 
 template <class Pick>
 void EventBatch::hand_on(Pick pick) {
+  std::vector<Deferred*> picked;
   std::vector<std::pair<std::string_view, Held*>> waiting;
   for (auto& [name, d] : deferred_)
-    if (!d.events.empty() && pick(std::string_view(name)))
+    if (!d.events.empty() && pick(std::string_view(name), d)) {
+      picked.push_back(&d);
       for (Held& h : d.events) waiting.emplace_back(name, &h);
+    }
   std::sort(waiting.begin(), waiting.end(),
             [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
   for (auto& [name, h] : waiting) {
     deferred_bytes_ -= h->pair.size() + 1;
     enqueue(name, pair_of(name, h->pair), std::move(h->row));
   }
-  for (auto& [name, d] : deferred_)
-    if (pick(std::string_view(name))) d.events.clear();
+  for (Deferred* d : picked) d->events.clear();
 }
 
 bool EventBatch::want_flush() {
@@ -99,17 +110,23 @@ std::string EventBatch::row_of(std::string_view name, std::string_view payload) 
   return dump_json(*it);
 }
 
-bool EventBatch::defer(std::string_view name, std::size_t keep, std::string_view row_key) {
+bool EventBatch::defer(std::string_view name, std::size_t keep, std::chrono::milliseconds wait,
+                       std::string_view row_key) {
   std::lock_guard lk(mu_);
   if (!row_key.empty()) row_keys_[std::string(name)] = std::string(row_key);
-  if (keep > 0) {
-    auto& d = deferred_[std::string(name)];
-    d.keep = std::min(keep, max_events_);
-    return false;
-  }
   auto d = deferred_.find(name);
+  if (keep > 0) {
+    if (d == deferred_.end()) d = deferred_.emplace(std::string(name), Deferred{}).first;
+    d->second.keep = std::min(keep, max_events_);
+    bool sooner = wait < d->second.wait;
+    d->second.wait = wait;
+    // Waited long enough by the new measure: what is there goes now.
+    if (!sooner || d->second.events.empty()) return false;
+    hand_on([&](std::string_view n, const Deferred&) { return n == name; });
+    return want_flush();
+  }
   if (d == deferred_.end()) return false;
-  hand_on([&](std::string_view n) { return n == name; });
+  hand_on([&](std::string_view n, const Deferred&) { return n == name; });
   deferred_.erase(d);
   return want_flush();
 }
@@ -119,13 +136,26 @@ void EventBatch::new_document() {
   deferred_.clear();
   deferred_bytes_ = 0;
   row_keys_.clear();
+  ripening_at_.reset();
 }
 
 bool EventBatch::ripen() {
   std::lock_guard lk(mu_);
   if (deferred_bytes_ == 0) return false;
-  hand_on([](std::string_view) { return true; });
+  auto now = now_();
+  hand_on([&](std::string_view, const Deferred& d) { return d.due <= now; });
   return want_flush();
+}
+
+std::optional<std::chrono::milliseconds> EventBatch::ripe_in() {
+  std::lock_guard lk(mu_);
+  std::optional<Clock::time_point> first;
+  for (const auto& [name, d] : deferred_)
+    if (!d.events.empty() && (!first || d.due < *first)) first = d.due;
+  ripening_at_ = first;
+  if (!first) return std::nullopt;
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(*first - now_()),
+                  std::chrono::milliseconds(0));
 }
 
 bool EventBatch::has_deferred() const {

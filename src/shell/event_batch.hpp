@@ -10,13 +10,17 @@
 // A name the page does not draw now waits too (its newest `keep`, what the
 // page keeps of it anyway), and goes to the page when the page draws it
 // again, before the next other event of its stream (same "scheme://"), or
-// when the window ripens the waiting events (a slow pace).
+// once it has waited its time (a slow pace). A name the page draws at a
+// reader's pace waits the same way, for a short time.
 // Bounds count rows as the page shows them: a name whose events update one
 // row each (a transfer's start, then its end, under one "id") keeps one
 // waiting event per row, the row's latest in the place of its first.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,8 +33,10 @@ inline constexpr const char* kEventsDropped = "window://events-dropped";
 
 class EventBatch {
  public:
-  EventBatch(std::size_t max_events, std::size_t max_bytes)
-      : max_events_(max_events), max_bytes_(max_bytes) {}
+  using Clock = std::chrono::steady_clock;
+  EventBatch(std::size_t max_events, std::size_t max_bytes,
+             std::function<Clock::time_point()> now = Clock::now)
+      : max_events_(max_events), max_bytes_(max_bytes), now_(std::move(now)) {}
 
   // Queues one event (payload is JSON text). True when the caller must
   // schedule a flush: nothing was queued or in the page before.
@@ -56,18 +62,26 @@ class EventBatch {
   void hold(std::size_t per_name);
   bool release();
 
-  // The page draws `name` no longer (keep > 0: its newest `keep` rows
-  // wait) or again (keep 0); `row_key`, when not empty, is the payload's
-  // member naming the row an event updates. True when the caller must
-  // schedule a flush.
-  bool defer(std::string_view name, std::size_t keep, std::string_view row_key = {});
+  // The page draws `name` at once (keep 0), or lets its rows wait up to
+  // `wait` each, its newest `keep` of them (a stream not drawn, or drawn at
+  // a reader's pace). A shorter wait than before hands on what waits now.
+  // `row_key`, when not empty, is the payload's member naming the row an
+  // event updates. True when the caller must schedule a flush.
+  bool defer(std::string_view name, std::size_t keep, std::chrono::milliseconds wait,
+             std::string_view row_key = {});
   // A new document: it has told nothing yet, and nothing of the old one's
   // undrawn streams waits for it.
   void new_document();
-  // Hands every waiting undrawn event on. True when the caller must
-  // schedule a flush.
+  // Hands on the waiting events of every name whose oldest has waited its
+  // time. True when the caller must schedule a flush.
   bool ripen();
   bool has_deferred() const;
+  // True once when an event began to wait sooner due than the ripening the
+  // caller has set up (if any): it calls ripe_in() on the GTK thread.
+  bool wants_ripening() { return want_ripening_.exchange(false); }
+  // How long until the next ripen() has something to hand on; none when
+  // nothing waits (the next waiting event asks again).
+  std::optional<std::chrono::milliseconds> ripe_in();
 
   std::size_t queued_bytes() const;
 
@@ -94,11 +108,17 @@ class EventBatch {
   // Per name, the payload member that names an event's row.
   std::map<std::string, std::string, std::less<>> row_keys_;
   std::string row_of(std::string_view name, std::string_view payload) const;
-  // Names the page does not draw: their waiting payloads (in `pair`, not yet escaped) and bound.
+  std::function<Clock::time_point()> now_;
+  // Names the page does not draw at once: their waiting payloads (in `pair`,
+  // not yet escaped), bound and wait; `due` is when the oldest has waited enough.
   struct Deferred {
     std::size_t keep = 0;
+    std::chrono::milliseconds wait{0};
+    Clock::time_point due{};
     std::deque<Held> events;
   };
+  std::optional<Clock::time_point> ripening_at_;  // what the caller's ripening is set for
+  std::atomic<bool> want_ripening_{false};
   std::map<std::string, Deferred, std::less<>> deferred_;
   std::size_t deferred_bytes_ = 0;
   void enqueue(std::string_view name, std::string&& pair, std::string&& row = {});

@@ -3,8 +3,10 @@
 // view showing the embedded front end from the asset scheme; commands come
 // in through a script message handler, events go out by calling a page
 // function with arguments.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +68,13 @@ const RenderChoice& view_rendering();
 // Queues an event for the page; the queued events reach it as one script
 // call per main-loop turn ("window.__VEXTORIN__.emit(name, payload)" each).
 void deliver_event_to_page(const std::string& name, const std::string& payload);
-// The page draws the stream of event `name` no longer (keep > 0: its newest
-// `keep` rows wait, handed on at a slow pace) or again (keep 0); `row_key`
-// names the payload member of the row an event updates, if any.
-void defer_page_events(const std::string& name, std::size_t keep, const std::string& row_key = {});
+// The page draws the stream of event `name` at once (keep 0), or lets its
+// newest `keep` rows wait: `wait` each at most (a stream drawn at a
+// reader's pace), or, without one, long (a stream not drawn, handed on at a
+// slow pace); `row_key` names the payload member of the row an event
+// updates, if any.
+void defer_page_events(const std::string& name, std::size_t keep,
+                       std::optional<std::chrono::milliseconds> wait, const std::string& row_key = {});
 // A new document: what the old one's undrawn streams left waiting is not
 // handed to it, and it tells its own streams afresh.
 void forget_page_streams();

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <libsoup/soup.h>
 
@@ -270,6 +273,7 @@ std::uint64_t batches_sent = 0;
 guint overdue_timer = 0;  // the one patience timer, for the batch in the page
 
 void flush_events();
+void arm_ripening();
 
 void batch_finished(std::uint64_t number) {
   if (number != batch_in_page) return;  // already given up on
@@ -350,12 +354,11 @@ void flush_events() {
   GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
   // One script call per main-loop turn; the events travel as an argument,
   // nothing is spliced into script text.
-  webkit_web_view_call_async_javascript_function(s.view,
-                                                 "const E = window.__VEXTORIN__;"
-                                                 "if (E) { const a = JSON.parse(batch); for (let i = 0; i + "
-                                                 "1 < a.length; i += 2) E.emit(a[i], a[i + 1]); }",
-                                                 -1, args, nullptr, nullptr, nullptr, on_batch_done,
-                                                 GSIZE_TO_POINTER(number));
+  // The body is made into a new function at each call: the loop over the
+  // events lives in the bridge, compiled once, not in code compiled anew.
+  webkit_web_view_call_async_javascript_function(
+      s.view, "const E = window.__VEXTORIN__; if (E) E.emitBatch(batch);", -1, args, nullptr, nullptr,
+      nullptr, on_batch_done, GSIZE_TO_POINTER(number));
   g_variant_unref(args);
   overdue_timer = g_timeout_add_seconds(kBatchPatienceSeconds, on_batch_overdue, GSIZE_TO_POINTER(number));
 }
@@ -364,33 +367,45 @@ void flush_events() {
 
 void deliver_event_to_page(const std::string& name, const std::string& payload) {
   // g_variant strings must be valid UTF-8; dump_json already made sure.
-  if (page_events().push(name, payload)) post_to_gtk_thread(flush_events);
+  EventBatch& q = page_events();
+  if (q.push(name, payload)) post_to_gtk_thread(flush_events);
+  if (q.wants_ripening()) post_to_gtk_thread(arm_ripening);
 }
 
 namespace {
 // Streams the page does not draw reach it at this pace (their stores stay
 // near current, a first trace round is seen well before its watchdog) rather
 // than with every batch; what their stores would drop by then never goes.
-constexpr guint kUndrawnPaceMs = 3000;
+constexpr std::chrono::milliseconds kUndrawnWait{3000};
+// The longest a page may ask a drawn stream's events to wait.
+constexpr std::chrono::milliseconds kLongestWait{10000};
 guint ripen_timer = 0;
+
+gboolean on_ripe(gpointer) {
+  ripen_timer = 0;  // removed by returning
+  if (page_events().ripen()) flush_events();
+  arm_ripening();
+  return G_SOURCE_REMOVE;
+}
+
+// One timer, for the waiting event due first; none while nothing waits.
+void arm_ripening() {
+  auto in = page_events().ripe_in();
+  if (ripen_timer) g_source_remove(ripen_timer);
+  ripen_timer = in ? g_timeout_add(static_cast<guint>(in->count()), on_ripe, nullptr) : 0;
+}
 }  // namespace
 
-void forget_page_streams() { page_events().new_document(); }
+void forget_page_streams() {
+  page_events().new_document();
+  arm_ripening();
+}
 
-void defer_page_events(const std::string& name, std::size_t keep, const std::string& row_key) {
-  if (page_events().defer(name, keep, row_key)) post_to_gtk_thread(flush_events);
-  if (!page_events().has_deferred()) {
-    if (ripen_timer) g_source_remove(ripen_timer);
-    ripen_timer = 0;
-  } else if (!ripen_timer) {
-    ripen_timer = g_timeout_add(
-        kUndrawnPaceMs,
-        +[](gpointer) -> gboolean {
-          if (page_events().ripen()) flush_events();
-          return G_SOURCE_CONTINUE;
-        },
-        nullptr);
-  }
+void defer_page_events(const std::string& name, std::size_t keep,
+                       std::optional<std::chrono::milliseconds> wait, const std::string& row_key) {
+  auto w = std::clamp(wait.value_or(kUndrawnWait), std::chrono::milliseconds(0), kLongestWait);
+  if (page_events().defer(name, keep, w, row_key)) post_to_gtk_thread(flush_events);
+  arm_ripening();
 }
 
 namespace {

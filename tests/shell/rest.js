@@ -48,8 +48,14 @@ const go = async (hash, settle = 500) => {
 const phase = async (name, seconds) => {
   await wait(1000);
   const start = Date.now();
+  const frames = framesAsked;
   await wait(seconds * 1000);
-  out.phases.push({ name, start, end: Date.now() });
+  const end = Date.now();
+  out.phases.push({ name, start, end });
+  out.framesPerSecond = {
+    ...out.framesPerSecond,
+    [name]: Math.round(((framesAsked - frames) * 10000) / (end - start)) / 10,
+  };
 };
 const shows = (text) => document.body.textContent.includes(text);
 // The round the path page shows ("Round 12"), 0 when none.
@@ -97,6 +103,13 @@ const startTrace = async (name) => {
     problem(`${name}: the trace did not start`);
 };
 
+// Frames the page asks for (each one a drawing of what changed), counted per phase.
+let framesAsked = 0;
+const askFrame = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (cb) => {
+  framesAsked++;
+  return askFrame(cb);
+};
 await until(() => document.querySelector("nav, main"), 30000);
 // A first start opens the guided view; the tools are in the advanced one.
 byText("button", "Advanced")?.click();
@@ -122,7 +135,40 @@ const run = async () => {
       await click("button", "Start receiver");
       if (!(await until(() => shows("Listening on UDP"), 15000)))
         problem(`${name}: the receiver did not start`);
+      // How late the newest message shows: at each change of the list, the
+      // age of its new top row, and the age the top row before it had
+      // reached, the most the view lagged (the sender writes when it sent each).
+      const lags = [];
+      const stale = [];
+      let shownSent = 0;
+      const seen = new MutationObserver(() => {
+        const top = document.querySelector("ul[aria-label] > li")?.textContent;
+        const sent = Number(/sent (\d+) event/.exec(top ?? "")?.[1] ?? 0);
+        if (sent === 0 || sent === shownSent) return;
+        if (shownSent > 0) stale.push(Date.now() - shownSent);
+        lags.push(Date.now() - sent);
+        shownSent = sent;
+      });
+      if (name === "syslog flood")
+        seen.observe(document.querySelector("main") ?? document.body, {
+          subtree: true,
+          childList: true,
+        });
       await phase(name, plan.seconds);
+      seen.disconnect();
+      if (lags.length > 0) {
+        lags.sort((a, b) => a - b);
+        out.newestLagMs = {
+          changes: lags.length,
+          median: lags[Math.floor(lags.length / 2)],
+          p95: lags[Math.floor(lags.length * 0.95)],
+          max: lags[lags.length - 1],
+          staleMax: Math.max(...stale),
+          staleP95: stale.sort((a, b) => a - b)[
+            Math.floor(stale.length * 0.95)
+          ],
+        };
+      }
       out[name === "listening" ? "listeningRows" : "floodRows"] =
         document.querySelectorAll("ul[aria-label] > li").length;
       await click("button", "Stop");

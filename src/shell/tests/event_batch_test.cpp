@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -11,9 +13,18 @@
 #include "util/json.hpp"
 
 using namespace vx;
+using namespace std::chrono_literals;
 using vx::shell::EventBatch;
 
 namespace {
+// A clock the test moves.
+struct TestClock {
+  EventBatch::Clock::time_point at{};
+  std::function<EventBatch::Clock::time_point()> fn() {
+    return [this] { return at; };
+  }
+};
+
 // The batch as the page reads it: name and payload text, pair by pair.
 std::vector<std::pair<std::string, std::string>> events_of(const EventBatch::Batch& b) {
   Json a = Json::parse(b.json);
@@ -166,48 +177,95 @@ TEST(EventBatch, HeldWithinTheByteBound) {
 
 // A stream the page does not draw waits in the window, its newest `keep`
 // only, and goes on when the page draws it again, before the next other
-// event of its stream (its end never overtakes its data), or when ripened;
-// other streams pass as before. Nothing is counted as dropped for it: the
-// page keeps no more of it anyway.
+// event of its stream (its end never overtakes its data), or once its
+// oldest has waited its time; other streams pass as before. Nothing is
+// counted as dropped for it: the page keeps no more of it anyway.
 TEST(EventBatch, UndrawnStreamsWait) {
   using P = std::pair<std::string, std::string>;
   struct Row {
     const char* what;
-    bool (*after)(EventBatch&);  // what happens once 5 undrawn lines came; true: a flush is due
-    std::vector<P> next;         // the next batch
+    bool (*after)(EventBatch&, TestClock&);  // what happens once 5 undrawn lines came; true: a flush is due
+    std::vector<P> next;                     // the next batch
   } rows[] = {
       {"drawn again",
-       [](EventBatch& q) { return q.defer("ping://data", 0); },
+       [](EventBatch& q, TestClock&) { return q.defer("ping://data", 0, 0ms); },
+       {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}}},
+      {"drawn at a shorter wait",
+       [](EventBatch& q, TestClock&) { return q.defer("ping://data", 3, 200ms); },
        {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}}},
       {"its stream ends",
-       [](EventBatch& q) { return q.push("ping://stopped", "null"); },
+       [](EventBatch& q, TestClock&) { return q.push("ping://stopped", "null"); },
        {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}, {"ping://stopped", "null"}}},
-      {"ripe",
-       [](EventBatch& q) { return q.ripen(); },
+      {"waited its time",
+       [](EventBatch& q, TestClock& c) {
+         c.at += 3s;
+         return q.ripen();
+       },
        {{"ping://data", "3"}, {"ping://data", "4"}, {"ping://data", "5"}}},
       {"another stream only",
-       [](EventBatch& q) { return q.push("syslog://message", "\"m\""); },
+       [](EventBatch& q, TestClock&) { return q.push("syslog://message", "\"m\""); },
        {{"syslog://message", "\"m\""}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    EventBatch q(100, 1 << 20);
-    EXPECT_FALSE(q.defer("ping://data", 3));
+    TestClock clock;
+    EventBatch q(100, 1 << 20, clock.fn());
+    EXPECT_FALSE(q.defer("ping://data", 3, 3s));
     EXPECT_TRUE(q.has_deferred());
     for (int i = 1; i <= 5; ++i) EXPECT_FALSE(q.push("ping://data", std::to_string(i)));
     EXPECT_FALSE(q.take());  // nothing for the page yet
-    EXPECT_TRUE(r.after(q));
+    clock.at += 2999ms;
+    EXPECT_FALSE(q.ripen());  // not yet due
+    EXPECT_TRUE(r.after(q, clock));
     auto b = q.take();
     ASSERT_TRUE(b);
     EXPECT_EQ(events_of(*b), r.next);
   }
   // Drawn again, the stream passes at once.
   EventBatch q(100, 1 << 20);
-  EXPECT_FALSE(q.defer("ping://data", 3));
-  EXPECT_FALSE(q.defer("ping://data", 0));  // nothing waited
+  EXPECT_FALSE(q.defer("ping://data", 3, 3s));
+  EXPECT_FALSE(q.defer("ping://data", 0, 0ms));  // nothing waited
   EXPECT_FALSE(q.has_deferred());
   EXPECT_TRUE(q.push("ping://data", "1"));
   EXPECT_FALSE(q.ripen());
+}
+
+// A stream drawn at a reader's pace: each event waits at most its wait, in
+// batches of everything that came meanwhile, in order and whole; the
+// window's one timer is asked for when an event begins to wait sooner due
+// than the timer set, and set for the first due.
+TEST(EventBatch, PacedStreamsGoWithinTheirWait) {
+  using P = std::pair<std::string, std::string>;
+  TestClock clock;
+  EventBatch q(100'000, 64 << 20, clock.fn());
+  EXPECT_FALSE(q.defer("mtr://update", 180, 3s));
+  EXPECT_FALSE(q.defer("syslog://message", 1000, 200ms));
+  EXPECT_FALSE(q.ripe_in());  // nothing waits
+  EXPECT_FALSE(q.push("mtr://update", "0"));
+  EXPECT_TRUE(q.wants_ripening());
+  EXPECT_FALSE(q.wants_ripening());  // once
+  EXPECT_EQ(q.ripe_in(), 3000ms);
+  int sent = 0;
+  std::vector<P> got;
+  for (int round = 0; round < 3; ++round) {
+    // 1,000 a second for 200 ms, then what is due goes.
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_FALSE(q.push("syslog://message", std::to_string(sent++)));
+      // The first one of a wait is due before the timer set for the trace: the timer is asked for.
+      EXPECT_EQ(q.wants_ripening(), i == 0);
+      clock.at += 1ms;
+    }
+    EXPECT_EQ(q.ripe_in(), 0ms);
+    EXPECT_TRUE(q.ripen());
+    auto b = q.take();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->events, 200u);
+    for (auto& e : events_of(*b)) got.push_back(e);
+    EXPECT_FALSE(q.delivered());
+    EXPECT_EQ(q.ripe_in(), 3000ms - (round + 1) * 200ms);  // the trace round still waits
+  }
+  ASSERT_EQ(got.size(), 600u);
+  for (int i = 0; i < 600; ++i) EXPECT_EQ(got[i], (P{"syslog://message", std::to_string(i)}));
 }
 
 // Waiting undrawn events stay within the byte bound, and a hidden window
@@ -215,11 +273,13 @@ TEST(EventBatch, UndrawnStreamsWait) {
 TEST(EventBatch, UndrawnWithinBoundsAndHeldWhileHidden) {
   using P = std::pair<std::string, std::string>;
   // A waiting payload takes its length and one byte: the newest 15 fit; hidden, the window keeps 2 of them.
-  EventBatch q(100, 200);
-  EXPECT_FALSE(q.defer("syslog://message", 50));
+  TestClock clock;
+  EventBatch q(100, 200, clock.fn());
+  EXPECT_FALSE(q.defer("syslog://message", 50, 3s));
   for (int i = 0; i < 50; ++i)
     EXPECT_FALSE(q.push("syslog://message", "\"message " + std::to_string(i) + "\""));
   q.hold(2);
+  clock.at += 3s;
   EXPECT_FALSE(q.ripen());  // held: no flush while hidden
   EXPECT_FALSE(q.take());
   EXPECT_TRUE(q.release());
@@ -242,11 +302,11 @@ TEST(EventBatch, HeldStreamsKeepRows) {
     void (*hold)(EventBatch&);
     void (*show)(EventBatch&);
   } rows[] = {
-      {"undrawn", [](EventBatch& q) { EXPECT_FALSE(q.defer("tftp://transfer", 500, "id")); },
-       [](EventBatch& q) { EXPECT_TRUE(q.defer("tftp://transfer", 0)); }},
+      {"undrawn", [](EventBatch& q) { EXPECT_FALSE(q.defer("tftp://transfer", 500, 3s, "id")); },
+       [](EventBatch& q) { EXPECT_TRUE(q.defer("tftp://transfer", 0, 0ms)); }},
       {"window hidden",
        [](EventBatch& q) {
-         EXPECT_FALSE(q.defer("tftp://transfer", 0, "id"));
+         EXPECT_FALSE(q.defer("tftp://transfer", 0, 0ms, "id"));
          q.hold(500);
        },
        [](EventBatch& q) { EXPECT_TRUE(q.release()); }},
@@ -269,7 +329,7 @@ TEST(EventBatch, HeldStreamsKeepRows) {
   }
 
   EventBatch q(100, 1 << 20);
-  EXPECT_FALSE(q.defer("tftp://transfer", 5, "id"));
+  EXPECT_FALSE(q.defer("tftp://transfer", 5, 3s, "id"));
   EXPECT_FALSE(q.push("tftp://transfer", transfer(1, "started")));
   q.new_document();
   EXPECT_FALSE(q.has_deferred());

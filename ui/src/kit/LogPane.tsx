@@ -23,6 +23,7 @@ export function LogPane<T extends { id: string | number }>({
   onClear,
   note,
   empty,
+  testId,
 }: {
   title: string;
   entries: readonly T[];
@@ -36,6 +37,8 @@ export function LogPane<T extends { id: string | number }>({
   onClear?: () => void;
   note?: ReactNode;
   empty: ComponentProps<typeof EmptyState>;
+  /** The scrolling box's test id. */
+  testId?: string;
 }) {
   return (
     <Card className="flex flex-col gap-3 p-5">
@@ -61,10 +64,13 @@ export function LogPane<T extends { id: string | number }>({
           count={entries.length}
           rowKey={(i) => entries[i].id}
           renderRow={(i) => renderEntry(entries[i])}
-          estimate={40}
+          estimate={44}
+          // Each drawing of a flood brings a view of new rows: the fewer drawn past it, the cheaper.
+          overscan={3}
           follow="start"
           gap={4}
           className={listClassName}
+          testId={testId}
           rowClassName={classNames("flex rounded-lg bg-surface-container px-3 py-1.5", entryClassName)}
         />
       )}

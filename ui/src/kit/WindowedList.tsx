@@ -4,6 +4,9 @@ import { classNames } from "./classNames";
 
 /** Rows drawn beyond the visible part, so a short scroll shows rows already there. */
 const OVERSCAN = 12;
+// A box is laid out and painted apart from the page: a drawing of new rows
+// lays out and repaints the box alone.
+const CONTAINED = { contain: "content" } as const;
 /** Assumed height of the box before it is laid out (and in layout-less tests). */
 const UNLAID_PX = 800;
 
@@ -49,6 +52,7 @@ export function WindowedList({
   follow,
   label,
   testId,
+  overscan = OVERSCAN,
 }: {
   count: number;
   rowKey: (index: number) => string | number;
@@ -67,6 +71,8 @@ export function WindowedList({
   follow?: GrowsAt;
   label?: string;
   testId?: string;
+  /** Rows drawn beyond the visible part on each side. */
+  overscan?: number;
 }) {
   const box = useRef<HTMLDivElement | null>(null);
   // Following the newest rows until the user scrolls away; back at them, following again.
@@ -89,7 +95,7 @@ export function WindowedList({
     gap,
     // The box's own padding sits above the rows.
     scrollMargin: padding,
-    overscan: OVERSCAN,
+    overscan,
     initialRect: { width: 0, height: UNLAID_PX },
     observeElementRect: observeRect,
     // A row not laid out counts at the estimate, not as nothing.
@@ -152,7 +158,7 @@ export function WindowedList({
       ref={ref}
       data-testid={testId}
       className={classNames("overflow-y-auto", className)}
-      style={{ paddingTop: padding, paddingBottom: padding }}
+      style={{ ...CONTAINED, paddingTop: padding, paddingBottom: padding }}
       onScroll={onScroll}
       onWheel={follow ? onWheel : undefined}
       onKeyDown={follow ? onKeyDown : undefined}

@@ -4,10 +4,10 @@
  * the whole page redrawn 60 times a second for as long as a dot pulses, which
  * under software rendering keeps a core busy. The clock stops while the page is
  * hidden and never runs when the user asks for reduced motion. Each step is a
- * redraw, which under software rendering costs tens of milliseconds: three a
- * second keep the look.
+ * redraw, which under software rendering costs a few milliseconds of the page
+ * and of the window each: two a second (out, then back) keep the look.
  */
-export const PULSE_STEPS = 3;
+export const PULSE_STEPS = 2;
 export const PULSE_STEP_MS = 1000 / PULSE_STEPS;
 
 const halos = new Set<HTMLElement>();

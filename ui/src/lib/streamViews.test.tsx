@@ -72,7 +72,7 @@ describe("streams not shown", () => {
   it("a stream whose events update rows names the row's member each time it is told", () => {
     const rows = { eventName: "test://row" };
     told = [];
-    keptStream(rows, 500, "id");
+    keptStream(rows, 500, { row: "id" });
     expect(told).toEqual([{ event: "test://row", keep: 500, row: "id" }]);
     function RowView() {
       useDrawsStreams(rows);

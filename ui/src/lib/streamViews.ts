@@ -9,27 +9,37 @@ import { useShown } from "../kit";
  * again: a stream nobody sees costs next to nothing, and a view shown again has the newest rows.
  * A stream whose events update a row (a transfer's start, then its end) names the payload member
  * that tells the row, so the window holds rows, not events.
+ * A stream read at a reader's pace (`waitMs`) waits in the window that long at most while shown,
+ * so it reaches the page, and is drawn, a few times a second however fast it comes.
  */
 interface Stream {
   keep: number;
   row?: string;
   views: number;
+  waitMs?: number;
 }
 
 const streams = new Map<string, Stream>();
 
-type StreamsHandler = { postMessage: (m: { event: string; keep: number; row?: string }) => Promise<unknown> | void };
+type StreamsMessage = { event: string; keep: number; row?: string; wait?: number };
+type StreamsHandler = { postMessage: (m: StreamsMessage) => Promise<unknown> | void };
 
-function tell(event: string, keep: number) {
+function tell(event: string, keep: number, wait?: number) {
   const handler = (window as { webkit?: { messageHandlers?: { vxStreams?: StreamsHandler } } }).webkit?.messageHandlers?.vxStreams;
   if (!handler) return; // a browser preview: every event comes at once
   const row = streams.get(event)?.row;
   try {
-    void Promise.resolve(handler.postMessage(row ? { event, keep, row } : { event, keep })).catch(() => {});
+    const m: StreamsMessage = { event, keep };
+    if (row) m.row = row;
+    if (wait !== undefined) m.wait = wait;
+    void Promise.resolve(handler.postMessage(m)).catch(() => {});
   } catch {
     // the window is going away
   }
 }
+
+/** What the window is told while a view shows the stream. */
+const tellShown = (event: string, s: Stream) => (s.waitMs === undefined ? tell(event, 0) : tell(event, s.keep, s.waitMs));
 
 function stream(event: string): Stream {
   let s = streams.get(event);
@@ -37,12 +47,18 @@ function stream(event: string): Stream {
   return s;
 }
 
-/** A store keeps this stream, at most `keep` of its rows; `row` names the payload member of the row an event updates. */
-export function keptStream(of: { eventName: string }, keep: number, row?: string): void {
+/**
+ * A store keeps this stream, at most `keep` of its rows; `row` names the payload member of the row
+ * an event updates; with `waitMs`, its views read it at a reader's pace: while shown, its events
+ * wait in the window that long at most.
+ */
+export function keptStream(of: { eventName: string }, keep: number, opts: { row?: string; waitMs?: number } = {}): void {
   const s = stream(of.eventName);
   s.keep = keep;
-  s.row = row;
+  s.row = opts.row;
+  s.waitMs = opts.waitMs;
   if (s.views === 0) tell(of.eventName, keep);
+  else tellShown(of.eventName, s);
 }
 
 /** While the calling view is mounted and shown, it draws these streams. */
@@ -52,7 +68,7 @@ export function useDrawsStreams(...of: Array<{ eventName: string }>): void {
   useEffect(() => {
     if (!shown) return;
     const events = names.split("\n");
-    for (const e of events) if (stream(e).views++ === 0 && stream(e).keep > 0) tell(e, 0);
+    for (const e of events) if (stream(e).views++ === 0 && stream(e).keep > 0) tellShown(e, stream(e));
     return () => {
       for (const e of events) {
         const s = stream(e);

@@ -343,7 +343,8 @@ let standing: Promise<Array<() => void>> | null = null;
 export function installPathEvents(): void {
   if (standing || !isDesktopShell()) return;
   const s = () => PathStore.getState();
-  keptStream(mtrRounds, HISTORY_POINTS);
+  // Shown, the rounds wait in the window up to a drawing's spacing: one call of the page a drawing.
+  keptStream(mtrRounds, HISTORY_POINTS, { waitMs: PATH_DRAW_MS });
   standing = Promise.all([
     onMtrUpdate((snap) => runs.event(snap.run ?? null, () => roundArrived(snap))),
     onMtrError((error, run) =>

@@ -28,18 +28,11 @@ const dotTone = (s: number | null) => severityTone(s).replace("text-", "bg-");
 
 export function SyslogTab() {
   const { t } = useTranslation("common");
-  const { syslogRunning, syslogPort, syslogMessages, syslogDropped } = useWhileShown(
+  const { syslogRunning, syslogPort } = useWhileShown(
     DeviceServicesStore,
-    useShallow((s) => ({
-      syslogRunning: s.syslogRunning,
-      syslogPort: s.syslogPort,
-      syslogMessages: s.syslogMessages,
-      syslogDropped: s.syslogDropped,
-    })),
+    useShallow((s) => ({ syslogRunning: s.syslogRunning, syslogPort: s.syslogPort })),
   );
-  useDrawsStreams(onSyslogMessage);
   const [portText, setPortText] = useState("5140");
-  const [ceiling, setCeiling] = useState(7);
   const { error, busy, toggle } = useServiceToggle({
     running: syslogRunning,
     stop: () => DeviceServicesStore.getState().stopSyslog(),
@@ -48,7 +41,6 @@ export function SyslogTab() {
       return port === null ? message("devices.syslog.portError") : () => DeviceServicesStore.getState().startSyslog(port);
     },
   });
-  const shown = useMemo(() => syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling), [syslogMessages, ceiling]);
 
   return (
     <div className="flex flex-col gap-4">
@@ -77,49 +69,65 @@ export function SyslogTab() {
         <p className="text-xs text-muted-foreground">{t("devices.syslog.syslogNote")}</p>
       </Card>
       {error && <ErrorNote message={error} />}
-      <LogPane
-        title={t("devices.syslog.messagesTitle")}
-        entries={shown}
-        tools={FILTERS.map(([key, value]) => (
-          <Button
-            key={key}
-            size="sm"
-            variant={ceiling === value ? "secondary" : "ghost"}
-            aria-pressed={ceiling === value}
-            onClick={() => setCeiling(value)}
-          >
-            {t(`devices.syslog.${key}`)}
-          </Button>
-        ))}
-        clearLabel={t("devices.syslog.clearButton")}
-        onClear={syslogMessages.length > 0 ? () => DeviceServicesStore.getState().clearMessages() : undefined}
-        note={
-          syslogDropped > 0 && (
-            <p role="status" className="text-xs text-muted-foreground">
-              {t("devices.syslog.droppedNote", { count: syslogDropped })}
-            </p>
-          )
-        }
-        empty={emptyLog(t, "devices.syslog", ScrollText, syslogRunning)}
-        listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
-        entryClassName="gap-2"
-        renderEntry={(m) => (
-          <>
-            <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
-            <div className="min-w-0">
-              <div className="flex flex-wrap gap-2">
-                {m.severityName && (
-                  <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
-                )}
-                {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
-                {m.host && <span>{m.host}</span>}
-                {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
-              </div>
-              <div className="break-all">{m.message}</div>
-            </div>
-          </>
-        )}
-      />
+      <SyslogMessages running={syslogRunning} />
     </div>
+  );
+}
+
+/** The messages, apart from the form: a flood's drawings lay out the list alone. */
+function SyslogMessages({ running }: { running: boolean }) {
+  const { t } = useTranslation("common");
+  const { syslogMessages, syslogDropped } = useWhileShown(
+    DeviceServicesStore,
+    useShallow((s) => ({ syslogMessages: s.syslogMessages, syslogDropped: s.syslogDropped })),
+  );
+  useDrawsStreams(onSyslogMessage);
+  const [ceiling, setCeiling] = useState(7);
+  const shown = useMemo(() => syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling), [syslogMessages, ceiling]);
+  return (
+    <LogPane
+      title={t("devices.syslog.messagesTitle")}
+      entries={shown}
+      tools={FILTERS.map(([key, value]) => (
+        <Button
+          key={key}
+          size="sm"
+          variant={ceiling === value ? "secondary" : "ghost"}
+          aria-pressed={ceiling === value}
+          onClick={() => setCeiling(value)}
+        >
+          {t(`devices.syslog.${key}`)}
+        </Button>
+      ))}
+      clearLabel={t("devices.syslog.clearButton")}
+      onClear={syslogMessages.length > 0 ? () => DeviceServicesStore.getState().clearMessages() : undefined}
+      note={
+        syslogDropped > 0 && (
+          <p role="status" className="text-xs text-muted-foreground">
+            {t("devices.syslog.droppedNote", { count: syslogDropped })}
+          </p>
+        )
+      }
+      empty={emptyLog(t, "devices.syslog", ScrollText, running)}
+      listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
+      testId="syslog-list"
+      entryClassName="gap-2"
+      renderEntry={(m) => (
+        <>
+          <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
+          <div className="min-w-0">
+            <div className="flex flex-wrap gap-2">
+              {m.severityName && (
+                <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
+              )}
+              {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
+              {m.host && <span>{m.host}</span>}
+              {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
+            </div>
+            <div className="break-all">{m.message}</div>
+          </div>
+        </>
+      )}
+    />
   );
 }

@@ -1,14 +1,15 @@
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import i18next from "i18next";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { nextFrame } from "../../testing/frames";
+import { layOutScrollBoxes } from "../../kit/testLayout";
 import DevicesPage from "./DevicesPage";
 import { SnmpStore } from "./SnmpTab";
 import { formatSize } from "../../lib/format";
-import { DeviceServicesStore, MAX_MESSAGES, MAX_TRANSFERS, splitOids, wireDeviceEvents } from "./store";
+import { DeviceServicesStore, MAX_MESSAGES, MAX_TRANSFERS, SYSLOG_WAIT_MS, splitOids, wireDeviceEvents } from "./store";
 
 initI18n();
 
@@ -271,22 +272,66 @@ describe("DevicesPage", () => {
     expect(rows.length).toBeLessThan(100);
   });
 
-  it("syslog: a stream is drawn a few times a second, not every frame", async () => {
-    const fake = installFakeBridge();
-    render(<DevicesPage />);
-    await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
-    let updates = 0;
-    const off = DeviceServicesStore.subscribe(() => updates++);
-    act(() => fake.emit("syslog://message", msg(6, "first")));
-    await nextFrame();
-    expect(updates).toBe(1);
-    act(() => fake.emit("syslog://message", msg(6, "second")));
-    await nextFrame();
-    await nextFrame();
-    expect(updates).toBe(1);
-    await waitFor(() => expect(DeviceServicesStore.getState().syslogMessages[0]?.message).toBe("second"));
-    off();
-    expect(updates).toBe(2);
+  // The window hands a shown stream on at a reader's pace, a batch of all that came meanwhile.
+  it("syslog: read at a reader's pace, the list shows the newest while it follows; scrolled back, nothing moves, is lost or reordered", async () => {
+    const ROW = 20;
+    const VIEW = 400;
+    const restore = layOutScrollBoxes({ view: VIEW, row: ROW, boxes: ["syslog-list"] });
+    const told: unknown[] = [];
+    (window as { webkit?: unknown }).webkit = { messageHandlers: { vxStreams: { postMessage: (m: unknown) => void told.push(m) } } };
+    try {
+      const fake = installFakeBridge();
+      render(<DevicesPage />);
+      await userEvent.click(screen.getByRole("tab", { name: /Syslog/ }));
+      expect(told.at(-1)).toEqual({ event: "syslog://message", keep: MAX_MESSAGES, wait: SYSLOG_WAIT_MS });
+      let sent = 0;
+      const batch = async (n: number) => {
+        act(() => {
+          for (let i = 0; i < n; i++) fake.emit("syslog://message", msg(6, `m${sent++}`));
+        });
+        await waitFor(() => expect(DeviceServicesStore.getState().syslogMessages[0].message).toBe(`m${sent - 1}`));
+        await nextFrame();
+      };
+      await batch(1);
+      const box = screen.getByTestId("syslog-list");
+      // The rows in view, top to bottom.
+      const inView = () =>
+        Array.from(box.querySelectorAll<HTMLElement>("[data-row]"))
+          .map((row) => ({ at: Number(/translateY\(([-\d.]+)px\)/.exec(row.style.transform)?.[1]), text: row.textContent ?? "" }))
+          .filter((r) => r.at + ROW > box.scrollTop && r.at < box.scrollTop + VIEW)
+          .sort((a, b) => a.at - b.at)
+          .map((r) => r.text);
+
+      for (let b = 0; b < 3; b++) {
+        await batch(180);
+        expect(box.scrollTop).toBe(0);
+        expect(inView()[0]).toContain(`m${sent - 1}`);
+      }
+
+      // Scrolled back to read: the rows read stay put while batches arrive above them.
+      fireEvent.wheel(box, { deltaY: 600 });
+      act(() => box.scrollTo({ top: 600 }));
+      await nextFrame();
+      const reading = inView();
+      expect(reading.length).toBeGreaterThan(5);
+      for (let b = 0; b < 2; b++) {
+        await batch(90);
+        expect(inView()).toEqual(reading);
+      }
+      // Every message kept, newest first, none missing or out of order.
+      const kept = DeviceServicesStore.getState().syslogMessages.map((m) => m.message);
+      expect(kept).toEqual(Array.from({ length: sent }, (_, i) => `m${sent - 1 - i}`));
+
+      // Back at the top, the list follows again.
+      act(() => box.scrollTo({ top: 0 }));
+      await nextFrame();
+      await batch(10);
+      expect(box.scrollTop).toBe(0);
+      expect(inView()[0]).toContain(`m${sent - 1}`);
+    } finally {
+      restore();
+      delete (window as { webkit?: unknown }).webkit;
+    }
   });
 
   it("syslog: the Errors filter keeps messages without a priority; warnings show in capitals", async () => {

@@ -20,8 +20,12 @@ export type Logged<T> = T & { id: string; ts: number };
 
 export const MAX_TRANSFERS = 500;
 export const MAX_MESSAGES = 1000;
-/** The least time between two drawings of arriving syslog messages. */
-export const SYSLOG_DRAW_MS = 250;
+/**
+ * A reader's pace: while the list shows, an arriving message waits in the window this long at
+ * most, so a flood reaches the page, and is drawn, some six times a second with every message in
+ * order, and the newest is in view within a quarter of a second.
+ */
+export const SYSLOG_WAIT_MS = 150;
 
 let counter = 0;
 function stamp<T>(payload: T): Logged<T> {
@@ -124,11 +128,11 @@ export function wireDeviceEvents(): void {
   wired = window.__VEXTORIN__;
   const s = () => DeviceServicesStore.getState();
   // A transfer's start and its end update one row.
-  keptStream(onTftpTransfer, MAX_TRANSFERS, "id");
-  keptStream(onSyslogMessage, MAX_MESSAGES);
+  keptStream(onTftpTransfer, MAX_TRANSFERS, { row: "id" });
+  keptStream(onSyslogMessage, MAX_MESSAGES, { waitMs: SYSLOG_WAIT_MS });
   void onTftpTransfer((t) => s().addTransfer(t)).catch(() => {});
-  // A flood is drawn in batches, a few a second: each drawing lays out the whole list.
-  const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES, SYSLOG_DRAW_MS);
+  // A flood is drawn in batches, a few a second: the window hands the stream on at a reader's pace.
+  const messages = frameBatch<SyslogMessage>((batch) => s().addMessages(batch), MAX_MESSAGES);
   void onSyslogMessage((m) => messages.push(m)).catch(() => {});
   void onSyslogStopped(() => DeviceServicesStore.setState({ syslogRunning: false })).catch(() => {});
   void onTftpStopped(() => DeviceServicesStore.setState({ tftpRunning: false, tftpPort: null, tftpServing: null })).catch(() => {});
