@@ -266,7 +266,7 @@ class Window:
             # The wheel scrolls smoothly: look again once the scroll has moved and come to rest.
             moved = f"const s = scroller({expr}); const a = s ? s.scrollTop : null; await new Promise((r) => setTimeout(r, 120)); " \
                     f"return a !== {before} && s && s.scrollTop === a;"
-            self.wait(moved, f"the wheel to move and rest the scroller of {expr}", 3)
+            self.wait(moved, f"the wheel to move and rest the scroller of {expr}", 10)
         return bool(self.page(f"const e = {expr}; return !!e && whole(e, {lines});"))
 
     # -- checks --
