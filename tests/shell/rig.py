@@ -191,14 +191,20 @@ class Window:
 
     def _calibrate(self):
         # Where the page's (0, 0) is on the screen: the pointer at a known point, read back by the page.
-        self.page("window.__rigMove = null; addEventListener('mousemove', (e) => window.__rigMove = [e.clientX, e.clientY, e.screenX, e.screenY]); return true;")
-        # Two moves, so that the pointer moves wherever it was; the second one's event is the one read (the
-        # first may be seen alone for a while).
+        self.page("window.__rigMoves = []; if (!window.__rigMoving) addEventListener('mousemove', (e) => "
+                  "window.__rigMoves.push([e.clientX, e.clientY, e.screenX, e.screenY])); window.__rigMoving = true; "
+                  "return true;")
+        # Two moves, so that the pointer moves wherever it was; the event of the second is the one read, found
+        # by where on the screen it was (the page may see the first alone for a while, and moves it makes up
+        # itself after a layout).
         x, y = self.size[0] // 2 + 3, self.size[1] // 2 + 3
         self.xdo("mousemove", x - 3, y - 3)
         self.xdo("mousemove", x, y)
-        got = self.wait(f"const m = window.__rigMove; return !!m && m[2] === {x} && m[3] === {y} && m;",
-                        f"the pointer at {x}, {y} seen by the page", 10)
+        seen = f"return window.__rigMoves.find((m) => m[2] === {x} && m[3] === {y}) || null;"
+        got = self.ask(seen, 10)
+        if not got:
+            raise Fail(f"timed out waiting for the pointer at {x}, {y} seen by the page (10 s; it saw "
+                       f"{self.page('return window.__rigMoves;')})")
         self.origin = (x - got[0], y - got[1])
 
     # -- finding --
@@ -249,6 +255,7 @@ class Window:
     def reach(self, expr, notches=1, rounds=10, lines=None):
         """Whether the element is whole in sight (with `lines`, its first lines), at once or after the wheel
         turns over what scrolls it."""
+        self.box(expr)  # there first: one that shows a moment after the gesture that asks for it is waited for
         lines = json.dumps(lines)
         for _ in range(rounds):
             if self.page(f"const e = {expr}; return !!e && whole(e, {lines});"):
@@ -299,12 +306,45 @@ class Window:
         self.page(f"location.hash = {json.dumps('#' + route)}; return true;")
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        """Ends the window and waits for its own processes (the web and network processes, which end once it
+        has gone): the next run starts with none of them still writing to its folder."""
+        if self.proc.poll() is not None:
+            return
+        family = descendants(self.proc.pid)
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        end = time.monotonic() + 10
+        for p in family:
+            while os.path.exists(f"/proc/{p}") and time.monotonic() < end:
+                time.sleep(0.05)
+            if os.path.exists(f"/proc/{p}"):
+                print(f"a process of the window's ({p}) outlived it by 10 s: ended", flush=True)
+                try:
+                    os.kill(p, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+def descendants(pid):
+    """The processes below `pid`: its children, theirs, and so on."""
+    children = {}
+    for p in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(p))
+    out, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
 
 
 def free_port():

@@ -52,16 +52,18 @@ def showing(w, focus, rest):
 
 
 def at_rest(w, shot, what):
-    """Grabs the screen until it shows the page as the page draws itself (drawn, nothing over it); the last
-    grab is kept as `shot`."""
+    """Grabs the screen until it holds still and shows the page as the page draws itself (drawn, nothing
+    over it, no change on its way); the last grab is kept as `shot`."""
     seen = {}
 
     def drawn():
+        still(w, shot, what)
         w.page("snapshot")
-        seen.update(shows(grab(shot), os.path.join(w.rig, f"{w.n}.png"), w.origin))
-        return seen["differ"] < 0.005
+        seen.update(shows(shot, os.path.join(w.rig, f"{w.n}.png"), w.origin))
+        return seen["differ"] < 0.002 and changed(shot, grab(shot + ".again.png"))["changed"] == 0
 
     w.until(drawn, STILL_S, f"{what} (differing from the page's own drawing: {seen})")
+    os.remove(shot + ".again.png")
 
 
 def shows(screen, page, origin):
@@ -157,8 +159,11 @@ def one_path(binary, art, path):
         print(f"FAIL: {path}: {e}", flush=True)
         return [str(e)]
     try:
-        # The menu bar lies above the page: its first entry, File, at its left.
+        # The menu bar lies above the page: its first entry, File, at its left. The pointer rests at its
+        # empty right end, over nothing that changes under it (a button the calibration left it on would
+        # change as the pointer leaves).
         file_menu = (w.origin[0] + 22, w.origin[1] // 2)
+        w.xdo("mousemove", w.size[0] - 40, w.origin[1] // 2)
 
         def open_file_menu():
             w.xdo("mousemove", *file_menu)
