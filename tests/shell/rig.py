@@ -194,18 +194,19 @@ class Window:
         self.page("window.__rigMoves = []; if (!window.__rigMoving) addEventListener('mousemove', (e) => "
                   "window.__rigMoves.push([e.clientX, e.clientY, e.screenX, e.screenY])); window.__rigMoving = true; "
                   "return true;")
-        # Two moves, so that the pointer moves wherever it was; the event of the second is the one read, found
-        # by where on the screen it was (the page may see the first alone for a while, and moves it makes up
-        # itself after a layout).
-        x, y = self.size[0] // 2 + 3, self.size[1] // 2 + 3
-        self.xdo("mousemove", x - 3, y - 3)
+        # Two moves, so that the pointer moves wherever it was. Either one's event is read, known by where on
+        # the screen it was: the page may see the second only many seconds later (while its first drawing on
+        # the GPU path is still under way), and it makes up moves of its own after a layout.
+        x, y = self.size[0] // 2, self.size[1] // 2
         self.xdo("mousemove", x, y)
-        seen = f"return window.__rigMoves.find((m) => m[2] === {x} && m[3] === {y}) || null;"
+        self.xdo("mousemove", x + 3, y + 3)
+        seen = (f"return window.__rigMoves.find((m) => (m[2] === {x} && m[3] === {y}) || "
+                f"(m[2] === {x + 3} && m[3] === {y + 3})) || null;")
         got = self.ask(seen, 10)
         if not got:
             raise Fail(f"timed out waiting for the pointer at {x}, {y} seen by the page (10 s; it saw "
                        f"{self.page('return window.__rigMoves;')})")
-        self.origin = (x - got[0], y - got[1])
+        self.origin = (got[2] - got[0], got[3] - got[1])
 
     # -- finding --
     def el(self, sel, text=None, root="document"):

@@ -62,7 +62,10 @@ def at_rest(w, shot, what):
         seen.update(shows(shot, os.path.join(w.rig, f"{w.n}.png"), w.origin))
         return seen["differ"] < 0.002 and changed(shot, grab(shot + ".again.png"))["changed"] == 0
 
-    w.until(drawn, STILL_S, f"{what} (differing from the page's own drawing: {seen})")
+    try:
+        w.until(drawn, STILL_S, what)
+    except rig.Fail as e:
+        raise rig.Fail(f"{e} (the screen differs from the page's own drawing: {seen})")
     os.remove(shot + ".again.png")
 
 
