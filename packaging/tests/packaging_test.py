@@ -22,6 +22,22 @@ def run(*args, cwd=None, check=True):
     return subprocess.run([*map(str, args)], cwd=cwd, check=check, capture_output=True, text=True)
 
 
+def as_user(uid, where, script, *args):
+    """Runs `script` with Python as the user `uid`, from a copy in `where` (a folder that user may enter):
+    the checkout, and the caller's Python, may lie in a folder only its owner enters (root's home, a fresh
+    mktemp -d)."""
+    copy = Path(tempfile.mkdtemp(prefix="vx-as-user-", dir=where))
+    copy.chmod(0o755)
+    shutil.copy(script, copy)
+    prefix = ["setpriv", "--reuid", str(uid), "--regid", str(uid), "--clear-groups"]
+    python = next((p for p in (sys.executable, "/usr/bin/python3")
+                   if run(*prefix, p, "-c", "", check=False).returncode == 0), None)
+    if python is None:
+        raise AssertionError(f"no Python that user {uid} may run: {sys.executable} is out of its reach and "
+                             "/usr/bin/python3 is missing")
+    return run(*prefix, python, copy / Path(script).name, *args)
+
+
 def dpkg_says(a, op, b):
     return run("dpkg", "--compare-versions", a, op, b, check=False).returncode == 0
 
@@ -120,8 +136,7 @@ class History(unittest.TestCase):
         run("git", "clone", "-q", f"file://{self.dir}", clone)
         self.dir.chmod(0o755)
         run("chown", "-R", "65534:65534", clone)
-        as_owner = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
-        theirs = run(*as_owner, sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip()
+        theirs = as_user(65534, self.dir, PACKAGING / "version.py", "--source", clone).stdout.strip()
         self.assertRegex(theirs, r"^1\.2\.3\+git\d{8}\.1\.[0-9a-f]{7}$")
         self.assertEqual(run(sys.executable, PACKAGING / "version.py", "--source", clone).stdout.strip(), theirs)
 

@@ -12,8 +12,12 @@ Adding a scenario: write tests/shell/rig_<name>.py with
 
 and register it in tests/shell/CMakeLists.txt with rig_run.sh (as the other
 rig_* tests). It runs inside a fresh network namespace (loopback only) under
-its own Xvfb: start peers on 127.0.0.1 only. Conditions instead of sleeps:
-w.wait() polls a page expression; w.until() polls a Python one. Page
+its own Xvfb: start peers on 127.0.0.1 only. Conditions instead of sleeps,
+each with its own bound: w.wait() polls a page expression and w.until() a
+Python one until it comes true, and fail the scenario (Fail) when the bound
+runs out; w.ask() and w.soon() ask whether one comes true in time and answer
+what they saw, for a check (w.check) to judge: a wait that ran out never
+lets the scenario go on as if it had been met. Page
 expressions are bodies of async functions with the helpers of PRELUDE in
 scope; `return` what you want back (JSON-serialisable). On a failed check a
 screenshot and the page's text are kept in the artefact folder.
@@ -30,6 +34,7 @@ import subprocess
 import sys
 import time
 
+GRAB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_grab.py")
 # Helpers every page expression can use.
 PRELUDE = r"""
 const shown = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
@@ -92,7 +97,11 @@ class Window:
         env = dict(os.environ)
         rt = os.path.join(art, "rt")
         os.makedirs(rt, mode=0o700, exist_ok=True)
-        env.update(VEXTORIN_SMOKE_RIG=self.rig, XDG_RUNTIME_DIR=rt, HOME=art,
+        # A home of its own, apart from the artefacts: a file dialog shows the home, and the screenshots and
+        # the log written beside it would keep changing what it lists.
+        self.home = os.path.join(art, "home")
+        os.makedirs(self.home, exist_ok=True)
+        env.update(VEXTORIN_SMOKE_RIG=self.rig, XDG_RUNTIME_DIR=rt, HOME=self.home,
                    XDG_DATA_HOME=os.path.join(art, "data"), XDG_CONFIG_HOME=os.path.join(art, "config"),
                    XDG_CACHE_HOME=os.path.join(art, "cache"), LIBGL_ALWAYS_SOFTWARE="1", NO_AT_BRIDGE="1")
         self.log = open(os.path.join(art, "window.log"), "w")
@@ -136,11 +145,15 @@ class Window:
             time.sleep(0.05)
 
     def soon(self, pred, seconds=10):
-        """Whether a Python condition comes true within `seconds`."""
-        try:
-            return bool(self.until(pred, seconds, "a condition"))
-        except Fail:
-            return False
+        """Whether a Python condition comes true within `seconds`: a question, for w.check (or a test that
+        something does not happen) to judge; to wait for what must come, use until()."""
+        end = time.monotonic() + seconds
+        while True:
+            if pred():
+                return True
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.05)
 
     def page(self, body, timeout=30):
         """Runs `body` (an async function body) in the page; returns what it returns."""
@@ -159,7 +172,16 @@ class Window:
         return answer["ok"]
 
     def wait(self, body, what, seconds=20):
-        """Polls a page expression until it answers something true; returns it (or None on time out)."""
+        """Polls a page expression until it answers something true and returns it; fails (Fail) when it has
+        not within `seconds`."""
+        v = self.ask(body, seconds)
+        if not v:
+            raise Fail(f"timed out waiting for {what} ({seconds} s; the page answered {v!r})")
+        return v
+
+    def ask(self, body, seconds):
+        """What a page expression answers once it is true within `seconds`, or its last answer: a question,
+        for w.check (or a test that something does not happen) to judge."""
         end = time.monotonic() + seconds
         while True:
             v = self.page(body)
@@ -169,13 +191,22 @@ class Window:
 
     def _calibrate(self):
         # Where the page's (0, 0) is on the screen: the pointer at a known point, read back by the page.
-        self.page("window.__rigMove = null; addEventListener('mousemove', (e) => window.__rigMove = [e.clientX, e.clientY, e.screenX, e.screenY]); return true;")
-        self.xdo("mousemove", self.size[0] // 2, self.size[1] // 2)
-        self.xdo("mousemove", self.size[0] // 2 + 3, self.size[1] // 2 + 3)
-        got = self.wait("return window.__rigMove", "the pointer seen by the page", 10)
+        self.page("window.__rigMoves = []; if (!window.__rigMoving) addEventListener('mousemove', (e) => "
+                  "window.__rigMoves.push([e.clientX, e.clientY, e.screenX, e.screenY])); window.__rigMoving = true; "
+                  "return true;")
+        # Two moves, so that the pointer moves wherever it was. Either one's event is read, known by where on
+        # the screen it was: the page may see the second only many seconds later (while its first drawing on
+        # the GPU path is still under way), and it makes up moves of its own after a layout.
+        x, y = self.size[0] // 2, self.size[1] // 2
+        self.xdo("mousemove", x, y)
+        self.xdo("mousemove", x + 3, y + 3)
+        seen = (f"return window.__rigMoves.find((m) => (m[2] === {x} && m[3] === {y}) || "
+                f"(m[2] === {x + 3} && m[3] === {y + 3})) || null;")
+        got = self.ask(seen, 10)
         if not got:
-            raise Fail("the page never saw the pointer")
-        self.origin = (self.size[0] // 2 + 3 - got[0], self.size[1] // 2 + 3 - got[1])
+            raise Fail(f"timed out waiting for the pointer at {x}, {y} seen by the page (10 s; it saw "
+                       f"{self.page('return window.__rigMoves;')})")
+        self.origin = (got[2] - got[0], got[3] - got[1])
 
     # -- finding --
     def el(self, sel, text=None, root="document"):
@@ -187,9 +218,9 @@ class Window:
         return f"field({json.dumps(label)})"
 
     def box(self, expr, seconds=15):
-        b = self.wait(f"const e = {expr}; return e ? box(e) : null;", f"element {expr}", seconds)
+        b = self.ask(f"const e = {expr}; return e ? box(e) : null;", seconds)
         if not b:
-            raise Fail(f"not found: {expr}")
+            raise Fail(f"not found within {seconds} s: {expr}")
         return b
 
     def at(self, expr, dx=0.5, dy=0.5):
@@ -225,6 +256,7 @@ class Window:
     def reach(self, expr, notches=1, rounds=10, lines=None):
         """Whether the element is whole in sight (with `lines`, its first lines), at once or after the wheel
         turns over what scrolls it."""
+        self.box(expr)  # there first: one that shows a moment after the gesture that asks for it is waited for
         lines = json.dumps(lines)
         for _ in range(rounds):
             if self.page(f"const e = {expr}; return !!e && whole(e, {lines});"):
@@ -242,7 +274,7 @@ class Window:
             # The wheel scrolls smoothly: look again once the scroll has moved and come to rest.
             moved = f"const s = scroller({expr}); const a = s ? s.scrollTop : null; await new Promise((r) => setTimeout(r, 120)); " \
                     f"return a !== {before} && s && s.scrollTop === a;"
-            self.wait(moved, "the scroll to rest", 3)
+            self.wait(moved, f"the wheel to move and rest the scroller of {expr}", 10)
         return bool(self.page(f"const e = {expr}; return !!e && whole(e, {lines});"))
 
     # -- checks --
@@ -256,6 +288,12 @@ class Window:
         return False
 
     def shot(self, name):
+        # The screen as the X server shows it (GTK's own windows too) and the page as it draws itself.
+        try:
+            subprocess.run(["/usr/bin/python3", GRAB, "grab", os.path.join(self.art, f"{name}-screen.png")],
+                           check=True, timeout=30)
+        except Exception as e:
+            print("no screen grab:", e, flush=True)
         try:
             self.page("snapshot")
             os.replace(os.path.join(self.rig, f"{self.n}.png"), os.path.join(self.art, f"{name}.png"))
@@ -269,12 +307,45 @@ class Window:
         self.page(f"location.hash = {json.dumps('#' + route)}; return true;")
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        """Ends the window and waits for its own processes (the web and network processes, which end once it
+        has gone): the next run starts with none of them still writing to its folder."""
+        if self.proc.poll() is not None:
+            return
+        family = descendants(self.proc.pid)
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        end = time.monotonic() + 10
+        for p in family:
+            while os.path.exists(f"/proc/{p}") and time.monotonic() < end:
+                time.sleep(0.05)
+            if os.path.exists(f"/proc/{p}"):
+                print(f"a process of the window's ({p}) outlived it by 10 s: ended", flush=True)
+                try:
+                    os.kill(p, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+def descendants(pid):
+    """The processes below `pid`: its children, theirs, and so on."""
+    children = {}
+    for p in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(p))
+    out, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
 
 
 def free_port():

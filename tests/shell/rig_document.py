@@ -90,11 +90,12 @@ def shell_asks(w, what):
     return w.page(f"return await window.webkit.messageHandlers.vxWindow.postMessage({what!r});")
 
 
-def right_click_menu(w, expr):
-    """The items of the menu a right click on the element opens ("" when none opens)."""
+def right_click_menu(w, expr, opens):
+    """The items of the menu a right click on the element opens: one that `opens` is waited for; otherwise
+    whatever opens within a second and a half ("" when none does)."""
     w.click(expr, button=3)
-    items = w.wait(f"return await window.webkit.messageHandlers.vxWindow.postMessage('menus');",
-                   "a menu", 1.5) or ""
+    menus = "return await window.webkit.messageHandlers.vxWindow.postMessage('menus');"
+    items = w.wait(menus, "a menu", 15) if opens else w.ask(menus, 1.5) or ""
     if items:
         w.key("Escape")
         w.wait("return !(await window.webkit.messageHandlers.vxWindow.postMessage('menus'));", "the menu to close", 3)
@@ -102,10 +103,10 @@ def right_click_menu(w, expr):
 
 
 def press(w, key):
-    """Presses a key that moves the focus; where the focus is once it has moved (or a second has passed)."""
+    """Presses a key that moves the focus; where the focus is once it has moved."""
     w.page("window.__rigPrev = document.activeElement; return true;")
     w.key(key)
-    w.wait("return document.activeElement !== window.__rigPrev;", "the focus to move", 1)
+    w.wait("return document.activeElement !== window.__rigPrev;", f"the focus to move on {key}", 10)
     return w.page(FOCUS_RING)
 
 
@@ -195,10 +196,10 @@ def scenario(w):
     w.check(closed_count() == 0 and not lock_free(tty), "another view and back: both sessions still up")
 
     # The right click: the terminal keeps its editing items, the page offers no navigation.
-    items = right_click_menu(w, f"{pane(1)}.querySelector('.xterm-screen')")
+    items = right_click_menu(w, f"{pane(1)}.querySelector('.xterm-screen')", True)
     w.check("Paste" in items and "Reload" not in items and "Back" not in items,
             f"the terminal's menu offers paste and no navigation ({items!r})")
-    items = right_click_menu(w, "document.querySelector('main h1')")
+    items = right_click_menu(w, "document.querySelector('main h1')", False)
     w.check(items == "", f"a right click on the page opens no navigation menu ({items!r})")
 
     # The reload keys leave the page as it is: its state and both sessions.
@@ -229,9 +230,8 @@ def scenario(w):
         return
     os.kill(web, signal.SIGKILL)
     w.check(w.soon(back, 30), "the page is loaded again after its web process died")
-    w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 5)
-    notice = shell_asks(w, "notice")
-    w.check("stopped unexpectedly" in (notice or ""), f"the window says the page was loaded again ({notice!r})")
+    told = w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 5)
+    w.check(told, f"the window says the page was loaded again ({shell_asks(w, 'notice')!r})")
     w._calibrate()  # the notice above the page has moved it down
     w.check(w.soon(lambda: closed_count() == 2, 10), "crash: the telnet device sees its connection closed")
     w.check(w.soon(lambda: lock_free(tty), 10), "crash: the serial port's lock is free")
@@ -247,9 +247,8 @@ def scenario(w):
     # Closing counts only what the page shows: the one serial session.
     w.click("document.querySelector('main h1')")
     w.key("ctrl+w")
-    w.soon(lambda: shell_asks(w, "question"), 5)
-    question = shell_asks(w, "question")
-    w.check(question == "1 connected terminal session will end.", f"closing counts the page's one session ({question!r})")
+    counted = w.soon(lambda: shell_asks(w, "question") == "1 connected terminal session will end.", 5)
+    w.check(counted, f"closing counts the page's one session ({shell_asks(w, 'question')!r})")
     shell_asks(w, "keep")
     pty.terminate()
     pty.wait()

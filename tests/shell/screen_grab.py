@@ -8,6 +8,9 @@ and GDK; run with /usr/bin/python3).
       as JSON: the box around every pixel that changed, how many changed, and
       the share of those now near black (a surface drawn as a black box);
       with a box, only the pixels inside it
+  screen_grab.py shows <screen.png> <page.png> <x> <y>
+      prints {"differ": fraction} as JSON: the share of the page's pixels
+      (its own drawing, placed at x, y) that the screen shows otherwise
 """
 import json
 import sys
@@ -50,9 +53,23 @@ def changed(before, after, within=None):
         return {"box": None, "changed": 0, "black": 0.0}
     return {"box": [x0, y0, x1 - x0 + 1, y1 - y0 + 1], "changed": total * 4, "black": round(dark / total, 3)}
 
+def shows(screen, page, x, y):
+    w, h, stride, n, a = pixels(screen)
+    pw, ph, pstride, pn, b = pixels(page)
+    total = differ = 0
+    for py in range(0, min(ph, h - y), 4):
+        for px in range(0, min(pw, w - x), 4):
+            i, j = (py + y) * stride + (px + x) * n, py * pstride + px * pn
+            total += 1
+            differ += max(abs(a[i] - b[j]), abs(a[i + 1] - b[j + 1]), abs(a[i + 2] - b[j + 2])) > 24
+    return {"differ": round(differ / max(total, 1), 4)}
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "grab":
         grab(sys.argv[2])
+    elif sys.argv[1] == "shows":
+        print(json.dumps(shows(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))))
     else:
         box = [int(v) for v in sys.argv[4:8]] if len(sys.argv) >= 8 else None
         print(json.dumps(changed(sys.argv[2], sys.argv[3], box)))
