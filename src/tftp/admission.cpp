@@ -1,5 +1,6 @@
 #include "tftp/admission.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tftp/transfer.hpp"
@@ -23,6 +24,13 @@ void TftpAskers::asked(std::string_view address, TftpClock::time_point now) {
     it = counts_.emplace(std::move(key), Count{0, now, now}).first;
   }
   it->second.n = decayed(it->second, now) + 1;
+  it->second.at = now;
+}
+
+void TftpAskers::answered(std::string_view address, TftpClock::time_point now) {
+  auto it = counts_.find(std::string(address));
+  if (it == counts_.end()) return;
+  it->second.n = std::max(0.0, decayed(it->second, now) - 1);
   it->second.at = now;
 }
 

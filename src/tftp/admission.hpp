@@ -38,10 +38,13 @@ struct TftpBounds {
   std::chrono::milliseconds first_round_trip{1000};
 };
 
-// How often each client address asked lately: a count that halves every
-// two seconds. A client asks once a transfer, and again only after its own
-// time-out; an address that asks far more is a flood's source, and its
-// places give way to addresses that ask as clients do.
+// How often each client address asked lately without answering: a count
+// that halves every two seconds. A client asks once a transfer, and again
+// only after its own time-out; an address that asks far more is a flood's
+// source, and its places give way to addresses that ask as clients do. A
+// request whose transfer the client answered is taken back: a client may
+// fetch file after file as fast as they go, and a forged address never
+// hears the block it would have to answer.
 class TftpAskers {
  public:
   static constexpr auto kHalfLife = std::chrono::seconds(2);
@@ -49,6 +52,8 @@ class TftpAskers {
   // `noisy_above`: the count past which an address is a flood's source.
   explicit TftpAskers(double noisy_above) : noisy_above_(noisy_above) {}
   void asked(std::string_view address, TftpClock::time_point now);
+  // A transfer from `address` heard its client's first answer.
+  void answered(std::string_view address, TftpClock::time_point now);
   double count(std::string_view address, TftpClock::time_point now) const;
   bool noisy(std::string_view address, TftpClock::time_point now) const {
     return count(address, now) > noisy_above_;

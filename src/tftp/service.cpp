@@ -80,6 +80,8 @@ bool TftpService::Server::answered(TftpTransfer& t) {
   gather();
   auto me = std::ranges::find(holders, &t) - holders.begin();
   auto now = TftpClock::now();
+  // Its request was a client's, whether or not a place is free for it yet.
+  if (!t.kept_waiting) askers.answered(t.address, now);
   auto v = tftp_admit_answer(held, static_cast<std::size_t>(me), askers, bounds, now);
   if (!v.ok) return false;
   apply(v);

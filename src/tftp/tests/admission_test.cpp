@@ -31,8 +31,12 @@ TftpAskers askers_for(const std::vector<Held>& held, const char* newcomer) {
   auto ask = [&](std::string_view address) {
     // Addresses "r*" are regulars: they asked first ten seconds ago.
     if (address.starts_with("r")) a.asked(address, kNow - 10s);
-    int times = address.starts_with("f") ? 40 : 1;
-    for (int i = 0; i < times; ++i) a.asked(address, kNow - 1s + i * 20ms);
+    // Addresses "q*" fetch file after file as fast: each one answered.
+    int times = address.starts_with("f") || address.starts_with("q") ? 40 : 1;
+    for (int i = 0; i < times; ++i) {
+      a.asked(address, kNow - 1s + i * 20ms);
+      if (address.starts_with("q")) a.answered(address, kNow - 1s + i * 20ms + 10ms);
+    }
   };
   for (const auto& h : held) ask(h.address);
   ask(newcomer);
@@ -98,6 +102,18 @@ TEST(TftpAdmission, Table) {
        -1,
        kTftpBusy,
        {}},
+      {"a client fetching file after file is no flood's source: it waits in line",
+       {{"f1", true, false, false, 5s, 200ms}, {"f3", true, false, false, 5s, 200ms}},
+       "q1",
+       -1,
+       nullptr,
+       {}},
+      {"and its answer takes a flood's answered place at once",
+       {{"f1", true, false, false, 5s, 200ms}, answered_a, {"q1", false, false, false, 10ms}},
+       nullptr,
+       2,
+       nullptr,
+       {{0, kTftpBusy}}},
       {"a client's first answer takes a flood's answered place",
        {answered_a, answered_flood, waiting_fresh},
        nullptr,
@@ -214,6 +230,13 @@ TEST(TftpAdmission, AnAddressFloodsWhileItAsksFarMoreThanAClient) {
   for (int i = 0; i < 8; ++i) a.asked("client", kNow);
   a.asked("client", kNow + 5s);
   EXPECT_FALSE(a.noisy("client", kNow + 5s));
+  // So is one that fetches file after file as fast as a flood asks, each
+  // answered.
+  for (int i = 0; i < 36; ++i) {
+    a.asked("fetcher", kNow + i * 80ms);
+    a.answered("fetcher", kNow + i * 80ms + 40ms);
+  }
+  EXPECT_FALSE(a.noisy("fetcher", kNow + 3s));
   // Twelve a second, as 2,500 a second from 200 addresses.
   for (int i = 0; i < 36; ++i) a.asked("flood", kNow + i * 80ms);
   EXPECT_TRUE(a.noisy("flood", kNow + 3s));
