@@ -62,7 +62,7 @@ invoke() {  # token, body
 [ "$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: evil.test' "$url")" = 421 ] || fail "foreign host accepted"
 
 # Round trips: a result, an unknown name, an argument error.
-[ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":null}' ] || fail "stop_ping"
+[ "$(invoke "$token" '{"cmd":"stop_ping","args":{}}' | head -1)" = '{"ok":{"stopped":false}}' ] || fail "stop_ping"
 [ "$(invoke "$token" '{"cmd":"nope_nope","args":{}}' | head -1)" = '{"err":"Command nope_nope not found"}' ] || fail "unknown"
 grep -q 'missing required key host' <<<"$(invoke "$token" '{"cmd":"ping_check","args":{}}' | head -1)" || fail "arg error"
 # The call reader bounds nesting with a clear answer.
