@@ -12,7 +12,6 @@ Needs root (installs rsyslog and tftp-hpa when missing; no service started).
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -22,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
 from cmdhost import CmdHost  # noqa: E402
 from netns import ensure_packages  # noqa: E402
 from rounds import alternate, table  # noqa: E402
+from udp import free_port, rcvbuf_of, settle  # noqa: E402
 
 here = os.path.dirname(os.path.abspath(__file__))
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build")
@@ -32,35 +32,6 @@ RCVBUF = 8 << 20
 host_bin = os.path.join(build, "bin", "vextorin-cmdhost")
 ensure_packages({"rsyslogd": "rsyslog", "in.tftpd": "tftpd-hpa", "tftp": "tftp-hpa"})
 work = tempfile.mkdtemp(prefix="vx-bench-devices.")
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def rcvbuf_of(port):
-    out = subprocess.run(["ss", "-uamn", f"sport = :{port}"], capture_output=True, text=True).stdout
-    m = re.search(r"skmem:\(r\d+,rb(\d+)", out)
-    return int(m.group(1)) if m else -1
-
-
-def settle(counter):
-    prev, now = -1, counter()
-    for _ in range(80):
-        if now == prev:
-            break
-        time.sleep(0.25)
-        prev, now = now, counter()
-    return now
-
-
-sender = os.path.join(work, "send_syslog")
-subprocess.run(["cc", "-O2", "-o", sender, os.path.join(here, "send_syslog.c")], check=True)
-buffers = {}
 
 
 def ours_syslog(rate):

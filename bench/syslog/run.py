@@ -17,7 +17,6 @@ import argparse
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -27,6 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
 from cmdhost import CmdHost  # noqa: E402
 from netns import ensure_packages  # noqa: E402
 from rounds import alternate, table  # noqa: E402
+from udp import free_port, rcvbuf_of, settle  # noqa: E402
 
 here = os.path.dirname(os.path.abspath(__file__))
 ap = argparse.ArgumentParser()
@@ -56,30 +56,6 @@ PATTERNS = [
     ("trickle", ["rate", None, "1000"]),
 ]
 buffers = {}
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def rcvbuf_of(port):
-    out = subprocess.run(["ss", "-uamn", f"sport = :{port}"], capture_output=True, text=True).stdout
-    m = re.search(r"skmem:\(r\d+,rb(\d+)", out)
-    return int(m.group(1)) if m else -1
-
-
-def settle(counter):
-    prev, now = -1, counter()
-    for _ in range(120):
-        if now == prev:
-            break
-        time.sleep(0.25)
-        prev, now = now, counter()
-    return now
 
 
 def cpu_seconds(pid):
@@ -175,7 +151,7 @@ def kept_share(side, args):
         side.start()
         time.sleep(1.0)  # a quiet moment: the receiver has gone idle
         sent = send(side.port, args)
-        got = settle(side.kept)
+        got = settle(side.kept, 120)
         drops.setdefault(side.label, []).append((sent - got, side.reported_drops()))
         side.stop()
         return 100.0 * got / sent
@@ -190,7 +166,7 @@ def trickle_cpu(side):
         t0 = time.monotonic()
         count = int(opt.trickle * 1000)
         send(side.port, PATTERNS[3][1], count)
-        settle(side.kept)
+        settle(side.kept, 120)
         used = cpu_seconds(pid) - before
         took = time.monotonic() - t0
         side.stop()
