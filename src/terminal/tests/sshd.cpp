@@ -97,12 +97,26 @@ void TestSshd::start() {
   SpawnOptions opts;
   opts.out = Stdio::Null;
   opts.err = Stdio::Inherit;
+  // The two readiness probes below are connections too: their lines must be in the
+  // log before a test reads it, or a loaded machine logs them in the test's share.
+  auto connections = [&] {
+    std::string log = read_file(dir + "/sshd.log");
+    std::size_t n = 0;
+    for (auto at = log.find("Connection from "); at != std::string::npos;
+         at = log.find("Connection from ", at + 1))
+      ++n;
+    return n;
+  };
+  std::size_t logged = connections();
   auto started =
       Child::spawn({"/usr/sbin/sshd", "-D", "-E", dir + "/sshd.log", "-f", dir + "/sshd_config"}, opts);
   ASSERT_TRUE(started) << "sshd: " << started.error().text;
   child_ = std::move(*started);
   for (int i = 0; i < 300 && !port_open(port); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(port_open(port)) << "sshd did not start: " << read_file(dir + "/sshd.log");
+  for (int i = 0; i < 1000 && connections() < logged + 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(connections(), logged + 2)
+      << "sshd never logged the readiness probes: " << read_file(dir + "/sshd.log");
 }
 
 void TestSshd::stop() {
