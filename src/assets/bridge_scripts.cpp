@@ -11,6 +11,14 @@ std::string with_transport(const char* transport) {
   "use strict";
   if (window.__VEXTORIN__) return;
   const listeners = new Map();
+  // One payload to every listener of its event, a throwing listener alone.
+  const hand = (event, payload) => {
+    const set = listeners.get(String(event));
+    if (!set) return;
+    for (const entry of Array.from(set)) {
+      try { entry.cb(payload); } catch (e) { console.error(e); }
+    }
+  };
 )JS") + transport +
          R"JS(
   const bridge = {
@@ -26,19 +34,16 @@ std::string with_transport(const char* transport) {
       return () => { set.delete(entry); };
     },
     emit(event, payloadJson) {
-      const set = listeners.get(String(event));
-      if (!set || set.size === 0) return;
+      if (!listeners.get(String(event))?.size) return;
       let payload;
       try { payload = JSON.parse(payloadJson); } catch (e) { return; }
-      for (const entry of Array.from(set)) {
-        try { entry.cb(payload); } catch (e) { console.error(e); }
-      }
+      hand(event, payload);
     },
-    // The window's batch: JSON text of [name, payload JSON, name, ...].
+    // The window's batch: JSON text of [name, payload, name, payload, ...].
     emitBatch(batchJson) {
       let a;
       try { a = JSON.parse(batchJson); } catch (e) { return; }
-      for (let i = 0; i + 1 < a.length; i += 2) bridge.emit(a[i], a[i + 1]);
+      for (let i = 0; i + 1 < a.length; i += 2) hand(a[i], a[i + 1]);
     },
   };
   Object.defineProperty(window, "__VEXTORIN__", { value: Object.freeze(bridge), writable: false, configurable: false });
@@ -79,7 +84,7 @@ const std::string& browser_bridge_script() {
     source.onmessage = (m) => {
       let msg;
       try { msg = JSON.parse(m.data); } catch (e) { return; }
-      if (msg && typeof msg.event === "string") window.__VEXTORIN__.emit(msg.event, JSON.stringify(msg.payload));
+      if (msg && typeof msg.event === "string") hand(msg.event, msg.payload);
     };
   }
   // Calls travel on parallel connections, so a pane's keystrokes could

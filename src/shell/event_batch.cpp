@@ -8,8 +8,10 @@
 namespace vx::shell {
 
 namespace {
+// The payload goes in as the JSON it is, not as a string of it: the page
+// parses each batch once, and nothing is escaped twice on the way.
 std::string pair_of(std::string_view name, std::string_view payload) {
-  return dump_json(Json(std::string(name))) + "," + dump_json(Json(std::string(payload)));
+  return dump_json(Json(std::string(name))) + "," + std::string(payload);
 }
 }  // namespace
 
@@ -235,7 +237,7 @@ std::optional<EventBatch::Batch> EventBatch::take() {
   if (!dropped_.empty()) {
     Json counts = Json::object();
     for (const auto& [name, n] : dropped_) counts[name] = n;
-    append(dump_json(Json(kEventsDropped)) + "," + dump_json(Json(dump_json(counts))));
+    append(pair_of(kEventsDropped, dump_json(counts)));
   }
   b.json += "]";
   held_.clear();

@@ -38,12 +38,13 @@ class EventBatch {
              std::function<Clock::time_point()> now = Clock::now)
       : max_events_(max_events), max_bytes_(max_bytes), now_(std::move(now)) {}
 
-  // Queues one event (payload is JSON text). True when the caller must
+  // Queues one event (payload is JSON text, as dump_json makes it: it goes
+  // into the batch as it is). True when the caller must
   // schedule a flush: nothing was queued or in the page before.
   bool push(std::string_view name, std::string_view payload);
 
   struct Batch {
-    // JSON array text ["name", "payload JSON", ...]: the queued events, the
+    // JSON array text ["name", payload, ...]: the queued events, the
     // latest of each name that did not fit, then the drop notice.
     std::string json;
     std::size_t events = 0;

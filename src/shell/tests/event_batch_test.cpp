@@ -29,7 +29,7 @@ struct TestClock {
 std::vector<std::pair<std::string, std::string>> events_of(const EventBatch::Batch& b) {
   Json a = Json::parse(b.json);
   std::vector<std::pair<std::string, std::string>> out;
-  for (std::size_t i = 0; i + 1 < a.size(); i += 2) out.emplace_back(a[i], a[i + 1]);
+  for (std::size_t i = 0; i + 1 < a.size(); i += 2) out.emplace_back(a[i], dump_json(a[i + 1]));
   return out;
 }
 }  // namespace
@@ -70,8 +70,8 @@ TEST(EventBatch, BoundedWithDropCounts) {
     std::size_t kept;
   } rows[] = {
       {"event bound", 100, 1 << 20, 100},
-      // ["syslog://message","\"xxxxxxxxx\""] is 35 bytes with its comma.
-      {"byte bound", 1'000'000, 64 * 1024, 64 * 1024 / 35},
+      // "syslog://message","xxxxxxxxx" is 31 bytes with its comma.
+      {"byte bound", 1'000'000, 64 * 1024, 64 * 1024 / 31},
   };
   std::string payload = "\"" + std::string(9, 'x') + "\"";
   for (const auto& r : rows) {
@@ -161,8 +161,8 @@ TEST(EventBatch, HeldWhileHiddenKeepsEachStreamsNewest) {
 }
 
 TEST(EventBatch, HeldWithinTheByteBound) {
-  // ["syslog://message","\"xxxxxxxxx\""] is 35 bytes with its comma.
-  EventBatch q(1'000'000, 35 * 100);
+  // "syslog://message","xxxxxxxxx" is 31 bytes with its comma.
+  EventBatch q(1'000'000, 31 * 100);
   q.hold(5000);
   std::string payload = "\"" + std::string(9, 'x') + "\"";
   for (int i = 0; i < 1000; ++i) q.push("syslog://message", payload);
