@@ -37,9 +37,12 @@ const dotColours: Record<DotStatus, string> = {
   error: "bg-destructive",
 };
 
+// The dot's box keeps its size and lays out alone: without that, each step of
+// the halo had the page laid out and everything from the dot down to the
+// bottom of the view drawn again (a 1000x500 drawing for a 22x22 halo).
 export function StatusDot({ status, pulse, className }: { status: DotStatus; pulse?: boolean; className?: string }) {
   return (
-    <span className={classNames("relative inline-flex size-2.5 shrink-0", className)} data-status={status}>
+    <span className={classNames("relative inline-flex size-2.5 shrink-0 [contain:size_layout_style]", className)} data-status={status}>
       {pulse && <Halo className={dotColours[status]} />}
       <span className={classNames("relative inline-flex size-2.5 rounded-full", dotColours[status])} />
     </span>

@@ -29,7 +29,7 @@ afterEach(() => {
 });
 
 describe("StatusDot pulse", () => {
-  it("steps every halo together on one timer a few times a second, and stops with the last dot", () => {
+  it("steps every halo together on one timer, and stops with the last dot", () => {
     const { container, unmount } = render(
       <>
         <StatusDot status="live" pulse />

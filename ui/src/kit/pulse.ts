@@ -1,14 +1,16 @@
 /**
- * One clock for every pulsing halo on the page. The halo moves in a few steps a
- * second that this timer sets, not in a frame-rate animation: an animation has
- * the whole page redrawn 60 times a second for as long as a dot pulses, which
- * under software rendering keeps a core busy. The clock stops while the page is
+ * One clock for every pulsing halo on the page. The halo moves in steps that
+ * this timer sets, not in a frame-rate animation: an animation has the whole
+ * page redrawn 60 times a second for as long as a dot pulses, which under
+ * software rendering keeps a core busy. The clock stops while the page is
  * hidden and never runs when the user asks for reduced motion. Each step is a
- * redraw, which under software rendering costs a few milliseconds of the page
- * and of the window each: two a second (out, then back) keep the look.
+ * drawing, which under software rendering costs some 3 ms of the page and as
+ * much again of the window and the display, whatever little it changes: one a
+ * second (out, then back, a pulse every two seconds) keeps the look for half
+ * of what two cost, and a receiver left listening stays near an idle window.
  */
 export const PULSE_STEPS = 2;
-export const PULSE_STEP_MS = 1000 / PULSE_STEPS;
+export const PULSE_STEP_MS = 1000;
 
 const halos = new Set<HTMLElement>();
 let timer: ReturnType<typeof setInterval> | null = null;

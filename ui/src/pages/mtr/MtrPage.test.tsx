@@ -63,6 +63,34 @@ describe("MtrPage", { timeout: 20_000 }, () => {
     expect(bridge.calls.at(-1)?.cmd).toBe("stop_mtr");
   });
 
+  it("shows every round as it comes and leaves the form as it was", async () => {
+    const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
+    show();
+    await userEvent.click(screen.getByRole("button", { name: "Start" }));
+    expect(await screen.findByText("Tracing")).toBeInTheDocument();
+    const round = (n: number, hops: HopRow[]) => bridge.emit("mtr://update", { target: "1.1.1.1", targetIp: "192.0.2.1", round: n, hops });
+    act(() => round(1, [hop(1, 0)]));
+    const form = screen.getByLabelText("Target host or IP").closest("form")!;
+    const firstRow = screen.getByTestId("hop-output").querySelector("[data-hop-row]")!;
+    const touched: Node[] = [];
+    const seen = new MutationObserver((records) => touched.push(...records.map((r) => r.target)));
+    seen.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    // Two rounds at once (a window shown again hands over what it held): both reach the chart.
+    act(() => {
+      round(2, [hop(1, 0), hop(2, 0)]);
+      round(3, [hop(1, 0), { ...hop(2, 50), recv: 2 }]);
+    });
+    await screen.findByText("Round 3");
+    seen.disconnect();
+    expect(screen.getByText("last 3 rounds")).toBeInTheDocument();
+    const rows = [...screen.getByTestId("hop-output").querySelectorAll("[data-hop-row]")];
+    expect(rows.map((r) => r.textContent?.slice(0, 14))).toEqual([" 1. 10.0.0.1  ", " 2. 10.0.0.2  "]);
+    expect(rows[1]).toHaveClass("text-warning");
+    // The unchanged hop's row and the form are left alone.
+    expect(rows[0]).toBe(firstRow);
+    expect(touched.filter((n) => form.contains(n) || firstRow.contains(n))).toEqual([]);
+  });
+
   it("checks Max TTL in the form before anything is sent", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     show();
