@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { layOutScrollBoxes } from "./testLayout";
+import { layOutScrollBoxes, rowTop } from "./testLayout";
 import { WindowedList, type GrowsAt } from "./WindowedList";
 
 const ROW = 16;
@@ -32,7 +32,7 @@ function list(n: number, grows: GrowsAt) {
 /** The message at the top of the view. */
 function topMessage(box: HTMLElement): string {
   for (const row of Array.from(box.querySelectorAll<HTMLElement>("[data-row]"))) {
-    const start = Number(/translateY\(([-\d.]+)px\)/.exec(row.style.transform)?.[1]);
+    const start = rowTop(row);
     if (start <= box.scrollTop && box.scrollTop < start + ROW) return row.textContent ?? "";
   }
   return "";
