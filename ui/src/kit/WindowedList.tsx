@@ -215,22 +215,16 @@ export function WindowedList({
         onWheel={onWheel}
         onKeyDown={onKeyDown}
       >
-        <Rows
-          ref={rowsRef}
-          aria-label={label}
-          style={{
-            position: "relative",
-            height: virtualizer.getTotalSize(),
-            margin: 0,
-            padding: 0,
-            display: "grid",
-            alignContent: "start",
-            rowGap: gap,
-          }}
-        >
+        <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
           {Array.from({ length: liveRows }, (_, i) => (
             // Keyed by place: a drawing changes what the rows say, not which rows there are.
-            <Row key={`@${i}`} data-index={i} data-row={String(rowKey(i))} className={rowClassName}>
+            <Row
+              key={`@${i}`}
+              data-index={i}
+              data-row={String(rowKey(i))}
+              className={rowClassName}
+              style={i > 0 && gap > 0 ? { marginTop: gap } : undefined}
+            >
               {renderRow(i)}
             </Row>
           ))}

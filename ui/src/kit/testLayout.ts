@@ -1,7 +1,7 @@
 /**
  * A layout for tests of scrolling lists (jsdom lays nothing out): each row
  * (an element with `data-index`) is `row` px high and, drawn in place (not
- * positioned), stands after the rows before it and the gaps between them, a box marked with one of
+ * positioned), stands after the rows before it and their margins, a box marked with one of
  * the given test ids shows `view` px of its content (its first child, as high
  * as its style says), and its scroll position stays in range. A scroll
  * command moves it and fires its scroll event, as a browser does.
@@ -23,9 +23,9 @@ export function layOutScrollBoxes({ view, row, boxes }: { view: number; row: num
   define("offsetTop", {
     get(this: HTMLElement) {
       if (this.dataset.index === undefined || this.style.position === "absolute") return 0;
-      const gap = parseFloat(this.parentElement?.style.rowGap ?? "") || 0;
-      let top = 0;
-      for (let r = this.previousElementSibling; r; r = r.previousElementSibling) top += row + gap;
+      const margin = (el: Element) => parseFloat((el as HTMLElement).style.marginTop) || 0;
+      let top = margin(this);
+      for (let r = this.previousElementSibling; r; r = r.previousElementSibling) top += margin(r) + row;
       return top;
     },
   });

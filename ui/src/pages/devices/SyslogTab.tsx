@@ -116,12 +116,13 @@ function SyslogMessages({ running }: { running: boolean }) {
         <>
           <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
           <div className="min-w-0">
-            <div className="flex flex-wrap gap-2">
+            {/* Inline words rather than a box of boxes: a flood lays these out several times a second. */}
+            <div>
               {m.severityName && (
-                <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
+                <span className={classNames("mr-2 font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
               )}
-              {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
-              {m.host && <span>{m.host}</span>}
+              {m.facilityName && <span className="mr-2 text-muted-foreground">{m.facilityName}</span>}
+              {m.host && <span className="mr-2">{m.host}</span>}
               {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
             </div>
             <div className="break-all">{m.message}</div>
