@@ -189,10 +189,11 @@ export function WindowedList({
   const Rows = as;
   const Row = as === "ul" ? "li" : "div";
   const items = virtualizer.getVirtualItems();
-  // Following the start: the first rows, enough to fill the view and a margin, in place.
+  // Following the start: the first rows, enough to fill the view and one more, in
+  // place (the view does not move while it follows, so no margin is scrolled into).
   const live = follow === "start" && following.current && count > 0 && (items.length === 0 || items[0].index === 0);
   const viewPx = virtualizer.scrollRect?.height ?? UNLAID_PX;
-  const liveRows = live ? Math.min(count, Math.max(liveFill, Math.ceil(viewPx / (estimate + gap)) + overscan)) : 0;
+  const liveRows = live ? Math.min(count, Math.max(liveFill, Math.ceil(viewPx / (estimate + gap)) + 1)) : 0;
   drewLive.current = live;
 
   // Rows in place shorter than the estimate leave the view's foot empty: draw more of them.
@@ -201,7 +202,7 @@ export function WindowedList({
     const last = rowsBox.current?.lastElementChild as HTMLElement | null | undefined;
     if (!live || !el || !last || liveRows >= count) return;
     const short = el.clientHeight - (last.offsetTop + last.offsetHeight);
-    if (short > 0) setLiveFill(liveRows + Math.ceil(short / (estimate + gap)) + overscan);
+    if (short > 0) setLiveFill(liveRows + Math.ceil(short / (estimate + gap)) + 1);
   });
 
   if (live) {

@@ -111,22 +111,21 @@ function SyslogMessages({ running }: { running: boolean }) {
       empty={emptyLog(t, "devices.syslog", ScrollText, running)}
       listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
       testId="syslog-list"
-      entryClassName="gap-2"
+      // A block, not a flex box: a flood changes every row in view several times a
+      // second, and a flex row measures its text twice to lay it out.
+      entryClassName="relative block pl-7"
       renderEntry={(m) => (
         <>
-          <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
-          <div className="min-w-0">
-            {/* Inline words rather than a box of boxes: a flood lays these out several times a second. */}
-            <div>
-              {m.severityName && (
-                <span className={classNames("mr-2 font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
-              )}
-              {m.facilityName && <span className="mr-2 text-muted-foreground">{m.facilityName}</span>}
-              {m.host && <span className="mr-2">{m.host}</span>}
-              {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
-            </div>
-            <div className="break-all">{m.message}</div>
+          <span className={classNames("absolute top-2.5 left-3 size-2 rounded-full", dotTone(m.severity))} />
+          <div>
+            {m.severityName && (
+              <span className={classNames("mr-2 font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
+            )}
+            {m.facilityName && <span className="mr-2 text-muted-foreground">{m.facilityName}</span>}
+            {m.host && <span className="mr-2">{m.host}</span>}
+            {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
           </div>
+          <div className="break-all">{m.message}</div>
         </>
       )}
     />
