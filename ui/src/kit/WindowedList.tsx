@@ -188,13 +188,15 @@ export function WindowedList({
 
   const Rows = as;
   const Row = as === "ul" ? "li" : "div";
-  const items = virtualizer.getVirtualItems();
   // Following the start: the first rows, enough to fill the view and one more, in
   // place (the view does not move while it follows, so no margin is scrolled into).
-  const live = follow === "start" && following.current && count > 0 && (items.length === 0 || items[0].index === 0);
+  const live = follow === "start" && following.current && count > 0;
   const viewPx = virtualizer.scrollRect?.height ?? UNLAID_PX;
   const liveRows = live ? Math.min(count, Math.max(liveFill, Math.ceil(viewPx / (estimate + gap)) + 1)) : 0;
   drewLive.current = live;
+  // Rows in place need no positions, so a drawing does not go through every row's
+  // measurement; the height beyond them, for the scroll bar, is their estimate.
+  const liveHeight = count * (estimate + gap) - gap;
 
   // Rows in place shorter than the estimate leave the view's foot empty: draw more of them.
   useLayoutEffect(() => {
@@ -216,7 +218,7 @@ export function WindowedList({
         onWheel={onWheel}
         onKeyDown={onKeyDown}
       >
-        <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
+        <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: liveHeight, margin: 0, padding: 0 }}>
           {Array.from({ length: liveRows }, (_, i) => (
             // Keyed by place: a drawing changes what the rows say, not which rows there are.
             <Row
@@ -233,6 +235,7 @@ export function WindowedList({
       </div>
     );
   }
+  const items = virtualizer.getVirtualItems();
   return (
     <div
       ref={ref}
