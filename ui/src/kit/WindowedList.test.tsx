@@ -121,6 +121,19 @@ describe("WindowedList", () => {
     expect(topMessage(box)).toBe("message 155");
   });
 
+  it("growing at its start, a press in the list keeps the message pressed where it is, for a selection", async () => {
+    const { rerender } = render(list(150, "start"));
+    const box = screen.getByTestId("list");
+    await flood(rerender, 151, 160, "start");
+    fireEvent.mouseDown(screen.getByText("message 157"));
+    await nextFrame();
+    const pressed = screen.getByText("message 157");
+    const at = rowTop(pressed);
+    await flood(rerender, 161, 170, "start");
+    expect(screen.getByText("message 157")).toBe(pressed);
+    expect(rowTop(pressed) - box.scrollTop).toBe(at);
+  });
+
   it("a scroll the list has not yet heard of is not undone by the next row", async () => {
     const { rerender } = render(list(200, "end"));
     const box = screen.getByTestId("list");

@@ -217,6 +217,9 @@ export function WindowedList({
         onScroll={onScroll}
         onWheel={onWheel}
         onKeyDown={onKeyDown}
+        // A press in the list may begin a selection: the rows are placed by
+        // measurement first, so the text selected stays with its message.
+        onMouseDown={(e) => e.button === 0 && leave()}
       >
         <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: liveHeight, margin: 0, padding: 0 }}>
           {Array.from({ length: liveRows }, (_, i) => (
