@@ -149,10 +149,12 @@ const run = async () => {
         lags.push(Date.now() - sent);
         shownSent = sent;
       });
+      // Rows drawn in place change their text rather than their elements.
       if (name === "syslog flood")
         seen.observe(document.querySelector("main") ?? document.body, {
           subtree: true,
           childList: true,
+          characterData: true,
         });
       await phase(name, plan.seconds);
       seen.disconnect();

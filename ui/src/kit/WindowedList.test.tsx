@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { layOutScrollBoxes } from "./testLayout";
+import { layOutScrollBoxes, rowTop } from "./testLayout";
 import { WindowedList, type GrowsAt } from "./WindowedList";
 
 const ROW = 16;
@@ -14,14 +14,14 @@ afterAll(() => restore());
 const nextFrame = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
 
 /** Messages 1..n; a list growing at its start shows the newest first. */
-function list(n: number, grows: GrowsAt) {
+function list(n: number, grows: GrowsAt, estimate = ROW) {
   const message = (i: number) => (grows === "end" ? i + 1 : n - i);
   return (
     <WindowedList
       count={n}
       rowKey={message}
       renderRow={(i) => `message ${message(i)}`}
-      estimate={ROW}
+      estimate={estimate}
       follow={grows}
       testId="list"
       className="max-h-[400px]"
@@ -32,7 +32,7 @@ function list(n: number, grows: GrowsAt) {
 /** The message at the top of the view. */
 function topMessage(box: HTMLElement): string {
   for (const row of Array.from(box.querySelectorAll<HTMLElement>("[data-row]"))) {
-    const start = Number(/translateY\(([-\d.]+)px\)/.exec(row.style.transform)?.[1]);
+    const start = rowTop(row);
     if (start <= box.scrollTop && box.scrollTop < start + ROW) return row.textContent ?? "";
   }
   return "";
@@ -95,6 +95,43 @@ describe("WindowedList", () => {
     await flood(rerender, 161, 162, grows);
     expect(box.scrollTop).toBe(newestTop());
     expect(screen.getByText("message 162")).toBeInTheDocument();
+  });
+
+  // Rows drawn in place are placed by measurement once the user leaves the newest
+  // ones: the row being read stays under the eye whatever the estimate said.
+  it.each([
+    ["a wheel turned", true, ROW / 2],
+    ["a wheel turned", true, ROW * 2.5],
+    ["a scroll bar dragged", false, ROW / 2],
+    ["a scroll bar dragged", false, ROW * 2.5],
+  ])("growing at its start, %s with rows of another height than the estimate (%#)", async (_, wheel, estimate) => {
+    const { rerender } = render(list(150, "start", estimate));
+    const box = screen.getByTestId("list");
+    await flood(rerender, 151, 160, "start");
+    const at = 5 * ROW + 3;
+    // The row that stands there while the list follows.
+    const there = Array.from(box.querySelectorAll<HTMLElement>("[data-row]")).find((r) => rowTop(r) <= at && at < rowTop(r) + ROW);
+    expect(there?.textContent).toBe("message 155");
+    if (wheel) fireEvent.wheel(box, { deltaY: at });
+    act(() => box.scrollTo({ top: at }));
+    await nextFrame();
+    expect(box.scrollTop).toBe(at);
+    expect(topMessage(box)).toBe("message 155");
+    await flood(rerender, 161, 170, "start");
+    expect(topMessage(box)).toBe("message 155");
+  });
+
+  it("growing at its start, a press in the list keeps the message pressed where it is, for a selection", async () => {
+    const { rerender } = render(list(150, "start"));
+    const box = screen.getByTestId("list");
+    await flood(rerender, 151, 160, "start");
+    fireEvent.mouseDown(screen.getByText("message 157"));
+    await nextFrame();
+    const pressed = screen.getByText("message 157");
+    const at = rowTop(pressed);
+    await flood(rerender, 161, 170, "start");
+    expect(screen.getByText("message 157")).toBe(pressed);
+    expect(rowTop(pressed) - box.scrollTop).toBe(at);
   });
 
   it("a scroll the list has not yet heard of is not undone by the next row", async () => {

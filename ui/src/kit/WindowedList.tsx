@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type WheelEvent } from "react";
+import { useCallback, useLayoutEffect, useReducer, useRef, useState, type KeyboardEvent, type ReactNode, type WheelEvent } from "react";
 import { measureElement, observeElementRect, useVirtualizer, type Rect, type Virtualizer } from "@tanstack/react-virtual";
 import { classNames } from "./classNames";
 
@@ -38,6 +38,12 @@ const OLDER_KEYS: Record<GrowsAt, readonly string[]> = {
  * `follow`, the box keeps the newest rows in view while the user leaves it
  * there; once the user scrolls away from them, the rows being read stay where
  * they are however many arrive, until the user comes back to the newest edge.
+ *
+ * A list that grows at its start draws its rows in place while it follows: the
+ * rows in view stay the same elements, laid out one after another, and a new
+ * arrival changes their text rather than building new rows, measuring them and
+ * placing them again. Once the user scrolls away, the heights they had become the
+ * list's measurements, so the rows being read do not move.
  */
 export function WindowedList({
   count,
@@ -80,6 +86,13 @@ export function WindowedList({
   // Where the box was left after the last move of ours: a move from there is the user's.
   const leftAt = useRef<number | null>(null);
   const slack = Math.max(2, estimate / 2);
+  // The list of rows (the <ul> or its <div>).
+  const rowsBox = useRef<HTMLElement | null>(null);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  // Rows drawn in place beyond what the estimate asks for, when rows are shorter than it.
+  const [liveFill, setLiveFill] = useState(0);
+  // The last drawing had its rows in place.
+  const drewLive = useRef(false);
 
   if (count === 0) {
     // A list emptied starts over.
@@ -107,19 +120,39 @@ export function WindowedList({
 
   const userMoved = (el: HTMLElement) => leftAt.current !== null && Math.abs(el.scrollTop - leftAt.current) > 1;
 
+  // The rows drawn in place are handed to the measurements as they stand, at the
+  // place they stand, before they are placed by measurement.
+  const stopFollowing = () => {
+    following.current = false;
+    const rowsEl = rowsBox.current;
+    if (!drewLive.current || !rowsEl) return;
+    drewLive.current = false;
+    const adjust = virtualizer.shouldAdjustScrollPositionOnItemSizeChange;
+    virtualizer.shouldAdjustScrollPositionOnItemSizeChange = () => false;
+    try {
+      for (const row of Array.from(rowsEl.children) as HTMLElement[]) {
+        const index = Number(row.dataset.index);
+        if (index < count) virtualizer.resizeItem(index, row.getBoundingClientRect().height || row.offsetHeight || estimate);
+      }
+    } finally {
+      virtualizer.shouldAdjustScrollPositionOnItemSizeChange = adjust;
+    }
+    redraw();
+  };
+
   const onScroll = () => {
     const el = box.current;
     if (!el || follow === undefined) return;
     if (fromNewest(el, follow) <= slack) {
       following.current = true;
       leftAt.current = el.scrollTop;
-    } else if (userMoved(el)) {
-      following.current = false;
+    } else if (userMoved(el) && following.current) {
+      stopFollowing();
     }
   };
   // A wheel turned or a key pressed towards older rows leaves the newest ones before the box has moved.
   const leave = () => {
-    following.current = false;
+    if (following.current) stopFollowing();
   };
   const onWheel = (e: WheelEvent) => {
     if (follow === "end" ? e.deltaY < 0 : e.deltaY > 0) leave();
@@ -135,7 +168,7 @@ export function WindowedList({
     if (!el || follow === undefined || !following.current) return;
     // A scroll the list has not heard of yet (a scroll bar dragged) is the user's.
     if (userMoved(el) && fromNewest(el, follow) > slack) {
-      following.current = false;
+      stopFollowing();
       return;
     }
     if (fromNewest(el, follow) > 0.5) {
@@ -149,9 +182,62 @@ export function WindowedList({
   const ref = useCallback((el: HTMLDivElement | null) => {
     box.current = el;
   }, []);
+  const rowsRef = useCallback((el: HTMLElement | null) => {
+    rowsBox.current = el;
+  }, []);
 
   const Rows = as;
   const Row = as === "ul" ? "li" : "div";
+  // Following the start: the first rows, enough to fill the view and one more, in
+  // place (the view does not move while it follows, so no margin is scrolled into).
+  const live = follow === "start" && following.current && count > 0;
+  const viewPx = virtualizer.scrollRect?.height ?? UNLAID_PX;
+  const liveRows = live ? Math.min(count, Math.max(liveFill, Math.ceil(viewPx / (estimate + gap)) + 1)) : 0;
+  drewLive.current = live;
+  // Rows in place need no positions, so a drawing does not go through every row's
+  // measurement; the height beyond them, for the scroll bar, is their estimate.
+  const liveHeight = count * (estimate + gap) - gap;
+
+  // Rows in place shorter than the estimate leave the view's foot empty: draw more of them.
+  useLayoutEffect(() => {
+    const el = box.current;
+    const last = rowsBox.current?.lastElementChild as HTMLElement | null | undefined;
+    if (!live || !el || !last || liveRows >= count) return;
+    const short = el.clientHeight - (last.offsetTop + last.offsetHeight);
+    if (short > 0) setLiveFill(liveRows + Math.ceil(short / (estimate + gap)) + 1);
+  });
+
+  if (live) {
+    return (
+      <div
+        ref={ref}
+        data-testid={testId}
+        className={classNames("overflow-y-auto", className)}
+        style={{ ...CONTAINED, paddingTop: padding, paddingBottom: padding }}
+        onScroll={onScroll}
+        onWheel={onWheel}
+        onKeyDown={onKeyDown}
+        // A press in the list may begin a selection: the rows are placed by
+        // measurement first, so the text selected stays with its message.
+        onMouseDown={(e) => e.button === 0 && leave()}
+      >
+        <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: liveHeight, margin: 0, padding: 0 }}>
+          {Array.from({ length: liveRows }, (_, i) => (
+            // Keyed by place: a drawing changes what the rows say, not which rows there are.
+            <Row
+              key={`@${i}`}
+              data-index={i}
+              data-row={String(rowKey(i))}
+              className={rowClassName}
+              style={i > 0 && gap > 0 ? { marginTop: gap } : undefined}
+            >
+              {renderRow(i)}
+            </Row>
+          ))}
+        </Rows>
+      </div>
+    );
+  }
   const items = virtualizer.getVirtualItems();
   return (
     <div
@@ -163,7 +249,7 @@ export function WindowedList({
       onWheel={follow ? onWheel : undefined}
       onKeyDown={follow ? onKeyDown : undefined}
     >
-      <Rows aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
+      <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
         {items.map((item) => (
           <Row
             key={item.key}

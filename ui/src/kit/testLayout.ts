@@ -1,6 +1,7 @@
 /**
  * A layout for tests of scrolling lists (jsdom lays nothing out): each row
- * (an element with `data-index`) is `row` px high, a box marked with one of
+ * (an element with `data-index`) is `row` px high and, drawn in place (not
+ * positioned), stands after the rows before it and their margins, a box marked with one of
  * the given test ids shows `view` px of its content (its first child, as high
  * as its style says), and its scroll position stays in range. A scroll
  * command moves it and fires its scroll event, as a browser does.
@@ -10,13 +11,22 @@ export function layOutScrollBoxes({ view, row, boxes }: { view: number; row: num
   const content = (el: Element) => parseFloat((el.firstElementChild as HTMLElement | null)?.style.height ?? "") || 0;
   const tops = new WeakMap<Element, number>();
   const clamp = (el: Element, v: number) => Math.max(0, Math.min(v, content(el) - view));
-  const saved = (["offsetHeight", "clientHeight", "scrollHeight", "scrollTop", "scrollTo"] as const).map(
+  const saved = (["offsetHeight", "offsetTop", "clientHeight", "scrollHeight", "scrollTop", "scrollTo"] as const).map(
     (name) => [name, Object.getOwnPropertyDescriptor(HTMLElement.prototype, name)] as const,
   );
   const define = (name: string, d: PropertyDescriptor) => Object.defineProperty(HTMLElement.prototype, name, { configurable: true, ...d });
   define("offsetHeight", {
     get(this: HTMLElement) {
       return this.dataset.index === undefined ? 0 : row;
+    },
+  });
+  define("offsetTop", {
+    get(this: HTMLElement) {
+      if (this.dataset.index === undefined || this.style.position === "absolute") return 0;
+      const margin = (el: Element) => parseFloat((el as HTMLElement).style.marginTop) || 0;
+      let top = margin(this);
+      for (let r = this.previousElementSibling; r; r = r.previousElementSibling) top += margin(r) + row;
+      return top;
     },
   });
   define("clientHeight", {
@@ -50,4 +60,10 @@ export function layOutScrollBoxes({ view, row, boxes }: { view: number; row: num
       else delete (HTMLElement.prototype as unknown as Record<string, unknown>)[name];
     }
   };
+}
+
+/** Where a row of a windowed list stands in its list: placed by its measurements, or in place. */
+export function rowTop(row: HTMLElement): number {
+  const placed = /translateY\(([-\d.]+)px\)/.exec(row.style.transform);
+  return placed ? Number(placed[1]) : row.offsetTop;
 }

@@ -3,7 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
-import { Button, Card, ErrorNote, Field, Input, onEnter, LogPane, classNames, portNumber, useWhileShown } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useWhileShown } from "../../kit";
 import { onSyslogMessage } from "../../features/devices/events";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
@@ -24,7 +24,13 @@ export function severityTone(severity: number | null): string {
   return "text-muted-foreground";
 }
 
-const dotTone = (s: number | null) => severityTone(s).replace("text-", "bg-");
+// A row's classes by severity, made once: a flood draws every row in view several times a second.
+const tones = new Map([null, 0, 1, 2, 3, 4, 5, 6, 7].map((s) => [s, severityTone(s)]));
+const dotClasses = new Map(
+  [...tones].map(([s, tone]) => [s, `absolute top-2.5 left-3 size-2 rounded-full ${tone.replace("text-", "bg-")}`]),
+);
+const labelClasses = new Map([...tones].map(([s, tone]) => [s, `mr-2 font-semibold ${tone}`]));
+const clearMessages = () => DeviceServicesStore.getState().clearMessages();
 
 export function SyslogTab() {
   const { t } = useTranslation("common");
@@ -83,12 +89,15 @@ function SyslogMessages({ running }: { running: boolean }) {
   );
   useDrawsStreams(onSyslogMessage);
   const [ceiling, setCeiling] = useState(7);
-  const shown = useMemo(() => syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling), [syslogMessages, ceiling]);
-  return (
-    <LogPane
-      title={t("devices.syslog.messagesTitle")}
-      entries={shown}
-      tools={FILTERS.map(([key, value]) => (
+  // Every severity is at most 7: "All" shows the kept list itself, not a copy of it.
+  const shown = useMemo(
+    () => (ceiling >= 7 ? syslogMessages : syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling)),
+    [syslogMessages, ceiling],
+  );
+  // The same tools from drawing to drawing, so a flood does not build them again.
+  const tools = useMemo(
+    () =>
+      FILTERS.map(([key, value]) => (
         <Button
           key={key}
           size="sm"
@@ -98,9 +107,16 @@ function SyslogMessages({ running }: { running: boolean }) {
         >
           {t(`devices.syslog.${key}`)}
         </Button>
-      ))}
+      )),
+    [ceiling, t],
+  );
+  return (
+    <LogPane
+      title={t("devices.syslog.messagesTitle")}
+      entries={shown}
+      tools={tools}
       clearLabel={t("devices.syslog.clearButton")}
-      onClear={syslogMessages.length > 0 ? () => DeviceServicesStore.getState().clearMessages() : undefined}
+      onClear={syslogMessages.length > 0 ? clearMessages : undefined}
       note={
         syslogDropped > 0 && (
           <p role="status" className="text-xs text-muted-foreground">
@@ -111,21 +127,21 @@ function SyslogMessages({ running }: { running: boolean }) {
       empty={emptyLog(t, "devices.syslog", ScrollText, running)}
       listClassName="max-h-[60vh] overflow-y-auto font-mono text-xs"
       testId="syslog-list"
-      entryClassName="gap-2"
+      // A block, not a flex box: a flood changes every row in view several times a
+      // second, and a flex row measures its text twice to lay it out.
+      entryClassName="relative block pl-7"
       renderEntry={(m) => (
         <>
-          <span className={classNames("mt-1 size-2 shrink-0 rounded-full", dotTone(m.severity))} />
-          <div className="min-w-0">
-            <div className="flex flex-wrap gap-2">
-              {m.severityName && (
-                <span className={classNames("font-semibold", severityTone(m.severity))}>{m.severityName.toUpperCase()}</span>
-              )}
-              {m.facilityName && <span className="text-muted-foreground">{m.facilityName}</span>}
-              {m.host && <span>{m.host}</span>}
-              {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
-            </div>
-            <div className="break-all">{m.message}</div>
+          <span className={dotClasses.get(m.severity) ?? dotClasses.get(null)} />
+          <div>
+            {m.severityName && (
+              <span className={labelClasses.get(m.severity) ?? labelClasses.get(null)}>{m.severityName.toUpperCase()}</span>
+            )}
+            {m.facilityName && <span className="mr-2 text-muted-foreground">{m.facilityName}</span>}
+            {m.host && <span className="mr-2">{m.host}</span>}
+            {m.timestamp && <span className="text-muted-foreground">{m.timestamp}</span>}
           </div>
+          <div className="break-all">{m.message}</div>
         </>
       )}
     />

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { nextFrame } from "../../testing/frames";
-import { layOutScrollBoxes } from "../../kit/testLayout";
+import { layOutScrollBoxes, rowTop } from "../../kit/testLayout";
 import DevicesPage from "./DevicesPage";
 import { SnmpStore } from "./SnmpTab";
 import { formatSize } from "../../lib/format";
@@ -297,7 +297,7 @@ describe("DevicesPage", () => {
       // The rows in view, top to bottom.
       const inView = () =>
         Array.from(box.querySelectorAll<HTMLElement>("[data-row]"))
-          .map((row) => ({ at: Number(/translateY\(([-\d.]+)px\)/.exec(row.style.transform)?.[1]), text: row.textContent ?? "" }))
+          .map((row) => ({ at: rowTop(row), text: row.textContent ?? "" }))
           .filter((r) => r.at + ROW > box.scrollTop && r.at < box.scrollTop + VIEW)
           .sort((a, b) => a.at - b.at)
           .map((r) => r.text);
