@@ -23,11 +23,15 @@ export function focusPane(pane: PaneId) {
 
 // Keys typed between a return to the page and the moment its active terminal can take them land on the
 // page's body, where nothing reads them: they are kept, as the terminal would send them, and handed to
-// that terminal in order. Keys aimed at a field are left alone.
-const EARLY_LIMIT_MS = 3000;
+// that terminal in order. Keys aimed at a field are left alone. The hold ends when a terminal takes them
+// or the page is left again; a loaded machine can take seconds to show the terminal, so only a terminal
+// that never comes (it failed to start) ends it by time, long after any slow start.
+export const EARLY_LIMIT_MS = 15_000;
 const NAMED_KEYS: Record<string, string> = { Enter: "\r", Backspace: "\x7f", Tab: "\t", Escape: "\x1b" };
 let early: string | null = null;
 let earlyTimer: ReturnType<typeof setTimeout> | undefined;
+// The page the held keys are for; leaving it drops them.
+let earlyRoute: string | null = null;
 
 function onEarlyKey(e: KeyboardEvent) {
   if (early === null || e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
@@ -38,18 +42,28 @@ function onEarlyKey(e: KeyboardEvent) {
   early += data;
 }
 
+function onEarlyLeave() {
+  if (earlyRoute !== null && !location.hash.startsWith(`#${earlyRoute}`)) takeEarlyKeys();
+}
+
 function takeEarlyKeys(): string {
   const keys = early ?? "";
   early = null;
+  earlyRoute = null;
   clearTimeout(earlyTimer);
   document.removeEventListener("keydown", onEarlyKey, true);
+  window.removeEventListener("hashchange", onEarlyLeave);
   return keys;
 }
 
-/** From now until a terminal takes the keyboard (or a few seconds pass), keys typed to no field are kept. */
-export function holdEarlyKeys() {
-  if (early === null) document.addEventListener("keydown", onEarlyKey, true);
+/** From now until a terminal takes the keyboard (or `route` is left), keys typed to no field are kept. */
+export function holdEarlyKeys(route: string) {
+  if (early === null) {
+    document.addEventListener("keydown", onEarlyKey, true);
+    window.addEventListener("hashchange", onEarlyLeave);
+  }
   early = early ?? "";
+  earlyRoute = route;
   clearTimeout(earlyTimer);
   earlyTimer = setTimeout(takeEarlyKeys, EARLY_LIMIT_MS);
 }
@@ -62,7 +76,7 @@ export function holdKeysOnReturn(route: string, showsTerminal: () => boolean): (
   const onHash = () => {
     if (!location.hash.startsWith(`#${route}`)) return;
     window.removeEventListener("hashchange", onHash);
-    if (showsTerminal()) holdEarlyKeys();
+    if (showsTerminal()) holdEarlyKeys(route);
   };
   window.addEventListener("hashchange", onHash);
   return () => window.removeEventListener("hashchange", onHash);
