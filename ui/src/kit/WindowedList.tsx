@@ -207,38 +207,31 @@ export function WindowedList({
     if (short > 0) setLiveFill(liveRows + Math.ceil(short / (estimate + gap)) + 1);
   });
 
-  if (live) {
-    return (
-      <div
-        ref={ref}
-        data-testid={testId}
-        className={classNames("overflow-y-auto", className)}
-        style={{ ...CONTAINED, paddingTop: padding, paddingBottom: padding }}
-        onScroll={onScroll}
-        onWheel={onWheel}
-        onKeyDown={onKeyDown}
-        // A press in the list may begin a selection: the rows are placed by
-        // measurement first, so the text selected stays with its message.
-        onMouseDown={(e) => e.button === 0 && leave()}
-      >
-        <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: liveHeight, margin: 0, padding: 0 }}>
-          {Array.from({ length: liveRows }, (_, i) => (
-            // Keyed by place: a drawing changes what the rows say, not which rows there are.
-            <Row
-              key={`@${i}`}
-              data-index={i}
-              data-row={String(rowKey(i))}
-              className={rowClassName}
-              style={i > 0 && gap > 0 ? { marginTop: gap } : undefined}
-            >
-              {renderRow(i)}
-            </Row>
-          ))}
-        </Rows>
-      </div>
-    );
-  }
-  const items = virtualizer.getVirtualItems();
+  const rows = live
+    ? Array.from({ length: liveRows }, (_, i) => (
+        // Keyed by place: a drawing changes what the rows say, not which rows there are.
+        <Row
+          key={`@${i}`}
+          data-index={i}
+          data-row={String(rowKey(i))}
+          className={rowClassName}
+          style={i > 0 && gap > 0 ? { marginTop: gap } : undefined}
+        >
+          {renderRow(i)}
+        </Row>
+      ))
+    : virtualizer.getVirtualItems().map((item) => (
+        <Row
+          key={item.key}
+          data-index={item.index}
+          data-row={String(item.key)}
+          ref={virtualizer.measureElement}
+          className={rowClassName}
+          style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start - padding}px)` }}
+        >
+          {renderRow(item.index)}
+        </Row>
+      ));
   return (
     <div
       ref={ref}
@@ -248,20 +241,16 @@ export function WindowedList({
       onScroll={onScroll}
       onWheel={follow ? onWheel : undefined}
       onKeyDown={follow ? onKeyDown : undefined}
+      // A press in the list may begin a selection: the rows are placed by
+      // measurement first, so the text selected stays with its message.
+      onMouseDown={live ? (e) => e.button === 0 && leave() : undefined}
     >
-      <Rows ref={rowsRef} aria-label={label} style={{ position: "relative", height: virtualizer.getTotalSize(), margin: 0, padding: 0 }}>
-        {items.map((item) => (
-          <Row
-            key={item.key}
-            data-index={item.index}
-            data-row={String(item.key)}
-            ref={virtualizer.measureElement}
-            className={rowClassName}
-            style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start - padding}px)` }}
-          >
-            {renderRow(item.index)}
-          </Row>
-        ))}
+      <Rows
+        ref={rowsRef}
+        aria-label={label}
+        style={{ position: "relative", height: live ? liveHeight : virtualizer.getTotalSize(), margin: 0, padding: 0 }}
+      >
+        {rows}
       </Rows>
     </div>
   );
