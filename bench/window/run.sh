@@ -12,6 +12,9 @@
 # with every stream stopped, at once and SETTLE minutes later (default 5).
 # The window picks its drawing path itself; REST_ENV="VEXTORIN_RENDERING=cpu"
 # (or gpu) names one. PHASES="listening,tracing" runs only those phases.
+# WARM=60 measures listening, the flood and the trace once more after that
+# many seconds of them (the first seconds also compile the page's code).
+# KEEP_LOG=FILE keeps the window's log.
 # CPU is in % of one core: the web view's processes, the window's own
 # process and the X server, apart and together; memory is resident size.
 # Needs root.
@@ -35,9 +38,10 @@ else
   if [ "$MINUTES" -gt 0 ]; then phases="$phases, \"streams over time\", \"home after\", \"home settled\""; settle="$SETTLE"
   else phases="$phases, \"home after\""; fi
 fi
-deadline=$((400 + SECONDS_PER * 14 + MINUTES * 70 + settle * 65))
-plan="{\"seconds\": $SECONDS_PER, \"deadline\": $deadline, \"phases\": [$phases], \"longMinutes\": $MINUTES, \"settleMinutes\": $settle, \"syslogPort\": 5140, \"floodPort\": 5141, \"tricklePort\": 5142, \"tftpPort\": 6970, \"tftpDir\": \"$WORK/run/tftp\", \"target\": \"127.0.0.1\"}"
+deadline=$((400 + SECONDS_PER * 14 + ${WARM:-0} * 3 + SECONDS_PER * 3 + MINUTES * 70 + settle * 65))
+plan="{\"seconds\": $SECONDS_PER, \"deadline\": $deadline, \"phases\": [$phases], \"warmSeconds\": ${WARM:-0}, \"longMinutes\": $MINUTES, \"settleMinutes\": $settle, \"syslogPort\": 5140, \"floodPort\": 5141, \"tricklePort\": 5142, \"tftpPort\": 6970, \"tftpDir\": \"$WORK/run/tftp\", \"target\": \"127.0.0.1\"}"
 out="$(REST_TIMEOUT=$((deadline + 300)) bash "$HERE/../../tests/shell/rest_run.sh" "$BIN" "$plan" "$WORK/run" --flood 5141 --trickle 5142 --tftp 6970 --fast-ping)"
+[ -z "${KEEP_LOG:-}" ] || cp "$WORK/run/log" "$KEEP_LOG"
 drawn="$(grep -o 'the page is drawn on .*' "$WORK/run/log" | head -n1 || true)"
 [ -z "${KEEP_JSON:-}" ] || printf '%s\n' "$out" >"$KEEP_JSON"
 python3 - "$out" "$(uptime)" "${drawn:-drawing path not logged}" <<'PY'

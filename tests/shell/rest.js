@@ -57,6 +57,14 @@ const phase = async (name, seconds) => {
     [name]: Math.round(((framesAsked - frames) * 10000) / (end - start)) / 10,
   };
 };
+// A stream's phase, and with plan.warmSeconds the same again once the page's
+// code is warm: the first seconds of a stream also pay for compiling it.
+const streamPhase = async (name, seconds) => {
+  await phase(name, seconds);
+  if (!(plan.warmSeconds > 0)) return;
+  await wait(plan.warmSeconds * 1000);
+  await phase(`${name}, warm`, seconds);
+};
 const shows = (text) => document.body.textContent.includes(text);
 // The round the path page shows ("Round 12"), 0 when none.
 const roundShown = () =>
@@ -156,7 +164,7 @@ const run = async () => {
           childList: true,
           characterData: true,
         });
-      await phase(name, plan.seconds);
+      await streamPhase(name, plan.seconds);
       seen.disconnect();
       if (lags.length > 0) {
         lags.sort((a, b) => a - b);
@@ -177,7 +185,7 @@ const run = async () => {
     } else if (name === "tracing") {
       await startTrace(name);
       const first = roundShown();
-      await phase("tracing", plan.seconds);
+      await streamPhase("tracing", plan.seconds);
       out.traceRounds = roundShown() - first;
       await click("button", "Stop");
     } else if (name === "hidden trace") {
