@@ -25,6 +25,7 @@ BUILD="$(cd "${1:-$HERE/../../build}" && pwd)"
 SECONDS_PER="${2:-15}"
 MINUTES="${3:-0}"
 SETTLE="${SETTLE:-5}"
+WARM="${WARM:-0}"
 BIN="$BUILD/bin/vextorin-smoke"
 [ -x "$BIN" ] || { echo "build $BIN first (cmake --build $BUILD --target vextorin-smoke)"; exit 1; }
 WORK="$(mktemp -d)"
@@ -38,8 +39,10 @@ else
   if [ "$MINUTES" -gt 0 ]; then phases="$phases, \"streams over time\", \"home after\", \"home settled\""; settle="$SETTLE"
   else phases="$phases, \"home after\""; fi
 fi
-deadline=$((400 + SECONDS_PER * 14 + ${WARM:-0} * 3 + SECONDS_PER * 3 + MINUTES * 70 + settle * 65))
-plan="{\"seconds\": $SECONDS_PER, \"deadline\": $deadline, \"phases\": [$phases], \"warmSeconds\": ${WARM:-0}, \"longMinutes\": $MINUTES, \"settleMinutes\": $settle, \"syslogPort\": 5140, \"floodPort\": 5141, \"tricklePort\": 5142, \"tftpPort\": 6970, \"tftpDir\": \"$WORK/run/tftp\", \"target\": \"127.0.0.1\"}"
+# Three stream phases, each measured once more when warm.
+warm_extra=$((WARM > 0 ? 3 * (WARM + SECONDS_PER + 1) : 0))
+deadline=$((400 + SECONDS_PER * 14 + warm_extra + MINUTES * 70 + settle * 65))
+plan="{\"seconds\": $SECONDS_PER, \"deadline\": $deadline, \"phases\": [$phases], \"warmSeconds\": $WARM, \"longMinutes\": $MINUTES, \"settleMinutes\": $settle, \"syslogPort\": 5140, \"floodPort\": 5141, \"tricklePort\": 5142, \"tftpPort\": 6970, \"tftpDir\": \"$WORK/run/tftp\", \"target\": \"127.0.0.1\"}"
 out="$(REST_TIMEOUT=$((deadline + 300)) bash "$HERE/../../tests/shell/rest_run.sh" "$BIN" "$plan" "$WORK/run" --flood 5141 --trickle 5142 --tftp 6970 --fast-ping)"
 [ -z "${KEEP_LOG:-}" ] || cp "$WORK/run/log" "$KEEP_LOG"
 drawn="$(grep -o 'the page is drawn on .*' "$WORK/run/log" | head -n1 || true)"

@@ -6,6 +6,17 @@ const go = (hash: string) => {
   location.hash = hash;
   window.dispatchEvent(new HashChangeEvent("hashchange"));
 };
+// A terminal pane that takes the keyboard now; what reached it is in `typed`.
+function terminalComes(pane: string) {
+  const typed: string[] = [];
+  const unregister = registerPaneFocus(
+    pane as never,
+    () => undefined,
+    (d) => typed.push(d),
+  );
+  focusPane(pane as never);
+  return { typed, unregister };
+}
 
 describe("keys typed right after a return to the terminal page", () => {
   beforeEach(() => {
@@ -30,13 +41,7 @@ describe("keys typed right after a return to the terminal page", () => {
     expect(held).toEqual([false, false, false]); // taken from the page, kept for the terminal
     if (leave) go("#/settings");
     vi.advanceTimersByTime(after);
-    const typed: string[] = [];
-    const unregister = registerPaneFocus(
-      "p0" as never,
-      () => undefined,
-      (d) => typed.push(d),
-    );
-    focusPane("p0" as never);
+    const { typed, unregister } = terminalComes("p0");
     expect(typed.join("")).toBe(got);
     // Once the hold is over, keys are the page's again.
     expect(type("c")).toBe(true);
@@ -49,13 +54,7 @@ describe("keys typed right after a return to the terminal page", () => {
     go("#/terminal");
     const field = document.body.appendChild(document.createElement("input"));
     expect(field.dispatchEvent(new KeyboardEvent("keydown", { key: "x", bubbles: true, cancelable: true }))).toBe(true);
-    const typed: string[] = [];
-    const unregister = registerPaneFocus(
-      "p1" as never,
-      () => undefined,
-      (d) => typed.push(d),
-    );
-    focusPane("p1" as never);
+    const { typed, unregister } = terminalComes("p1");
     expect(typed).toEqual([]);
     field.remove();
     unregister();

@@ -42,8 +42,10 @@ function onEarlyKey(e: KeyboardEvent) {
   early += data;
 }
 
+const onRoute = (route: string) => location.hash.startsWith(`#${route}`);
+
 function onEarlyLeave() {
-  if (earlyRoute !== null && !location.hash.startsWith(`#${earlyRoute}`)) takeEarlyKeys();
+  if (earlyRoute !== null && !onRoute(earlyRoute)) takeEarlyKeys();
 }
 
 function takeEarlyKeys(): string {
@@ -74,7 +76,7 @@ export function holdEarlyKeys(route: string) {
  */
 export function holdKeysOnReturn(route: string, showsTerminal: () => boolean): () => void {
   const onHash = () => {
-    if (!location.hash.startsWith(`#${route}`)) return;
+    if (!onRoute(route)) return;
     window.removeEventListener("hashchange", onHash);
     if (showsTerminal()) holdEarlyKeys(route);
   };
