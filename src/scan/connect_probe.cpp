@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 
 #include "util/deadline.hpp"
+#include "util/open_files.hpp"
 #include "util/os_error.hpp"
 
 namespace vx {
@@ -81,6 +83,11 @@ Reach reach_of(int err) {
 
 ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, std::size_t permits,
                               std::chrono::milliseconds timeout, int stop_fd) {
+  // Descriptors are shared with the other tools and the window: a run takes
+  // at most half of those free, and when they run out on the way it goes on
+  // with half of what it holds and makes the attempt again later. Only a run
+  // that holds none and can get none fails.
+  permits = descriptor_share(permits);
   ConnectRun run;
   run.reach.resize(chains.size());
   std::deque<std::pair<std::size_t, std::size_t>> waiting;
@@ -100,6 +107,13 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
     run.error = os_error_text(err);
     return run;
   };
+  // Out of room for this attempt: later, with fewer in flight, when some are.
+  auto make_room = [&](std::size_t chain, std::size_t step) {
+    if (inflight.empty()) return false;
+    waiting.emplace_front(chain, step);
+    permits = std::max<std::size_t>(1, inflight.size() / 2);
+    return true;
+  };
 
   while (!waiting.empty() || !inflight.empty()) {
     while (inflight.size() < permits && !waiting.empty()) {
@@ -108,7 +122,11 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
       const SockAddr& to = chains[chain][step];
       int fd = ::socket(to.ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       if (fd < 0) {
-        if (is_resource_error(errno)) return fail(errno);
+        int err = errno;
+        if (is_resource_error(err)) {
+          if (make_room(chain, step)) break;
+          return fail(err);
+        }
         finish(chain, step, Reach::Filtered);
         continue;
       }
@@ -120,7 +138,10 @@ ConnectRun run_connect_chains(const std::vector<std::vector<SockAddr>>& chains, 
       } else {
         int err = errno;
         ::close(fd);
-        if (is_resource_error(err)) return fail(err);
+        if (is_resource_error(err)) {
+          if (make_room(chain, step)) break;
+          return fail(err);
+        }
         finish(chain, step, reach_of(err));
       }
     }

@@ -2,7 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <limits>
 
 namespace vx {
@@ -42,6 +44,22 @@ std::uint64_t open_file_limit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
   return as_count(lim.rlim_cur);
+}
+
+std::size_t descriptor_share(std::size_t wanted) {
+  std::error_code ec;
+  std::uint64_t open = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+    ++open;
+  // No descriptor even for the listing: none to share. No listing at all
+  // (no /proc): the tool's own bound.
+  if (ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system) return 1;
+  if (ec) return std::max<std::size_t>(wanted, 1);
+  // The listing's own descriptor is counted and gone again.
+  open = open > 0 ? open - 1 : 0;
+  std::uint64_t limit = open_file_limit();
+  std::uint64_t half_free = limit > open ? (limit - open) / 2 : 0;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(half_free, 1, std::max<std::size_t>(wanted, 1)));
 }
 
 void restore_start_open_file_limit() noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 // The process's budget of descriptors.
+#include <cstddef>
 #include <cstdint>
 
 namespace vx {
@@ -11,6 +12,11 @@ std::uint64_t raise_open_file_limit();
 
 // The soft RLIMIT_NOFILE in force.
 std::uint64_t open_file_limit();
+
+// How many descriptors one tool may hold at once: at most `wanted`, and at
+// most half of those the process has free now, so that the tools beside it
+// and the window still find one; at least 1.
+std::size_t descriptor_share(std::size_t wanted);
 
 // Puts back the limit the process was started with, when it raised it:
 // for a child between fork and exec (async-signal-safe), so that programs

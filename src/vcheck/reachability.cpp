@@ -5,6 +5,7 @@
 #include <future>
 
 #include "core/runtime.hpp"
+#include "util/open_files.hpp"
 #include "util/tcp.hpp"
 
 namespace vx::vcheck {
@@ -29,7 +30,8 @@ std::vector<std::optional<double>> probe_reachability(const std::vector<Endpoint
     }
   };
   std::vector<std::future<void>> workers;
-  for (std::size_t w = 0; w < std::min(kConcurrent, targets.size()); ++w)
+  // Each holds a socket: a failed connect for want of a descriptor would read as unreachable.
+  for (std::size_t w = 0, n = descriptor_share(std::min(kConcurrent, targets.size())); w < n; ++w)
     workers.push_back(spawn_long_future(worker));
   for (auto& w : workers) w.wait();
   // A failed connect is an empty time; anything else reaches the command.

@@ -22,7 +22,8 @@ constexpr std::size_t kConcurrent = 32;
 std::optional<double> connect_time_ms(const std::string& host, std::uint16_t port,
                                       std::chrono::milliseconds limit);
 
-// Connect times in input order; at most kConcurrent connects at a time.
+// Connect times in input order; at most kConcurrent connects at a time, and
+// no more than descriptor_share allows.
 std::vector<std::optional<double>> probe_reachability(
     const std::vector<Endpoint>& targets, std::chrono::milliseconds limit = std::chrono::seconds(3));
 

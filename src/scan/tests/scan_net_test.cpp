@@ -63,14 +63,16 @@ TEST(PortScanNet, OpenClosedAndDropped) {
   for (auto& p : peers) p->kill_and_reap();
 }
 
-// Running out of descriptors fails the scan instead of reporting closed ports.
-TEST(PortScanNet, OutOfDescriptorsIsAnError) {
+// A process allowed few descriptors scans more ports than it may hold at once
+// (the prober's own cases, none free among them, are in scan_test).
+TEST(PortScanNet, FewDescriptorsScanEveryPort) {
   testkit::CmdHost host({"prlimit", "--nofile=48:48"});
   Json ports = Json::array();
   for (int p = 1; p <= 200; ++p) ports.push_back(p);
   auto a = host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", ports}, {"timeoutMs", 200}});
-  ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error, "Port scan stopped: Too many open files (os error 24)");
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value.size(), 200u);
+  for (std::size_t i = 0; i < 200; ++i) EXPECT_EQ(a.value[i]["port"], i + 1);
 }
 
 // With a name server that never answers, a name fails at the lookup's limit

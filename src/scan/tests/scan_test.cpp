@@ -1,8 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "scan/connect_probe.hpp"
 #include "scan/ports.hpp"
 #include "scan/scan.hpp"
 #include "testkit/testkit.hpp"
@@ -32,6 +40,34 @@ struct Listener {
     port = ntohs(a.sin_port);
   }
   ~Listener() { ::close(fd); }
+};
+
+// The limit counts descriptor numbers, not descriptors: the gaps below the
+// highest one open are filled while this lives, so that a limit of the
+// descriptors open now plus N leaves exactly N free.
+struct NoGaps {
+  std::vector<int> fillers;
+  NoGaps() {
+    int highest = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(e.path().filename().string()));
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+      if (fd > highest) {
+        ::close(fd);
+        break;
+      }
+      fillers.push_back(fd);
+    }
+  }
+  ~NoGaps() {
+    for (int fd : fillers) ::close(fd);
+  }
+  // The descriptors open in this process now.
+  static std::size_t open_now() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n - 1;  // the listing's own
+  }
 };
 
 }  // namespace
@@ -143,5 +179,59 @@ TEST(PortScan, LoopbackListenersOpenOthersClosedSortedStable) {
     EXPECT_EQ(opened[a.port], 1) << target;
     EXPECT_EQ(opened[b.port], 2) << target;
     EXPECT_EQ(opened.count(closed), 0u) << target;
+  }
+}
+
+// With few descriptors free a run takes at most half of them and still
+// probes every port, and another user of descriptors beside it keeps finding
+// one; with none free it fails rather than call the ports closed.
+TEST(ConnectChains, FewDescriptorsFree) {
+  Listener open;
+  Listener gone;
+  std::uint16_t closed = gone.port;
+  ::close(gone.fd);
+  gone.fd = -1;
+  auto at = [](std::uint16_t port) { return *parse_ip_literal("127.0.0.1", port); };
+  // Few attempts at the listener, which accepts none: its queue stays short.
+  std::vector<std::vector<SockAddr>> chains{{at(open.port), at(closed)}};
+  for (int i = 0; i < 40; ++i) chains.push_back({at(closed)});
+  chains.push_back({at(open.port)});
+  std::vector<std::vector<Reach>> want{{Reach::Open, Reach::Closed}};
+  for (int i = 0; i < 40; ++i) want.push_back({Reach::Closed});
+  want.push_back({Reach::Open});
+
+  NoGaps dense;
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+  struct {
+    std::size_t free;
+    bool beside;
+  } rows[] = {{0, false}, {1, false}, {2, true}, {3, true}, {12, true}};
+  for (const auto& r : rows) {
+    std::atomic<bool> running{true};
+    std::atomic<int> refused{0};
+    rlimit low{static_cast<rlim_t>(NoGaps::open_now() + r.free), was.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::thread beside([&] {
+      while (r.beside && running) {
+        int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+          ++refused;
+        else
+          ::close(fd);
+      }
+    });
+    ConnectRun run = run_connect_chains(chains, 100, std::chrono::milliseconds(2000));
+    running = false;
+    beside.join();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    if (r.free == 0) {
+      EXPECT_EQ(run.error, "Too many open files (os error 24)");
+      EXPECT_TRUE(run.reach.empty());
+      continue;
+    }
+    EXPECT_FALSE(run.error) << r.free << " free: " << *run.error;
+    EXPECT_EQ(run.reach, want) << r.free << " free";
+    EXPECT_EQ(refused, 0) << r.free << " free";
   }
 }

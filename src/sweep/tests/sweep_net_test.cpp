@@ -100,6 +100,40 @@ TEST(SweepNet, DeadResolverLeavesNamesNull) {
   EXPECT_EQ(a.value, Json::parse(R"([{"ip":"127.0.0.1","hostname":null,"mac":null,"openPorts":[8081]}])"));
 }
 
+// A process allowed few descriptors sweeps a block of more hosts than it may
+// hold sockets at once, with the same answer as one allowed many.
+TEST(SweepNet, FewDescriptorsSweepEveryHost) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  testkit::NetNs ns("vx-swf");
+  ns.must("ip link set lo up");
+  NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
+  SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
+  std::vector<std::unique_ptr<Child>> webs;
+  for (const char* at : {"127.0.0.5", "127.0.0.100"}) {
+    std::vector<std::string> argv = ns.exec_prefix();
+    argv.insert(argv.end(),
+                {"socat", std::string("TCP4-LISTEN:8082,bind=") + at + ",fork,reuseaddr", "EXEC:/bin/true"});
+    webs.push_back(testkit::start(argv, quiet));
+    ASSERT_TRUE(webs.back());
+  }
+  ASSERT_EQ(
+      ns.run(
+            "for i in $(seq 50); do [ $(ss -ltn | grep -c ':8082 ') = 2 ] && exit 0; sleep 0.1; done; exit 1")
+          .exit_code(),
+      0);
+  auto want = Json::parse(R"([{"ip":"127.0.0.5","hostname":null,"mac":null,"openPorts":[8082]},
+                              {"ip":"127.0.0.100","hostname":null,"mac":null,"openPorts":[8082]}])");
+  for (const char* limit : {"--nofile=1024:1024", "--nofile=40:40"}) {
+    std::vector<std::string> prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(), {"prlimit", limit});
+    testkit::CmdHost host(prefix);
+    auto a = host.call("subnet_sweep", Json{{"cidr", "127.0.0.0/25"}, {"ports", {8082, 8083}}}, 60s);
+    ASSERT_TRUE(a.ok) << limit << ": " << a.error;
+    EXPECT_EQ(a.value, want) << limit << ": " << a.value.dump();
+  }
+  for (auto& w : webs) w->kill_and_reap();
+}
+
 // Hardware addresses come from the kernel's neighbour table: a static
 // neighbour is reported with no program named arp anywhere on PATH, while
 // the addresses the probes left incomplete are not.
