@@ -2,15 +2,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <random>
+#include <utility>
 
 #include "dns/ldns.hpp"
 #include "dns/wire_check.hpp"
 #include "sweep/sweep_parts.hpp"
 #include "util/deadline.hpp"
+#include "util/open_files.hpp"
 
 namespace vx {
 
@@ -108,13 +111,26 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
   std::mt19937 rng{std::random_device{}()};
   std::size_t next = 0;
   std::vector<Query> live;
+  // Sockets are shared with the sweep's probes and the other tools: at most
+  // half of the descriptors free, and fewer once they run short.
+  // Fewer at once take no longer than all of them would have: questions not
+  // sent by then leave their names out.
+  const auto rounds = static_cast<long>((hosts.size() + in_flight - 1) / std::max<std::size_t>(in_flight, 1));
+  const Clock::time_point all_by = Clock::now() + limit * rounds;
+  in_flight = descriptor_share(in_flight);
+  bool short_of_sockets = false;
 
   // Sends host h's query to server s on a fresh connected socket; false when
-  // it cannot be sent (then the next server is tried).
+  // it cannot be sent (then the next server is tried), or when no socket can
+  // be had (`short_of_sockets`).
   auto send_to = [&](Query& q) {
     while (q.server < servers.size()) {
       const SockAddr& to = servers[q.server];
       q.fd = ::socket(to.ss.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (q.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+        short_of_sockets = true;
+        return false;
+      }
       if (q.fd >= 0 && ::connect(q.fd, reinterpret_cast<const sockaddr*>(&to.ss), to.len) == 0) {
         auto wire = ptr_query(hosts[q.host], q.id);
         if (!wire.empty() && ::send(q.fd, wire.data(), wire.size(), 0) == static_cast<ssize_t>(wire.size()))
@@ -129,8 +145,20 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
 
   while (next < hosts.size() || !live.empty()) {
     while (live.size() < in_flight && next < hosts.size()) {
-      Query q{-1, next++, 0, static_cast<std::uint16_t>(rng()), Clock::now() + limit};
-      if (send_to(q)) live.push_back(q);
+      auto now = Clock::now();
+      if (now >= all_by) {
+        next = hosts.size();
+        break;
+      }
+      Query q{-1, next++, 0, static_cast<std::uint16_t>(rng()), std::min(now + limit, all_by)};
+      if (send_to(q)) {
+        live.push_back(q);
+      } else if (std::exchange(short_of_sockets, false) && !live.empty()) {
+        // Asked again once some of those in flight are answered.
+        --next;
+        in_flight = std::max<std::size_t>(1, live.size() / 2);
+        break;
+      }
     }
     if (live.empty()) continue;
     std::vector<pollfd> fds;

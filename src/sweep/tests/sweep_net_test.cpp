@@ -25,9 +25,9 @@ struct NsResolvConf {
 
 }  // namespace
 
-// A /24 whose peer namespace holds listeners on .2 and .10, a host at .3
-// that only answers ARP, and a DNS server (dnsmasq) that also names .50,
-// where nothing lives.
+// A /24 whose peer namespace holds listeners on .2, .10 and .250, a host at
+// .3 that only answers ARP, and a DNS server (dnsmasq) that also names .50,
+// where nothing lives; the same again in a process allowed few descriptors.
 TEST(SweepNet, ListenersSilentHostAndNames) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs client("vx-swc"), peer("vx-swp");
@@ -37,7 +37,7 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
                 peer.name());
   client.must("ip link set lo up && ip addr add 10.88.0.1/24 dev " + vc + " && ip link set " + vc + " up");
   peer.must("ip link set lo up && ip link set " + vp +
-            " up && for a in 2 3 10; do ip addr add 10.88.0.$a/24 dev " + vp + "; done");
+            " up && for a in 2 3 10 250; do ip addr add 10.88.0.$a/24 dev " + vp + "; done");
   peer.must(
       "nft add table ip t && nft add chain ip t in '{ type filter hook input priority 0; }' && "
       "nft add rule ip t in ip daddr 10.88.0.3 meta l4proto tcp drop");
@@ -51,7 +51,7 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
            "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--user=root", "--no-resolv", "--no-hosts",
            "--listen-address=10.88.0.2", "--bind-interfaces", "--pid-file=" + dir + "/pid",
            "--host-record=web.vx.test,10.88.0.2", "--host-record=silent.vx.test,10.88.0.3",
-           "--ptr-record=50.0.88.10.in-addr.arpa,ghost.vx.test"})
+           "--host-record=late.vx.test,10.88.0.250", "--ptr-record=50.0.88.10.in-addr.arpa,ghost.vx.test"})
     argv.push_back(a);
   auto dns = testkit::start(argv, quiet);
   ASSERT_TRUE(dns);
@@ -65,18 +65,24 @@ TEST(SweepNet, ListenersSilentHostAndNames) {
           .exit_code(),
       0);
 
-  testkit::CmdHost host(client.exec_prefix());
-  auto a = host.call("subnet_sweep", Json{{"cidr", " 10.88.0.99/24 "}, {"ports", {8080, 22, 8080}}}, 60s);
-  web->kill_and_reap();
-  dns->kill_and_reap();
-  fs::remove_all(dir);
-  ASSERT_TRUE(a.ok) << a.error;
   Json want = Json::array();
   want.push_back(Json{{"ip", "10.88.0.2"}, {"hostname", "web.vx.test"}, {"mac", mac}, {"openPorts", {8080}}});
   want.push_back(
       Json{{"ip", "10.88.0.3"}, {"hostname", "silent.vx.test"}, {"mac", mac}, {"openPorts", Json::array()}});
   want.push_back(Json{{"ip", "10.88.0.10"}, {"hostname", nullptr}, {"mac", mac}, {"openPorts", {8080}}});
-  EXPECT_EQ(a.value, want) << a.value.dump(1);
+  want.push_back(
+      Json{{"ip", "10.88.0.250"}, {"hostname", "late.vx.test"}, {"mac", mac}, {"openPorts", {8080}}});
+  for (const char* limit : {"--nofile=1024:1024", "--nofile=40:40"}) {
+    std::vector<std::string> prefix = client.exec_prefix();
+    prefix.insert(prefix.end(), {"prlimit", limit});
+    testkit::CmdHost host(prefix);
+    auto a = host.call("subnet_sweep", Json{{"cidr", " 10.88.0.99/24 "}, {"ports", {8080, 22, 8080}}}, 60s);
+    ASSERT_TRUE(a.ok) << limit << ": " << a.error;
+    EXPECT_EQ(a.value, want) << limit << ": " << a.value.dump(1);
+  }
+  web->kill_and_reap();
+  dns->kill_and_reap();
+  fs::remove_all(dir);
 }
 
 // Without a reachable name server the sweep still answers, names left null.
