@@ -134,9 +134,13 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
   std::deque<Caller> callers;  // oldest first
   std::vector<pollfd> fds;
   bool delivered = false;
+  auto listen_again = Clock::time_point{};
   for (;;) {
     auto wake = next_tick;
-    fds.assign({{stop_fd, POLLIN, 0}, {listener, POLLIN, 0}});
+    bool resting = Clock::now() < listen_again;
+    if (resting) wake = std::min(wake, listen_again);
+    // A negative descriptor is passed over.
+    fds.assign({{stop_fd, POLLIN, 0}, {resting ? -1 : listener, POLLIN, 0}});
     for (const auto& c : callers) {
       fds.push_back({c.fd, POLLIN, 0});
       wake = std::min(wake, c.deadline);
@@ -158,7 +162,20 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
     }
     if (which == 2) {
       int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (peer < 0) continue;
+      if (peer < 0) {
+        // Out of descriptors with a connection waiting: the oldest silent one
+        // makes room, as a crowd's would; with none to drop, the listener
+        // rests a moment rather than wake at once for the same connection.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          if (!callers.empty()) {
+            ::close(callers.front().fd);
+            callers.pop_front();
+          } else {
+            listen_again = now + kBeamAcceptRest;
+          }
+        }
+        continue;
+      }
       // A crowd of silent connections makes room: the oldest goes first.
       if (callers.size() >= kBeamMaxCallers) {
         ::close(callers.front().fd);

@@ -19,6 +19,9 @@ inline constexpr auto kBeamStallLimit = std::chrono::seconds(5);
 // many may wait at once; past that the oldest is dropped.
 inline constexpr auto kBeamRequestLimit = std::chrono::seconds(5);
 inline constexpr std::size_t kBeamMaxCallers = 16;
+// Out of descriptors with no waiting connection to drop, the listener is not
+// watched for this long.
+inline constexpr auto kBeamAcceptRest = std::chrono::milliseconds(100);
 
 // Serves `payload`, after its header, to the first peer on `listener` that
 // sends the pull request and takes it whole, announcing the share every 2

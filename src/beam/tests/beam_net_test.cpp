@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "beam/beam_net.hpp"
 #include "beam/beam_wire.hpp"
@@ -257,6 +260,65 @@ TEST(BeamNet, StalledPullerIsDroppedAndTheNextIsServed) {
   auto& events = sharer.events();
   ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
   EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", port}, {"delivered", true}}));
+}
+
+// The sharer's CPU time so far, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// A sharer out of descriptors, with a crowd of silent connections waiting,
+// rests instead of spinning on the connection it cannot take, and a real
+// puller is served before the crowd's own time is up.
+TEST(BeamNet, ShareOutOfDescriptorsServesAPullerWithoutSpinning) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
+  BeamLink link;
+  testkit::CmdHost sharer(link.a.exec_prefix()), receiver(link.b.exec_prefix());
+  auto s = sharer.call("beam_start_share", Json{{"payload", "sealed"}, {"name", "Desk"}});
+  ASSERT_TRUE(s.ok) << s.error;
+  const std::string port = std::to_string(s.value.get<int>());
+  // Room for three more descriptors (the gaps below the highest one too).
+  int highest = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(sharer.pid()) + "/fd"))
+    highest = std::max(highest, std::stoi(e.path().filename().string()));
+  testkit::must("prlimit --pid " + std::to_string(sharer.pid()) + " --nofile=" + std::to_string(highest + 4) +
+                ":");
+
+  std::string crowd = "exec";
+  for (int fd = 3; fd < 15; ++fd) crowd += " " + std::to_string(fd) + "<>/dev/tcp/10.44.0.1/" + port;
+  std::vector<std::string> argv = link.b.exec_prefix();
+  argv.insert(argv.end(), {"bash", "-c", crowd + " && exec sleep 30"});
+  auto silent = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(silent);
+  ASSERT_EQ(link.b
+                .run("for i in $(seq 50); do [ $(ss -Htn '( dport = :" + port +
+                     " )' | wc -l) -ge 12 ] && exit 0; sleep 0.1; done; exit 1")
+                .exit_code(),
+            0);
+  long before = cpu_ticks(sharer.pid());
+  std::this_thread::sleep_for(2s);
+  long spent = cpu_ticks(sharer.pid()) - before;
+  EXPECT_LT(spent, ::sysconf(_SC_CLK_TCK) / 10) << "ticks in 2 s";
+
+  auto t0 = steady_clock::now();
+  auto got = receiver.call("beam_pull_payload", Json{{"ip", "10.44.0.1"}, {"port", s.value}});
+  auto took = steady_clock::now() - t0;
+  silent->kill_and_reap();
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.value, "sealed");
+  EXPECT_LT(took, kBeamRequestLimit) << duration_cast<milliseconds>(took).count() << " ms";
+  auto& events = sharer.events();
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", s.value}, {"delivered", true}}));
 }
 
 // A share stopped while its payload is on a slow link leaves the puller
