@@ -18,6 +18,7 @@
 #include "core/events.hpp"
 #include "util/deadline.hpp"
 #include "util/json.hpp"
+#include "util/open_files.hpp"
 
 namespace vx {
 
@@ -166,7 +167,7 @@ void beam_share_loop(int listener, std::string payload, std::string name, std::u
         // Out of descriptors with a connection waiting: the oldest silent one
         // makes room, as a crowd's would; with none to drop, the listener
         // rests a moment rather than wake at once for the same connection.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (is_resource_error(errno)) {
           if (!callers.empty()) {
             ::close(callers.front().fd);
             callers.pop_front();

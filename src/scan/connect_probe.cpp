@@ -69,9 +69,6 @@ struct Attempt {
   Clock::time_point deadline;
 };
 
-// Out of descriptors or kernel memory: the scan cannot go on truthfully.
-bool is_resource_error(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
-
 // Only a reset says the host is there with nothing listening; an ICMP error
 // (host or network unreachable, administratively prohibited) means a filter.
 Reach reach_of(int err) {

@@ -127,7 +127,7 @@ std::vector<std::optional<std::string>> reverse_names(const std::vector<SockAddr
     while (q.server < servers.size()) {
       const SockAddr& to = servers[q.server];
       q.fd = ::socket(to.ss.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      if (q.fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+      if (q.fd < 0 && is_resource_error(errno)) {
         short_of_sockets = true;
         return false;
       }

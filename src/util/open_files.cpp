@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 
@@ -45,6 +46,8 @@ std::uint64_t open_file_limit() {
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
   return as_count(lim.rlim_cur);
 }
+
+bool is_resource_error(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 std::size_t descriptor_share(std::size_t wanted) {
   std::error_code ec;

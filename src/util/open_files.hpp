@@ -13,6 +13,10 @@ std::uint64_t raise_open_file_limit();
 // The soft RLIMIT_NOFILE in force.
 std::uint64_t open_file_limit();
 
+// Out of descriptors or kernel memory for one: an errno that says to try
+// again with fewer held, not that the attempt itself failed.
+bool is_resource_error(int err);
+
 // How many descriptors one tool may hold at once: at most `wanted`, and at
 // most half of those the process has free now, so that the tools beside it
 // and the window still find one; at least 1.
