@@ -56,7 +56,7 @@ std::size_t descriptor_share(std::size_t wanted) {
     ++open;
   // No descriptor even for the listing: none to share. No listing at all
   // (no /proc): the tool's own bound.
-  if (ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system) return 1;
+  if (ec && is_resource_error(ec.value())) return 1;
   if (ec) return std::max<std::size_t>(wanted, 1);
   // The listing's own descriptor is counted and gone again.
   open = open > 0 ? open - 1 : 0;

@@ -208,12 +208,15 @@ TEST(ConnectChains, FewDescriptorsFree) {
     bool beside;
   } rows[] = {{0, false}, {1, false}, {2, true}, {3, true}, {12, true}};
   for (const auto& r : rows) {
-    std::atomic<bool> running{true};
+    // The thread is under way before the limit is lowered: the sanitizers'
+    // checks of its start want descriptors of their own.
+    enum Stage { Starting, Waiting, Running, Over };
+    std::atomic<Stage> stage{Starting};
     std::atomic<int> refused{0};
-    rlimit low{static_cast<rlim_t>(NoGaps::open_now() + r.free), was.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::thread beside([&] {
-      while (r.beside && running) {
+      stage = Waiting;
+      while (stage == Waiting) std::this_thread::yield();
+      while (r.beside && stage == Running) {
         int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (fd < 0)
           ++refused;
@@ -221,8 +224,12 @@ TEST(ConnectChains, FewDescriptorsFree) {
           ::close(fd);
       }
     });
+    while (stage == Starting) std::this_thread::yield();
+    rlimit low{static_cast<rlim_t>(NoGaps::open_now() + r.free), was.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    stage = Running;
     ConnectRun run = run_connect_chains(chains, 100, std::chrono::milliseconds(2000));
-    running = false;
+    stage = Over;
     beside.join();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
     if (r.free == 0) {
