@@ -2,7 +2,9 @@
 # Installs the Debian packages the application needs to build and run; skips
 # what is there. With --tests it adds what the test suites need (their peers,
 # browser, fuzzing compiler). Servers brought in for the tests are never left
-# enabled at boot or running: the tests start their own copies.
+# enabled at boot or running: the tests start their own copies. It takes
+# nothing away: where apt would remove or downgrade a package the machine has,
+# it stops before installing and names the package that would bring that.
 set -euo pipefail
 
 # While packages install, no service may start: a policy-rc.d that refuses
@@ -45,6 +47,8 @@ APP_PKGS=(
 # clang-format-19: the one formatter version the tree is checked with, on 12
 # and 13 alike.
 # appstream: validates the package's AppStream metadata.
+# openbox: a window manager for the window tests, so that focus comes and goes
+# as on a desktop.
 # xdotool: real clicks, wheel turns and keys in the window tests.
 # python3-gi, gir1.2-gtk-3.0: screenshots of the X screen in the window tests.
 # libc-l10n: the C library's German texts, for the test that keeps error texts English.
@@ -58,23 +62,36 @@ TEST_PKGS=(
   dnsmasq-base avahi-daemon lldpd coturn nsd openssl acl libc-l10n locales
   python3-argon2 python3-cryptography python3-gi gir1.2-gtk-3.0
   libmaxmind-db-writer-perl net-tools dbus-daemon devscripts appstream
-  inetutils-telnetd inetutils-inetd inetutils-syslogd
+  inetutils-telnetd openbox
 )
-# Packages of the test set that bring a server with them.
-# The telnet daemon comes with a super-server and a log daemon: named here so
-# that both are masked too.
+# Packages of the test set that bring a server with them. The telnet daemon
+# needs a super-server and a log daemon: not asked for by name, so that apt
+# keeps the ones the machine has (rsyslog, openbsd-inetd...) and brings
+# inetutils' only where there is none; those are masked too.
 SERVER_PKGS=(openssh-server snmpd tftpd-hpa avahi-daemon lldpd coturn nsd
   inetutils-telnetd inetutils-inetd inetutils-syslogd)
+
 
 want=("${APP_PKGS[@]}")
 tests=0
 [ "${1:-}" = "--tests" ] && { tests=1; want+=("${TEST_PKGS[@]}"); }
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# Any state but absent: a package half installed or half removed is the
+# machine's too.
+had() {
+  local s
+  s="$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" || return 1
+  [ -n "$s" ] && [[ "$s" != *" not-installed" && "$s" != *" config-files" ]]
+}
+# Names that an installed package provides stand for it (dnsmasq-base-lua
+# provides dnsmasq-base): asking for the name would replace that package.
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+  awk -F'|' '$1 ~ /^ii/ { n = split($2, a, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", a[i]); printf "%s ", a[i] } }' || true) "
 
 missing=()
 for p in "${want[@]}"; do
-  installed "$p" || missing+=("$p")
+  installed "$p" || [[ "$provided" == *" $p "* ]] || missing+=("$p")
 done
 # nodejs/npm may come from elsewhere on some machines
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -90,21 +107,124 @@ if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
   exit 1
 fi
 echo "Installing: ${clean[*]}"
-# sudo resets the environment: the setting goes on apt's own command line,
-# so that no package stops the run with a question.
-apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
-apt_get update -q
-trap policy_rc_d_restore EXIT
+work="$(mktemp -d)"
+trap 'policy_rc_d_restore; rm -rf "$work"' EXIT
+
+# sudo resets the environment: the settings go on apt's own command line, so
+# that no package stops the run with a question, and apt speaks English,
+# which the lock watch below reads. No package is ever removed as unused.
+apt_get() {
+  $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o APT::Get::AutomaticRemove=false "$@"
+}
+
+# A package manager already at work (an unattended upgrade in a new machine's
+# first hour) is waited for, up to LOCK_WAIT seconds from here: apt waits for
+# dpkg's lock itself (DPkg::Lock::Timeout); the package lists' lock, which
+# that setting does not cover (apt 2.6), is waited for by trying again.
+LOCK_WAIT=1200
+lock_until=$((SECONDS + LOCK_WAIT))
+# Passes apt's output on, but its lock complaints only as one line of ours
+# per wait; they are kept in $work/locked for the text of a last failure.
+lock_watch() {
+  local l lock who
+  while IFS= read -r l; do
+    case "$l" in
+      *"Could not get lock"* | *"Unable to lock"* | "Waiting for cache lock"*)
+        if [ ! -e "$work/said" ]; then
+          lock="a lock apt needs"; who=""
+          [[ "$l" =~ Could\ not\ get\ lock\ ([^ ]+)\. ]] && lock="${BASH_REMATCH[1]}"
+          [[ "$l" =~ held\ by\ process\ ([0-9]+)\ \(([^\)]*)\) ]] && who=" (process ${BASH_REMATCH[1]}, ${BASH_REMATCH[2]})"
+          echo "deps.sh: another package manager$who holds $lock; waiting up to $((lock_until - SECONDS)) s"
+          : >"$work/said"
+        fi
+        [[ "$l" != E:* ]] || printf '%s\n' "$l" >>"$work/locked"
+        ;;
+      *) printf '%s\n' "$l" ;;
+    esac
+  done
+}
+apt_waiting() {
+  local rc left
+  rm -f "$work/said"
+  while :; do
+    rm -f "$work/locked"
+    left=$((lock_until - SECONDS)); [ $left -gt 0 ] || left=0
+    rc=0
+    apt_get -o DPkg::Lock::Timeout=$left "$@" 2>&1 | lock_watch || rc=$?
+    [ $rc -ne 0 ] && [ -e "$work/locked" ] && [ $SECONDS -lt $lock_until ] || break
+    sleep 3
+  done
+  if [ $rc -ne 0 ] && [ -e "$work/locked" ]; then
+    cat "$work/locked" >&2
+    echo "deps.sh: another package manager still held the lock after $LOCK_WAIT s; nothing was installed. Run this again once it has finished." >&2
+  fi
+  return $rc
+}
+
+# What apt would do, asked before it does it (a simulation takes no lock).
+simulate() { LC_ALL=C apt-get -s -q -o APT::Get::AutomaticRemove=false install --no-install-recommends "$@" 2>&1; }
+# What a simulation would take from the machine, on one line: packages
+# removed (a conflict, or a replacement) and packages downgraded. Upgrades a
+# new package needs are apt's ordinary way and pass.
+harm() {
+  local op name old new taken=()
+  while read -r op name old new _; do
+    case "$op" in
+      Remv) taken+=("remove $name") ;;
+      Inst)
+        [[ "$old" == \[*\] && "$new" == \(* ]] || continue
+        old="${old:1:-1}"; new="${new:1}"
+        dpkg --compare-versions "$new" lt "$old" && taken+=("downgrade $name from $old to $new")
+        ;;
+    esac
+  done
+  [ ${#taken[@]} -gt 0 ] || return 0
+  local line="${taken[0]}" t
+  for t in "${taken[@]:1}"; do line+=", $t"; done
+  echo "$line"
+}
+# Which of the packages bring it: halves are simulated until single packages
+# are left; a harm only some of them bring together names them together.
+culprits() {
+  local h out m found
+  out="$(simulate "$@")" || return 0
+  h="$(harm <<<"$out")"
+  [ -n "$h" ] || return 0
+  if [ $# -eq 1 ]; then echo "installing $1 would $h"; return 0; fi
+  m=$(($# / 2))
+  found="$(culprits "${@:1:m}"; culprits "${@:m+1}")"
+  if [ -n "$found" ]; then echo "$found"; else echo "installing $* together would $h"; fi
+}
+
+apt_waiting update -q
+if ! sim="$(simulate "${clean[@]}")"; then
+  grep -E '^(E|W):' <<<"$sim" >&2 || printf '%s\n' "$sim" >&2
+  echo "deps.sh: apt cannot install these packages (above); nothing was installed." >&2
+  exit 1
+fi
+h="$(harm <<<"$sim")"
+if [ -n "$h" ]; then
+  echo "deps.sh: apt would $h, which this machine has; asking which package brings it." >&2
+  culprits "${clean[@]}" | sed 's/^/deps.sh: /' >&2
+  echo "deps.sh: stopped before installing anything: this command takes nothing away that the machine has. Make that change yourself if you want it, then run this again." >&2
+  exit 1
+fi
+
+# The test servers the machine has already are never touched afterwards.
+before=()
+for p in "${SERVER_PKGS[@]}"; do had "$p" && before+=("$p"); done
 policy_rc_d_take ""
-apt_get install -y -q --no-install-recommends "${clean[@]}"
+# --no-remove: should the machine change between the simulation and here,
+# apt stops rather than remove anything.
+apt_waiting install -y -q --no-install-recommends --no-remove "${clean[@]}"
 
 [ $tests -eq 1 ] || exit 0
-# Each server this run brought: off at boot, stopped, and masked so that no
-# socket or D-Bus activation starts it either; a server with only an init
-# script is disabled through it. Works without a running systemd. The text
-# says what was done to each.
+# Each server this run brought, asked for or pulled in: off at boot, stopped,
+# and masked so that no socket or D-Bus activation starts it either; a server
+# with only an init script is disabled through it. Works without a running
+# systemd. The text says what was done to each.
 for p in "${SERVER_PKGS[@]}"; do
-  [[ " ${clean[*]} " == *" $p "* ]] || continue
+  [[ " ${before[*]} " != *" $p "* ]] && installed "$p" || continue
   masked=(); unmasked=(); disabled=()
   units=$(dpkg -L "$p" 2>/dev/null | grep -E '^/(usr/)?lib/systemd/system/[^/]+\.(service|socket)$' | xargs -r -n1 basename || true)
   for u in $units; do
