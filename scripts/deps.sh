@@ -76,22 +76,23 @@ want=("${APP_PKGS[@]}")
 tests=0
 [ "${1:-}" = "--tests" ] && { tests=1; want+=("${TEST_PKGS[@]}"); }
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# Any state but absent: a package half installed or half removed is the
-# machine's too.
-had() {
-  local s
-  s="$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" || return 1
-  [ -n "$s" ] && [[ "$s" != *" not-installed" && "$s" != *" config-files" ]]
+# Of the packages named, those installed; with --had, those in any state but
+# absent (a package half installed or half removed is the machine's too).
+# dpkg is asked once for them all.
+installed() {
+  local had=0; [ "$1" != --had ] || { had=1; shift; }
+  dpkg-query -W -f='${Status}|${Package}\n' "$@" 2>/dev/null |
+    awk -F'|' -v had=$had '$1 == "install ok installed" || (had && $1 !~ / (not-installed|config-files)$/) { print $2 }' || true
 }
 # Names that an installed package provides stand for it (dnsmasq-base-lua
 # provides dnsmasq-base): asking for the name would replace that package.
 provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
   awk -F'|' '$1 ~ /^ii/ { n = split($2, a, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", a[i]); printf "%s ", a[i] } }' || true) "
 
+there=" $(installed "${want[@]}" | tr '\n' ' ') "
 missing=()
 for p in "${want[@]}"; do
-  installed "$p" || [[ "$provided" == *" $p "* ]] || missing+=("$p")
+  [[ "$there" == *" $p "* || "$provided" == *" $p "* ]] || missing+=("$p")
 done
 # nodejs/npm may come from elsewhere on some machines
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -130,12 +131,12 @@ lock_watch() {
   while IFS= read -r l; do
     case "$l" in
       *"Could not get lock"* | *"Unable to lock"* | "Waiting for cache lock"*)
-        if [ ! -e "$work/said" ]; then
+        if [ ! -s "$work/said" ]; then
           lock="a lock apt needs"; who=""
           [[ "$l" =~ Could\ not\ get\ lock\ ([^ ]+)\. ]] && lock="${BASH_REMATCH[1]}"
           [[ "$l" =~ held\ by\ process\ ([0-9]+)\ \(([^\)]*)\) ]] && who=" (process ${BASH_REMATCH[1]}, ${BASH_REMATCH[2]})"
           echo "deps.sh: another package manager$who holds $lock; waiting up to $((lock_until - SECONDS)) s"
-          : >"$work/said"
+          echo 1 >"$work/said"
         fi
         [[ "$l" != E:* ]] || printf '%s\n' "$l" >>"$work/locked"
         ;;
@@ -145,16 +146,16 @@ lock_watch() {
 }
 apt_waiting() {
   local rc left
-  rm -f "$work/said"
+  : >"$work/said"
   while :; do
-    rm -f "$work/locked"
+    : >"$work/locked"
     left=$((lock_until - SECONDS)); [ $left -gt 0 ] || left=0
     rc=0
     apt_get -o DPkg::Lock::Timeout=$left "$@" 2>&1 | lock_watch || rc=$?
-    [ $rc -ne 0 ] && [ -e "$work/locked" ] && [ $SECONDS -lt $lock_until ] || break
+    [ $rc -ne 0 ] && [ -s "$work/locked" ] && [ $SECONDS -lt $lock_until ] || break
     sleep 3
   done
-  if [ $rc -ne 0 ] && [ -e "$work/locked" ]; then
+  if [ $rc -ne 0 ] && [ -s "$work/locked" ]; then
     cat "$work/locked" >&2
     echo "deps.sh: another package manager still held the lock after $LOCK_WAIT s; nothing was installed. Run this again once it has finished." >&2
   fi
@@ -211,8 +212,7 @@ if [ -n "$h" ]; then
 fi
 
 # The test servers the machine has already are never touched afterwards.
-before=()
-for p in "${SERVER_PKGS[@]}"; do had "$p" && before+=("$p"); done
+before=" $(installed --had "${SERVER_PKGS[@]}" | tr '\n' ' ') "
 policy_rc_d_take ""
 # --no-remove: should the machine change between the simulation and here,
 # apt stops rather than remove anything.
@@ -223,8 +223,9 @@ apt_waiting install -y -q --no-install-recommends --no-remove "${clean[@]}"
 # and masked so that no socket or D-Bus activation starts it either; a server
 # with only an init script is disabled through it. Works without a running
 # systemd. The text says what was done to each.
+after=" $(installed "${SERVER_PKGS[@]}" | tr '\n' ' ') "
 for p in "${SERVER_PKGS[@]}"; do
-  [[ " ${before[*]} " != *" $p "* ]] && installed "$p" || continue
+  [[ "$before" != *" $p "* && "$after" == *" $p "* ]] || continue
   masked=(); unmasked=(); disabled=()
   units=$(dpkg -L "$p" 2>/dev/null | grep -E '^/(usr/)?lib/systemd/system/[^/]+\.(service|socket)$' | xargs -r -n1 basename || true)
   for u in $units; do
