@@ -107,7 +107,6 @@ if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
   echo "deps.sh: sudo is not installed; run this command as root, or install sudo and allow this user to use it." >&2
   exit 1
 fi
-echo "Installing: ${clean[*]}"
 work="$(mktemp -d)"
 trap 'policy_rc_d_restore; rm -rf "$work"' EXIT
 
@@ -200,7 +199,7 @@ culprits() {
 apt_waiting update -q
 if ! sim="$(simulate "${clean[@]}")"; then
   grep -E '^(E|W):' <<<"$sim" >&2 || printf '%s\n' "$sim" >&2
-  echo "deps.sh: apt cannot install these packages (above); nothing was installed." >&2
+  echo "deps.sh: apt cannot install ${clean[*]} (above); nothing was installed." >&2
   exit 1
 fi
 h="$(harm <<<"$sim")"
@@ -213,6 +212,7 @@ fi
 
 # The test servers the machine has already are never touched afterwards.
 before=" $(installed --had "${SERVER_PKGS[@]}" | tr '\n' ' ') "
+echo "Installing: ${clean[*]}"
 policy_rc_d_take ""
 # --no-remove: should the machine change between the simulation and here,
 # apt stops rather than remove anything.

@@ -150,7 +150,7 @@ the log daemon the machine has stays|inetutils-telnetd socat|rsyslog>system-log-
 a removal it cannot avoid stops it before anything|clang inetutils-telnetd socat chromium|telnetd-ssl|inetutils-telnetd: Remv telnetd-ssl [0.17.41]||1|deps.sh: installing inetutils-telnetd would remove telnetd-ssl;stopped before installing anything|install -y;^sh ;^systemctl
 a downgrade stops it; an upgrade does not|libgtest-dev clang socat||libgtest-dev: Inst libfoo [2.0-1] (1.0-1 Debian:12 [amd64]);clang: Inst libbar [1.0-1] (2.0-1 Debian:12 [amd64])||1|installing libgtest-dev would downgrade libfoo from 2.0-1 to 1.0-1;~libbar|install -y
 upgrades alone pass|clang socat||clang: Inst libbar [1.0-1] (2.0-1 Debian:12 [amd64])||0|~stopped before|
-a package apt cannot install stops it|chromium socat||chromium !||1|apt cannot install these packages;Unable to locate package|install -y
+a package apt cannot install stops it|chromium socat||chromium !||1|apt cannot install;Unable to locate package|install -y
 a name the machine's package provides is not asked for|dnsmasq-base socat|dnsmasq-base-lua>dnsmasq-base|dnsmasq-base: Remv dnsmasq-base-lua [2.90-4]||0|~remove|install -y.* dnsmasq-base( |$)
 servers the machine had are left alone; those pulled in are masked|inetutils-telnetd openssh-server|inetutils-syslogd|openssh-server: Inst openssh-client [1:9.2p1-1] (1:9.2p1-2 Debian:12 [amd64])|inetutils-telnetd: inetutils-syslogd inetutils-inetd|0|deps.sh: inetutils-inetd is installed for the tests only: service inetutils-inetd.service stopped;deps.sh: inetutils-telnetd is installed;deps.sh: openssh-server is installed;~inetutils-syslogd is|inetutils-syslogd\\.service
 CASES
