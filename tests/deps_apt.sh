@@ -53,7 +53,8 @@ run || fail "deps.sh --tests failed beside rsyslog: $(cat "$t/out")"
 line="$(grep -E '^apt-get .* install -y' "$t/ran")" || fail "nothing installed: $(cat "$t/ran")"
 [[ " $line " == *" inetutils-telnetd "* && " $line " != *" inetutils-syslogd "* ]] || fail "asked apt for: $line"
 grep -q 'remove' "$t/out" && fail "says it removes: $(cat "$t/out")"
-sim $(sed 's/^apt-get .* --no-remove //' <<<"$line") | grep '^Remv' && fail "that install removes a package"
+read -ra asked <<<"${line##* --no-remove }"
+sim "${asked[@]}" | grep '^Remv' && fail "that install removes a package"
 
 # telnetd-ssl as the telnet daemon: no installing inetutils' without removing
 # it, so nothing is installed and both are named.

@@ -12,7 +12,7 @@ t="$(mktemp -d)"; trap 'rm -rf "$t"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 bin="$t/bin"; mkdir -p "$bin"
 # Only these commands exist: whatever would touch the system is recorded.
-for c in grep xargs basename cat env awk sed mktemp sleep; do ln -s "$(command -v "$c")" "$bin/$c"; done
+for c in grep xargs basename cat env awk sed mktemp sleep tr; do ln -s "$(command -v "$c")" "$bin/$c"; done
 stub() { printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
 for c in sh chmod rm systemctl update-rc.d sudo; do
   stub "$c" "echo \"$c \$*\" >>\"$t/ran\""
@@ -55,7 +55,6 @@ fi
 exit 0
 FAKE
 chmod +x "$bin/apt-get"
-ln -s "$(command -v tr)" "$bin/tr"
 # As the real one: the command runs with a reset environment.
 sudo_stub() { stub sudo "echo \"sudo \$*\" >>\"$t/ran\"; exec env -i PATH=\"\$PATH\" \"\$@\""; }
 stub id 'echo "$VX_UID"'
