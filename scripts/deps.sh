@@ -71,18 +71,17 @@ TEST_PKGS=(
 SERVER_PKGS=(openssh-server snmpd tftpd-hpa avahi-daemon lldpd coturn nsd
   inetutils-telnetd inetutils-inetd inetutils-syslogd)
 
-
 want=("${APP_PKGS[@]}")
 tests=0
 [ "${1:-}" = "--tests" ] && { tests=1; want+=("${TEST_PKGS[@]}"); }
 
-# Of the packages named, those installed; with --had, those in any state but
-# absent (a package half installed or half removed is the machine's too).
-# dpkg is asked once for them all.
+# Of the packages named, those installed (held ones too); with --had, those
+# in any state but absent (a package half installed or half removed is the
+# machine's too). dpkg is asked once for them all.
 installed() {
   local had=0; [ "$1" != --had ] || { had=1; shift; }
   dpkg-query -W -f='${Status}|${Package}\n' "$@" 2>/dev/null |
-    awk -F'|' -v had=$had '$1 == "install ok installed" || (had && $1 !~ / (not-installed|config-files)$/) { print $2 }' || true
+    awk -F'|' -v had=$had '$1 ~ / ok installed$/ || (had && $1 !~ / (not-installed|config-files)$/) { print $2 }' || true
 }
 # Names that an installed package provides stand for it (dnsmasq-base-lua
 # provides dnsmasq-base): asking for the name would replace that package.
