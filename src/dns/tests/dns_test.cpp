@@ -314,14 +314,16 @@ TEST_F(Dns, LargeHostsFileParsedOffTheLoop) {
   std::ofstream(etc + "/hosts") << big;
   auto needs_file =
       host->send("dns_lookup", Json{{"host", "late.vx-test"}, {"record", "A"}, {"server", nullptr}});
-  Answer chosen = lookup("www.example.test", "A", "127.0.0.1");
+  auto to_server =
+      host->send("dns_lookup", Json{{"host", "www.example.test"}, {"record", "A"}, {"server", "127.0.0.1"}});
+  Answer chosen = host->wait_answer(to_server, 30s);
   ASSERT_TRUE(chosen.ok) << chosen.error;
-  // Asked second, answered while the file's question still waits for the
-  // parse: a parse on the loop would have held both until it ended.
-  EXPECT_EQ(host->answered_as(needs_file), 0u);
   Answer local = host->wait_answer(needs_file, 30s);
   ASSERT_TRUE(local.ok) << local.error;
   EXPECT_EQ(values(local), Json{"127.0.0.60"});
+  // Asked second, answered first, while the file's question waited for the
+  // parse: a parse on the loop would have held both until it ended.
+  EXPECT_LT(host->answered_as(to_server), host->answered_as(needs_file));
   // From the parsed file, well before the scan's 10 s lookup limit.
   auto t0 = std::chrono::steady_clock::now();
   Answer scan = host->call("port_scan", Json{{"target", "late.vx-test"}, {"ports", {9}}, {"timeoutMs", 100}});
