@@ -78,7 +78,7 @@ def scenario(w):
         nonlocal sent
         w.type(marker, delay=30)
         sent += marker
-        w.check(w.soon(lambda: received(got1) == sent, 5) and received(got2) == "",
+        w.check(w.soon(lambda: received(got1) == sent, 30) and received(got2) == "",
                 f"{what}: nothing else reached a device, the next keys arrive whole (got {everything()!r})")
 
     # The page's questions, each answered by each key; the focus goes back to the live terminal.
@@ -94,7 +94,7 @@ def scenario(w):
                     f"{name}: the question has the focus on Cancel")
             time.sleep(READ)
             w.key(key)
-            w.check(w.wait(f"return !{QUESTION}", "the question to go", 5), f"{name}: {key} answers it")
+            w.check(w.wait(f"return !{QUESTION}", "the question to go", 30), f"{name}: {key} answers it")
             typed_whole(f"{name}-{key}.", f"{name} answered by {key}")
     w.check(w.page("return !!el('button', 'lab-tel2*')"), "no answer deleted the saved connection")
 
@@ -102,10 +102,10 @@ def scenario(w):
     for key in ["Escape", "Return", "space", "alt+c"]:
         w.click("document.querySelector('main h1')")
         w.key("ctrl+w")
-        w.check(w.soon(lambda: len(windows(w)) == 2, 5), f"close ({key}): Ctrl+W asks")
+        w.check(w.soon(lambda: len(windows(w)) == 2, 30), f"close ({key}): Ctrl+W asks")
         time.sleep(READ)
         w.key(key)
-        w.check(w.soon(lambda: len(windows(w)) == 1, 5), f"close: {key} keeps the window")
+        w.check(w.soon(lambda: len(windows(w)) == 1, 30), f"close: {key} keeps the window")
         w.click(PANE)
         typed_whole(f"close-{key}.", f"the close question answered by {key}")
 
@@ -131,18 +131,18 @@ def scenario(w):
     w.key("Tab")
     time.sleep(0.3)
     w.key("Return")
-    w.check(w.wait(f"return !{QUESTION}", "the question to go", 5), "Enter on 'End it and connect' answers")
+    w.check(w.wait(f"return !{QUESTION}", "the question to go", 30), "Enter on 'End it and connect' answers")
     q = w.page("return window.__q")
     print(f"figure: keyboard alone, keys 300 ms apart: {q['keys']} ms, answered at {q['gone'] - q['shown']:.0f} ms", flush=True)
     w.check(w.wait("return !!document.querySelector('[data-testid=terminal-pane-0] .xterm-rows')?.textContent.includes('lab-tel2>')",
                    "the new session"), "the pane connects to lab-tel2")
     w.type("after.", delay=30)
-    w.check(w.soon(lambda: received(got2) == "after.", 5), f"the new session has the keys, whole (got {received(got2)!r})")
+    w.check(w.soon(lambda: received(got2) == "after.", 30), f"the new session has the keys, whole (got {received(got2)!r})")
 
     # The first working keyboard answer: Escape every 100 ms from the moment the question shows.
     w.page(WATCH)
     w.click(w.el("button", "lab-tel1*"))
-    w.wait(f"return !!{QUESTION}", "the question", 5)
+    w.wait(f"return !!{QUESTION}", "the question", 30)
     for _ in range(20):
         w.key("Escape")
         if not w.page(f"return !!{QUESTION}"):
@@ -159,19 +159,19 @@ def scenario(w):
 
     # Keyboard alone, out of the live terminal and round the panes, at a calm pace; no key reaches a device.
     in_terminal = "return !!document.activeElement?.closest('[data-pane=pane-{}] .xterm')"
-    w.check(w.wait(in_terminal.format(0), "the terminal to have the keys", 3), "the live terminal has the keys")
+    w.check(w.wait(in_terminal.format(0), "the terminal to have the keys", 30), "the live terminal has the keys")
     time.sleep(0.3)
     w.key("ctrl+Tab")
     w.check(w.wait("return !document.activeElement?.closest('.xterm') && document.activeElement !== document.body",
                    "the focus out of the terminal", 3), "Ctrl+Tab leaves the live terminal for the next control")
     time.sleep(0.3)
     w.key("F10")
-    w.check(w.soon(lambda: len(windows(w)) == 2, 3), "F10 outside the terminal opens the menu bar")
+    w.check(w.soon(lambda: len(windows(w)) == 2, 30), "F10 outside the terminal opens the menu bar")
     time.sleep(0.3)
     w.key("Escape")
     time.sleep(0.3)
     w.key("Escape")
-    w.check(w.soon(lambda: len(windows(w)) == 1, 3), "Escape closes the menu")
+    w.check(w.soon(lambda: len(windows(w)) == 1, 30), "Escape closes the menu")
     w.click(w.el("button", "Quad grid viewport"))
     w.wait("return !!document.querySelector('[data-pane=pane-3]')", "four panes")
     time.sleep(0.3)

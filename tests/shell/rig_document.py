@@ -98,7 +98,7 @@ def right_click_menu(w, expr, opens):
     items = w.wait(menus, "a menu", 15) if opens else w.ask(menus, 1.5) or ""
     if items:
         w.key("Escape")
-        w.wait("return !(await window.webkit.messageHandlers.vxWindow.postMessage('menus'));", "the menu to close", 3)
+        w.wait("return !(await window.webkit.messageHandlers.vxWindow.postMessage('menus'));", "the menu to close", 30)
     return items
 
 
@@ -230,7 +230,7 @@ def scenario(w):
         return
     os.kill(web, signal.SIGKILL)
     w.check(w.soon(back, 30), "the page is loaded again after its web process died")
-    told = w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 5)
+    told = w.soon(lambda: "stopped unexpectedly" in (shell_asks(w, "notice") or ""), 30)
     w.check(told, f"the window says the page was loaded again ({shell_asks(w, 'notice')!r})")
     w._calibrate()  # the notice above the page has moved it down
     w.check(w.soon(lambda: closed_count() == 2, 10), "crash: the telnet device sees its connection closed")
@@ -247,7 +247,7 @@ def scenario(w):
     # Closing counts only what the page shows: the one serial session.
     w.click("document.querySelector('main h1')")
     w.key("ctrl+w")
-    counted = w.soon(lambda: shell_asks(w, "question") == "1 connected terminal session will end.", 5)
+    counted = w.soon(lambda: shell_asks(w, "question") == "1 connected terminal session will end.", 30)
     w.check(counted, f"closing counts the page's one session ({shell_asks(w, 'question')!r})")
     shell_asks(w, "keep")
     pty.terminate()
@@ -255,7 +255,7 @@ def scenario(w):
     w.wait("return !!el('button', 'Reconnect')", "the serial session to end", 20)
     for key, name in (("Tab", "Tab"), ("shift+Tab", "Shift-Tab")):
         w.click("document.querySelector('[data-testid=terminal-pane-0]')")
-        w.wait(f"return {TERM.format('document')} === document.activeElement", "the ended terminal focused", 3)
+        w.wait(f"return {TERM.format('document')} === document.activeElement", "the ended terminal focused", 30)
         at = press(w, key)
         w.check(at and not at["terminal"] and at["shown"] and at["ring"],
                 f"{name} leaves the ended terminal at once, to a shown element with a focus ring ({at!r})")

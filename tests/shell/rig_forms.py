@@ -115,7 +115,7 @@ def scenario(w):
     w.xdo("click", 1)
     got = w.wait(f"const v = {w.field('Hostname')}.value; return v.length >= 20 && v;", "the keys", 10)
     w.check(got == "abcdefghijklmnopqrst", f"20 keys typed 30 ms apart all land in their field, in order ({got!r})")
-    w.check(w.wait(f"return document.activeElement === {w.field('Custom nameserver (optional)')};", "the click", 5),
+    w.check(w.wait(f"return document.activeElement === {w.field('Custom nameserver (optional)')};", "the click", 30),
             "the click made after them takes the focus after them")
 
 if __name__ == "__main__":

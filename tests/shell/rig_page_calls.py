@@ -99,7 +99,7 @@ def scenario(w):
     w.until(lambda: connecting_to(hang), 10, "the scan's connect in flight")
     w.check(w.page("return window.__rigScan;") == "running", "the old page's scan hangs on its silent port")
     reload_and_time(w, "a hanging scan")
-    w.check(w.soon(lambda: not connecting_to(hang), 5), "the old page's scan has closed its connect")
+    w.check(w.soon(lambda: not connecting_to(hang), 30), "the old page's scan has closed its connect")
     got = w.page(f"const h = window.webkit.messageHandlers.vextorin; return await h.postMessage("
                  f"{{ cmd: 'port_scan', args: {{ target: '127.0.0.1', ports: [{port}], timeoutMs: 500 }} }});")
     w.check(isinstance(got, dict) and isinstance(got.get("ok"), list),

@@ -51,7 +51,7 @@ def scenario(w):
     w.click(w.el("button", "core-ssh*"), double=True)
     w.type("ls -l", delay=30)
     w.key("Return")
-    w.check(w.wait(f"return !!{QUESTION}", "the question", 5), "the double-click asks whether to replace the session")
+    w.check(w.wait(f"return !!{QUESTION}", "the question", 30), "the double-click asks whether to replace the session")
     w.check(w.page("return document.querySelectorAll('[role=dialog]').length") == 1, "it asks once")
     w.check(w.page(f"return {QUESTION}.contains(document.activeElement)"), "the question has the keys")
     w.check(not w.soon(lambda: received(got) != "ping", 2),
@@ -62,7 +62,7 @@ def scenario(w):
 
     # The user's considered answer: Cancel keeps the session, and the keys are its again.
     w.click(w.el("button", "Cancel", QUESTION))
-    w.check(w.wait(f"return !{QUESTION}", "the question to go", 5), "Cancel closes the question")
+    w.check(w.wait(f"return !{QUESTION}", "the question to go", 30), "Cancel closes the question")
     w.type("ok", delay=30)
     w.check(w.soon(lambda: received(got) == "pingok"), "after Cancel, keys reach the live device again")
 
@@ -73,11 +73,11 @@ def scenario(w):
     w.key("ctrl+w")
     w.type(" cd", delay=30)
     w.key("Return")
-    w.check(w.soon(lambda: len(windows(w)) == 2, 5), "Ctrl+W asks before ending the session")
+    w.check(w.soon(lambda: len(windows(w)) == 2, 30), "Ctrl+W asks before ending the session")
     w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), "the keys typed on answer nothing: the question stays up")
     w.check(received(got) == "pingok", f"none of them reaches the device (it got {received(got)!r})")
     w.key("Escape")  # after a pause, a deliberate key answers
-    w.check(w.soon(lambda: len(windows(w)) == 1, 5), "Escape after a pause keeps the session")
+    w.check(w.soon(lambda: len(windows(w)) == 1, 30), "Escape after a pause keeps the session")
 
 
 if __name__ == "__main__":

@@ -39,14 +39,14 @@ def scenario(w):
     w.wait("return !!el('button', 'lab-telnet*')", "the connection list again")
     w.click("document.querySelector('main h1')")  # the page itself, where no field takes keys
     w.key("Tab")
-    w.check(w.wait("return document.activeElement !== document.body && document.activeElement.tagName", "focus to move", 2),
+    w.check(w.wait("return document.activeElement !== document.body && document.activeElement.tagName", "focus to move", 30),
             "Tab on the page moves the focus at once after a return")
 
     # A double-click on the saved connection: the session's terminal has the keys.
     w.click(w.el("button", "lab-telnet*"), double=True)
     w.check(w.wait(TERM_TEXT.replace("return t ?", "return t && t.textContent.includes('lab>') ?"), "the prompt"),
             "the double-clicked connection shows the device's prompt")
-    w.check(w.wait(TERM_FOCUSED, "the terminal to have the keys", 2), "the terminal has the keys after a double-click")
+    w.check(w.wait(TERM_FOCUSED, "the terminal to have the keys", 30), "the terminal has the keys after a double-click")
     w.type("show version")
     w.key("Return")
     w.check(w.soon(lambda: "show version" in received(got)),

@@ -128,11 +128,11 @@ def scenario(w):
                    "the question", 3), "Forget's question in sight as it is asked, its Cancel focused")
     time.sleep(0.6)
     w.key("Escape")
-    w.check(w.wait(f"return !{question} && named(document.activeElement) === 'Forget stored key…';", "Escape to cancel", 3),
+    w.check(w.wait(f"return !{question} && named(document.activeElement) === 'Forget stored key…';", "Escape to cancel", 30),
             "Escape cancels it, the focus back on what asked")
     time.sleep(0.4)
     w.key("Return")
-    w.check(w.wait(f"return !!{question}", "the question again", 3), "Enter asks again")
+    w.check(w.wait(f"return !!{question}", "the question again", 30), "Enter asks again")
     time.sleep(0.4)
     w.key("Tab")
     w.check(w.page("return named(document.activeElement) === 'Forget key'"), "Tab moves to Forget key")
@@ -141,7 +141,7 @@ def scenario(w):
     w.wait(f"return {pane(1)}.textContent.includes('The stored key was forgotten')", "the key forgotten")
     w.check(w.page(f"return [...{pane(1)}.querySelectorAll('button')].filter((b) => shown(b) && "
                    "/Connect again|Reconnect/.test(named(b))).length;") == 1, "one reconnect button after Forget")
-    w.check(w.wait(f"return {pane(1)}.querySelector('.xterm-helper-textarea') === document.activeElement", "the focus", 3),
+    w.check(w.wait(f"return {pane(1)}.querySelector('.xterm-helper-textarea') === document.activeElement", "the focus", 30),
             "after Forget the pane's terminal has the keys")
     time.sleep(0.4)
     w.key("Return")

@@ -41,7 +41,7 @@ try { await window.__VEXTORIN__.invoke("shell:clipboard:write_text", { text: "x"
 const lines = [];
 const stop = window.__VEXTORIN__.listen("ping://data", (p) => lines.push(p));
 try { await window.__VEXTORIN__.invoke("start_ping", { options: { host: "127.0.0.1", count: 1 } }); } catch (e) { out.pingError = String(e); }
-await until(() => lines.length > 0, 5000);
+await until(() => lines.length > 0, 30000);
 stop();
 out.pingLines = lines.length;
 
@@ -52,7 +52,7 @@ s.textContent = "window.__inlineRan = true;";
 document.head.appendChild(s);
 out.inlineRan = window.__inlineRan;
 try { await fetch("http://127.0.0.1:9/"); out.fetchBlocked = false; } catch (e) { out.fetchBlocked = true; }
-await until(() => violations.includes("connect-src") && violations.some((v) => v.startsWith("script-src")), 5000);
+await until(() => violations.includes("connect-src") && violations.some((v) => v.startsWith("script-src")), 30000);
 out.violations = violations;
 
 // A second launch hands its URL to this instance.

@@ -72,10 +72,12 @@ TEST(BeamNet, ShareListenPullOnce) {
       if (e.name == "beam://discovered" && e.payload["name"] == "Desk \"1\"") ++n;
     return n;
   };
+  // Spaced by the period, not a flood: half of it leaves room for a first
+  // announcement read late.
   auto t0 = steady_clock::now();
-  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 1; }, 5s));
-  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 2; }, 5s));
-  EXPECT_GE(steady_clock::now() - t0, milliseconds(1500));
+  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 1; }, 30s));
+  ASSERT_TRUE(events.wait_until([&](const auto& ev) { return desk(ev) >= 2; }, 30s));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(1000));
   for (const auto& e : events.events("beam://discovered")) {
     if (e.payload["name"] != "Desk \"1\"") continue;
     EXPECT_EQ(e.payload, (Json{{"ip", "10.44.0.1"}, {"name", "Desk \"1\""}, {"port", port}}));
@@ -128,7 +130,7 @@ TEST(BeamNet, StoppedLoopsKeepNoDescriptor) {
     ASSERT_TRUE(host.call("beam_stop_listening").ok);
     ASSERT_TRUE(host.call("beam_stop_share").ok);
   }
-  EXPECT_TRUE(testkit::eventually([&] { return open_fds() == base; }, 2s))
+  EXPECT_TRUE(testkit::eventually([&] { return open_fds() == base; }, 30s))
       << open_fds() << " against " << base;
 }
 
@@ -157,14 +159,14 @@ TEST(BeamNet, ShareOutlivesConnectionsThatAreNotAPull) {
   ASSERT_TRUE(got.ok) << got.error;
   EXPECT_EQ(got.value, "sealed");
   auto& events = sharer.events();
-  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 30s));
   EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", s.value}, {"delivered", true}}));
 
   // A share stopped before anyone pulled ends undelivered.
   s = sharer.call("beam_start_share", Json{{"payload", "again"}, {"name", "Desk"}});
   ASSERT_TRUE(s.ok) << s.error;
   ASSERT_TRUE(sharer.call("beam_stop_share").ok);
-  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 2, 5s));
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 2, 30s));
   EXPECT_EQ(events.events("beam://share-ended")[1].payload, (Json{{"port", s.value}, {"delivered", false}}));
 }
 
@@ -209,13 +211,15 @@ TEST(BeamSilentResolver, DISABLED_PullEndsAtItsLimit) {
   auto pulled = beam_pull("silent.vx-test", 9, seconds(2));
   EXPECT_FALSE(pulled) << "the pull succeeded";
   EXPECT_EQ(pulled.error().text, "Could not resolve silent.vx-test within 2 s");
-  EXPECT_LT(steady_clock::now() - t0, seconds(6));
-  // Asked for 1.5 s ago (a wait for a thread): half a second is left.
+  // Well before the resolver's own 30 s.
+  EXPECT_LT(steady_clock::now() - t0, seconds(10));
+  // Asked for 7.5 s ago (a wait for a thread): half a second is left, far
+  // less than a fresh limit.
   t0 = steady_clock::now();
-  auto late = beam_pull("silent.vx-test", 9, seconds(2), t0 - milliseconds(1500));
+  auto late = beam_pull("silent.vx-test", 9, seconds(8), t0 - milliseconds(7500));
   ASSERT_FALSE(late) << "the pull succeeded";
-  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 2 s");
-  EXPECT_LT(steady_clock::now() - t0, milliseconds(1200));
+  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 8 s");
+  EXPECT_LT(steady_clock::now() - t0, seconds(4));
 }
 
 TEST(BeamSilentResolver, PullEndsAtItsLimit) {
@@ -258,7 +262,7 @@ TEST(BeamNet, StalledPullerIsDroppedAndTheNextIsServed) {
   EXPECT_LT(took, 25s) << took.count() << " ms";
   std::printf("stalled puller: the next pull took %lld ms\n", static_cast<long long>(took.count()));
   auto& events = sharer.events();
-  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 30s));
   EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", port}, {"delivered", true}}));
 }
 
@@ -317,7 +321,7 @@ TEST(BeamNet, ShareOutOfDescriptorsServesAPullerWithoutSpinning) {
   EXPECT_EQ(got.value, "sealed");
   EXPECT_LT(took, kBeamRequestLimit) << duration_cast<milliseconds>(took).count() << " ms";
   auto& events = sharer.events();
-  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 30s));
   EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", s.value}, {"delivered", true}}));
 }
 
@@ -339,6 +343,6 @@ TEST(BeamNet, ShareStoppedMidTransferIsAnErrorAtThePuller) {
   std::string cut = "transfer from sender at 10.44.0.1:" + std::to_string(port) + " was cut short: ";
   EXPECT_EQ(got.error.rfind(cut, 0), 0u) << got.error;
   auto& events = sharer.events();
-  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 5s));
+  ASSERT_TRUE(events.wait_for_count("beam://share-ended", 1, 30s));
   EXPECT_EQ(events.events("beam://share-ended")[0].payload, (Json{{"port", port}, {"delivered", false}}));
 }

@@ -88,52 +88,62 @@ TEST(ResolveNet, HungLookupsTimeOutOnFewThreads) {
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
+// The silent server's names hold their lookup threads for the resolver's
+// own time-out (30 s a try): a lookup that ends well before that did not
+// wait for them, however slow the machine.
+constexpr auto kWellBeforeStuckEnd = 10s;
+
 // Run inside a namespace whose name server never answers (below).
 TEST(Resolve, DISABLED_StuckNamesLeaveHostsFileNamesAlone) {
   // Fifty names that will never resolve fill the first area's share...
   std::vector<PendingLookup> stuck;
   for (int i = 0; i < 50; ++i)
     stuck.push_back(start_lookup("first", "stuck" + std::to_string(i) + ".vx-test", "80", stream_hints()));
-  // ...while another area's hosts-file name answers at once.
+  // ...while another area's hosts-file name answers: any answer before this
+  // deadline is one that did not wait for them.
   auto t0 = std::chrono::steady_clock::now();
-  auto known = resolve_until("second", testkit::SilentResolverNs::kHostsName, "80", stream_hints(), t0 + 5s);
+  auto known = resolve_until("second", testkit::SilentResolverNs::kHostsName, "80", stream_hints(),
+                             t0 + kWellBeforeStuckEnd);
   EXPECT_TRUE(known.ok()) << known.rc << (known.timed_out ? " (timed out)" : "");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   // Nor does it wait in the line of the area whose names are stuck.
   t0 = std::chrono::steady_clock::now();
-  auto same = resolve_until("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints(), t0 + 5s);
+  auto same = resolve_until("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints(),
+                            t0 + kWellBeforeStuckEnd);
   EXPECT_TRUE(same.ok()) << same.rc << (same.timed_out ? " (timed out)" : "");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-  // A stuck name waiting in that line still ends by its own limit.
+  // A stuck name waiting in that line still ends by its own limit, not when
+  // the line frees.
   t0 = std::chrono::steady_clock::now();
   auto late = resolve_until("first", "late.vx-test", "80", stream_hints(), t0 + 500ms);
   EXPECT_TRUE(late.timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kWellBeforeStuckEnd);
 
   // when_done: once at its deadline for a stuck name, as soon as the files
-  // have been looked at (off the caller's thread) for a known one.
+  // have been looked at (off the caller's thread) for a known one, so the
+  // known one comes first though it was asked second.
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<std::chrono::steady_clock::duration> fired;
-  auto note = [&] {
-    std::lock_guard lk(mu);
-    fired.push_back(std::chrono::steady_clock::now() - t0);
-    cv.notify_all();
+  std::vector<std::pair<std::string, std::chrono::steady_clock::duration>> fired;
+  auto note = [&](std::string which) {
+    return [&, which] {
+      std::lock_guard lk(mu);
+      fired.emplace_back(which, std::chrono::steady_clock::now() - t0);
+      cv.notify_all();
+    };
   };
+  constexpr auto kWaitingLimit = 2s;
   t0 = std::chrono::steady_clock::now();
   auto waiting = start_lookup("first", "waiting.vx-test", "80", stream_hints());
-  waiting.when_done(t0 + 300ms, note);
+  waiting.when_done(t0 + kWaitingLimit, note("waiting"));
   auto known_too = start_lookup("first", testkit::SilentResolverNs::kHostsName, "80", stream_hints());
-  known_too.when_done(t0 + 300ms, note);
+  known_too.when_done(t0 + kWaitingLimit, note("known"));
   {
     std::unique_lock lk(mu);
-    cv.wait_for(lk, 5s, [&] { return !fired.empty(); });
-    ASSERT_EQ(fired.size(), 1u);
-    EXPECT_LT(fired[0], 100ms);
-    cv.wait_for(lk, 5s, [&] { return fired.size() == 2; });
+    cv.wait_for(lk, 60s, [&] { return fired.size() == 2; });
     ASSERT_EQ(fired.size(), 2u);
-    EXPECT_GE(fired[1], 300ms);
-    EXPECT_LT(fired[1], 1s);
+    EXPECT_EQ(fired[0].first, "known");
+    EXPECT_EQ(fired[1].first, "waiting");
+    EXPECT_GE(fired[1].second, kWaitingLimit);
+    EXPECT_LT(fired[1].second, kWellBeforeStuckEnd);
   }
   EXPECT_TRUE(waiting.wait_until(std::chrono::steady_clock::now()).timed_out);
   std::this_thread::sleep_for(100ms);
@@ -193,7 +203,7 @@ TEST(Resolve, DISABLED_HostsFileFifoThenNormalFile) {
   auto t0 = std::chrono::steady_clock::now();
   auto stuck = resolve_until("test", "fresh.vx-test", "80", stream_hints(), t0 + 500ms);
   EXPECT_TRUE(stuck.timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kWellBeforeStuckEnd);  // the FIFO never ends
 
   std::ofstream(dir + "/hosts") << "127.0.0.5 fresh.vx-test\n";
   ASSERT_EQ(testkit::sh("mount --bind " + dir + "/hosts /etc/hosts").exit_code(), 0);

@@ -67,8 +67,9 @@ TEST(SystemFiles, AHungFileSystemHoldsUpNoLoop) {
   auto stuck = ask_from_loop(*cache, t0 + 300ms);
   std::promise<void> ran;
   LookupLoop::get().post([&] { ran.set_value(); });
-  EXPECT_EQ(ran.get_future().wait_for(100ms), std::future_status::ready);
-  ASSERT_EQ(stuck.wait_for(2s), std::future_status::ready);
+  // The hung read holds until released below: a loop it held would never run this.
+  EXPECT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+  ASSERT_EQ(stuck.wait_for(30s), std::future_status::ready);
   EXPECT_EQ(stuck.get(), nullptr);
   EXPECT_GE(Clock::now() - t0, 300ms);
 
@@ -77,8 +78,8 @@ TEST(SystemFiles, AHungFileSystemHoldsUpNoLoop) {
     hung = false;
   }
   hung_cv.notify_all();
-  auto files = ask_from_loop(*cache, Clock::now() + 5s);
-  ASSERT_EQ(files.wait_for(5s), std::future_status::ready);
+  auto files = ask_from_loop(*cache, Clock::now() + 30s);
+  ASSERT_EQ(files.wait_for(60s), std::future_status::ready);
   auto got = files.get();
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(got->hosts.at("printer.vx-test"), std::vector<std::string>{"127.0.0.7"});

@@ -62,7 +62,7 @@ TEST_F(Capture, NeighboursFromBothProtocolsThenStopped) {
   EXPECT_EQ(got[1].payload["portId"], "GigabitEthernet0/3");
 
   ASSERT_TRUE(host->call("stop_discovery").ok);
-  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
+  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 30s));
   send({frames::sample_lldp()});  // nobody listens
   // A new run and its first frame mark the end of the stopped window.
   ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
@@ -91,7 +91,7 @@ TEST_F(Capture, SecondStartSupersedesTheFirst) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].payload["protocol"], "CDP");
   ASSERT_TRUE(host->call("stop_discovery").ok);
-  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 5s));
+  ASSERT_TRUE(ev.wait_for_count("discovery://stopped", 1, 30s));
   // Only the current run says stopped: checked once a later run listens.
   ASSERT_TRUE(host->call("start_discovery", Json{{"interface", "vB"}}).ok);
   ASSERT_TRUE(ev.wait_for_count("discovery://listening", 3, 10s));

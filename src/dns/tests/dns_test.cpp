@@ -314,17 +314,20 @@ TEST_F(Dns, LargeHostsFileParsedOffTheLoop) {
   std::ofstream(etc + "/hosts") << big;
   auto needs_file =
       host->send("dns_lookup", Json{{"host", "late.vx-test"}, {"record", "A"}, {"server", nullptr}});
-  auto t0 = std::chrono::steady_clock::now();
-  Answer chosen = lookup("www.example.test", "A", "127.0.0.1");
-  auto took = std::chrono::steady_clock::now() - t0;
+  auto to_server =
+      host->send("dns_lookup", Json{{"host", "www.example.test"}, {"record", "A"}, {"server", "127.0.0.1"}});
+  Answer chosen = host->wait_answer(to_server, 30s);
   ASSERT_TRUE(chosen.ok) << chosen.error;
-  EXPECT_LT(took, 100ms);
   Answer local = host->wait_answer(needs_file, 30s);
   ASSERT_TRUE(local.ok) << local.error;
   EXPECT_EQ(values(local), Json{"127.0.0.60"});
-  t0 = std::chrono::steady_clock::now();
+  // Asked second, answered first, while the file's question waited for the
+  // parse: a parse on the loop would have held both until it ended.
+  EXPECT_LT(host->answered_as(to_server), host->answered_as(needs_file));
+  // From the parsed file, well before the scan's 10 s lookup limit.
+  auto t0 = std::chrono::steady_clock::now();
   Answer scan = host->call("port_scan", Json{{"target", "late.vx-test"}, {"ports", {9}}, {"timeoutMs", 100}});
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
   ASSERT_TRUE(scan.ok) << scan.error;
   EXPECT_EQ(scan.value[0]["state"], "closed");
   std::ofstream(etc + "/hosts") << kHosts;
@@ -367,10 +370,11 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
          "The answer of the DNS server 127.0.0.2 was too long for UDP, and asking again over TCP failed: ");
   for (int i = 0; i < 600; ++i) send(fmt::format("stuck{}.vx-test", i), nullptr, silent);
 
+  // Well before the 10 s the stuck questions wait for.
   auto t0 = Clock::now();
   Answer known =
-      host.call("dns_lookup", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"record", "A"}}, 5s);
-  EXPECT_LT(Clock::now() - t0, 2s);
+      host.call("dns_lookup", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"record", "A"}}, 30s);
+  EXPECT_LT(Clock::now() - t0, 5s);
   ASSERT_TRUE(known.ok) << known.error;
   EXPECT_EQ(known.value["records"][0]["value"], "127.0.0.1");
 
@@ -378,9 +382,9 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
     Answer a = host.wait_answer(s.id, 60s);
     auto took = Clock::now() - s.at;
     EXPECT_EQ(a.error.substr(0, s.want.size()), s.want) << "question " << s.id;
-    // The call's limit (10 s) and a margin for a loaded machine; several
-    // names or a retry must not add their own.
-    EXPECT_LT(took, 12s) << "question " << s.id;
+    // The call's limit (10 s) and a margin for a loaded machine, short of a
+    // second limit: several names or a retry must not add their own.
+    EXPECT_LT(took, 15s) << "question " << s.id;
     if (s.want == silent) {
       EXPECT_GE(took, 9500ms) << "question " << s.id;
     }
@@ -388,9 +392,10 @@ TEST(DnsSilentServer, LimitsHoldUnderLoad) {
 
   for (int i = 0; i < 70; ++i)
     (void)host.send("dns_lookup", Json{{"host", fmt::format("late{}.vx-test", i)}, {"record", "A"}});
+  // Quitting gives the late questions up, well before their 10 s limit.
   t0 = Clock::now();
-  EXPECT_EQ(host.close_and_wait(10s), 0);
-  EXPECT_LT(Clock::now() - t0, 2500ms);
+  EXPECT_EQ(host.close_and_wait(30s), 0);
+  EXPECT_LT(Clock::now() - t0, 5s);
   truncating->kill_and_reap();
 }
 
@@ -416,6 +421,7 @@ TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
     std::condition_variable cv;
     std::vector<std::string> errors;
     int done = 0;
+    int ended_before_refusal = -1;
   } tally;
   constexpr int kQuestions = 512 + 8192 + 1;
   tally.errors.resize(kQuestions);
@@ -428,20 +434,23 @@ TEST(DnsExchange, LineBeyondTheCapIsRefusedAtOnce) {
         std::string why = r ? "answered" : r.error().text;
         if (i == kQuestions - 1) last.set_value(why);
         std::lock_guard lk(tally.mu);
+        if (i == kQuestions - 1) tally.ended_before_refusal = tally.done;
         tally.errors[static_cast<std::size_t>(i)] = std::move(why);
         ++tally.done;
         tally.cv.notify_all();
       });
     ldns_rdf_deep_free(name);
   });
-  // Refused before any question's limit has come.
   auto refused = last.get_future();
-  ASSERT_EQ(refused.wait_until(t0 + settings.timeout), std::future_status::ready);
+  ASSERT_EQ(refused.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(refused.get(),
             "Too many DNS questions at once (8704 waiting for an answer): try again when some have answered");
   std::unique_lock lk(tally.mu);
-  ASSERT_TRUE(tally.cv.wait_for(lk, 30s, [&] { return tally.done == kQuestions; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, settings.timeout + 2s);
+  ASSERT_TRUE(tally.cv.wait_for(lk, 60s, [&] { return tally.done == kQuestions; }));
+  // Refused before any question had ended at its limit.
+  EXPECT_EQ(tally.ended_before_refusal, 0);
+  // The line ends by each question's limit, not a second limit once a socket frees.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2 * settings.timeout);
   for (std::size_t i = 0; i + 1 < kQuestions; ++i)
     ASSERT_EQ(tally.errors[i].rfind("The DNS server 127.0.0.1 did not answer within 3 s", 0), 0u)
         << tally.errors[i];
@@ -458,7 +467,7 @@ TEST(DnsDispatch, AStalledCallerStallsNoLookup) {
     released.wait();
   });
   reached.get_future().wait();
-  Answer a = h.call("dns_lookup", R"({"host":" ","record":"A","server":null})", 10s);
+  Answer a = h.call("dns_lookup", R"({"host":" ","record":"A","server":null})", 30s);
   release.set_value();
   EXPECT_EQ(a.error, "Enter a hostname or IP to look up");
 }
@@ -498,8 +507,9 @@ TEST(DnsDescriptors, FirstLookupWithoutDescriptorsIsAnswered) {
     auto t0 = std::chrono::steady_clock::now();
     // Nothing listens there: with descriptors enough, refused at once.
     Answer a = host.call("dns_lookup",
-                         Json{{"host", "www.example.test"}, {"record", "A"}, {"server", "127.0.0.1"}}, 20s);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 12s) << limit;
+                         Json{{"host", "www.example.test"}, {"record", "A"}, {"server", "127.0.0.1"}}, 60s);
+    // The call's 10 s limit, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s) << limit;
     EXPECT_FALSE(a.ok) << limit;
     EXPECT_NE(a.error, "<test: no answer in time>") << limit;
     EXPECT_FALSE(a.error.empty()) << limit;

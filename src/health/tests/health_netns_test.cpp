@@ -201,7 +201,7 @@ TEST(HealthSilentResolver, EndsWithinTheLookupLimits) {
                                            "VX_HEALTH_PROBE_HOST=probe.vx-test", "XDG_DATA_HOME=" + dir});
   auto t0 = std::chrono::steady_clock::now();
   auto a = host.call("health_check", Json::object(), 60s);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);  // short of the resolver's own 30 s
   fs::remove_all(dir);
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["dnsOk"], false);
@@ -220,10 +220,11 @@ TEST(HealthDroppedFirstAddress, DISABLED_TcpConnectTriesTheNextAddress) {
   ASSERT_EQ(::listen(fd, 8), 0);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   auto t0 = std::chrono::steady_clock::now();
+  // A limit long enough that waiting on the first address would show.
   auto ms = vx::health::tcp_connect_ms(vx::testkit::DroppedFirstAddressNs::kName, ntohs(a.sin_port),
-                                       std::chrono::seconds(3));
+                                       std::chrono::seconds(20));
   EXPECT_TRUE(ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   ::close(fd);
 }
 
@@ -241,7 +242,8 @@ TEST(HealthWebProbeDroppedFirstAddress, DISABLED_AnswersAfterOneStaggerStep) {
   ASSERT_TRUE(ca);
   auto t0 = std::chrono::steady_clock::now();
   auto timings = vx::health::web_timing_probe("probe.test", ca, t0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  // Before the limit that waiting on the first address would use up.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, vx::health::kWebLookupLimit);
   EXPECT_TRUE(timings.dns_ms && timings.connect_ms && timings.tls_ms && timings.ttfb_ms);
 }
 

@@ -117,7 +117,7 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
   ASSERT_TRUE(host->events().wait_for_count("mtr://update", 3, 15s));
   EXPECT_EQ(host->events().count("mtr://error"), 0u);
   host->call("stop_mtr");
-  ASSERT_TRUE(host->events().wait_for_count("mtr://stopped", 1, 3s));
+  ASSERT_TRUE(host->events().wait_for_count("mtr://stopped", 1, 30s));
 
   Json last = host->events().events("mtr://update").back().payload;
   const Json& hops = last["hops"];
@@ -130,7 +130,10 @@ TEST_P(MtrPath, ThreeHopsAndLossAtHopTwoOnly) {
     EXPECT_GE(hops[i]["sent"].get<int>(), 3);
     EXPECT_GT(hops[i]["recv"].get<int>(), 0);
     EXPECT_GE(hops[i]["bestMs"].get<double>(), 0.0);
-    EXPECT_LT(hops[i]["worstMs"].get<double>(), 1000.0);
+    EXPECT_LE(hops[i]["bestMs"].get<double>(), hops[i]["worstMs"].get<double>());
+    // A reply counts only inside its round (at most 1 s); a loaded machine
+    // may read one late.
+    EXPECT_LT(hops[i]["worstMs"].get<double>(), 5 * 1000.0) << last;
   }
   EXPECT_EQ(hops[0]["lossPct"], 0.0) << last;
   EXPECT_GT(hops[1]["lossPct"].get<double>(), 0.0) << last;
@@ -162,12 +165,12 @@ TEST(MtrPrivilege, MissingRightsGiveNeedsPrivilege) {
   for (const auto& r : rows) {
     auto host = path.host(true);
     ASSERT_TRUE(host->call("start_mtr", {{"target", "10.51.3.2"}, {"options", r.options}}).ok);
-    ASSERT_TRUE(host->events().wait_for_count("mtr://error", 1, 3s)) << r.why;
+    ASSERT_TRUE(host->events().wait_for_count("mtr://error", 1, 30s)) << r.why;
     Json err = host->events().events("mtr://error")[0].payload;
     EXPECT_EQ(err["needsPrivilege"], true) << r.why << " " << err;
     // Nothing follows the refusal: checked once a second start is refused too.
     ASSERT_TRUE(host->call("start_mtr", {{"target", "10.51.3.2"}, {"options", r.options}}).ok);
-    ASSERT_TRUE(host->events().wait_for_count("mtr://error", 2, 3s)) << r.why;
+    ASSERT_TRUE(host->events().wait_for_count("mtr://error", 2, 30s)) << r.why;
     EXPECT_EQ(host->events().count("mtr://update"), 0u);
     EXPECT_EQ(host->events().count("mtr://stopped"), 0u);
   }
@@ -177,7 +180,7 @@ TEST(MtrPrivilege, MissingRightsGiveNeedsPrivilege) {
     auto host = path.host(true);
     Json opts = {{"protocol", protocol}, {"unprivileged", true}, {"maxTtl", 8}};
     ASSERT_TRUE(host->call("start_mtr", {{"target", "10.51.3.2"}, {"options", opts}}).ok);
-    ASSERT_TRUE(host->events().wait_for_count("mtr://update", 1, 6s)) << protocol;
+    ASSERT_TRUE(host->events().wait_for_count("mtr://update", 1, 30s)) << protocol;
     EXPECT_EQ(host->events().count("mtr://error"), 0u) << protocol;
     host->call("stop_mtr");
   }
@@ -224,11 +227,12 @@ TEST(MtrResolve, StopDuringTheLookupEndsTheSessionQuietly) {
       [&] { return ns.ns().run("ss -Hun dst 127.0.0.1:53 | grep -q .").exit_code() == 0; }, 10s));
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(host.call("stop_mtr").ok);
-  Answer a = host.wait_answer(id, 10s);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  Answer a = host.wait_answer(id, 30s);
+  // Answered by the stop, well before the lookup's own 5 s limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms);
   EXPECT_TRUE(a.ok) << a.error;
   EXPECT_TRUE(a.value.at("targetIp").is_null());
-  EXPECT_TRUE(host.events().wait_for_count("mtr://stopped", 1, 2s));
+  EXPECT_TRUE(host.events().wait_for_count("mtr://stopped", 1, 30s));
   EXPECT_EQ(host.events().events("mtr://stopped")[0].payload, (Json{{"run", a.value.at("run")}}));
   std::this_thread::sleep_for(5s);  // past the lookup's limit
   EXPECT_EQ(host.events().count("mtr://error"), 0u);

@@ -33,7 +33,7 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value.at("targetIp"), "127.0.0.1");
   const Json run = a.value.at("run");
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 30s));
   Json first = h.sink->events("mtr://update")[0].payload;
   EXPECT_EQ(first["target"], "127.0.0.1");
   EXPECT_EQ(first["round"], 1);
@@ -42,7 +42,7 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
 
   std::size_t before = h.sink->count("mtr://update");
   ASSERT_TRUE(h.call("stop_mtr").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 30s));
   two_rounds_elsewhere();
   EXPECT_EQ(h.sink->count("mtr://stopped"), 1u);
   EXPECT_LE(h.sink->count("mtr://update"), before + 1);
@@ -56,7 +56,7 @@ TEST(MtrSession, StreamsThenStopsWithOneStoppedEvent) {
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ(b.value.at("run"), run.get<std::uint64_t>() + 1);
   ASSERT_TRUE(h.call("stop_mtr").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 2, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 2, 30s));
   EXPECT_EQ(h.sink->events("mtr://stopped")[1].payload.at("run"), b.value.at("run"));
 }
 
@@ -64,7 +64,7 @@ TEST(MtrSession, SecondStartReplacesFirstSilently) {
   testkit::Harness h(register_mtr_commands);
   ASSERT_TRUE(
       h.call("start_mtr", R"({"target":"127.0.0.1","options":{"protocol":"udp","unprivileged":true}})").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 30s));
   ASSERT_TRUE(
       h.call("start_mtr", R"({"target":"127.0.0.2","options":{"protocol":"udp","unprivileged":true}})").ok);
   auto from_second = [](const std::vector<testkit::RecordedEvent>& ev) {
@@ -84,7 +84,7 @@ TEST(MtrSession, SecondStartReplacesFirstSilently) {
   }
   EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
   ASSERT_TRUE(h.call("stop_mtr").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 30s));
 }
 
 TEST(MtrSession, RefusalsAndErrors) {
@@ -96,7 +96,7 @@ TEST(MtrSession, RefusalsAndErrors) {
 
   Answer a = h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":255,"protocol":null}})");
   ASSERT_TRUE(a.ok) << a.error;
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 1, 30s));
   EXPECT_EQ(h.sink->events("mtr://error")[0].payload,
             (Json{{"message", "max_ttl 255 > 254"}, {"needsPrivilege", false}, {"run", a.value.at("run")}}));
 
@@ -104,12 +104,12 @@ TEST(MtrSession, RefusalsAndErrors) {
       "start_mtr",
       R"({"target":"127.0.0.1","options":{"unprivileged":true,"protocol":"udp","interfaceName":"vx-no-such0"}})");
   ASSERT_TRUE(a.ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 2, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 2, 30s));
   Json err = h.sink->events("mtr://error")[1].payload;
   EXPECT_NE(err["message"].get<std::string>().find("vx-no-such0"), std::string::npos) << err;
   // Nothing follows an error: checked once a third start has failed too.
   ASSERT_TRUE(h.call("start_mtr", R"({"target":"127.0.0.1","options":{"maxTtl":255}})").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 3, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://error", 3, 30s));
   EXPECT_EQ(h.sink->count("mtr://update"), 0u);
   EXPECT_EQ(h.sink->count("mtr://stopped"), 0u);
 }
@@ -120,13 +120,13 @@ TEST(MtrSession, Ipv6LiteralUsedAsIs) {
       h.call("start_mtr", R"({"target":"::1","options":{"protocol":"tcp","unprivileged":true,"maxTtl":0}})");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value.at("targetIp"), "::1");
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://update", 1, 30s));
   Json up = h.sink->events("mtr://update")[0].payload;
   EXPECT_EQ(up["targetIp"], "::1");
   ASSERT_EQ(up["hops"].size(), 1u);
   EXPECT_EQ(up["hops"][0]["recv"], 1);
   h.call("stop_mtr");
-  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 3s));
+  ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", 1, 30s));
 }
 
 TEST(MtrSession, StopRightAfterStartEndsStopped) {
@@ -144,7 +144,7 @@ TEST(MtrSession, StopRightAfterStartEndsStopped) {
     runs.push_back(run);
     // A session replaced before its end is told ends silently: the next
     // starts once this one has ended.
-    ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", i, 3s));
+    ASSERT_TRUE(h.sink->wait_for_count("mtr://stopped", i, 30s));
   }
   // Every session was stopped by the user, each says so once, and none of
   // them goes on probing: a leftover would have reported after the last

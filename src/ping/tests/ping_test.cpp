@@ -281,8 +281,8 @@ TEST_F(FakePing, ArgumentsLinesCrLfAndInvalidUtf8) {
   Answer a =
       h.call("start_ping", R"({"options":{"host":"example.test","count":4,"packetSize":56,"extra":1}})");
   ASSERT_TRUE(a.ok) << a.error;
-  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 5s));
-  ASSERT_TRUE(wait_for_file(dir + "/argv", 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 30s));
+  ASSERT_TRUE(wait_for_file(dir + "/argv", 30s));
   EXPECT_EQ(testkit::read_file(dir + "/argv"), "-O\n-c\n4\n-s\n56\nexample.test\n");
   auto lines = data_lines(*h.sink);
   std::sort(lines.begin(), lines.end());
@@ -294,7 +294,7 @@ TEST_F(FakePing, HostErrorsLeaveRunningRunAlone) {
   testkit::Harness h(register_ping_commands);
   h.set(fake_first());
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
-  ASSERT_TRUE(wait_for_file(dir + "/pid", 5s));
+  ASSERT_TRUE(wait_for_file(dir + "/pid", 30s));
   int pid = std::stoi(testkit::read_file(dir + "/pid"));
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"   "}})").error, "Host is required");
   EXPECT_EQ(h.call("start_ping", R"({"options":{"host":"-f"}})").error, "Host must not begin with \"-\"");
@@ -316,7 +316,7 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   testkit::Harness h(register_ping_commands);
   h.set(fake_first());
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"a"}})").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 2, 30s));
   ASSERT_TRUE(h.call("start_ping", R"({"options":{"host":"b"}})").ok);
   int first = 0, second = 0;
   ASSERT_TRUE(testkit::eventually([&] {
@@ -327,7 +327,7 @@ TEST_F(FakePing, SecondStartReplacesFirstSilently) {
   EXPECT_TRUE(process_gone(first));
   EXPECT_FALSE(process_gone(second));
   h.sink->clear();
-  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 3, 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("ping://data", 3, 30s));
   for (const auto& l : data_lines(*h.sink)) EXPECT_EQ(l, "line " + std::to_string(second));
   ASSERT_TRUE(h.call("stop_ping").ok);
   ASSERT_TRUE(h.sink->wait_for_count("ping://stopped", 1, 10s));

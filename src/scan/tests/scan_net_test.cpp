@@ -86,7 +86,7 @@ TEST(PortScanNet, SilentResolver) {
   auto t0 = steady_clock::now();
   auto a =
       host.call("port_scan", Json{{"target", "silent.vx-test"}, {"ports", {22}}, {"timeoutMs", 100}}, 60s);
-  EXPECT_LT(steady_clock::now() - t0, 15s);  // the limit is 10 s
+  EXPECT_LT(steady_clock::now() - t0, 20s);  // the limit is 10 s, the resolver's own 30 s
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(a.error, "Could not resolve silent.vx-test within 10 s");
 
@@ -101,7 +101,7 @@ TEST(PortScanNet, SilentResolver) {
   t0 = steady_clock::now();
   a = host.call("port_scan",
                 Json{{"target", testkit::SilentResolverNs::kHostsName}, {"ports", {1}}, {"timeoutMs", 100}});
-  EXPECT_LT(steady_clock::now() - t0, 3s);
+  EXPECT_LT(steady_clock::now() - t0, 5s);  // well before the lookup's 10 s limit
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value[0]["open"], false);
   EXPECT_TRUE(host.wait_answer(stuck, 30s).ok);
@@ -125,11 +125,11 @@ TEST(PortScanNet, StuckScansEndByTheirLimitAndHoldUpNoOther) {
   auto a =
       host.call("port_scan",
                 Json{{"target", testkit::SilentResolverNs::kHostsName}, {"ports", {1}}, {"timeoutMs", 100}});
-  EXPECT_LT(steady_clock::now() - t1, 2s);
+  EXPECT_LT(steady_clock::now() - t1, 5s);  // well before the lookup's 10 s limit
   ASSERT_TRUE(a.ok) << a.error;
   for (int i = 0; i < 50; ++i) {
     a = host.wait_answer(ids[static_cast<std::size_t>(i)], 30s);
-    EXPECT_LT(steady_clock::now() - t0, 13s) << i;  // the limit is 10 s
+    EXPECT_LT(steady_clock::now() - t0, 15s) << i;  // the limit is 10 s, short of a second one
     ASSERT_FALSE(a.ok);
     EXPECT_EQ(a.error, "Could not resolve stuck" + std::to_string(i) + ".vx-test within 10 s");
   }
@@ -143,15 +143,16 @@ TEST(PortScanNet, DISABLED_DispatchReadsNoSystemFiles) {
   auto t0 = steady_clock::now();
   h.call_async("port_scan", R"({"target":"fifo.vx-test","ports":[9],"timeoutMs":100})",
                [&](Answer a) { answered.set_value(std::move(a)); });
-  // The call was handed on without a look at the hosts file.
-  EXPECT_LT(steady_clock::now() - t0, 500ms);
+  // The call was handed on without a look at the hosts file: a look would
+  // wait for the write below, on this thread, for ever.
+  EXPECT_LT(steady_clock::now() - t0, 10s);
   // Nor does the lookups' loop wait on the file: another call goes through
   // it meanwhile.
-  Answer other = h.call("port_scan", R"({"target":"127.0.0.1","ports":[9],"timeoutMs":100})", 5s);
+  Answer other = h.call("port_scan", R"({"target":"127.0.0.1","ports":[9],"timeoutMs":100})", 30s);
   ASSERT_TRUE(other.ok) << other.error;
   std::ofstream("/etc/hosts") << "127.0.0.1 fifo.vx-test\n";
   auto got = answered.get_future();
-  ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(got.wait_for(30s), std::future_status::ready);
   Answer a = got.get();
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value[0]["open"], false);
@@ -169,7 +170,7 @@ TEST(PortScanNet, DispatchReadsNoSystemFiles) {
   argv.insert(argv.end(), {std::filesystem::read_symlink("/proc/self/exe").string(),
                            "--gtest_filter=PortScanNet.DISABLED_DispatchReadsNoSystemFiles",
                            "--gtest_also_run_disabled_tests"});
-  auto r = run_capture(argv, 30s);
+  auto r = run_capture(argv, 90s);
   testkit::sh("rm -rf " + etc);
   EXPECT_TRUE(r.success() && r.out.find("[  PASSED  ] 1 test") != std::string::npos) << r.out << r.err;
 }

@@ -38,7 +38,7 @@ class SerialTest : public ::testing::Test {
     socat = testkit::start(
         {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, o);
     ASSERT_TRUE(socat);
-    for (int i = 0; i < 200 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
+    for (int i = 0; i < 3000 && !(fs::exists(dir + "/dev") && fs::exists(dir + "/peer")); ++i)
       std::this_thread::sleep_for(10ms);
     peer = ::open((dir + "/peer").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(peer, 0);
@@ -87,7 +87,7 @@ class SerialTest : public ::testing::Test {
 
 TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   ASSERT_TRUE(open("p", dir + "/dev").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   ASSERT_EQ(::write(peer, "Router>", 7), 7);
   ASSERT_TRUE(h->sink->wait_until(
       [&](const auto& ev) {
@@ -95,7 +95,7 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
           if (e.name == "terminal://data") return true;
         return false;
       },
-      5s));
+      30s));
   EXPECT_EQ(shown(), "Router>");
   // A long write reaches the line whole.
   std::string big(200000, 'x');
@@ -112,7 +112,7 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
 
   // A second pane is refused while the first holds the port.
   ASSERT_TRUE(open("q", dir + "/dev", 9600).ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   // The window counts the serial session among those a close would end; the refused one is not.
   EXPECT_EQ(h->app->states().find<TerminalState>()->connected.load(), 1u);
   auto err = h->sink->events("terminal://error");
@@ -124,10 +124,10 @@ TEST_F(SerialTest, BytesBothWaysAndExclusive) {
   // Once the session has ended the port is free again.
   h->sink->clear();
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(shown(), "");
   ASSERT_TRUE(open("q", dir + "/dev").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
 }
 
@@ -137,14 +137,14 @@ TEST_F(SerialTest, StartReadsTheSerialClock) {
   h->set(SerialSettings{[clock] { return clock->now(); }});
   ASSERT_TRUE(open("p", dir + "/dev").ok);
   EXPECT_TRUE(clock->wait_read());
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
 }
 
 TEST_F(SerialTest, DeviceGoneEndsQuietly) {
   ASSERT_TRUE(open("p", dir + "/dev").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   socat->kill_and_reap();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(h->app->states().find<TerminalState>()->connected.load(), 0u);
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
@@ -165,7 +165,7 @@ TEST_F(SerialTest, OnlyTerminalDevices) {
   for (auto& c : cases) {
     h->sink->clear();
     ASSERT_TRUE(open("p", c.path).ok);
-    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
     auto err = h->sink->events("terminal://error");
     ASSERT_EQ(err.size(), 1u);
     EXPECT_EQ(err[0].payload["message"], "Could not open " + c.path + " at 115200 baud: " + c.want);
@@ -245,13 +245,13 @@ TEST_F(SerialTest, AnEndedSessionReleasesThePortForEveryone) {
     SCOPED_TRACE(c.how);
     h->sink->clear();
     ASSERT_TRUE(open("p", port).ok);
-    ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
     EXPECT_EQ(as_nobody(probe + " " + port + " 9600"), "Device or resource busy (os error 16)");
     c.end();
-    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
     // The replaced session lets go on its own thread, shortly after.
     std::string first;
-    for (int i = 0; i < 50 && (first = as_nobody(probe + " " + port + " 9600")) != "opened"; ++i)
+    for (int i = 0; i < 600 && (first = as_nobody(probe + " " + port + " 9600")) != "opened"; ++i)
       std::this_thread::sleep_for(50ms);
     EXPECT_EQ(first, "opened");
     EXPECT_EQ(as_nobody(probe + " " + port + " 9600"), "opened");
@@ -266,11 +266,13 @@ TEST_F(SerialTest, QuittingTheCommandHostReleasesThePort) {
   ::chmod(dir.c_str(), 0755);
   testkit::must("chmod 666 " + pty);
   const std::string port = dir + "/dev";
-  auto run = testkit::sh(
-      "(echo '{\"id\":1,\"cmd\":\"terminal_connect_serial\",\"args\":{\"paneId\":\"p\",\"path\":\"" + port +
-      "\",\"baud\":9600}}'; sleep 1) | " VX_CMDHOST);
-  EXPECT_NE(run.out.find("\"event\":\"terminal://connected\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"reason\":\"quit\""), std::string::npos) << run.out;
+  testkit::CmdHost host;
+  ASSERT_TRUE(host.call("terminal_connect_serial", {{"paneId", "p"}, {"path", port}, {"baud", 9600}}).ok);
+  // Its input ends once the session is up, not at a guess of when.
+  ASSERT_TRUE(host.events().wait_for_count("terminal://connected", 1, 30s));
+  EXPECT_EQ(host.close_and_wait(), 0);
+  ASSERT_TRUE(host.events().wait_for_count("terminal://closed", 1, 30s));
+  EXPECT_EQ(host.events().events("terminal://closed")[0].payload.value("reason", ""), "quit");
   EXPECT_EQ(testkit::sh("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'exec 3<>" + port +
                         " && echo -n opened'")
                 .out,

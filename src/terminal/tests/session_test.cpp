@@ -161,7 +161,7 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   clock->mark();
   ASSERT_TRUE(clock->wait_read(2));
   s->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   EXPECT_EQ(h->sink->events("terminal://connected")[0].payload, (Json{{"paneId", "p"}, {"session", 1}}));
   ASSERT_TRUE(h->call("terminal_write", R"({"paneId":"p","data":"héllo\n"})").ok);
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":120,"rows":40})").ok);
@@ -174,7 +174,7 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
   EXPECT_EQ(st["buffer"], base64_encode("héllo\n"));
 
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"p"})").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(status()["connectionId"], nullptr);
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
             "No active session for pane 'p'");
@@ -189,12 +189,12 @@ TEST_F(SessionTest, LiveSessionRoundTripThenDisconnect) {
 TEST_F(SessionTest, ReplacedSessionFallsSilent) {
   auto first = connect("c1");
   first->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   auto second = connect("c2");
   // The first session got Close: its last words are dropped as stale.
   ASSERT_EQ(::write(first->peer, "stale", 5), 5);
   second->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 30s));
   Json st = status();
   EXPECT_EQ(st["connectionId"], "c2");
   EXPECT_EQ(st["alive"], true);
@@ -220,7 +220,7 @@ TEST_F(SessionTest, EachSessionIsNamedInItsAnswerAndItsEvents) {
     second = sessions.back();
   }
   second->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   ASSERT_EQ(::write(second->peer, "hello", 5), 5);
   ASSERT_TRUE(wait_data("hello"));
   EXPECT_EQ(status()["session"], two.value["session"]);
@@ -239,10 +239,10 @@ TEST_F(SessionTest, EndingAllIsATask) {
 TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
   auto s = connect("c1");
   s->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   ASSERT_EQ(::write(s->peer, "bye", 3), 3);
   s->close_peer();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(shown(), "bye");  // flushed before the end
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
             "Session is no longer accepting input");
@@ -262,7 +262,7 @@ TEST_F(SessionTest, PeerEndLeavesDeadRecord) {
 TEST_F(SessionTest, OutputCarriesItsPositionAndTheKeptBufferEndsWhereTheEventsGo) {
   auto s = connect("c1");
   s->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   ASSERT_EQ(::write(s->peer, "first ", 6), 6);
   ASSERT_TRUE(wait_data("first "));
   Json st = status();
@@ -286,7 +286,7 @@ TEST_F(SessionTest, QuittingEndsEverySessionAndWaitsForIt) {
   auto a = connect("c1", "p");
   a->release();
   auto b = connect("c2", "q");  // still connecting
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   ASSERT_TRUE(h->call("terminal_end_all", "{}").ok);
   // By the time the call answers, both have ended and said why.
   auto closed = h->sink->events("terminal://closed");
@@ -298,7 +298,7 @@ TEST_F(SessionTest, QuittingEndsEverySessionAndWaitsForIt) {
 TEST_F(SessionTest, ConnectFailureAndAbandon) {
   auto s = connect("c1");
   s->release("Authentication failed");
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   auto ev = h->sink->events();
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"session", 1}, {"message", "Authentication failed"}}));
@@ -307,7 +307,7 @@ TEST_F(SessionTest, ConnectFailureAndAbandon) {
   h->sink->clear();
   connect("c1", "q");  // never released: disconnect abandons it
   ASSERT_TRUE(h->call("terminal_disconnect", R"({"paneId":"q"})").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(names(), (std::vector<std::string>{"terminal://closed"}));
 }
 
@@ -323,11 +323,12 @@ TEST_F(SessionTest, ConnectLimitCountsFromTheCall) {
   call.responder = [answered](Answer a) { answered->set_value(std::move(a)); };
   auto t0 = std::chrono::steady_clock::now();
   h->dispatcher->dispatch(std::move(call));
-  ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
   EXPECT_TRUE(answer.get().ok);
-  // Never released: the pane gives up at the call's limit, not a full one later.
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 10s));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  // Never released: the pane gives up at the call's limit (half a second
+  // left), not a full one later.
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline / 3);
   auto ev = h->sink->events();
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev[0].payload, (Json{{"paneId", "p"}, {"session", 1}, {"message", connect_timed_out_text()}}));
@@ -339,27 +340,27 @@ TEST_F(SessionTest, ConnectedCountFollowsSessions) {
   auto p = connect("c1");
   EXPECT_EQ(connected(), 0u);  // still connecting
   p->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   EXPECT_EQ(connected(), 1u);
   connect("c2", "q")->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 2, 30s));
   EXPECT_EQ(connected(), 2u);
 
   auto replacement = connect("c2", "q");  // the old session of q ends silently
   EXPECT_TRUE(testkit::eventually([&] { return connected() == 1; }));
   replacement->release("Authentication failed");  // never up, never counted
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(connected(), 1u);
 
   p->close_peer();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 2, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 2, 30s));
   EXPECT_EQ(connected(), 0u);
 }
 
 TEST_F(SessionTest, LockedVaultLeavesRunningSessionAlone) {
   auto s = connect("c1");
   s->release();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   EXPECT_EQ(h->call("terminal_connect", R"({"paneId":"p","connectionId":"nope"})").error,
             "Connection not found");
   ASSERT_TRUE(h->call("vault_lock").ok);

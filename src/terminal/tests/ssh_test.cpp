@@ -153,7 +153,7 @@ TEST_F(SshTest, ChangedHostKeyIsRefusedAndPinKept) {
   EXPECT_EQ(hk[0].payload["status"], "changed");
   EXPECT_EQ(hk[0].payload["expected"], old);
   EXPECT_EQ(hk[0].payload["got"], sshd.host_fingerprint());
-  EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  EXPECT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(pinned(), old);
   // A backup run applies the same pin.
   Answer b = backup(id, "true");
@@ -318,7 +318,7 @@ TEST_F(SshTest, SilentServerTimesOutAndCloseAbandons) {
                                                                             {"end", 0},
                                                                             {"ended", nullptr}}));
   ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", "q"}}).ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(h->sink->events().size(), 1u);
 
   testkit::expect_timeout_at_deadline(*h, id);
@@ -360,7 +360,7 @@ TEST_F(SshTest, EveryDescriptorIsClosedOnce) {
     h->sink->clear();
     ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", pane}, {"connectionId", silent}}).ok);
     ASSERT_TRUE(h->call_json("terminal_disconnect", {{"paneId", pane}}).ok);
-    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+    ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   }
   // The abandoned connects end once the server drops them.
   ::close(s);
@@ -425,7 +425,7 @@ TEST_F(SshTest, DISABLED_ConnectsThroughTheNextAddressOfAName) {
   std::string id = save_connection(c, {{"secret", sshd.password}, {"keyPassphrase", nullptr}});
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(connect(id), "connected");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline / 3);  // well before the deadline
 }
 
 TEST(SshDroppedFirstAddress, ConnectsThroughTheNextAddressOfAName) {
@@ -502,7 +502,7 @@ TEST_F(SshTest, AnEndedSessionLetsGoOfItsConnection) {
     }
     return n;
   };
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 30s;
   while (ended_shells() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(ended_shells(), 2) << sshd.log();
 }

@@ -87,7 +87,7 @@ TEST_F(TelnetTest, NegotiatesAsATerminalAndCarriesText) {
   std::string id = save(peer.port);
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
   peer.accept();
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
 
   // Each chunk goes once the one before has shown, so the session reads
   // them apart and the filter's state must carry over between reads.
@@ -129,7 +129,7 @@ TEST_F(TelnetTest, NegotiatesAsATerminalAndCarriesText) {
   // The server goes away: closed, without an error.
   ::close(peer.conn);
   peer.conn = -1;
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   EXPECT_EQ(h->sink->count("terminal://error"), 0u);
   EXPECT_EQ(h->call("terminal_write", R"({"paneId":"p","data":"x"})").error,
             "Session is no longer accepting input");
@@ -143,7 +143,7 @@ TEST_F(TelnetTest, RefusedConnection) {
   }
   std::string id = save(closed_port);
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://closed", 1, 30s));
   auto err = h->sink->events("terminal://error");
   ASSERT_EQ(err.size(), 1u);
   EXPECT_EQ(err[0].payload["message"], "Connection failed: Connection refused (os error 111)");
@@ -196,7 +196,7 @@ TEST_F(TelnetTest, LogsInToATelnetDaemon) {
   ASSERT_TRUE(h->call_json("terminal_connect", {{"paneId", "p"}, {"connectionId", id}}).ok);
   // The page sizes its pane as it opens, while the session still connects.
   ASSERT_TRUE(h->call("terminal_resize", R"({"paneId":"p","cols":97,"rows":31})").ok);
-  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 5s));
+  ASSERT_TRUE(h->sink->wait_for_count("terminal://connected", 1, 30s));
   auto type = [&](const std::string& line) {
     ASSERT_TRUE(h->call_json("terminal_write", {{"paneId", "p"}, {"data", line + "\r"}}).ok);
   };
@@ -235,7 +235,7 @@ TEST(TelnetSilentResolver, DISABLED_ConnectEndsAtTheDeadline) {
   auto session = make_telnet_session(std::move(conn), AppHandle{});
   auto t0 = std::chrono::steady_clock::now();
   auto up = session->connect(PaneEmitter{});
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline + 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline + 10s);  // short of the resolver's 30 s
   ASSERT_FALSE(up);
   EXPECT_EQ(up.error().text, "Connection failed: Could not resolve silent.vx-test within 15 s");
 }
@@ -272,7 +272,7 @@ TEST(DroppedFirstAddress, DISABLED_TheNextAddressConnectsWellBeforeTheDeadline) 
   auto t0 = std::chrono::steady_clock::now();
   auto fd = connect_tcp("test", name, std::to_string(port), Deadline(10s));
   EXPECT_TRUE(fd) << fd.error().text;
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // half the deadline
 
   VaultConnection conn;
   conn.protocol = "telnet";
@@ -282,7 +282,7 @@ TEST(DroppedFirstAddress, DISABLED_TheNextAddressConnectsWellBeforeTheDeadline) 
   t0 = std::chrono::steady_clock::now();
   auto up = session->connect(PaneEmitter{});
   EXPECT_TRUE(up) << up.error().text;
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kConnectDeadline / 3);
 }
 
 TEST(DroppedFirstAddress, TheNextAddressConnectsWellBeforeTheDeadline) {

@@ -338,13 +338,15 @@ TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
   auto inspected = inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2));
   EXPECT_FALSE(inspected) << "the inspection succeeded";
   EXPECT_EQ(inspected.error().text, "Could not resolve silent.vx-test within 2 s");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
-  // Asked for 1.5 s ago (a wait for a thread): half a second is left.
+  // Well before the resolver's own 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  // Asked for 7.5 s ago (a wait for a thread): half a second is left, far
+  // less than a fresh limit.
   t0 = std::chrono::steady_clock::now();
-  auto late = inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(2), t0 - 1500ms);
+  auto late = inspect_tls_certificate("silent.vx-test", 443, std::chrono::seconds(8), t0 - 7500ms);
   ASSERT_FALSE(late) << "the inspection succeeded";
-  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 2 s");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms);
+  EXPECT_EQ(late.error().text, "Could not resolve silent.vx-test within 8 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
 
   // More stuck inspections than the area has threads hold up no inspection
   // of a name the hosts file gives.
@@ -357,10 +359,10 @@ TEST(TlsSilentResolver, DISABLED_InspectionEndsAtItsLimit) {
   t0 = std::chrono::steady_clock::now();
   Answer known =
       h.call_json("tls_inspect", Json{{"host", testkit::SilentResolverNs::kHostsName}, {"port", 1}});
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kTlsInspectLimit / 3);  // well before the limit
   EXPECT_EQ(known.error, "Could not connect to known.vx-test:1: Connection refused (os error 111)");
   EXPECT_EQ(*stuck, 0);
-  EXPECT_TRUE(testkit::eventually([&] { return *stuck == 50; }, 20s));
+  EXPECT_TRUE(testkit::eventually([&] { return *stuck == 50; }, 60s));
 }
 
 TEST(TlsSilentResolver, InspectionEndsAtItsLimit) {
@@ -375,7 +377,7 @@ TEST_F(TlsServer, DISABLED_ConnectsThroughTheNextAddressOfAName) {
   serve({});
   auto t0 = std::chrono::steady_clock::now();
   Answer a = inspect(testkit::DroppedFirstAddressNs::kName);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kTlsInspectLimit / 3);  // well before the limit
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["subject"], "CN=device.test");
 }

@@ -43,7 +43,7 @@ TEST(Traceroute, NameUnansweredWithinTheLimit) {
   testkit::CmdHost host(ns.exec_prefix());
   auto t0 = std::chrono::steady_clock::now();
   Answer a = host.call("start_traceroute", {{"options", {{"host", "stuck.vx-test"}}}});
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);  // short of the resolver's own 30 s
   EXPECT_EQ(a.error, "Could not resolve stuck.vx-test within 5 s");
   EXPECT_EQ(host.events().count("traceroute://stopped"), 0u);
 }
@@ -56,11 +56,14 @@ TEST(Traceroute, StopDuringTheLookupEndsTheRunQuietly) {
   ASSERT_TRUE(ns.ready());
   testkit::CmdHost host(ns.exec_prefix());
   auto id = host.send("start_traceroute", {{"options", {{"host", "stuck.vx-test"}}}});
-  std::this_thread::sleep_for(300ms);
+  // The stop comes once the lookup is under way: its question is out.
+  ASSERT_TRUE(testkit::eventually(
+      [&] { return ns.ns().run("ss -Hun dst 127.0.0.1:53 | grep -q .").exit_code() == 0; }, 30s));
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(host.call("stop_traceroute").ok);
-  Answer a = host.wait_answer(id, 10s);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  Answer a = host.wait_answer(id, 30s);
+  // Answered by the stop, well before the lookup's own 5 s limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms);
   EXPECT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value, (Json{{"run", 1}}));
   std::this_thread::sleep_for(5s);  // past the lookup's limit

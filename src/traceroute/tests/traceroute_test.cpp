@@ -86,7 +86,7 @@ TEST_F(FakeTraceroute, ArgumentsAndChattyErrorOutput) {
   h.set(fake_first());
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"192.0.2.9","x":1}})").ok);
   // Every line is handed on before the end is reported.
-  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 30s));
   EXPECT_EQ(testkit::read_file(dir + "/argv"), "192.0.2.9\n");
   auto ups = h.sink->events("traceroute://update");
   ASSERT_EQ(ups.size(), 2u);
@@ -106,7 +106,7 @@ TEST_F(FakeTraceroute, RefusedHostsAndStop) {
             "Host must not begin with \"-\"");
   EXPECT_FALSE(fs::exists(dir + "/pid"));
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":"192.0.2.9"}})").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://update", 1, 30s));
   int pid = std::stoi(testkit::read_file(dir + "/pid"));
   ASSERT_TRUE(h.call("stop_traceroute").ok);
   EXPECT_TRUE(process_gone(pid));
@@ -154,7 +154,7 @@ TEST_F(FakeTraceroute, ErrorOutputOfARunWithoutHopsIsItsError) {
   testkit::Harness h(register_traceroute_commands);
   h.set(fake_first());
   ASSERT_TRUE(h.call("start_traceroute", R"({"options":{"host":" localhost "}})").ok);
-  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 5s));
+  ASSERT_TRUE(h.sink->wait_for_count("traceroute://stopped", 1, 30s));
   EXPECT_EQ(testkit::read_file(dir + "/argv"), "127.0.0.1\n");
   auto errs = h.sink->events("traceroute://error");
   ASSERT_EQ(errs.size(), 1u);

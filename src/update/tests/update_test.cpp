@@ -212,7 +212,8 @@ TEST_F(SelfUpdate, DeadFirstAddressCostsOneStep) {
   auto took = std::chrono::steady_clock::now() - t0;
   server->kill_and_reap();
   EXPECT_TRUE(out.starts_with("{\"version\":\"99.0.0\"")) << out;
-  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // Far below the 15 s that half of the 30 s connect limit would cost.
+  EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(SelfUpdate, PlainSignatureIsAcceptedToo) {

@@ -350,9 +350,9 @@ TEST(LineReader, ReadErrorIsAnErrorNotTheEnd) {
   EXPECT_EQ(l.error().text, "Could not read: Bad file descriptor (os error 9)");
 }
 
-// A long line arriving in small writes is scanned once, not from its start
-// on every read.
-TEST(LineReader, LongLineInSmallPiecesBenchmark) {
+// A long line arriving in small writes comes out whole (bench/lines times
+// it against the same line in one write).
+TEST(LineReader, LongLineInSmallPieces) {
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
   const std::size_t size = 16u << 20;
@@ -363,12 +363,9 @@ TEST(LineReader, LongLineInSmallPiecesBenchmark) {
     ::close(p[1]);
   });
   LineReader r(p[0], size);
-  auto t0 = std::chrono::steady_clock::now();
   auto l = r.next();
-  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   writer.wait();
   ::close(p[0]);
   ASSERT_TRUE(l && *l);
   EXPECT_EQ((*l)->size(), size);
-  std::printf("LineReader: one %zu MiB line in 4 KiB writes read in %.0f ms\n", size >> 20, ms);
 }

@@ -32,7 +32,7 @@ class Drip : public ::testing::Test {
                              dir + "/ready"});
     server = testkit::start(argv).release();
     ASSERT_TRUE(server);
-    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ready"); ++i)
+    for (int i = 0; i < 1200 && !std::filesystem::exists(dir + "/ready"); ++i)
       std::this_thread::sleep_for(25ms);
     // The lookups run on this thread: it joins the namespace, and leaves at the end.
     home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);

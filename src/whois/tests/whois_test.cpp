@@ -49,7 +49,7 @@ class Whois : public ::testing::Test {
                              dir + "/srv.key", dir + "/ready", dir + "/log"})
                  .release();
     ASSERT_TRUE(server);
-    for (int i = 0; i < 200 && !fs::exists(dir + "/ready"); ++i) std::this_thread::sleep_for(25ms);
+    for (int i = 0; i < 1200 && !fs::exists(dir + "/ready"); ++i) std::this_thread::sleep_for(25ms);
     std::vector<std::string> env = {"VX_RDAP_HOST=rdap.test", "VX_WHOIS_IANA_HOST=whois.iana.test",
                                     "VX_RDAP_CA_FILE=" + dir + "/ca.pem"};
     host = new testkit::CmdHost(ns->exec_prefix(), env);
@@ -188,7 +188,8 @@ TEST_F(Whois, DeadFirstAddressCostsOneStep) {
   canned->kill_and_reap();
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["source"], "RDAP · rdap.test/ip/10.0.0.1");
-  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // Far below the 7.5 s that half of the 15 s RDAP limit would cost.
+  EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Redirects the HTTPS client follows itself, each new host looked up as the

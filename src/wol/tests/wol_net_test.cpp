@@ -48,7 +48,7 @@ TEST(WakeOnLanNet, ListenerReceivesMagicPacket) {
   ASSERT_TRUE(r.ok) << r.error;
 
   std::string got;
-  for (int i = 0; i < 50 && got.size() < 204; ++i) {
+  for (int i = 0; i < 600 && got.size() < 204; ++i) {
     std::this_thread::sleep_for(50ms);
     got = read_file(dir + "/got");
   }

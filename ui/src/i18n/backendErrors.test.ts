@@ -165,12 +165,15 @@ describe("back-end error texts", () => {
   });
 
   // Outside text (a program's standard error) can be long and full of separators that lead
-  // nowhere: its translation must not grow faster than the text.
+  // nowhere: its translation must not grow faster than the text. The leads looked past stop at
+  // a bound, so a known text behind a few leads is found and one behind hundreds is not.
   it("give up on a long unknown text at once", () => {
-    const text = Array.from({ length: 400 }, (_, i) => `step ${i} of something`).join(": ");
-    const started = performance.now();
+    const leads = (n: number) => Array.from({ length: n }, (_, i) => `Step ${i} of something`).join(": ");
+    const text = leads(400);
     expect(inLanguage("de")(text)).toBe(text);
-    expect(performance.now() - started).toBeLessThan(2000);
+    const known = "Vault is locked";
+    expect(inLanguage("de")(`${leads(4)}: ${known}`)).toBe(`${leads(4)}: Der Tresor ist gesperrt`);
+    expect(inLanguage("de")(`${leads(400)}: ${known}`)).toBe(`${leads(400)}: ${known}`);
   });
 
   it("reach the page through errorText in the chosen language", async () => {
