@@ -4,7 +4,8 @@ trash icon draws its focused answer as it shows and after every Tab; Return
 on Delete hands the focus to the next row, drawn, never to Lock; the mode
 switch, pressed by Return, hands the focus to the other view's switch; a
 backup that fails slowly leaves the focus on Backup Now, drawn, and Tab goes
-on from there. "Drawn" is read from the page's computed style: a ring (box
+on from there; the button that opened a file dialog shows its focus once the
+dialog has closed. "Drawn" is read from the page's computed style: a ring (box
 shadow) or an outline at least 2 px wide on the focused element. The slow
 peer is a TCP listener on loopback that closes each connection after a
 moment without a word."""
@@ -30,12 +31,13 @@ def row(name):
 
 
 def focus_is(w, name, what):
-    """Waits for the focus on `name` (a prefix), then checks that it is drawn."""
-    got = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && f.name.startsWith({name!r}) ? f : null;", 10)
-    if not got:
-        w.check(False, f"{what}: the focus is on {name!r} (it is on {w.page(FOCUS)['name']!r})")
+    """Checks that the focus comes to `name` (a prefix) and is drawn there (a ring eases in over a moment)."""
+    got = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && f.name.startsWith({name!r}) && f.drawn ? f : null;", 5)
+    if got:
+        w.check(True, f"{what}: the focus on {got['name']!r} is drawn (the browser's :focus-visible: {got['visible']})")
         return
-    w.check(got["drawn"], f"{what}: the focus on {got['name']!r} is drawn (browser's :focus-visible: {got['visible']})")
+    f = w.page(FOCUS)
+    w.check(False, f"{what}: the focus on {name!r}, drawn (it is on {f['name']!r}, drawn: {f['drawn']})")
 
 
 def scenario(w):
@@ -48,15 +50,19 @@ def scenario(w):
       for (const name of ["lab-a", "lab-b", "lab-c"])
         await b.invoke("save_connection", {{ connection: {{ name, protocol: "telnet", host: "127.0.0.1",
           port: {free_port()}, username: "", authKind: "password" }}, secret: null, keyPassphrase: null }});
-      await b.invoke("save_connection", {{ connection: {{ name: "slow-ssh", protocol: "ssh", host: "127.0.0.1",
-        port: {slow}, username: "admin", authKind: "password" }}, secret: "pw", keyPassphrase: null }});
+      const id = await b.invoke("save_connection", {{ connection: {{ name: "slow-ssh", protocol: "ssh",
+        host: "127.0.0.1", port: {slow}, username: "admin", authKind: "password" }}, secret: "pw", keyPassphrase: null }});
+      await b.invoke("save_backup", {{ connectionId: id, configText: "hostname r1" }});
       el("button", "Advanced*")?.click();
       return true;""")
     w.wait("return !!el('nav a[href=\"#/terminal\"]')", "the advanced view")
     w.goto("/terminal")
     w.box(w.el("button", "lab-b*"))
 
-    # A question opened by the pointer: its focused answer is drawn at once and after each Tab.
+    # A question opened by the pointer (after a click on the page, as a person who uses the mouse): its
+    # focused answer is drawn at once and after each Tab.
+    w.click("document.querySelector('main h1')")
+    w.wait("return document.activeElement === document.body", "the click to take the focus off the switch", 5)
     w.click(w.el("button", "Delete", row("lab-b")))
     w.wait(f"return !!{QUESTION}", "the question")
     focus_is(w, "Cancel", "opened by a click")
@@ -79,8 +85,10 @@ def scenario(w):
     # A backup that fails slowly: Backup Now keeps the focus, drawn, and Tab moves on from it.
     w.goto("/terminal")
     w.click("el('[role=tab]', 'Backups')")
-    w.box(w.el("button", "Backup Now"))
+    w.wait("return el('[role=tab]', 'Backups').getAttribute('aria-selected') === 'true' && "
+           "document.activeElement === el('[role=tab]', 'Backups')", "the Backups tab, chosen by the click")
     w.page("el('button', 'Backup Now').focus(); return true;")
+    focus_is(w, "Backup Now", "before the backup")
     w.key("Return")
     w.wait("return el('button', 'Backup Now').getAttribute('aria-busy') === 'true'", "the backup to run", 5)
     w.wait("return !!document.querySelector('[role=alert]')", "the backup to fail", 40)
@@ -90,6 +98,19 @@ def scenario(w):
     w.check(after["name"] and not after["name"].startswith("Backup Now"), f"Tab moves on (to {after['name']!r})")
     w.key("shift+Tab")
     focus_is(w, "Backup Now", "Shift+Tab comes back")
+
+    # A file dialog opened from a button and closed: back in the window, the button shows its focus.
+    rest = set(w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split())
+    w.click(w.el("button", "Download Config"))
+    chooser = w.until(lambda: set(w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()) - rest, 30,
+                      "the file dialog")
+    # no window manager here: the dialog is given the keys by hand, and the window gets them back the same way
+    w.xdo("windowfocus", "--sync", sorted(chooser)[-1])
+    w.key("Escape")
+    w.until(lambda: set(w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()) == rest, 30,
+            "the file dialog to close")
+    w.xdo("windowfocus", "--sync", w.xid)
+    focus_is(w, "Download Config", "after the file dialog closed")
 
 
 if __name__ == "__main__":

@@ -74,8 +74,7 @@ export function ConnectionList({
             // The row and its buttons are gone: the keyboard goes on from its neighbour (the next row, else
             // the one before), else from New connection; never from Lock, where Return would lock the vault.
             const box = list.current;
-            const now = document.activeElement;
-            if (!box || (now && now !== document.body && now.isConnected && !box.contains(now))) return;
+            if (!box || document.activeElement?.closest("[role=dialog]")) return;
             const rows = box.querySelectorAll<HTMLElement>("[data-row]");
             placeFocus(rows[at] ?? rows[at - 1] ?? newButton.current);
           }}
