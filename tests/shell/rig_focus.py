@@ -59,10 +59,11 @@ def scenario(w):
     w.goto("/terminal")
     w.box(w.el("button", "lab-b*"))
 
-    # A question opened by the pointer (after a click on the page, as a person who uses the mouse): its
-    # focused answer is drawn at once and after each Tab.
-    w.click("document.querySelector('main h1')")
-    w.wait("return document.activeElement === document.body", "the click to take the focus off the switch", 5)
+    # A question opened by the pointer, by a person who uses the mouse (the focus on a control they clicked,
+    # which WebKit does not draw, nor then what the page focuses): its focused answer is drawn at once and
+    # after each Tab.
+    w.click("el('[role=tab]', 'Terminal')")
+    w.wait("return document.activeElement === el('[role=tab]', 'Terminal')", "the click to focus the tab", 5)
     w.click(w.el("button", "Delete", row("lab-b")))
     w.wait(f"return !!{QUESTION}", "the question")
     focus_is(w, "Cancel", "opened by a click")
