@@ -1,15 +1,24 @@
 import assert from "node:assert/strict";
 import { CONN, installFakeBridge } from "./harness.mjs";
 
-// The focused element: its name and whether a ring (box shadow) or outline of 2 px or more draws it.
-const focused = (page) =>
-  page.evaluate(() => {
+// Waits for the focus on `name`, drawn by a ring (box shadow) or an outline of 2 px or more (a ring eases
+// in over a moment); answers what the focus was when that did not come, else null.
+async function drawnOn(page, name) {
+  const look = (want) => {
     const a = document.activeElement;
     const s = getComputedStyle(a);
     const spread = Math.max(0, ...[...s.boxShadow.matchAll(/0px 0px 0px ([\d.]+)px/g)].map((m) => +m[1]));
     const outline = s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 2;
-    return { name: (a.getAttribute("aria-label") || a.textContent || "").trim(), drawn: spread >= 2 || outline };
-  });
+    const f = { name: (a.getAttribute("aria-label") || a.textContent || "").trim(), drawn: spread >= 2 || outline };
+    return want === undefined ? f : f.name === want && f.drawn;
+  };
+  try {
+    await page.waitForFunction(look, name, { timeout: 5000 });
+    return null;
+  } catch {
+    return page.evaluate(look);
+  }
+}
 
 export const focusTests = [
   {
@@ -21,15 +30,15 @@ export const focusTests = [
       });
       await context.addInitScript(() => localStorage.setItem("vextorin-mode", "pro"));
       await page.goto(`${url}#/terminal`);
+      // as a mouse user: the focus on a control they clicked, undrawn, before the question
+      await page.getByRole("tab", { name: "Terminal" }).click();
       const row = page.getByRole("listitem").filter({ hasText: "edge-sw" });
       await row.hover();
       await row.getByRole("button", { name: "Delete" }).click();
       await page.getByRole("dialog").waitFor();
       for (const [i, want] of ["Cancel", "Delete", "Cancel", "Delete"].entries()) {
         if (i > 0) await page.keyboard.press("Tab");
-        const f = await focused(page);
-        assert.equal(f.name, want, `after ${i} Tab(s)`);
-        assert.ok(f.drawn, `after ${i} Tab(s) the focus on ${f.name} is drawn`);
+        assert.equal(await drawnOn(page, want), null, `after ${i} Tab(s) the focus is on ${want}, drawn`);
       }
     },
   },
