@@ -50,9 +50,11 @@ def scenario(w):
       for (const name of ["lab-a", "lab-b", "lab-c"])
         await b.invoke("save_connection", {{ connection: {{ name, protocol: "telnet", host: "127.0.0.1",
           port: {free_port()}, username: "", authKind: "password" }}, secret: null, keyPassphrase: null }});
-      const id = await b.invoke("save_connection", {{ connection: {{ name: "slow-ssh", protocol: "ssh",
+      await b.invoke("save_connection", {{ connection: {{ name: "ssh-1-slow", protocol: "ssh",
         host: "127.0.0.1", port: {slow}, username: "admin", authKind: "password" }}, secret: "pw", keyPassphrase: null }});
-      await b.invoke("save_backup", {{ connectionId: id, configText: "hostname r1" }});
+      window.__rigSaved = await b.invoke("save_connection", {{ connection: {{ name: "ssh-2-saved", protocol: "ssh",
+        host: "127.0.0.1", port: {slow}, username: "admin", authKind: "password" }}, secret: "pw", keyPassphrase: null }});
+      await b.invoke("save_backup", {{ connectionId: window.__rigSaved, configText: "hostname r1" }});
       el("button", "Advanced*")?.click();
       return true;""")
     w.wait("return !!el('nav a[href=\"#/terminal\"]')", "the advanced view")
@@ -83,7 +85,8 @@ def scenario(w):
     w.key("Return")
     focus_is(w, "Simple", "after switching back to the advanced view")
 
-    # A backup that fails slowly: Backup Now keeps the focus, drawn, and Tab moves on from it.
+    # A backup that fails slowly (of a connection with none kept, so that Backup Now is the page's last
+    # control): Backup Now keeps the focus, drawn, and Tab moves on from it.
     w.goto("/terminal")
     w.click("el('[role=tab]', 'Backups')")
     w.wait("return el('[role=tab]', 'Backups').getAttribute('aria-selected') === 'true' && "
@@ -95,12 +98,15 @@ def scenario(w):
     w.wait("return !!document.querySelector('[role=alert]')", "the backup to fail", 40)
     focus_is(w, "Backup Now", "after the failed backup")
     w.key("Tab")
-    after = w.page(FOCUS)
-    w.check(after["name"] and not after["name"].startswith("Backup Now"), f"Tab moves on (to {after['name']!r})")
+    after = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && !f.name.startsWith('Backup Now') ? f : null;", 5)
+    w.check(after, f"Tab moves on from Backup Now (to {(after or w.page(FOCUS))['name']!r})")
     w.key("shift+Tab")
     focus_is(w, "Backup Now", "Shift+Tab comes back")
 
     # A file dialog opened from a button and closed: back in the window, the button shows its focus.
+    w.page("const s = field('Select Secure Connection'); "
+           "Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, window.__rigSaved); "
+           "s.dispatchEvent(new Event('change', { bubbles: true })); return true;")
     rest = set(w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split())
     w.click(w.el("button", "Download Config"))
     chooser = w.until(lambda: set(w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()) - rest, 30,
