@@ -194,8 +194,10 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
       await page.locator("main h1").first().waitFor();
       const host = page.locator('main input[placeholder="192.168.1.1"]');
       await host.fill("127.0.0.1:16161");
-      await alertAfter("/devices snmp get error", () => host.press("Enter"));
-      await alertAfter("/devices snmp walk error", () => page.locator('main input[placeholder="1.3.6.1.2.1.1"]').press("Enter"));
+      // Enter walks, as the highlighted button does; Get is its own button.
+      await alertAfter("/devices snmp walk error", () => host.press("Enter"));
+      const get = { zh: "获取", hi: "मान पढ़ें" }[lang];
+      await alertAfter("/devices snmp get error", () => page.getByRole("button", { name: get, exact: true }).click());
 
       await page.getByRole("tab").nth(1).click();
       await page.locator('main input[placeholder="/home/me/tftproot"]').fill("/srv/tftp");
@@ -270,8 +272,10 @@ export const errorLanguageTests = ["de", "fr", "es", "it", "zh", "hi"].map((lang
     const host = page.locator('main input[placeholder="192.168.1.1"]');
     await host.fill("127.0.0.1");
     await page.locator('main input[placeholder="1.3.6.1.2.1.1"]').fill("1.3.x");
+    // Get is its own button; Enter walks, as the highlighted button does.
+    const get = { de: "Abfragen", fr: "Lire", es: "Obtener", it: "Leggi", zh: "获取", hi: "मान पढ़ें" }[lang];
+    await alertAfter(() => page.getByRole("button", { name: get, exact: true }).click());
     await alertAfter(() => host.press("Enter"));
-    await alertAfter(() => page.locator('main input[placeholder="1.3.6.1.2.1.1"]').press("Enter"));
 
     await page.getByRole("tab").nth(1).click();
     await page.locator('main input[placeholder="/home/me/tftproot"]').fill("/srv/tftp");

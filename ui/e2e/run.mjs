@@ -12,6 +12,7 @@ import { healthTests } from "./health.mjs";
 import { lanScanTests } from "./lanscan.mjs";
 import { realBackendTests } from "./webhost.mjs";
 import { terminalTests } from "./terminal.mjs";
+import { focusTests } from "./focus.mjs";
 import { toolsTests } from "./tools.mjs";
 import { remoteCheckTests } from "./remote.mjs";
 import {
@@ -80,6 +81,7 @@ try {
     ...browserPreviewTests,
     ...beamTests,
     ...terminalTests,
+    ...focusTests,
     ...toolsTests,
     ...pathSpeedTests,
     ...diagTests,

@@ -9,6 +9,7 @@ import { LanguagePicker } from "./LanguagePicker";
 import { SETTINGS_ITEM } from "../lib/nav";
 import { PageErrorBoundary } from "./PageErrorBoundary";
 import { ModeStore } from "../lib/stores/mode";
+import { ModeSwitch } from "./ModeSwitch";
 import { ThemeToggle } from "./ThemeToggle";
 
 export function GuidedShell() {
@@ -28,10 +29,10 @@ export function GuidedShell() {
         <div className="flex items-center gap-2">
           <LanguagePicker />
           <ThemeToggle />
-          <Button variant="ghost" size="sm" title={t("guidedShell.advancedModeTitle")} onClick={() => setMode("pro")}>
+          <ModeSwitch to="pro" title={t("guidedShell.advancedModeTitle")}>
             <SlidersVertical aria-hidden="true" />
             {t("guidedShell.advancedMode")}
-          </Button>
+          </ModeSwitch>
           <Button variant="secondary" size="sm" onClick={() => RemoteCheckStore.getState().openWorkerPanel()}>
             <Send aria-hidden="true" />
             {t("guidedShell.runCheckForIT")}

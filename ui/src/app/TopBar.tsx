@@ -1,11 +1,10 @@
 import { Sparkles } from "lucide-react";
 import { useLocation } from "react-router";
 import { useTranslation } from "react-i18next";
-import { Button } from "../kit";
 import { InterfaceSelector } from "./InterfaceSelector";
 import { LanguagePicker } from "./LanguagePicker";
 import { findNavItem } from "../lib/nav";
-import { ModeStore } from "../lib/stores/mode";
+import { ModeSwitch } from "./ModeSwitch";
 import { ThemeToggle } from "./ThemeToggle";
 
 export function TopBar() {
@@ -28,10 +27,10 @@ export function TopBar() {
         </div>
       </div>
       <div className="flex items-center gap-2.5">
-        <Button variant="ghost" size="sm" title={t("topBar.simpleModeTitle")} onClick={() => ModeStore.getState().setMode("guided")}>
+        <ModeSwitch to="guided" title={t("topBar.simpleModeTitle")}>
           <Sparkles aria-hidden="true" />
           {t("topBar.simpleMode")}
-        </Button>
+        </ModeSwitch>
         <LanguagePicker />
         <InterfaceSelector />
         <ThemeToggle />

@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import i18next from "i18next";
 import { HashRouter } from "react-router";
@@ -9,6 +9,7 @@ import { AppRoot } from "./AppRoot";
 import { PageErrorBoundary } from "./PageErrorBoundary";
 import { InterfaceStore } from "../lib/stores/interfaces";
 import { ModeStore } from "../lib/stores/mode";
+import { FOCUS_MARK } from "../kit";
 
 initI18n();
 
@@ -83,6 +84,20 @@ describe("advanced shell", () => {
     expect(screen.getByRole("heading", { name: "Health Check" })).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "Advanced" }));
     expect(await screen.findByRole("heading", { name: "IP Tools" })).toBeInTheDocument();
+  });
+
+  it("the mode switch passes the focus to the other view's switch, drawn, whichever way it goes", async () => {
+    renderApp("#/tools");
+    for (const [from, to] of [
+      ["Simple", "Advanced"],
+      ["Advanced", "Simple"],
+    ]) {
+      act(() => screen.getByRole("button", { name: from }).focus());
+      await userEvent.keyboard("{Enter}");
+      const now = await screen.findByRole("button", { name: to });
+      await waitFor(() => expect(now).toHaveFocus());
+      expect(now).toHaveAttribute(FOCUS_MARK);
+    }
   });
 
   it("with an empty interface list offers only auto-detect", () => {

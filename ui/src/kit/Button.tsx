@@ -1,9 +1,21 @@
-import { forwardRef, useLayoutEffect, useRef, useState, type ButtonHTMLAttributes, type FocusEvent, type PointerEvent } from "react";
+import {
+  forwardRef,
+  useCallback,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ButtonHTMLAttributes,
+  type FocusEvent,
+  type ForwardedRef,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
 import { createPortal } from "react-dom";
 import { LoaderCircle } from "lucide-react";
 import { classNames } from "./classNames";
 import { layers } from "./layers";
 import { useAnswerWait } from "./answerGuard";
+import { placeFocus } from "./focusMark";
 
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "destructive" | "outline";
 export type ButtonSize = "sm" | "md" | "lg" | "icon" | "icon-sm";
@@ -116,6 +128,35 @@ function useTooltip(
   return { handlers, tip };
 }
 
+/**
+ * A button disabled while it had the focus takes it back when it is enabled again, if nothing else took
+ * it meanwhile: the keyboard goes on where the user left it, not from the page's top.
+ */
+function useFocusBack(disabled: boolean, ref: ForwardedRef<HTMLButtonElement>) {
+  const own = useRef<HTMLButtonElement | null>(null);
+  const lost = useRef(false);
+  // read before this render's change reaches the page, which may take the focus away
+  const focused = own.current !== null && document.activeElement === own.current;
+  useLayoutEffect(() => {
+    if (disabled) {
+      if (focused) lost.current = true;
+      return;
+    }
+    if (!lost.current) return;
+    lost.current = false;
+    const now = document.activeElement;
+    if (!now || now === document.body || now === own.current) placeFocus(own.current);
+  }, [disabled, focused]);
+  return useCallback(
+    (el: HTMLButtonElement | null) => {
+      own.current = el;
+      if (typeof ref === "function") ref(el);
+      else if (ref) ref.current = el;
+    },
+    [ref],
+  );
+}
+
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
   {
     variant = "primary",
@@ -131,6 +172,7 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
     onPointerDown,
     onFocus,
     onBlur,
+    onClick,
     ...rest
   },
   ref,
@@ -138,14 +180,23 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   const { handlers, tip } = useTooltip(title, { onPointerEnter, onPointerLeave, onPointerDown, onFocus, onBlur });
   // A question's answers in its first moments: seen as unavailable, still in the Tab order.
   const waiting = useAnswerWait();
+  // A busy button keeps the focus (its work may end or fail while the user waits on it): it looks and
+  // acts unavailable, but is not disabled, which would drop the focus on the page's body.
+  const off = !!disabled && !loading;
+  const own = useFocusBack(off, ref);
+  const click = (e: MouseEvent<HTMLButtonElement>) => {
+    if (loading) e.preventDefault();
+    else onClick?.(e);
+  };
   return (
     <>
       <button
-        ref={ref}
+        ref={own}
         type={type ?? "button"}
-        disabled={disabled || loading}
+        disabled={off}
         aria-busy={loading || undefined}
-        aria-disabled={waiting || undefined}
+        aria-disabled={waiting || loading || undefined}
+        onClick={click}
         className={classNames(
           "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-[var(--radius)] font-medium transition",
           "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background",

@@ -13,13 +13,15 @@ const fieldBase =
   "w-full rounded-[var(--radius)] bg-card text-sm text-on-surface shadow-sm ring-1 ring-border/60 outline-none transition " +
   "placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-primary disabled:cursor-not-allowed disabled:opacity-50";
 
-/**
- * A field's key handler that runs its form on Enter, as a click on the form's button would. An Enter
- * that ends an input method's composition (Chinese, say) only ends it.
- */
+/** An Enter that acts: not the one that ends an input method's composition (Chinese, say), which only ends it. */
+export function isEnter(e: KeyboardEvent<HTMLElement>) {
+  return e.key === "Enter" && !e.nativeEvent.isComposing && e.keyCode !== 229;
+}
+
+/** A field's key handler that runs its form on Enter, as a click on the form's button would. */
 export function onEnter(run: () => void) {
   return (e: KeyboardEvent<HTMLElement>) => {
-    if (e.key !== "Enter" || e.nativeEvent.isComposing || e.keyCode === 229) return;
+    if (!isEnter(e)) return;
     e.preventDefault();
     run();
   };

@@ -31,9 +31,13 @@ describe("Button", () => {
     );
     const btn = screen.getByRole("button", { name: "Save" });
     expect(screen.getByTestId("button-spinner")).toBeInTheDocument();
-    expect(btn).toBeDisabled();
+    // unavailable, yet it keeps the focus its work may end or fail under
+    expect(btn).toHaveAttribute("aria-disabled", "true");
     await userEvent.click(btn);
+    btn.focus();
+    await userEvent.keyboard("{Enter}");
     expect(onClick).not.toHaveBeenCalled();
+    expect(btn).toHaveFocus();
   });
 
   it("is a plain button by default so it never submits a form", () => {

@@ -12,6 +12,10 @@ import DevicesPage from "./devices/DevicesPage";
 import { DeviceServicesStore } from "./devices/store";
 import { BackupsTab } from "./terminal/BackupsTab";
 import { SerialDialog } from "./terminal/SerialDialog";
+import { SnmpStore, SnmpTab } from "./devices/SnmpTab";
+import { SweepTab } from "./lanscan/SweepTab";
+import TopologyPage from "./topology/TopologyPage";
+import { MemoryRouter } from "react-router";
 
 initI18n();
 
@@ -102,5 +106,43 @@ describe("onEnter", () => {
     expect(run).not.toHaveBeenCalled();
     fireEvent.keyDown(field, { key: "Enter" });
     expect(run).toHaveBeenCalledTimes(1);
+  });
+});
+
+// Forms whose fields had an Enter of their own: the Enter that ends a composition runs nothing, a plain one
+// runs the form's highlighted action (in SNMP, Walk, never the grey Get).
+describe("Enter in a field runs the form's highlighted action, never an input method's Enter", () => {
+  const snmp = SnmpStore.getState();
+  afterEach(() => {
+    cleanup();
+    SnmpStore.setState(snmp, true);
+  });
+  it.each<[string, () => ReactElement, string, string]>([
+    ["sweep subnet", () => <SweepTab />, "Subnet (CIDR)", "subnet_sweep"],
+    ["sweep ports", () => <SweepTab />, "Probe ports (optional)", "subnet_sweep"],
+    ["SNMP agent", () => <SnmpTab />, "Agent host (IP)", "snmp_walk"],
+    ["SNMP community", () => <SnmpTab />, "Community", "snmp_walk"],
+    ["SNMP OID", () => <SnmpTab />, "OID", "snmp_walk"],
+    [
+      "topology subnet",
+      () => (
+        <MemoryRouter>
+          <TopologyPage />
+        </MemoryRouter>
+      ),
+      "LAN subnet (CIDR)",
+      "subnet_sweep",
+    ],
+  ])("%s", async (_, page, label, cmd) => {
+    const fake = installFakeBridge((c) => (c === "list_interfaces" ? [] : c === "subnet_sweep" || c.startsWith("snmp_") ? [] : null));
+    SnmpStore.setState({ host: "127.0.0.1" });
+    render(page());
+    const field = screen.getByLabelText(label);
+    fireEvent.keyDown(field, { key: "Enter", isComposing: true });
+    fireEvent.keyDown(field, { key: "Enter", keyCode: 229 });
+    const ran = () => fake.calls.filter((c) => c.cmd === "subnet_sweep" || c.cmd.startsWith("snmp_")).map((c) => c.cmd);
+    expect(ran()).toEqual([]);
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(ran()).toEqual([cmd]));
   });
 });

@@ -1,10 +1,9 @@
-import { type KeyboardEvent } from "react";
 import { create } from "zustand";
 import { Server } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { useFailureText } from "../../i18n/failure";
 import { message } from "../../i18n/message";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, onEnter } from "../../kit";
 import { WindowedList } from "../../kit/WindowedList";
 import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";
@@ -89,22 +88,21 @@ export function SnmpTab() {
       setBusy(null);
     }
   };
-  const onEnter = (mode: Mode) => (e: KeyboardEvent) => {
-    if (e.key === "Enter") void run(mode);
-  };
+  // Enter runs the highlighted action, Walk; Get is the grey one beside it.
+  const walkOnEnter = onEnter(() => busy === null && void run("walk"));
 
   return (
     <div className="flex flex-col gap-4">
       <Card className="flex flex-col gap-4 p-5">
         <div className="grid gap-4 md:grid-cols-3">
           <Field label={t("devices.snmp.agentLabel")} hint={t("devices.snmp.agentHint")}>
-            <Input mono placeholder="192.168.1.1" value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={onEnter("get")} />
+            <Input mono placeholder="192.168.1.1" value={host} onChange={(e) => setHost(e.target.value)} onKeyDown={walkOnEnter} />
           </Field>
           <Field label={t("devices.snmp.communityLabel")} hint={t("devices.snmp.communityHint")}>
-            <Input mono placeholder="public" value={community} onChange={(e) => setCommunity(e.target.value)} onKeyDown={onEnter("get")} />
+            <Input mono placeholder="public" value={community} onChange={(e) => setCommunity(e.target.value)} onKeyDown={walkOnEnter} />
           </Field>
           <Field label={t("devices.snmp.oidLabel")} hint={t("devices.snmp.oidHint")}>
-            <Input mono placeholder="1.3.6.1.2.1.1" value={oid} onChange={(e) => setOid(e.target.value)} onKeyDown={onEnter("walk")} />
+            <Input mono placeholder="1.3.6.1.2.1.1" value={oid} onChange={(e) => setOid(e.target.value)} onKeyDown={walkOnEnter} />
           </Field>
         </div>
         <div className="flex flex-wrap items-center gap-2">

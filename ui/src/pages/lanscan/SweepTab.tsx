@@ -1,10 +1,10 @@
-import { useEffect, type KeyboardEvent } from "react";
+import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { DoorOpen, Network, Radar } from "lucide-react";
 import { isDesktopShell } from "../../lib/bridge";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep, type SweptHost } from "../../features/sweep/commands";
-import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, keptValue, useKept, useRun } from "../../kit";
+import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, TableCard, keptValue, onEnter, useKept, useRun } from "../../kit";
 import { RunNote } from "../../features/runs/RunNote";
 import { DEFAULT_CIDR, DEFAULT_SWEEP_PORTS, defaultSweepCidr, parsePorts, sweepExpectMs, sweepHostCount } from "./helpers";
 import { useOuiVersion, vendorOf } from "./useVendor";
@@ -50,9 +50,7 @@ export function SweepTab() {
     if (list instanceof Error) void run(() => Promise.reject(list), asked);
     else void run(() => subnetSweep({ cidr, ports: list }), asked);
   };
-  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter") sweep();
-  };
+  const onKey = onEnter(sweep);
 
   return (
     <div className="flex flex-col gap-4">

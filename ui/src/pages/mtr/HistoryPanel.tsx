@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { History, Trash2, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, Card, EmptyState, IconButton } from "../../kit";
+import { Badge, Button, Card, EmptyState, IconButton, isEnter } from "../../kit";
 import { PathStore } from "../../features/mtr/store";
 import { formatDateTime } from "../../lib/format";
 
@@ -30,7 +30,7 @@ export function HistoryPanel({ onClose }: { onClose: () => void }) {
                   className="flex cursor-pointer items-start gap-2 rounded-[var(--radius)] bg-surface-container-low p-3 hover:bg-surface-container"
                   onClick={() => PathStore.getState().loadHistoryItem(trace.id)}
                   onKeyDown={(e) => {
-                    if (e.key === "Enter" || e.key === " ") PathStore.getState().loadHistoryItem(trace.id);
+                    if (isEnter(e) || e.key === " ") PathStore.getState().loadHistoryItem(trace.id);
                   }}
                 >
                   <div className="min-w-0 flex-1 text-xs">

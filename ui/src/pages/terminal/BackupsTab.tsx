@@ -91,7 +91,8 @@ export function BackupsTab() {
             mono
             value={command}
             placeholder="show running-config"
-            disabled={running}
+            // held, not disabled, while the backup runs: Enter here keeps the focus here
+            readOnly={running}
             onChange={(e) => setCommand(e.target.value)}
             onKeyDown={onEnter(() => !running && connectionId && command.trim() && void runBackup())}
           />

@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import { KeyRound, Lock, Pencil, Plus, Send, Trash2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button, IconButton } from "../../kit";
+import { Button, IconButton, placeFocus } from "../../kit";
 import { Modal } from "./Modal";
 import { focusPane } from "./paneFocus";
 import { PaneStore } from "../../features/terminal/panes";
@@ -25,6 +25,7 @@ export function ConnectionList({
   const [replacing, setReplacing] = useState<ConnectionSummary | null>(null);
   const [deleting, setDeleting] = useState<ConnectionSummary | null>(null);
   const list = useRef<HTMLElement>(null);
+  const newButton = useRef<HTMLButtonElement>(null);
   // Whatever gesture chose it, the session's terminal has the keys: a pane that mounts one takes them as it
   // shows, one already showing it (the second click of a double-click) gets them back.
   const choose = (c: ConnectionSummary) => {
@@ -40,7 +41,7 @@ export function ConnectionList({
           <Lock /> {t("terminal.list.lock")}
         </Button>
       </div>
-      <Button size="sm" onClick={onNew}>
+      <Button ref={newButton} size="sm" onClick={onNew}>
         <Plus /> {t("terminal.list.new")}
       </Button>
       <div className="flex gap-2">
@@ -69,10 +70,13 @@ export function ConnectionList({
         <DeleteConnection
           c={deleting}
           onClose={() => setDeleting(null)}
-          onDeleted={() => {
-            // the row and its buttons are gone: the keyboard goes on from the list
-            const at = list.current;
-            if (at && !at.contains(document.activeElement)) at.querySelector<HTMLElement>("ul button, button")?.focus();
+          onDeleted={(at) => {
+            // The row and its buttons are gone: the keyboard goes on from its neighbour (the next row, else
+            // the one before), else from New connection; never from Lock, where Return would lock the vault.
+            const box = list.current;
+            if (!box || document.activeElement?.closest("[role=dialog]")) return;
+            const rows = box.querySelectorAll<HTMLElement>("[data-row]");
+            placeFocus(rows[at] ?? rows[at - 1] ?? newButton.current);
           }}
         />
       )}
@@ -113,7 +117,16 @@ function ReplaceSession({ next, onClose }: { next: ConnectionSummary; onClose: (
 }
 
 /** Asks before a saved connection is deleted for good. */
-function DeleteConnection({ c, onClose, onDeleted }: { c: ConnectionSummary; onClose: () => void; onDeleted: () => void }) {
+function DeleteConnection({
+  c,
+  onClose,
+  onDeleted,
+}: {
+  c: ConnectionSummary;
+  onClose: () => void;
+  /** With the place the row had in the list. */
+  onDeleted: (at: number) => void;
+}) {
   const { t } = useTranslation("common");
   return (
     <Modal title={t("terminal.list.deleteTitle", { name: c.name })} onClose={onClose} question>
@@ -128,10 +141,11 @@ function DeleteConnection({ c, onClose, onDeleted }: { c: ConnectionSummary; onC
           size="sm"
           variant="destructive"
           onClick={() => {
+            const at = VaultStore.getState().connections.findIndex((x) => x.id === c.id);
             onClose();
             void VaultStore.getState()
               .deleteConnection(c.id)
-              .finally(() => requestAnimationFrame(onDeleted));
+              .finally(() => requestAnimationFrame(() => onDeleted(at)));
           }}
         >
           {t("terminal.delete")}
@@ -160,7 +174,13 @@ function Row({
       className={`group flex items-center gap-1 rounded-lg px-2 py-1.5 text-xs ${active ? "bg-primary/10 ring-1 ring-primary/40" : "hover:bg-surface-container-high"}`}
     >
       {/* A press on the row never takes the keys from the terminal it opened; keys still reach the row by Tab. */}
-      <button type="button" className="flex min-w-0 flex-1 flex-col text-left" onMouseDown={(e) => e.preventDefault()} onClick={onChoose}>
+      <button
+        type="button"
+        data-row
+        className="flex min-w-0 flex-1 flex-col rounded-md text-left outline-none focus-visible:ring-2 focus-visible:ring-ring"
+        onMouseDown={(e) => e.preventDefault()}
+        onClick={onChoose}
+      >
         <span className="truncate font-medium text-on-surface">{c.name}</span>
         <span className="truncate text-on-surface-variant">
           {c.host} · {c.protocol.toUpperCase()}

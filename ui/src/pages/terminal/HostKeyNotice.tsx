@@ -1,8 +1,8 @@
-import { useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { ShieldAlert } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
-import { Button } from "../../kit";
+import { Button, placeFocus } from "../../kit";
 import { Modal } from "./Modal";
 import { focusPane } from "./paneFocus";
 import { PaneStore, type PaneId } from "../../features/terminal/panes";
@@ -24,6 +24,18 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [forgotten, setForgotten] = useState(false);
+  const notice = useRef<HTMLDivElement>(null);
+
+  // The refused session's terminal goes out of sight with the keys it had: the notice takes them, on its
+  // safe action (`data-safe` among the pane's actions), unless the user is at work elsewhere.
+  useLayoutEffect(() => {
+    const box = notice.current;
+    if (!change || !box) return;
+    const now = document.activeElement;
+    const pane = box.closest("[data-pane]");
+    if (now && now !== document.body && now.isConnected && !pane?.contains(now)) return;
+    placeFocus(box.querySelector<HTMLElement>("[data-safe]") ?? box.querySelector<HTMLElement>("button"));
+  }, [change]);
 
   if (forgotten && !change) {
     return (
@@ -64,6 +76,7 @@ export function HostKeyNotice({ paneId, actions, footer }: { paneId: PaneId; act
   return (
     // The actions stay in sight; what is said scrolls under them when the pane is small.
     <div
+      ref={notice}
       role="alert"
       className="flex min-h-0 flex-1 flex-col gap-1 rounded-md border border-destructive/30 bg-destructive/10 px-2 py-1 text-xs"
     >

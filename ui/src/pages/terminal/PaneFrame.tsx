@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Maximize2, Minimize2, RotateCcw, Unplug, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Badge, Button, IconButton, Select, StatusDot } from "../../kit";
+import { Badge, Button, IconButton, isEnter, placeFocus, Select, StatusDot } from "../../kit";
 import { HostKeyNotice } from "./HostKeyNotice";
 import { SerialDialog } from "./SerialDialog";
 import { TerminalPane } from "./TerminalPane";
@@ -190,7 +190,7 @@ export function PaneFrame({ paneId, hidden, canMaximize }: { paneId: PaneId; hid
                   }}
                   onKeyDown={(e) => {
                     picking.current = "keys";
-                    if (e.key === "Enter" && chosen) {
+                    if (isEnter(e) && chosen) {
                       e.preventDefault();
                       connectChosen();
                     }
@@ -252,7 +252,20 @@ function PaneNotes({ paneId }: { paneId: PaneId }) {
                 <IconButton label={t("terminal.pane.reconnect")} onClick={() => PaneStore.getState().reconnect(paneId)}>
                   <RotateCcw />
                 </IconButton>
-                <IconButton label={t("terminal.pane.clear")} onClick={() => PaneStore.getState().clearPane(paneId)}>
+                <IconButton
+                  label={t("terminal.pane.clear")}
+                  // the notice's safe answer: it connects to nothing
+                  data-safe
+                  onClick={() => {
+                    PaneStore.getState().clearPane(paneId);
+                    // the notice is gone: the keyboard goes on from the pane's choice of a connection
+                    requestAnimationFrame(() => {
+                      const now = document.activeElement;
+                      if (!now || now === document.body || !now.isConnected)
+                        placeFocus(document.querySelector<HTMLElement>(`[data-pane="${paneId}"] select`));
+                    });
+                  }}
+                >
                   <X />
                 </IconButton>
               </>

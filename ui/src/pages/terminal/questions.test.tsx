@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
+import { FOCUS_MARK } from "../../kit";
 import { ANSWER_WAIT_MS } from "../../kit/answerGuard";
 import { press } from "../../kit/testAnswers";
 import { PaneStore, freshPane } from "../../features/terminal/panes";
@@ -23,6 +24,14 @@ const conn = (id: string, name: string) => ({
   updatedAt: 1,
 });
 
+// A press of the pointer, as a person clicks: the browser leaves the focus it then places undrawn.
+function tap(el: HTMLElement) {
+  fireEvent.pointerDown(el);
+  fireEvent.mouseDown(el);
+  fireEvent.mouseUp(el);
+  fireEvent.click(el, { detail: 1 });
+}
+
 const list = <ConnectionList onNew={() => {}} onEdit={() => {}} onKeygen={() => {}} onBeam={() => {}} />;
 
 // Every question the terminal page asks: how it comes up, its answers (the safe one first) and what each does.
@@ -40,7 +49,7 @@ const questions: Question[] = [
   {
     name: "replace the live session",
     view: list,
-    ask: () => fireEvent.click(screen.getByText("edge"), { detail: 1 }),
+    ask: () => tap(screen.getByText("edge")),
     answers: [
       { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
       { label: "End it and connect", done: () => PaneStore.getState().panes["pane-0"].connectionId === "b" },
@@ -49,7 +58,7 @@ const questions: Question[] = [
   {
     name: "delete a saved connection",
     view: list,
-    ask: () => fireEvent.click(screen.getAllByRole("button", { name: "Delete" })[1], { detail: 1 }),
+    ask: () => tap(screen.getAllByRole("button", { name: "Delete" })[1]),
     answers: [
       { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
       { label: "Delete", done: () => deleted.mock.calls.length > 0 },
@@ -58,7 +67,7 @@ const questions: Question[] = [
   {
     name: "forget a changed host key",
     view: <HostKeyNotice paneId="pane-0" />,
-    ask: () => fireEvent.click(screen.getByRole("button", { name: "Forget stored key…" }), { detail: 1 }),
+    ask: () => tap(screen.getByRole("button", { name: "Forget stored key…" })),
     answers: [
       { label: "Cancel", done: () => screen.queryByRole("dialog") === null },
       { label: "Forget key", done: () => forgotten.mock.calls.length > 0 },
@@ -119,6 +128,17 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     for (const a of answers) expect(answer(a.label)).toHaveAttribute("aria-disabled", "true");
     at(ANSWER_WAIT_MS);
     for (const a of answers) expect(answer(a.label)).not.toHaveAttribute("aria-disabled");
+  });
+
+  it("opened by a pointer press, the answer holding the focus is drawn as it shows and after every Tab", () => {
+    open();
+    const drawn = () => [...document.querySelectorAll(`[${FOCUS_MARK}]`)];
+    expect(drawn()).toEqual([answer(answers[0].label)]);
+    for (let i = 0; i < 3; i++) {
+      press("Tab");
+      expect(drawn()).toEqual([document.activeElement]);
+    }
+    expect(document.activeElement).toBe(answer(answers[1].label));
   });
 
   it.each(["Enter", " ", "Escape"])("%s in the first moments answers nothing, and does not restart the wait", async (key) => {

@@ -6,7 +6,7 @@ import { message } from "../../i18n/message";
 import { saveBytes, saveText } from "../../lib/files";
 import { listInterfaces } from "../../lib/stores/interfaces";
 import { subnetSweep } from "../../features/sweep/commands";
-import { Badge, Button, Card, Field, Input, PageContainer, PageHeader, useElementWidth, useRun } from "../../kit";
+import { Badge, Button, Card, Field, Input, onEnter, PageContainer, PageHeader, useElementWidth, useRun } from "../../kit";
 import { SaveNote, useSave } from "../../features/runs/save";
 import { useFailureText } from "../../i18n/failure";
 import { DiscoveryStore } from "../../features/discovery/store";
@@ -136,7 +136,7 @@ export default function TopologyPage() {
           {desktop ? (
             <div className="flex items-end gap-3">
               <Field className="flex-1" label={t("topology.lanScan.cidrLabel")}>
-                <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} onKeyDown={(e) => e.key === "Enter" && void scan()} />
+                <Input mono value={cidr} onChange={(e) => setCidr(e.target.value)} onKeyDown={onEnter(() => !scanning && void scan())} />
               </Field>
               <Button loading={scanning} onClick={() => void scan()}>
                 {t("topology.lanScan.scanButton")}
