@@ -1,3 +1,4 @@
+import { hostRefusal } from "../../kit/hostName";
 import i18next from "i18next";
 import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
@@ -122,8 +123,11 @@ export const PathStore = create<PathState>((set, get) => ({
     if (!isDesktopShell()) return;
     installPathEvents();
     const { target, protocol, maxTtl } = get();
-    if (!target.trim()) {
-      set({ hops: [], error: { message: new Error("A target host or IP is required"), needsPrivilege: false } });
+    // A refused target leaves the last path on screen, named by its own run; a zone is fine
+    // for a link-local target, the probes leave by that interface.
+    const bad = target.trim() ? hostRefusal(target, { zone: true }) : new Error("A target host or IP is required");
+    if (bad) {
+      set({ error: { message: bad, needsPrivilege: false } });
       return;
     }
     const interfaceName = InterfaceStore.getState().selected;

@@ -100,7 +100,7 @@ describe("sweep tab", () => {
 
     answer = [];
     await userEvent.click(sweep);
-    await screen.findByText("No live hosts found");
+    await screen.findByText("No live hosts in 192.168.1.0/24 · ports 22, 80, 443, 445, 3389");
     expect(screen.queryByRole("alert")).toBeNull();
   });
 

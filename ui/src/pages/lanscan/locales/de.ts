@@ -19,6 +19,9 @@ export default {
       sweepButton: "Scannen",
       sweepingTitle: "Subnetz wird gescannt…",
       noHostsTitle: "Keine aktiven Hosts gefunden",
+      noHostsIn: "Keine aktiven Hosts in {{cidr}}",
+      failedIn: "Der Scan von {{cidr}} ist fehlgeschlagen: {{reason}}",
+      noLocalBlock: "Keine Schnittstelle hat eine IPv4-Adresse, aus der sich ein /24 ergibt: Geben Sie den zu scannenden Block ein",
       noHostsDescription:
         "In diesem Block hat kein Host auf einen Test geantwortet, stand in der ARP-Tabelle oder hatte einen auflösbaren Hostnamen.",
       hostsAlive_one: "aktiv in {{cidr}}",
