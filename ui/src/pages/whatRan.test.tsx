@@ -1,3 +1,4 @@
+import type { ReactElement } from "react";
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
@@ -167,7 +168,7 @@ const SWEPT = "10.113.0.0/28 · ports 22, 80, 443, 445, 3389";
 
 interface Named {
   name: string;
-  page: () => JSX.Element;
+  page: () => ReactElement;
   fill: Array<[string, string]>;
   press: string;
   answers: Record<string, unknown>;
@@ -244,7 +245,7 @@ const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 interface Kept {
   name: string;
-  page: () => JSX.Element;
+  page: () => ReactElement;
   tab?: string;
   answers: Record<string, unknown>;
   /** Fields and the button of the run that works, then what it shows. */

@@ -81,6 +81,8 @@ export default {
       noApsTitle: "Keine Zugangspunkte gefunden",
       noApsDescription:
         "Der Scan hat nichts geliefert. Dafür sind ein WLAN-Adapter und auf manchen Systemen die Standortberechtigung nötig.",
+      noAdapterDescription:
+        "Dieser Rechner hat keinen WLAN-Adapter, mit dem das System scannen kann, daher gibt es keine Netzwerke aufzulisten.",
       tableSSID: "SSID",
       tableBssid: "BSSID / Hersteller",
       tableChannel: "Kanal",

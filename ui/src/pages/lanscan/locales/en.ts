@@ -78,6 +78,7 @@ export default {
       scanButton: "Scan",
       noApsTitle: "No access points found",
       noApsDescription: "The scan returned nothing. This needs a WiFi adapter and, on some OSes, location permission.",
+      noAdapterDescription: "This machine has no Wi-Fi adapter the system can scan with, so there are no networks to list.",
       tableSSID: "SSID",
       tableBssid: "BSSID / vendor",
       tableChannel: "Channel",

@@ -78,6 +78,8 @@ export default {
       scanButton: "Escanear",
       noApsTitle: "No se encontraron puntos de acceso",
       noApsDescription: "El escaneo no devolvió nada. Se necesita un adaptador Wi-Fi y, en algunos sistemas, permiso de ubicación.",
+      noAdapterDescription:
+        "Este equipo no tiene un adaptador Wi-Fi con el que el sistema pueda escanear, así que no hay redes que mostrar.",
       tableSSID: "SSID",
       tableBssid: "BSSID / fabricante",
       tableChannel: "Canal",

@@ -79,6 +79,8 @@ export default {
       noApsTitle: "Aucun point d'accès trouvé",
       noApsDescription:
         "L'analyse n'a rien renvoyé. Il faut un adaptateur Wi-Fi et, sur certains systèmes, l'autorisation de localisation.",
+      noAdapterDescription:
+        "Cette machine n’a aucun adaptateur Wi-Fi avec lequel le système peut balayer : il n’y a aucun réseau à lister.",
       tableSSID: "SSID",
       tableBssid: "BSSID / fabricant",
       tableChannel: "Canal",

@@ -76,6 +76,7 @@ export default {
       scanButton: "स्कैन करें",
       noApsTitle: "कोई एक्सेस पॉइंट नहीं मिला",
       noApsDescription: "स्कैन में कुछ नहीं मिला। इसके लिए वाई-फ़ाई एडाप्टर और कुछ सिस्टम पर लोकेशन अनुमति चाहिए।",
+      noAdapterDescription: "इस मशीन में ऐसा कोई Wi-Fi एडेप्टर नहीं है जिससे सिस्टम स्कैन कर सके, इसलिए सूची में दिखाने के लिए कोई नेटवर्क नहीं है।",
       tableSSID: "SSID",
       tableBssid: "BSSID / निर्माता",
       tableChannel: "चैनल",

@@ -79,6 +79,8 @@ export default {
       noApsTitle: "Nessun punto di accesso trovato",
       noApsDescription:
         "La scansione non ha restituito nulla. Servono un adattatore Wi-Fi e, su alcuni sistemi, il permesso di localizzazione.",
+      noAdapterDescription:
+        "Questa macchina non ha un adattatore Wi-Fi con cui il sistema possa eseguire la scansione, quindi non ci sono reti da elencare.",
       tableSSID: "SSID",
       tableBssid: "BSSID / produttore",
       tableChannel: "Canale",

@@ -76,6 +76,7 @@ export default {
       scanButton: "扫描",
       noApsTitle: "未发现接入点",
       noApsDescription: "扫描没有返回任何结果。这需要 Wi-Fi 适配器，部分系统还需要位置权限。",
+      noAdapterDescription: "本机没有系统可用于扫描的 Wi-Fi 适配器，因此没有可列出的网络。",
       tableSSID: "SSID",
       tableBssid: "BSSID / 厂商",
       tableChannel: "信道",
