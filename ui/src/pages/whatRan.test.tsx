@@ -2,7 +2,7 @@ import type { ReactElement } from "react";
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { initI18n, LocaleStore } from "../i18n";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { PathStore, uninstallPathEvents } from "../features/mtr/store";
@@ -30,6 +30,7 @@ afterEach(async () => {
   SnmpStore.setState(initialSnmp, true);
   PathStore.setState(initialPath, true);
   DeviceServicesStore.setState(initialDevices, true);
+  vi.restoreAllMocks();
 });
 
 async function retype(label: string, text: string) {
@@ -354,6 +355,72 @@ describe("a refused value leaves the last result", () => {
     await userEvent.click(screen.getByRole("button", { name: "Sweep" }));
     expect(await screen.findByText("alive in 10.114.0.0/24")).toBeInTheDocument();
     expect(fake.calls.find((call) => call.cmd === "subnet_sweep")?.args.cidr).toBe("10.114.0.0/24");
+  });
+});
+
+const onePath = () =>
+  PathStore.setState({
+    ran: { target: "münchen.example.test", protocol: "icmp", maxTtl: 30 },
+    targetIp: "10.112.0.2",
+    round: 33,
+    hops: [
+      { ttl: 1, hosts: ["10.112.0.1"], sent: 3, recv: 3, lossPct: 0, lastMs: 1, avgMs: 1, bestMs: 1, worstMs: 1, stddevMs: 0, jitterMs: 0 },
+      { ttl: 2, hosts: ["10.112.0.2"], sent: 3, recv: 3, lossPct: 0, lastMs: 1, avgMs: 1, bestMs: 1, worstMs: 1, stddevMs: 0, jitterMs: 0 },
+    ],
+  });
+const pathPage = () =>
+  render(
+    <MemoryRouter>
+      <MtrPage />
+    </MemoryRouter>,
+  );
+
+describe("the path page's print view and what does not get done", () => {
+  it.each<["en" | "fr", string]>([
+    ["en", "Stopped münchen.example.test · ICMP 10.112.0.2 Round 33"],
+    ["fr", "Arrêté münchen.example.test · ICMP 10.112.0.2 Tour 33"],
+  ])("in %s the status line's words stand apart", async (lng, line) => {
+    installFakeBridge(() => null);
+    onePath();
+    act(() => LocaleStore.getState().setLocale(lng));
+    pathPage();
+    const row = screen.getByTestId("path-asked").parentElement!;
+    // the row's tools (not printed) come after it, apart too
+    expect(row.textContent?.replace(/\s+/g, " ")).toMatch(new RegExp(`^ ?${escape(line)}( |$)`));
+  });
+
+  it.each([
+    {
+      name: "a print that fails",
+      press: async () => userEvent.click(screen.getByRole("button", { name: "Export PDF" })),
+      english: "Could not print or save as PDF: No printer is set up",
+      french: "Impossible d’imprimer ou d’enregistrer en PDF : No printer is set up",
+    },
+    {
+      name: "a trace not written to the saved traces",
+      press: async () => {
+        vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        });
+        await userEvent.click(screen.getByRole("button", { name: "Save Trace" }));
+        await userEvent.clear(screen.getByLabelText("Trace name..."));
+        await userEvent.type(screen.getByLabelText("Trace name..."), "Munich{Enter}");
+      },
+      english: "“Munich” could not be written to the saved traces, so it lasts only until the app closes: The quota has been exceeded.",
+      french: "« Munich » n’a pas pu être écrite dans les traces enregistrées",
+    },
+  ])("$name is said in words, in the page's language", async (c) => {
+    vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (X11; Linux x86_64)");
+    installFakeBridge((cmd) => {
+      if (cmd === "print_page") throw "No printer is set up";
+      return null;
+    });
+    onePath();
+    pathPage();
+    await c.press();
+    expect(await screen.findByRole("alert")).toHaveTextContent(c.english);
+    act(() => LocaleStore.getState().setLocale("fr"));
+    expect(screen.getByRole("alert")).toHaveTextContent(c.french);
   });
 });
 

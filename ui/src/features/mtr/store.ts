@@ -58,7 +58,8 @@ interface PathState {
   setError: (error: PathFailure) => void;
   setStopped: () => void;
   loadHistory: () => void;
-  saveTrace: (name: string) => void;
+  /** Null when the trace is kept in the saved traces; else why it lasts only for this run. */
+  saveTrace: (name: string) => unknown;
   deleteHistoryItem: (id: string) => void;
   loadHistoryItem: (id: string) => void;
   closeHistory: () => void;
@@ -238,7 +239,7 @@ export const PathStore = create<PathState>((set, get) => ({
 
   saveTrace: (name) => {
     const s = get();
-    if (s.hops.length === 0) return;
+    if (s.hops.length === 0) return null;
     const trimmed = name.trim();
     const trace: SavedTrace = {
       id: newTraceId(),
@@ -253,7 +254,7 @@ export const PathStore = create<PathState>((set, get) => ({
     };
     const historyList = [trace, ...s.historyList];
     set({ historyList });
-    writeHistory(historyList);
+    return writeHistory(historyList);
   },
 
   deleteHistoryItem: (id) => {
