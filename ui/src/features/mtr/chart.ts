@@ -23,7 +23,8 @@ export function niceTicks(v: number): number[] {
   const count = Math.max(1, Math.ceil(top / step - 1e-9));
   // Built from whole multiples and rounded to the step's own digits: no 0.30000000000000004.
   const digits = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-  return Array.from({ length: count + 1 }, (_, i) => Number((i * step).toFixed(digits)));
+  const scale = 10 ** digits;
+  return Array.from({ length: count + 1 }, (_, i) => Math.round(i * step * scale) / scale);
 }
 
 /** Axis labels with the fewest decimals that show every value exactly, or failing
