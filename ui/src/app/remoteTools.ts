@@ -1,4 +1,5 @@
 // The remote check composed with the tools it runs: the health check and the path trace.
+import { UNKNOWN_FAILURE } from "../lib/bridge";
 import { receivedReportMarkdown } from "../features/health/markdown";
 import { deriveFindings, HealthStore, isHealthy } from "../features/health/store";
 import { icmpRefused, PathStore } from "../features/mtr/store";
@@ -41,7 +42,9 @@ async function trace(target: string): Promise<RemoteCheckOutcome> {
     const failed = PathStore.getState().error;
     if (failed) {
       // The result travels, so it carries the failure in English.
-      const said = failureInEnglish(failed.message);
+      // A failure with no words of its own is said as the trace failing.
+      const told = failureInEnglish(failed.message);
+      const said = told === UNKNOWN_FAILURE ? "" : told;
       const message = !failed.needsPrivilege
         ? said || "Trace failed"
         : windows

@@ -88,11 +88,28 @@ export function useRun<T, A = undefined>(key: string | null = null, options: Run
     [describe, fresh, key, setAsking, setBusy, setFailure, setRan, setResult, setSince],
   );
 
+  /**
+   * A value the form cannot take: said where a failure shows, while the last result stays,
+   * still named by its own run. Nothing is called.
+   */
+  const refuse = useCallback(
+    (reason: unknown) => {
+      if (key !== null) newest.set(key, ++calls);
+      else own.current = ++calls;
+      setBusy(false);
+      setAsking(null);
+      // With no result on screen there is no run left to name: the refusal stands alone.
+      if (result === null) setRan(null);
+      setFailure(reason);
+    },
+    [key, result, setAsking, setBusy, setFailure, setRan],
+  );
+
   /** Takes the result and the error off screen (the user changed what they were about). */
   const clear = useCallback(() => {
     setResult(null);
     setFailure(null);
   }, [setFailure, setResult]);
 
-  return { result, failure, busy, run, clear, ran, asking, since };
+  return { result, failure, busy, run, refuse, clear, ran, asking, since };
 }

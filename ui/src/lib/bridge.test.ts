@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../testing/fakeBridge";
-import { callCommand, errorText, isDesktopShell, listenEvent, NotInDesktopShellError, safeFileName } from "./bridge";
+import { callCommand, errorText, isDesktopShell, listenEvent, NotInDesktopShellError, safeFileName, UNKNOWN_FAILURE } from "./bridge";
 import { copyText, saveText } from "./files";
 
 afterEach(() => {
@@ -49,13 +49,20 @@ describe("listenEvent", () => {
 });
 
 describe("errorText", () => {
-  it.each([
-    [new Error("boom"), "boom"],
-    ["plain text", "plain text"],
-    [{ message: "from object" }, "from object"],
-    [42, "42"],
-    [null, "null"],
-  ])("%s -> %s", (value, text) => {
+  it.each<[string, unknown, string]>([
+    ["an error", new Error("boom"), "boom"],
+    ["a text", "plain text", "plain text"],
+    ["an object's message", { message: "from object" }, "from object"],
+    ["a number", 42, "42"],
+    ["an object's error field", { error: "from an error field" }, "from an error field"],
+    ["a nested error", { error: { message: "nested" } }, "nested"],
+    ["null", null, UNKNOWN_FAILURE],
+    ["undefined", undefined, UNKNOWN_FAILURE],
+    ["a blank text", "", UNKNOWN_FAILURE],
+    ["an empty object", {}, UNKNOWN_FAILURE],
+    ["an event", new Event("error"), UNKNOWN_FAILURE],
+    ["an error with no text", new Error(""), UNKNOWN_FAILURE],
+  ])("%s is words", (_, value, text) => {
     expect(errorText(value)).toBe(text);
   });
 });

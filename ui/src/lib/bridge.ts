@@ -66,14 +66,23 @@ export function errorText(e: unknown): string {
   return translateError(rawErrorText(e));
 }
 
-/** An error's own text, untranslated: for code that tells errors apart by their text. */
-export function rawErrorText(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  if (typeof e === "string") return e;
-  if (e !== null && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") {
-    return (e as { message: string }).message;
+/** Said of a failure that brings no words of its own (an event, an empty object); the error table translates it. */
+export const UNKNOWN_FAILURE = "The operation failed without saying why";
+
+/**
+ * An error's own text, untranslated: for code that tells errors apart by their text. Always
+ * words: an object is read for its message (or error, or reason), never named by its type.
+ */
+export function rawErrorText(e: unknown, depth = 0): string {
+  if (typeof e === "string") return e.trim() ? e : UNKNOWN_FAILURE;
+  if (typeof e === "number" || typeof e === "boolean" || typeof e === "bigint") return String(e);
+  if (e === null || typeof e !== "object") return UNKNOWN_FAILURE;
+  for (const field of ["message", "error", "reason"] as const) {
+    const said = (e as Record<string, unknown>)[field];
+    if (typeof said === "string" && said.trim()) return said;
+    if (said !== null && typeof said === "object" && depth < 3) return rawErrorText(said, depth + 1);
   }
-  return String(e);
+  return UNKNOWN_FAILURE;
 }
 
 export function safeFileName(text: string): string {

@@ -7,11 +7,13 @@ export function readStored(key: string): string | null {
   }
 }
 
-export function writeStored(key: string, value: string): void {
+/** Null when written; else why not (the value then lasts for this run only). */
+export function writeStored(key: string, value: string): unknown {
   try {
     window.localStorage.setItem(key, value);
-  } catch {
-    // the choice then lasts for this run only
+    return null;
+  } catch (e) {
+    return e;
   }
 }
 

@@ -1,15 +1,20 @@
-import { render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactElement } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it } from "vitest";
-import { initI18n } from "../i18n";
+import { initI18n, LocaleStore } from "../i18n";
+import { resetKept } from "../kit";
+import DevicesPage from "./devices/DevicesPage";
+import { DeviceServicesStore } from "./devices/store";
 import { installFakeBridge } from "../testing/fakeBridge";
 import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
 import LanScanPage from "./lanscan/LanScanPage";
 import ToolsPage from "./tools/ToolsPage";
 
 initI18n();
+
+const devices = DeviceServicesStore.getState();
 
 afterEach(() => {
   delete window.__VEXTORIN__;
@@ -178,5 +183,84 @@ describe("a page left and shown again", () => {
     render(tools());
     expect(await screen.findByTestId("gen-password")).toHaveTextContent(password!);
     expect(screen.getByTestId("gen-uuid")).toHaveTextContent(uuid!);
+  });
+});
+
+interface Running {
+  name: string;
+  tab: RegExp;
+  answers: Record<string, unknown>;
+  fill: Array<[string, string]>;
+  press: string;
+  /** A tool pressed before the page is left, kept with the form. */
+  tool?: string;
+  /** Each field's value when the page shows again, by its English and French label. */
+  fields: Array<[string, string, string]>;
+  status: [string, string];
+}
+
+// A server outlives its page: shown again, its form says what the server runs with.
+const RUNNING: Running[] = [
+  {
+    name: "the syslog receiver",
+    tab: /Syslog/,
+    answers: { syslog_start: 24514 },
+    fill: [["Listen port", "24514"]],
+    press: "Start receiver",
+    tool: "Errors",
+    fields: [["Listen port", "Port d'écoute", "24514"]],
+    status: ["Listening on UDP :24514", "Écoute sur UDP :24514"],
+  },
+  {
+    name: "the TFTP server",
+    tab: /TFTP Server/,
+    answers: { tftp_start: 6969, tftp_status: { running: true, dir: "/srv/boot", port: 6969, writable: true } },
+    fill: [
+      ["Serve directory", "/srv/boot"],
+      ["Port", "6969"],
+    ],
+    press: "Start server",
+    fields: [
+      ["Serve directory", "Dossier servi", "/srv/boot"],
+      ["Port", "Port", "6969"],
+    ],
+    status: ["Serving on UDP :6969", "Service sur UDP :6969"],
+  },
+];
+
+describe("a running server's form, the page left and shown again", () => {
+  afterEach(() => {
+    cleanup();
+    act(() => LocaleStore.getState().setLocale("en"));
+    DeviceServicesStore.setState(devices, true);
+    resetKept();
+  });
+
+  it.each(RUNNING)("$name", async (c) => {
+    let started = false;
+    installFakeBridge((cmd) => {
+      if (cmd.endsWith("_start")) started = true;
+      if (cmd === "tftp_status" && !started) return { running: false };
+      return cmd in c.answers ? c.answers[cmd] : null;
+    });
+    const page = render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: c.tab }));
+    for (const [label, text] of c.fill) {
+      await userEvent.clear(screen.getByLabelText(label));
+      await userEvent.type(screen.getByLabelText(label), text);
+    }
+    await userEvent.click(screen.getByRole("button", { name: c.press }));
+    expect(await screen.findByText(new RegExp(c.status[0]))).toBeInTheDocument();
+    if (c.tool) await userEvent.click(screen.getByRole("button", { name: c.tool }));
+    page.unmount();
+
+    render(<DevicesPage />);
+    await userEvent.click(screen.getByRole("tab", { name: c.tab }));
+    expect(await screen.findByText(new RegExp(c.status[0]))).toBeInTheDocument();
+    for (const [label, , value] of c.fields) expect(screen.getByLabelText(label)).toHaveValue(value);
+    if (c.tool) expect(screen.getByRole("button", { name: c.tool })).toHaveAttribute("aria-pressed", "true");
+    act(() => LocaleStore.getState().setLocale("fr"));
+    expect(await screen.findByText(new RegExp(c.status[1]))).toBeInTheDocument();
+    for (const [, label, value] of c.fields) expect(screen.getByLabelText(label)).toHaveValue(value);
   });
 });

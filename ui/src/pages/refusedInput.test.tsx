@@ -7,6 +7,7 @@ import { initI18n, LocaleStore } from "../i18n";
 import { installFakeBridge } from "../testing/fakeBridge";
 import DevicesPage from "./devices/DevicesPage";
 import { SnmpStore } from "./devices/SnmpTab";
+import { PingStore } from "../features/ping/store";
 import DiagnosticsPage from "./diagnostics/DiagnosticsPage";
 import LanScanPage from "./lanscan/LanScanPage";
 import MtrPage from "./mtr/MtrPage";
@@ -14,11 +15,13 @@ import MtrPage from "./mtr/MtrPage";
 initI18n();
 
 const initialSnmp = SnmpStore.getState();
+const initialPing = PingStore.getState();
 afterEach(() => {
   cleanup();
   act(() => LocaleStore.getState().setLocale("en"));
   delete window.__VEXTORIN__;
   SnmpStore.setState(initialSnmp, true);
+  PingStore.setState(initialPing, true);
   vi.restoreAllMocks();
 });
 
@@ -184,6 +187,117 @@ const CASES: Case[] = [
     runs: "start_mtr",
     english: "Enter a whole number from 1 to",
     german: "Geben Sie eine ganze Zahl von 1 bis",
+  },
+  {
+    form: "DNS, a name with a space",
+    page: diagnostics,
+    tab: "DNS",
+    fill: [["Hostname", "exa mple.test"]],
+    press: "Lookup",
+    runs: "dns_lookup",
+    english: "“exa mple.test” is not a host name or IP address",
+    german: "„exa mple.test“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "DNS, an address with a zone",
+    page: diagnostics,
+    tab: "DNS",
+    fill: [["Hostname", "fe80::1%eth1"]],
+    press: "Lookup",
+    runs: "dns_lookup",
+    english: "“fe80::1%eth1” carries an interface zone",
+    german: "„fe80::1%eth1“ enthält eine Schnittstellenzone",
+  },
+  {
+    form: "DNS, a nameserver that is no host",
+    page: diagnostics,
+    tab: "DNS",
+    fill: [
+      ["Hostname", "example.test"],
+      ["Custom nameserver (optional)", "1.1.1.1;"],
+    ],
+    press: "Lookup",
+    runs: "dns_lookup",
+    english: "“1.1.1.1;” is not a host name or IP address",
+    german: "„1.1.1.1;“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "DNS propagation, a name with a space",
+    page: diagnostics,
+    tab: "DNS Propagation",
+    fill: [["Hostname", "exa mple.test"]],
+    press: "Check Propagation",
+    runs: "dns_lookup",
+    english: "“exa mple.test” is not a host name or IP address",
+    german: "„exa mple.test“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "WHOIS, a name with a slash",
+    page: diagnostics,
+    tab: "WHOIS",
+    fill: [["Domain or IP", "example.test/x"]],
+    press: "Lookup",
+    runs: "whois_lookup",
+    english: "“example.test/x” is not a host name or IP address",
+    german: "„example.test/x“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "TLS, a host with a port typed in",
+    page: diagnostics,
+    tab: "TLS / SSL",
+    fill: [["Host", "tls.example.test:443"]],
+    press: "Check",
+    runs: "tls_inspect",
+    english: "“tls.example.test:443” is not a host name or IP address",
+    german: "„tls.example.test:443“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "port scan, an address with a zone",
+    page: diagnostics,
+    tab: "Port Scan",
+    fill: [["Target host or IP", "fe80::1%eth1"]],
+    press: "Scan",
+    runs: "port_scan",
+    english: "“fe80::1%eth1” carries an interface zone",
+    german: "„fe80::1%eth1“ enthält eine Schnittstellenzone",
+  },
+  {
+    form: "ping, a name with a space",
+    page: diagnostics,
+    tab: "Ping",
+    fill: [["Target Host or IP", "exa mple.test"]],
+    press: "Start Ping",
+    runs: "start_ping",
+    english: "“exa mple.test” is not a host name or IP address",
+    german: "„exa mple.test“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "traceroute, a label that ends in a hyphen",
+    page: diagnostics,
+    tab: "Traceroute",
+    fill: [["Target host or IP", "router-.example.test"]],
+    press: "Trace",
+    runs: "start_mtr",
+    english: "“router-.example.test” is not a host name or IP address",
+    german: "„router-.example.test“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "path analysis, a name with a space",
+    page: routed(<MtrPage />),
+    fill: [["Target host or IP", "exa mple.test"]],
+    press: "Start",
+    runs: "start_mtr",
+    english: "“exa mple.test” is not a host name or IP address",
+    german: "„exa mple.test“ ist weder ein Hostname noch eine IP-Adresse",
+  },
+  {
+    form: "SNMP, an agent with a zone",
+    page: devices,
+    fill: [["Agent host (IP)", "fe80::1%eth1"]],
+    press: "Walk",
+    runs: "snmp_walk",
+    english: "“fe80::1%eth1” carries an interface zone",
+    german: "„fe80::1%eth1“ enthält eine Schnittstellenzone",
   },
 ];
 

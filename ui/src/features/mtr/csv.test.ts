@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { axisLabels, niceMax, chartGeometry } from "./chart";
+import { axisLabels, niceMax, niceTicks, chartGeometry } from "./chart";
 import { hopLine, hopsCsv } from "./csv";
 import type { HopRow } from "./types";
 
@@ -120,5 +120,30 @@ describe("chart", () => {
     ],
   ])("axis labels for %j differ", (values, labels) => {
     expect(axisLabels(values)).toEqual(labels);
+  });
+
+  // From a thousandth of a millisecond to ten seconds: every mark is labelled with the value
+  // it stands at, the marks are evenly spaced, distinct, and reach the highest value.
+  it.each([0.001, 0.0013, 0.004, 0.01, 0.03, 0.05, 0.07, 0.2, 0.45, 1, 3.3, 9, 27, 64, 150, 999, 1234, 5000, 10000])(
+    "axis marks for a path of %d ms say what they measure",
+    (highest) => {
+      const ticks = niceTicks(highest);
+      const labels = axisLabels(ticks);
+      expect(ticks[0]).toBe(0);
+      expect(ticks.at(-1)).toBeGreaterThanOrEqual(highest);
+      expect(ticks.length).toBeGreaterThanOrEqual(3);
+      expect(ticks.length).toBeLessThanOrEqual(6);
+      const step = ticks[1];
+      ticks.forEach((t, i) => expect(t).toBeCloseTo(i * step, 9));
+      expect(new Set(labels).size).toBe(labels.length);
+      labels.forEach((label, i) => expect(Number(label.replace(/,/g, ""))).toBeCloseTo(ticks[i], 9));
+    },
+  );
+
+  it("marks a path of a few hundredths of a millisecond 0.00 to 0.05, none left out", () => {
+    expect(axisLabels(niceTicks(0.05))).toEqual(["0.00", "0.01", "0.02", "0.03", "0.04", "0.05"]);
+    expect(axisLabels(niceTicks(0.045))).toEqual(["0.00", "0.01", "0.02", "0.03", "0.04", "0.05"]);
+    expect(axisLabels(niceTicks(0.001))).toEqual(["0.0000", "0.0002", "0.0004", "0.0006", "0.0008", "0.0010"]);
+    expect(axisLabels(niceTicks(10000))).toEqual(["0", "2,000", "4,000", "6,000", "8,000", "10,000"]);
   });
 });

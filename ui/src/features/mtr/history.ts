@@ -15,8 +15,9 @@ export function readHistory(): SavedTrace[] {
   }
 }
 
-export function writeHistory(list: SavedTrace[]): void {
-  writeStored(HISTORY_KEY, JSON.stringify(list));
+/** Null when written; else why not. */
+export function writeHistory(list: SavedTrace[]): unknown {
+  return writeStored(HISTORY_KEY, JSON.stringify(list));
 }
 
 export function newTraceId(): string {

@@ -1,3 +1,4 @@
+import { hostRefusal } from "../../kit/hostName";
 import i18next from "i18next";
 import { create } from "zustand";
 import { isDesktopShell } from "../../lib/bridge";
@@ -57,7 +58,8 @@ interface PathState {
   setError: (error: PathFailure) => void;
   setStopped: () => void;
   loadHistory: () => void;
-  saveTrace: (name: string) => void;
+  /** Null when the trace is kept in the saved traces; else why it lasts only for this run. */
+  saveTrace: (name: string) => unknown;
   deleteHistoryItem: (id: string) => void;
   loadHistoryItem: (id: string) => void;
   closeHistory: () => void;
@@ -122,8 +124,11 @@ export const PathStore = create<PathState>((set, get) => ({
     if (!isDesktopShell()) return;
     installPathEvents();
     const { target, protocol, maxTtl } = get();
-    if (!target.trim()) {
-      set({ hops: [], error: { message: new Error("A target host or IP is required"), needsPrivilege: false } });
+    // A refused target leaves the last path on screen, named by its own run; a zone is fine
+    // for a link-local target, the probes leave by that interface.
+    const bad = target.trim() ? hostRefusal(target, { zone: true }) : new Error("A target host or IP is required");
+    if (bad) {
+      set({ error: { message: bad, needsPrivilege: false } });
       return;
     }
     const interfaceName = InterfaceStore.getState().selected;
@@ -234,7 +239,7 @@ export const PathStore = create<PathState>((set, get) => ({
 
   saveTrace: (name) => {
     const s = get();
-    if (s.hops.length === 0) return;
+    if (s.hops.length === 0) return null;
     const trimmed = name.trim();
     const trace: SavedTrace = {
       id: newTraceId(),
@@ -249,7 +254,7 @@ export const PathStore = create<PathState>((set, get) => ({
     };
     const historyList = [trace, ...s.historyList];
     set({ historyList });
-    writeHistory(historyList);
+    return writeHistory(historyList);
   },
 
   deleteHistoryItem: (id) => {

@@ -1,3 +1,4 @@
+import { hostRefusal } from "../../kit/hostName";
 import { create } from "zustand";
 import { frameBatch } from "../../kit/frameBatch";
 import { keptStream } from "../../lib/streamViews";
@@ -93,11 +94,15 @@ function dropSubscriptions() {
 const entryOf = (l: PingLine): PingEntry => (l.unanswered === null ? l.line : { unanswered: l.unanswered });
 
 export async function startPingRun(): Promise<void> {
-  incoming.drop();
-  if (!PingStore.getState().host.trim()) {
-    PingStore.setState({ lines: { all: [], from: 0, base: 0 }, error: new Error("Host is required") });
+  // A refused host leaves the last run's lines on screen, named by their own host; ping can
+  // leave by a link-local address's interface, so a zone is fine.
+  const typed = PingStore.getState().host;
+  const bad = typed.trim() ? hostRefusal(typed, { zone: true }) : new Error("Host is required");
+  if (bad) {
+    PingStore.setState({ error: bad });
     return;
   }
+  incoming.drop();
   PingStore.setState({
     lines: { all: [], from: 0, base: 0 },
     ranHost: PingStore.getState().host.trim(),

@@ -1,4 +1,5 @@
 import { english, message as msg } from "../../i18n/message";
+import { rawErrorText } from "../../lib/bridge";
 import { gradeHigherBetter } from "./grading";
 import { detailOf, mediaErrorMessage, valueOf } from "./texts";
 import type { VideoCheckItem } from "./types";
@@ -8,8 +9,7 @@ export function mediaErrorText(e: unknown): string {
   if (name === "NotAllowedError" || name === "SecurityError") return english(msg("video.media.permissionDenied"));
   if (name === "NotFoundError" || name === "OverconstrainedError") return english(msg("video.media.noDevice"));
   if (name === "NotReadableError") return english(msg("video.media.inUse"));
-  const message = (e as { message?: unknown })?.message;
-  return typeof message === "string" ? message : String(e);
+  return rawErrorText(e);
 }
 
 export interface DeviceFacts {

@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "Der Vorgang ist ohne Angabe eines Grundes fehlgeschlagen",
     vaultLocked: "Der Tresor ist gesperrt",
     wrongMasterPassword: "Falsches Master-Passwort",
     decryptionFailed: "Entschlüsselung fehlgeschlagen (falsches Master-Passwort?)",

@@ -1,6 +1,7 @@
 // Error texts of the back end (and of the page's own calls), exactly as they are sent.
 export default {
   backendErrors: {
+    unknownFailure: "The operation failed without saying why",
     // vault
     vaultLocked: "Vault is locked",
     wrongMasterPassword: "Wrong master password",

@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "La operación falló sin indicar el motivo",
     vaultLocked: "La bóveda está bloqueada",
     wrongMasterPassword: "Contraseña maestra incorrecta",
     decryptionFailed: "no se pudo descifrar (¿contraseña maestra incorrecta?)",

@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "L’opération a échoué sans en donner la raison",
     vaultLocked: "Le coffre est verrouillé",
     wrongMasterPassword: "Mot de passe maître incorrect",
     decryptionFailed: "échec du déchiffrement (mot de passe maître incorrect ?)",

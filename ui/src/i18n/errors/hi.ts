@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "कार्रवाई बिना कारण बताए विफल रही",
     vaultLocked: "वॉल्ट लॉक है",
     wrongMasterPassword: "मास्टर पासवर्ड गलत है",
     decryptionFailed: "डिक्रिप्शन विफल (क्या मास्टर पासवर्ड गलत है?)",

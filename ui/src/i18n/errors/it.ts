@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "L’operazione non è riuscita senza indicarne il motivo",
     vaultLocked: "La cassaforte è bloccata",
     wrongMasterPassword: "Password principale errata",
     decryptionFailed: "decifratura non riuscita (password principale errata?)",

@@ -1,5 +1,6 @@
 export default {
   backendErrors: {
+    unknownFailure: "操作失败，未说明原因",
     vaultLocked: "保险库已锁定",
     wrongMasterPassword: "主密码错误",
     decryptionFailed: "解密失败（主密码错误？）",

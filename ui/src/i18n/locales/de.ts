@@ -85,6 +85,11 @@ const de: Resource = {
   pageFallback: {
     loading: "Wird geladen",
   },
+  hostField: {
+    notAHost:
+      "„{{host}}“ ist weder ein Hostname noch eine IP-Adresse: Ein Name enthält nur Buchstaben, Ziffern, Bindestriche, Unterstriche und Punkte, keine Leerzeichen",
+    zone: "„{{host}}“ enthält eine Schnittstellenzone (%…), die dieses Werkzeug nicht verwenden kann: Geben Sie die Adresse ohne sie ein",
+  },
 };
 
 export default de;

@@ -78,6 +78,10 @@ const en = {
   pageFallback: {
     loading: "Loading",
   },
+  hostField: {
+    notAHost: "“{{host}}” is not a host name or IP address: a name has only letters, digits, hyphens, underscores and dots, with no spaces",
+    zone: "“{{host}}” carries an interface zone (%…) this tool cannot use: enter the address without it",
+  },
 };
 
 export type Resource = typeof en;

@@ -85,6 +85,11 @@ const es: Resource = {
   pageFallback: {
     loading: "Cargando",
   },
+  hostField: {
+    notAHost:
+      "«{{host}}» no es un nombre de host ni una dirección IP: un nombre solo tiene letras, dígitos, guiones, guiones bajos y puntos, sin espacios",
+    zone: "«{{host}}» lleva una zona de interfaz (%…) que esta herramienta no puede usar: escribe la dirección sin ella",
+  },
 };
 
 export default es;

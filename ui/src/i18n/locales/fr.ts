@@ -85,6 +85,11 @@ const fr: Resource = {
   pageFallback: {
     loading: "Chargement",
   },
+  hostField: {
+    notAHost:
+      "« {{host}} » n’est ni un nom d’hôte ni une adresse IP : un nom ne contient que des lettres, des chiffres, des tirets, des traits de soulignement et des points, sans espace",
+    zone: "« {{host}} » porte une zone d’interface (%…) que cet outil ne peut pas utiliser : saisissez l’adresse sans elle",
+  },
 };
 
 export default fr;

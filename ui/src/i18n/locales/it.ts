@@ -85,6 +85,11 @@ const it: Resource = {
   pageFallback: {
     loading: "Caricamento",
   },
+  hostField: {
+    notAHost:
+      "«{{host}}» non è un nome host né un indirizzo IP: un nome contiene solo lettere, cifre, trattini, trattini bassi e punti, senza spazi",
+    zone: "«{{host}}» contiene una zona di interfaccia (%…) che questo strumento non può usare: inserisci l’indirizzo senza di essa",
+  },
 };
 
 export default it;

@@ -74,6 +74,10 @@ const zh: Resource = {
   pageFallback: {
     loading: "正在加载",
   },
+  hostField: {
+    notAHost: "“{{host}}”既不是主机名也不是 IP 地址：名称只能包含字母、数字、连字符、下划线和点，不能有空格",
+    zone: "“{{host}}”带有本工具无法使用的接口区域（%…）：请输入不带区域的地址",
+  },
 };
 
 export default zh;

@@ -7,6 +7,7 @@ import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, onEnter } fro
 import { WindowedList } from "../../kit/WindowedList";
 import { snmpGet, snmpWalk, type SnmpRow } from "./commands";
 import { splitOids } from "./store";
+import { hostRefusal } from "../../kit/hostName";
 
 type Mode = "get" | "walk";
 
@@ -64,13 +65,13 @@ export function SnmpTab() {
 
   const run = async (mode: Mode, oidText = oid) => {
     const agent = host.trim();
-    if (!agent) {
-      setError(message("devices.snmp.enterIpError"));
-      return;
-    }
     // An empty community gets no answer from an agent, only a time-out: refused here, in words.
-    if (!community.trim()) {
-      setError(message("devices.snmp.communityError"));
+    const bad = !agent
+      ? message("devices.snmp.enterIpError")
+      : (hostRefusal(agent) ?? (community.trim() ? null : message("devices.snmp.communityError")));
+    if (bad) {
+      // The last rows stay, named by their own run; with none there is no run to name.
+      SnmpStore.setState((s) => ({ error: bad, ran: s.rows ? s.ran : null }));
       return;
     }
     const asked: SnmpAsked = { host: agent, oid: oidText.trim(), mode };
@@ -131,9 +132,11 @@ export function SnmpTab() {
           </div>
         </div>
       </Card>
+      {error && !rows && ran && <SnmpAskedLine asked={ran} />}
       {error && <ErrorNote message={error} />}
       {rows && rows.length === 0 && (
-        <Card>
+        <Card className="flex flex-col items-center pt-5">
+          {ran && <SnmpAskedLine asked={ran} />}
           <EmptyState icon={Server} title={t("devices.snmp.noValuesTitle")} description={t("devices.snmp.noValuesDescription")} />
         </Card>
       )}
@@ -159,6 +162,16 @@ export function SnmpTab() {
         </Card>
       )}
     </div>
+  );
+}
+
+/** The agent, OID and kind of call a shown answer or failure came from. */
+function SnmpAskedLine({ asked }: { asked: SnmpAsked }) {
+  const { t } = useTranslation("common");
+  return (
+    <p className="min-w-0 font-mono text-sm font-semibold [overflow-wrap:anywhere]" data-testid="snmp-asked">
+      {t(asked.mode === "walk" ? "devices.snmp.ranWalk" : "devices.snmp.ranGet", { oid: asked.oid, host: asked.host })}
+    </p>
   );
 }
 

@@ -1,9 +1,9 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { ScrollText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
-import { Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useWhileShown } from "../../kit";
+import { Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useKept, useWhileShown } from "../../kit";
 import { onSyslogMessage } from "../../features/devices/events";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
@@ -38,7 +38,12 @@ export function SyslogTab() {
     DeviceServicesStore,
     useShallow((s) => ({ syslogRunning: s.syslogRunning, syslogPort: s.syslogPort })),
   );
-  const [portText, setPortText] = useState("5140");
+  // Kept while the program runs; a running receiver's field says the port it listens on (the
+  // back end reports no status of its own: the store keeps the port it started with).
+  const [portText, setPortText] = useKept("devices.syslog.port", "5140");
+  useEffect(() => {
+    if (syslogRunning && syslogPort !== null) setPortText(String(syslogPort));
+  }, [syslogRunning, syslogPort, setPortText]);
   const { error, busy, toggle } = useServiceToggle({
     running: syslogRunning,
     stop: () => DeviceServicesStore.getState().stopSyslog(),
@@ -88,7 +93,7 @@ function SyslogMessages({ running }: { running: boolean }) {
     useShallow((s) => ({ syslogMessages: s.syslogMessages, syslogDropped: s.syslogDropped })),
   );
   useDrawsStreams(onSyslogMessage);
-  const [ceiling, setCeiling] = useState(7);
+  const [ceiling, setCeiling] = useKept("devices.syslog.ceiling", 7);
   // Every severity is at most 7: "All" shows the kept list itself, not a copy of it.
   const shown = useMemo(
     () => (ceiling >= 7 ? syslogMessages : syslogMessages.filter((m) => m.severity === null || m.severity <= ceiling)),
@@ -108,7 +113,7 @@ function SyslogMessages({ running }: { running: boolean }) {
           {t(`devices.syslog.${key}`)}
         </Button>
       )),
-    [ceiling, t],
+    [ceiling, setCeiling, t],
   );
   return (
     <LogPane

@@ -1,11 +1,11 @@
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { ArrowDown, ArrowUp, Check, FolderOpen, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { message } from "../../i18n/message";
 import { errorText } from "../../lib/bridge";
 import { formatSize } from "../../lib/format";
-import { Badge, Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useWhileShown } from "../../kit";
+import { Badge, Button, Card, ErrorNote, Field, Input, onEnter, LogPane, portNumber, useKept, useWhileShown } from "../../kit";
 import { onTftpTransfer } from "../../features/devices/events";
 import { useDrawsStreams } from "../../lib/streamViews";
 import { DeviceServicesStore } from "./store";
@@ -18,9 +18,10 @@ export function TftpTab() {
     useShallow((s) => ({ tftpRunning: s.tftpRunning, tftpPort: s.tftpPort, tftpServing: s.tftpServing, tftpTransfers: s.tftpTransfers })),
   );
   useDrawsStreams(onTftpTransfer);
-  const [dir, setDir] = useState(tftpServing?.dir ?? "");
-  const [portText, setPortText] = useState(tftpPort === null ? "6900" : String(tftpPort));
-  const [writable, setWritable] = useState(tftpServing?.writable ?? false);
+  // Kept while the program runs: the page shown again has the form as it was left.
+  const [dir, setDir] = useKept("devices.tftp.dir", tftpServing?.dir ?? "");
+  const [portText, setPortText] = useKept("devices.tftp.port", tftpPort === null ? "6900" : String(tftpPort));
+  const [writable, setWritable] = useKept("devices.tftp.writable", tftpServing?.writable ?? false);
   // The server outlives the page: what it serves comes from the back end each time the tab opens.
   useEffect(() => {
     void DeviceServicesStore.getState()
@@ -32,7 +33,7 @@ export function TftpTab() {
     setDir(tftpServing.dir);
     setWritable(tftpServing.writable);
     if (tftpPort !== null) setPortText(String(tftpPort));
-  }, [tftpRunning, tftpServing, tftpPort]);
+  }, [tftpRunning, tftpServing, tftpPort, setDir, setWritable, setPortText]);
   const { error, busy, toggle } = useServiceToggle({
     running: tftpRunning,
     stop: () => DeviceServicesStore.getState().stopTftp(),

@@ -2,7 +2,8 @@ import { useTranslation } from "react-i18next";
 import { failureText } from "../../i18n/failure";
 import { message } from "../../i18n/message";
 import { Badge, Button, Card, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { hostRefusal } from "../../kit/hostName";
 import { dnsLookup } from "./commands";
 import { formatNumber } from "../../lib/format";
 
@@ -35,14 +36,15 @@ export function DnsPropagationTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.propagation.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.propagation.record", "A");
-  const { result, failure, busy: running, run, ran } = useRun<Rows, { host: string; record: string }>("diagnostics.propagation");
+  const { result, failure, busy: running, run, refuse, ran } = useRun<Rows, { host: string; record: string }>("diagnostics.propagation");
   const rows = result ?? {};
 
   const check = () => {
     const name = host.trim();
     if (running) return;
-    if (!name) {
-      void run(() => refuse("Enter a hostname or IP to look up"));
+    const bad = name ? hostRefusal(name) : new Error("Enter a hostname or IP to look up");
+    if (bad) {
+      refuse(bad);
       return;
     }
     void run(

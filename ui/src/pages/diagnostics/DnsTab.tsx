@@ -1,7 +1,8 @@
 import { Globe } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, Select, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { hostRefusal } from "../../kit/hostName";
 import { blankToNull } from "./format";
 import { dnsLookup, type DnsResult } from "./commands";
 import { useFailureText } from "../../i18n/failure";
@@ -14,15 +15,16 @@ export function DnsTab() {
   const [host, setHost] = useKept("diagnostics.dns.host", EXAMPLE_DOMAIN);
   const [record, setRecord] = useKept("diagnostics.dns.record", "A");
   const [server, setServer] = useKept("diagnostics.dns.server", "");
-  const { result, failure, busy: loading, run, ran } = useRun<DnsResult, { host: string; record: string }>("diagnostics.dns");
+  const { result, failure, busy: loading, run, refuse, ran } = useRun<DnsResult, { host: string; record: string }>("diagnostics.dns");
   const error = useFailureText(failure);
   const reverse = record === "REVERSE";
 
-  const lookup = () =>
-    run(() => (host.trim() ? dnsLookup({ host, record, server: blankToNull(server) }) : refuse("Enter a hostname or IP to look up")), {
-      host: host.trim(),
-      record,
-    });
+  const lookup = () => {
+    // A record lookup asks a name: an address's zone means nothing to it.
+    const bad = host.trim() ? (hostRefusal(host) ?? hostRefusal(server)) : new Error("Enter a hostname or IP to look up");
+    if (bad) return refuse(bad);
+    return run(() => dnsLookup({ host, record, server: blankToNull(server) }), { host: host.trim(), record });
+  };
   // The name and type the shown answer was asked for, whatever the fields hold now.
   const asked = ran && (
     <span className="flex min-w-0 items-center gap-2" data-testid="dns-asked">

@@ -2,7 +2,8 @@ import { DoorClosed, DoorOpen, ScanLine, ShieldX } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
 import { RunNote } from "../../features/runs/RunNote";
-import { onEnter, refuse } from "./common";
+import { onEnter } from "./common";
+import { hostRefusal } from "../../kit/hostName";
 import { parsePortsSpec, portScan, type PortResult } from "./commands";
 import { portRanges } from "./format";
 import { useFailureText } from "../../i18n/failure";
@@ -32,6 +33,7 @@ export function PortScanTab() {
     failure,
     busy: loading,
     run,
+    refuse,
     ran,
     asking,
     since,
@@ -41,7 +43,8 @@ export function PortScanTab() {
 
   const scan = () => {
     const asked = { target: target.trim(), spec: spec.trim() };
-    if (!asked.target) return run(() => refuse("Enter a target host or IP"), asked);
+    const bad = asked.target ? hostRefusal(asked.target) : new Error("Enter a target host or IP");
+    if (bad) return refuse(bad);
     setCounted(null);
     return run(async () => {
       const ports = await parsePortsSpec({ spec });

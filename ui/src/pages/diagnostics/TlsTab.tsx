@@ -2,7 +2,8 @@ import { ShieldCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { hostRefusal } from "../../kit/hostName";
 import { certificateBadge, readerDate, tlsPort } from "./format";
 import { tlsInspect, type TlsSummary } from "./commands";
 import { useFailureText } from "../../i18n/failure";
@@ -20,18 +21,19 @@ export function TlsTab() {
   const { t } = useTranslation("common");
   const [host, setHost] = useKept("diagnostics.tls.host", EXAMPLE_DOMAIN);
   const [portText, setPortText] = useKept("diagnostics.tls.port", "443");
-  const { result: summary, failure, busy: loading, run, ran } = useRun<TlsSummary, string>("diagnostics.tls");
+  const { result: summary, failure, busy: loading, run, refuse, ran } = useRun<TlsSummary, string>("diagnostics.tls");
   const error = useFailureText(failure);
   const p = "diagnostics.ssl.";
 
   // Checked here: the channel's own argument text never reaches the page.
-  const check = () =>
-    run(() => {
-      if (!host.trim()) return refuse("Enter a host to inspect");
-      const port = tlsPort(portText);
-      if (port === null) return refuse("Port must be between 1 and 65535");
-      return tlsInspect({ host, port });
-    }, `${host.trim()}:${portText.trim()}`);
+  const check = () => {
+    const port = tlsPort(portText);
+    const bad = !host.trim()
+      ? new Error("Enter a host to inspect")
+      : (hostRefusal(host) ?? (port === null ? new Error("Port must be between 1 and 65535") : null));
+    if (bad || port === null) return refuse(bad);
+    return run(() => tlsInspect({ host, port }), `${host.trim()}:${portText.trim()}`);
+  };
 
   const badge = summary && certificateBadge(summary.expired, summary.daysRemaining);
   return (

@@ -1,18 +1,23 @@
 import { BookText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { Badge, Button, Card, CopyButton, EmptyState, ErrorNote, Field, Input, useKept, useRun } from "../../kit";
-import { EXAMPLE_DOMAIN, onEnter, refuse } from "./common";
+import { EXAMPLE_DOMAIN, onEnter } from "./common";
+import { hostRefusal } from "../../kit/hostName";
 import { whoisLookup, type WhoisResult } from "./commands";
 import { useFailureText } from "../../i18n/failure";
 
 export function WhoisTab() {
   const { t } = useTranslation("common");
   const [query, setQuery] = useKept("diagnostics.whois.query", EXAMPLE_DOMAIN);
-  const { result, failure, busy: loading, run, ran } = useRun<WhoisResult, string>("diagnostics.whois");
+  const { result, failure, busy: loading, run, refuse, ran } = useRun<WhoisResult, string>("diagnostics.whois");
   const error = useFailureText(failure);
   const p = "diagnostics.whois.";
 
-  const lookup = () => run(() => (query.trim() ? whoisLookup({ query }) : refuse("Enter a domain or IP address")), query.trim());
+  const lookup = () => {
+    const bad = query.trim() ? hostRefusal(query) : new Error("Enter a domain or IP address");
+    if (bad) return refuse(bad);
+    return run(() => whoisLookup({ query }), query.trim());
+  };
 
   return (
     <div className="flex flex-col gap-4">

@@ -1,3 +1,4 @@
+import { hostRefusal } from "../../kit/hostName";
 import { create } from "zustand";
 import { errorText, isDesktopShell } from "../../lib/bridge";
 import { startMtr, stopMtr, type TraceHop } from "../../features/mtr/commands";
@@ -63,8 +64,12 @@ function finish(more: Partial<TraceState> = {}) {
 }
 
 export async function startTrace(unpriv: boolean, proto: string = TraceStore.getState().protocol): Promise<void> {
-  if (!TraceStore.getState().target.trim()) {
-    TraceStore.setState({ hops: [], error: new Error("A target host or IP is required") });
+  // A refused target leaves the last trace on screen, named by its own run; a trace can
+  // leave by a link-local address's interface, so a zone is fine.
+  const typed = TraceStore.getState().target;
+  const bad = typed.trim() ? hostRefusal(typed, { zone: true }) : new Error("A target host or IP is required");
+  if (bad) {
+    TraceStore.setState({ error: bad });
     return;
   }
   endSession();

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "../../i18n";
+import { initI18n, LocaleStore } from "../../i18n";
 import { ModeStore } from "../../lib/stores/mode";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { answerable } from "../../kit/testAnswers";
@@ -319,5 +319,29 @@ describe("importBeamed", () => {
     HealthStore.setState({ report: PREVIEW_REPORT, error: "old" });
     importBeamed({});
     expect(HealthStore.getState()).toMatchObject({ phase: "done", report: null, error: null });
+  });
+});
+
+describe("the speed card's failure", () => {
+  it.each<[string, unknown, string, string]>([
+    ["the locate service out of reach", { key: "speedtest.errors.locateFailed" }, "Could not reach the M-Lab locate service", "M-Lab"],
+    [
+      "a socket's error event",
+      new Event("error"),
+      "The operation failed without saying why",
+      "L’opération a échoué sans en donner la raison",
+    ],
+    ["an error with its text", new Error("Failed to fetch"), "Failed to fetch", "Failed to fetch"],
+  ])("%s is said in words, in the page's language", async (_, error, english, french) => {
+    importBeamed({ report: PREVIEW_REPORT });
+    SpeedTestStore.setState({ phase: "done", error });
+    page();
+    const card = screen.getByRole("group", { name: "Internet speed" });
+    expect(card).toHaveTextContent(`Couldn't measure speed — ${english}`);
+    expect(card).not.toHaveTextContent("[object");
+    act(() => LocaleStore.getState().setLocale("fr"));
+    expect(screen.getByRole("group", { name: "Débit Internet" })).toHaveTextContent(`Impossible de mesurer le débit — `);
+    expect(screen.getByRole("group", { name: "Débit Internet" })).toHaveTextContent(french);
+    act(() => LocaleStore.getState().setLocale("en"));
   });
 });

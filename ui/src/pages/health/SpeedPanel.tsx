@@ -2,6 +2,7 @@ import { useTranslation } from "react-i18next";
 import { Card, classNames } from "../../kit";
 import { SpeedTestStore } from "../../lib/speed/store";
 import { useOpenTool } from "./nav";
+import { useFailureText } from "../../i18n/failure";
 import { formatRate, rateSpeed } from "../../features/health/speedRating";
 
 const toneClass = { good: "bg-success/15 text-success", warn: "bg-warning/15 text-warning", bad: "bg-destructive/15 text-destructive" };
@@ -15,7 +16,8 @@ const PHASE_KEY = {
 export function SpeedPanel() {
   const { t } = useTranslation();
   const open = useOpenTool();
-  const { phase, liveDown, liveUp, result, error } = SpeedTestStore();
+  const { phase, liveDown, liveUp, result, error: failure } = SpeedTestStore();
+  const error = useFailureText(failure);
   const measuring = phase === "discovering" || phase === "download" || phase === "upload";
   const down = measuring ? liveDown : (result?.downMbps ?? null);
   const up = measuring ? liveUp : (result?.upMbps ?? null);

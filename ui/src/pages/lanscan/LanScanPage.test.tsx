@@ -2,7 +2,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "../../i18n";
+import { initI18n, LocaleStore } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import LanScanPage from "./LanScanPage";
 import { wifi } from "./wifiFixture";
@@ -100,7 +100,7 @@ describe("sweep tab", () => {
 
     answer = [];
     await userEvent.click(sweep);
-    await screen.findByText("No live hosts found");
+    await screen.findByText("No live hosts in 192.168.1.0/24 · ports 22, 80, 443, 445, 3389");
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
@@ -260,10 +260,11 @@ describe("Wi-Fi tab and the location permission", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("system_profiler failed: boom");
     expect(screen.queryByTestId("location-permission")).toBeNull();
 
-    // no adapter: the empty state, not the raw text
+    // no adapter: said in words, not the raw text
     fail = "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
     await userEvent.click(scan);
-    expect(await screen.findByText("No access points found")).toBeInTheDocument();
+    expect(await screen.findByText("No Wi-Fi adapter to scan with")).toBeInTheDocument();
+    expect(screen.queryByText("No access points found")).toBeNull();
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
@@ -345,21 +346,28 @@ describe("channel planner tab", () => {
     expect(screen.getByTestId("no-recommendation")).toHaveTextContent("No access point was seen on this band");
   });
 
-  it("without a Wi-Fi adapter says it has nothing to recommend from, and plans nothing", async () => {
-    bridge({
-      check_permission: "granted",
-      wifi_scan: () => {
-        throw "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
-      },
-    });
+  // The back end says there is no adapter by an error text or by an answer of its own.
+  const NO_ADAPTER_TEXT = () => {
+    throw "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+  };
+  it.each([
+    ["Channel Planner", "Analyse", "an error text", NO_ADAPTER_TEXT],
+    ["Channel Planner", "Analyse", "an answer", { adapter: false }],
+    ["WiFi", "Scan", "an error text", NO_ADAPTER_TEXT],
+    ["WiFi", "Scan", "an answer", { adapter: false }],
+  ])("without a Wi-Fi adapter, %s says so (told by %s) and recommends nothing", async (tab, button, _, answer) => {
+    bridge({ check_permission: "granted", wifi_scan: answer });
     renderPage();
-    await openTab("Channel Planner");
-    await userEvent.click(screen.getByRole("button", { name: "Analyse" }));
+    await openTab(tab);
+    await userEvent.click(screen.getByRole("button", { name: button }));
     expect(await screen.findByText("No Wi-Fi adapter to scan with")).toBeInTheDocument();
-    expect(screen.queryByText(/APs? scanned/)).toBeNull();
+    expect(screen.queryByText(/APs? scanned|No access points found/)).toBeNull();
     expect(screen.queryByTestId("recommended-channel")).toBeNull();
     expect(screen.queryByRole("img", { name: /channel utilisation/ })).toBeNull();
     expect(screen.queryByRole("alert")).toBeNull();
+    act(() => LocaleStore.getState().setLocale("fr"));
+    expect(await screen.findByText("Aucun adaptateur Wi-Fi pour analyser")).toBeInTheDocument();
+    act(() => LocaleStore.getState().setLocale("en"));
   });
 });
 

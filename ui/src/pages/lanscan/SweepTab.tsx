@@ -9,6 +9,7 @@ import { RunNote } from "../../features/runs/RunNote";
 import { DEFAULT_CIDR, DEFAULT_SWEEP_PORTS, defaultSweepCidr, parsePorts, sweepExpectMs, sweepHostCount } from "./helpers";
 import { useOuiVersion, vendorOf } from "./useVendor";
 import { useFailureText } from "../../i18n/failure";
+import { message } from "../../i18n/message";
 
 const CIDR_KEY = "lanscan.sweep.cidr";
 
@@ -24,8 +25,10 @@ export function SweepTab() {
   const [cidr, setCidr] = useKept(CIDR_KEY, DEFAULT_CIDR);
   const [ports, setPorts] = useKept("lanscan.sweep.ports", "");
   // A new sweep takes the last one's rows off screen: they belong to the block swept then.
-  const { result: hosts, failure, busy, run, ran, asking, since } = useRun<SweptHost[], Swept>("lanscan.sweep", { fresh: true });
+  const { result: hosts, failure, busy, run, refuse, ran, asking, since } = useRun<SweptHost[], Swept>("lanscan.sweep", { fresh: true });
   const error = useFailureText(failure);
+  // A failure with no rows is the failure of the run `ran` names; with rows it is a refused value.
+  const failedRun = error && !hosts && ran ? ran : null;
 
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -42,13 +45,25 @@ export function SweepTab() {
     };
   }, []);
 
-  const sweep = () => {
+  const sweptText = (swept: Swept) =>
+    t("lanscan.sweep.coversBlock", { cidr: swept.cidr, ports: (swept.ports.length > 0 ? swept.ports : DEFAULT_SWEEP_PORTS).join(", ") });
+
+  const sweep = async () => {
     if (busy) return;
     const list = parsePorts(ports);
-    const asked = { cidr: cidr.trim(), ports: list instanceof Error ? [] : list };
     // Refused before anything is sent: a port the field cannot take is never swapped for the defaults.
-    if (list instanceof Error) void run(() => Promise.reject(list), asked);
-    else void run(() => subnetSweep({ cidr, ports: list }), asked);
+    if (list instanceof Error) return refuse(list);
+    // A blank block is this host's /24, as the hint says; the back end takes only a block.
+    let block = cidr.trim();
+    if (!block) {
+      try {
+        block = defaultSweepCidr(await listInterfaces()) ?? "";
+      } catch (e) {
+        return refuse(e);
+      }
+      if (!block) return refuse(message("lanscan.sweep.noLocalBlock"));
+    }
+    void run(() => subnetSweep({ cidr: block, ports: list }), { cidr: block, ports: list });
   };
   const onKey = onEnter(sweep);
 
@@ -66,11 +81,15 @@ export function SweepTab() {
           {t("lanscan.sweep.sweepButton")}
         </Button>
       </Card>
-      {error && <ErrorNote message={error} />}
+      {error && <ErrorNote message={failedRun ? t("lanscan.sweep.failedIn", { cidr: sweptText(failedRun), reason: error }) : error} />}
       {busy && asking && <SweepNote asked={asking} since={since} />}
       {hosts && hosts.length === 0 && (
         <Card>
-          <EmptyState icon={Network} title={t("lanscan.sweep.noHostsTitle")} description={t("lanscan.sweep.noHostsDescription")} />
+          <EmptyState
+            icon={Network}
+            title={t("lanscan.sweep.noHostsIn", { cidr: ran ? sweptText(ran) : "" })}
+            description={t("lanscan.sweep.noHostsDescription")}
+          />
         </Card>
       )}
       {hosts && hosts.length > 0 && (

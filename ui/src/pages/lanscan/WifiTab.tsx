@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { Lock, LockOpen, Wifi } from "lucide-react";
+import { Lock, LockOpen, Wifi, WifiOff } from "lucide-react";
 import { Badge, Button, Card, EmptyState, ErrorNote, TableCard, classNames } from "../../kit";
 import { isOpenSecurity, signalBars, sortBySignal } from "./helpers";
 import { LocationPermissionCard } from "./LocationPermissionCard";
@@ -7,10 +7,17 @@ import type { WifiNetwork } from "./types";
 import { useOuiVersion, vendorOf } from "./useVendor";
 import { useWifiScan } from "./useWifiScan";
 
+interface Scanned {
+  rows: WifiNetwork[];
+  noAdapter: boolean;
+}
+const scanned = (rows: WifiNetwork[], noAdapter: boolean): Scanned => ({ rows: sortBySignal(rows), noAdapter });
+
 export function WifiTab() {
   const { t } = useTranslation("common");
   useOuiVersion();
-  const { result: rows, error, busy, permission, scan } = useWifiScan(sortBySignal, "lanscan.wifi");
+  const { result, error, busy, permission, scan } = useWifiScan(scanned, "lanscan.wifi");
+  const rows = result?.rows ?? null;
 
   return (
     <div className="flex flex-col gap-4">
@@ -26,7 +33,16 @@ export function WifiTab() {
       </Card>
       {permission && <LocationPermissionCard state={permission} />}
       {error && <ErrorNote message={error} />}
-      {rows && rows.length === 0 && (
+      {result?.noAdapter && (
+        <Card>
+          <EmptyState
+            icon={WifiOff}
+            title={t("lanscan.channelPlanner.noAdapterTitle")}
+            description={t("lanscan.wifi.noAdapterDescription")}
+          />
+        </Card>
+      )}
+      {rows && rows.length === 0 && !result?.noAdapter && (
         <Card>
           <EmptyState icon={Wifi} title={t("lanscan.wifi.noApsTitle")} description={t("lanscan.wifi.noApsDescription")} />
         </Card>

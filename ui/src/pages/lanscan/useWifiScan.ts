@@ -11,8 +11,6 @@ const scanning = new Set<string>();
 export type PermissionState = "pending" | "denied" | null;
 
 const PERMISSION_ERRORS = ["location permission", "WiFi scanning requires permission"];
-// A machine without a Wi-Fi adapter or driver sees no networks: the empty state, not an error.
-const NO_ADAPTER_ERRORS = ["no wireless driver", "no nl80211 interface", "no wireless interface"];
 
 /**
  * Wi-Fi scan behind the location permission: check, ask when never asked (the user
@@ -48,10 +46,11 @@ export function useWifiScan<T>(handle: (rows: WifiNetwork[], noAdapter: boolean)
             return before;
           }
           setPermission(null);
-          return handler.current((await wifiScan()) ?? [], false);
+          // A machine without a Wi-Fi adapter says so: not an empty scan, not an error.
+          const { adapter, networks } = await wifiScan();
+          return handler.current(networks, !adapter);
         } catch (e) {
           const text = rawErrorText(e);
-          if (NO_ADAPTER_ERRORS.some((p) => text.includes(p))) return handler.current([], true);
           if (!PERMISSION_ERRORS.some((p) => text.includes(p))) throw e;
           setPermission("denied");
           return null;

@@ -14,7 +14,7 @@ export const LatencyChart = memo(function LatencyChart({ points }: { points: Cha
   const { y, max } = g;
   // The grid moves only with the scale or the width, not with each round.
   const grid = useMemo(() => {
-    const values = [0, 0.25, 0.5, 0.75, 1].map((f) => f * max);
+    const values = g.ticks;
     const labels = axisLabels(values);
     return values.map((v, i) => (
       <g key={v}>

@@ -47,16 +47,16 @@ describe("MtrPage", { timeout: 20_000 }, () => {
   it("starts from the form and stops the trace when the page is left", async () => {
     const bridge = installFakeBridge((cmd) => (cmd === "start_mtr" ? "192.0.2.1" : null));
     const page = show();
-    fireEvent.change(screen.getByLabelText("Target host or IP"), { target: { value: "=evil.test" } });
+    fireEvent.change(screen.getByLabelText("Target host or IP"), { target: { value: "münchen.example.test" } });
     await userEvent.click(screen.getByRole("button", { name: "Start" }));
-    expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.target).toBe("=evil.test");
+    expect(bridge.calls.find((c) => c.cmd === "start_mtr")?.args.target).toBe("münchen.example.test");
     expect(await screen.findByText("Tracing")).toBeInTheDocument();
     expect(screen.getByLabelText("Target host or IP")).toBeDisabled();
 
-    act(() => bridge.emit("mtr://update", { target: "=evil.test", targetIp: "192.0.2.1", round: 1, hops: [hop(1, 0)] }));
+    act(() => bridge.emit("mtr://update", { target: "münchen.example.test", targetIp: "192.0.2.1", round: 1, hops: [hop(1, 0)] }));
     await userEvent.click(await screen.findByRole("button", { name: "Export CSV" }));
     const save = bridge.calls.find((c) => c.cmd === "save_text_file");
-    expect(save?.args.filename).toBe("mtr-_evil.test.csv");
+    expect(save?.args.filename).toBe("mtr-m_nchen.example.test.csv");
     expect(String(save?.args.contents).split("\r\n")[1]).toMatch(/^"1","10.0.0.1"/);
 
     page.unmount();

@@ -4,11 +4,11 @@ import { Flame, History, Play, Radio, Share2, ShieldAlert, Square } from "lucide
 import { useTranslation } from "react-i18next";
 import { failureText } from "../../i18n/failure";
 import { message, type Translate } from "../../i18n/message";
-import { errorText, isDesktopShell, safeFileName } from "../../lib/bridge";
+import { isDesktopShell, safeFileName } from "../../lib/bridge";
 import { checkIcmpFirewall, fixIcmpFirewall } from "./commands";
 import { printPage, saveText } from "../../lib/files";
 import { readStored } from "../../lib/storage";
-import { Button, Card, EmptyState, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
+import { Button, Card, EmptyState, ErrorNote, Field, Input, PageContainer, PageHeader, Select, StatusDot, wholeNumberIn } from "../../kit";
 import { SaveNote, useSave } from "../../features/runs/save";
 import { hopsCsv } from "../../features/mtr/csv";
 import { shortDate } from "../../features/mtr/history";
@@ -92,8 +92,11 @@ export default function MtrPage() {
       });
     });
 
+  // What went wrong with the last print or save to history, said on the page.
+  const [notDone, setNotDone] = useState<{ key: string; name?: string; failure: unknown } | null>(null);
   const exportPdf = () => {
-    printPage().catch((err) => console.warn("print failed:", errorText(err)));
+    setNotDone(null);
+    printPage().catch((failure: unknown) => setNotDone({ key: "mtr.texts.printFailed", failure }));
   };
 
   const nameTrace = () => setSaveName(t("mtr.texts.traceNameDated", { target: PathStore.getState().ran.target, date: shortDate() }));
@@ -106,8 +109,8 @@ export default function MtrPage() {
           <TraceForm windowsShell={windowsShell} onBeam={() => setBeamOpen((o) => !o)} onHistory={() => setHistoryOpen((o) => !o)} />
 
           {(running || traced || viewingHistory) && (
-            <div className="flex flex-wrap items-center gap-3 text-sm">
-              <TraceStatus />
+            <div className="flex flex-wrap items-center gap-3 text-sm print:block">
+              <TraceStatus />{" "}
               {hasHops && (
                 <div className="ml-auto flex flex-wrap gap-2 print:hidden">
                   {!viewingHistory && (
@@ -130,6 +133,9 @@ export default function MtrPage() {
             </div>
           )}
           <SaveNote outcome={saved} className="print:hidden" />
+          {notDone && (
+            <ErrorNote className="print:hidden" message={t(notDone.key, { name: notDone.name, reason: failureText(notDone.failure, t) })} />
+          )}
 
           {saveName !== null && hasHops && !viewingHistory && (
             <form
@@ -138,7 +144,8 @@ export default function MtrPage() {
                 e.preventDefault();
                 const name = saveName.trim();
                 if (!name) return;
-                PathStore.getState().saveTrace(name);
+                const failure = PathStore.getState().saveTrace(name);
+                setNotDone(failure === null ? null : { key: "mtr.texts.traceNotSaved", name, failure });
                 setSaveName(null);
               }}
             >
@@ -295,17 +302,17 @@ function TraceStatus() {
   const { running, viewingHistory, ran, targetIp } = PathStore(
     useShallow((s) => ({ running: s.running, viewingHistory: s.viewingHistory, ran: s.ran, targetIp: s.targetIp })),
   );
+  // Words apart by spaces as well as by the row's gap: printed, the row is a line of text.
   return (
     <>
-      <StatusDot status={running ? "live" : "idle"} pulse={running} />
+      <StatusDot status={running ? "live" : "idle"} pulse={running} />{" "}
       <span className="font-medium">
         {viewingHistory ? t("mtr.status.viewingHistory") : running ? t("mtr.status.tracing") : t("mtr.status.stopped")}
-      </span>
+      </span>{" "}
       <span className="min-w-0 font-mono [overflow-wrap:anywhere]" data-testid="path-asked">
         {ran.target} · {ran.protocol.toUpperCase()}
-      </span>
-      {targetIp && <span className="font-mono text-on-surface-variant">{targetIp}</span>}
-      <RoundCount />
+      </span>{" "}
+      {targetIp && <span className="font-mono text-on-surface-variant">{targetIp}</span>} <RoundCount />
     </>
   );
 }

@@ -1,7 +1,8 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import i18next from "i18next";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "../../i18n";
+import { initI18n, LocaleStore } from "../../i18n";
 import { installFakeBridge } from "../../testing/fakeBridge";
 import { ConnectionEditor } from "./ConnectionEditor";
 
@@ -83,6 +84,33 @@ describe("ConnectionEditor", () => {
     expect(screen.getByText("Enter a port from 1 to 65535.")).toBeInTheDocument();
     expect(fake.calls).toEqual([]);
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["en", "exa mple.test", "“exa mple.test” is not a host name or IP address"],
+    ["de", "router-.example.test", "„router-.example.test“ ist weder ein Hostname noch eine IP-Adresse"],
+    ["zh", "host/22", "“host/22”既不是主机名也不是 IP 地址"],
+  ] as const)("in %s refuses to save the host %j, saying why", async (lng, value, said) => {
+    act(() => LocaleStore.getState().setLocale(lng));
+    const fake = installFakeBridge();
+    const onClose = vi.fn();
+    render(<ConnectionEditor editing={CONN} onClose={onClose} />);
+    fireEvent.change(screen.getByLabelText(i18next.t("terminal.editor.host")), { target: { value } });
+    await userEvent.click(screen.getByRole("button", { name: i18next.t("terminal.editor.save") }));
+    expect(screen.getByText(new RegExp(`^${said.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`))).toBeInTheDocument();
+    expect(fake.calls).toEqual([]);
+    expect(onClose).not.toHaveBeenCalled();
+    act(() => LocaleStore.getState().setLocale("en"));
+  });
+
+  it("saves a link-local host with its zone", async () => {
+    const fake = installFakeBridge((cmd) => (cmd === "list_connections" ? [CONN] : "c1"));
+    const onClose = vi.fn();
+    render(<ConnectionEditor editing={CONN} onClose={onClose} />);
+    fireEvent.change(screen.getByLabelText("Host"), { target: { value: "fe80::1%eth1" } });
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(fake.calls[0].args.connection).toMatchObject({ host: "fe80::1%eth1" });
   });
 
   it("refuses Private key without a key, unless the connection already stores one", async () => {

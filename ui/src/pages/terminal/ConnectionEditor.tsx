@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../../lib/bridge";
+import { hostRefusal } from "../../kit/hostName";
 import { Button, Field, Input, Select, Textarea, portNumber } from "../../kit";
 import { Modal } from "./Modal";
 import { SerialPortFields } from "./SerialPorts";
@@ -23,6 +24,7 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
   const [baud, setBaud] = useState(9600);
   const [error, setError] = useState<string | null>(null);
   const [portError, setPortError] = useState<string | null>(null);
+  const [hostError, setHostError] = useState<string | null>(null);
   const [keyError, setKeyError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const keep = editing !== null;
@@ -41,7 +43,10 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
     const keyOk = protocol !== "ssh" || authKind !== "key" || secret.trim() !== "" || keyStored;
     setPortError(portOk ? null : t("terminal.editor.portRange"));
     setKeyError(keyOk ? null : t("terminal.editor.keyRequired"));
-    if (!portOk || !keyOk) return;
+    // The connection resolves the host as any address lookup does: a link-local zone is fine.
+    const badHost = hostRefusal(host, { zone: true });
+    setHostError(badHost && t(badHost.key, badHost.values));
+    if (!portOk || !keyOk || badHost) return;
     setBusy(true);
     setError(null);
     try {
@@ -91,8 +96,17 @@ export function ConnectionEditor({ editing, onClose }: { editing: ConnectionSumm
               <Input value={name} required placeholder="Core switch" onChange={(e) => setName(e.target.value)} />
             </Field>
             <div className="flex gap-3">
-              <Field label={t("terminal.editor.host")} className="flex-1">
-                <Input value={host} required placeholder="10.0.0.1" onChange={(e) => setHost(e.target.value)} />
+              <Field label={t("terminal.editor.host")} className="flex-1" error={hostError}>
+                <Input
+                  value={host}
+                  required
+                  placeholder="10.0.0.1"
+                  aria-invalid={hostError !== null}
+                  onChange={(e) => {
+                    setHost(e.target.value);
+                    setHostError(null);
+                  }}
+                />
               </Field>
               <Field label={t("terminal.editor.port")} className="w-28" error={portError}>
                 <Input

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { NODE_H, NODE_W, shorten, type Topology, type TopoNode } from "./graph";
+import { edgeLabelLines, NODE_H, NODE_W, shorten, type Topology, type TopoNode } from "./graph";
 import { edgePath } from "./exportSvg";
 import { KIND_STYLE, labelColour, themeColour } from "./style";
 
@@ -24,17 +24,19 @@ export function TopologyMap({ map, label }: { map: Topology & { width: number; h
                 strokeDasharray={e.soft ? "4 4" : undefined}
                 opacity={e.soft ? 0.5 : 0.8}
               />
-              {e.label && (
-                <text
-                  x={mx}
-                  y={my - 4}
-                  textAnchor="middle"
-                  className="font-mono text-[10px]"
-                  style={{ fill: themeColour(e.warn ? "warning" : "muted-foreground") }}
-                >
-                  {e.label}
-                </text>
-              )}
+              {e.label &&
+                edgeLabelLines(e.label).map((line, i, lines) => (
+                  <text
+                    key={i}
+                    x={mx}
+                    y={my - 4 - (lines.length - 1 - i) * 12}
+                    textAnchor="middle"
+                    className="font-mono text-[10px]"
+                    style={{ fill: themeColour(e.warn ? "warning" : "muted-foreground") }}
+                  >
+                    {line}
+                  </text>
+                ))}
             </g>
           );
         })}

@@ -1,4 +1,4 @@
-import { NODE_H, NODE_W, shorten, type Topology, type TopoNode } from "./graph";
+import { COL_GAP, edgeLabelLines, NODE_H, NODE_W, type Topology, type TopoNode } from "./graph";
 import { KIND_STYLE, labelColour } from "./style";
 
 const HEADER = 52;
@@ -24,6 +24,45 @@ export function hslTripletToRgb(value: string): string {
 export function escapeXml(s: string): string {
   return s.replace(/[<>&"']/g, (c) => ({ "<": "&lt;", ">": "&gt;", "&": "&amp;", '"': "&quot;", "'": "&apos;" })[c]!);
 }
+
+// The image is drawn without the page's fonts, by whatever sans or mono face the system has:
+// a width is the larger of what the page's canvas measures and a wide face's estimate.
+let measuring: CanvasRenderingContext2D | null | undefined;
+function measured(text: string, font: string): number {
+  if (measuring === undefined) {
+    try {
+      measuring = document.createElement("canvas").getContext("2d");
+    } catch {
+      measuring = null;
+    }
+  }
+  if (!measuring) return 0;
+  measuring.font = font;
+  return measuring.measureText(text).width;
+}
+
+const WIDE = /[\u1100-\u115f\u2e80-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6]|[\u{20000}-\u{3fffd}]/u;
+
+/** How wide `text` may be drawn at `size` px, at the most. */
+export function textWidth(text: string, size: number, family: string): number {
+  const estimate = Array.from(text).reduce((w, ch) => w + (WIDE.test(ch) ? 1.05 : family === MONO ? 0.62 : 0.66), 0) * size;
+  return Math.max(estimate, measured(text, `${size}px ${family}`));
+}
+
+/** `text`, or as much of it as fits in `room` px with an ellipsis. */
+export function fitText(text: string, room: number, size: number, family: string): string {
+  if (textWidth(text, size, family) <= room) return text;
+  const chars = Array.from(text);
+  let keep = chars.length - 1;
+  while (keep > 0 && textWidth(`${chars.slice(0, keep).join("")}…`, size, family) > room) keep--;
+  return `${chars.slice(0, keep).join("")}…`;
+}
+
+// Room for a node's words: from the text's start (after the icon) to the box's edge, less a margin.
+const LABEL_X = 42;
+const LABEL_ROOM = NODE_W - LABEL_X - 8;
+// An edge label's line sits in the gap between two columns, clear of both.
+const EDGE_ROOM = COL_GAP - 12;
 
 export function edgePath(a: TopoNode, b: TopoNode): { d: string; mx: number; my: number } {
   const x1 = a.x + NODE_W;
@@ -71,9 +110,12 @@ export function exportTopologySvg(map: Topology & { width: number; height: numbe
     out.push(`<path d="${d}" fill="none" stroke="${stroke}" stroke-width="${e.warn ? 2 : 1.5}" opacity="${e.soft ? 0.5 : 0.8}"${dash}/>`);
     if (e.label) {
       const fill = e.warn ? c("warning") : c("muted-foreground");
-      out.push(
-        `<text x="${mx}" y="${my - 4}" text-anchor="middle" fill="${fill}" font-size="10" font-family="${MONO}">${escapeXml(e.label)}</text>`,
-      );
+      const lines = edgeLabelLines(e.label);
+      lines.forEach((line, i) => {
+        const y = my - 4 - (lines.length - 1 - i) * 12;
+        const shown = escapeXml(fitText(line, EDGE_ROOM, 10, MONO));
+        out.push(`<text x="${mx}" y="${y}" text-anchor="middle" fill="${fill}" font-size="10" font-family="${MONO}">${shown}</text>`);
+      });
     }
   }
   for (const n of map.nodes) {
@@ -84,13 +126,11 @@ export function exportTopologySvg(map: Topology & { width: number; height: numbe
     out.push(`<circle cx="12" cy="${NODE_H / 2}" r="5" fill="${c(st.stroke)}" opacity="0.85"/>`);
     const text = c(labelColour(n.kind));
     const ly = n.sublabel ? 22 : NODE_H / 2 + 4;
-    out.push(
-      `<text x="42" y="${ly}" fill="${text}" font-size="12" font-weight="500" font-family="${SANS}">${escapeXml(shorten(n.label, 20))}</text>`,
-    );
+    const label = escapeXml(fitText(n.label, LABEL_ROOM, 12, SANS));
+    out.push(`<text x="${LABEL_X}" y="${ly}" fill="${text}" font-size="12" font-weight="500" font-family="${SANS}">${label}</text>`);
     if (n.sublabel) {
-      out.push(
-        `<text x="42" y="38" fill="${text}" fill-opacity="0.7" font-size="10" font-family="${MONO}">${escapeXml(shorten(n.sublabel, 24))}</text>`,
-      );
+      const sublabel = escapeXml(fitText(n.sublabel, LABEL_ROOM, 10, MONO));
+      out.push(`<text x="${LABEL_X}" y="38" fill="${text}" fill-opacity="0.7" font-size="10" font-family="${MONO}">${sublabel}</text>`);
     }
     out.push("</g>");
   }

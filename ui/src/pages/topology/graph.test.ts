@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { exportTopologySvg, hslTripletToRgb } from "./exportSvg";
-import { buildTopology, edgeTime, layoutTopology, pickTopologyInterface, shorten, topologyHost, type TopologyInput } from "./graph";
+import i18next from "i18next";
+import { initI18n } from "../../i18n";
+import { exportTopologySvg, hslTripletToRgb, textWidth } from "./exportSvg";
+import { buildTopology, edgeTime, layoutTopology, NODE_W, pickTopologyInterface, shorten, topologyHost, type TopologyInput } from "./graph";
+
+initI18n();
 
 const hop = (ttl: number, host: string | null, over = {}) => ({
   ttl,
@@ -177,5 +181,92 @@ describe("helpers", () => {
     expect(svg).toContain("a&lt;b&amp;c");
     expect(svg).not.toContain("var(--");
     expect(new DOMParser().parseFromString(svg, "image/svg+xml").querySelector("parsererror")).toBeNull();
+  });
+});
+
+describe("the destination is drawn once", () => {
+  const hops2 = [hop(1, "10.112.0.1"), hop(2, "10.112.0.2")];
+  it.each<[string, Partial<TopologyInput>, string[], string[]]>([
+    [
+      "a trace of two hops",
+      { hops: hops2, target: { label: "münchen.example.test", ip: "10.112.0.2" } },
+      ["this-host:this-host", "hop-1:hop", "hop-2:target:münchen.example.test"],
+      ["this-host>hop-1", "hop-1>hop-2"],
+    ],
+    [
+      "a trace of one hop",
+      { hops: [hop(1, "10.112.0.2")], target: { label: "münchen.example.test", ip: "10.112.0.2" } },
+      ["this-host:this-host", "hop-1:target:münchen.example.test"],
+      ["this-host>hop-1"],
+    ],
+    [
+      "a target at the gateway's address",
+      { gateway: "10.112.0.1", hops: [hop(1, "10.112.0.1")], target: { label: "router.example.test", ip: "10.112.0.1" } },
+      ["this-host:this-host", "gateway:gateway"],
+      ["this-host>gateway"],
+    ],
+    [
+      "a target the trace did not reach",
+      { hops: hops2, target: { label: "far.example.test", ip: "10.112.9.9" } },
+      ["this-host:this-host", "hop-1:hop", "hop-2:hop", "target:target:far.example.test"],
+      ["this-host>hop-1", "hop-1>hop-2", "hop-2>target"],
+    ],
+    [
+      "a target not resolved",
+      { hops: hops2, target: { label: "nowhere.example.test", ip: null } },
+      ["this-host:this-host", "hop-1:hop", "hop-2:hop", "target:target:nowhere.example.test"],
+      ["this-host>hop-1", "hop-1>hop-2", "hop-2>target"],
+    ],
+  ])("%s", (_, input, nodes, edges) => {
+    const g = buildTopology({ ...base, ...input });
+    expect(g.nodes.map((n) => [n.id, n.kind, n.kind === "target" ? n.label : null].filter(Boolean).join(":"))).toEqual(nodes);
+    expect(g.edges.map((e) => `${e.from}>${e.to}`)).toEqual(edges);
+    // the merged node keeps its address and says it is the target
+    const target = g.nodes.find((n) => n.detail.some((d) => d.includes(input.target!.label)));
+    expect(target).toBeDefined();
+  });
+});
+
+describe("the exported map keeps its words inside their shapes", () => {
+  const texts = (svg: string) =>
+    [...svg.matchAll(/<text x="([\d.]+)" y="[\d.]+"([^>]*)font-size="(\d+)"[^>]*font-family="([^"]+)">([^<]*)<\/text>/g)].map((m) => ({
+      x: Number(m[1]),
+      middle: m[2].includes('text-anchor="middle"'),
+      size: Number(m[3]),
+      family: m[4],
+      text: m[5]
+        .replace(/&amp;/g, "&")
+        .replace(/&lt;/g, "<")
+        .replace(/&gt;/g, ">")
+        .replace(/&quot;/g, '"')
+        .replace(/&apos;/g, "'"),
+    }));
+
+  it.each(["en", "fr", "zh"])("in %s, a long target, a lossy link and LAN hosts beside the path", (lng) => {
+    const t = i18next.getFixedT(lng, "common");
+    const say = (key: string, values?: Record<string, string | number>) => t(`topology.graph.${key}`, values);
+    const g = buildTopology(
+      {
+        ...base,
+        gateway: "10.112.0.1",
+        hops: [hop(1, "10.112.0.1"), hop(2, "10.112.0.2", { lastMs: 0.1, avgMs: 0.1, lossPct: 42 })],
+        target: { label: "münchen-rechenzentrum-nord.example.test", ip: "10.112.0.2" },
+        lanHosts: [lan("10.112.0.7", "drucker-im-zweiten-stock.example.test"), lan("10.112.0.8", "会议室打印机会议室打印机.example.test")],
+      },
+      say,
+    );
+    const map = layoutTopology(g, 900);
+    const svg = exportTopologySvg(map, () => "250 95% 67%");
+    const words = texts(svg);
+    const inNodes = words.filter((w) => w.x === 42);
+    expect(inNodes.length).toBeGreaterThanOrEqual(2 * g.nodes.length - 1);
+    for (const w of inNodes) expect(textWidth(w.text, w.size, w.family)).toBeLessThanOrEqual(NODE_W - 42);
+    // every link label sits in the gap between the columns it joins, clear of every node
+    const onLinks = words.filter((w) => w.middle);
+    expect(onLinks.length).toBeGreaterThanOrEqual(2);
+    for (const w of onLinks) {
+      const half = textWidth(w.text, w.size, w.family) / 2;
+      for (const n of map.nodes) expect(w.x + half <= n.x || w.x - half >= n.x + NODE_W).toBe(true);
+    }
   });
 });

@@ -106,6 +106,8 @@ export function buildTopology(input: TopologyInput, say: GraphSay = english): To
 
   let previous = anchor;
   let layer = gateway ? 2 : 1;
+  // The node that draws each address of the path, so the target is drawn once.
+  const byAddress = new Map<string, string>(gateway ? [[gateway, "gateway"]] : []);
   const lastAnswering = [...input.hops].reverse().find((h) => h.recv > 0);
   for (const h of input.hops) {
     const shown = hopHost(h);
@@ -115,6 +117,7 @@ export function buildTopology(input: TopologyInput, say: GraphSay = english): To
     }
     const id = `hop-${h.ttl}`;
     const silent = h.recv === 0;
+    if (!silent && !byAddress.has(shown)) byAddress.set(shown, id);
     const detail = [say("hop", { ttl: h.ttl }), say("address", { value: silent && shown === "*" ? say("noResponse") : shown })];
     const avg = edgeTime(h.avgMs);
     if (avg) detail.push(say("avg", { value: avg }));
@@ -141,9 +144,21 @@ export function buildTopology(input: TopologyInput, say: GraphSay = english): To
   if (input.target && input.hops.length > 0) {
     const t = input.target;
     const detail = [say("target", { value: t.label })];
-    if (t.ip) detail.push(`IP: ${t.ip}`);
-    add({ id: "target", kind: "target", label: t.label, sublabel: t.ip ?? undefined, detail, layer });
-    link(previous, "target");
+    const reached = t.ip ? byAddress.get(t.ip) : undefined;
+    const node = reached && nodes.find((n) => n.id === reached);
+    if (node) {
+      // The hop (or gateway) at the target's address is the target: one node, no extra link.
+      node.detail = [...detail, ...node.detail];
+      if (node.kind === "hop") {
+        node.kind = "target";
+        node.sublabel = t.label === t.ip ? node.sublabel : (t.ip ?? undefined);
+        node.label = t.label;
+      }
+    } else {
+      if (t.ip) detail.push(`IP: ${t.ip}`);
+      add({ id: "target", kind: "target", label: t.label, sublabel: t.ip ?? undefined, detail, layer });
+      link(previous, "target");
+    }
   }
 
   input.neighbors.forEach((n, i) => {
@@ -195,7 +210,7 @@ export function buildTopology(input: TopologyInput, say: GraphSay = english): To
 
 export const NODE_W = 168;
 export const NODE_H = 56;
-const COL_GAP = 96;
+export const COL_GAP = 96;
 const ROW_GAP = 28;
 const PAD = 24;
 
@@ -262,6 +277,9 @@ export function topologyHost(
   const picked = pickTopologyInterface(list);
   return { name: picked?.iface.name ?? null, ip: picked?.ip ?? null, mac: picked?.iface.mac ?? null };
 }
+
+/** An edge label's parts, a line each: stacked, each fits the gap between two columns. */
+export const edgeLabelLines = (label: string): string[] => label.split(" · ");
 
 /** First n − 1 characters and an ellipsis when longer than n. */
 export function shorten(text: string, n: number): string {

@@ -18,6 +18,8 @@ export default {
       enterIpError: "Geben Sie die IP-Adresse des SNMP-Agenten ein.",
       communityError: "Geben Sie die Community ein (ohne sie beantwortet der Agent keine Anfrage; public ist die übliche Lese-Community).",
       noValuesTitle: "Keine Werte zurückgegeben",
+      ranWalk: "Walk von {{oid}} auf {{host}}",
+      ranGet: "Get von {{oid}} auf {{host}}",
       noValuesDescription:
         "Der Agent hat geantwortet, aber für diese OID keine Objekte geliefert. Prüfen Sie die OID und ob die Community Lesezugriff hat.",
       colOid: "OID",

@@ -18,6 +18,8 @@ export default {
       enterIpError: "Enter the SNMP agent's IP address.",
       communityError: "Enter the community string (the agent answers no request without one; public is the usual read community).",
       noValuesTitle: "No values returned",
+      ranWalk: "Walk of {{oid}} on {{host}}",
+      ranGet: "Get of {{oid}} on {{host}}",
       noValuesDescription:
         "The agent answered but returned no objects for this OID. Check the OID and that the community string has read access.",
       colOid: "OID",

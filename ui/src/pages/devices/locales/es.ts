@@ -18,6 +18,8 @@ export default {
       enterIpError: "Introduzca la dirección IP del agente SNMP.",
       communityError: "Introduzca la comunidad (sin ella el agente no responde; public es la comunidad de lectura habitual).",
       noValuesTitle: "No se devolvieron valores",
+      ranWalk: "Recorrido de {{oid}} en {{host}}",
+      ranGet: "Consulta de {{oid}} en {{host}}",
       noValuesDescription:
         "El agente respondió pero no devolvió objetos para este OID. Revise el OID y que la comunidad tenga acceso de lectura.",
       colOid: "OID",

@@ -19,6 +19,8 @@ export default {
       communityError:
         "Saisissez la communauté (l'agent ne répond à aucune requête sans elle ; public est la communauté de lecture habituelle).",
       noValuesTitle: "Aucune valeur renvoyée",
+      ranWalk: "Parcours de {{oid}} sur {{host}}",
+      ranGet: "Lecture de {{oid}} sur {{host}}",
       noValuesDescription:
         "L'agent a répondu mais n'a renvoyé aucun objet pour cet OID. Vérifiez l'OID et que la communauté a un accès en lecture.",
       colOid: "OID",

@@ -18,6 +18,8 @@ export default {
       enterIpError: "SNMP एजेंट का IP पता दर्ज करें।",
       communityError: "कम्युनिटी स्ट्रिंग दर्ज करें (इसके बिना एजेंट किसी अनुरोध का उत्तर नहीं देता; public सामान्य रीड कम्युनिटी है)।",
       noValuesTitle: "कोई मान नहीं मिला",
+      ranWalk: "{{host}} पर {{oid}} का वॉक",
+      ranGet: "{{host}} पर {{oid}} का गेट",
       noValuesDescription: "एजेंट ने उत्तर दिया पर इस OID के लिए कोई ऑब्जेक्ट नहीं लौटाया। OID जाँचें और देखें कि कम्युनिटी स्ट्रिंग को पढ़ने की अनुमति है।",
       colOid: "OID",
       colName: "नाम",

@@ -18,6 +18,8 @@ export default {
       enterIpError: "Inserisci l'indirizzo IP dell'agente SNMP.",
       communityError: "Inserisci la community (senza di essa l'agente non risponde; public è la community di lettura abituale).",
       noValuesTitle: "Nessun valore restituito",
+      ranWalk: "Walk di {{oid}} su {{host}}",
+      ranGet: "Get di {{oid}} su {{host}}",
       noValuesDescription:
         "L'agente ha risposto ma non ha restituito oggetti per questo OID. Controlla l'OID e che la community abbia accesso in lettura.",
       colOid: "OID",

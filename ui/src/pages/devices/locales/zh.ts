@@ -18,6 +18,8 @@ export default {
       enterIpError: "请输入 SNMP 代理的 IP 地址。",
       communityError: "请输入团体名（没有它代理不会应答任何请求；public 是常用的只读团体名）。",
       noValuesTitle: "未返回任何值",
+      ranWalk: "在 {{host}} 上遍历 {{oid}}",
+      ranGet: "在 {{host}} 上读取 {{oid}}",
       noValuesDescription: "代理已响应，但此 OID 下没有返回任何对象。请检查 OID 以及团体字符串是否具有读取权限。",
       colOid: "OID",
       colName: "名称",

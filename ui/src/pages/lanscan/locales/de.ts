@@ -19,6 +19,9 @@ export default {
       sweepButton: "Scannen",
       sweepingTitle: "Subnetz wird gescannt…",
       noHostsTitle: "Keine aktiven Hosts gefunden",
+      noHostsIn: "Keine aktiven Hosts in {{cidr}}",
+      failedIn: "Der Scan von {{cidr}} ist fehlgeschlagen: {{reason}}",
+      noLocalBlock: "Keine Schnittstelle hat eine IPv4-Adresse, aus der sich ein /24 ergibt: Geben Sie den zu scannenden Block ein",
       noHostsDescription:
         "In diesem Block hat kein Host auf einen Test geantwortet, stand in der ARP-Tabelle oder hatte einen auflösbaren Hostnamen.",
       hostsAlive_one: "aktiv in {{cidr}}",
@@ -78,6 +81,8 @@ export default {
       noApsTitle: "Keine Zugangspunkte gefunden",
       noApsDescription:
         "Der Scan hat nichts geliefert. Dafür sind ein WLAN-Adapter und auf manchen Systemen die Standortberechtigung nötig.",
+      noAdapterDescription:
+        "Dieser Rechner hat keinen WLAN-Adapter, mit dem das System scannen kann, daher gibt es keine Netzwerke aufzulisten.",
       tableSSID: "SSID",
       tableBssid: "BSSID / Hersteller",
       tableChannel: "Kanal",

@@ -19,6 +19,9 @@ export default {
       sweepButton: "Barrer",
       sweepingTitle: "Barriendo la subred…",
       noHostsTitle: "No se encontraron hosts activos",
+      noHostsIn: "No hay hosts activos en {{cidr}}",
+      failedIn: "El barrido de {{cidr}} falló: {{reason}}",
+      noLocalBlock: "Ninguna interfaz tiene una dirección IPv4 de la que tomar un /24: escribe el bloque que quieres barrer",
       noHostsDescription: "Ningún host de este bloque respondió a un sondeo, apareció en la tabla ARP ni resolvió un nombre de host.",
       hostsAlive_one: "activo en {{cidr}}",
       hostsAlive_other: "activos en {{cidr}}",
@@ -75,6 +78,8 @@ export default {
       scanButton: "Escanear",
       noApsTitle: "No se encontraron puntos de acceso",
       noApsDescription: "El escaneo no devolvió nada. Se necesita un adaptador Wi-Fi y, en algunos sistemas, permiso de ubicación.",
+      noAdapterDescription:
+        "Este equipo no tiene un adaptador Wi-Fi con el que el sistema pueda escanear, así que no hay redes que mostrar.",
       tableSSID: "SSID",
       tableBssid: "BSSID / fabricante",
       tableChannel: "Canal",

@@ -19,6 +19,9 @@ export default {
       sweepButton: "Balayer",
       sweepingTitle: "Balayage du sous-réseau…",
       noHostsTitle: "Aucun hôte actif trouvé",
+      noHostsIn: "Aucun hôte actif dans {{cidr}}",
+      failedIn: "Le balayage de {{cidr}} a échoué : {{reason}}",
+      noLocalBlock: "Aucune interface n’a d’adresse IPv4 dont prendre le /24 : saisissez le bloc à balayer",
       noHostsDescription: "Aucun hôte de ce bloc n'a répondu à une sonde, n'apparaît dans la table ARP ni n'a de nom d'hôte résolu.",
       hostsAlive_one: "actif dans {{cidr}}",
       hostsAlive_other: "actifs dans {{cidr}}",
@@ -76,6 +79,8 @@ export default {
       noApsTitle: "Aucun point d'accès trouvé",
       noApsDescription:
         "L'analyse n'a rien renvoyé. Il faut un adaptateur Wi-Fi et, sur certains systèmes, l'autorisation de localisation.",
+      noAdapterDescription:
+        "Cette machine n’a aucun adaptateur Wi-Fi avec lequel le système peut balayer : il n’y a aucun réseau à lister.",
       tableSSID: "SSID",
       tableBssid: "BSSID / fabricant",
       tableChannel: "Canal",

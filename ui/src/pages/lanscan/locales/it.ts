@@ -19,6 +19,9 @@ export default {
       sweepButton: "Scansiona",
       sweepingTitle: "Scansione della sottorete…",
       noHostsTitle: "Nessun host attivo trovato",
+      noHostsIn: "Nessun host attivo in {{cidr}}",
+      failedIn: "La scansione di {{cidr}} non è riuscita: {{reason}}",
+      noLocalBlock: "Nessuna interfaccia ha un indirizzo IPv4 da cui ricavare un /24: inserisci il blocco da scansionare",
       noHostsDescription: "In questo blocco nessun host ha risposto a una sonda, è comparso nella tabella ARP o ha un nome host risolto.",
       hostsAlive_one: "attivo in {{cidr}}",
       hostsAlive_other: "attivi in {{cidr}}",
@@ -76,6 +79,8 @@ export default {
       noApsTitle: "Nessun punto di accesso trovato",
       noApsDescription:
         "La scansione non ha restituito nulla. Servono un adattatore Wi-Fi e, su alcuni sistemi, il permesso di localizzazione.",
+      noAdapterDescription:
+        "Questa macchina non ha un adattatore Wi-Fi con cui il sistema possa eseguire la scansione, quindi non ci sono reti da elencare.",
       tableSSID: "SSID",
       tableBssid: "BSSID / produttore",
       tableChannel: "Canale",

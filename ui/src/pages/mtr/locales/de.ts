@@ -7,6 +7,9 @@ export default {
       chartLabel: "Latenzdiagramm zum Ziel",
       traceName: "Trace nach {{target}}",
       traceNameDated: "Trace nach {{target}} ({{date}})",
+      printFailed: "Drucken oder Speichern als PDF nicht möglich: {{reason}}",
+      traceNotSaved:
+        "„{{name}}“ konnte nicht in die gespeicherten Traces geschrieben werden und bleibt nur bis zum Schließen der App erhalten: {{reason}}",
       importedName: "Importierter Trace nach {{target}} ({{date}})",
       firewallRuleMissing: "Regel nach dem Anwenden nicht gefunden",
       firewallApplyFailed:

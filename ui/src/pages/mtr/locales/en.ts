@@ -7,6 +7,8 @@ export default {
       chartLabel: "Destination latency chart",
       traceName: "Trace to {{target}}",
       traceNameDated: "Trace to {{target}} ({{date}})",
+      printFailed: "Could not print or save as PDF: {{reason}}",
+      traceNotSaved: "“{{name}}” could not be written to the saved traces, so it lasts only until the app closes: {{reason}}",
       importedName: "Imported Trace to {{target}} ({{date}})",
       firewallRuleMissing: "rule not found after applying",
       firewallApplyFailed: "Could not apply ICMP firewall rule: {{failure}}. Try clicking 'Fix Firewall' manually.",

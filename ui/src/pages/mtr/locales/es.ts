@@ -7,6 +7,9 @@ export default {
       chartLabel: "Gráfico de latencia al destino",
       traceName: "Traza a {{target}}",
       traceNameDated: "Traza a {{target}} ({{date}})",
+      printFailed: "No se pudo imprimir ni guardar como PDF: {{reason}}",
+      traceNotSaved:
+        "«{{name}}» no se pudo escribir en las trazas guardadas, así que solo dura hasta que se cierre la aplicación: {{reason}}",
       importedName: "Traza importada a {{target}} ({{date}})",
       firewallRuleMissing: "no se encontró la regla tras aplicarla",
       firewallApplyFailed: "No se pudo aplicar la regla de firewall ICMP: {{failure}}. Prueba a pulsar 'Corregir firewall' manualmente.",

@@ -7,6 +7,9 @@ export default {
       chartLabel: "Graphique de latence vers la destination",
       traceName: "Trace vers {{target}}",
       traceNameDated: "Trace vers {{target}} ({{date}})",
+      printFailed: "Impossible d’imprimer ou d’enregistrer en PDF : {{reason}}",
+      traceNotSaved:
+        "« {{name}} » n’a pas pu être écrite dans les traces enregistrées ; elle ne durera que jusqu’à la fermeture de l’application : {{reason}}",
       importedName: "Trace importée vers {{target}} ({{date}})",
       firewallRuleMissing: "règle introuvable après application",
       firewallApplyFailed:

@@ -7,6 +7,8 @@ export default {
       chartLabel: "गंतव्य विलंब चार्ट",
       traceName: "{{target}} तक ट्रेस",
       traceNameDated: "{{target}} तक ट्रेस ({{date}})",
+      printFailed: "प्रिंट या PDF के रूप में सहेजा नहीं जा सका: {{reason}}",
+      traceNotSaved: "“{{name}}” सहेजे गए ट्रेस में नहीं लिखा जा सका, इसलिए यह ऐप बंद होने तक ही रहेगा: {{reason}}",
       importedName: "{{target}} तक आयातित ट्रेस ({{date}})",
       firewallRuleMissing: "लागू करने के बाद नियम नहीं मिला",
       firewallApplyFailed: "ICMP फ़ायरवॉल नियम लागू नहीं हो सका: {{failure}}। 'फ़ायरवॉल ठीक करें' पर स्वयं क्लिक करके देखें।",

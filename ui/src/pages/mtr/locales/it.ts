@@ -7,6 +7,8 @@ export default {
       chartLabel: "Grafico della latenza verso la destinazione",
       traceName: "Traccia verso {{target}}",
       traceNameDated: "Traccia verso {{target}} ({{date}})",
+      printFailed: "Impossibile stampare o salvare in PDF: {{reason}}",
+      traceNotSaved: "«{{name}}» non è stata scritta nelle tracce salvate, quindi resta solo fino alla chiusura dell’app: {{reason}}",
       importedName: "Traccia importata verso {{target}} ({{date}})",
       firewallRuleMissing: "regola non trovata dopo l'applicazione",
       firewallApplyFailed:

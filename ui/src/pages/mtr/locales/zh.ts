@@ -7,6 +7,8 @@ export default {
       chartLabel: "目标延迟图表",
       traceName: "到 {{target}} 的追踪",
       traceNameDated: "到 {{target}} 的追踪（{{date}}）",
+      printFailed: "无法打印或另存为 PDF：{{reason}}",
+      traceNotSaved: "“{{name}}”无法写入已保存的追踪，因此只保留到应用关闭：{{reason}}",
       importedName: "导入的到 {{target}} 的追踪（{{date}}）",
       firewallRuleMissing: "应用后未找到规则",
       firewallApplyFailed: "无法应用 ICMP 防火墙规则：{{failure}}。请尝试手动点击“修复防火墙”。",
