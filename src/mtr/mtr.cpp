@@ -172,6 +172,7 @@ Json start_mtr(Invocation& inv) {
   auto prepared = inv.prepared<PreparedLookup>();
   auto session = prepared ? std::static_pointer_cast<PreparedSession>(prepared->extra) : nullptr;
   RunToken token = session ? session->token : begin_session(manager);
+  StartingRun starting(manager.stream, token);
   // Stopped or replaced while its target was looked up: the session ends
   // here with no error, as a stop ends it between rounds.
   // The answer names the run its events carry.
@@ -190,6 +191,7 @@ Json start_mtr(Invocation& inv) {
 
   Runtime::get().spawn_long(
       [app, token, target, addr = *res.addr, opts] { trace_rounds(app, token, target, addr, opts); });
+  starting.started();
   return Json{{"run", token.run_id},
               {"targetIp", res.addr->str()},
               {"via", path_source(*res.addr, opts.interfaceName)}};
@@ -199,7 +201,8 @@ Json stop_mtr(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
   StoppedRun stopped = stop_stream(manager.stream);
   manager.lookup.give_up();
-  return Json{{"stopped", stopped.run != 0}};
+  // A session that ended by itself (its error told) has nothing to stop.
+  return Json{{"stopped", stopped.live()}};
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ Json start_ping(Invocation& inv) {
   opts.host = value_or_throw(check_host(opts.host, "Host is required"));
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
+  StartingRun starting(manager.stream, token);
   const std::uint64_t run = token.run_id;
 
   ChildRunSpec spec;
@@ -69,6 +70,7 @@ Json start_ping(Invocation& inv) {
   spec.on_stdout = emit_line;
   spec.on_natural_end = [app, run] { (void)emit_event_value(*app, "ping://stopped", Json{{"run", run}}); };
   value_or_throw(start_child_run(manager.child, token, spec));
+  starting.started();
   return Json{{"run", run}};
 }
 

@@ -107,6 +107,7 @@ Json start_traceroute(Invocation& inv) {
   auto prepared = inv.prepared<PreparedLookup>();
   auto run = prepared ? std::static_pointer_cast<PreparedRun>(prepared->extra) : nullptr;
   RunToken token = run ? run->token : begin_run(manager.stream);
+  StartingRun starting(manager.stream, token);
   const std::uint64_t run_id = token.run_id;
   const Json answer{{"run", run_id}};
   // Stopped or replaced while its name was looked up: the run ends here
@@ -154,6 +155,7 @@ Json start_traceroute(Invocation& inv) {
     (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", run_id}});
   };
   value_or_throw(start_child_run(manager.child, token, spec));
+  starting.started();
   return answer;
 }
 
@@ -162,10 +164,11 @@ Json stop_traceroute(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
   StoppedRun stopped = stop_child_run(manager.stream, *manager.child);
   manager.lookup.give_up();
-  // The run's end is told once: here, unless its program's end was told first.
-  if (claim_end(stopped.end))
-    (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
-  return Json{{"stopped", stopped.run != 0}};
+  // The run's end is told once: here, unless its program's end was told
+  // first, when there was nothing left to stop.
+  const bool told = claim_end(stopped.end);
+  if (told) (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
+  return Json{{"stopped", told}};
 }
 
 }  // namespace

@@ -947,3 +947,193 @@ TEST(CmdHost, CallsKeepTheirLimitWhenTheHostsFileNeverEnds) {
   EXPECT_EQ(host.close_and_wait(), 0);
   std::filesystem::remove_all(dir);
 }
+
+// Every stop says whether it stopped something, in one shape: with nothing
+// started, and after a start that failed, {"stopped": false} and no end
+// told; after a start that runs, {"stopped": true} and its end told once.
+// In a namespace of its own: the beam binds its fixed port, and a dropped
+// address keeps traceroute waiting.
+TEST(CmdHost, StopsSayWhetherSomethingRan) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  const std::string dir = testkit::make_temp_dir("vx-stops");
+  const std::string lo = "127.0.0.1";
+  const std::string silent = "127.9.9.9";
+  constexpr int kTakenPort = 5514;
+  struct Start {
+    std::string cmd;
+    Json args;
+  };
+  const struct Row {
+    std::string stop;
+    Json stop_args;
+    std::optional<Start> runs;   // a start that runs until stopped
+    std::optional<Start> fails;  // a start that fails (with no ping or traceroute to run)
+    std::string fail_event;      // what a start that fails later tells first
+    std::string end;             // the end a stop of a running start tells
+  } rows[] = {
+      {"stop_ping",
+       {},
+       Start{"start_ping", {{"options", {{"host", lo}}}}},
+       Start{"start_ping", {{"options", {{"host", lo}}}}},
+       "",
+       "ping://stopped"},
+      {"stop_traceroute",
+       {},
+       Start{"start_traceroute", {{"options", {{"host", silent}}}}},
+       Start{"start_traceroute", {{"options", {{"host", lo}}}}},
+       "",
+       "traceroute://stopped"},
+      {"stop_mtr",
+       {},
+       Start{"start_mtr", {{"target", lo}, {"options", {{"maxTtl", 2}}}}},
+       Start{"start_mtr", {{"target", "no-such-host.invalid"}, {"options", Json::object()}}},
+       "",
+       "mtr://stopped"},
+      {"stop_discovery",
+       {},
+       std::nullopt,
+       Start{"start_discovery", {{"interface", "vx-none0"}}},
+       "discovery://error",
+       "discovery://stopped"},
+      {"beam_stop_share",
+       {},
+       Start{"beam_start_share", {{"payload", "x"}, {"name", "n"}}},
+       std::nullopt,
+       "",
+       ""},
+      {"beam_stop_listening",
+       {},
+       Start{"beam_listen_nearby", Json::object()},
+       Start{"beam_listen_nearby", Json::object()},
+       "",
+       ""},
+      {"syslog_stop",
+       {},
+       Start{"syslog_start", {{"port", 0}}},
+       Start{"syslog_start", {{"port", kTakenPort}}},
+       "",
+       "syslog://stopped"},
+      {"tftp_stop",
+       {},
+       Start{"tftp_start", {{"dir", dir}, {"port", 0}, {"writable", false}}},
+       Start{"tftp_start", {{"dir", dir + "/none"}, {"port", 0}, {"writable", false}}},
+       "",
+       ""},
+      {"terminal_end_all",
+       {},
+       Start{"terminal_connect_serial", {{"paneId", "a"}, {"path", dir + "/dev"}, {"baud", 9600}}},
+       Start{"terminal_connect_serial", {{"paneId", "a"}, {"path", dir + "/none"}, {"baud", 9600}}},
+       "terminal://closed",
+       "terminal://closed"},
+      {"terminal_disconnect",
+       {{"paneId", "b"}},
+       Start{"terminal_connect_serial", {{"paneId", "b"}, {"path", dir + "/dev"}, {"baud", 9600}}},
+       Start{"terminal_connect_serial", {{"paneId", "b"}, {"path", dir + "/none"}, {"baud", 9600}}},
+       "terminal://closed",
+       "terminal://closed"},
+  };
+  // Every stop the table names is a row here.
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    if (!row->streams) continue;
+    EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows), [&](const Row& r) {
+      return r.stop == row->stop;
+    })) << row->stop;
+  }
+
+  testkit::NetNs ns("vx-stops");
+  // The share announces itself by broadcast, which needs a route.
+  ns.must("ip link set lo up && ip route add default dev lo");
+  // Probes to this address are dropped: traceroute waits on every one.
+  ns.must(
+      "nft add table inet vxstops && nft 'add chain inet vxstops in { type filter hook input priority 0; }' "
+      "&& nft add rule inet vxstops in ip daddr " +
+      silent + " drop");
+  // The ports the failing starts find taken.
+  auto beam_port = ns.exec_prefix();
+  beam_port.insert(beam_port.end(), {"socat", "-u", "UDP4-RECV:8282", "/dev/null"});
+  auto syslog_port = ns.exec_prefix();
+  syslog_port.insert(syslog_port.end(),
+                     {"socat", "-u", "UDP4-RECV:" + std::to_string(kTakenPort), "/dev/null"});
+  SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
+  auto pty = testkit::start(
+      {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, quiet);
+  ASSERT_TRUE(pty);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir + "/dev"); ++i) std::this_thread::sleep_for(10ms);
+
+  // A stop tells an end before it answers.
+  auto no_end_told = [&](testkit::CmdHost& host, const Row& r, const std::string& when) {
+    const std::size_t ends = r.end.empty() ? 0 : host.events().count(r.end);
+    Answer a = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+    ASSERT_TRUE(a.ok) << r.stop << " " << when << ": " << a.error;
+    EXPECT_EQ(a.value, Json({{"stopped", false}})) << r.stop << " " << when;
+    if (!r.end.empty()) {
+      EXPECT_EQ(host.events().count(r.end), ends) << r.stop << " " << when;
+    }
+  };
+
+  {
+    testkit::CmdHost host(ns.exec_prefix());
+    for (const auto& r : rows) no_end_told(host, r, "with nothing started");
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  {
+    // No ping or traceroute program to start, the ports taken.
+    std::filesystem::create_directory(dir + "/bin");
+    auto beam = testkit::start(beam_port, quiet);
+    auto syslog = testkit::start(syslog_port, quiet);
+    ASSERT_TRUE(beam && syslog);
+    for (int port : {8282, kTakenPort}) {
+      auto bound = [&] { return !ns.run("ss -Huln sport = :" + std::to_string(port)).out.empty(); };
+      for (int i = 0; i < 500 && !bound(); ++i) std::this_thread::sleep_for(10ms);
+    }
+    testkit::CmdHost host(ns.exec_prefix(), {"PATH=" + dir + "/bin"});
+    for (const auto& r : rows) {
+      if (!r.fails) continue;
+      SCOPED_TRACE(r.fails->cmd + " that fails");
+      const std::size_t failures = r.fail_event.empty() ? 0 : host.events().count(r.fail_event);
+      Answer started = host.call(r.fails->cmd, r.fails->args);
+      if (r.fail_event.empty()) {
+        ASSERT_FALSE(started.ok) << started.value;
+      } else {
+        ASSERT_TRUE(started.ok) << started.error;
+        ASSERT_TRUE(host.events().wait_for_count(r.fail_event, failures + 1, 10s));
+      }
+      no_end_told(host, r, "after a start that failed");
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+    beam->kill_and_reap();
+    syslog->kill_and_reap();
+  }
+  {
+    testkit::CmdHost host(ns.exec_prefix());
+    for (const auto& r : rows) {
+      if (!r.runs) continue;
+      SCOPED_TRACE(r.runs->cmd + " that runs");
+      Answer started = host.call(r.runs->cmd, r.runs->args);
+      ASSERT_TRUE(started.ok) << started.error;
+      if (r.runs->cmd == "terminal_connect_serial") {
+        const std::size_t panes = r.stop == "terminal_end_all" ? 1 : 2;
+        ASSERT_TRUE(host.events().wait_for_count("terminal://connected", panes, 10s));
+      }
+      const std::size_t ends = r.end.empty() ? 0 : host.events().count(r.end);
+      Answer a = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+      ASSERT_TRUE(a.ok) << a.error;
+      EXPECT_EQ(a.value, Json({{"stopped", true}})) << r.stop;
+      if (!r.end.empty()) {
+        EXPECT_TRUE(host.events().wait_for_count(r.end, ends + 1, 10s)) << r.end;
+      }
+      // A second stop finds nothing, and tells no second end.
+      Answer again = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+      EXPECT_EQ(again.value, Json({{"stopped", false}})) << r.stop;
+      if (!r.end.empty()) {
+        EXPECT_EQ(host.events().count(r.end), ends + 1) << r.end;
+      }
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  pty->kill_and_reap();
+  std::filesystem::remove_all(dir);
+}
