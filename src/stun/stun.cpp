@@ -10,7 +10,7 @@ void register_stun_commands(Catalogue& c) {
     auto servers = command_arg_string_list(inv, "servers", Nul::Refused);
     auto count = command_arg_u32(inv, "count");
     if (servers.empty()) throw CommandError("No STUN servers provided");
-    auto results = stun::probe_servers(servers, count, inv.asked());
+    auto results = value_or_throw(stun::probe_servers(servers, count, inv.asked()));
     Json rows = Json::array();
     for (const auto& r : results) rows.push_back(stun::server_row(r));
     Json out = Json::object();

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/resolve.hpp"
+#include "util/open_files.hpp"
 
 namespace vx::stun {
 namespace {
@@ -63,17 +64,22 @@ std::optional<PendingLookup> start_resolve(const std::string& text, std::string&
   return start_lookup("stun", host, port, hints);
 }
 
-bool take_address(Lookup found, const std::string& host, Server& s) {
+// False for a server that cannot be asked; `shortage` set when that is for
+// want of descriptors, which says nothing of the server.
+bool take_address(Lookup found, const std::string& host, Server& s, int& shortage) {
   if (found.timed_out)
     s.result.lookup_error = fmt::format("Could not resolve {} within {} s", host, kLookupLimit.count());
+  if (!found.timed_out && found.rc == EAI_SYSTEM && is_resource_error(found.sys_errno))
+    shortage = found.sys_errno;
   if (!found.ok()) return false;
   std::memcpy(&s.addr, found.list->ai_addr, found.list->ai_addrlen);
   s.addr_len = found.list->ai_addrlen;
   return true;
 }
 
-int bind_wildcard(int family) {
+int bind_wildcard(int family, int& shortage) {
   int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 && is_resource_error(errno)) shortage = errno;
   if (fd < 0) return -1;
   sockaddr_storage any{};
   any.ss_family = static_cast<sa_family_t>(family);
@@ -183,8 +189,8 @@ double stun_jitter(const std::vector<double>& s) {
   return sum;
 }
 
-std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
-                                        Clock::time_point asked) {
+Result<std::vector<ServerResult>> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
+                                                Clock::time_point asked) {
   count = std::clamp<std::uint32_t>(count, 1, 50);
   std::vector<Server> servers(texts.size());
   // Every server's name is looked up at once, all within one limit.
@@ -193,23 +199,29 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
   for (std::size_t i = 0; i < texts.size(); ++i) lookups.push_back(start_resolve(texts[i], hosts[i]));
   const auto lookup_deadline = asked + kLookupLimit;
   int sock4 = -1, sock6 = -1;
+  int shortage = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Server& s = servers[i];
     s.result.label = server_label(texts[i]);
     s.result.host = texts[i];
     s.result.count = count;
-    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), hosts[i], s)) {
+    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), hosts[i], s, shortage)) {
       s.given_up = true;
       continue;
     }
     int& shared = s.addr.ss_family == AF_INET6 ? sock6 : sock4;
-    if (shared < 0) shared = bind_wildcard(s.addr.ss_family);
+    if (shared < 0) shared = bind_wildcard(s.addr.ss_family, shortage);
     s.sock = shared;
     s.given_up = shared < 0;
   }
   std::vector<int> socks;
   for (int fd : {sock4, sock6})
     if (fd >= 0) socks.push_back(fd);
+  // A server not asked for want of descriptors would read as unreachable.
+  if (shortage != 0) {
+    for (int fd : socks) ::close(fd);
+    return os_failure(shortage);
+  }
 
   for (std::uint32_t attempt = 0; attempt < count; ++attempt) {
     bool any = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stun/stun_wire.hpp"
+#include "util/result.hpp"
 
 namespace vx::stun {
 
@@ -28,7 +29,9 @@ struct ServerResult {
 // All servers are probed from one shared socket per address family, so
 // that an endpoint-independent NAT shows the same mapped port to each.
 // `count` is clamped to 1..50. The names' lookup limit counts from `asked`.
-std::vector<ServerResult> probe_servers(
+// A server that could not be asked for want of descriptors makes the whole
+// probe the system's error: its row would say it is unreachable.
+Result<std::vector<ServerResult>> probe_servers(
     const std::vector<std::string>& servers, std::uint32_t count,
     std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 

@@ -50,7 +50,7 @@ void register_vcheck_commands(Catalogue& c) {
     if (targets.size() > vcheck::kMaxTargets)
       throw CommandError(
           fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
-    return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
+    return vcheck::reachability_rows(targets, value_or_throw(vcheck::probe_reachability(targets)));
   });
   c.row("vc_reachability")
       .args({arg::record_list(

@@ -1137,3 +1137,56 @@ TEST(CmdHost, StopsSayWhetherSomethingRan) {
   pty->kill_and_reap();
   std::filesystem::remove_all(dir);
 }
+
+// A check that cannot run for want of descriptors says so, in the system's
+// words, and never calls a working peer unreachable: two listening ports and
+// three STUN servers, asked under a few descriptors and under enough.
+TEST(CmdHost, ChecksShortOfDescriptorsSayWhy) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-fdcheck");
+  ns.must("ip link set lo up");
+  ns.must(
+      "for p in 8001 8002; do nohup socat TCP4-LISTEN:$p,bind=127.0.0.1,reuseaddr,fork /dev/null >/dev/null "
+      "2>&1 & done;"
+      " nohup turnserver -n --stun-only --no-cli --no-tls --no-dtls --no-stdout-log -l /dev/null"
+      " -L 127.0.0.1 -L 127.0.0.2 -L 127.0.0.3 -p 3478 >/dev/null 2>&1 &"
+      " for n in $(seq 200); do [ $(ss -Hlun | grep -c ':3478 ') -ge 3 ] && [ $(ss -Hltn | grep -c ':800[12] "
+      "') "
+      "-ge 2 ] && exit 0; sleep 0.05; done; exit 1");
+  auto endpoint = [](const std::string& id, int port) {
+    return Json{{"id", id}, {"label", id}, {"host", "127.0.0.1"}, {"port", port}, {"proto", "tcp"}};
+  };
+  const Json reach = {{"targets", {endpoint("a", 8001), endpoint("b", 8002)}}};
+  const Json stun = {{"servers", {"127.0.0.1:3478", "127.0.0.2:3478", "127.0.0.3:3478"}}, {"count", 2}};
+  const std::string shortage = "Too many open files (os error 24)";
+  std::size_t short_of = 0, answered = 0;
+  for (int limit : {5, 6, 7, 8, 1024}) {
+    SCOPED_TRACE("under " + std::to_string(limit) + " descriptors");
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    testkit::CmdHost host(prefix);
+    Answer r = host.call("vc_reachability", reach);
+    Answer s = host.call("vc_stun_probe", stun);
+    for (const Answer* a : {&r, &s}) {
+      if (a->ok) {
+        ++answered;
+        continue;
+      }
+      ++short_of;
+      EXPECT_NE(a->error.find(shortage), std::string::npos) << a->error;
+    }
+    if (r.ok) {
+      for (const auto& row : r.value) EXPECT_TRUE(row.value("reachable", false)) << row;
+    }
+    if (s.ok) {
+      for (const auto& row : s.value["servers"]) EXPECT_TRUE(row.value("reachable", false)) << row;
+      EXPECT_NE(s.value.value("nat", ""), "blocked");
+    }
+    if (limit == 1024) {
+      EXPECT_TRUE(r.ok && s.ok) << r.error << s.error;
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(short_of, 0u) << "no check ran short of descriptors";
+}
