@@ -18,6 +18,7 @@
 #include "mtr/probe_socket.hpp"
 #include "mtr/session.hpp"
 #include "util/deadline.hpp"
+#include "util/host_field.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -154,7 +155,7 @@ struct PreparedSession {
 Prepared start_mtr_prelude(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
   std::string target = read_request(inv).target;
-  if (target.empty()) return nullptr;
+  if (target.empty() || !host_field(target)) return nullptr;
   auto session = std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
   Prepared p =
       lookup_prelude("mtr", std::move(target), "0", lookup_hints(), inv.asked() + kResolveLimit, session);
@@ -169,6 +170,8 @@ Json start_mtr(Invocation& inv) {
   const std::string target = req.target;
   const MtrOptions opts = req.opts;
   if (target.empty()) throw CommandError("A target host or IP is required");
+  // Its probes carry no zone: a link-local address with one is refused.
+  value_or_throw(host_field(target));
   auto prepared = inv.prepared<PreparedLookup>();
   auto session = prepared ? std::static_pointer_cast<PreparedSession>(prepared->extra) : nullptr;
   RunToken token = session ? session->token : begin_session(manager);

@@ -9,7 +9,7 @@
 #include "core/events.hpp"
 #include "stream/child_run.hpp"
 #include "util/child.hpp"
-#include "util/idna.hpp"
+#include "util/host_field.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -31,7 +31,8 @@ PingOptions read_options(Invocation& inv) {
 Result<std::string> check_host(const std::string& host, const char* empty_text) {
   if (host.empty()) return Error{empty_text};
   if (looks_like_option(host)) return Error{"Host must not begin with \"-\""};
-  return idna_wire_name(host);
+  // ping reaches a link-local address through the zone it names.
+  return host_field(host, {.zone = true});
 }
 
 std::shared_ptr<void> start_ping_prelude(Invocation& inv) {

@@ -44,20 +44,10 @@ struct Server {
 // The server text's host and port, the lookup started; nullopt for a text
 // that is not host:port. `host` is set to the name looked up.
 std::optional<PendingLookup> start_resolve(const std::string& text, std::string& host) {
-  std::string port;
-  if (!text.empty() && text.front() == '[') {
-    auto close = text.find("]:");
-    if (close == std::string::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    port = text.substr(close + 2);
-  } else {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-  }
-  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  auto parts = split_server(text);
+  if (!parts) return std::nullopt;
+  host = parts->first;
+  const std::string& port = parts->second;
   addrinfo hints{};
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICSERV;
@@ -177,6 +167,24 @@ void pause_between_rounds(const std::vector<int>& socks) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::string, std::string>> split_server(const std::string& text) {
+  std::string host, port;
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find("]:");
+    if (close == std::string::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::pair{host, port};
+}
 
 std::string server_label(const std::string& server) {
   auto colon = server.rfind(':');

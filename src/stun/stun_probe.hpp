@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stun/stun_wire.hpp"
@@ -39,6 +40,9 @@ Result<std::vector<ServerResult>> probe_servers(
 std::string nat_verdict(const std::vector<ServerResult>& rows);
 // Sum of |s[i] - s[i-1]|; callers pass at least two samples.
 double stun_jitter(const std::vector<double>& samples);
+// The host and the port of "host:port" or "[v6]:port"; nothing for a text
+// of another form (its server is never asked).
+std::optional<std::pair<std::string, std::string>> split_server(const std::string& text);
 // Text before the last ':' (the whole text without one).
 std::string server_label(const std::string& server);
 

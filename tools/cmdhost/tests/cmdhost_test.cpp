@@ -144,12 +144,10 @@ TEST(CmdHost, HugeHostNamesAreQuotedShort) {
     Json args;
     std::string want;
   } rows[] = {
-      {"port_scan",
-       {{"target", big}, {"ports", {80}}, {"timeoutMs", 100}},
-       "Could not resolve '" + quoted + "': "},
-      {"tls_inspect", {{"host", big}, {"port", 443}}, "Could not connect to " + quoted + ":443: "},
-      {"start_traceroute", {{"options", {{"host", big}}}}, "Could not resolve '" + quoted + "': "},
-      {"start_mtr", {{"target", big}, {"options", Json::object()}}, "Could not resolve '" + quoted + "': "},
+      {"port_scan", {{"target", big}, {"ports", {80}}, {"timeoutMs", 100}}, "Invalid domain name: " + quoted},
+      {"tls_inspect", {{"host", big}, {"port", 443}}, "Invalid domain name: " + quoted},
+      {"start_traceroute", {{"options", {{"host", big}}}}, "Invalid domain name: " + quoted},
+      {"start_mtr", {{"target", big}, {"options", Json::object()}}, "Invalid domain name: " + quoted},
   };
   for (const auto& r : rows) {
     Answer a = host.call(r.cmd, r.args);
@@ -164,7 +162,6 @@ TEST(CmdHost, InvalidInternationalNamesAreRefusedInWords) {
   testkit::CmdHost host;
   const std::string bad = "b\u00fc b.test";
   const std::string own = "'" + bad + "' is not a valid international domain name";
-  const std::string looked_up = "Could not resolve '" + bad + "': not a valid international domain name";
   struct Row {
     const char* cmd;
     Json args;
@@ -175,9 +172,10 @@ TEST(CmdHost, InvalidInternationalNamesAreRefusedInWords) {
       {"ping_check", {{"host", bad}}, own},
       {"whois_lookup", {{"query", bad}}, own},
       {"tls_inspect", {{"host", bad}, {"port", 443}}, own},
-      {"port_scan", {{"target", bad}, {"ports", {80}}, {"timeoutMs", 100}}, looked_up},
-      {"start_traceroute", {{"options", {{"host", bad}}}}, looked_up},
-      {"start_mtr", {{"target", bad}, {"options", Json::object()}}, looked_up},
+      {"port_scan", {{"target", bad}, {"ports", {80}}, {"timeoutMs", 100}}, own},
+      {"start_traceroute", {{"options", {{"host", bad}}}}, own},
+      {"start_mtr", {{"target", bad}, {"options", Json::object()}}, own},
+      {"vc_stun_probe", {{"servers", {bad + ":3478"}}, {"count", 1}}, own},
   };
   for (const auto& r : rows) EXPECT_EQ(host.call(r.cmd, r.args).error, r.want) << r.cmd;
 }
@@ -1189,4 +1187,65 @@ TEST(CmdHost, ChecksShortOfDescriptorsSayWhy) {
     EXPECT_EQ(host.close_and_wait(), 0);
   }
   EXPECT_GT(short_of, 0u) << "no check ran short of descriptors";
+}
+
+// One rule for every host field, before anything goes out: what cannot be a
+// host is refused in the same words by every tool that takes one; a zone
+// passes only where the tool connects to the address itself. In a namespace
+// of its own, where nothing answers.
+TEST(CmdHost, WhatCannotBeAHostIsRefusedByEveryTool) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-hostrule");
+  ns.must("ip link set lo up");
+  const std::string data = testkit::make_temp_dir("vx-hostrule");
+  testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
+  ASSERT_TRUE(host.call("vault_init", Json{{"master", "correct horse battery"}}).ok);
+  auto calls = [](const std::string& h) {
+    const Json endpoint = {{"id", "a"}, {"label", "a"}, {"host", h}, {"port", 1}, {"proto", "tcp"}};
+    const Json connection = {{"name", "n"}, {"protocol", "ssh"}, {"host", h},
+                             {"port", 22},  {"username", "u"},   {"authKind", "password"}};
+    return std::vector<std::pair<std::string, Json>>{
+        {"dns_lookup", {{"host", h}, {"record", "A"}, {"server", "127.0.0.1"}}},
+        {"start_ping", {{"options", {{"host", h}, {"count", 1}}}}},
+        {"ping_check", {{"host", h}}},
+        {"start_traceroute", {{"options", {{"host", h}}}}},
+        {"start_mtr", {{"target", h}, {"options", {{"maxTtl", 1}}}}},
+        {"port_scan", {{"target", h}, {"ports", {1}}, {"timeoutMs", 100}}},
+        {"tls_inspect", {{"host", h}, {"port", 1}}},
+        {"whois_lookup", {{"query", h}}},
+        {"vc_reachability", {{"targets", {endpoint}}}},
+        {"vc_stun_probe", {{"servers", {h + ":3478"}}, {"count", 1}}},
+        {"save_connection", {{"connection", connection}}},
+    };
+  };
+  for (const std::string bad : {"exa mple.test", "a..b", "-x.test", "x_.test:80", "a\\.b"}) {
+    for (const auto& [cmd, args] : calls(bad)) {
+      Answer a = host.call(cmd, args);
+      // A leading "-" keeps the words the programs' tools had for it.
+      const std::string want =
+          bad[0] == '-' && (cmd == "start_ping" || cmd == "ping_check" || cmd == "start_traceroute")
+              ? "Host must not begin with \"-\""
+              : "Invalid domain name: " + bad;
+      EXPECT_EQ(a.error, want) << cmd << " " << bad;
+    }
+  }
+  // A zone means nothing to a question, a registry or MTR's probes; the
+  // tools that connect to the address take it.
+  const std::set<std::string> no_zone = {"dns_lookup", "whois_lookup", "start_mtr"};
+  for (const auto& [cmd, args] : calls("fe80::1%lo")) {
+    Answer a = host.call(cmd, args);
+    if (no_zone.count(cmd))
+      EXPECT_EQ(a.error, "Invalid domain name: fe80::1%lo") << cmd;
+    else
+      EXPECT_EQ(a.error.find("Invalid domain name"), std::string::npos) << cmd << ": " << a.error;
+  }
+  (void)host.call("stop_ping");
+  (void)host.call("stop_traceroute");
+  // The sweep's ports are held to the page's rule, and so are the scan's.
+  EXPECT_EQ(host.call("subnet_sweep", Json{{"cidr", "127.0.0.1/32"}, {"ports", {22, 0}}}).error,
+            "Ports must be 1–65535: 0");
+  EXPECT_EQ(host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", {0}}, {"timeoutMs", 100}}).error,
+            "Ports must be 1–65535: 0");
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(data);
 }
