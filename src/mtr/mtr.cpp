@@ -159,6 +159,7 @@ Prepared start_mtr_prelude(Invocation& inv) {
   auto session = std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
   Prepared p =
       lookup_prelude("mtr", std::move(target), "0", lookup_hints(), inv.asked() + kResolveLimit, session);
+  p.abandoned = abandon_run(manager.stream, session->token);
   manager.lookup.hold(p);
   return p;
 }

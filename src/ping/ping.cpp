@@ -35,12 +35,15 @@ Result<std::string> check_host(const std::string& host, const char* empty_text) 
   return host_field(host, {.zone = true});
 }
 
-std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
+Prepared start_ping_prelude(Invocation& inv) {
   auto& manager = inv.state<PingManager>();
   auto opts = read_options(inv);
   std::string host = trim(opts.host);
   if (!check_host(host, "")) return nullptr;
-  return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  auto run = std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  Prepared p(run);
+  p.abandoned = abandon_run(manager.stream, run->token);
+  return p;
 }
 
 Json start_ping(Invocation& inv) {

@@ -3,6 +3,7 @@
 // previous one; a stop leaves the run current so it may send its last event.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -60,6 +61,12 @@ struct RunToken {
 // stop and no end to tell, so a later stop says it stopped nothing. A run
 // a stop or a newer start has taken already is left to them.
 void end_failed_run(StreamControl& sc, const RunToken& token);
+
+// end_failed_run to be called later, by a start whose task never ran: the
+// state object outlives every call.
+inline std::function<void()> abandon_run(StreamControl& sc, RunToken token) {
+  return [&sc, token = std::move(token)] { end_failed_run(sc, token); };
+}
 
 // Ends the run as end_failed_run when dropped before started() is called:
 // every way a start command can fail, its own errors and its callees'.

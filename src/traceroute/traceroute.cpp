@@ -97,6 +97,7 @@ Prepared start_traceroute_prelude(Invocation& inv) {
   auto run = std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
   Prepared p =
       lookup_prelude("traceroute", std::move(host), "0", lookup_hints(), inv.asked() + kResolveLimit, run);
+  p.abandoned = abandon_run(manager.stream, run->token);
   manager.lookup.hold(p);
   return p;
 }

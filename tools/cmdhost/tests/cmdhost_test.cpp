@@ -1105,6 +1105,27 @@ TEST(CmdHost, StopsSayWhetherSomethingRan) {
     beam->kill_and_reap();
     syslog->kill_and_reap();
   }
+  // Starts that fail for want of descriptors, wherever they fail: before
+  // their task runs or in it.
+  std::size_t failed = 0;
+  for (int limit = 5; limit <= 9; ++limit) {
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    testkit::CmdHost host(prefix);
+    for (const auto& r : rows) {
+      if (r.stop != "stop_ping" && r.stop != "stop_traceroute" && r.stop != "stop_mtr") continue;
+      Answer started = host.call(r.runs->cmd, r.runs->args);
+      if (started.ok) {
+        (void)host.call(r.stop);
+        continue;
+      }
+      ++failed;
+      no_end_told(host, r, "after a start that failed under " + std::to_string(limit) + " descriptors");
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(failed, 0u) << "no start ran short of descriptors";
   {
     testkit::CmdHost host(ns.exec_prefix());
     for (const auto& r : rows) {
