@@ -32,6 +32,10 @@ using CommandHandler = std::function<Json(Invocation&)>;
 struct Prepared {
   std::shared_ptr<void> value;
   std::function<void(std::function<void()> start)> when_ready;
+  // Called, when set, if the task will never run (it could not be queued,
+  // or was given up while waiting), before the call is answered: undoes
+  // what the prelude began, so a stop after the answer finds nothing.
+  std::function<void()> abandoned;
   Prepared() = default;
   Prepared(std::nullptr_t) {}
   template <class T>

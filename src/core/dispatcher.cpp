@@ -184,21 +184,26 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   }
   call.prepared = std::move(prepared.value);
   auto held = std::make_shared<CommandCall>(std::move(call));
+  auto not_run = [abandoned = std::make_shared<std::function<void()>>(std::move(prepared.abandoned))] {
+    if (*abandoned) (*abandoned)();
+  };
   // A task given up while it waits (for its lookup, for a thread) is
   // answered at once and never runs; one that has begun runs to its end.
   enum : int { kWaiting, kRunning, kGivenUp };
   auto stage = std::make_shared<std::atomic<int>>(kWaiting);
   // Weak: the call holds its cancel, which would otherwise hold the call.
   if (held->cancel)
-    held->cancel->on_stop([weak = std::weak_ptr<CommandCall>(held), stage] {
+    held->cancel->on_stop([weak = std::weak_ptr<CommandCall>(held), stage, not_run] {
       int waiting = kWaiting;
       auto call = weak.lock();
-      if (call && stage->compare_exchange_strong(waiting, kGivenUp))
+      if (call && stage->compare_exchange_strong(waiting, kGivenUp)) {
+        not_run();
         call->responder(Answer::failure(kCallGivenUp));
+      }
     });
   // Called on the lookup loop once a lookup is over: a failure to queue the
   // task answers the call rather than leaving it to the loop.
-  auto start = [app = app_, row, held, stage] {
+  auto start = [app = app_, row, held, stage, not_run] {
     try {
       Runtime::get().spawn(row->family, [app, row, held, stage] {
         int waiting = kWaiting;
@@ -207,6 +212,7 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
         held->responder(std::move(a));
       });
     } catch (const std::exception& e) {
+      not_run();
       held->responder(Answer::failure(exception_text(e)));
     }
   };
@@ -219,8 +225,10 @@ bool Dispatcher::invoke_handler(CommandCall call) const {
   } catch (const std::exception& e) {
     // No loop or thread to run on (no descriptors left for a reactor):
     // the call is answered here, and the caller's thread goes on.
+    not_run();
     held->responder(Answer::failure(exception_text(e)));
   } catch (...) {
+    not_run();
     held->responder(Answer::failure("internal error"));
   }
   return true;

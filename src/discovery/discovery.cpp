@@ -30,6 +30,12 @@ void report_capture_error(const App& app, const RunToken& tok, const std::string
 }
 
 void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, RunToken tok) {
+  // However the capture ends, it has ended: a stop after it finds nothing
+  // running.
+  struct Ended {
+    const RunToken& tok;
+    ~Ended() { (void)tok.claim_end(); }
+  } ended{tok};
   auto chosen = choose_capture_interface(capture_interfaces(), wanted);
   if (!chosen) {
     emit_error(*app, tok, chosen.error().text, false);
@@ -93,13 +99,15 @@ Json start_discovery(Invocation& inv) {
   auto wanted = command_arg_optional_string(inv, "interface", Nul::Refused);
   AppHandle app = command_arg_app_handle(inv);
   RunToken tok{make_stop_flag(), manager.stream.generation, 0};
-  tok.run_id = begin_stream(manager.stream, tok.stop);
+  tok.run_id = begin_stream(manager.stream, tok.stop, tok.end);
+  StartingRun starting(manager.stream, tok);
   Runtime::get().spawn_long([app, wanted, tok] { discovery_capture_thread(app, wanted, tok); });
+  starting.started();
   return nullptr;
 }
 
 Json stop_discovery(Invocation& inv) {
-  return Json{{"stopped", stop_stream(inv.state<DiscoveryManager>().stream).run != 0}};
+  return Json{{"stopped", stop_stream(inv.state<DiscoveryManager>().stream).live()}};
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "core/system_files.hpp"
 #include "dns/answer_json.hpp"
 #include "dns/exchange.hpp"
-#include "util/idna.hpp"
+#include "util/host_field.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -173,7 +173,6 @@ struct Question {
   std::string name, type_text;  // the name in its wire form
   std::string typed;            // the name as typed, where its wire form differs
   ldns_rr_type type{};
-  bool name_too_long = false;
   ExchangeSettings settings;
   std::vector<std::string> names;  // in the order they are asked
 };
@@ -244,14 +243,13 @@ Result<Question> make_question(const Call& call, std::shared_ptr<const SystemFil
     bool known = false;
     for (const char* t : kTypes) known = known || q.type_text == t;
     if (!known) return Error{"Unsupported record type: " + quoted_prefix(q.type_text)};
-    q.name = call.host;
-    q.name_too_long = call.host_too_long;
-    if (!q.name_too_long && has_non_ascii(call.host)) {
-      auto wire = idna_wire_name(call.host);
-      if (!wire) return wire.error();
-      q.name = std::move(*wire);
-      q.typed = call.host;
-    }
+    // What cannot be a name is refused here, not asked: the server would be
+    // blamed for it. An address's zone means nothing to a question.
+    if (call.host_too_long) return Error{"Invalid domain name: " + call.host};
+    auto wire = host_field(call.host, {.root = true});
+    if (!wire) return wire.error();
+    q.name = std::move(*wire);
+    if (q.name != call.host) q.typed = call.host;
   }
   q.type = ldns_get_rr_type_by_name(q.type_text.c_str());
   const Config& c = *q.choice.config;
@@ -282,7 +280,7 @@ std::string shown_name(const Question& q, const std::string& name) {
 // One question to the configured servers: `done` gets the answer section,
 // or the error text, and how the answer came.
 void ask(const Question& q, const std::string& name, Clock::time_point since, Asked done) {
-  ldns_rdf* raw = q.name_too_long ? nullptr : ldns_dname_new_frm_str(name.c_str());
+  ldns_rdf* raw = ldns_dname_new_frm_str(name.c_str());
   if (!raw)
     return done(Error{fmt::format("Invalid domain name: {}", quoted_prefix(shown_name(q, name)))},
                 Fate::Other, false);
@@ -376,7 +374,7 @@ void run_question(const Call& call, std::shared_ptr<const SystemFiles> files, co
     (*reply)(std::move(out));
   };
   auto start = Clock::now();
-  if (q->choice.files && !q->name_too_long)
+  if (q->choice.files)
     if (auto local = hosts_answer(*q->choice.files, q->name, q->type))
       return result(std::move(local), true, false, start);
   ask_in_turn(q, 0, std::nullopt, call.asked, reply, [result, reply, start](Result<RrList> r, bool over_tcp) {

@@ -18,6 +18,7 @@
 #include "mtr/probe_socket.hpp"
 #include "mtr/session.hpp"
 #include "util/deadline.hpp"
+#include "util/host_field.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -154,10 +155,11 @@ struct PreparedSession {
 Prepared start_mtr_prelude(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
   std::string target = read_request(inv).target;
-  if (target.empty()) return nullptr;
+  if (target.empty() || !host_field(target)) return nullptr;
   auto session = std::make_shared<PreparedSession>(PreparedSession{begin_session(manager)});
   Prepared p =
       lookup_prelude("mtr", std::move(target), "0", lookup_hints(), inv.asked() + kResolveLimit, session);
+  p.abandoned = abandon_run(manager.stream, session->token);
   manager.lookup.hold(p);
   return p;
 }
@@ -169,9 +171,12 @@ Json start_mtr(Invocation& inv) {
   const std::string target = req.target;
   const MtrOptions opts = req.opts;
   if (target.empty()) throw CommandError("A target host or IP is required");
+  // Its probes carry no zone: a link-local address with one is refused.
+  value_or_throw(host_field(target));
   auto prepared = inv.prepared<PreparedLookup>();
   auto session = prepared ? std::static_pointer_cast<PreparedSession>(prepared->extra) : nullptr;
   RunToken token = session ? session->token : begin_session(manager);
+  StartingRun starting(manager.stream, token);
   // Stopped or replaced while its target was looked up: the session ends
   // here with no error, as a stop ends it between rounds.
   // The answer names the run its events carry.
@@ -190,6 +195,7 @@ Json start_mtr(Invocation& inv) {
 
   Runtime::get().spawn_long(
       [app, token, target, addr = *res.addr, opts] { trace_rounds(app, token, target, addr, opts); });
+  starting.started();
   return Json{{"run", token.run_id},
               {"targetIp", res.addr->str()},
               {"via", path_source(*res.addr, opts.interfaceName)}};
@@ -199,7 +205,8 @@ Json stop_mtr(Invocation& inv) {
   auto& manager = inv.state<MtrManager>();
   StoppedRun stopped = stop_stream(manager.stream);
   manager.lookup.give_up();
-  return Json{{"stopped", stopped.run != 0}};
+  // A session that ended by itself (its error told) has nothing to stop.
+  return Json{{"stopped", stopped.live()}};
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "core/events.hpp"
 #include "stream/child_run.hpp"
 #include "util/child.hpp"
-#include "util/idna.hpp"
+#include "util/host_field.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -31,15 +31,19 @@ PingOptions read_options(Invocation& inv) {
 Result<std::string> check_host(const std::string& host, const char* empty_text) {
   if (host.empty()) return Error{empty_text};
   if (looks_like_option(host)) return Error{"Host must not begin with \"-\""};
-  return idna_wire_name(host);
+  // ping reaches a link-local address through the zone it names.
+  return host_field(host, {.zone = true});
 }
 
-std::shared_ptr<void> start_ping_prelude(Invocation& inv) {
+Prepared start_ping_prelude(Invocation& inv) {
   auto& manager = inv.state<PingManager>();
   auto opts = read_options(inv);
   std::string host = trim(opts.host);
   if (!check_host(host, "")) return nullptr;
-  return std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  auto run = std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
+  Prepared p(run);
+  p.abandoned = abandon_run(manager.stream, run->token);
+  return p;
 }
 
 Json start_ping(Invocation& inv) {
@@ -50,6 +54,7 @@ Json start_ping(Invocation& inv) {
   opts.host = value_or_throw(check_host(opts.host, "Host is required"));
   auto prepared = inv.prepared<PreparedRun>();
   RunToken token = prepared ? prepared->token : begin_run(manager.stream);
+  StartingRun starting(manager.stream, token);
   const std::uint64_t run = token.run_id;
 
   ChildRunSpec spec;
@@ -69,6 +74,7 @@ Json start_ping(Invocation& inv) {
   spec.on_stdout = emit_line;
   spec.on_natural_end = [app, run] { (void)emit_event_value(*app, "ping://stopped", Json{{"run", run}}); };
   value_or_throw(start_child_run(manager.child, token, spec));
+  starting.started();
   return Json{{"run", run}};
 }
 

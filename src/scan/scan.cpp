@@ -10,6 +10,7 @@
 #include "core/lookup_prelude.hpp"
 #include "scan/ports.hpp"
 #include "util/command_error.hpp"
+#include "util/host_field.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
 
@@ -79,7 +80,7 @@ Json parse_ports_spec_cmd(Invocation& inv) {
 // one the hosts file answers.
 Prepared port_scan_prelude(Invocation& inv) {
   std::string target = trim(command_arg_string(inv, "target", Nul::Refused));
-  if (target.empty() || socket_literal(target)) return nullptr;
+  if (target.empty() || socket_literal(target) || !host_field(target, {.zone = true})) return nullptr;
   return tcp_lookup_prelude("scan", std::move(target), "0", inv.asked() + kScanLookupLimit);
 }
 
@@ -88,7 +89,9 @@ Json port_scan(Invocation& inv) {
   auto ports = read_ports_arg(inv, "ports");
   auto timeout_ms = read_u64_arg(inv, "timeoutMs");
   if (target.empty()) throw CommandError("Enter a target host or IP");
+  if (!socket_literal(target)) value_or_throw(host_field(target, {.zone = true}));
   if (ports.empty()) throw CommandError("No ports to scan");
+  if (std::find(ports.begin(), ports.end(), 0) != ports.end()) throw CommandError("Ports must be 1–65535: 0");
   if (ports.size() > kMaxScanPorts)
     throw CommandError(
         fmt::format("Too many ports ({}). Limit a scan to {} ports.", ports.size(), kMaxScanPorts));

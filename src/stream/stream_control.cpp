@@ -25,4 +25,13 @@ StoppedRun stop_stream(StreamControl& sc) {
   return found;
 }
 
+void end_failed_run(StreamControl& sc, const RunToken& token) {
+  std::lock_guard lk(sc.mutex);
+  if (sc.current_run != token.run_id || !sc.current_stop || sc.current_stop != token.stop) return;
+  sc.current_stop->store(true);
+  sc.current_stop.reset();
+  sc.current_end.reset();
+  (void)token.claim_end();
+}
+
 }  // namespace vx

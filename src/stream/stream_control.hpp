@@ -3,8 +3,10 @@
 // previous one; a stop leaves the run current so it may send its last event.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vx {
 
@@ -30,6 +32,9 @@ struct StreamControl {
 struct StoppedRun {
   std::uint64_t run = 0;
   EndFlag end;
+  // The run had not ended yet: its end is still to be told, by the stop or
+  // by the run's own worker.
+  bool live() const { return run != 0 && end && !end->load(); }
 };
 
 // Makes the run holding `flag` current; sets and forgets the previous flag.
@@ -50,6 +55,35 @@ struct RunToken {
   bool live() const { return !stopped() && current(); }
   // True once, for the caller that tells this run's end.
   bool claim_end() const { return vx::claim_end(end); }
+};
+
+// A start that failed after its run began: the run is left with nothing to
+// stop and no end to tell, so a later stop says it stopped nothing. A run
+// a stop or a newer start has taken already is left to them.
+void end_failed_run(StreamControl& sc, const RunToken& token);
+
+// end_failed_run to be called later, by a start whose task never ran: the
+// state object outlives every call.
+inline std::function<void()> abandon_run(StreamControl& sc, RunToken token) {
+  return [&sc, token = std::move(token)] { end_failed_run(sc, token); };
+}
+
+// Ends the run as end_failed_run when dropped before started() is called:
+// every way a start command can fail, its own errors and its callees'.
+class StartingRun {
+ public:
+  StartingRun(StreamControl& sc, RunToken token) : sc_(sc), token_(std::move(token)) {}
+  StartingRun(const StartingRun&) = delete;
+  StartingRun& operator=(const StartingRun&) = delete;
+  ~StartingRun() {
+    if (!started_) end_failed_run(sc_, token_);
+  }
+  void started() { started_ = true; }
+
+ private:
+  StreamControl& sc_;
+  RunToken token_;
+  bool started_ = false;
 };
 
 }  // namespace vx

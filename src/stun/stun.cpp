@@ -2,6 +2,7 @@
 #include "core/catalogue.hpp"
 #include "stun/server_result_json.hpp"
 #include "stun/stun_probe.hpp"
+#include "util/host_field.hpp"
 
 namespace vx {
 
@@ -10,7 +11,10 @@ void register_stun_commands(Catalogue& c) {
     auto servers = command_arg_string_list(inv, "servers", Nul::Refused);
     auto count = command_arg_u32(inv, "count");
     if (servers.empty()) throw CommandError("No STUN servers provided");
-    auto results = stun::probe_servers(servers, count, inv.asked());
+    // A datagram reaches a link-local server through the zone it names.
+    for (const auto& s : servers)
+      if (auto parts = stun::split_server(s)) value_or_throw(host_field(parts->first, {.zone = true}));
+    auto results = value_or_throw(stun::probe_servers(servers, count, inv.asked()));
     Json rows = Json::array();
     for (const auto& r : results) rows.push_back(stun::server_row(r));
     Json out = Json::object();

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/resolve.hpp"
+#include "util/open_files.hpp"
 
 namespace vx::stun {
 namespace {
@@ -43,37 +44,32 @@ struct Server {
 // The server text's host and port, the lookup started; nullopt for a text
 // that is not host:port. `host` is set to the name looked up.
 std::optional<PendingLookup> start_resolve(const std::string& text, std::string& host) {
-  std::string port;
-  if (!text.empty() && text.front() == '[') {
-    auto close = text.find("]:");
-    if (close == std::string::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    port = text.substr(close + 2);
-  } else {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-  }
-  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  auto parts = split_server(text);
+  if (!parts) return std::nullopt;
+  host = parts->first;
+  const std::string& port = parts->second;
   addrinfo hints{};
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICSERV;
   return start_lookup("stun", host, port, hints);
 }
 
-bool take_address(Lookup found, const std::string& host, Server& s) {
+// False for a server that cannot be asked; `shortage` set when that is for
+// want of descriptors, which says nothing of the server.
+bool take_address(Lookup found, const std::string& host, Server& s, int& shortage) {
   if (found.timed_out)
     s.result.lookup_error = fmt::format("Could not resolve {} within {} s", host, kLookupLimit.count());
+  if (!found.timed_out && found.rc == EAI_SYSTEM && is_resource_error(found.sys_errno))
+    shortage = found.sys_errno;
   if (!found.ok()) return false;
   std::memcpy(&s.addr, found.list->ai_addr, found.list->ai_addrlen);
   s.addr_len = found.list->ai_addrlen;
   return true;
 }
 
-int bind_wildcard(int family) {
+int bind_wildcard(int family, int& shortage) {
   int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 && is_resource_error(errno)) shortage = errno;
   if (fd < 0) return -1;
   sockaddr_storage any{};
   any.ss_family = static_cast<sa_family_t>(family);
@@ -172,6 +168,24 @@ void pause_between_rounds(const std::vector<int>& socks) {
 
 }  // namespace
 
+std::optional<std::pair<std::string, std::string>> split_server(const std::string& text) {
+  std::string host, port;
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find("]:");
+    if (close == std::string::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if (host.empty() || port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::pair{host, port};
+}
+
 std::string server_label(const std::string& server) {
   auto colon = server.rfind(':');
   return colon == std::string::npos ? server : server.substr(0, colon);
@@ -183,8 +197,8 @@ double stun_jitter(const std::vector<double>& s) {
   return sum;
 }
 
-std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
-                                        Clock::time_point asked) {
+Result<std::vector<ServerResult>> probe_servers(const std::vector<std::string>& texts, std::uint32_t count,
+                                                Clock::time_point asked) {
   count = std::clamp<std::uint32_t>(count, 1, 50);
   std::vector<Server> servers(texts.size());
   // Every server's name is looked up at once, all within one limit.
@@ -193,23 +207,29 @@ std::vector<ServerResult> probe_servers(const std::vector<std::string>& texts, s
   for (std::size_t i = 0; i < texts.size(); ++i) lookups.push_back(start_resolve(texts[i], hosts[i]));
   const auto lookup_deadline = asked + kLookupLimit;
   int sock4 = -1, sock6 = -1;
+  int shortage = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Server& s = servers[i];
     s.result.label = server_label(texts[i]);
     s.result.host = texts[i];
     s.result.count = count;
-    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), hosts[i], s)) {
+    if (!lookups[i] || !take_address(lookups[i]->wait_until(lookup_deadline), hosts[i], s, shortage)) {
       s.given_up = true;
       continue;
     }
     int& shared = s.addr.ss_family == AF_INET6 ? sock6 : sock4;
-    if (shared < 0) shared = bind_wildcard(s.addr.ss_family);
+    if (shared < 0) shared = bind_wildcard(s.addr.ss_family, shortage);
     s.sock = shared;
     s.given_up = shared < 0;
   }
   std::vector<int> socks;
   for (int fd : {sock4, sock6})
     if (fd >= 0) socks.push_back(fd);
+  // A server not asked for want of descriptors would read as unreachable.
+  if (shortage != 0) {
+    for (int fd : socks) ::close(fd);
+    return os_failure(shortage);
+  }
 
   for (std::uint32_t attempt = 0; attempt < count; ++attempt) {
     bool any = false;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stun/stun_wire.hpp"
+#include "util/result.hpp"
 
 namespace vx::stun {
 
@@ -28,7 +30,9 @@ struct ServerResult {
 // All servers are probed from one shared socket per address family, so
 // that an endpoint-independent NAT shows the same mapped port to each.
 // `count` is clamped to 1..50. The names' lookup limit counts from `asked`.
-std::vector<ServerResult> probe_servers(
+// A server that could not be asked for want of descriptors makes the whole
+// probe the system's error: its row would say it is unreachable.
+Result<std::vector<ServerResult>> probe_servers(
     const std::vector<std::string>& servers, std::uint32_t count,
     std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now());
 
@@ -36,6 +40,9 @@ std::vector<ServerResult> probe_servers(
 std::string nat_verdict(const std::vector<ServerResult>& rows);
 // Sum of |s[i] - s[i-1]|; callers pass at least two samples.
 double stun_jitter(const std::vector<double>& samples);
+// The host and the port of "host:port" or "[v6]:port"; nothing for a text
+// of another form (its server is never asked).
+std::optional<std::pair<std::string, std::string>> split_server(const std::string& text);
 // Text before the last ':' (the whole text without one).
 std::string server_label(const std::string& server);
 

@@ -37,6 +37,8 @@ Json subnet_sweep(Invocation& inv) {
   auto cidr = command_arg_string(inv, "cidr", Nul::Refused);
   auto ports = read_ports_arg(inv, "ports");
   auto hosts = value_or_throw(sweep_hosts(cidr));
+  // Port 0 is no port a host listens on: refused as the page refuses it.
+  if (std::find(ports.begin(), ports.end(), 0) != ports.end()) throw CommandError("Ports must be 1–65535: 0");
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   if (ports.empty()) ports = {22, 80, 443, 445, 3389};

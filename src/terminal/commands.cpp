@@ -106,8 +106,7 @@ Json terminal_status(Invocation& inv) {
 // Quitting: every session ends and lets go of what it holds before the
 // program exits.
 Json terminal_end_all(Invocation& inv) {
-  end_all_sessions(inv.state<TerminalState>(), std::chrono::seconds(2));
-  return nullptr;
+  return Json{{"stopped", end_all_sessions(inv.state<TerminalState>(), std::chrono::seconds(2))}};
 }
 
 Json terminal_forget_hostkey(Invocation& inv) {
@@ -122,17 +121,18 @@ Json terminal_disconnect(Invocation& inv) {
   auto& term = inv.state<TerminalState>();
   std::string pane_id = command_arg_string(inv, "paneId");
   std::shared_ptr<SessionInput> old;
+  bool told = false;
   std::lock_guard lk(term.inputs_mutex);
   auto it = term.inputs.find(pane_id);
   if (it != term.inputs.end()) {
     old = std::move(it->second);
     term.inputs.erase(it);
-    if (old) old->send(InputMsg{InputMsg::Close});
+    if (old) told = old->send(InputMsg{InputMsg::Close});
     old.reset();
   }
   std::lock_guard slk(term.sessions_mutex);
   term.sessions.erase(pane_id);
-  return nullptr;
+  return Json{{"stopped", told}};
 }
 
 }  // namespace

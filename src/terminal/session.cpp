@@ -154,14 +154,16 @@ void OutputBatcher::flush() {
   pending_.clear();
 }
 
-void end_all_sessions(TerminalState& state, std::chrono::milliseconds limit) {
+bool end_all_sessions(TerminalState& state, std::chrono::milliseconds limit) {
+  bool told = false;
   {
     std::lock_guard lk(state.inputs_mutex);
     for (auto& [pane, input] : state.inputs)
-      if (input) (void)input->send(InputMsg{InputMsg::Close, "quit"});
+      if (input) told = input->send(InputMsg{InputMsg::Close, "quit"}) || told;
   }
   std::unique_lock lk(state.running_mutex);
   state.running_cv.wait_for(lk, limit, [&] { return state.running == 0; });
+  return told;
 }
 
 namespace {

@@ -134,8 +134,9 @@ struct TerminalState {
 };
 
 // Ends every pane's session, as quitting does, and waits up to `limit` for
-// each to let go of its connection or port.
-void end_all_sessions(TerminalState& state, std::chrono::milliseconds limit);
+// each to let go of its connection or port. True when a session was still
+// there to end.
+bool end_all_sessions(TerminalState& state, std::chrono::milliseconds limit);
 
 // What every session emits through.
 struct PaneEmitter {

@@ -8,7 +8,7 @@
 #include "util/base64.hpp"
 #include "util/byte_reader.hpp"
 #include "util/fd.hpp"
-#include "util/idna.hpp"
+#include "util/host_field.hpp"
 #include "util/secret.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -37,7 +37,8 @@ Result<void> SshConn::open(const VaultConnection& conn, const PaneEmitter* em,
                            const std::filesystem::path& store, std::chrono::seconds timeout,
                            std::chrono::steady_clock::time_point asked) {
   std::string label = host_label(conn.host, conn.port);
-  auto wire = idna_wire_name(conn.host);
+  // A vault brought in from elsewhere may hold what saving refuses.
+  auto wire = host_field(conn.host, {.zone = true});
   if (!wire) return Error{"Connection failed: " + wire.error().text};
   s_ = ssh_new();
   if (!s_) return Error{"Connection failed: out of memory"};

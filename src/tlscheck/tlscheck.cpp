@@ -18,6 +18,7 @@
 #include "tlscheck/summary_json.hpp"
 #include "util/deadline.hpp"
 #include "util/fd.hpp"
+#include "util/host_field.hpp"
 #include "util/idna.hpp"
 #include "util/tcp.hpp"
 #include "util/text.hpp"
@@ -99,7 +100,7 @@ Result<SslCtx> inspection_context() {
 Prepared tls_inspect_prelude(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
-  if (host.empty()) return nullptr;
+  if (host.empty() || !host_field(host, {.zone = true})) return nullptr;
   return tcp_lookup_prelude("tlscheck", std::move(host), std::to_string(port),
                             inv.asked() + kTlsInspectLimit);
 }
@@ -108,6 +109,7 @@ Json tls_inspect(Invocation& inv) {
   std::string host = trim(command_arg_string(inv, "host", Nul::Refused));
   std::uint16_t port = command_arg_u16(inv, "port");
   if (host.empty()) throw CommandError("Enter a host to inspect");
+  value_or_throw(host_field(host, {.zone = true}));
   auto started = inv.prepared<PreparedLookup>();
   return value_or_throw(inspect_tls_certificate(host, port, kTlsInspectLimit, inv.asked(),
                                                 started ? &started->lookup() : nullptr));

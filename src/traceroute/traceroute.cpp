@@ -14,6 +14,7 @@
 #include "traceroute/hop_json.hpp"
 #include "traceroute/hop_line.hpp"
 #include "util/deadline.hpp"
+#include "util/host_field.hpp"
 #include "util/json.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
@@ -29,6 +30,8 @@ std::string read_host(Invocation& inv) {
 }
 
 constexpr std::chrono::seconds kResolveLimit{5};
+// The program reaches a link-local address through the zone it names.
+constexpr HostUse kTracerouteHost{.zone = true};
 constexpr std::size_t kErrorTextLimit = 2048;
 
 addrinfo lookup_hints() {
@@ -90,10 +93,11 @@ struct RunErrors {
 Prepared start_traceroute_prelude(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
   std::string host = read_host(inv);
-  if (host.empty() || looks_like_option(host)) return nullptr;
+  if (host.empty() || looks_like_option(host) || !host_field(host, kTracerouteHost)) return nullptr;
   auto run = std::make_shared<PreparedRun>(PreparedRun{begin_run(manager.stream)});
   Prepared p =
       lookup_prelude("traceroute", std::move(host), "0", lookup_hints(), inv.asked() + kResolveLimit, run);
+  p.abandoned = abandon_run(manager.stream, run->token);
   manager.lookup.hold(p);
   return p;
 }
@@ -104,9 +108,11 @@ Json start_traceroute(Invocation& inv) {
   std::string host = read_host(inv);
   if (host.empty()) throw CommandError("Host is required");
   if (looks_like_option(host)) throw CommandError("Host must not begin with \"-\"");
+  value_or_throw(host_field(host, kTracerouteHost));
   auto prepared = inv.prepared<PreparedLookup>();
   auto run = prepared ? std::static_pointer_cast<PreparedRun>(prepared->extra) : nullptr;
   RunToken token = run ? run->token : begin_run(manager.stream);
+  StartingRun starting(manager.stream, token);
   const std::uint64_t run_id = token.run_id;
   const Json answer{{"run", run_id}};
   // Stopped or replaced while its name was looked up: the run ends here
@@ -154,6 +160,7 @@ Json start_traceroute(Invocation& inv) {
     (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", run_id}});
   };
   value_or_throw(start_child_run(manager.child, token, spec));
+  starting.started();
   return answer;
 }
 
@@ -162,10 +169,11 @@ Json stop_traceroute(Invocation& inv) {
   auto& manager = inv.state<TracerouteManager>();
   StoppedRun stopped = stop_child_run(manager.stream, *manager.child);
   manager.lookup.give_up();
-  // The run's end is told once: here, unless its program's end was told first.
-  if (claim_end(stopped.end))
-    (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
-  return Json{{"stopped", stopped.run != 0}};
+  // The run's end is told once: here, unless its program's end was told
+  // first, when there was nothing left to stop.
+  const bool told = claim_end(stopped.end);
+  if (told) (void)emit_event_value(*app, "traceroute://stopped", Json{{"run", stopped.run}});
+  return Json{{"stopped", told}};
 }
 
 }  // namespace

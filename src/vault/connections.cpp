@@ -6,6 +6,7 @@
 
 #include "core/catalogue.hpp"
 #include "util/command_error.hpp"
+#include "util/host_field.hpp"
 #include "vault/vault.hpp"
 
 namespace vx {
@@ -102,6 +103,8 @@ Json save_connection(Invocation& inv) {
   std::optional<SecretText> secret_guard, pass_guard;  // zero the clear texts on every path
   if (secret_arg) secret_guard.emplace(*secret_arg), secure_zero(*secret_arg);
   if (pass_arg) pass_guard.emplace(*pass_arg), secure_zero(*pass_arg);
+  // The terminal connects to it, through its zone for a link-local address.
+  value_or_throw(host_field(host, {.zone = true}));
   if (port == 0) throw CommandError("Port must be between 1 and 65535");
 
   return value_or_throw(on_vault(state, Access::Write, [&](UnlockedVault& v) -> Result<Json> {

@@ -4,6 +4,7 @@
 #include "core/catalogue.hpp"
 #include "health/link_facts.hpp"
 #include "util/child.hpp"
+#include "util/host_field.hpp"
 #include "util/test_settings.hpp"
 #include "vcheck/reachability.hpp"
 #include "vcheck/reachability_json.hpp"
@@ -50,7 +51,9 @@ void register_vcheck_commands(Catalogue& c) {
     if (targets.size() > vcheck::kMaxTargets)
       throw CommandError(
           fmt::format("Too many targets ({}). Limit to {}.", targets.size(), vcheck::kMaxTargets));
-    return vcheck::reachability_rows(targets, vcheck::probe_reachability(targets));
+    // A connect reaches a link-local address through the zone it names.
+    for (const auto& t : targets) value_or_throw(host_field(t.host, {.zone = true}));
+    return vcheck::reachability_rows(targets, value_or_throw(vcheck::probe_reachability(targets)));
   });
   c.row("vc_reachability")
       .args({arg::record_list(

@@ -10,7 +10,7 @@
 
 #include "core/catalogue.hpp"
 #include "util/fd.hpp"
-#include "util/idna.hpp"
+#include "util/host_field.hpp"
 #include "util/tcp.hpp"
 #include "util/test_settings.hpp"
 #include "util/text.hpp"
@@ -61,7 +61,7 @@ Json whois_lookup(Invocation& inv) {
   // A line break in the query would start a second WHOIS request.
   if (has_control(query)) throw CommandError("The query must not contain control characters");
   // Registries know an international domain by its wire form only.
-  query = value_or_throw(idna_wire_name(query));
+  query = value_or_throw(host_field(query));
   return value_or_throw(whois_rdap_task(inv.setting<WhoisSettings>(), query, inv.asked()));
 }
 

@@ -127,8 +127,9 @@ Result<std::vector<WifiNetwork>> nl80211_scan(std::chrono::milliseconds wait) {
     return scan_failure(opened.error().code == NLE_NOMEM ? "could not allocate a netlink socket"
                                                          : "could not open a generic netlink socket",
                         opened.error());
-  // No wireless driver loaded: no networks, like a machine without Wi-Fi.
-  if (!nl.available()) return std::vector<WifiNetwork>{};
+  // No wireless driver loaded: a machine without Wi-Fi, told apart from a
+  // scan that found no network.
+  if (!nl.available()) return Error{kNoWifiAdapter};
 
   std::vector<WirelessInterface> interfaces;
   auto listed = nl.dump(NL80211_CMD_GET_INTERFACE, 0, [&](nlattr** tb) {
@@ -138,7 +139,7 @@ Result<std::vector<WifiNetwork>> nl80211_scan(std::chrono::milliseconds wait) {
     interfaces.push_back(std::move(w));
   });
   if (!listed) return scan_failure("could not list wireless interfaces", listed.error());
-  if (interfaces.empty()) return std::vector<WifiNetwork>{};
+  if (interfaces.empty()) return Error{kNoWifiAdapter};
   fresh_scan(interfaces, wait);
 
   std::vector<BssRecord> all;

@@ -45,10 +45,14 @@ std::optional<std::string> channel_width_of(const std::string& ies, std::uint32_
 // included); nothing when the message holds no usable BSS.
 std::optional<BssRecord> parse_scan_message(const std::uint8_t* data, std::size_t len);
 
+// The error of a scan on a machine with no wireless interface (or no
+// wireless driver), which the page tells apart from an empty scan.
+inline constexpr const char* kNoWifiAdapter = "No Wi-Fi adapter found";
+
 // Scan results of every wireless interface, the joined networks first, after
 // asking for a fresh scan where that is allowed (waiting at most `wait`).
-// Empty without wireless support or interfaces; an error when netlink itself
-// fails.
+// kNoWifiAdapter without wireless support or interfaces; an error when
+// netlink itself fails.
 Result<std::vector<WifiNetwork>> nl80211_scan(std::chrono::milliseconds wait);
 
 // Asks NetworkManager, when it runs, to scan on each named interface; the

@@ -645,3 +645,62 @@ TEST(DnsSystemConfig, AsksAsTheCLibraryDoes) {
   fs::remove_all(etc);
   fs::remove_all(dir);
 }
+
+// What cannot be a name is refused in words and never asked; service labels,
+// reverse names and a final dot still are. dnsmasq logs every question it
+// gets, in a namespace of its own.
+TEST(DnsNames, WhatCannotBeANameIsNeverAsked) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  const std::string dir = testkit::make_temp_dir("vx-dnsnames");
+  const std::string log = dir + "/queries.log";
+  testkit::NetNs ns("vx-dnsnames");
+  ns.must("ip link set lo up");
+  auto argv = ns.exec_prefix();
+  argv.insert(argv.end(), {"dnsmasq", "-k", "-u", "root", "--pid-file=", "--no-resolv", "--no-hosts",
+                           "--bind-interfaces", "--listen-address=127.0.0.1", "--log-queries",
+                           "--log-facility=" + log, "--txt-record=_dmarc.example.test,v=DMARC1",
+                           "--ptr-record=1.0.0.127.in-addr.arpa,loop.test", "--address=/ok.test/192.0.2.1"});
+  auto dnsmasq = testkit::start(argv, SpawnOptions{Stdio::Null, Stdio::Null, Stdio::Null, {}});
+  ASSERT_TRUE(dnsmasq);
+  auto logged = [&] {
+    std::ifstream in(log);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  ASSERT_TRUE(testkit::eventually([&] { return logged().find("started") != std::string::npos; }));
+  testkit::CmdHost host(ns.exec_prefix());
+  auto lookup = [&](const std::string& name, const std::string& record) {
+    return host.call("dns_lookup", Json{{"host", name}, {"record", record}, {"server", "127.0.0.1"}});
+  };
+  const struct Refused {
+    std::string name;
+    std::string record;
+  } refused[] = {
+      {"exa mple.test", "A"}, {"fe80::1%eth1", "A"}, {"fe80::1%eth1", "AAAA"}, {"a..b.test", "A"},
+      {"-a.test", "A"},       {"a-.test", "MX"},     {"a/b.test", "TXT"},      {"*.ok.test", "A"},
+  };
+  for (const auto& r : refused)
+    EXPECT_EQ(lookup(r.name, r.record).error, "Invalid domain name: " + r.name) << r.name << " " << r.record;
+  const struct Asked {
+    std::string name;
+    std::string record;
+    std::string value;
+  } asked[] = {
+      {"_dmarc.example.test", "TXT", "\"v=DMARC1\""},
+      {"1.0.0.127.in-addr.arpa.", "PTR", "loop.test."},
+      {"OK.test.", "A", "192.0.2.1"},
+  };
+  for (const auto& r : asked) {
+    Answer a = lookup(r.name, r.record);
+    ASSERT_TRUE(a.ok) << r.name << ": " << a.error;
+    ASSERT_FALSE(a.value["records"].empty()) << r.name;
+    EXPECT_EQ(a.value["records"][0].value("value", ""), r.value) << r.name;
+  }
+  // The questions asked are in the log by now: the refused ones never were.
+  const std::string all = logged();
+  EXPECT_NE(all.find("query[TXT] _dmarc.example.test"), std::string::npos) << all;
+  for (const char* never : {"exa mple", "fe80", "a..b", "-a.test", "a-.test", "a/b", "*.ok"})
+    EXPECT_EQ(all.find(never), std::string::npos) << never << " was asked:\n" << all;
+  EXPECT_EQ(host.close_and_wait(), 0);
+  dnsmasq->kill_and_reap();
+  std::filesystem::remove_all(dir);
+}

@@ -57,9 +57,12 @@ TEST(PortScanNet, OpenClosedAndDropped) {
   a = host.call("port_scan", Json{{"target", "localhost"}, {"ports", {7001}}, {"timeoutMs", 300}});
   ASSERT_TRUE(a.ok) << a.error;  // which loopback family comes first depends on /etc/hosts
   EXPECT_EQ(a.value[0]["port"], 7001);
-  a = host.call("port_scan", Json{{"target", "host.invalid:22"}, {"ports", {1}}, {"timeoutMs", 50}});
+  a = host.call("port_scan", Json{{"target", "host.invalid"}, {"ports", {1}}, {"timeoutMs", 50}});
   ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.error.rfind("Could not resolve 'host.invalid:22': ", 0), 0u) << a.error;
+  EXPECT_EQ(a.error.rfind("Could not resolve 'host.invalid': ", 0), 0u) << a.error;
+  // What cannot be a host name is not looked up at all.
+  a = host.call("port_scan", Json{{"target", "host.invalid:22"}, {"ports", {1}}, {"timeoutMs", 50}});
+  EXPECT_EQ(a.error, "Invalid domain name: host.invalid:22");
   for (auto& p : peers) p->kill_and_reap();
 }
 

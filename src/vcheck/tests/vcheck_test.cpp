@@ -48,5 +48,7 @@ TEST(Reachability, RefusalEndsTheProbeWithoutWaitingForTheDeadline) {
   socklen_t len = sizeof a;
   ASSERT_EQ(::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
   // A deadline that never comes within the test: only the refusal can end it.
-  EXPECT_EQ(vcheck::connect_time_ms("127.0.0.1", ntohs(a.sin_port), std::chrono::hours(1)), std::nullopt);
+  auto t = vcheck::connect_time_ms("127.0.0.1", ntohs(a.sin_port), std::chrono::hours(1));
+  ASSERT_TRUE(t) << t.error().text;
+  EXPECT_EQ(*t, std::nullopt);
 }

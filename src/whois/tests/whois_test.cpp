@@ -141,9 +141,9 @@ TEST_F(Whois, NotFoundFallsBackToWhoisWithReferral) {
 }
 
 TEST_F(Whois, QueriesCannotInject) {
-  Answer odd = lookup("a b?c#d");
-  ASSERT_TRUE(odd.ok) << odd.error;
-  EXPECT_EQ(odd.value["source"], "RDAP · rdap.test/domain/a%20b%3Fc%23d");
+  // What cannot be a name or an address never reaches a registry.
+  EXPECT_EQ(lookup("a b?c#d").error, "Invalid domain name: a b?c#d");
+  EXPECT_EQ(slurp(dir + "/log").find("a%20b"), std::string::npos);
   EXPECT_EQ(lookup("x.test\r\nsecond-query").error, "The query must not contain control characters");
   EXPECT_EQ(lookup("   ").error, "Enter a domain or IP address");
 }

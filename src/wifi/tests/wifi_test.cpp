@@ -155,16 +155,16 @@ TEST(Nl80211Rows, ScanMessages) {
 }
 
 // This machine's kernel has no wireless driver (or no wireless interface):
-// the answer is an empty list, which the page shows as its empty state.
-TEST(WifiScan, NoWirelessAnswersEmptyList) {
+// the answer says so in words, unlike a scan that found no network.
+TEST(WifiScan, NoWirelessAdapterIsSaidInWords) {
   std::error_code ec;
   bool radios = std::filesystem::exists("/sys/class/ieee80211", ec) &&
                 !std::filesystem::is_empty("/sys/class/ieee80211", ec);
   if (radios) GTEST_SKIP() << "this machine has a Wi-Fi radio";
   testkit::Harness h(register_wifi_commands);
   Answer a = h.call("wifi_scan");
-  ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value, Json::array());
+  ASSERT_FALSE(a.ok) << a.value;
+  EXPECT_EQ(a.error, "No Wi-Fi adapter found");
 }
 
 // Netlink itself failing is the scan's error, not an empty list: with no

@@ -144,12 +144,10 @@ TEST(CmdHost, HugeHostNamesAreQuotedShort) {
     Json args;
     std::string want;
   } rows[] = {
-      {"port_scan",
-       {{"target", big}, {"ports", {80}}, {"timeoutMs", 100}},
-       "Could not resolve '" + quoted + "': "},
-      {"tls_inspect", {{"host", big}, {"port", 443}}, "Could not connect to " + quoted + ":443: "},
-      {"start_traceroute", {{"options", {{"host", big}}}}, "Could not resolve '" + quoted + "': "},
-      {"start_mtr", {{"target", big}, {"options", Json::object()}}, "Could not resolve '" + quoted + "': "},
+      {"port_scan", {{"target", big}, {"ports", {80}}, {"timeoutMs", 100}}, "Invalid domain name: " + quoted},
+      {"tls_inspect", {{"host", big}, {"port", 443}}, "Invalid domain name: " + quoted},
+      {"start_traceroute", {{"options", {{"host", big}}}}, "Invalid domain name: " + quoted},
+      {"start_mtr", {{"target", big}, {"options", Json::object()}}, "Invalid domain name: " + quoted},
   };
   for (const auto& r : rows) {
     Answer a = host.call(r.cmd, r.args);
@@ -164,7 +162,6 @@ TEST(CmdHost, InvalidInternationalNamesAreRefusedInWords) {
   testkit::CmdHost host;
   const std::string bad = "b\u00fc b.test";
   const std::string own = "'" + bad + "' is not a valid international domain name";
-  const std::string looked_up = "Could not resolve '" + bad + "': not a valid international domain name";
   struct Row {
     const char* cmd;
     Json args;
@@ -175,9 +172,10 @@ TEST(CmdHost, InvalidInternationalNamesAreRefusedInWords) {
       {"ping_check", {{"host", bad}}, own},
       {"whois_lookup", {{"query", bad}}, own},
       {"tls_inspect", {{"host", bad}, {"port", 443}}, own},
-      {"port_scan", {{"target", bad}, {"ports", {80}}, {"timeoutMs", 100}}, looked_up},
-      {"start_traceroute", {{"options", {{"host", bad}}}}, looked_up},
-      {"start_mtr", {{"target", bad}, {"options", Json::object()}}, looked_up},
+      {"port_scan", {{"target", bad}, {"ports", {80}}, {"timeoutMs", 100}}, own},
+      {"start_traceroute", {{"options", {{"host", bad}}}}, own},
+      {"start_mtr", {{"target", bad}, {"options", Json::object()}}, own},
+      {"vc_stun_probe", {{"servers", {bad + ":3478"}}, {"count", 1}}, own},
   };
   for (const auto& r : rows) EXPECT_EQ(host.call(r.cmd, r.args).error, r.want) << r.cmd;
 }
@@ -946,4 +944,329 @@ TEST(CmdHost, CallsKeepTheirLimitWhenTheHostsFileNeverEnds) {
   }
   EXPECT_EQ(host.close_and_wait(), 0);
   std::filesystem::remove_all(dir);
+}
+
+// Every stop says whether it stopped something, in one shape: with nothing
+// started, and after a start that failed, {"stopped": false} and no end
+// told; after a start that runs, {"stopped": true} and its end told once.
+// In a namespace of its own: the beam binds its fixed port, and a dropped
+// address keeps traceroute waiting.
+TEST(CmdHost, StopsSayWhetherSomethingRan) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  const std::string dir = testkit::make_temp_dir("vx-stops");
+  const std::string lo = "127.0.0.1";
+  const std::string silent = "127.9.9.9";
+  constexpr int kTakenPort = 5514;
+  struct Start {
+    std::string cmd;
+    Json args;
+  };
+  const struct Row {
+    std::string stop;
+    Json stop_args;
+    std::optional<Start> runs;   // a start that runs until stopped
+    std::optional<Start> fails;  // a start that fails (with no ping or traceroute to run)
+    std::string fail_event;      // what a start that fails later tells first
+    std::string end;             // the end a stop of a running start tells
+  } rows[] = {
+      {"stop_ping",
+       {},
+       Start{"start_ping", {{"options", {{"host", lo}}}}},
+       Start{"start_ping", {{"options", {{"host", lo}}}}},
+       "",
+       "ping://stopped"},
+      {"stop_traceroute",
+       {},
+       Start{"start_traceroute", {{"options", {{"host", silent}}}}},
+       Start{"start_traceroute", {{"options", {{"host", lo}}}}},
+       "",
+       "traceroute://stopped"},
+      {"stop_mtr",
+       {},
+       Start{"start_mtr", {{"target", lo}, {"options", {{"maxTtl", 2}}}}},
+       Start{"start_mtr", {{"target", "no-such-host.invalid"}, {"options", Json::object()}}},
+       "",
+       "mtr://stopped"},
+      {"stop_discovery",
+       {},
+       std::nullopt,
+       Start{"start_discovery", {{"interface", "vx-none0"}}},
+       "discovery://error",
+       "discovery://stopped"},
+      {"beam_stop_share",
+       {},
+       Start{"beam_start_share", {{"payload", "x"}, {"name", "n"}}},
+       std::nullopt,
+       "",
+       ""},
+      {"beam_stop_listening",
+       {},
+       Start{"beam_listen_nearby", Json::object()},
+       Start{"beam_listen_nearby", Json::object()},
+       "",
+       ""},
+      {"syslog_stop",
+       {},
+       Start{"syslog_start", {{"port", 0}}},
+       Start{"syslog_start", {{"port", kTakenPort}}},
+       "",
+       "syslog://stopped"},
+      {"tftp_stop",
+       {},
+       Start{"tftp_start", {{"dir", dir}, {"port", 0}, {"writable", false}}},
+       Start{"tftp_start", {{"dir", dir + "/none"}, {"port", 0}, {"writable", false}}},
+       "",
+       ""},
+      {"terminal_end_all",
+       {},
+       Start{"terminal_connect_serial", {{"paneId", "a"}, {"path", dir + "/dev"}, {"baud", 9600}}},
+       Start{"terminal_connect_serial", {{"paneId", "a"}, {"path", dir + "/none"}, {"baud", 9600}}},
+       "terminal://closed",
+       "terminal://closed"},
+      {"terminal_disconnect",
+       {{"paneId", "b"}},
+       Start{"terminal_connect_serial", {{"paneId", "b"}, {"path", dir + "/dev"}, {"baud", 9600}}},
+       Start{"terminal_connect_serial", {{"paneId", "b"}, {"path", dir + "/none"}, {"baud", 9600}}},
+       "terminal://closed",
+       "terminal://closed"},
+  };
+  // Every stop the table names is a row here.
+  Catalogue catalogue;
+  register_all_commands(catalogue);
+  for (const auto& name : catalogue.names()) {
+    const CommandRow* row = catalogue.find(name);
+    if (!row->streams) continue;
+    EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows), [&](const Row& r) {
+      return r.stop == row->stop;
+    })) << row->stop;
+  }
+
+  testkit::NetNs ns("vx-stops");
+  // The share announces itself by broadcast, which needs a route.
+  ns.must("ip link set lo up && ip route add default dev lo");
+  // Probes to this address are dropped: traceroute waits on every one.
+  ns.must(
+      "nft add table inet vxstops && nft 'add chain inet vxstops in { type filter hook input priority 0; }' "
+      "&& nft add rule inet vxstops in ip daddr " +
+      silent + " drop");
+  // The ports the failing starts find taken.
+  auto beam_port = ns.exec_prefix();
+  beam_port.insert(beam_port.end(), {"socat", "-u", "UDP4-RECV:8282", "/dev/null"});
+  auto syslog_port = ns.exec_prefix();
+  syslog_port.insert(syslog_port.end(),
+                     {"socat", "-u", "UDP4-RECV:" + std::to_string(kTakenPort), "/dev/null"});
+  SpawnOptions quiet{Stdio::Null, Stdio::Null, Stdio::Null, {}};
+  auto pty = testkit::start(
+      {"socat", "pty,raw,echo=0,link=" + dir + "/dev", "pty,raw,echo=0,link=" + dir + "/peer"}, quiet);
+  ASSERT_TRUE(pty);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir + "/dev"); ++i) std::this_thread::sleep_for(10ms);
+
+  // A stop tells an end before it answers.
+  auto no_end_told = [&](testkit::CmdHost& host, const Row& r, const std::string& when) {
+    const std::size_t ends = r.end.empty() ? 0 : host.events().count(r.end);
+    Answer a = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+    ASSERT_TRUE(a.ok) << r.stop << " " << when << ": " << a.error;
+    EXPECT_EQ(a.value, Json({{"stopped", false}})) << r.stop << " " << when;
+    if (!r.end.empty()) {
+      EXPECT_EQ(host.events().count(r.end), ends) << r.stop << " " << when;
+    }
+  };
+
+  {
+    testkit::CmdHost host(ns.exec_prefix());
+    for (const auto& r : rows) no_end_told(host, r, "with nothing started");
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  {
+    // No ping or traceroute program to start, the ports taken.
+    std::filesystem::create_directory(dir + "/bin");
+    auto beam = testkit::start(beam_port, quiet);
+    auto syslog = testkit::start(syslog_port, quiet);
+    ASSERT_TRUE(beam && syslog);
+    for (int port : {8282, kTakenPort}) {
+      auto bound = [&] { return !ns.run("ss -Huln sport = :" + std::to_string(port)).out.empty(); };
+      for (int i = 0; i < 500 && !bound(); ++i) std::this_thread::sleep_for(10ms);
+    }
+    testkit::CmdHost host(ns.exec_prefix(), {"PATH=" + dir + "/bin"});
+    for (const auto& r : rows) {
+      if (!r.fails) continue;
+      SCOPED_TRACE(r.fails->cmd + " that fails");
+      const std::size_t failures = r.fail_event.empty() ? 0 : host.events().count(r.fail_event);
+      Answer started = host.call(r.fails->cmd, r.fails->args);
+      if (r.fail_event.empty()) {
+        ASSERT_FALSE(started.ok) << started.value;
+      } else {
+        ASSERT_TRUE(started.ok) << started.error;
+        ASSERT_TRUE(host.events().wait_for_count(r.fail_event, failures + 1, 10s));
+      }
+      no_end_told(host, r, "after a start that failed");
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+    beam->kill_and_reap();
+    syslog->kill_and_reap();
+  }
+  // Starts that fail for want of descriptors, wherever they fail: before
+  // their task runs or in it.
+  std::size_t failed = 0;
+  for (int limit = 5; limit <= 9; ++limit) {
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    testkit::CmdHost host(prefix);
+    for (const auto& r : rows) {
+      if (r.stop != "stop_ping" && r.stop != "stop_traceroute" && r.stop != "stop_mtr") continue;
+      Answer started = host.call(r.runs->cmd, r.runs->args);
+      if (started.ok) {
+        (void)host.call(r.stop);
+        continue;
+      }
+      ++failed;
+      no_end_told(host, r, "after a start that failed under " + std::to_string(limit) + " descriptors");
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(failed, 0u) << "no start ran short of descriptors";
+  {
+    testkit::CmdHost host(ns.exec_prefix());
+    for (const auto& r : rows) {
+      if (!r.runs) continue;
+      SCOPED_TRACE(r.runs->cmd + " that runs");
+      Answer started = host.call(r.runs->cmd, r.runs->args);
+      ASSERT_TRUE(started.ok) << started.error;
+      if (r.runs->cmd == "terminal_connect_serial") {
+        const std::size_t panes = r.stop == "terminal_end_all" ? 1 : 2;
+        ASSERT_TRUE(host.events().wait_for_count("terminal://connected", panes, 10s));
+      }
+      const std::size_t ends = r.end.empty() ? 0 : host.events().count(r.end);
+      Answer a = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+      ASSERT_TRUE(a.ok) << a.error;
+      EXPECT_EQ(a.value, Json({{"stopped", true}})) << r.stop;
+      if (!r.end.empty()) {
+        EXPECT_TRUE(host.events().wait_for_count(r.end, ends + 1, 10s)) << r.end;
+      }
+      // A second stop finds nothing, and tells no second end.
+      Answer again = host.call(r.stop, r.stop_args.is_null() ? Json::object() : r.stop_args);
+      EXPECT_EQ(again.value, Json({{"stopped", false}})) << r.stop;
+      if (!r.end.empty()) {
+        EXPECT_EQ(host.events().count(r.end), ends + 1) << r.end;
+      }
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  pty->kill_and_reap();
+  std::filesystem::remove_all(dir);
+}
+
+// A check that cannot run for want of descriptors says so, in the system's
+// words, and never calls a working peer unreachable: two listening ports and
+// three STUN servers, asked under a few descriptors and under enough.
+TEST(CmdHost, ChecksShortOfDescriptorsSayWhy) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-fdcheck");
+  ns.must("ip link set lo up");
+  ns.must(
+      "for p in 8001 8002; do nohup socat TCP4-LISTEN:$p,bind=127.0.0.1,reuseaddr,fork /dev/null >/dev/null "
+      "2>&1 & done;"
+      " nohup turnserver -n --stun-only --no-cli --no-tls --no-dtls --no-stdout-log -l /dev/null"
+      " -L 127.0.0.1 -L 127.0.0.2 -L 127.0.0.3 -p 3478 >/dev/null 2>&1 &"
+      " for n in $(seq 200); do [ $(ss -Hlun | grep -c ':3478 ') -ge 3 ] && [ $(ss -Hltn | grep -c ':800[12] "
+      "') "
+      "-ge 2 ] && exit 0; sleep 0.05; done; exit 1");
+  auto endpoint = [](const std::string& id, int port) {
+    return Json{{"id", id}, {"label", id}, {"host", "127.0.0.1"}, {"port", port}, {"proto", "tcp"}};
+  };
+  const Json reach = {{"targets", {endpoint("a", 8001), endpoint("b", 8002)}}};
+  const Json stun = {{"servers", {"127.0.0.1:3478", "127.0.0.2:3478", "127.0.0.3:3478"}}, {"count", 2}};
+  const std::string shortage = "Too many open files (os error 24)";
+  std::size_t short_of = 0, answered = 0;
+  for (int limit : {5, 6, 7, 8, 1024}) {
+    SCOPED_TRACE("under " + std::to_string(limit) + " descriptors");
+    auto prefix = ns.exec_prefix();
+    prefix.insert(prefix.end(),
+                  {"prlimit", "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit)});
+    testkit::CmdHost host(prefix);
+    Answer r = host.call("vc_reachability", reach);
+    Answer s = host.call("vc_stun_probe", stun);
+    for (const Answer* a : {&r, &s}) {
+      if (a->ok) {
+        ++answered;
+        continue;
+      }
+      ++short_of;
+      EXPECT_NE(a->error.find(shortage), std::string::npos) << a->error;
+    }
+    if (r.ok) {
+      for (const auto& row : r.value) EXPECT_TRUE(row.value("reachable", false)) << row;
+    }
+    if (s.ok) {
+      for (const auto& row : s.value["servers"]) EXPECT_TRUE(row.value("reachable", false)) << row;
+      EXPECT_NE(s.value.value("nat", ""), "blocked");
+    }
+    if (limit == 1024) {
+      EXPECT_TRUE(r.ok && s.ok) << r.error << s.error;
+    }
+    EXPECT_EQ(host.close_and_wait(), 0);
+  }
+  EXPECT_GT(short_of, 0u) << "no check ran short of descriptors";
+}
+
+// One rule for every host field, before anything goes out: what cannot be a
+// host is refused in the same words by every tool that takes one; a zone
+// passes only where the tool connects to the address itself. In a namespace
+// of its own, where nothing answers.
+TEST(CmdHost, WhatCannotBeAHostIsRefusedByEveryTool) {
+  if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
+  testkit::NetNs ns("vx-hostrule");
+  ns.must("ip link set lo up");
+  const std::string data = testkit::make_temp_dir("vx-hostrule");
+  testkit::CmdHost host(ns.exec_prefix(), {"XDG_DATA_HOME=" + data});
+  ASSERT_TRUE(host.call("vault_init", Json{{"master", "correct horse battery"}}).ok);
+  auto calls = [](const std::string& h) {
+    const Json endpoint = {{"id", "a"}, {"label", "a"}, {"host", h}, {"port", 1}, {"proto", "tcp"}};
+    const Json connection = {{"name", "n"}, {"protocol", "ssh"}, {"host", h},
+                             {"port", 22},  {"username", "u"},   {"authKind", "password"}};
+    return std::vector<std::pair<std::string, Json>>{
+        {"dns_lookup", {{"host", h}, {"record", "A"}, {"server", "127.0.0.1"}}},
+        {"start_ping", {{"options", {{"host", h}, {"count", 1}}}}},
+        {"ping_check", {{"host", h}}},
+        {"start_traceroute", {{"options", {{"host", h}}}}},
+        {"start_mtr", {{"target", h}, {"options", {{"maxTtl", 1}}}}},
+        {"port_scan", {{"target", h}, {"ports", {1}}, {"timeoutMs", 100}}},
+        {"tls_inspect", {{"host", h}, {"port", 1}}},
+        {"whois_lookup", {{"query", h}}},
+        {"vc_reachability", {{"targets", {endpoint}}}},
+        {"vc_stun_probe", {{"servers", {h + ":3478"}}, {"count", 1}}},
+        {"save_connection", {{"connection", connection}}},
+    };
+  };
+  for (const std::string bad : {"exa mple.test", "a..b", "-x.test", "x_.test:80", "a\\.b"}) {
+    for (const auto& [cmd, args] : calls(bad)) {
+      Answer a = host.call(cmd, args);
+      // A leading "-" keeps the words the programs' tools had for it.
+      const std::string want =
+          bad[0] == '-' && (cmd == "start_ping" || cmd == "ping_check" || cmd == "start_traceroute")
+              ? "Host must not begin with \"-\""
+              : "Invalid domain name: " + bad;
+      EXPECT_EQ(a.error, want) << cmd << " " << bad;
+    }
+  }
+  // A zone means nothing to a question, a registry or MTR's probes; the
+  // tools that connect to the address take it.
+  const std::set<std::string> no_zone = {"dns_lookup", "whois_lookup", "start_mtr"};
+  for (const auto& [cmd, args] : calls("fe80::1%lo")) {
+    Answer a = host.call(cmd, args);
+    if (no_zone.count(cmd))
+      EXPECT_EQ(a.error, "Invalid domain name: fe80::1%lo") << cmd;
+    else
+      EXPECT_EQ(a.error.find("Invalid domain name"), std::string::npos) << cmd << ": " << a.error;
+  }
+  (void)host.call("stop_ping");
+  (void)host.call("stop_traceroute");
+  // The sweep's ports are held to the page's rule, and so are the scan's.
+  EXPECT_EQ(host.call("subnet_sweep", Json{{"cidr", "127.0.0.1/32"}, {"ports", {22, 0}}}).error,
+            "Ports must be 1–65535: 0");
+  EXPECT_EQ(host.call("port_scan", Json{{"target", "127.0.0.1"}, {"ports", {0}}, {"timeoutMs", 100}}).error,
+            "Ports must be 1–65535: 0");
+  EXPECT_EQ(host.close_and_wait(), 0);
+  std::filesystem::remove_all(data);
 }
