@@ -261,7 +261,7 @@ describe("Wi-Fi tab and the location permission", () => {
     expect(screen.queryByTestId("location-permission")).toBeNull();
 
     // no adapter: said in words, not the raw text
-    fail = "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+    fail = "No Wi-Fi adapter found";
     await userEvent.click(scan);
     expect(await screen.findByText("No Wi-Fi adapter to scan with")).toBeInTheDocument();
     expect(screen.queryByText("No access points found")).toBeNull();
@@ -346,15 +346,13 @@ describe("channel planner tab", () => {
     expect(screen.getByTestId("no-recommendation")).toHaveTextContent("No access point was seen on this band");
   });
 
-  // The back end says there is no adapter by an error text or by an answer of its own.
-  const NO_ADAPTER_TEXT = () => {
-    throw "Failed to run nl80211 scan: the kernel offers no nl80211 interface (no wireless driver loaded): Object not found";
+  // The back end says there is no adapter in words of its own; an empty scan is an empty list.
+  const NO_ADAPTER = () => {
+    throw "No Wi-Fi adapter found";
   };
   it.each([
-    ["Channel Planner", "Analyse", "an error text", NO_ADAPTER_TEXT],
-    ["Channel Planner", "Analyse", "an answer", { adapter: false }],
-    ["WiFi", "Scan", "an error text", NO_ADAPTER_TEXT],
-    ["WiFi", "Scan", "an answer", { adapter: false }],
+    ["Channel Planner", "Analyse", "its answer", NO_ADAPTER],
+    ["WiFi", "Scan", "its answer", NO_ADAPTER],
   ])("without a Wi-Fi adapter, %s says so (told by %s) and recommends nothing", async (tab, button, _, answer) => {
     bridge({ check_permission: "granted", wifi_scan: answer });
     renderPage();
