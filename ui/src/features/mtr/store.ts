@@ -126,7 +126,7 @@ export const PathStore = create<PathState>((set, get) => ({
     const { target, protocol, maxTtl } = get();
     // A refused target leaves the last path on screen, named by its own run; a zone is fine
     // for a link-local target, the probes leave by that interface.
-    const bad = target.trim() ? hostRefusal(target, { zone: true }) : new Error("A target host or IP is required");
+    const bad = target.trim() ? hostRefusal(target) : new Error("A target host or IP is required");
     if (bad) {
       set({ error: { message: bad, needsPrivilege: false } });
       return;

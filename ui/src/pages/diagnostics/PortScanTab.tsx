@@ -43,7 +43,7 @@ export function PortScanTab() {
 
   const scan = () => {
     const asked = { target: target.trim(), spec: spec.trim() };
-    const bad = asked.target ? hostRefusal(asked.target) : new Error("Enter a target host or IP");
+    const bad = asked.target ? hostRefusal(asked.target, { zone: true }) : new Error("Enter a target host or IP");
     if (bad) return refuse(bad);
     setCounted(null);
     return run(async () => {

@@ -30,7 +30,7 @@ export function TlsTab() {
     const port = tlsPort(portText);
     const bad = !host.trim()
       ? new Error("Enter a host to inspect")
-      : (hostRefusal(host) ?? (port === null ? new Error("Port must be between 1 and 65535") : null));
+      : (hostRefusal(host, { zone: true }) ?? (port === null ? new Error("Port must be between 1 and 65535") : null));
     if (bad || port === null) return refuse(bad);
     return run(() => tlsInspect({ host, port }), `${host.trim()}:${portText.trim()}`);
   };

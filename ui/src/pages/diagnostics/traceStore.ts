@@ -67,7 +67,7 @@ export async function startTrace(unpriv: boolean, proto: string = TraceStore.get
   // A refused target leaves the last trace on screen, named by its own run; a trace can
   // leave by a link-local address's interface, so a zone is fine.
   const typed = TraceStore.getState().target;
-  const bad = typed.trim() ? hostRefusal(typed, { zone: true }) : new Error("A target host or IP is required");
+  const bad = typed.trim() ? hostRefusal(typed) : new Error("A target host or IP is required");
   if (bad) {
     TraceStore.setState({ error: bad });
     return;
