@@ -41,18 +41,16 @@ double TftpAskers::count(std::string_view address, TftpClock::time_point now) co
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-bool gone(const std::vector<TftpCut>& cuts, std::size_t i) {
-  return std::ranges::any_of(cuts, [&](const TftpCut& c) { return c.index == i; });
+bool gone(const std::vector<TftpCut>& cuts, const TftpPlace* p) {
+  return std::ranges::any_of(cuts, [&](const TftpCut& c) { return c.place == p; });
 }
 
 // The place `better` prefers, among those `pred` takes.
 template <class Pred, class Better>
-std::size_t pick(const TftpHeld& places, const std::vector<TftpCut>& cuts, Pred pred, Better better) {
-  std::size_t best = kNone;
-  for (std::size_t i = 0; i < places.size(); ++i)
-    if (!gone(cuts, i) && pred(*places[i]) && (best == kNone || better(*places[i], *places[best]))) best = i;
+const TftpPlace* pick(const TftpHeld& places, const std::vector<TftpCut>& cuts, Pred pred, Better better) {
+  const TftpPlace* best = nullptr;
+  for (const auto* p : places)
+    if (!gone(cuts, p) && pred(*p) && (!best || better(*p, *best))) best = p;
   return best;
 }
 
@@ -61,76 +59,60 @@ bool quieter_since(const TftpPlace& a, const TftpPlace& b) { return a.last_heard
 
 }  // namespace
 
-TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers&,
-                               const TftpBounds& b, TftpClock::time_point) {
+TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
+                               const TftpBounds& b) {
   TftpVerdict v;
-  auto waiting = [](const TftpPlace& p) { return !p.answered; };
-  auto count = [&](auto pred) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < places.size(); ++i) n += !gone(v.cuts, i) && pred(*places[i]);
-    return n;
-  };
-  if (count([&](const TftpPlace& p) { return p.address == address && !p.finished; }) >= b.per_address) {
+  std::size_t running = 0;
+  for (const auto* p : own) running += !p->finished;
+  if (running >= b.per_address) {
     // The address's own oldest waiting transfer gives way: requests forged
     // with a client's address cannot keep that client out.
-    auto own =
-        pick(places, v.cuts, [&](const TftpPlace& p) { return p.address == address && waiting(p); }, older);
-    if (own == kNone) {
+    auto mine = pick(own, v.cuts, [](const TftpPlace& p) { return !p.answered; }, older);
+    if (!mine) {
       v.refusal = kTftpTooManyFromAddress;
       return v;
     }
-    v.cuts.push_back({own, kTftpTooManyFromAddress});
+    v.cuts.push_back({mine, kTftpTooManyFromAddress});
+    --waiting;
   }
-  if (count(waiting) >= b.waiting) {
-    std::unordered_map<std::string_view, std::size_t> share;
-    for (std::size_t i = 0; i < places.size(); ++i)
-      if (!gone(v.cuts, i) && waiting(*places[i])) ++share[places[i]->address];
-    std::size_t most = share[address] + 1;  // with the newcomer's own
-    for (const auto& [a, n] : share) most = std::max(most, n);
-    auto victim = pick(
-        places, v.cuts,
-        [&](const TftpPlace& p) { return waiting(p) && share[p.address] + (p.address == address) >= most; },
-        older);
-    if (victim == kNone) {
+  if (waiting >= b.waiting) {
+    if (!oldest || gone(v.cuts, oldest)) {
       v.cuts.clear();
       v.refusal = kTftpBusy;
       return v;
     }
-    v.cuts.push_back({victim, nullptr});
+    v.cuts.push_back({oldest, nullptr});
   }
   v.ok = true;
   return v;
 }
 
-TftpVerdict tftp_admit_answer(const TftpHeld& places, std::size_t index, const TftpAskers& askers,
+TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& b, TftpClock::time_point now) {
   TftpVerdict v;
-  std::size_t held = 0;
-  for (const auto* p : places) held += p->answered;
-  if (held < b.answered) {
+  if (answered.size() < b.answered) {
     v.ok = true;
     return v;
   }
-  const double mine = askers.count(places[index]->address, now);
-  auto other = [&](const TftpPlace& p) { return &p != places[index] && p.answered; };
-  std::size_t victim =
-      pick(places, v.cuts, [&](const TftpPlace& p) { return other(p) && p.finished; }, older);
-  if (victim == kNone)
+  const double mine = askers.count(me.address, now);
+  auto other = [&](const TftpPlace& p) { return &p != &me; };
+  auto victim = pick(answered, v.cuts, [&](const TftpPlace& p) { return other(p) && p.finished; }, older);
+  if (!victim)
     victim = pick(
-        places, v.cuts,
+        answered, v.cuts,
         [&](const TftpPlace& p) {
           return other(p) && askers.count(p.address, now) > mine + kTftpClearlyQuieter;
         },
         quieter_since);
-  if (victim == kNone)
+  if (!victim)
     victim = pick(
-        places, v.cuts,
+        answered, v.cuts,
         [&](const TftpPlace& p) {
           return other(p) && now - p.last_heard >= b.stalled_after &&
                  askers.count(p.address, now) + kTftpClearlyQuieter >= mine;
         },
         quieter_since);
-  if (victim == kNone) {
+  if (!victim) {
     v.refusal = kTftpBusy;
     return v;
   }

@@ -26,6 +26,7 @@ struct TftpPlace {
   TftpClock::time_point arrived{};     // its request
   TftpClock::time_point first_sent{};  // none yet: its first block is being read
   TftpClock::time_point last_heard{};
+  const void* owner = nullptr;  // what holds it, for the caller
 };
 
 struct TftpBounds {
@@ -67,7 +68,7 @@ inline constexpr double kTftpClearlyQuieter = 2.0;
 // A place given up for a newcomer, and what its client is told (nullptr:
 // nothing, so that a request costs at most two packets).
 struct TftpCut {
-  std::size_t index;
+  const TftpPlace* place;
   const char* told;
 };
 
@@ -79,24 +80,25 @@ struct TftpVerdict {
 
 using TftpHeld = std::vector<const TftpPlace*>;
 
-// A request from `address`. A waiting place costs no descriptor, only a
-// little memory, so the line is long; when it is full, the oldest waiting
-// place of the address that holds the most waiting places gives way (the
-// newcomer counted with its own), silently. Everyone keeps an equal share
-// of the line, and a flood of addresses that each ask once turns the line
-// over oldest first. An address holding its share of running transfers
-// gives up its own oldest waiting one, or is told why.
-TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
-                               const TftpBounds& bounds, TftpClock::time_point now);
+// A request from `address`, given that address's places (`own`), how many
+// requests wait for a first answer in all and the one waiting longest. A
+// waiting place costs no descriptor, only a little memory, so the line is
+// long; when it is full, the oldest waiting place gives way, silently:
+// each address holds a few places at most, and a flood of addresses that
+// each ask once turns the line over oldest first. An address holding its
+// share gives up its own oldest waiting place, or is told why.
+TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
+                               const TftpBounds& bounds);
 
-// The client of `places[index]` answers for the first time, and would take
-// an answered place (a socket and a file). When none is free, it takes, in
-// this order: a finished place; the place silent longest of an address
-// that asks clearly more than this one; the place silent longest that has
-// stalled, of an address that does not ask clearly less. So a client that
-// asks as clients do is never kept out by addresses that ask and go
-// silent, and they never take its place; sources alike share what stalls.
-TftpVerdict tftp_admit_answer(const TftpHeld& places, std::size_t index, const TftpAskers& askers,
+// The client of `me` answers for the first time, and would take an
+// answered place (a socket and a file) beside `answered`. When none is
+// free, it takes, in this order: a finished place; the place silent
+// longest of an address that asks clearly more than this one; the place
+// silent longest that has stalled, of an address that does not ask clearly
+// less. So a client that asks as clients do is never kept out by addresses
+// that ask and go silent, and they never take its place; sources alike
+// share what stalls.
+TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& bounds, TftpClock::time_point now);
 
 // Events about requests no client answered (refused, dropped, timed out

@@ -97,10 +97,12 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   // never left waiting in silence.
   void refuse(const TftpPeer& peer, std::uint16_t code, std::string_view message);
 
-  // The places held now, in order of arrival, for admission to judge.
-  std::vector<const TftpPlace*> held;
-  std::vector<TftpTransfer*> holders;
-  void gather();
+  // The places admission judges, kept as transfers come and go: each
+  // address's, and the answered ones.
+  std::unordered_map<std::string, TftpHeld> by_address;
+  TftpHeld answered_places;
+  // The transfer waiting longest for its first answer, or none.
+  const TftpPlace* oldest_waiting() const;
   // Ends the transfers a verdict gives up.
   void apply(const TftpVerdict& v);
   // The client answered for the first time; false when there is no place.

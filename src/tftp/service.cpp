@@ -58,37 +58,41 @@ TftpService::Server::Server(asio::io_context& io, Config c, TftpPlaces places)
 
 // --- Places -----------------------------------------------------------------
 
-void TftpService::Server::gather() {
-  held.clear();
-  holders.clear();
-  for (const auto& t : transfers) {
-    held.push_back(&t->place);
-    holders.push_back(t.get());
-  }
+const TftpPlace* TftpService::Server::oldest_waiting() const {
+  for (const auto& t : transfers)
+    if (!t->place.answered) return &t->place;
+  return nullptr;
 }
 
 void TftpService::Server::apply(const TftpVerdict& v) {
-  // Each leaves the list as it ends: hold them first.
+  // Each leaves the lists as it ends: hold them first.
   std::vector<std::shared_ptr<TftpTransfer>> cut;
-  for (const auto& c : v.cuts) cut.push_back(holders[c.index]->shared_from_this());
+  for (const auto& c : v.cuts)
+    cut.push_back(
+        const_cast<TftpTransfer*>(static_cast<const TftpTransfer*>(c.place->owner))->shared_from_this());
   for (std::size_t i = 0; i < cut.size(); ++i) cut[i]->guarded([&] { cut[i]->cut(v.cuts[i].told); });
 }
 
 bool TftpService::Server::answered(TftpTransfer& t) {
   if (t.over) return false;
-  gather();
-  auto me = std::ranges::find(holders, &t) - holders.begin();
   auto now = TftpClock::now();
-  auto v = tftp_admit_answer(held, static_cast<std::size_t>(me), askers, bounds, now);
+  auto v = tftp_admit_answer(answered_places, t.place, askers, bounds, now);
   if (!v.ok) return false;
   apply(v);
+  if (t.over) return false;
   t.place.answered = true;
   t.place.last_heard = now;
-  return !t.over;
+  answered_places.push_back(&t.place);
+  return true;
 }
 
 void TftpService::Server::release(const TftpTransfer& t) {
   if (auto it = by_peer.find(t.peer_key); it != by_peer.end() && it->second == &t) by_peer.erase(it);
+  std::erase(answered_places, &t.place);
+  if (auto it = by_address.find(t.address); it != by_address.end()) {
+    std::erase(it->second, &t.place);
+    if (it->second.empty()) by_address.erase(it);
+  }
   transfers.remove_if([&](const auto& p) { return p.get() == &t; });
 }
 
@@ -226,15 +230,18 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   }
   // Beyond the bounds the request is answered and forgotten: a flood costs
   // one datagram each, never a socket or a file.
-  gather();
-  auto verdict = tftp_admit_request(held, address, askers, bounds, now);
+  auto own = by_address.find(address);
+  auto verdict = tftp_admit_request(own == by_address.end() ? TftpHeld{} : own->second,
+                                    transfers.size() - answered_places.size(), oldest_waiting(), bounds);
   if (!verdict.ok) return refuse(peer, 0, verdict.refusal);
   apply(verdict);
   auto t = std::make_shared<TftpTransfer>(shared_from_this(), req->write, req->filename, peer,
                                           std::move(checked->relative));
   t->place.arrived = now;
+  t->place.owner = t.get();
   transfers.push_back(t);
   by_peer[t->peer_key] = t.get();
+  by_address[address].push_back(&t->place);
   t->guarded([&] { t->begin(); });
 }
 

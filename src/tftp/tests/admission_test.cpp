@@ -58,7 +58,9 @@ struct Case {
 }  // namespace
 
 // Two answered places, three waiting, two per address; a place stalls
-// after 3 s of silence.
+// after 3 s of silence. Admission sees what the server gives it: for a
+// request, the address's own places, the count waiting and the oldest of
+// them; for an answer, the answered places.
 TEST(TftpAdmission, Table) {
   const TftpBounds bounds{2, 3, 2, 3000ms};
   const Held client_a{"a", true, false, 10s, 100ms};  // making progress
@@ -94,24 +96,18 @@ TEST(TftpAdmission, Table) {
        -1,
        nullptr,
        {{1, nullptr}}},
-      {"an address holding more of the line gives way first, however new",
-       {waiting("c", 900ms), waiting("f1", 100ms), waiting("f1", 50ms)},
-       "d",
-       -1,
-       nullptr,
-       {{1, nullptr}}},
-      {"so its own request takes its own oldest place",
+      {"whoever asks",
        {waiting("c", 900ms), waiting("f1", 100ms), waiting("d", 50ms)},
        "f1",
        -1,
        nullptr,
-       {{1, nullptr}}},
-      {"equal shares: the oldest of all",
-       {waiting("c", 900ms), waiting("f1", 100ms), waiting("d", 50ms)},
-       "e",
+       {{0, nullptr}}},
+      {"an address at its share in a full line gives up its own, and only that",
+       {waiting("c", 900ms), waiting("b", 100ms), waiting("b", 50ms)},
+       "b",
        -1,
        nullptr,
-       {{0, nullptr}}},
+       {{1, kTftpTooManyFromAddress}}},
       {"answered places are not in the line",
        {client_a, flood_fresh, waiting("c", 100ms)},
        "d",
@@ -188,17 +184,31 @@ TEST(TftpAdmission, Table) {
       p.last_heard = kNow - h.heard_ago;
       places.push_back(p);
     }
-    std::vector<const TftpPlace*> held;
-    for (const auto& p : places) held.push_back(&p);
     const char* asking = c.newcomer ? c.newcomer : c.held[static_cast<std::size_t>(c.answering)].address;
     auto askers = askers_for(c.held, asking);
-    auto v = c.newcomer
-                 ? tftp_admit_request(held, c.newcomer, askers, bounds, kNow)
-                 : tftp_admit_answer(held, static_cast<std::size_t>(c.answering), askers, bounds, kNow);
+    TftpVerdict v;
+    if (c.newcomer) {
+      TftpHeld own;
+      std::size_t waiting = 0;
+      const TftpPlace* oldest = nullptr;
+      for (const auto& p : places) {
+        if (p.address == c.newcomer) own.push_back(&p);
+        if (p.answered) continue;
+        ++waiting;
+        if (!oldest || p.arrived < oldest->arrived) oldest = &p;
+      }
+      v = tftp_admit_request(own, waiting, oldest, bounds);
+    } else {
+      TftpHeld answered;
+      for (const auto& p : places)
+        if (p.answered) answered.push_back(&p);
+      v = tftp_admit_answer(answered, places[static_cast<std::size_t>(c.answering)], askers, bounds, kNow);
+    }
     EXPECT_EQ(v.ok, c.refusal == nullptr);
     EXPECT_EQ(std::string(v.refusal ? v.refusal : ""), std::string(c.refusal ? c.refusal : ""));
     std::vector<std::pair<std::size_t, std::string>> got, want;
-    for (const auto& cut : v.cuts) got.emplace_back(cut.index, cut.told ? cut.told : "(silent)");
+    for (const auto& cut : v.cuts)
+      got.emplace_back(static_cast<std::size_t>(cut.place - places.data()), cut.told ? cut.told : "(silent)");
     for (const auto& [i, told] : c.cuts) want.emplace_back(i, told ? told : "(silent)");
     EXPECT_EQ(got, want);
   }
@@ -231,26 +241,26 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
   const auto life = 15s;  // the retransmit schedule of a silent transfer
   TftpAskers askers;
   std::list<Place> places;
-  auto held = [&] {
-    std::vector<const TftpPlace*> h;
-    std::vector<Place*> who;
-    for (auto& p : places) {
-      p.p.address = p.address;
-      h.push_back(&p.p);
-      who.push_back(&p);
-    }
-    return std::pair{h, who};
-  };
-  auto apply = [&](const TftpVerdict& v, std::vector<Place*>& who) {
-    for (const auto& c : v.cuts) who[c.index]->address.clear();
+  auto apply = [&](const TftpVerdict& v) {
+    for (const auto& c : v.cuts) static_cast<Place*>(const_cast<void*>(c.place->owner))->address.clear();
     places.remove_if([](const Place& p) { return p.address.empty(); });
   };
   auto ask = [&](const std::string& address, bool client, TftpClock::time_point now) {
     askers.asked(address, now);
-    auto [h, who] = held();
-    auto v = tftp_admit_request(h, address, askers, bounds, now);
+    TftpHeld own;
+    std::size_t waiting = 0;
+    const TftpPlace* oldest = nullptr;
+    for (auto& p : places) {
+      p.p.address = p.address;
+      p.p.owner = &p;
+      if (p.address == address) own.push_back(&p.p);
+      if (p.p.answered) continue;
+      ++waiting;
+      if (!oldest) oldest = &p.p;  // in order of arrival
+    }
+    auto v = tftp_admit_request(own, waiting, oldest, bounds);
     if (!v.ok) return;
-    apply(v, who);
+    apply(v);
     Place p{address, {}, client, 0, now + rtt};
     p.p.arrived = p.p.first_sent = p.p.last_heard = now;
     places.push_back(p);
@@ -260,11 +270,15 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
       p.p.last_heard = now;
       return true;
     }
-    auto [h, who] = held();
-    std::size_t me = static_cast<std::size_t>(std::find(who.begin(), who.end(), &p) - who.begin());
-    auto v = tftp_admit_answer(h, me, askers, bounds, now);
+    TftpHeld answered;
+    for (auto& q : places) {
+      q.p.address = q.address;
+      q.p.owner = &q;
+      if (q.p.answered) answered.push_back(&q.p);
+    }
+    auto v = tftp_admit_answer(answered, p.p, askers, bounds, now);
     if (!v.ok) return false;
-    apply(v, who);
+    apply(v);
     p.p.answered = true;
     p.p.last_heard = now;
     return true;
