@@ -101,6 +101,10 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   // address's, and the answered ones.
   std::unordered_map<std::string, TftpHeld> by_address;
   TftpHeld answered_places;
+  // Reads waiting for their file's first block, by file.
+  std::unordered_map<std::string, std::vector<std::weak_ptr<TftpTransfer>>> first_reads;
+  void read_first(TftpTransfer& t);
+  void first_read(const std::string& rel, const Result<TftpFirstBlock>& r);
   // The transfer waiting longest for its first answer, or none.
   const TftpPlace* oldest_waiting() const;
   // Ends the transfers a verdict gives up.

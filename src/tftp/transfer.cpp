@@ -192,8 +192,52 @@ void TftpTransfer::begin() {
     off_loop([dir, rel = rel] { return dir->check_save(rel); },
              [](TftpTransfer& t, Result<void> r) { t.on_checked(std::move(r)); });
   } else {
-    off_loop([dir, rel = rel] { return dir->first_block(rel, kTftpBlock); },
-             [](TftpTransfer& t, Result<TftpFirstBlock> r) { t.on_first(std::move(r)); });
+    srv->read_first(*this);
+  }
+}
+
+void TftpService::Server::read_first(TftpTransfer& t) {
+  auto& waiting = first_reads[t.rel];
+  waiting.push_back(t.weak_from_this());
+  // A read of that file's first block is under way: it serves this one too,
+  // so a flood of requests for one file costs a read now and then, not one
+  // each.
+  if (waiting.size() > 1) return;
+  auto job = [self = shared_from_this(), ex = sock.get_executor(), rel = t.rel] {
+    auto r = std::make_shared<Result<TftpFirstBlock>>(Error{kTftpBackgroundFailed});
+    try {
+      *r = self->cfg.dir->first_block(rel, kTftpBlock);
+    } catch (const std::exception&) {
+    }
+    // Out of memory for the way back: a few tries, or its transfers would
+    // hold their places for good.
+    for (int tries = 0; tries < 50; ++tries) {
+      try {
+        return asio::post(ex, [self, rel, r] { self->first_read(rel, *r); });
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  };
+  try {
+    Runtime::get().spawn("tftp", std::move(job));
+  } catch (const std::exception&) {
+    first_read(t.rel, Error{kTftpBackgroundFailed});
+  }
+}
+
+void TftpService::Server::first_read(const std::string& rel, const Result<TftpFirstBlock>& r) {
+  auto it = first_reads.find(rel);
+  if (it == first_reads.end()) return;
+  auto waiting = std::move(it->second);
+  first_reads.erase(it);
+  for (const auto& w : waiting) {
+    auto t = w.lock();
+    if (!t || t->over) continue;
+    t->guarded([&] {
+      fault("job");
+      t->on_first(Result<TftpFirstBlock>(r));
+    });
   }
 }
 

@@ -12,6 +12,8 @@ whole (cmp); each cell prints one row of the table.
   lossy_link.py --lean  BUILD   a representative subset; exits 1 unless every
                                 transfer is whole (77: skipped, no root)
   lossy_link.py --full  BUILD   the whole matrix, printed as a table
+  lossy_link.py --served BUILD  a client asking every 3 s under each flood,
+                                ours and in.tftpd: served within 10 s, state
 """
 import argparse
 import concurrent.futures
@@ -413,6 +415,8 @@ def main():
                 for flood in ("ack1", "ack3", "silent"):
                     for when in ("before", "after"):
                         plan.append(("ours", loss, nofile, flood, when))
+                for flood in ("forged", "few"):
+                    plan.append(("ours", loss, nofile, flood, "before"))
     if a.row:
         plan = [(r[0], int(r[1]), int(r[2]), r[3], r[4]) for r in (x.split(",") for x in a.row)]
     for k, (server, loss, nofile, flood, when) in enumerate(plan):
