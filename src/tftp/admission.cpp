@@ -60,8 +60,12 @@ bool quieter_since(const TftpPlace& a, const TftpPlace& b) { return a.last_heard
 }  // namespace
 
 TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
-                               const TftpBounds& b) {
+                               double asked, const TftpBounds& b) {
   TftpVerdict v;
+  if (asked > b.noisy_above) {
+    v.refusal = kTftpBusy;
+    return v;
+  }
   std::size_t running = 0;
   for (const auto* p : own) running += !p->finished;
   if (running >= b.per_address) {

@@ -36,6 +36,10 @@ struct TftpBounds {
   // Silent this long, an answered place has lost a packet and is no
   // longer making progress: it may be given up for a client that waits.
   std::chrono::milliseconds stalled_after{3000};
+  // An address whose count (TftpAskers) is above this asks far more than
+  // it finishes: told "busy" at once, at the cost of one packet, before
+  // its request costs a read, a place or a turn of the listener.
+  double noisy_above = 16;
 };
 
 // How often each client address asked lately and did not finish what it
@@ -86,9 +90,10 @@ using TftpHeld = std::vector<const TftpPlace*>;
 // long; when it is full, the oldest waiting place gives way, silently:
 // each address holds a few places at most, and a flood of addresses that
 // each ask once turns the line over oldest first. An address holding its
-// share gives up its own oldest waiting place, or is told why.
+// share gives up its own oldest waiting place, or is told why. `asked`: the
+// address's count, this request included.
 TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
-                               const TftpBounds& bounds);
+                               double asked, const TftpBounds& bounds);
 
 // The client of `me` answers for the first time, and would take an
 // answered place (a socket and a file) beside `answered`. When none is

@@ -50,7 +50,10 @@ TftpService::Server::Server(asio::io_context& io, Config c, TftpPlaces places)
     : sock(io),
       opener(io),
       cfg(std::move(c)),
-      bounds{places.answered, places.waiting, cfg.limits.max_per_address, cfg.limits.wait},
+      // A client asks once a transfer and again on its own time-out; even a
+      // host booting its share of transfers at once asks far less.
+      bounds{places.answered, places.waiting, cfg.limits.max_per_address, cfg.limits.wait,
+             4.0 * static_cast<double>(std::max<std::size_t>(cfg.limits.max_per_address, 1))},
       refused_writes(1, refused_writes_text),
       reads(8, unanswered_reads_text),
       writes(8, unanswered_writes_text),
@@ -232,7 +235,8 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   // one datagram each, never a socket or a file.
   auto own = by_address.find(address);
   auto verdict = tftp_admit_request(own == by_address.end() ? TftpHeld{} : own->second,
-                                    transfers.size() - answered_places.size(), oldest_waiting(), bounds);
+                                    transfers.size() - answered_places.size(), oldest_waiting(),
+                                    askers.count(address, now), bounds);
   if (!verdict.ok) return refuse(peer, 0, verdict.refusal);
   apply(verdict);
   auto t = std::make_shared<TftpTransfer>(shared_from_this(), req->write, req->filename, peer,

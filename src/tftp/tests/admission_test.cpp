@@ -62,7 +62,7 @@ struct Case {
 // request, the address's own places, the count waiting and the oldest of
 // them; for an answer, the answered places.
 TEST(TftpAdmission, Table) {
-  const TftpBounds bounds{2, 3, 2, 3000ms};
+  const TftpBounds bounds{2, 3, 2, 3000ms, 16};
   const Held client_a{"a", true, false, 10s, 100ms};  // making progress
   const Held stalled_a{"a", true, false, 10s, 4s};
   const Held flood_fresh{"f1", true, false, 200ms, 100ms};  // answered block 1 just now
@@ -98,7 +98,7 @@ TEST(TftpAdmission, Table) {
        {{1, nullptr}}},
       {"whoever asks",
        {waiting("c", 900ms), waiting("f1", 100ms), waiting("d", 50ms)},
-       "f1",
+       "q1",
        -1,
        nullptr,
        {{0, nullptr}}},
@@ -108,6 +108,13 @@ TEST(TftpAdmission, Table) {
        -1,
        nullptr,
        {{1, kTftpTooManyFromAddress}}},
+      {"an address that asks far more than it finishes is told at once, with room for it",
+       {client_a},
+       "f1",
+       -1,
+       kTftpBusy,
+       {}},
+      {"one that fetches file after file as fast is served", {client_a}, "q1", -1, nullptr, {}},
       {"answered places are not in the line",
        {client_a, flood_fresh, waiting("c", 100ms)},
        "d",
@@ -197,7 +204,7 @@ TEST(TftpAdmission, Table) {
         ++waiting;
         if (!oldest || p.arrived < oldest->arrived) oldest = &p;
       }
-      v = tftp_admit_request(own, waiting, oldest, bounds);
+      v = tftp_admit_request(own, waiting, oldest, askers.count(c.newcomer, kNow), bounds);
     } else {
       TftpHeld answered;
       for (const auto& p : places)
@@ -237,7 +244,7 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
   };
   // The line as at 1,024 descriptors, scaled by eight with the rates of
   // sources that never answer: a request waits as long in it.
-  const TftpBounds bounds{192, kTftpMostWaiting / 8, 4, 3000ms};
+  const TftpBounds bounds{192, kTftpMostWaiting / 8, 4, 3000ms, 16};
   const auto life = 15s;  // the retransmit schedule of a silent transfer
   TftpAskers askers;
   std::list<Place> places;
@@ -258,7 +265,7 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
       ++waiting;
       if (!oldest) oldest = &p.p;  // in order of arrival
     }
-    auto v = tftp_admit_request(own, waiting, oldest, bounds);
+    auto v = tftp_admit_request(own, waiting, oldest, askers.count(address, now), bounds);
     if (!v.ok) return;
     apply(v);
     Place p{address, {}, client, 0, now + rtt};

@@ -1221,9 +1221,10 @@ TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.reply);
     h.sink->clear();
-    // Reads from many addresses, so that none is dropped for a place.
+    // Reads from many addresses, so that none is dropped for a place, nor
+    // refused as a flood's source for asking twenty times in a second.
     std::vector<RawClient> from;
-    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 50); ++i) {
+    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 100); ++i) {
       from.emplace_back(fmt::format("127.0.{}.{}", k.one_by_one == 1 ? 0 : 8, 30 + i).c_str());
       int big = 8 << 20;
       ::setsockopt(from.back().fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
@@ -1232,10 +1233,10 @@ TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
     auto began = std::chrono::steady_clock::now();
     for (int batch = 0; batch < 20; ++batch) {
       for (int i = 0; i < 50; ++i)
-        from[static_cast<std::size_t>(i) % from.size()].send(
+        from[static_cast<std::size_t>(batch * 50 + i) % from.size()].send(
             port, k.request("fw-" + std::to_string(batch * 50 + i)));
       for (int i = 0; i < 50; ++i) {
-        auto p = from[static_cast<std::size_t>(i) % from.size()].recv(500ms);
+        auto p = from[static_cast<std::size_t>(batch * 50 + i) % from.size()].recv(500ms);
         if (!p) break;
         answered += std::get<TftpErrorPacket>(*p).message == k.reply;
       }
