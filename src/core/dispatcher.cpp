@@ -1,6 +1,8 @@
 #include "core/dispatcher.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -147,15 +149,52 @@ std::function<void(Answer)> once(std::function<void(Answer)> r) {
 }
 }  // namespace
 
+namespace {
+// A stop held behind its start runs once: when the start answers, or not at
+// all when the start outlasts kStopWaitsForStart, and the stop is answered
+// in words instead.
+struct HeldStop {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool claimed = false;
+  bool claim() {
+    std::lock_guard lk(mu);
+    if (claimed) return false;
+    claimed = true;
+    cv.notify_all();
+    return true;
+  }
+};
+}  // namespace
+
 bool Dispatcher::invoke_handler(CommandCall call) const {
   const CommandRow* row = catalogue_.find(call.name);
   if (!row) return false;
   if (gate_->awaited(row->name)) {
     auto held = std::make_shared<CommandCall>(std::move(call));
     held->responder = once(std::move(held->responder));
-    std::function<void()> run = [app = app_, row, held] { held->responder(run_command(app, *row, *held)); };
-    if (gate_->hold(row->name, run)) return true;
-    run();
+    auto stop = std::make_shared<HeldStop>();
+    std::function<void()> run = [app = app_, row, held, stop] {
+      if (stop->claim()) held->responder(run_command(app, *row, *held));
+    };
+    if (!gate_->hold(row->name, run)) {
+      run();
+      return true;
+    }
+    try {
+      Runtime::get().spawn_long([row, held, stop] {
+        {
+          std::unique_lock lk(stop->mu);
+          if (stop->cv.wait_for(lk, kStopWaitsForStart, [&] { return stop->claimed; })) return;
+        }
+        if (stop->claim())
+          held->responder(Answer::failure(fmt::format(
+              "The start before {} has not answered in {} s; stop again once it has started", row->name,
+              std::chrono::duration_cast<std::chrono::seconds>(kStopWaitsForStart).count())));
+      });
+    } catch (const std::exception&) {
+      // No thread for the guard: the stop waits for its start as before.
+    }
     return true;
   }
   if (row->kind == CommandKind::Task && row->streams && !row->stop.empty() && !row->prelude) {

@@ -1,5 +1,6 @@
 #pragma once
 // The one door from the front end to the back end.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +37,11 @@ class Dispatcher {
 };
 
 std::string command_not_found(std::string_view name);
+
+// The longest a stop waits behind a start of its stream that has not
+// answered (a start checks a folder and binds a port: a hung mount is what
+// could make it longer). Past it the stop answers in words and runs not.
+inline constexpr std::chrono::seconds kStopWaitsForStart{10};
 
 // The repeated members (JSON pointers) of a call's message {"id", "cmd",
 // "args"}: refused when a member of the message itself repeats, as readers

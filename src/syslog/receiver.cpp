@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -119,6 +120,40 @@ void emit_loop(std::shared_ptr<Backlog> backlog, AppHandle app) {
   (void)emit_empty_event(*app, "syslog://stopped");
 }
 
+// What the socket still holds once the receiver stops, counted without
+// reading it as messages. Connected to its own port first, so that no
+// datagram from anyone else can land between the count and the close: the
+// kernel refuses those instead, and the sender is told.
+std::uint64_t close_queue(int fd) {
+  sockaddr_in self{};
+  socklen_t len = sizeof self;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len) == 0 && self.sin_family == AF_INET) {
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)::connect(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self);
+  }
+  // Read in place, truncated: only their number matters.
+  std::array<char, 1> byte{};
+  std::array<iovec, kBatch> iov{};
+  std::array<mmsghdr, kBatch> msgs{};
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    iov[i] = {byte.data(), byte.size()};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  std::uint64_t n = 0;
+  for (;;) {
+    // Non-blocking: a shut socket with an empty queue answers EAGAIN, so
+    // every datagram read here is a sender's, empty ones included.
+    int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+    if (got > 0) {
+      n += static_cast<std::uint64_t>(got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
 // Wakes the reader blocked on the socket when the stop fires: shutting the
 // socket's reading side ends a blocked read. Forgotten before the socket
 // closes, so a late stop never reaches a descriptor number reused meanwhile.
@@ -159,7 +194,9 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     ~Closing() {
       waker.forget();
       {
+        std::uint64_t unread = close_queue(backlog.fd);
         std::lock_guard lk(backlog.mu);
+        backlog.dropped += unread;
         backlog.count_kernel_drops();
         backlog.closed = true;
       }
@@ -174,6 +211,9 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
   std::vector<char> buf(kBatch * kSlot);
   std::vector<iovec> iov(kBatch);
   std::vector<mmsghdr> msgs(kBatch);
+  // A sender's address comes with each datagram, never with the end a
+  // shut socket reads: that is how an empty datagram is told from it.
+  std::vector<sockaddr_storage> from(kBatch);
   for (std::size_t i = 0; i < kBatch; ++i) {
     iov[i] = {buf.data() + i * kSlot, kSlot};
     msgs[i].msg_hdr.msg_iov = &iov[i];
@@ -183,20 +223,22 @@ void syslog_receive(UdpListener l, AppHandle app, std::size_t backlog_bytes) {
     // Blocks in the kernel until a datagram comes (or the stop), then takes
     // whatever else is queued with it: no wait of our own with the socket
     // unread, which a burst would overflow.
+    for (std::size_t i = 0; i < kBatch; ++i) {
+      msgs[i].msg_hdr.msg_name = &from[i];
+      msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+    }
     int got = ::recvmmsg(fd, msgs.data(), kBatch, MSG_WAITFORONE, nullptr);
     if (got < 0) {
       // Not a lack of data (the read blocks): wait for the stop rather than spin.
       if (errno != EINTR) l.stop->wait_for(std::chrono::milliseconds(100));
       continue;
     }
-    // Once stopped, the shut socket reads as empty datagrams: only those
-    // with bytes are the sender's.
-    const bool stopping = l.stop->fired();
     bool wake_writer = false;
     {
       std::lock_guard lk(backlog->mu);
       for (int i = 0; i < got; ++i) {
-        if (stopping && msgs[i].msg_len == 0) continue;
+        // The shut socket's end, once stopped: no datagram.
+        if (msgs[i].msg_len == 0 && msgs[i].msg_hdr.msg_namelen == 0) continue;
         if (backlog->bytes.size() + msgs[i].msg_len > backlog_bytes) {
           backlog->dropped += 1;
           continue;

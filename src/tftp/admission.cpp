@@ -21,23 +21,17 @@ void TftpAskers::asked(std::string_view address, TftpClock::time_point now) {
       std::erase_if(counts_, [&](const auto& c) { return decayed(c.second, now) < 2; });
       if (counts_.size() >= kMostAddresses) counts_.clear();
     }
-    it = counts_.emplace(std::move(key), Count{0, now, now}).first;
+    it = counts_.emplace(std::move(key), Count{0, now}).first;
   }
   it->second.n = decayed(it->second, now) + 1;
   it->second.at = now;
 }
 
-void TftpAskers::answered(std::string_view address, TftpClock::time_point now) {
+void TftpAskers::completed(std::string_view address, TftpClock::time_point now) {
   auto it = counts_.find(std::string(address));
   if (it == counts_.end()) return;
   it->second.n = std::max(0.0, decayed(it->second, now) - 1);
   it->second.at = now;
-}
-
-std::optional<TftpClock::time_point> TftpAskers::since(std::string_view address) const {
-  auto it = counts_.find(std::string(address));
-  if (it == counts_.end()) return std::nullopt;
-  return it->second.since;
 }
 
 double TftpAskers::count(std::string_view address, TftpClock::time_point now) const {
@@ -47,124 +41,86 @@ double TftpAskers::count(std::string_view address, TftpClock::time_point now) co
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-struct View {
-  const TftpHeld& places;
-  const std::vector<TftpCut>& cuts;
-  bool gone(std::size_t i) const {
-    for (const auto& c : cuts)
-      if (c.index == i) return true;
-    return false;
-  }
-  // The first place, in order of arrival, that `pred` takes.
-  template <class Pred>
-  std::size_t first(Pred pred) const {
-    for (std::size_t i = 0; i < places.size(); ++i)
-      if (!gone(i) && pred(*places[i])) return i;
-    return kNone;
-  }
-  template <class Pred>
-  std::size_t count(Pred pred) const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < places.size(); ++i) n += !gone(i) && pred(*places[i]);
-    return n;
-  }
-};
-
-// Where a client of `address` answering now finds an answered place: kNone
-// when one is free, the place it takes otherwise; nullopt when there is none.
-std::optional<std::size_t> answered_room(const View& v, std::size_t self, std::string_view address,
-                                         const TftpAskers& askers, const TftpBounds& b,
-                                         TftpClock::time_point now) {
-  auto holds = [&](const TftpPlace& p) { return p.answered; };
-  if (v.count(holds) < b.answered) return kNone;
-  std::size_t victim = v.first([](const TftpPlace& p) { return p.answered && p.finished; });
-  if (victim != kNone) return victim;
-  bool flood = askers.noisy(address, now);
-  // A flood's source gives way, the one silent longest first: to a client
-  // at once, to another flood's source once it has been silent a round trip.
-  for (std::size_t i = 0; i < v.places.size(); ++i) {
-    const auto& p = *v.places[i];
-    if (i == self || v.gone(i) || !p.answered || !askers.noisy(p.address, now)) continue;
-    if (flood && now - p.last_heard < b.first_round_trip) continue;
-    if (victim == kNone || p.last_heard < v.places[victim]->last_heard) victim = i;
-  }
-  if (victim == kNone) return std::nullopt;
-  return victim;
+bool gone(const std::vector<TftpCut>& cuts, const TftpPlace* p) {
+  return std::ranges::any_of(cuts, [&](const TftpCut& c) { return c.place == p; });
 }
+
+// The place `better` prefers, among those `pred` takes.
+template <class Pred, class Better>
+const TftpPlace* pick(const TftpHeld& places, const std::vector<TftpCut>& cuts, Pred pred, Better better) {
+  const TftpPlace* best = nullptr;
+  for (const auto* p : places)
+    if (!gone(cuts, p) && pred(*p) && (!best || better(*p, *best))) best = p;
+  return best;
+}
+
+bool older(const TftpPlace& a, const TftpPlace& b) { return a.arrived < b.arrived; }
+bool quieter_since(const TftpPlace& a, const TftpPlace& b) { return a.last_heard < b.last_heard; }
 
 }  // namespace
 
-TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
-                               const TftpBounds& b, TftpClock::time_point now) {
+TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
+                               double asked, const TftpBounds& b) {
   TftpVerdict v;
-  View view{places, v.cuts};
-  auto waiting = [](const TftpPlace& p) { return !p.answered; };
-  if (view.count([&](const TftpPlace& p) { return p.address == address && !p.finished; }) >= b.per_address) {
-    // The address's own oldest waiting transfer gives way: requests forged
-    // with a client's address cannot keep that client out.
-    auto own = view.first([&](const TftpPlace& p) { return p.address == address && waiting(p); });
-    if (own == kNone) {
-      v.refusal = kTftpTooManyFromAddress;
-      return v;
-    }
-    v.cuts.push_back({own, kTftpTooManyFromAddress});
-  }
-  // A flood's source that would find no answered place once answered is
-  // told at once. A client waits in line: a place may free, or a flood's
-  // source be told apart, before it answers, and when it answers it waits
-  // on until its time runs out. The answered place is made when it is
-  // answered: a request that never is takes none.
-  if (askers.noisy(address, now) && !answered_room(view, kNone, address, askers, b, now)) {
+  if (asked > b.noisy_above) {
     v.refusal = kTftpBusy;
     return v;
   }
-  if (view.count(waiting) >= b.waiting) {
-    bool flood = askers.noisy(address, now);
-    auto among = [&](auto pred) {
-      return view.first([&](const TftpPlace& p) {
-        return waiting(p) && (!flood || askers.noisy(p.address, now)) && pred(p);
-      });
-    };
-    auto sent_for = [&](const TftpPlace& p, auto d) {
-      return p.first_sent != TftpClock::time_point{} && now - p.first_sent >= d;
-    };
-    // A client's transfer keeps its place through the server's retransmit
-    // schedule: it may still answer. A flood's sources make room for a
-    // client at once, and for each other once they had a chance.
-    std::size_t victim = kNone;
-    if (!flood) victim = among([&](const TftpPlace& p) { return askers.noisy(p.address, now); });
-    if (victim == kNone && !flood) {
-      auto mine = askers.since(address);
-      victim = among([&](const TftpPlace& p) {
-        auto theirs = askers.since(p.address);
-        return mine && theirs && *theirs - *mine >= TftpAskers::kHalfLife;
-      });
+  std::size_t running = 0;
+  for (const auto* p : own) running += !p->finished;
+  if (running >= b.per_address) {
+    // The address's own oldest waiting transfer gives way: requests forged
+    // with a client's address cannot keep that client out.
+    auto mine = pick(own, v.cuts, [](const TftpPlace& p) { return !p.answered; }, older);
+    if (!mine) {
+      v.refusal = kTftpTooManyFromAddress;
+      return v;
     }
-    if (victim == kNone && flood)
-      victim = among([&](const TftpPlace& p) { return p.resent || sent_for(p, b.first_round_trip / 8); });
-    if (victim == kNone) {
+    v.cuts.push_back({mine, kTftpTooManyFromAddress});
+    --waiting;
+  }
+  if (waiting >= b.waiting) {
+    if (!oldest || gone(v.cuts, oldest)) {
       v.cuts.clear();
       v.refusal = kTftpBusy;
       return v;
     }
-    v.cuts.push_back({victim, kTftpBusy});
+    v.cuts.push_back({oldest, nullptr});
   }
   v.ok = true;
   return v;
 }
 
-TftpVerdict tftp_admit_answer(const TftpHeld& places, std::size_t index, const TftpAskers& askers,
+TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& b, TftpClock::time_point now) {
   TftpVerdict v;
-  View view{places, v.cuts};
-  auto room = answered_room(view, index, places[index]->address, askers, b, now);
-  if (!room) {
+  if (answered.size() < b.answered) {
+    v.ok = true;
+    return v;
+  }
+  const double mine = askers.count(me.address, now);
+  auto other = [&](const TftpPlace& p) { return &p != &me; };
+  auto victim = pick(answered, v.cuts, [&](const TftpPlace& p) { return other(p) && p.finished; }, older);
+  if (!victim)
+    victim = pick(
+        answered, v.cuts,
+        [&](const TftpPlace& p) {
+          return other(p) && askers.count(p.address, now) > mine + kTftpClearlyQuieter;
+        },
+        quieter_since);
+  if (!victim)
+    victim = pick(
+        answered, v.cuts,
+        [&](const TftpPlace& p) {
+          return other(p) && now - p.last_heard >= b.stalled_after &&
+                 askers.count(p.address, now) + kTftpClearlyQuieter >= mine;
+        },
+        quieter_since);
+  if (!victim) {
     v.refusal = kTftpBusy;
     return v;
   }
-  if (*room != kNone) v.cuts.push_back({*room, kTftpBusy});
+  v.cuts.push_back({victim, kTftpBusy});
   v.ok = true;
   return v;
 }

@@ -21,60 +21,58 @@ struct TftpPlace {
   std::string_view address;  // the client's address without its port
   // Its client has answered; until then it waits in the line.
   bool answered = false;
-  // Its first block went out again, unanswered.
-  bool resent = false;
   // Done: it only lingers to answer a repeat of the client's last packet.
   bool finished = false;
+  TftpClock::time_point arrived{};     // its request
   TftpClock::time_point first_sent{};  // none yet: its first block is being read
   TftpClock::time_point last_heard{};
+  const void* owner = nullptr;  // what holds it, for the caller
 };
 
 struct TftpBounds {
   std::size_t answered = 0;  // places whose client has answered
-  std::size_t waiting = 0;   // places waiting for a first answer
+  std::size_t waiting = 0;   // requests waiting for a first answer
   std::size_t per_address = 4;
-  // A round trip (TftpLimits): how long a flood's source keeps its place
-  // against another's.
-  std::chrono::milliseconds first_round_trip{1000};
+  // Silent this long, an answered place has lost a packet and is no
+  // longer making progress: it may be given up for a client that waits.
+  std::chrono::milliseconds stalled_after{3000};
+  // An address whose count (TftpAskers) is above this asks far more than
+  // it finishes: told "busy" at once, at the cost of one packet, before
+  // its request costs a read, a place or a turn of the listener.
+  double noisy_above = 16;
 };
 
-// How often each client address asked lately without answering: a count
-// that halves every two seconds. A client asks once a transfer, and again
-// only after its own time-out; an address that asks far more is a flood's
-// source, and its places give way to addresses that ask as clients do. A
-// request whose transfer the client answered is taken back: a client may
-// fetch file after file as fast as they go, and a forged address never
-// hears the block it would have to answer.
+// How often each client address asked lately and did not finish what it
+// asked for: a count that halves every two seconds, raised by each request
+// and lowered by each transfer done. A client asks once a transfer and
+// finishes it; an address that asks far more than it finishes is a flood's
+// source, whether it answers a first block or not.
 class TftpAskers {
  public:
   static constexpr auto kHalfLife = std::chrono::seconds(2);
   static constexpr std::size_t kMostAddresses = 4096;
-  // `noisy_above`: the count past which an address is a flood's source.
-  explicit TftpAskers(double noisy_above) : noisy_above_(noisy_above) {}
   void asked(std::string_view address, TftpClock::time_point now);
-  // A transfer from `address` heard its client's first answer.
-  void answered(std::string_view address, TftpClock::time_point now);
+  // A transfer from `address` is done.
+  void completed(std::string_view address, TftpClock::time_point now);
   double count(std::string_view address, TftpClock::time_point now) const;
-  bool noisy(std::string_view address, TftpClock::time_point now) const {
-    return count(address, now) > noisy_above_;
-  }
-  // When the address first asked, as far as the table remembers; none for
-  // one it does not know.
-  std::optional<TftpClock::time_point> since(std::string_view address) const;
 
  private:
   struct Count {
     double n = 0;
-    TftpClock::time_point at{}, since{};
+    TftpClock::time_point at{};
   };
   static double decayed(const Count& c, TftpClock::time_point now);
   std::unordered_map<std::string, Count> counts_;
-  double noisy_above_;
 };
 
-// A place given up for a newcomer, and what its client is told.
+// An address asks clearly less than another when its count is below the
+// other's by this much: closer counts are alike.
+inline constexpr double kTftpClearlyQuieter = 2.0;
+
+// A place given up for a newcomer, and what its client is told (nullptr:
+// nothing, so that a request costs at most two packets).
 struct TftpCut {
-  std::size_t index;
+  const TftpPlace* place;
   const char* told;
 };
 
@@ -86,23 +84,26 @@ struct TftpVerdict {
 
 using TftpHeld = std::vector<const TftpPlace*>;
 
-// A request from `address`. Refused when the address holds its share of
-// places and none of them is still waiting, or when it is a flood's source
-// that would find no answered place once its client answers. When the line is full a place
-// is made from the oldest waiting transfer of a flood's source: for a
-// client at once, for another flood's source once it waited an eighth of a
-// round trip. A client's waiting transfer keeps its place through the
-// server's retransmits, but for one whose address asked first, a half-life
-// or more earlier: addresses that all appear at once as the line fills are
-// a flood beginning, before their counts tell.
-TftpVerdict tftp_admit_request(const TftpHeld& places, std::string_view address, const TftpAskers& askers,
-                               const TftpBounds& bounds, TftpClock::time_point now);
+// A request from `address`, given that address's places (`own`), how many
+// requests wait for a first answer in all and the one waiting longest. A
+// waiting place costs no descriptor, only a little memory, so the line is
+// long; when it is full, the oldest waiting place gives way, silently:
+// each address holds a few places at most, and a flood of addresses that
+// each ask once turns the line over oldest first. An address holding its
+// share gives up its own oldest waiting place, or is told why. `asked`: the
+// address's count, this request included.
+TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const TftpPlace* oldest,
+                               double asked, const TftpBounds& bounds);
 
-// The client of `places[index]` answers for the first time. An answered
-// place is kept through the server's whole retransmit schedule; it is given
-// up for it only by a transfer that has finished, or by one of a flood's
-// source (for a flood's source: once silent for a round trip).
-TftpVerdict tftp_admit_answer(const TftpHeld& places, std::size_t index, const TftpAskers& askers,
+// The client of `me` answers for the first time, and would take an
+// answered place (a socket and a file) beside `answered`. When none is
+// free, it takes, in this order: a finished place; the place silent
+// longest of an address that asks clearly more than this one; the place
+// silent longest that has stalled, of an address that does not ask clearly
+// less. So a client that asks as clients do is never kept out by addresses
+// that ask and go silent, and they never take its place; sources alike
+// share what stalls.
+TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& bounds, TftpClock::time_point now);
 
 // Events about requests no client answered (refused, dropped, timed out

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tftp/admission.hpp"
@@ -27,6 +28,15 @@ struct TftpTransfer;
 
 // A UDP socket on the client's family with a system-chosen port, or -1.
 int tftp_transfer_socket(const TftpPeer& peer);
+// The socket that every request's first packet goes out from, and that
+// hears each client's first answer: IPv4, any address, a system-chosen
+// port that transfers share once answered, or -1.
+int tftp_opener_socket();
+// A transfer's socket of its own: on the opener's port, connected to its
+// client, so that the client's datagrams come to it alone; or -1.
+int tftp_connected_socket(const TftpPeer& peer, std::uint16_t port);
+// The client's address and port, as transfers are found by them.
+std::string tftp_peer_key(const TftpPeer& peer);
 // The client's address without its port, as admission counts it.
 std::string tftp_address_of(const TftpPeer& peer);
 
@@ -34,6 +44,13 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   Server(asio::io_context& io, Config c, TftpPlaces places);
 
   asio::ip::udp::socket sock;
+  // Unconnected: first packets go out from it, first answers come to it.
+  asio::ip::udp::socket opener;
+  std::uint16_t opener_port = 0;
+  std::array<char, 1024> obuf{};
+  asio::ip::udp::endpoint ofrom;
+  // Every transfer by its client's address and port.
+  std::unordered_map<std::string, TftpTransfer*> by_peer;
   Config cfg;
   TftpBounds bounds;
   std::function<void(const std::string&)> died;
@@ -55,6 +72,9 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   }
 
   void receive();
+  void receive_answers();
+  // A datagram to the opener: the first answer of a waiting transfer.
+  void on_answer(const TftpPeer& peer, std::string_view d);
   void handle(const TftpPeer& peer, std::string_view bytes);
   // A client that repeats its request before it heard the first answer
   // hears that answer again; true when `peer` has such a transfer.
@@ -77,10 +97,16 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   // never left waiting in silence.
   void refuse(const TftpPeer& peer, std::uint16_t code, std::string_view message);
 
-  // The places held now, in order of arrival, for admission to judge.
-  std::vector<const TftpPlace*> held;
-  std::vector<TftpTransfer*> holders;
-  void gather();
+  // The places admission judges, kept as transfers come and go: each
+  // address's, and the answered ones.
+  std::unordered_map<std::string, TftpHeld> by_address;
+  TftpHeld answered_places;
+  // Reads waiting for their file's first block, by file.
+  std::unordered_map<std::string, std::vector<std::weak_ptr<TftpTransfer>>> first_reads;
+  void read_first(TftpTransfer& t);
+  void first_read(const std::string& rel, const Result<TftpFirstBlock>& r);
+  // The transfer waiting longest for its first answer, or none.
+  const TftpPlace* oldest_waiting() const;
   // Ends the transfers a verdict gives up.
   void apply(const TftpVerdict& v);
   // The client answered for the first time; false when there is no place.
@@ -100,10 +126,13 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   const std::string peer_text;
   const std::uint64_t id = next_tftp_transfer_id();
   const std::string address;  // the client's address without its port
+  const std::string peer_key;
   const std::string rel;
+  // Open once the client has answered; until then the server's opener
+  // speaks for it.
   asio::ip::udp::socket sock;
   asio::steady_timer timer;
-  std::array<char, 1024> buf{};
+  std::vector<char> buf;
   unsigned gen = 0;  // a timer set before this number changed has nothing to say
 
   // Its place; `place.address` views `address`.
@@ -159,7 +188,14 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   // No socket of its own to be had (the descriptors are spent): the client
   // is told "busy" all the same.
   void no_socket();
-  void send(std::string_view bytes);
+  // From its own socket, or the opener's while it has none; false when
+  // the datagram did not go.
+  bool send(std::string_view bytes);
+  // Its client's first answer, which came to the opener.
+  void on_first_answer(std::string_view d);
+  // The client asked anew from the same port: this transfer is over,
+  // without a word to it.
+  void left();
   // Sends again what waits for the client's answer, its request repeated.
   void repeat_first();
   void receive();

@@ -15,6 +15,7 @@
 #include "tftp/running.hpp"
 #include "util/open_files.hpp"
 #include "util/os_error.hpp"
+#include "util/udp.hpp"
 
 namespace vx {
 
@@ -47,11 +48,12 @@ bool same_peer(const TftpPeer& a, const TftpPeer& b) {
 
 TftpService::Server::Server(asio::io_context& io, Config c, TftpPlaces places)
     : sock(io),
+      opener(io),
       cfg(std::move(c)),
-      bounds{places.answered, places.waiting, cfg.limits.max_per_address, cfg.limits.first_round_trip},
       // A client asks once a transfer and again on its own time-out; even a
       // host booting its share of transfers at once asks far less.
-      askers(4.0 * static_cast<double>(std::max<std::size_t>(cfg.limits.max_per_address, 1))),
+      bounds{places.answered, places.waiting, cfg.limits.max_per_address, cfg.limits.wait,
+             4.0 * static_cast<double>(std::max<std::size_t>(cfg.limits.max_per_address, 1))},
       refused_writes(1, refused_writes_text),
       reads(8, unanswered_reads_text),
       writes(8, unanswered_writes_text),
@@ -59,39 +61,82 @@ TftpService::Server::Server(asio::io_context& io, Config c, TftpPlaces places)
 
 // --- Places -----------------------------------------------------------------
 
-void TftpService::Server::gather() {
-  held.clear();
-  holders.clear();
-  for (const auto& t : transfers) {
-    held.push_back(&t->place);
-    holders.push_back(t.get());
-  }
+const TftpPlace* TftpService::Server::oldest_waiting() const {
+  for (const auto& t : transfers)
+    if (!t->place.answered) return &t->place;
+  return nullptr;
 }
 
 void TftpService::Server::apply(const TftpVerdict& v) {
-  // Each leaves the list as it ends: hold them first.
+  // Each leaves the lists as it ends: hold them first.
   std::vector<std::shared_ptr<TftpTransfer>> cut;
-  for (const auto& c : v.cuts) cut.push_back(holders[c.index]->shared_from_this());
+  for (const auto& c : v.cuts)
+    cut.push_back(
+        const_cast<TftpTransfer*>(static_cast<const TftpTransfer*>(c.place->owner))->shared_from_this());
   for (std::size_t i = 0; i < cut.size(); ++i) cut[i]->guarded([&] { cut[i]->cut(v.cuts[i].told); });
 }
 
 bool TftpService::Server::answered(TftpTransfer& t) {
   if (t.over) return false;
-  gather();
-  auto me = std::ranges::find(holders, &t) - holders.begin();
   auto now = TftpClock::now();
-  // Its request was a client's, whether or not a place is free for it yet.
-  if (!t.kept_waiting) askers.answered(t.address, now);
-  auto v = tftp_admit_answer(held, static_cast<std::size_t>(me), askers, bounds, now);
+  auto v = tftp_admit_answer(answered_places, t.place, askers, bounds, now);
   if (!v.ok) return false;
   apply(v);
+  if (t.over) return false;
   t.place.answered = true;
   t.place.last_heard = now;
-  return !t.over;
+  answered_places.push_back(&t.place);
+  return true;
 }
 
 void TftpService::Server::release(const TftpTransfer& t) {
+  if (auto it = by_peer.find(t.peer_key); it != by_peer.end() && it->second == &t) by_peer.erase(it);
+  std::erase(answered_places, &t.place);
+  if (auto it = by_address.find(t.address); it != by_address.end()) {
+    std::erase(it->second, &t.place);
+    if (it->second.empty()) by_address.erase(it);
+  }
   transfers.remove_if([&](const auto& p) { return p.get() == &t; });
+}
+
+// --- First answers ----------------------------------------------------------
+
+void TftpService::Server::receive_answers() {
+  opener.async_receive_from(
+      asio::buffer(obuf), ofrom, [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+        if (self->stopped) return;
+        if (ec) {
+          int err = ec.value();
+          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT)
+            return self->die(os_error_text(err));
+        } else {
+          TftpPeer peer;
+          peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->ofrom.size(), sizeof peer.addr));
+          std::memcpy(&peer.addr, self->ofrom.data(), peer.len);
+          try {
+            self->on_answer(peer, std::string_view(self->obuf.data(), std::min(n, self->obuf.size())));
+          } catch (const std::exception&) {
+            // That datagram is lost; its transfer, if any, ended by itself.
+          }
+        }
+        if (self->stopped) return;
+        try {
+          self->receive_answers();
+        } catch (const std::exception& e) {
+          self->die(e.what());
+        }
+      });
+}
+
+void TftpService::Server::on_answer(const TftpPeer& peer, std::string_view d) {
+  auto it = by_peer.find(tftp_peer_key(peer));
+  // No transfer of this peer (over, given up, or never asked for): no word
+  // back, so that the opener answers no forged datagram.
+  if (it == by_peer.end()) return;
+  auto t = it->second->shared_from_this();
+  // Came just before its socket of its own was connected: a repeat.
+  if (t->place.answered) return;
+  t->guarded([&] { t->on_first_answer(d); });
 }
 
 // --- The listener -----------------------------------------------------------
@@ -181,15 +226,26 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   askers.asked(address, now);
   // Its first answer was lost: the client asks again from the same port.
   if (repeated(peer, req->write, req->filename)) return;
+  // A new request from a port with a transfer: the client has left that one.
+  if (auto it = by_peer.find(tftp_peer_key(peer)); it != by_peer.end()) {
+    auto old = it->second->shared_from_this();
+    old->guarded([&] { old->left(); });
+  }
   // Beyond the bounds the request is answered and forgotten: a flood costs
   // one datagram each, never a socket or a file.
-  gather();
-  auto verdict = tftp_admit_request(held, address, askers, bounds, now);
+  auto own = by_address.find(address);
+  auto verdict = tftp_admit_request(own == by_address.end() ? TftpHeld{} : own->second,
+                                    transfers.size() - answered_places.size(), oldest_waiting(),
+                                    askers.count(address, now), bounds);
   if (!verdict.ok) return refuse(peer, 0, verdict.refusal);
   apply(verdict);
   auto t = std::make_shared<TftpTransfer>(shared_from_this(), req->write, req->filename, peer,
                                           std::move(checked->relative));
+  t->place.arrived = now;
+  t->place.owner = t.get();
   transfers.push_back(t);
+  by_peer[t->peer_key] = t.get();
+  by_address[address].push_back(&t->place);
   t->guarded([&] { t->begin(); });
 }
 
@@ -266,7 +322,9 @@ void TftpService::Server::stop_now() {
   sock.close(ec);
   summary_timer.cancel();
   auto all = transfers;  // each leaves the list as it ends
+  // Those waiting for a first answer are told from the opener.
   for (auto& t : all) t->guarded([&] { t->cut(kTftpStopped); });
+  opener.close(ec);
   try {
     emit_summary("write", refused_writes.stop());
     emit_summary("read", reads.stop());
@@ -284,9 +342,7 @@ TftpPlaces tftp_places(const TftpLimits& limits, std::uint64_t open_files) {
   TftpPlaces p;
   p.answered = limits.max_transfers ? limits.max_transfers
                                     : static_cast<std::size_t>(std::clamp<std::uint64_t>(left / 4, 8, 1024));
-  std::uint64_t rest = left > 2 * p.answered ? left - 2 * p.answered : 0;
-  p.waiting = limits.max_opening ? limits.max_opening
-                                 : static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, 4096));
+  p.waiting = limits.max_opening ? limits.max_opening : kTftpMostWaiting;
   return p;
 }
 
@@ -300,8 +356,15 @@ std::shared_ptr<TftpService> TftpService::start(UniqueFd fd, Config config,
   srv->sock.assign(asio::ip::udp::v4(), fd.get(), ec);
   if (ec) throw std::system_error(ec);
   fd.release();
+  UniqueFd opener(tftp_opener_socket());
+  if (opener.get() < 0) throw std::system_error(errno, std::generic_category());
+  srv->opener_port = local_port(opener.get(), 0);
+  srv->opener.assign(asio::ip::udp::v4(), opener.get(), ec);
+  if (ec) throw std::system_error(ec);
+  opener.release();
   asio::post(loop.context(), [srv] {
     try {
+      srv->receive_answers();
       srv->receive();
     } catch (const std::exception& e) {
       srv->die(e.what());

@@ -45,6 +45,7 @@ std::string tftp_address_key(const sockaddr_storage& a) {
 }
 
 constexpr const char* kTftpDropped = "dropped: no answer from the client while the server was busy";
+constexpr const char* kTftpLeft = "the client asked again from the same port";
 constexpr const char* kTftpBackgroundFailed = "background task failed";
 constexpr const char* kTftpAckTimeout = "timed out waiting for ACK";
 constexpr const char* kTftpDataTimeout = "timed out waiting for DATA";
@@ -62,6 +63,7 @@ TftpTransfer::TftpTransfer(std::shared_ptr<Server> s, bool w, std::string name, 
       peer(p),
       peer_text(tftp_peer_text(p)),
       address(tftp_address_key(p.addr)),
+      peer_key(tftp_peer_key(p)),
       rel(std::move(relative)),
       sock(srv->sock.get_executor()),
       timer(srv->sock.get_executor()) {
@@ -112,9 +114,14 @@ void TftpTransfer::no_socket() {
   end("error", 0, kTftpBusy);
 }
 
-void TftpTransfer::send(std::string_view bytes) {
+bool TftpTransfer::send(std::string_view bytes) {
   last_sent = Clock::now();
-  ::send(sock.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ssize_t n =
+      sock.is_open()
+          ? ::send(sock.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+          : ::sendto(srv->opener.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+  return n == static_cast<ssize_t>(bytes.size());
 }
 
 void TftpTransfer::start_event(std::uint64_t bytes) {
@@ -125,12 +132,20 @@ void TftpTransfer::start_event(std::uint64_t bytes) {
 
 void TftpTransfer::cut(const char* told) {
   if (place.finished) return end(nullptr, 0);  // its event went out already
-  if (sock.is_open())
-    send(build_tftp_error(0, told));
-  else  // its first block is still being read
-    srv->refuse(peer, 0, told);
-  const char* event = told == kTftpBusy ? kTftpDropped : told;
+  // A client that has not answered hears at most two packets of a request.
+  if (told && (place.answered || sends <= 1)) {
+    if (place.first_sent != Clock::time_point{})
+      send(build_tftp_error(0, told));
+    else  // its first block is still being read
+      srv->refuse(peer, 0, told);
+  }
+  const char* event = !told || told == kTftpBusy ? kTftpDropped : told;
   end("error", write ? received : offset, event);
+}
+
+void TftpTransfer::left() {
+  if (place.finished) return end(nullptr, 0);
+  end("error", write ? received : offset, kTftpLeft);
 }
 
 void TftpTransfer::fail(const char* what) noexcept {
@@ -157,12 +172,9 @@ void TftpTransfer::fail(const char* what) noexcept {
 }
 
 bool TftpTransfer::open_socket() {
-  int fd = tftp_transfer_socket(peer);
+  int fd = tftp_connected_socket(peer, srv->opener_port);
   if (fd < 0) return false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len) != 0) {
-    ::close(fd);
-    return false;
-  }
+  buf.resize(1024);
   std::error_code ec;
   sock.assign(peer.addr.ss_family == AF_INET6 ? udp::v6() : udp::v4(), fd, ec);
   if (ec) {
@@ -180,8 +192,52 @@ void TftpTransfer::begin() {
     off_loop([dir, rel = rel] { return dir->check_save(rel); },
              [](TftpTransfer& t, Result<void> r) { t.on_checked(std::move(r)); });
   } else {
-    off_loop([dir, rel = rel] { return dir->first_block(rel, kTftpBlock); },
-             [](TftpTransfer& t, Result<TftpFirstBlock> r) { t.on_first(std::move(r)); });
+    srv->read_first(*this);
+  }
+}
+
+void TftpService::Server::read_first(TftpTransfer& t) {
+  auto& waiting = first_reads[t.rel];
+  waiting.push_back(t.weak_from_this());
+  // A read of that file's first block is under way: it serves this one too,
+  // so a flood of requests for one file costs a read now and then, not one
+  // each.
+  if (waiting.size() > 1) return;
+  auto job = [self = shared_from_this(), ex = sock.get_executor(), rel = t.rel] {
+    auto r = std::make_shared<Result<TftpFirstBlock>>(Error{kTftpBackgroundFailed});
+    try {
+      *r = self->cfg.dir->first_block(rel, kTftpBlock);
+    } catch (const std::exception&) {
+    }
+    // Out of memory for the way back: a few tries, or its transfers would
+    // hold their places for good.
+    for (int tries = 0; tries < 50; ++tries) {
+      try {
+        return asio::post(ex, [self, rel, r] { self->first_read(rel, *r); });
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  };
+  try {
+    Runtime::get().spawn("tftp", std::move(job));
+  } catch (const std::exception&) {
+    first_read(t.rel, Error{kTftpBackgroundFailed});
+  }
+}
+
+void TftpService::Server::first_read(const std::string& rel, const Result<TftpFirstBlock>& r) {
+  auto it = first_reads.find(rel);
+  if (it == first_reads.end()) return;
+  auto waiting = std::move(it->second);
+  first_reads.erase(it);
+  for (const auto& w : waiting) {
+    auto t = w.lock();
+    if (!t || t->over) continue;
+    t->guarded([&] {
+      fault("job");
+      t->on_first(Result<TftpFirstBlock>(r));
+    });
   }
 }
 
@@ -191,6 +247,31 @@ void TftpTransfer::repeat_first() {
     send(build_tftp_ack(0));
   else
     send(datagram);
+}
+
+void TftpTransfer::on_first_answer(std::string_view d) {
+  srv->fault("datagram");
+  if (write) {
+    // An upload given up before its first block: no place, socket or
+    // temporary for it.
+    auto pkt = parse_tftp_packet(d);
+    if (auto* err = std::get_if<TftpErrorPacket>(&pkt)) {
+      if (!started) start_event(0);
+      return end("error", 0, "client aborted: " + err->message);
+    }
+  }
+  if (!srv->answered(*this)) {
+    // No place yet: the answer goes unheard, and the client's next one, or
+    // the one our repeat brings, may find one.
+    if (!over) kept_waiting = true;
+    return;
+  }
+  // The client's port now knows ours: its socket takes that port.
+  if (!open_socket()) return no_socket();
+  if (!started) start_event(write ? 0 : first.stamp.size);
+  on_datagram(d);
+  // An upload waits for its block to be stored before it takes the next.
+  if (!over && !(write && busy)) receive();
 }
 
 void TftpTransfer::arm_timer(std::chrono::milliseconds after) {
@@ -224,16 +305,6 @@ void TftpTransfer::on_received(const std::error_code& ec, std::size_t n) {
     return;
   }
   std::string_view d(buf.data(), n);
-  if (!place.answered) {
-    if (!srv->answered(*this)) {
-      // No place yet: the answer goes unheard, and the next one, or the
-      // one our repeat brings, may find one.
-      if (over) return;
-      kept_waiting = true;
-      return receive();
-    }
-    if (!started) start_event(write ? 0 : first.stamp.size);
-  }
   on_datagram(d);
   // An upload waits for its block to be stored before it takes the next.
   if (!over && !(write && busy)) receive();
@@ -301,23 +372,26 @@ void TftpTransfer::on_timer() {
     // again, as often as a read's block would.
     if (sends >= most_sends()) return end("error", received, kTftpDataTimeout);
     ++sends;
-    if (!place.answered) place.resent = true;
-    send(build_tftp_ack(last));
+    if (place.answered || sends <= kTftpUnansweredSends) send(build_tftp_ack(last));
     return arm_timer(ack_wait());
   }
   if (!in_flight) return;
   if (sends >= limits().sends) return end("error", offset, kTftpAckTimeout);
-  if (!place.answered) place.resent = true;
+  if (!place.answered) {
+    // It keeps its place through the schedule, silent past its sends: its
+    // client may still answer the packet it heard.
+    if (++sends <= kTftpUnansweredSends) send(datagram);
+    return arm_timer(limits().wait);
+  }
   send_block();
 }
 
 void TftpTransfer::send_block() {
   in_flight = true;
   ++sends;
-  last_sent = Clock::now();
-  if (::send(sock.native_handle(), datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
-      static_cast<ssize_t>(datagram.size()))
-    return end("error", offset, kTftpAckTimeout);
+  // A full queue of the shared opener loses one first packet, not the
+  // transfer: the client asks again.
+  if (!send(datagram) && sock.is_open()) return end("error", offset, kTftpAckTimeout);
   arm_timer(limits().wait);
 }
 
@@ -335,13 +409,11 @@ void TftpTransfer::on_first(Result<TftpFirstBlock> r) {
     return end("error", 0, "read failed: " + r.error().text);
   }
   first = std::move(*r);
-  if (!open_socket()) return no_socket();
   loud = srv->loud(srv->reads, 2);
   if (*loud) start_event(first.stamp.size);
   datagram = build_tftp_data(1, first.bytes);
   place.first_sent = Clock::now();
   send_block();
-  if (!over) receive();
 }
 
 void TftpTransfer::next_block() {
@@ -407,14 +479,12 @@ void TftpTransfer::on_checked(Result<void> r) {
     srv->refuse(peer, refusal.code, refusal.message);
     return end("error", 0, "save failed: " + save_error_text(err));
   }
-  if (!open_socket()) return no_socket();
   loud = srv->loud(srv->writes, 2);
   if (*loud) start_event(0);
   send(build_tftp_ack(0));
   sends = 1;
   place.first_sent = Clock::now();
   arm_timer(ack_wait());
-  receive();
 }
 
 void TftpTransfer::save_failed(const Error& e) {
@@ -510,6 +580,8 @@ void TftpTransfer::end(const char* status, std::uint64_t bytes, std::string erro
   std::error_code ec;
   sock.close(ec);
   if (!reported) note = {status, bytes, std::move(error)};
+  // Done: the address asked for no more than it took.
+  if (status && std::string_view(status) == "done") srv->askers.completed(address, Clock::now());
   auto self = shared_from_this();  // the list may hold the last reference
   srv->release(*this);
   if (!busy) finish();
@@ -582,6 +654,52 @@ int tftp_transfer_socket(const TftpPeer& peer) {
 }
 
 std::string tftp_address_of(const TftpPeer& peer) { return tftp_address_key(peer.addr); }
+
+std::string tftp_peer_key(const TftpPeer& peer) {
+  std::string key = tftp_address_key(peer.addr);
+  std::uint16_t port = peer.addr.ss_family == AF_INET6
+                           ? reinterpret_cast<const sockaddr_in6&>(peer.addr).sin6_port
+                           : reinterpret_cast<const sockaddr_in&>(peer.addr).sin_port;
+  key.append(reinterpret_cast<const char*>(&port), sizeof port);
+  return key;
+}
+
+namespace {
+// IPv4, any address, `port` (0: the system's choice), shared with the
+// server's other transfer sockets.
+int shared_port_socket(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(port);
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+int tftp_opener_socket() { return shared_port_socket(0); }
+
+int tftp_connected_socket(const TftpPeer& peer, std::uint16_t port) {
+  // The listener is IPv4 only, and so are its clients.
+  if (peer.addr.ss_family != AF_INET || port == 0) return -1;
+  int fd = shared_port_socket(port);
+  if (fd < 0) return -1;
+  // Connected, it takes its client's datagrams before the opener does.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 namespace {
 void send_from_fresh_socket(const TftpPeer& peer, const char* bytes, std::size_t size) {

@@ -42,15 +42,10 @@ struct TftpLimits {
   // them is answered "server busy". Each holds a socket and its file.
   // 0: sized from the descriptor limit (tftp_places).
   std::size_t max_transfers = 0;
-  // Requests whose client has not answered yet, each holding one socket.
-  // 0: sized from the descriptor limit (tftp_places).
+  // Requests whose client has not answered yet. They hold no descriptor
+  // (their first packet goes out from a socket all of them share), only a
+  // little memory. 0: kTftpMostWaiting.
   std::size_t max_opening = 0;
-  // A round trip on any network a device is served over, a slow or far
-  // one included. A transfer keeps its place through the server's
-  // retransmit schedule unless its address floods; a flood's source keeps
-  // its place against another's for this long once answered, an eighth of
-  // it while it waits.
-  std::chrono::milliseconds first_round_trip{1000};
 #ifdef VX_TFTP_FAULTS
   // Called where a completion begins, by name ("request", "listener",
   // "datagram", "timer", "job"); what it throws is what the completion
@@ -62,16 +57,23 @@ struct TftpLimits {
   std::size_t max_per_address = 4;
 };
 
+// A request whose client has not answered makes the server send this many
+// packets at most: its first one, and once more after a wait. A forged
+// source's request costs the address it names little, and a client that
+// heard nothing asks again.
+inline constexpr int kTftpUnansweredSends = 2;
+
 // Descriptors left to every other tool of the process (a port scan's
 // connections, the window's own) whatever a flood does to the TFTP server:
 // this many, or a quarter of a smaller limit.
 inline constexpr std::uint64_t kTftpDescriptorReserve = 384;
 
 // The places of a server under the soft descriptor limit `open_files`:
-// what is left once the reserve is set aside, half of it for answered
-// transfers (a socket and a file each) and the rest for requests waiting
-// for their client's first answer (a socket each). A limit given in
-// `limits` stands as it is.
+// what is left once the reserve is set aside, a quarter of it for answered
+// transfers (a socket and a file each); requests waiting for their
+// client's first answer cost no descriptor, and their line is bounded by
+// memory. A limit given in `limits` stands as it is.
+inline constexpr std::size_t kTftpMostWaiting = 4096;
 struct TftpPlaces {
   std::size_t answered = 0;
   std::size_t waiting = 0;

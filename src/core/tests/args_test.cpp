@@ -2,6 +2,9 @@
 // commands shaped like the real ones.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "core/events.hpp"
@@ -367,4 +370,44 @@ TEST(Events, BackEndListenersRun) {
   got.clear();
   EXPECT_TRUE(emit_event_value(*app, "beam://discovered", Json{{"name", "m"}}));
   EXPECT_EQ(got, "");
+}
+
+// A stop written behind a start that never answers waits for it no longer
+// than the bound, then says so in words; the start, once it answers, is
+// unaffected.
+TEST(Dispatcher, AStopHeldBehindAStuckStartAnswersInWords) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  bool stopped = false;
+  testkit::Harness h([&](Catalogue& c) {
+    c.task("start_stuck", [&](Invocation&) -> Json {
+       std::unique_lock lk(mu);
+       cv.wait(lk, [&] { return released; });
+       return 1;
+     }).streams("stop_stuck");
+    c.quick("stop_stuck", [&](Invocation&) -> Json {
+      stopped = true;
+      return nullptr;
+    });
+  });
+  std::promise<Answer> started;
+  h.call_async("start_stuck", "{}", [&](Answer a) { started.set_value(std::move(a)); });
+  auto began = std::chrono::steady_clock::now();
+  Answer stop = h.call("stop_stuck");
+  auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_FALSE(stop.ok);
+  EXPECT_EQ(stop.error,
+            "The start before stop_stuck has not answered in 10 s; stop again once it has started");
+  EXPECT_GE(waited, kStopWaitsForStart);
+  EXPECT_FALSE(stopped);
+  {
+    std::lock_guard lk(mu);
+    released = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(started.get_future().get().ok);
+  // Nothing is held any more: a stop runs at once.
+  EXPECT_TRUE(h.call("stop_stuck").ok);
+  EXPECT_TRUE(stopped);
 }

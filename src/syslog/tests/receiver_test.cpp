@@ -294,3 +294,22 @@ TEST(SyslogBacklog, KernelDropsAreReported) {
     }
   }
 }
+
+// A stop right behind a burst: what the socket still held is counted as
+// dropped, not lost unsaid. Kept and dropped add up to what was sent.
+TEST(SyslogThroughCmdHost, StopAfterBurstAccountsForEveryDatagram) {
+  testkit::CmdHost host;
+  auto a = host.call("syslog_start", Json{{"port", 0}});
+  ASSERT_TRUE(a.ok) << a.error;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200001; ++i) texts.push_back("<13>m" + std::to_string(i));
+  send_burst(a.value.get<int>(), texts);
+  ASSERT_TRUE(host.call("syslog_stop").ok);
+  ASSERT_TRUE(host.events().wait_for_count("syslog://stopped", 1, 60s));
+  std::uint64_t dropped = 0;
+  for (const auto& e : host.events().events("syslog://dropped"))
+    dropped += e.payload["count"].get<std::uint64_t>();
+  std::uint64_t kept = host.events().count("syslog://message");
+  EXPECT_EQ(kept + dropped, texts.size()) << kept << " kept, " << dropped << " dropped";
+  EXPECT_EQ(host.close_and_wait(), 0);
+}

@@ -12,6 +12,8 @@ whole (cmp); each cell prints one row of the table.
   lossy_link.py --lean  BUILD   a representative subset; exits 1 unless every
                                 transfer is whole (77: skipped, no root)
   lossy_link.py --full  BUILD   the whole matrix, printed as a table
+  lossy_link.py --served BUILD  a client asking every 3 s under each flood,
+                                ours and in.tftpd: served within 10 s, state
 """
 import argparse
 import concurrent.futures
@@ -67,13 +69,45 @@ def netns(name, cmd, **kw):
 
 # --- The flood, run inside the LAN's namespace ------------------------------
 
+def forged_main(port, rate):
+    """Read requests at `rate` a second, each from a new address of
+    10.212.0.0/16 that never answers, written as raw IPv4 until SIGTERM."""
+    raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+    rrq = b"\0\1big.bin\0octet\0"
+    stop = []
+    signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+    asked = 0
+    began = time.monotonic()
+    dst = socket.inet_aton(SERVER)
+    while not stop:
+        n = asked % 65000 + 256
+        src = socket.inet_aton(f"10.212.{n >> 8}.{n & 255}")
+        udp = struct.pack("!HHHH", 1024 + asked % 60000, port, 8 + len(rrq), 0) + rrq
+        ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, socket.IPPROTO_UDP, 0, src, dst)
+        try:
+            raw.sendto(ip + udp, (SERVER, 0))
+        except OSError:
+            pass
+        asked += 1
+        delay = began + asked / rate - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+    print(json.dumps({"requests": asked, "acks": 0}), flush=True)
+
+
 def flood_main(port, mode, rate):
     """Read requests at `rate` a second from 200 addresses until SIGTERM.
     ack1: each transfer's block 1 is acknowledged once, then silence; ack3:
     every third DATA a transfer sends is acknowledged, keeping it alive
-    within the server's retransmits; silent: nothing is answered."""
+    within the server's retransmits; silent: nothing is answered; few: 100
+    addresses ask 40 times a second in all, and answer nothing."""
+    if mode == "forged":
+        return forged_main(port, rate)
+    addresses = FLOOD_ADDRESSES
+    if mode == "few":
+        addresses, rate, mode = FLOOD_ADDRESSES[:100], 40, "silent"
     socks = []
-    for a in FLOOD_ADDRESSES:
+    for a in addresses:
         for _ in range(2):
             s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             s.bind((a, 0))
@@ -84,6 +118,7 @@ def flood_main(port, mode, rate):
     for s in socks:
         poll.register(s, select.POLLIN)
     seen = {}  # (socket, transfer port) -> DATA received
+    asked_by, acked_by = {}, {}  # socket -> its newest request, the one it acknowledged
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     rrq = b"\0\1big.bin\0octet\0"
@@ -93,11 +128,13 @@ def flood_main(port, mode, rate):
         due = began + asked / rate
         now = time.monotonic()
         if now >= due:
+            s = socks[asked % len(socks)]
             try:
-                socks[asked % len(socks)].sendto(rrq, (SERVER, port))
+                s.sendto(rrq, (SERVER, port))
             except OSError:
                 pass
             asked += 1
+            asked_by[s.fileno()] = asked
             continue
         for fd, _ in poll.poll(max(0, (due - now) * 1000)):
             s = by_fd[fd]
@@ -110,7 +147,12 @@ def flood_main(port, mode, rate):
             block = struct.unpack("!H", data[2:4])[0]
             n = seen.get((fd, tid), 0)
             seen[(fd, tid)] = n + 1
-            if (mode == "ack1" and block == 1 and n == 0) or (mode == "ack3" and n % 3 == 0):
+            # Block 1 of its newest request, once: a server may send every
+            # first block from one port.
+            first = block == 1 and acked_by.get(fd) != asked_by.get(fd)
+            if first:
+                acked_by[fd] = asked_by.get(fd)
+            if (mode == "ack1" and first) or (mode == "ack3" and n % 3 == 0):
                 s.sendto(b"\0\4" + data[2:4], (SERVER, tid))
                 acks += 1
         if len(seen) > 200000:
@@ -141,6 +183,8 @@ class Cell:
         batch = "".join(f"addr add {a}/16 dev v1\n" for a in [CLIENT] + FLOOD_ADDRESSES)
         subprocess.run(["ip", "-n", self.c, "-batch", "-"], input=batch.encode(), check=True)
         netns(self.c, "ip link set lo up && ip link set v1 up")
+        # Answers to forged sources leave by the LAN, where nobody has them.
+        netns(self.s, f"ip route add 10.212.0.0/16 via {CLIENT}")
         n = self.loss
         # Dropped as they arrive, each way: a drop on the way out would be
         # an error the sender sees.
@@ -161,6 +205,8 @@ class Cell:
                 f.write(rnd.randbytes(self.size))
         with open(os.path.join(self.served, "big.bin"), "wb") as f:
             f.write(rnd.randbytes(4 << 20))
+        with open(os.path.join(self.served, "small.bin"), "wb") as f:
+            f.write(rnd.randbytes(1000))
 
     def start_server(self):
         if self.server == "in.tftpd":
@@ -238,6 +284,60 @@ class Cell:
         finally:
             self.close()
 
+    def state(self):
+        """The command host's resident memory (MiB), descriptors and threads."""
+        if self.server == "in.tftpd":
+            return "-"
+        pid = self.host.pid
+        fields = {}
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                k, _, v = line.partition(":")
+                fields[k] = v.split()
+        fds = len(os.listdir(f"/proc/{pid}/fd"))
+        return f"{int(fields['VmRSS'][0]) / 1024:.0f} MiB, {fds} fds, {fields['Threads'][0]} threads"
+
+    def tries(self, shim, n, every):
+        """A real client asking for a 1,000-byte file every `every` seconds,
+        each try given 10 s: how many got it whole, and the slowest."""
+        served, slowest = 0, 0.0
+        dest = os.path.join(self.dir, "small.got")
+        for _ in range(n):
+            began = time.monotonic()
+            if os.path.exists(dest):
+                os.remove(dest)
+            pre = ["env", f"LD_PRELOAD={shim}", f"VX_DELAY_MS={DELAY_MS}"] if shim else []
+            r = subprocess.run(["ip", "netns", "exec", self.c, "timeout", "10"] + pre +
+                               ["tftp", "-m", "binary", SERVER, str(self.port), "-c", "get", "small.bin", dest],
+                               capture_output=True, text=True)
+            took = time.monotonic() - began
+            ok = r.returncode == 0 and subprocess.run(
+                ["cmp", "-s", os.path.join(self.served, "small.bin"), dest]).returncode == 0
+            served += ok
+            slowest = max(slowest, took)
+            time.sleep(max(0.0, every - took))
+        return served, slowest
+
+    def run_served(self, shim, n, every, soak):
+        try:
+            self.setup()
+            self.start_server()
+            if self.flood != "none":
+                self.start_flood()
+                time.sleep(5)
+            served, slowest = self.tries(shim, n, every)
+            if soak > 0:
+                time.sleep(soak)
+            state = self.state()
+            flood = {}
+            if self.flood != "none":
+                self.flooder.send_signal(signal.SIGTERM)
+                out, _ = self.flooder.communicate(timeout=30)
+                flood = json.loads(out or "{}")
+            return served, slowest, state, flood
+        finally:
+            self.close()
+
     def close(self):
         for p in self.procs:
             if p.poll() is None:
@@ -248,6 +348,32 @@ class Cell:
         subprocess.run(["rm", "-rf", self.dir])
 
 
+def served_table(a, work, shim):
+    rows = []
+    for delay in (0, DELAY_MS):
+        for flood in ("none", "forged", "ack1", "few", "ack3", "silent"):
+            rows.append(("ours", delay, 1024, flood))
+            rows.append(("in.tftpd", delay, 1024, flood))
+    print(f"tftp-hpa (defaults) asks for a 1,000-byte file every 3 s, 10 tries of at most 10 s each, "
+          f"no loss; floods from 5 s before; state after the tries{f' and {a.soak} s more' if a.soak else ''}",
+          flush=True)
+    print("server | delay each way | descriptors | flood | served | slowest s | state | flood requests / acks",
+          flush=True)
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        futures = {}
+        for k, (server, delay, nofile, flood) in enumerate(rows):
+            c = Cell(a.build, work, f"s{k}", server, 0, nofile, flood, "before", 0, 0, 0)
+            futures[pool.submit(c.run_served, shim if delay else None, 10, 3, a.soak)] = (c, delay)
+        for fut in concurrent.futures.as_completed(futures):
+            c, delay = futures[fut]
+            served, slowest, state, flood = fut.result()
+            fl = f"{flood['requests']} / {flood['acks']}" if flood else "-"
+            print(f"{c.server} | {delay} ms | {c.nofile} | {c.flood} | {served}/10 | {slowest:.1f} | {state} | {fl}",
+                  flush=True)
+    subprocess.run(["rm", "-rf", work])
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--flood", nargs=2)
@@ -255,6 +381,9 @@ def main():
     ap.add_argument("--full", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--row", action="append", help="server,loss,descriptors,flood,when (repeatable)")
+    ap.add_argument("--served", action="store_true",
+                    help="a client asking every 3 s under each flood: served within 10 s, and state")
+    ap.add_argument("--soak", type=int, default=0, help="--served: seconds more of flood before the state")
     ap.add_argument("build", nargs="?")
     a = ap.parse_args()
     if a.flood:
@@ -269,6 +398,8 @@ def main():
         f.write(SHIM)
     sh(f"cc -shared -fPIC -O2 -o {shim} {work}/delay.c -ldl")
     cells = []
+    if a.served:
+        return served_table(a, work, shim)
     if a.lean:
         # 10 % loss, 150 ms each way, a quarter of a desktop's descriptors.
         size, n = 8 << 10, 1
@@ -284,6 +415,8 @@ def main():
                 for flood in ("ack1", "ack3", "silent"):
                     for when in ("before", "after"):
                         plan.append(("ours", loss, nofile, flood, when))
+                for flood in ("forged", "few"):
+                    plan.append(("ours", loss, nofile, flood, "before"))
     if a.row:
         plan = [(r[0], int(r[1]), int(r[2]), r[3], r[4]) for r in (x.split(",") for x in a.row)]
     for k, (server, loss, nofile, flood, when) in enumerate(plan):

@@ -599,6 +599,12 @@ TEST_F(TftpServer, UploadEdges) {
   c.send(port, wrq("b.bin"));
   ASSERT_TRUE(c.recv());
   c.send(c.last_port, build_tftp_error(0, "disk on fire"));
+  // Heard before the same port asks anew, which would end the transfer.
+  ASSERT_TRUE(h.sink->wait_until(
+      [](auto& evs) {
+        return std::ranges::any_of(evs, [](auto& e) { return e.payload["filename"] == "b.bin"; });
+      },
+      10s));
 
   // Through a link that leads outside.
   fs::create_symlink(root, served / "out");
@@ -764,51 +770,49 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
   return std::nullopt;
 }
 
-// A full server keeps every client's place through its retransmits, a
-// silent one's too: a newcomer is told "busy" while the line is full, and
-// waits in it while the answered places are.
-TEST_F(TftpServer, FullServerKeepsAClientsPlaceThroughItsRetransmits) {
+// A full line turns over oldest first, silently: the request given up has
+// had its one packet, and its client, should it answer, hears nothing. An
+// answered place that stalls (silent a whole wait) is given to a client
+// that answers, and its own client is told "busy".
+TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   limits.max_transfers = 2;
-  // Room for one transfer waiting for its first answer.
   limits.max_opening = 1;
   limits.wait = 300ms;
-  limits.sends = 2;
   write(served / "f.bin", pattern(2048));
   int port = start();
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
+  int a_tid = a.last_port;
   b.send(port, rrq("f.bin"));
-  auto early = error_for(b);
-  ASSERT_TRUE(early);
-  EXPECT_EQ(early->code, 0);
-  EXPECT_EQ(early->message, "server busy, try again later");
-  ASSERT_TRUE(a.recv());  // its block again, and its last
-  auto gone = event_of(finished(1), "f.bin", "error");
-  EXPECT_EQ(gone["error"], "timed out waiting for ACK");
-  EXPECT_TRUE(gone["peer"].get<std::string>().starts_with("127.0.0.11:"));
-  // Its place is free: b and c take the answered places.
-  for (auto* k : {&b, &c}) {
-    k->send(port, rrq("f.bin"));
-    auto first = k->recv();
-    ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
-    k->send(k->last_port, build_tftp_ack(1));
-    ASSERT_TRUE(k->recv());
-  }
-  // Every client has answered: nothing may be dropped for a newcomer. It
-  // waits in line, its answer unheard, and is told once its time runs out.
-  d.send(port, rrq("f.bin"));
-  auto first = d.recv();
+  auto first = b.recv();
   ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
-  d.send(d.last_port, build_tftp_ack(1));
-  auto again = d.recv();
+  auto gone = event_of(finished(1), "f.bin", "error");
+  EXPECT_EQ(gone["error"], "dropped: no answer from the client while the server was busy");
+  EXPECT_TRUE(gone["peer"].get<std::string>().starts_with("127.0.0.11:"));
+  a.send(a_tid, build_tftp_ack(1));
+  // b and c take the answered places.
+  b.send(b.last_port, build_tftp_ack(1));
+  ASSERT_TRUE(b.recv());
+  c.send(port, rrq("f.bin"));
+  ASSERT_TRUE(c.recv());
+  c.send(c.last_port, build_tftp_ack(1));
+  ASSERT_TRUE(c.recv());
+  // b and c fall silent; once b's block 2 comes again, b has stalled.
+  auto again = b.recv();
   ASSERT_TRUE(again && std::holds_alternative<TftpData>(*again));
-  EXPECT_EQ(std::get<TftpData>(*again).block, 1);
-  auto busy = error_for(d);
+  EXPECT_EQ(std::get<TftpData>(*again).block, 2);
+  d.send(port, rrq("f.bin"));
+  ASSERT_TRUE(d.recv());
+  d.send(d.last_port, build_tftp_ack(1));
+  auto next = d.recv();
+  ASSERT_TRUE(next && std::holds_alternative<TftpData>(*next));
+  EXPECT_EQ(std::get<TftpData>(*next).block, 2);
+  auto busy = error_for(b);
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->message, "server busy, try again later");
-  for (const auto& e : h.sink->events("tftp://transfer"))
-    EXPECT_NE(e.payload["error"], "dropped: no answer from the client while the server was busy");
+  // Past the whole retransmit schedule, a has heard nothing since its block.
+  EXPECT_FALSE(a.recv(limits.wait * limits.sends + 500ms));
 }
 
 TEST_F(TftpServer, OneAddressHoldsOnlyAFewTransfers) {
@@ -1217,9 +1221,10 @@ TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.reply);
     h.sink->clear();
-    // Reads from many addresses, so that none is dropped for a place.
+    // Reads from many addresses, so that none is dropped for a place, nor
+    // refused as a flood's source for asking twenty times in a second.
     std::vector<RawClient> from;
-    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 50); ++i) {
+    for (int i = 0; i < (k.one_by_one == 1 ? 1 : 100); ++i) {
       from.emplace_back(fmt::format("127.0.{}.{}", k.one_by_one == 1 ? 0 : 8, 30 + i).c_str());
       int big = 8 << 20;
       ::setsockopt(from.back().fd(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
@@ -1228,10 +1233,10 @@ TEST_F(TftpServer, RefusedRequestsAreCountedNotReportedOneByOne) {
     auto began = std::chrono::steady_clock::now();
     for (int batch = 0; batch < 20; ++batch) {
       for (int i = 0; i < 50; ++i)
-        from[static_cast<std::size_t>(i) % from.size()].send(
+        from[static_cast<std::size_t>(batch * 50 + i) % from.size()].send(
             port, k.request("fw-" + std::to_string(batch * 50 + i)));
       for (int i = 0; i < 50; ++i) {
-        auto p = from[static_cast<std::size_t>(i) % from.size()].recv(500ms);
+        auto p = from[static_cast<std::size_t>(batch * 50 + i) % from.size()].recv(500ms);
         if (!p) break;
         answered += std::get<TftpErrorPacket>(*p).message == k.reply;
       }
@@ -1336,11 +1341,9 @@ TEST_F(TftpServer, ClientsAreServedDuringAFloodOfRequestsFromManySources) {
   EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(2000));
 }
 
-// A newcomer that answers within its first round trip keeps its place, however
-// many requests from silent sources arrive in between.
+// A newcomer that answers within its first round trip keeps its place while
+// requests from silent sources arrive in between, fewer than the line holds.
 TEST_F(TftpServer, NewcomerKeepsItsPlaceForItsFirstRoundTrip) {
-  limits.max_opening = 100;
-  limits.first_round_trip = 60s;  // however slow the machine
   write(served / "f.bin", pattern(3000));
   int port = start();
   RawClient c("127.0.0.50");
@@ -1436,8 +1439,7 @@ class LoopbackDns {
 // device that takes 100 ms to answer downloads, round after round; each
 // client that is not served hears why at once. The flood's unanswered
 // requests cost the front end a few events a second, and with
-// `count_threads`, 60 answered and 60 waiting transfers at once cost no
-// thread.
+// `count_threads`, 60 answered transfers at once cost no thread.
 struct FloodRun {
   std::vector<std::string> prefix;
   bool other_tools = true;
@@ -1468,11 +1470,15 @@ void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
   std::atomic<bool> done{false};
   std::atomic<int> acks{0};
   Gauge sent;
+  // Requests each socket sent: its answer goes to the newest one only.
+  std::vector<std::atomic<int>> asked(forged.size());
   auto began = Clock::now();
   std::thread flooder([&] {
     auto begin = Clock::now();
     for (int n = 0; !done && Clock::now() - begin < 300s; ++n) {
-      forged[static_cast<std::size_t>(n) % forged.size()].send(port, rrq("f.bin"));
+      auto i = static_cast<std::size_t>(n) % forged.size();
+      forged[i].send(port, rrq("f.bin"));
+      ++asked[i];
       if (n % 10 == 9) {
         sent.set(n + 1);
         std::this_thread::sleep_until(begin + 400us * (n + 1));
@@ -1483,7 +1489,7 @@ void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
   std::thread answerer([&] {
     std::vector<pollfd> fds;
     for (auto& c : forged) fds.push_back({c.fd(), POLLIN, 0});
-    std::vector<int> acked(forged.size(), 0);  // the transfer port each socket answered last
+    std::vector<int> acked(forged.size(), 0);  // the request each socket answered last
     double budget = 0;
     auto filled = Clock::now();
     while (!done) {
@@ -1493,13 +1499,14 @@ void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
         auto& c = forged[i];
         while (auto pkt = c.recv(0ms)) {
           auto* d = std::get_if<TftpData>(&*pkt);
-          if (!d || d->block != 1 || c.last_port == acked[i]) continue;
+          int request = asked[i].load();
+          if (!d || d->block != 1 || request == acked[i]) continue;
           auto now = Clock::now();
           budget = std::min(28.0, budget + 28.0 * std::chrono::duration<double>(now - filled).count());
           filled = now;
           if (budget < 1) continue;
           budget -= 1;
-          acked[i] = c.last_port;
+          acked[i] = request;
           c.send(c.last_port, build_tftp_ack(1));
           ++acks;
         }
@@ -1525,9 +1532,22 @@ void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
     most_fds = std::max(most_fds, fds);
     most_answered = std::max(most_answered, files);
     most_waiting = std::max(most_waiting, sockets - files);
-    both = both || (files >= 60 && sockets - files >= 60 + 10);  // a few sockets are the host's own
+    // A transfer waiting for its first answer holds no descriptor to count.
+    both = both || files >= 60;
     threads_most = std::max(threads_most, status("Threads:"));
   };
+  // Each flood socket asks anew before long, which ends its transfer: these
+  // answer once and then hold their transfers, silent.
+  std::vector<RawClient> holders;
+  if (run.count_threads) {
+    for (int a = 1; a <= 16; ++a)
+      for (int k = 0; k < 4; ++k) holders.emplace_back(fmt::format("127.8.0.{}", a).c_str());
+    for (auto& c : holders) {
+      c.send(port, rrq("f.bin"));
+      if (auto first = c.recv(); first && std::holds_alternative<TftpData>(*first))
+        c.send(c.last_port, build_tftp_ack(1));
+    }
+  }
   std::string p = std::to_string(port);
   int passed = 0, unheard = 0;
   const int rounds = 10;
@@ -1563,7 +1583,7 @@ void real_clients_pass_beside_a_fast_flood(const FloodRun& run) {
   EXPECT_EQ(passed, rounds);
   EXPECT_EQ(unheard, 0);
   if (run.count_threads) {
-    EXPECT_TRUE(both) << "never 60 answered and 60 waiting transfers at once";
+    EXPECT_TRUE(both) << "never 60 answered transfers at once";
     // A transfer waits on the server's one loop; only its file work takes
     // a thread of the pool, whose share for TFTP is bounded whatever the
     // number of transfers (a slow disk lets it grow that far).
@@ -1781,4 +1801,55 @@ TEST(TftpAsUser, FolderWithoutTheRightIsRefusedAtStart) {
     host.call("tftp_stop");
   }
   fs::remove_all(root);
+}
+
+// A request whose client never answers costs at most two packets to the
+// address it names, a read's and a write's alike, and nothing after the
+// transfer gave up; the client that then asks again, as tftp-hpa does when
+// it heard nothing, is answered and served.
+TEST_F(TftpServer, AnUnansweredRequestCostsAtMostTwoPackets) {
+  limits.wait = 200ms;
+  write(served / "f.bin", pattern(700));
+  int port = start();
+  struct {
+    bool write;
+    std::string request;
+  } cases[] = {{false, rrq("f.bin")}, {true, wrq("up.bin")}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.write ? "write" : "read");
+    h.sink->clear();
+    RawClient silent;
+    silent.send(port, k.request);
+    int packets = 0;
+    // Past the whole schedule of either direction.
+    while (silent.recv(limits.wait * 2 * (limits.sends + 2) + 500ms)) ++packets;
+    EXPECT_EQ(packets, kTftpUnansweredSends);
+    ASSERT_TRUE(h.sink->wait_until(
+        [](auto& evs) {
+          return std::ranges::any_of(evs, [](auto& e) { return e.payload["status"] == "error"; });
+        },
+        10s));
+    // It asks again, and answers this time.
+    silent.send(port, k.request);
+    auto first = silent.recv();
+    ASSERT_TRUE(first);
+    int tid = silent.last_port;
+    if (k.write) {
+      EXPECT_EQ(std::get<TftpAck>(*first).block, 0);
+      silent.send(tid, build_tftp_data(1, "new"));
+      auto ack = silent.recv();
+      ASSERT_TRUE(ack && std::holds_alternative<TftpAck>(*ack));
+      EXPECT_EQ(std::get<TftpAck>(*ack).block, 1);
+      EXPECT_EQ(silent.last_port, tid);
+      EXPECT_EQ(event_of(finished(2), "up.bin", "done")["bytes"], 3);
+    } else {
+      EXPECT_EQ(std::get<TftpData>(*first).block, 1);
+      silent.send(tid, build_tftp_ack(1));
+      auto second = silent.recv();
+      ASSERT_TRUE(second && std::holds_alternative<TftpData>(*second));
+      EXPECT_EQ(silent.last_port, tid);
+      silent.send(tid, build_tftp_ack(2));
+      EXPECT_EQ(event_of(finished(2), "f.bin", "done")["bytes"], 700);
+    }
+  }
 }
