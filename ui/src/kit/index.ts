@@ -22,3 +22,4 @@ export { Dialog, type DialogProps } from "./Dialog";
 export { CardDialog } from "./CardDialog";
 export { portNumber, wholeNumberIn } from "./numbers";
 export { AnswerWait, useAnswerGate, useAnswerWait } from "./answerGuard";
+export { isTabKey } from "./keys";

@@ -4,6 +4,7 @@ import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
 import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isTabKey } from "../../kit/keys";
 import { terminalResize } from "../../features/terminal/commands";
 import {
   onTerminalClosed,
@@ -50,7 +51,7 @@ const TERMINAL_FONTS =
   "'JetBrains Mono', ui-monospace, monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari'";
 
 function isTab(e: KeyboardEvent) {
-  return (e.key === "Tab" || e.keyCode === 9) && !e.ctrlKey && !e.altKey && !e.metaKey;
+  return isTabKey(e) && !e.ctrlKey && !e.altKey && !e.metaKey;
 }
 
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
