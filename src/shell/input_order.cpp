@@ -170,22 +170,13 @@ bool is_tab(guint keyval) {
   return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
 }
 
-// Whether the key gives the safe answer: Escape; Enter or Space on it; its mnemonic.
-bool answers_safely(GtkWidget* question, GtkWidget* safe, const GdkEventKey* k) {
+// Whether the key gives the safe answer: Escape, or its mnemonic. Enter and
+// Space wait even on it: they are typed as text, and a question that shows
+// under typing is not answered by it unseen.
+bool answers_safely(GtkWidget* safe, const GdkEventKey* k) {
   if (k->keyval == GDK_KEY_Escape) return true;
-  if (!safe) return false;
+  GtkWidget* label = safe ? gtk_bin_get_child(GTK_BIN(safe)) : nullptr;
   auto mods = k->state & gtk_accelerator_get_default_mod_mask();
-  if (mods == 0 && gtk_window_get_focus(GTK_WINDOW(question)) == safe) switch (k->keyval) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-      case GDK_KEY_space:
-      case GDK_KEY_KP_Space:
-        return true;
-      default:
-        break;
-    }
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(safe));
   return mods == GDK_MOD1_MASK && label && GTK_IS_LABEL(label) &&
          gdk_keyval_to_lower(k->keyval) ==
              gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(label)));
@@ -208,18 +199,17 @@ void make_available(QuestionGuard* g, bool yes) {
   for (GtkWidget* b : g->answers) gtk_widget_set_sensitive(b, yes);
 }
 
-KeyKind key_kind(GtkWidget* question, QuestionGuard* g, const GdkEventKey* k) {
+KeyKind key_kind(QuestionGuard* g, const GdkEventKey* k) {
   if (is_tab(k->keyval)) return KeyKind::move;
   if (k->is_modifier) return KeyKind::hold;
-  return answers_safely(question, g->safe, k) ? KeyKind::safe : KeyKind::answer;
+  return answers_safely(g->safe, k) ? KeyKind::safe : KeyKind::answer;
 }
 
-gboolean on_question_key(GtkWidget* question, GdkEventKey* k, gpointer data) {
+gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
   note_key(k);
   std::uint32_t key = k->hardware_keycode;
-  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(question, g, k), g->now())
-                                       : g->gate.release(key);
+  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), g->now()) : g->gate.release(key);
   return pass ? FALSE : TRUE;
 }
 

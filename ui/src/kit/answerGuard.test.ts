@@ -40,11 +40,11 @@ describe("a key event's kind", () => {
     ["Tab", { key: "Tab", code: "Tab", keyCode: 9 }, other, "move"],
     ["Shift+Tab", { key: "Unidentified", code: "Tab", keyCode: 9, shiftKey: true }, other, "move"],
     ["Ctrl+Shift+Tab", { key: "Unidentified", code: "Tab", keyCode: 9, shiftKey: true, ctrlKey: true }, other, "move"],
-    ["Escape", { key: "Escape", code: "Escape" }, other, "safe"],
-    ["Enter on the safe answer", { key: "Enter", code: "Enter" }, safe, "safe"],
-    ["Space on the safe answer", { key: " ", code: "Space" }, safe, "safe"],
+    ["Escape", { key: "Escape", code: "Escape" }, safe, "safe"],
+    ["Escape on another answer", { key: "Escape", code: "Escape" }, other, "safe"],
+    ["Enter on the safe answer: typed as text, it waits", { key: "Enter", code: "Enter" }, safe, "answer"],
+    ["Space on the safe answer: typed as text, it waits", { key: " ", code: "Space" }, safe, "answer"],
     ["Enter on another answer", { key: "Enter", code: "Enter" }, other, "answer"],
-    ["a letter on the safe answer", { key: "c", code: "KeyC" }, safe, "answer"],
     ["Shift", { key: "Shift", code: "ShiftLeft" }, other, "hold"],
   ] as const)("%s", (_, init, target, kind) => {
     let got: KeyKind | undefined;

@@ -5,8 +5,8 @@ import { isTabKey } from "./keys";
 /**
  * A question that shows under the user's hands takes none of the keys they were typing as its answer: the
  * keys pressed in its first moments, and keys held down from before it showed, answer nothing; Tab,
- * Shift+Tab and the modifiers move and hold at once, and the safe answer (Escape, or the safe button) acts
- * at once, since it changes nothing. The window's own questions keep the same rule
+ * Shift+Tab and the modifiers move and hold at once, and the safe answer acts at once by Escape or the
+ * pointer, since it changes nothing. The window's own questions keep the same rule
  * (src/shell/answer_gate.hpp), read from the same file with the same table of cases.
  */
 
@@ -27,12 +27,12 @@ export function keyKind(key: string): KeyKind {
   return HOLDING.has(key) ? "hold" : "answer";
 }
 
-/** A key event's kind: Shift+Tab is Tab whatever WebKit names it; Enter or Space on the safe answer is safe. */
+/**
+ * A key event's kind: Shift+Tab is Tab whatever WebKit names it. Enter and Space wait even on the safe
+ * answer: they are typed as text, and a question that shows under typing is not answered by it unseen.
+ */
 export function eventKeyKind(e: KeyboardEvent): KeyKind {
-  if (isTabKey(e)) return "move";
-  const kind = keyKind(e.key);
-  const onSafe = e.target instanceof Element && !!e.target.closest("[data-safe]");
-  return kind === "answer" && onSafe && (e.key === "Enter" || e.key === " ") ? "safe" : kind;
+  return isTabKey(e) ? "move" : keyKind(e.key);
 }
 
 /** One question's keys, from the moment it showed. Keys are named by the physical key (`code`). */
