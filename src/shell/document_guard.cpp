@@ -135,10 +135,13 @@ void on_menu_place(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointe
 
 // A terminal's text is the terminal's own, not the page's: it selects all
 // of it itself (TerminalPane).
+constexpr const char* kSelectAllScript = R"js(
+document.dispatchEvent(new Event("vx-terminal-select-all"));
+)js";
+
 void select_all_in_terminal(GSimpleAction*, GVariant*, gpointer view) {
-  webkit_web_view_call_async_javascript_function(
-      WEBKIT_WEB_VIEW(view), "document.dispatchEvent(new Event('vx-terminal-select-all'));", -1, nullptr,
-      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kSelectAllScript, -1, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // A terminal takes copying and pasting, nothing that edits text in place
