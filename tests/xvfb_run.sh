@@ -37,19 +37,13 @@ export DISPLAY=":$n" XAUTHORITY="$dir/auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 if [ "${XVFB_WM:-}" = openbox ]; then
   # Undecorated, so a window sized to the screen shows whole; the focus goes
-  # to new windows and to a clicked one; the manager binds no keys.
+  # to new windows and back when they go. The manager binds no keys and no
+  # buttons: grabbing clicks to replay them would shift their timing.
   cat >"$dir/rc.xml" <<'RC'
 <?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <applications><application class="*"><decor>no</decor></application></applications>
-  <mouse>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-  </mouse>
 </openbox_config>
 RC
   openbox --sm-disable --config-file "$dir/rc.xml" >"$dir/openbox.log" 2>&1 &
