@@ -161,7 +161,9 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
       if (!pass) swallow(e);
     };
     const click = (e: MouseEvent) => {
-      const safe = e.target instanceof Element && !!e.target.closest("[data-safe]");
+      // Only the pointer's click on the safe answer acts at once: one that Enter or Space makes (detail 0)
+      // waits with its key.
+      const safe = e.detail === 1 && e.target instanceof Element && !!e.target.closest("[data-safe]");
       if ((!safe && !g.ready(now())) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
     };
     for (const type of ["keydown", "keypress", "keyup"]) window.addEventListener(type, filter as EventListener, true);
