@@ -5,12 +5,14 @@
 # started together can pick the same one: the second server fails and that
 # test's window meets the first server, which refuses it.
 #   xvfb_run.sh "<Xvfb options>" command [args...]
+# With XVFB_WM=openbox a window manager runs on it too, so focus comes and
+# goes between windows as on a desktop; the command starts once it manages.
 set -euo pipefail
 opts="$1"; shift
 dir="$(mktemp -d)"  # its own, closed to others: the cookies live here
-xpid="" cpid=""
+xpid="" wpid="" cpid=""
 cleanup() {
-  for p in $cpid $xpid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  for p in $cpid $wpid $xpid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -33,6 +35,26 @@ n="$(head -n1 "$dir/display" | tr -dc 0-9)"
 [ -n "$n" ] || { cat "$dir/xvfb.log" >&2; echo "Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$n" XAUTHORITY="$dir/auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+if [ "${XVFB_WM:-}" = openbox ]; then
+  # Undecorated, so a window sized to the screen shows whole; the focus goes
+  # to new windows and back when they go. The manager binds no keys and no
+  # buttons: grabbing clicks to replay them would shift their timing.
+  cat >"$dir/rc.xml" <<'RC'
+<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+RC
+  openbox --sm-disable --config-file "$dir/rc.xml" >"$dir/openbox.log" 2>&1 &
+  wpid=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$wpid"$'\n'* ]] || { cat "$dir/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox manages nothing" >&2; exit 1; }
+fi
 # In the background, so a time limit's signal reaches the trap at once.
 "$@" <&0 &
 cpid=$!

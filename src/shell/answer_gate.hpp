@@ -3,8 +3,9 @@
 // window's own questions: the same rule, read from the same file and held
 // to the same table of cases, as the page's (ui/src/kit/answerGuard.ts).
 // Presses in the question's first moments and keys held down from before
-// it showed answer nothing; Tab moves and modifiers hold at once; the wait
-// runs once, from the showing, on the monotonic clock. No GTK here.
+// it showed answer nothing; Tab moves, modifiers hold and the safe answer
+// acts at once; the wait runs once, from the showing, on the monotonic
+// clock. No GTK here.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace vx::shell {
 
-enum class KeyKind { move, hold, answer };
+enum class KeyKind { move, hold, safe, answer };
 
 class AnswerGate {
  public:
@@ -27,28 +28,41 @@ class AnswerGate {
 
   // Whether the question gets this press; nothing restarts the wait.
   bool press(std::uint32_t key, KeyKind kind, std::int64_t now_ms) {
-    if (std::find(before_.begin(), before_.end(), key) != before_.end()) return false;  // a repeat
-    if (kind == KeyKind::answer && !ready(now_ms)) return false;
-    if (std::find(taken_.begin(), taken_.end(), key) == taken_.end()) taken_.push_back(key);
+    if (has(before_, key) || has(refused_, key)) return false;  // a repeat of a key that answers nothing
+    if (kind == KeyKind::answer && !ready(now_ms)) {
+      refused_.push_back(key);
+      return false;
+    }
+    if (!has(taken_, key)) taken_.push_back(key);
     return true;
   }
 
   // Whether the question gets this release: only of a press it took.
   bool release(std::uint32_t key) {
     std::erase(before_, key);
+    std::erase(refused_, key);
     auto at = std::find(taken_.begin(), taken_.end(), key);
     if (at == taken_.end()) return false;
     taken_.erase(at);
     return true;
   }
 
-  // Keys whose press the question took and whose release has not come.
-  const std::vector<std::uint32_t>& pending() const { return taken_; }
+  // Keys whose press the question saw (taken or refused) and whose release has not come.
+  std::vector<std::uint32_t> pending() const {
+    std::vector<std::uint32_t> all = taken_;
+    all.insert(all.end(), refused_.begin(), refused_.end());
+    return all;
+  }
 
  private:
   std::int64_t ready_at_;
   std::vector<std::uint32_t> before_;
   std::vector<std::uint32_t> taken_;
+  std::vector<std::uint32_t> refused_;  // pressed in the first moments: nothing until released
+
+  static bool has(const std::vector<std::uint32_t>& v, std::uint32_t k) {
+    return std::find(v.begin(), v.end(), k) != v.end();
+  }
 };
 
 }  // namespace vx::shell

@@ -50,8 +50,8 @@ void ask(bool quit, std::size_t n) {
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
   GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
   g_signal_connect(question, "response", G_CALLBACK(on_response), GINT_TO_POINTER(quit ? 1 : 0));
-  guard_question_keys(
-      question, {cancel, gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT)});
+  guard_question_keys(question, cancel,
+                      {gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT)});
   gtk_widget_show(question);
   gtk_widget_grab_focus(cancel);  // Space too answers with the safe answer
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_calls.hpp"
@@ -118,9 +119,56 @@ WebKitContextMenuItem* in_page_language(WebKitContextMenuItem* item) {
       g_object_ref_sink(webkit_context_menu_item_new_from_stock_action_with_label(action, label)));
 }
 
+// Whether the press that opens the menu was on a terminal: the page says so
+// as it handles the press, before WebKit asks for the menu (the same
+// channel, in order).
+bool menu_on_terminal = false;
+
+constexpr const char* kMenuPlaceScript =
+    "(() => { const h = window.webkit && window.webkit.messageHandlers.vxMenuPlace; if (!h) return;"
+    " addEventListener('contextmenu', (e) => h.postMessage(!!(e.target instanceof Element &&"
+    " e.target.closest('.xterm'))), true); })();";
+
+void on_menu_place(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
+  menu_on_terminal = jsc_value_to_boolean(webkit_javascript_result_get_js_value(r));
+}
+
+// A terminal's text is the terminal's own, not the page's: it selects all
+// of it itself (TerminalPane).
+constexpr const char* kSelectAllScript = R"js(
+document.dispatchEvent(new Event("vx-terminal-select-all"));
+)js";
+
+void select_all_in_terminal(GSimpleAction*, GVariant*, gpointer view) {
+  webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kSelectAllScript, -1, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A terminal takes copying and pasting, nothing that edits text in place
+// (cut, delete, emoji, control characters: its text is the device's).
+void terminal_menu(WebKitWebView* view, WebKitContextMenu* menu) {
+  const ShellTexts& t = current_texts();
+  webkit_context_menu_remove_all(menu);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_COPY, t.copy));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_PASTE, t.paste));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  GSimpleAction* all = g_simple_action_new("terminal-select-all", nullptr);
+  g_signal_connect(all, "activate", G_CALLBACK(select_all_in_terminal), view);
+  webkit_context_menu_append(menu,
+                             webkit_context_menu_item_new_from_gaction(G_ACTION(all), t.select_all, nullptr));
+  g_object_unref(all);
+}
+
 // Keeps the offered items (separators only between kept ones), in the
 // page's language; with none left no menu shows at all.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+  if (std::exchange(menu_on_terminal, false)) {
+    terminal_menu(view, menu);
+    return FALSE;
+  }
   std::vector<WebKitContextMenuItem*> kept;
   auto last_is_separator = [&] {
     return !kept.empty() && webkit_context_menu_item_is_separator(kept.back());
@@ -222,6 +270,14 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }  // namespace
 
 void install_document_guard(WebKitWebView* view) {
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
+  g_signal_connect(ucm, "script-message-received::vxMenuPlace", G_CALLBACK(on_menu_place), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "vxMenuPlace");
+  WebKitUserScript* place =
+      webkit_user_script_new(kMenuPlaceScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, place);
+  webkit_user_script_unref(place);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);

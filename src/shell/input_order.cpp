@@ -10,11 +10,14 @@
 // past kPatience without it the held events go on all the same.
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "answer_gate.hpp"
 #include "key_ledger.hpp"
 #include "shell.hpp"
+
+#include <gdk/gdkx.h>  // last: Xlib's macros (None, Bool...) stay out of the headers above
 
 namespace vx::shell {
 
@@ -132,10 +135,9 @@ void drain_held() {
 }
 
 // Keys down now, by hardware code, as the window's views and questions saw
-// them; and keys that answered a question that has gone, whose repeats and
-// release reach nothing after it.
+// them; and keys that a question saw pressed, held on after it went.
 std::vector<guint16> keys_down;
-std::vector<guint16> spent;
+SpentKeys spent;
 
 bool contains(const std::vector<guint16>& v, guint16 k) {
   return std::find(v.begin(), v.end(), k) != v.end();
@@ -149,17 +151,41 @@ void note_key(const GdkEventKey* k) {
   }
 }
 
+// The keys the keyboard holds down now, where the display can tell (X: its
+// key codes are GDK's hardware codes).
+std::optional<std::vector<guint16>> keys_held_now(GtkWidget* w) {
+  GdkDisplay* d = gtk_widget_get_display(w);
+  if (!GDK_IS_X11_DISPLAY(d)) return std::nullopt;
+  char map[32] = {};
+  XQueryKeymap(GDK_DISPLAY_XDISPLAY(d), map);
+  std::vector<guint16> down;
+  for (int code = 0; code < 256; ++code)
+    if (map[code / 8] & (1 << (code % 8))) down.push_back(static_cast<guint16>(code));
+  return down;
+}
+
 std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
 
-KeyKind key_kind(const GdkEventKey* k) {
-  if (k->keyval == GDK_KEY_Tab || k->keyval == GDK_KEY_ISO_Left_Tab || k->keyval == GDK_KEY_KP_Tab)
-    return KeyKind::move;
-  return k->is_modifier ? KeyKind::hold : KeyKind::answer;
+bool is_tab(guint keyval) {
+  return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
+}
+
+// Whether the key gives the safe answer: Escape, or its mnemonic. Enter and
+// Space wait even on it: they are typed as text, and a question that shows
+// under typing is not answered by it unseen.
+bool answers_safely(GtkWidget* safe, const GdkEventKey* k) {
+  if (k->keyval == GDK_KEY_Escape) return true;
+  GtkWidget* label = safe ? gtk_bin_get_child(GTK_BIN(safe)) : nullptr;
+  auto mods = k->state & gtk_accelerator_get_default_mod_mask();
+  return mods == GDK_MOD1_MASK && label && GTK_IS_LABEL(label) &&
+         gdk_keyval_to_lower(k->keyval) ==
+             gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(label)));
 }
 
 struct QuestionGuard {
   AnswerGate gate;
-  std::vector<GtkWidget*> answers;  // seen as unavailable while the gate waits
+  GtkWidget* safe;                  // acts at once
+  std::vector<GtkWidget*> answers;  // unavailable while the gate waits
   guint timer = 0;
   bool shown_ready = false;
   // Available exactly when they look it: once the wait's timer has run.
@@ -168,38 +194,46 @@ struct QuestionGuard {
   }
 };
 
-void look_available(QuestionGuard* g, bool yes) {
-  for (GtkWidget* b : g->answers) gtk_widget_set_opacity(b, yes ? 1.0 : 0.5);
+// Insensitive, not only dimmed: assistive technology too finds them unavailable.
+void make_available(QuestionGuard* g, bool yes) {
+  for (GtkWidget* b : g->answers) gtk_widget_set_sensitive(b, yes);
+}
+
+KeyKind key_kind(QuestionGuard* g, const GdkEventKey* k) {
+  if (is_tab(k->keyval)) return KeyKind::move;
+  if (k->is_modifier) return KeyKind::hold;
+  return answers_safely(g->safe, k) ? KeyKind::safe : KeyKind::answer;
 }
 
 gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
   note_key(k);
   std::uint32_t key = k->hardware_keycode;
-  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(k), g->now()) : g->gate.release(key);
+  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), g->now()) : g->gate.release(key);
   return pass ? FALSE : TRUE;
 }
 
-gboolean on_question_button(GtkWidget*, GdkEventButton*, gpointer data) {
+gboolean on_question_button(GtkWidget*, GdkEventButton* b, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
-  return g->gate.ready(g->now()) ? FALSE : TRUE;
+  GtkWidget* at = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(b));
+  bool on_safe = g->safe && at && (at == g->safe || gtk_widget_is_ancestor(at, g->safe));
+  return on_safe || g->gate.ready(g->now()) ? FALSE : TRUE;
 }
 
 void end_question_guard(gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
   if (g->timer) g_source_remove(g->timer);
-  // The key that answered goes no further: not to the page the focus goes back to.
+  // A key the question saw pressed and still down goes no further: not its
+  // repeats nor its release, to the page the focus goes back to.
   for (std::uint32_t k : g->gate.pending())
-    if (contains(keys_down, static_cast<guint16>(k)) && !contains(spent, static_cast<guint16>(k)))
-      spent.push_back(static_cast<guint16>(k));
+    if (contains(keys_down, static_cast<guint16>(k))) spent.spend(static_cast<guint16>(k));
   delete g;
 }
 
 gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
   InputOrder& o = io_state();
   if (!o.replaying && !from_the_display()) return FALSE;  // back from the page unhandled
-  if (contains(spent, k->hardware_keycode)) {
-    if (k->type == GDK_KEY_RELEASE) std::erase(spent, k->hardware_keycode);
+  if (spent.swallow(k->hardware_keycode, k->type == GDK_KEY_PRESS)) {
     note_key(k);
     return TRUE;
   }
@@ -236,11 +270,17 @@ void on_page_saw_key(WebKitUserContentManager*, WebKitJavascriptResult* r, gpoin
     restart_patience();  // the page is moving: give it time
 }
 
-// The window has the keyboard again (a question has gone): a release that
-// went elsewhere meanwhile never comes, so what was down is not known.
-gboolean on_view_focus_in(GtkWidget*, GdkEvent*, gpointer) {
-  spent.clear();
-  keys_down.clear();
+// The window has the keyboard again (a question has gone, or the desktop
+// gave it back): a release that went elsewhere meanwhile never comes here.
+// What the keyboard still holds stays as it was: a spent key held on keeps
+// its repeats and release from the page; one let go elsewhere is free.
+gboolean on_view_focus_in(GtkWidget* view, GdkEvent*, gpointer) {
+  auto held = keys_held_now(view);
+  spent.keep_only(held);
+  if (held)
+    std::erase_if(keys_down, [&](guint16 k) { return !contains(*held, k); });
+  else
+    keys_down.clear();
   return FALSE;
 }
 
@@ -292,16 +332,17 @@ void install_input_order(WebKitWebView* view) {
 
 namespace vx::shell {
 
-void guard_question_keys(GtkWidget* question, std::vector<GtkWidget*> answers) {
-  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}), std::move(answers)};
-  look_available(g, false);
+void guard_question_keys(GtkWidget* question, GtkWidget* safe, std::vector<GtkWidget*> answers) {
+  auto* g =
+      new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}), safe, std::move(answers)};
+  make_available(g, false);
   g->timer = g_timeout_add(
       static_cast<guint>(kAnswerWaitMs),
       +[](gpointer data) -> gboolean {
         auto* g = static_cast<QuestionGuard*>(data);
         g->timer = 0;
         g->shown_ready = true;
-        look_available(g, true);
+        make_available(g, true);
         return G_SOURCE_REMOVE;
       },
       g);

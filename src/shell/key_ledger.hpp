@@ -9,6 +9,8 @@
 // WebKit hands back unhandled is the same press, never counted again.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vx::shell {
 
@@ -33,6 +35,35 @@ class KeyLedger {
   std::uint64_t sent_ = 0;
   std::uint64_t handled_ = 0;
   std::uint64_t reported_ = 0;  // the page's highest count so far
+};
+
+// Keys that a question saw pressed and that went on being held after it
+// went: their repeats and their release reach nothing, however the focus
+// comes and goes meanwhile, until the release is seen. A release that went
+// to another window is never seen; the keys the keyboard holds down now
+// (where the display can say) free every spent key that is up.
+class SpentKeys {
+ public:
+  void spend(std::uint16_t key) {
+    if (!has(key)) keys_.push_back(key);
+  }
+  // Whether this event of the key goes nowhere. Its release ends it.
+  bool swallow(std::uint16_t key, bool press) {
+    if (!has(key)) return false;
+    if (!press) std::erase(keys_, key);
+    return true;
+  }
+  // The keys down on the keyboard now, or nothing where that is not known.
+  void keep_only(const std::optional<std::vector<std::uint16_t>>& down) {
+    if (!down) return;
+    std::erase_if(keys_,
+                  [&](std::uint16_t k) { return std::find(down->begin(), down->end(), k) == down->end(); });
+  }
+  bool has(std::uint16_t key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  std::vector<std::uint16_t> keys_;
 };
 
 // Input that acts (a press, a tap, a gesture, a turn of the wheel) waits for

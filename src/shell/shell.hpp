@@ -103,9 +103,10 @@ void install_window_keys(WebKitWebView* view);
 // A click made after keys reaches the page after them.
 void install_input_order(WebKitWebView* view);
 // A question window that opens under the user's typing takes none of those
-// keys: its answers (seen as unavailable meanwhile) wait a moment from its
-// showing, and the key that answers it reaches nothing after it.
-void guard_question_keys(GtkWidget* question, std::vector<GtkWidget*> answers);
+// keys: its answers that change something (unavailable meanwhile) wait a
+// moment from its showing, the safe answer acts at once, and a key it saw
+// pressed reaches nothing after it.
+void guard_question_keys(GtkWidget* question, GtkWidget* safe, std::vector<GtkWidget*> answers);
 
 // Closing or quitting while terminal sessions are connected asks first.
 void install_close_guard(GtkWindow* window);

@@ -3,8 +3,9 @@ live in the pane; each of the page's and the window's questions is asked and
 answered, after the moment a person takes to read it, with each key that
 answers it (Escape, Enter, Space, the mnemonic); no byte reaches any device,
 and what is typed next arrives whole. Then a keyboard-only pass at a calm pace
-(a key every 300-600 ms): Tab moves at once while the answers still wait and
-look unavailable, and an answer a moment later works. The devices are line
+(a key every 300-600 ms): Tab moves at once while the answer that changes
+something still waits and looks unavailable (the safe answer never waits),
+and an answer a moment later works. The devices are line
 peers on loopback that keep every byte they receive."""
 
 import os
@@ -117,7 +118,8 @@ def scenario(w):
     w.key("Tab")
     w.check(w.page(f"return !!{QUESTION}"), "Enter on the saved connection asks")
     unavailable = w.page("return window.__q.unavailable")
-    w.check(unavailable == ["true", "true"], f"as it shows, its answers look unavailable ({unavailable})")
+    w.check(unavailable == [None, "true"],
+            f"as it shows, the answer that changes something looks unavailable, the safe one does not ({unavailable})")
     moved = w.page("return window.__q.focus.find((f) => f[1] === 'End it and connect')")
     w.check(bool(moved), "Tab moves to the other answer at once, whether or not the answers still wait")
     print(f"figure: Tab moved the focus at {moved and moved[0]} ms, the answer then unavailable: {moved and moved[2]}", flush=True)
@@ -139,7 +141,7 @@ def scenario(w):
     w.type("after.", delay=30)
     w.check(w.soon(lambda: received(got2) == "after.", 30), f"the new session has the keys, whole (got {received(got2)!r})")
 
-    # The first working keyboard answer: Escape every 100 ms from the moment the question shows.
+    # The safe answer acts at once: Escape every 100 ms from the moment the question shows, the first answers.
     w.page(WATCH)
     w.click(w.el("button", "lab-tel1*"))
     w.wait(f"return !!{QUESTION}", "the question", 30)
@@ -152,9 +154,9 @@ def scenario(w):
     took = q["gone"] - q["shown"] if q["gone"] else None
     print(f"figure: Escapes seen at {q['keys']} ms; the question went at {took:.0f} ms" if took else "figure: none answered",
           flush=True)
-    # [ms, key, whether the answers looked unavailable]: only an Escape once they look available answers.
-    w.check(took is not None and q["keys"] and not q["keys"][-1][2] and all(k[2] for k in q["keys"][:-1]),
-            f"no Escape while the answers look unavailable answers, the first once they are does ({q['keys']})")
+    # [ms, key, whether the other answer still waited]: the first Escape answers, waiting or not.
+    w.check(took is not None and len(q["keys"]) == 1,
+            f"the first Escape answers at once ({q['keys']})")
     w.check(received(got2) == "after.", f"none of the Escapes reached the device (got {received(got2)!r})")
 
     # Keyboard alone, out of the live terminal and round the panes, at a calm pace; no key reaches a device.

@@ -28,7 +28,10 @@ std::uint32_t key_id(const std::string& name) {
 }
 
 KeyKind kind(const std::string& k) {
-  return k == "move" ? KeyKind::move : k == "hold" ? KeyKind::hold : KeyKind::answer;
+  return k == "move"   ? KeyKind::move
+         : k == "hold" ? KeyKind::hold
+         : k == "safe" ? KeyKind::safe
+                       : KeyKind::answer;
 }
 
 }  // namespace

@@ -82,3 +82,50 @@ TEST(KeyLedger, EveryInputThatActsWaitsForKeys) {
   };
   for (const auto& r : rows) EXPECT_EQ(vx::shell::acts(r.kind), r.waits) << static_cast<int>(r.kind);
 }
+
+// A key a question saw pressed goes nowhere after it until its release is
+// seen, however the focus comes and goes; one let go in another window is
+// freed by the keyboard's state when the window has the keys again.
+TEST(SpentKeys, StaySpentUntilTheirReleaseIsSeen) {
+  using vx::shell::SpentKeys;
+  using Down = std::optional<std::vector<std::uint16_t>>;
+  // Steps: 'p' press, 'r' release, 'f' focus back with the keys the keyboard holds (nullopt: unknown);
+  // then whether that key event was swallowed.
+  struct Step {
+    char what;
+    std::uint16_t key;
+    Down down;
+    bool swallowed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::uint16_t ret = 36, esc = 9, a = 38;
+  const std::vector<Case> cases = {
+      {"held through the focus coming back: repeats and release swallowed, the next press free",
+       {{'f', 0, Down{{ret}}, false},
+        {'p', ret, {}, true},
+        {'p', ret, {}, true},
+        {'r', ret, {}, true},
+        {'p', ret, {}, false},
+        {'r', ret, {}, false}}},
+      {"released late, after the focus came back with no word of the keyboard",
+       {{'f', 0, std::nullopt, false}, {'r', ret, {}, true}, {'p', ret, {}, false}}},
+      {"let go in another window: freed when the focus comes back",
+       {{'f', 0, Down{{a}}, false}, {'p', ret, {}, false}, {'r', ret, {}, false}}},
+      {"other keys pass throughout",
+       {{'p', a, {}, false}, {'r', a, {}, false}, {'p', esc, {}, false}, {'p', ret, {}, true}}},
+  };
+  for (const auto& c : cases) {
+    SpentKeys spent;
+    spent.spend(ret);
+    for (const auto& s : c.steps) {
+      if (s.what == 'f') {
+        spent.keep_only(s.down);
+        continue;
+      }
+      EXPECT_EQ(spent.swallow(s.key, s.what == 'p'), s.swallowed) << c.name << ": " << s.what << " " << s.key;
+    }
+  }
+}

@@ -178,8 +178,10 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
   ref,
 ) {
   const { handlers, tip } = useTooltip(title, { onPointerEnter, onPointerLeave, onPointerDown, onFocus, onBlur });
-  // A question's answers in its first moments: seen as unavailable, still in the Tab order.
-  const waiting = useAnswerWait();
+  // A question's answers in its first moments: seen as unavailable, still in the Tab order. The safe answer
+  // acts at once.
+  const safe = (rest as Record<string, unknown>)["data-safe"] !== undefined;
+  const waiting = useAnswerWait() && !safe;
   // A busy button keeps the focus (its work may end or fail while the user waits on it): it looks and
   // acts unavailable, but is not disabled, which would drop the focus on the page's body.
   const off = !!disabled && !loading;

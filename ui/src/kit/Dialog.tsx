@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { AnswerWait, focusSafeAnswer, useAnswerGate } from "./answerGuard";
 import { classNames } from "./classNames";
+import { isTabKey } from "./keys";
 import { layers } from "./layers";
 
 const FOCUSABLE =
@@ -83,7 +84,7 @@ export function Dialog({ layer, onClose, backdropClassName, question, className,
       close.current?.();
       return;
     }
-    if (e.key !== "Tab" || !box.current) return;
+    if (!isTabKey(e) || !box.current) return;
     const items = Array.from(box.current.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !el.closest("[hidden]"));
     e.preventDefault();
     if (items.length === 0) return;

@@ -1,10 +1,12 @@
 import { createContext, useContext, useLayoutEffect, useState, type RefObject } from "react";
 import rule from "./answerRule.json";
+import { isTabKey } from "./keys";
 
 /**
  * A question that shows under the user's hands takes none of the keys they were typing as its answer: the
  * keys pressed in its first moments, and keys held down from before it showed, answer nothing; Tab,
- * Shift+Tab and the modifiers move and hold at once. The window's own questions keep the same rule
+ * Shift+Tab and the modifiers move and hold at once, and the safe answer acts at once by Escape or the
+ * pointer, since it changes nothing. The window's own questions keep the same rule
  * (src/shell/answer_gate.hpp), read from the same file with the same table of cases.
  */
 
@@ -14,14 +16,23 @@ export const ANSWER_WAIT_MS: number = rule.waitMs;
 /** The clock the rule reads: monotonic, so a wall clock set back or forward moves no wait. */
 export const guardClock = () => performance.now();
 
-export type KeyKind = "move" | "hold" | "answer";
+export type KeyKind = "move" | "hold" | "safe" | "answer";
 
 const HOLDING = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super", "Hyper", "CapsLock", "NumLock", "Fn"]);
 
-/** What a key does to a question: Tab moves, a modifier holds, anything else may answer. */
+/** What a key does to a question: Tab moves, a modifier holds, Escape gives the safe answer, anything else may answer. */
 export function keyKind(key: string): KeyKind {
   if (key === "Tab") return "move";
+  if (key === "Escape") return "safe";
   return HOLDING.has(key) ? "hold" : "answer";
+}
+
+/**
+ * A key event's kind: Shift+Tab is Tab whatever WebKit names it. Enter and Space wait even on the safe
+ * answer: they are typed as text, and a question that shows under typing is not answered by it unseen.
+ */
+export function eventKeyKind(e: KeyboardEvent): KeyKind {
+  return isTabKey(e) ? "move" : keyKind(e.key);
 }
 
 /** One question's keys, from the moment it showed. Keys are named by the physical key (`code`). */
@@ -29,6 +40,7 @@ export class AnswerGate {
   readonly readyAt: number;
   private readonly before: Set<string>;
   private readonly taken = new Set<string>();
+  private readonly refused = new Set<string>(); // pressed in the first moments: answers nothing until released
 
   constructor(shownAt: number, downBefore: Iterable<string>, wait = ANSWER_WAIT_MS) {
     this.readyAt = shownAt + wait;
@@ -41,8 +53,11 @@ export class AnswerGate {
 
   /** Whether the question gets this press. The wait runs once, from the showing: nothing restarts it. */
   press(key: string, kind: KeyKind, now: number): boolean {
-    if (this.before.has(key)) return false; // a repeat of a key held from before
-    if (kind === "answer" && !this.ready(now)) return false;
+    if (this.before.has(key) || this.refused.has(key)) return false; // a repeat of a key that answers nothing
+    if (kind === "answer" && !this.ready(now)) {
+      this.refused.add(key);
+      return false;
+    }
     this.taken.add(key);
     return true;
   }
@@ -50,12 +65,13 @@ export class AnswerGate {
   /** Whether the question gets this release: only of a press it took. */
   release(key: string): boolean {
     this.before.delete(key);
+    this.refused.delete(key);
     return this.taken.delete(key);
   }
 
-  /** Keys whose press the question took and whose release has not come yet. */
+  /** Keys whose press the question saw (taken or refused) and whose release has not come yet. */
   pending(): string[] {
-    return [...this.taken];
+    return [...this.taken, ...this.refused];
   }
 }
 
@@ -111,7 +127,7 @@ export const useAnswerWait = () => useContext(AnswerWait);
 
 /**
  * Guards the question shown in `ref` while `asking`: its answer keys and clicks count only after the wait
- * (a click never when it is the second of a double-click), the key that answers it reaches nothing after
+ * (the safe answer's at once; a click never when it is the second of a double-click), the key that answers it reaches nothing after
  * it, and the safe answer (`[data-safe]`, else the first button) has the focus as it shows. With `modal`
  * the question takes every key of the window, wherever the focus is; else only keys aimed inside it.
  * Returns whether the answers still wait.
@@ -139,13 +155,16 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
       if (!modal && !(e.target instanceof Node && box.contains(e.target))) return;
       const id = keyId(e);
       let pass: boolean;
-      if (e.type === "keydown") pass = lastPress = g.press(id, keyKind(e.key), now());
+      if (e.type === "keydown") pass = lastPress = g.press(id, eventKeyKind(e), now());
       else if (e.type === "keyup") pass = g.release(id);
       else pass = lastPress;
       if (!pass) swallow(e);
     };
     const click = (e: MouseEvent) => {
-      if (!g.ready(now()) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
+      // Only the pointer's click on the safe answer acts at once: one that Enter or Space makes (detail 0)
+      // waits with its key.
+      const safe = e.detail === 1 && e.target instanceof Element && !!e.target.closest("[data-safe]");
+      if ((!safe && !g.ready(now())) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
     };
     for (const type of ["keydown", "keypress", "keyup"]) window.addEventListener(type, filter as EventListener, true);
     box.addEventListener("click", click, true);

@@ -23,3 +23,4 @@ export { placeFocus, FOCUS_MARK } from "./focusMark";
 export { CardDialog } from "./CardDialog";
 export { portNumber, wholeNumberIn } from "./numbers";
 export { AnswerWait, useAnswerGate, useAnswerWait } from "./answerGuard";
+export { isTabKey } from "./keys";

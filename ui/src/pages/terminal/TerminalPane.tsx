@@ -4,6 +4,7 @@ import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import "@xterm/xterm/css/xterm.css";
 import { errorText, isDesktopShell } from "../../lib/bridge";
+import { isTabKey } from "../../kit/keys";
 import { terminalResize } from "../../features/terminal/commands";
 import {
   onTerminalClosed,
@@ -50,7 +51,7 @@ const TERMINAL_FONTS =
   "'JetBrains Mono', ui-monospace, monospace, 'Noto Sans CJK SC', 'WenQuanYi Micro Hei', 'Poppins', 'Lohit Devanagari'";
 
 function isTab(e: KeyboardEvent) {
-  return (e.key === "Tab" || e.keyCode === 9) && !e.ctrlKey && !e.altKey && !e.metaKey;
+  return isTabKey(e) && !e.ctrlKey && !e.altKey && !e.metaKey;
 }
 
 export function TerminalPane({ paneId }: { paneId: PaneId }) {
@@ -214,15 +215,22 @@ export function TerminalPane({ paneId }: { paneId: PaneId }) {
     typeEarly = typed;
     const input = term.onData(typed);
     // An ended session takes only Enter (it connects again): Tab and Shift-Tab leave it, as anywhere on the page.
-    // WebKitGTK names Shift-Tab "Unidentified"; its key code is Tab's.
     term.attachCustomKeyEventHandler((e) => !(isTab(e) && store().panes[paneId].ended));
     const first = setTimeout(resize, 60);
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(resize) : null;
     observer?.observe(el);
+    // The window's right-click menu on a terminal selects all of the terminal it was opened on.
+    let menuHere = false;
+    const onMenu = (e: MouseEvent) => (menuHere = e.target instanceof Node && el.contains(e.target));
+    const selectAll = () => menuHere && term.selectAll();
+    document.addEventListener("contextmenu", onMenu, true);
+    document.addEventListener("vx-terminal-select-all", selectAll);
 
     return () => {
       closed = true;
       clearTimeout(first);
+      document.removeEventListener("contextmenu", onMenu, true);
+      document.removeEventListener("vx-terminal-select-all", selectAll);
       observer?.disconnect();
       input.dispose();
       unlisten.forEach((f) => f());

@@ -3,7 +3,7 @@ import { Bot, Columns2, Eraser, Grid2x2, Keyboard, PanelLeftClose, PanelLeftOpen
 import { useTranslation } from "react-i18next";
 import { safeFileName } from "../../lib/bridge";
 import { saveText } from "../../lib/files";
-import { Button, IconButton } from "../../kit";
+import { Button, IconButton, isTabKey } from "../../kit";
 import { SaveNote, useSave } from "../../features/runs/save";
 import { AutomationPanel } from "./AutomationPanel";
 import { PaneFrame } from "./PaneFrame";
@@ -39,9 +39,13 @@ function enterPane(pane: PaneId) {
   if (box && !box.contains(document.activeElement)) box.querySelector<HTMLElement>(FOCUSABLE)?.focus();
 }
 
-/** The focus to the next control past the terminal (or the one before it). */
+/**
+ * The focus to the next control past the terminal (or the one before it), going round the terminal's own
+ * page: past the last pane it comes to the page's bar, not to the window's first link.
+ */
 function leaveTerminal(terminal: Element, back: boolean) {
-  const all = focusables();
+  const page = terminal.closest("[data-terminal-tab]");
+  const all = focusables().filter((el) => !page || page.contains(el));
   const outside = all.filter((el) => !terminal.contains(el));
   const after = outside.filter((el) => terminal.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
   const before = outside.filter((el) => terminal.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING);
@@ -85,7 +89,7 @@ export function TerminalTab() {
         return;
       }
       const terminal = e.target instanceof Element ? e.target.closest(".xterm") : null;
-      if (terminal && e.key === "Tab" && e.ctrlKey && !e.altKey) {
+      if (terminal && isTabKey(e) && e.ctrlKey && !e.altKey) {
         e.preventDefault();
         e.stopPropagation();
         leaveTerminal(terminal, e.shiftKey);
@@ -103,7 +107,7 @@ export function TerminalTab() {
   };
 
   return (
-    <div className="flex h-full min-h-0 flex-col gap-2">
+    <div data-terminal-tab className="flex h-full min-h-0 flex-col gap-2">
       {/* One row at any width: where room is short the buttons keep their icons and give up their words. */}
       <div className="@container">
         <div className="flex flex-nowrap items-center gap-2 overflow-hidden text-xs whitespace-nowrap">

@@ -122,10 +122,11 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     return { terminal, reached };
   };
 
-  it("takes the focus on its safe answer, its answers unavailable until the wait is over, then by themselves available", () => {
+  it("takes the focus on its safe answer, always available; the other unavailable until the wait is over, then by itself", () => {
     open();
     expect(document.activeElement).toBe(answer(answers[0].label));
-    for (const a of answers) expect(answer(a.label)).toHaveAttribute("aria-disabled", "true");
+    expect(answer(answers[0].label)).not.toHaveAttribute("aria-disabled");
+    expect(answer(answers[1].label)).toHaveAttribute("aria-disabled", "true");
     at(ANSWER_WAIT_MS);
     for (const a of answers) expect(answer(a.label)).not.toHaveAttribute("aria-disabled");
   });
@@ -141,7 +142,17 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     expect(document.activeElement).toBe(answer(answers[1].label));
   });
 
-  it.each(["Enter", " ", "Escape"])("%s in the first moments answers nothing, and does not restart the wait", async (key) => {
+  it("Escape gives the safe answer at once, in the first moments", async () => {
+    const { reached } = open();
+    at(50);
+    press("Escape");
+    await act(async () => {});
+    expect(answers[0].done()).toBe(true);
+    expect(answers[1].done()).toBe(false);
+    expect(reached).toEqual([]);
+  });
+
+  it.each(["Enter", " "])("%s, typed as text, in the first moments answers nothing, and does not restart the wait", async (key) => {
     const { reached } = open();
     for (const t of [100, 100, 100]) {
       at(t);
@@ -203,13 +214,17 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     expect(reached).toEqual(["keydown:a"]);
   });
 
-  it.each(answers)(
-    "a click on $label: not in the first moments, never the second of a double-click, else at once",
-    async ({ label, done }) => {
+  it.each(answers.map((a, i) => ({ ...a, safe: i === 0 })))(
+    "a click on $label: never the second of a double-click; at once when it is the safe answer, else not in the first moments",
+    async ({ label, done, safe }) => {
       open();
       at(150);
-      fireEvent.click(answer(label), { detail: 1 });
+      fireEvent.click(answer(label), { detail: 2 });
       expect(done()).toBe(false);
+      fireEvent.click(answer(label), { detail: 1 });
+      await act(async () => {});
+      expect(done()).toBe(safe);
+      if (safe) return;
       at(ANSWER_WAIT_MS);
       fireEvent.click(answer(label), { detail: 2 });
       expect(done()).toBe(false);
