@@ -229,7 +229,8 @@ describe("VLSM Planner tab", () => {
     expect(within(panel).getByText("Aggregated to 1 block")).toBeInTheDocument();
     expect(within(panel).getByText("192.168.1.42 is within 192.168.1.0/24")).toBeInTheDocument();
     replaceText(within(panel).getByLabelText("Required hosts"), "300");
-    expect(within(panel).getByRole("alert")).toHaveTextContent('Cannot fit "Subnet 1" (300 hosts → /23)');
+    // The change shows once the tab's first effects have run, later on a busy machine.
+    expect(await within(panel).findByRole("alert")).toHaveTextContent('Cannot fit "Subnet 1" (300 hosts → /23)');
   });
 
   it("a /31 for two hosts has both addresses as hosts and no broadcast, as does a /32", async () => {
@@ -242,9 +243,9 @@ describe("VLSM Planner tab", () => {
     expect(cells("192.168.1.112/31").slice(2)).toEqual(["192.168.1.112 – 192.168.1.113", "2", "—"]);
     expect(cells("192.168.1.96/28").slice(2)).toEqual(["192.168.1.97 – 192.168.1.110", "14", "192.168.1.111"]);
     replaceText(within(panel).getByLabelText("Required hosts"), "1");
-    expect(cells("192.168.1.0/32").slice(2)).toEqual(["192.168.1.0 – 192.168.1.0", "1", "—"]);
+    await waitFor(() => expect(cells("192.168.1.0/32").slice(2)).toEqual(["192.168.1.0 – 192.168.1.0", "1", "—"]));
     replaceText(within(panel).getByLabelText("Network"), "192.168.1.42/31");
-    expect(within(panel).getByText("network 192.168.1.42 · no broadcast, every address is a host")).toBeInTheDocument();
+    expect(await within(panel).findByText("network 192.168.1.42 · no broadcast, every address is a host")).toBeInTheDocument();
   });
 });
 
