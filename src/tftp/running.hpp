@@ -77,8 +77,9 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   void on_answer(const TftpPeer& peer, std::string_view d);
   void handle(const TftpPeer& peer, std::string_view bytes);
   // A client that repeats its request before it heard the first answer
-  // hears that answer again; true when `peer` has such a transfer.
-  bool repeated(const TftpPeer& peer, bool write, const std::string& filename);
+  // hears that answer again; true when the peer `key` names has such a
+  // transfer.
+  bool repeated(const std::string& key, bool write, const std::string& filename);
   void refuse_write(const TftpPeer& peer, const std::string& filename);
   // Whether an event about a request no client answered may go out now.
   bool loud(TftpSummary& s, std::size_t cost);
@@ -111,7 +112,7 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   void apply(const TftpVerdict& v);
   // The client answered for the first time; false when there is no place.
   bool answered(TftpTransfer& t);
-  void release(const TftpTransfer& t);
+  void release(TftpTransfer& t);
 };
 
 struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
@@ -134,6 +135,9 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   asio::steady_timer timer;
   std::vector<char> buf;
   unsigned gen = 0;  // a timer set before this number changed has nothing to say
+  // Its entry in the server's list, so that leaving it costs the same
+  // however long the line of a flood is.
+  std::optional<std::list<std::shared_ptr<TftpTransfer>>::iterator> listed;
 
   // Its place; `place.address` views `address`.
   TftpPlace place;

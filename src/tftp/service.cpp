@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <utility>
 
 #include "core/lookup_loop.hpp"
 #include "tftp/packet.hpp"
@@ -38,10 +39,6 @@ std::string unanswered_reads_text(const std::string& last, std::uint64_t more) {
 }
 std::string unanswered_writes_text(const std::string& last, std::uint64_t more) {
   return fmt::format("{} ({} more write requests dropped or refused)", last, more);
-}
-
-bool same_peer(const TftpPeer& a, const TftpPeer& b) {
-  return a.len == b.len && std::memcmp(&a.addr, &b.addr, a.len) == 0;
 }
 
 }  // namespace
@@ -89,14 +86,14 @@ bool TftpService::Server::answered(TftpTransfer& t) {
   return true;
 }
 
-void TftpService::Server::release(const TftpTransfer& t) {
+void TftpService::Server::release(TftpTransfer& t) {
   if (auto it = by_peer.find(t.peer_key); it != by_peer.end() && it->second == &t) by_peer.erase(it);
   std::erase(answered_places, &t.place);
   if (auto it = by_address.find(t.address); it != by_address.end()) {
     std::erase(it->second, &t.place);
     if (it->second.empty()) by_address.erase(it);
   }
-  transfers.remove_if([&](const auto& p) { return p.get() == &t; });
+  if (auto at = std::exchange(t.listed, std::nullopt)) transfers.erase(*at);
 }
 
 // --- First answers ----------------------------------------------------------
@@ -201,14 +198,14 @@ void TftpService::Server::refuse(const TftpPeer& peer, std::uint16_t code, std::
            reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
 }
 
-bool TftpService::Server::repeated(const TftpPeer& peer, bool write, const std::string& filename) {
-  for (const auto& t : transfers) {
-    if (t->place.answered || t->write != write || t->filename != filename || !same_peer(t->peer, peer))
-      continue;
-    t->guarded([&] { t->repeat_first(); });
-    return true;
-  }
-  return false;
+bool TftpService::Server::repeated(const std::string& key, bool write, const std::string& filename) {
+  // A peer's newer request ends its older transfer: one at most to find.
+  auto it = by_peer.find(key);
+  if (it == by_peer.end()) return false;
+  auto t = it->second->shared_from_this();
+  if (t->place.answered || t->write != write || t->filename != filename) return false;
+  t->guarded([&] { t->repeat_first(); });
+  return true;
 }
 
 void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
@@ -224,10 +221,11 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   auto address = tftp_address_of(peer);
   auto now = TftpClock::now();
   askers.asked(address, now);
+  auto key = tftp_peer_key(peer);
   // Its first answer was lost: the client asks again from the same port.
-  if (repeated(peer, req->write, req->filename)) return;
+  if (repeated(key, req->write, req->filename)) return;
   // A new request from a port with a transfer: the client has left that one.
-  if (auto it = by_peer.find(tftp_peer_key(peer)); it != by_peer.end()) {
+  if (auto it = by_peer.find(key); it != by_peer.end()) {
     auto old = it->second->shared_from_this();
     old->guarded([&] { old->left(); });
   }
@@ -243,7 +241,7 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
                                           std::move(checked->relative));
   t->place.arrived = now;
   t->place.owner = t.get();
-  transfers.push_back(t);
+  t->listed = transfers.insert(transfers.end(), t);
   by_peer[t->peer_key] = t.get();
   by_address[address].push_back(&t->place);
   t->guarded([&] { t->begin(); });
