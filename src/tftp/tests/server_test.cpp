@@ -918,6 +918,7 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
   std::thread flooder([&] {
     using Clock = std::chrono::steady_clock;
     const auto held_for = limits.wait * limits.sends + 1s;
+    bool every_place_held = false;
     for (auto start = Clock::now(); !done && Clock::now() - start < 60s;) {
       auto now = Clock::now();
       int held = 0;
@@ -942,7 +943,10 @@ TEST_F(TftpServer, ClientsAreServedWhileAnsweredOnceTransfersHoldEveryPlace) {
         }
         held += h.state == Holder::Holding;
       }
+      // The same addresses ask on once every place is held: places first, then the noise.
+      if (held == 64) every_place_held = true;
       for (auto& a : askers) {
+        if (!every_place_held) break;
         a.send(port, rrq("big.bin"));
         while (a.recv(0ms)) {
         }
