@@ -216,7 +216,8 @@ export const diagTests = [
       await page.getByRole("tab", { name: "Ping" }).click();
       await page.getByLabel("Target Host or IP").fill(host);
       await page.getByRole("button", { name: "Start Ping" }).click();
-      const alert = page.getByRole("alert").filter({ hasText: "Name or service not known" });
+      // Refused before it is asked: the page's own words quote the whole name.
+      const alert = page.getByRole("alert").filter({ hasText: "is not a host name or IP address" });
       await alert.waitFor();
       const wide = await alert.evaluate((el) => {
         const main = el.closest("main");

@@ -196,6 +196,8 @@ export const languageTests = ["zh", "hi"].flatMap((lang) => [
       await host.fill("127.0.0.1:16161");
       // Enter walks, as the highlighted button does; Get is its own button.
       await alertAfter("/devices snmp walk error", () => host.press("Enter"));
+      // An agent the page takes, so that Get reaches the back end and its error is the one read.
+      await host.fill("127.0.0.1");
       const get = { zh: "获取", hi: "मान पढ़ें" }[lang];
       await alertAfter("/devices snmp get error", () => page.getByRole("button", { name: get, exact: true }).click());
 

@@ -109,7 +109,7 @@ export const pathSpeedTests = [
       const labels = await page.locator('svg[aria-label="Destination latency chart"] text').allTextContents();
       assert.deepEqual(
         labels.filter((l) => l !== "ms"),
-        ["0.000", "0.125", "0.250", "0.375", "0.500"],
+        ["0.00", "0.05", "0.10", "0.15", "0.20", "0.25"],
       );
     },
   },
