@@ -98,18 +98,28 @@ void TftpService::Server::release(TftpTransfer& t) {
 
 // --- First answers ----------------------------------------------------------
 
+namespace {
+
+// Failures of a server socket that will not pass by themselves.
+bool socket_gone(int err) { return err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT; }
+
+TftpPeer peer_of(const asio::ip::udp::endpoint& from) {
+  TftpPeer peer;
+  peer.len = static_cast<socklen_t>(std::min<std::size_t>(from.size(), sizeof peer.addr));
+  std::memcpy(&peer.addr, from.data(), peer.len);
+  return peer;
+}
+
+}  // namespace
+
 void TftpService::Server::receive_answers() {
   opener.async_receive_from(
       asio::buffer(obuf), ofrom, [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
         if (self->stopped) return;
         if (ec) {
-          int err = ec.value();
-          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT)
-            return self->die(os_error_text(err));
+          if (socket_gone(ec.value())) return self->die(os_error_text(ec.value()));
         } else {
-          TftpPeer peer;
-          peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->ofrom.size(), sizeof peer.addr));
-          std::memcpy(&peer.addr, self->ofrom.data(), peer.len);
+          TftpPeer peer = peer_of(self->ofrom);
           try {
             self->on_answer(peer, std::string_view(self->obuf.data(), std::min(n, self->obuf.size())));
           } catch (const std::exception&) {
@@ -143,14 +153,9 @@ void TftpService::Server::receive() {
       asio::buffer(buf), from, [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
         if (self->stopped) return;
         if (ec) {
-          int err = ec.value();
-          // Failures of the listening socket that will not pass by themselves.
-          if (err == EBADF || err == ENOTSOCK || err == EINVAL || err == EFAULT)
-            return self->die(os_error_text(err));
+          if (socket_gone(ec.value())) return self->die(os_error_text(ec.value()));
         } else {
-          TftpPeer peer;
-          peer.len = static_cast<socklen_t>(std::min<std::size_t>(self->from.size(), sizeof peer.addr));
-          std::memcpy(&peer.addr, self->from.data(), peer.len);
+          TftpPeer peer = peer_of(self->from);
           try {
             self->fault("request");
             self->handle(peer, std::string_view(self->buf.data(), std::min(n, self->buf.size())));
