@@ -3,15 +3,6 @@ import { formatNumber } from "../../lib/format";
 
 export const CHART = { height: 220, left: 46, right: 14, top: 14, bottom: 24 } as const;
 
-/** 1, 2, 5 or 10 times a power of ten, the first at or above v. */
-export function niceMax(v: number): number {
-  if (!(v > 0)) return 10;
-  const m = 10 ** Math.floor(Math.log10(v));
-  const f = v / m;
-  for (const step of [1, 2, 5, 10]) if (step >= f) return m * step;
-  return m * 10;
-}
-
 /**
  * Evenly spaced axis values from 0 up to at least `v`: a step of 1, 2 or 5 times a power of ten,
  * at most five steps. The labels of these values show them exactly at every scale.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { axisLabels, niceMax, niceTicks, chartGeometry } from "./chart";
+import { axisLabels, niceTicks, chartGeometry } from "./chart";
 import { hopLine, hopsCsv } from "./csv";
 import type { HopRow } from "./types";
 
@@ -56,22 +56,6 @@ describe("hopLine", () => {
 });
 
 describe("chart", () => {
-  it.each([
-    [0, 10],
-    [-3, 10],
-    [0.7, 1],
-    [1, 1],
-    [1.5, 2],
-    [3, 5],
-    [7, 10],
-    [10, 10],
-    [12, 20],
-    [480, 500],
-    [501, 1000],
-  ])("niceMax(%d) = %d", (v, max) => {
-    expect(niceMax(v)).toBeCloseTo(max);
-  });
-
   it("breaks the line at lost rounds and centres a single point", () => {
     const g = chartGeometry(
       [
