@@ -31,6 +31,9 @@ async function openTab(name: string) {
   await userEvent.click(screen.getByRole("tab", { name }));
   const panel = screen.getByRole("tabpanel");
   await waitFor(() => expect(panel.childElementCount).toBeGreaterThan(0), { timeout: 10_000 });
+  // A tab that has just loaded subscribes to its kept values in its first effects: run them
+  // before a test types, or a busy machine shows the change only later.
+  await act(async () => {});
   return panel;
 }
 
