@@ -142,7 +142,9 @@ TEST(SweepNet, FewDescriptorsSweepEveryHost) {
 
 // Hardware addresses come from the kernel's neighbour table: a static
 // neighbour is reported with no program named arp anywhere on PATH, while
-// the addresses the probes left incomplete are not.
+// the addresses the probes left incomplete are not. The kernel's table is
+// shared by every namespace, and its forced clean-up drops noarp entries
+// when other tests fill it; extern_learn keeps this one out of that.
 TEST(SweepNet, NeighbourTableWithoutArpProgram) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root";
   testkit::NetNs ns("vx-swn");
@@ -150,7 +152,7 @@ TEST(SweepNet, NeighbourTableWithoutArpProgram) {
       "ip link set lo up && ip link add na type veth peer name nb && ip addr add 10.89.0.1/28 dev na && "
       "ip link set na up && ip link set nb up && "
       "ip neigh add 10.89.0.7 lladdr 02:AA:bb:0c:dd:07 dev na nud permanent && "
-      "ip neigh add 10.89.0.9 lladdr 02:aa:bb:0c:dd:09 dev na nud noarp");
+      "ip neigh add 10.89.0.9 lladdr 02:aa:bb:0c:dd:09 dev na nud noarp extern_learn");
   NsResolvConf conf(ns, "nameserver 127.0.0.1\n");
   std::string empty = testkit::make_temp_dir("vx-sweep-path");
   std::vector<std::string> prefix = ns.exec_prefix();
