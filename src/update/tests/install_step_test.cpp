@@ -35,9 +35,10 @@ class InstallStep : public ::testing::Test {
   static void SetUpTestSuite() {
     if (::geteuid() != 0 || !test_settings_enabled()) return;
     dir = testkit::make_temp_dir("vx-step");
-    std::ofstream(dir + "/passwd") << testkit::read_file("/etc/passwd") << "vxalice:x:" << kAlice << ":"
-                                   << kAlice << "::" << dir << "/alice:/bin/sh\nvxbob:x:" << kBob << ":"
-                                   << kBob << "::" << dir << "/bob:/bin/sh\n";
+    fs::create_directories(dir + "/etc");
+    std::ofstream(dir + "/etc/passwd")
+        << testkit::read_file("/etc/passwd") << "vxalice:x:" << kAlice << ":" << kAlice << "::" << dir
+        << "/alice:/bin/sh\nvxbob:x:" << kBob << ":" << kBob << "::" << dir << "/bob:/bin/sh\n";
     make_deb("new", "vextorin", "99.0.0", "test-only-release.key");
     make_deb("otherkey", "vextorin", "99.0.0", "test-only-other.key");
     make_deb("othername", "not-vextorin", "99.0.0", "test-only-release.key");
@@ -130,16 +131,18 @@ class InstallStep : public ::testing::Test {
   }
 
   // The step's command line as pkexec would start it, inside its mount
-  // namespace; `env` adds settings.
+  // namespace; `env` adds settings. The password file is laid over /etc:
+  // a bind on /etc/passwd itself goes when a useradd beside the test
+  // replaces that file.
   std::string line(const std::string& package, const std::string& sha, const std::string& env = "",
                    const char* pkexec_uid = "4101") {
     return "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin " +
            (pkexec_uid ? std::string("PKEXEC_UID=") + pkexec_uid + " " : "") +
            "VX_UPDATE_PUBKEY=$(base64 -w0 " + kFixtures +
            "/test-only-release.pub) VX_UPDATE_DPKG_ROOT=" + root + " VX_UPDATE_APT_GET=" + dir + "/apt-get " +
-           env + " unshare -m sh -c 'mount --bind " + dir + "/passwd /etc/passwd && mount --bind " + cache +
-           " /var/cache && exec \"$@\"' sh " + testkit::binary_path("bin/vextorin-install-update") + " '" +
-           package + "' " + sha + " 2>&1";
+           env + " unshare -m sh -c 'mount -t overlay overlay -o lowerdir=" + dir +
+           "/etc:/etc /etc && mount --bind " + cache + " /var/cache && exec \"$@\"' sh " +
+           testkit::binary_path("bin/vextorin-install-update") + " '" + package + "' " + sha + " 2>&1";
   }
   CaptureResult step(const std::string& package, const std::string& sha, const std::string& env = "",
                      const char* pkexec_uid = "4101") {

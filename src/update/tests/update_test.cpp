@@ -262,14 +262,18 @@ TEST_F(SelfUpdate, UntrustedCertificateOrWrongHostIsRefused) {
 // pkexec, apt-get and dpkg-query (an older vextorin is installed) are
 // stand-ins laid over /usr/bin; the root step is the real one, its copies
 // kept in a fresh /var/cache. pkexec acts for root, whose home in the
-// password database is the test's.
+// password database is the test's. The password file (and the namespace's
+// hosts) are laid over /etc, not bound over /etc/passwd: a bind on the file
+// goes when another process (a useradd beside this test) replaces it.
 TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   std::string bin = home + "/fakebin", step = home + "/prefix/libexec/vextorin/vextorin-install-update";
   fs::create_directories(bin);
   fs::create_directories(fs::path(step).parent_path());
   fs::copy_file(testkit::binary_path("bin/vextorin-install-update"), step);
   before = snapshot();
-  std::ofstream(home + "/passwd") << "root:x:0:0:root:" << home << ":/bin/sh\n";
+  fs::create_directories(home + "/etc");
+  std::ofstream(home + "/etc/passwd") << "root:x:0:0:root:" << home << ":/bin/sh\n";
+  fs::copy_file(etc + "/hosts", home + "/etc/hosts");
   testkit::write_script(bin + "/apt-get", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + home +
                                               "/apt-args\nfor a; do last=\"$a\"; done\ncp \"$last\" " + home +
                                               "/installed.deb\n");
@@ -277,7 +281,8 @@ TEST_F(SelfUpdate, PackageInstallHandsOnlyTheVerifiedBytesToThePackageManager) {
   auto install_with_pkexec = [&](const std::string& body) {
     testkit::write_script(bin + "/pkexec", "#!/bin/sh\nexport PKEXEC_UID=0\n" + body);
     return run("newer", "install-package", "",
-               "mount --bind " + home + "/passwd /etc/passwd && mount -t overlay overlay -o lowerdir=" + bin +
+               "mount -t overlay overlay -o lowerdir=" + home +
+                   "/etc:/etc /etc && mount -t overlay overlay -o lowerdir=" + bin +
                    ":/usr/bin /usr/bin && mount -t tmpfs -o mode=755 tmpfs /var/cache && exec");
   };
   std::string updates = home + "/.local/share/ai.gorvel.xuqa/updates";
