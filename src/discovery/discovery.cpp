@@ -17,7 +17,10 @@ namespace vx {
 
 namespace {
 
+// The run has ended before its last event is told: a stop that follows the
+// event finds nothing running.
 void emit_error(const App& app, const RunToken& tok, const std::string& message, bool flag) {
+  (void)tok.claim_end();
   if (tok.current()) (void)emit_event_value(app, "discovery://error", discovery_error_payload(message, flag));
 }
 
@@ -89,6 +92,7 @@ void discovery_capture_thread(AppHandle app, std::optional<std::string> wanted, 
     auto n = decode_frame(ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     if (n && tok.current()) (void)emit_event_value(*app, "discovery://neighbor", neighbor_json(*n));
   }
+  (void)tok.claim_end();
   if (tok.current()) (void)emit_empty_event(*app, "discovery://stopped");
   ::close(fd);
   child->kill_and_reap();
