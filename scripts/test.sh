@@ -275,6 +275,16 @@ if [ -f build-ci/main.built ]; then
   show_later build-ci/main.ctest.log
 fi
 touch build-ci/main.tests.done
+# What still runs beside is now what the run waits for: it gets the usual
+# priority back (where root may raise it), or other work on the same cores
+# would starve a build at nice 19 for hours. Parents first, so what they
+# start meanwhile inherits it.
+renice_tree() {
+  renice -n 0 -p "$1" >/dev/null 2>&1 || true
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do renice_tree "$child"; done
+}
+for p in "${pids[@]}"; do renice_tree "$p"; done
 
 t=$(now)
 wait "${pids[@]}"
