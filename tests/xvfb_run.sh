@@ -50,7 +50,11 @@ RC
   wpid=$!
   for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$wpid"$'\n'* ]] || { cat "$dir/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
+    [[ $'\n'"$(jobs -rp)"$'\n' == *$'\n'"$wpid"$'\n'* ]] || {
+      cat "$dir/openbox.log" "$dir/xvfb.log" >&2
+      echo "openbox did not start on $DISPLAY (Xvfb $(kill -0 "$xpid" 2>/dev/null && echo running || echo gone))" >&2
+      exit 1
+    }
     sleep 0.1
   done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox manages nothing" >&2; exit 1; }
