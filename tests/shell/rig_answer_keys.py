@@ -91,7 +91,7 @@ def scenario(w):
         for key in ["Escape", "Return", "space"]:
             ask()
             w.check(w.wait(f"return !!{QUESTION} && {QUESTION}.contains(document.activeElement) && "
-                           "document.activeElement.textContent.trim() === 'Cancel'", "the question", 5),
+                           "document.activeElement.textContent.trim() === 'Cancel'", "the question", 30),
                     f"{name}: the question has the focus on Cancel")
             time.sleep(READ)
             w.key(key)

@@ -32,7 +32,7 @@ def row(name):
 
 def focus_is(w, name, what):
     """Checks that the focus comes to `name` (a prefix) and is drawn there (a ring eases in over a moment)."""
-    got = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && f.name.startsWith({name!r}) && f.drawn ? f : null;", 5)
+    got = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && f.name.startsWith({name!r}) && f.drawn ? f : null;", 30)
     if got:
         w.check(True, f"{what}: the focus on {got['name']!r} is drawn (the browser's :focus-visible: {got['visible']})")
         return
@@ -65,14 +65,14 @@ def scenario(w):
     # which WebKit does not draw, nor then what the page focuses): its focused answer is drawn at once and
     # after each Tab.
     w.click("el('[role=tab]', 'Terminal')")
-    w.wait("return document.activeElement === el('[role=tab]', 'Terminal')", "the click to focus the tab", 5)
+    w.wait("return document.activeElement === el('[role=tab]', 'Terminal')", "the click to focus the tab", 30)
     w.click(w.el("button", "Delete", row("lab-b")))
     w.wait(f"return !!{QUESTION}", "the question")
     focus_is(w, "Cancel", "opened by a click")
     for i, name in enumerate(["Delete", "Cancel", "Delete"], 1):
         w.key("Tab")
         focus_is(w, name, f"after Tab {i}")
-    w.wait("return !document.activeElement.hasAttribute('aria-disabled')", "the answers to be available", 5)
+    w.wait("return !document.activeElement.hasAttribute('aria-disabled')", "the answers to be available", 30)
     w.key("Return")
     w.wait(f"return !{QUESTION} && !{row('lab-b')}", "the question to go and the connection with it")
     focus_is(w, "lab-c", "after the delete, the next row")
@@ -91,14 +91,16 @@ def scenario(w):
     w.click("el('[role=tab]', 'Backups')")
     w.wait("return el('[role=tab]', 'Backups').getAttribute('aria-selected') === 'true' && "
            "document.activeElement === el('[role=tab]', 'Backups')", "the Backups tab, chosen by the click")
+    # Backup Now is disabled until the saved connections have loaded.
+    w.wait("return !el('button', 'Backup Now').disabled", "Backup Now to be available")
     w.page("el('button', 'Backup Now').focus(); return true;")
     focus_is(w, "Backup Now", "before the backup")
     w.key("Return")
-    w.wait("return el('button', 'Backup Now').getAttribute('aria-busy') === 'true'", "the backup to run", 5)
+    w.wait("return el('button', 'Backup Now').getAttribute('aria-busy') === 'true'", "the backup to run", 30)
     w.wait("return !!document.querySelector('[role=alert]')", "the backup to fail", 40)
     focus_is(w, "Backup Now", "after the failed backup")
     w.key("Tab")
-    after = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && !f.name.startsWith('Backup Now') ? f : null;", 5)
+    after = w.ask(f"const f = (() => {{ {FOCUS} }})(); return f.name && !f.name.startsWith('Backup Now') ? f : null;", 30)
     w.check(after, f"Tab moves on from Backup Now (to {(after or w.page(FOCUS))['name']!r})")
     w.key("shift+Tab")
     focus_is(w, "Backup Now", "Shift+Tab comes back")

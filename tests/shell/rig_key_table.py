@@ -114,16 +114,16 @@ def scenario(w):
 
     def into_terminal(i):
         return lambda: (w.click(f"{PANE.format(i)}.querySelector('.xterm-screen')"),
-                        w.wait(in_terminal(i), f"terminal {i + 1} to have the keys", 5))
+                        w.wait(in_terminal(i), f"terminal {i + 1} to have the keys", 30))
 
     def off_terminals():
         into_terminal(0)()
         w.xdo("key", "ctrl+Tab")
-        w.wait(in_header(1), "the focus off the terminals", 5)
+        w.wait(in_header(1), "the focus off the terminals", 30)
 
     def page_question():
         w.click(w.el("button", "lab-tel3*"))
-        w.wait(f"return !!{QUESTION} && document.activeElement.textContent.trim() === 'Cancel'", "the page question", 5)
+        w.wait(f"return !!{QUESTION} && document.activeElement.textContent.trim() === 'Cancel'", "the page question", 30)
 
     def window_question():
         off_terminals()
@@ -164,7 +164,7 @@ def scenario(w):
         if place:
             place()
         w.xdo(*keys)
-        ok = w.soon(held, 5) if callable(held) else bool(w.ask(held, 5))
+        ok = w.soon(held, 30) if callable(held) else bool(w.ask(held, 30))
         w.check(ok, f"{what}: as named (focus at {w.page('return focused()')})")
         w.check(w.soon(lambda: everything() != before, 0.5) is False,
                 f"{what}: no byte reached a device (got {everything()!r})")

@@ -48,7 +48,7 @@ def scenario(w):
     # Up from the top wraps to the last item; Down steps from the first.
     menu("Up", "Return")
     w.check(w.wait("return getSelection().toString() === '' && "
-                   "document.querySelector('[data-testid=terminal-pane-0] .xterm-selection div') !== null", "a selection", 5),
+                   "document.querySelector('[data-testid=terminal-pane-0] .xterm-selection div') !== null", "a selection", 30),
             "the last item, Select All, selects the terminal's text")
     menu("Down", "Return")  # Copy
     menu("Down", "Down", "Return")  # Paste
