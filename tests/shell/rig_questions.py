@@ -47,10 +47,8 @@ def scenario(w):
     w.check(w.soon(lambda: "ping" in received(got)), "keys reach the live device")
 
     # The double-click on the other saved connection, then typing at once as a quick typist does (a short
-    # command, as long as the question's first moments).
-    w.click(w.el("button", "core-ssh*"), double=True)
-    w.type("ls -l", delay=30)
-    w.key("Return")
+    # command, as long as the question's first moments), in one go.
+    w.click(w.el("button", "core-ssh*"), double=True, then=["type", "--delay", 30, "ls -l", "key", "Return"])
     w.check(w.wait(f"return !!{QUESTION}", "the question", 30), "the double-click asks whether to replace the session")
     w.check(w.page("return document.querySelectorAll('[role=dialog]').length") == 1, "it asks once")
     w.check(w.page(f"return {QUESTION}.contains(document.activeElement)"), "the question has the keys")
@@ -69,10 +67,7 @@ def scenario(w):
     # Ctrl+W (with the page, not the terminal, holding the keys) in the middle of typing asks whether
     # to end the live session; the rest of the typing, its Space and Return too, answers nothing.
     w.click("document.querySelector('main h1')")
-    w.type("ab", delay=30)
-    w.key("ctrl+w")
-    w.type(" cd", delay=30)
-    w.key("Return")
+    w.xdo("type", "--delay", 30, "ab", "key", "ctrl+w", "type", "--delay", 30, " cd", "key", "Return")
     w.check(w.soon(lambda: len(windows(w)) == 2, 30), "Ctrl+W asks before ending the session")
     w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), "the keys typed on answer nothing: the question stays up")
     w.check(received(got) == "pingok", f"none of them reaches the device (it got {received(got)!r})")

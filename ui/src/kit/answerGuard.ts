@@ -154,7 +154,7 @@ if (typeof window !== "undefined") {
   window.addEventListener(
     "keydown",
     (e) => {
-      lastPress = Math.max(lastPress ?? -Infinity, pressedAt(e));
+      lastPress = pressedAt(e);
       const id = keyId(e);
       if (spent.has(id)) {
         if (e.repeat) return swallow(e);
@@ -173,7 +173,7 @@ if (typeof window !== "undefined") {
     },
     true,
   );
-  window.addEventListener("pointerdown", (e) => (lastPress = Math.max(lastPress ?? -Infinity, pressedAt(e))), true);
+  window.addEventListener("pointerdown", (e) => (lastPress = pressedAt(e)), true);
   // Keys released while the window had no focus never report their release: the page no longer takes them
   // for down (a spent key stays spent until its release or a fresh press, above).
   window.addEventListener("blur", () => down.clear());
