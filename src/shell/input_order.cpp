@@ -176,7 +176,6 @@ std::optional<std::vector<guint16>> keys_held_now(GtkWidget* w) {
   return down;
 }
 
-
 bool is_tab(guint keyval) {
   return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
 }

@@ -67,7 +67,10 @@ def scenario(w):
     # Ctrl+W (with the page, not the terminal, holding the keys) in the middle of typing asks whether
     # to end the live session; the rest of the typing, its Space and Return too, answers nothing.
     w.click("document.querySelector('main h1')")
-    w.xdo("type", "--delay", 30, "ab", "key", "ctrl+w", "type", "--delay", 30, " cd", "key", "Return")
+    w.type("ab", delay=30)
+    w.key("ctrl+w")
+    w.type(" cd", delay=30)
+    w.key("Return")
     w.check(w.soon(lambda: len(windows(w)) == 2, 30), "Ctrl+W asks before ending the session")
     w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), "the keys typed on answer nothing: the question stays up")
     w.check(received(got) == "pingok", f"none of them reaches the device (it got {received(got)!r})")
