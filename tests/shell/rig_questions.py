@@ -48,7 +48,7 @@ def scenario(w):
 
     # The double-click on the other saved connection, then typing at once as a quick typist does (a short
     # command, as long as the question's first moments), in one go.
-    w.click(w.el("button", "core-ssh*"), double=True, then=["type", "--delay", 30, "ls -l", "key", "Return"])
+    w.click(w.el("button", "core-ssh*"), double=True, then=["type", "--delay", 30, "ls -l\n"])
     w.check(w.wait(f"return !!{QUESTION}", "the question", 30), "the double-click asks whether to replace the session")
     w.check(w.page("return document.querySelectorAll('[role=dialog]').length") == 1, "it asks once")
     w.check(w.page(f"return {QUESTION}.contains(document.activeElement)"), "the question has the keys")
