@@ -135,9 +135,21 @@ void drain_held() {
 }
 
 // Keys down now, by hardware code, as the window's views and questions saw
-// them; and keys that a question saw pressed, held on after it went.
+// them; keys that a question saw pressed, held on after it went; and when
+// the user last pressed a key or the pointer, by when it was made.
 std::vector<guint16> keys_down;
 SpentKeys spent;
+std::optional<std::int64_t> last_press;
+
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+// When the event was made (its display's stamp), not when it is handled.
+std::int64_t made_at(const GdkEvent* e) { return event_time_ms(now_ms(), gdk_event_get_time(e)); }
+
+void note_press(const GdkEvent* e) {
+  std::int64_t at = made_at(e);
+  last_press = last_press ? std::max(*last_press, at) : at;
+}
 
 bool contains(const std::vector<guint16>& v, guint16 k) {
   return std::find(v.begin(), v.end(), k) != v.end();
@@ -164,8 +176,6 @@ std::optional<std::vector<guint16>> keys_held_now(GtkWidget* w) {
   return down;
 }
 
-std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
-
 bool is_tab(guint keyval) {
   return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
 }
@@ -187,11 +197,7 @@ struct QuestionGuard {
   GtkWidget* safe;                  // acts at once
   std::vector<GtkWidget*> answers;  // unavailable while the gate waits
   guint timer = 0;
-  bool shown_ready = false;
-  // Available exactly when they look it: once the wait's timer has run.
-  std::int64_t now() const {
-    return shown_ready ? std::max(now_ms(), gate.ready_at()) : std::min(now_ms(), gate.ready_at() - 1);
-  }
+  bool spent = false;
 };
 
 // Insensitive, not only dimmed: assistive technology too finds them unavailable.
@@ -209,30 +215,69 @@ gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
   note_key(k);
   std::uint32_t key = k->hardware_keycode;
-  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), g->now()) : g->gate.release(key);
+  auto* e = reinterpret_cast<GdkEvent*>(k);
+  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), made_at(e)) : g->gate.release(key);
+  if (k->type == GDK_KEY_PRESS) note_press(e);
   return pass ? FALSE : TRUE;
 }
 
 gboolean on_question_button(GtkWidget*, GdkEventButton* b, gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
-  GtkWidget* at = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(b));
+  auto* e = reinterpret_cast<GdkEvent*>(b);
+  GtkWidget* at = gtk_get_event_widget(e);
   bool on_safe = g->safe && at && (at == g->safe || gtk_widget_is_ancestor(at, g->safe));
-  return on_safe || g->gate.ready(g->now()) ? FALSE : TRUE;
+  bool counts = g->gate.click(made_at(e));
+  note_press(e);
+  return on_safe || counts ? FALSE : TRUE;
 }
+
+// The question's wait runs from when the window manager has put it on the screen.
+gboolean on_question_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<QuestionGuard*>(data)->gate.shown(now_ms());
+  return FALSE;
+}
+
+gboolean on_wait_over(gpointer data);
+
+void arm_wait(QuestionGuard* g) {
+  auto left = std::max<std::int64_t>(0, g->gate.ready_at() - now_ms());
+  g->timer = g_timeout_add(static_cast<guint>(left), on_wait_over, g);
+}
+
+gboolean on_wait_over(gpointer data) {
+  auto* g = static_cast<QuestionGuard*>(data);
+  g->timer = 0;
+  if (now_ms() < g->gate.ready_at()) {
+    arm_wait(g);  // it showed later than it was asked
+    return G_SOURCE_REMOVE;
+  }
+  g->gate.made_available(now_ms());
+  make_available(g, true);
+  return G_SOURCE_REMOVE;
+}
+
+// As the question leaves the screen, before the keyboard can go anywhere
+// else: a key it saw pressed and not released goes no further, not its
+// repeats nor its release, to the page the focus goes back to.
+void spend_pending(QuestionGuard* g) {
+  if (g->spent) return;
+  g->spent = true;
+  for (std::uint32_t k : g->gate.pending()) spent.spend(static_cast<guint16>(k));
+}
+
+void on_question_unmap(GtkWidget*, gpointer data) { spend_pending(static_cast<QuestionGuard*>(data)); }
 
 void end_question_guard(gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
   if (g->timer) g_source_remove(g->timer);
-  // A key the question saw pressed and still down goes no further: not its
-  // repeats nor its release, to the page the focus goes back to.
-  for (std::uint32_t k : g->gate.pending())
-    if (contains(keys_down, static_cast<guint16>(k))) spent.spend(static_cast<guint16>(k));
+  spend_pending(g);
   delete g;
 }
 
 gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
   InputOrder& o = io_state();
   if (!o.replaying && !from_the_display()) return FALSE;  // back from the page unhandled
+  if (k->type == GDK_KEY_PRESS) note_press(reinterpret_cast<GdkEvent*>(k));
   if (spent.swallow(k->hardware_keycode, k->type == GDK_KEY_PRESS)) {
     note_key(k);
     return TRUE;
@@ -252,6 +297,7 @@ gboolean on_view_input(GtkWidget*, GdkEvent* e, gpointer) {
   InputKind kind = kind_of(e);
   if (kind == InputKind::key || kind == InputKind::other || o.replaying || !shows_own_page(o.view))
     return FALSE;
+  if (e->type == GDK_BUTTON_PRESS || e->type == GDK_TOUCH_BEGIN) note_press(e);
   if (!o.held.empty() || (acts(kind) && keys_on_their_way())) {
     hold_event(e);
     return TRUE;
@@ -333,22 +379,15 @@ void install_input_order(WebKitWebView* view) {
 namespace vx::shell {
 
 void guard_question_keys(GtkWidget* question, GtkWidget* safe, std::vector<GtkWidget*> answers) {
-  auto* g =
-      new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}), safe, std::move(answers)};
+  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}, last_press), safe,
+                               std::move(answers)};
   make_available(g, false);
-  g->timer = g_timeout_add(
-      static_cast<guint>(kAnswerWaitMs),
-      +[](gpointer data) -> gboolean {
-        auto* g = static_cast<QuestionGuard*>(data);
-        g->timer = 0;
-        g->shown_ready = true;
-        make_available(g, true);
-        return G_SOURCE_REMOVE;
-      },
-      g);
+  arm_wait(g);
   for (const char* sig : {"key-press-event", "key-release-event"})
     g_signal_connect(question, sig, G_CALLBACK(on_question_key), g);
   g_signal_connect(question, "button-press-event", G_CALLBACK(on_question_button), g);
+  g_signal_connect(question, "map-event", G_CALLBACK(on_question_mapped), g);
+  g_signal_connect(question, "unmap", G_CALLBACK(on_question_unmap), g);
   g_object_set_data_full(G_OBJECT(question), "vx-question-guard", g, end_question_guard);
 }
 

@@ -228,8 +228,10 @@ class Window:
         return (round(self.origin[0] + b["x"] + b["w"] * dx), round(self.origin[1] + b["y"] + b["h"] * dy))
 
     # -- input --
-    def click(self, expr, double=False, button=1):
-        """Clicks the element's centre, first turning the wheel to bring it whole into sight, as a person would."""
+    def click(self, expr, double=False, button=1, then=()):
+        """Clicks the element's centre, first turning the wheel to bring it whole into sight, as a person would.
+        `then`: what the hands do straight after, as more xdotool commands in the same run (a quick typist's
+        keys), so that no start of another program puts a pause between them."""
         self.box(expr)
         if not self.reach(expr):
             raise Fail(f"not in reach to click: {expr}")
@@ -238,9 +240,9 @@ class Window:
         self.xdo("mousemove", x, y)
         if double:
             # as a person double-clicks: two presses well inside the double-click time
-            self.xdo("click", "--repeat", 2, "--delay", 120, button)
+            self.xdo("click", "--repeat", 2, "--delay", 120, button, *then)
         else:
-            self.xdo("click", button)
+            self.xdo("click", button, *then)
 
     def wheel(self, expr, down=True, notches=3):
         x, y = self.at(expr)

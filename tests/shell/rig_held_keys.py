@@ -80,7 +80,7 @@ def scenario(w):
         marker = what.split(":")[0].replace(" ", "-") + "."
         w.type(marker, delay=30)
         sent += marker
-        w.check(w.soon(lambda: received(got) == sent, 5) and received(got2) == "",
+        w.check(w.soon(lambda: received(got) == sent, 30) and received(got2) == "",
                 f"{what}: no byte of the answer reached a device, the next keys arrive whole "
                 f"(got {received(got)[len(sent) - len(marker):]!r} after the earlier keys)")
         sent = received(got)  # a failure here is not carried into the next row

@@ -46,11 +46,10 @@ def scenario(w):
     w.type("ping", delay=30)
     w.check(w.soon(lambda: "ping" in received(got)), "keys reach the live device")
 
-    # The double-click on the other saved connection, then typing at once as a quick typist does (a short
-    # command, as long as the question's first moments).
-    w.click(w.el("button", "core-ssh*"), double=True)
-    w.type("ls -l", delay=30)
-    w.key("Return")
+    # The double-click on the other saved connection, then typing as a quick typist does (a short command,
+    # as long as the question's first moments), in one run: no program start puts a pause into the burst,
+    # and the first key comes the moment after the click that a person's hand takes.
+    w.click(w.el("button", "core-ssh*"), double=True, then=["sleep", 0.15, "type", "--delay", 30, "ls -l\n"])
     w.check(w.wait(f"return !!{QUESTION}", "the question", 30), "the double-click asks whether to replace the session")
     w.check(w.page("return document.querySelectorAll('[role=dialog]').length") == 1, "it asks once")
     w.check(w.page(f"return {QUESTION}.contains(document.activeElement)"), "the question has the keys")

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -44,16 +45,42 @@ TEST(AnswerGate, FollowsTheSharedTable) {
     std::vector<std::uint32_t> before;
     for (const auto& k : c["before"]) before.push_back(key_id(k.get<std::string>()));
     const std::int64_t shown = 5'000'000;  // an arbitrary monotonic reading
-    AnswerGate gate(shown, before);
+    std::optional<std::int64_t> last;
+    if (c.contains("lastPress")) last = shown + c["lastPress"].get<std::int64_t>();
+    AnswerGate gate(shown, before, last);
+    if (c.contains("shownLate")) gate.shown(shown + c["shownLate"].get<std::int64_t>());
+    gate.made_available(shown + (c.contains("availableAt") ? c["availableAt"].get<std::int64_t>()
+                                                           : vx::shell::kAnswerWaitMs));
     for (const auto& e : c["keys"]) {
       auto at = e[0].get<std::int64_t>();
       auto what = e[1].get<std::string>();
       auto key = key_id(e[2].get<std::string>());
       bool want = e[4].get<bool>();
-      bool got =
-          what == "press" ? gate.press(key, kind(e[3].get<std::string>()), shown + at) : gate.release(key);
+      bool got = what == "press"   ? gate.press(key, kind(e[3].get<std::string>()), shown + at)
+                 : what == "click" ? gate.click(shown + at)
+                                   : gate.release(key);
       EXPECT_EQ(got, want) << c["name"].get<std::string>() << ": " << what << " " << e[2].get<std::string>()
                            << " at " << at;
     }
   }
+}
+
+// An event's time from its display stamp: milliseconds wrapping at 32 bits,
+// on the monotonic clock; what cannot be that is taken as now.
+TEST(EventTime, FromTheDisplayStamp) {
+  struct Case {
+    std::int64_t now;
+    std::uint32_t stamp;
+    std::int64_t want;
+  };
+  const std::int64_t wrap = std::int64_t{1} << 32;
+  for (auto [now, stamp, want] : std::vector<Case>{
+           {5'000'000, 4'999'700, 4'999'700},          // made 300 ms ago
+           {5'000'000, 5'000'000, 5'000'000},          // just now
+           {wrap + 100, 0xFFFFFF9C, wrap - 100},       // 200 ms ago, across the wrap
+           {5'000'000, 5'000'010, 5'000'000},          // ahead of now: now
+           {5'000'000, 4'000'000, 5'000'000},          // older than any event on its way: now
+           {5'000'000, 0, 5'000'000},                  // no stamp: now
+       })
+    EXPECT_EQ(vx::shell::event_time_ms(now, stamp), want) << now << " " << stamp;
 }

@@ -1,14 +1,30 @@
 import { describe, expect, it } from "vitest";
-import { AnswerGate, eventKeyKind, keyKind, type KeyKind } from "./answerGuard";
+import { AnswerGate, eventKeyKind, keyKind, pressedAt, spendKeys, type KeyKind } from "./answerGuard";
 import { isTabKey } from "./keys";
 import rule from "./answerRule.json";
 
+interface Case {
+  name: string;
+  before: string[];
+  lastPress?: number;
+  availableAt?: number;
+  shownLate?: number;
+  keys: (string | number | boolean)[][];
+}
+
 // The rule's table, shared with the window's own questions (src/shell/tests/answer_gate_test.cpp).
-describe.each(rule.cases)("the answer rule: $name", ({ before, keys }) => {
+describe.each(rule.cases as Case[])("the answer rule: $name", ({ before, keys, lastPress, availableAt, shownLate }) => {
   it("lets through exactly the keys it names", () => {
-    const gate = new AnswerGate(1000, before, rule.waitMs);
+    const shown = 1000;
+    const gate = new AnswerGate(shown, before, lastPress === undefined ? undefined : shown + lastPress, rule.waitMs);
+    if (shownLate !== undefined) gate.shown(shown + shownLate);
+    gate.madeAvailable(shown + (availableAt ?? rule.waitMs));
     const got = keys.map(([at, what, key, kind]) =>
-      what === "press" ? gate.press(key as string, kind as KeyKind, 1000 + (at as number)) : gate.release(key as string),
+      what === "press"
+        ? gate.press(key as string, kind as KeyKind, shown + (at as number))
+        : what === "click"
+          ? gate.click(shown + (at as number))
+          : gate.release(key as string),
     );
     expect(got).toEqual(keys.map((k) => k[4]));
   });
@@ -59,4 +75,49 @@ describe("a key event's kind", () => {
     [{ key: "Unidentified", code: "Escape", keyCode: 27 }, false],
     [{ key: "t", code: "KeyT", keyCode: 84 }, false],
   ])("Tab: %o is %s", (e, tab) => expect(isTabKey(e)).toBe(tab));
+});
+
+// WebKitGTK stamps an event with the time the display gave it, on the page's clock; what cannot be that is now.
+describe("when a press was made", () => {
+  it.each([
+    ["made 300 ms ago", 4700, 4700],
+    ["a few ms ahead of now, as the clocks' conversion leaves it", 5006, 5000],
+    ["far ahead (another clock)", 1.7e12, 5000],
+    ["older than any event on its way", -60_000, 5000],
+  ])("%s", (_, stamp, want) => expect(pressedAt({ timeStamp: stamp, isTrusted: true }, 5000)).toBe(want));
+  it("a script's event is made now", () => expect(pressedAt({ timeStamp: 4700, isTrusted: false }, 5000)).toBe(5000));
+});
+
+// A key spent on a question reaches nothing more until its release, however the window's focus comes and
+// goes while it is held; a fresh press (not a repeat) says its release went elsewhere.
+describe("a spent key", () => {
+  const key = (type: string, init: KeyboardEventInit = {}) =>
+    !window.dispatchEvent(new KeyboardEvent(type, { code: "Enter", key: "Enter", cancelable: true, ...init }));
+  it.each([
+    [
+      "held through a blur and focus: its repeats and release",
+      [["blur"], ["focus"], ["keydown", true, true], ["keypress", true, true], ["keyup", false, true], ["keydown", false, false]],
+    ],
+    [
+      "held on: its repeats until its release",
+      [
+        ["keydown", true, true],
+        ["keydown", true, true],
+        ["keyup", false, true],
+        ["keyup", false, false],
+      ],
+    ],
+    [
+      "released while the window was away: its next press is fresh",
+      [["blur"], ["focus"], ["keydown", false, false], ["keyup", false, false]],
+    ],
+  ] as const)("%s", (_, events) => {
+    window.dispatchEvent(new KeyboardEvent("keydown", { code: "Enter", key: "Enter" }));
+    spendKeys(["Enter"]);
+    const got = events.map(([type, repeat]) =>
+      type === "blur" || type === "focus" ? (window.dispatchEvent(new Event(type)), undefined) : key(type, { repeat }),
+    );
+    expect(got).toEqual(events.map((e) => (e.length > 1 ? e[2] : undefined)));
+    key("keyup");
+  });
 });

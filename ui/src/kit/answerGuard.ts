@@ -35,31 +35,67 @@ export function eventKeyKind(e: KeyboardEvent): KeyKind {
   return isTabKey(e) ? "move" : keyKind(e.key);
 }
 
-/** One question's keys, from the moment it showed. Keys are named by the physical key (`code`). */
+/**
+ * One question's keys, from the moment it showed. Keys are named by the physical key (`code`). Every press is
+ * judged by when it was made (see pressedAt), not when the page handles it: keys that wait behind a busy page
+ * or a window manager are not late for it. A burst of typing that began before the question showed answers
+ * nothing until it pauses for the wait.
+ */
 export class AnswerGate {
-  readonly readyAt: number;
+  private readyAt_: number;
+  private availableAt?: number;
+  private burst?: number; // the last press of a burst that began before the showing
   private readonly before: Set<string>;
   private readonly taken = new Set<string>();
   private readonly refused = new Set<string>(); // pressed in the first moments: answers nothing until released
 
-  constructor(shownAt: number, downBefore: Iterable<string>, wait = ANSWER_WAIT_MS) {
-    this.readyAt = shownAt + wait;
+  /** `lastPress`: the user's last press (key or pointer) before the question showed, if known. */
+  constructor(
+    shownAt: number,
+    downBefore: Iterable<string>,
+    lastPress?: number,
+    private readonly wait = ANSWER_WAIT_MS,
+  ) {
+    this.readyAt_ = shownAt + wait;
     this.before = new Set(downBefore);
+    if (lastPress !== undefined && lastPress <= shownAt && shownAt - lastPress < wait) this.burst = lastPress;
   }
 
-  ready(now: number) {
-    return now >= this.readyAt;
+  get readyAt() {
+    return this.readyAt_;
   }
 
-  /** Whether the question gets this press. The wait runs once, from the showing: nothing restarts it. */
-  press(key: string, kind: KeyKind, now: number): boolean {
+  /** The question showed later than first stamped: the wait runs from then. */
+  shown(at: number) {
+    this.readyAt_ = Math.max(this.readyAt_, at + this.wait);
+  }
+
+  /** The wait's timer has run: the answers look available from `at` on. */
+  madeAvailable(at: number) {
+    this.availableAt = Math.max(at, this.readyAt_);
+  }
+
+  /** Whether an answer made at `at` counts: after the wait, and once the answers looked available. */
+  ready(at: number) {
+    return this.availableAt !== undefined && at >= this.availableAt;
+  }
+
+  /** Whether the question gets this press, made at `at`. The wait runs once, from the showing: nothing restarts it. */
+  press(key: string, kind: KeyKind, at: number): boolean {
+    const inBurst = this.goesOn(at);
     if (this.before.has(key) || this.refused.has(key)) return false; // a repeat of a key that answers nothing
-    if (kind === "answer" && !this.ready(now)) {
+    if (kind === "answer" && (inBurst || !this.ready(at))) {
       this.refused.add(key);
       return false;
     }
     this.taken.add(key);
     return true;
+  }
+
+  /** Whether a click of the pointer made at `at` answers (the safe answer's aside). It goes on with a burst as a key does. */
+  click(at: number): boolean {
+    const inBurst = this.goesOn(at);
+    return !inBurst && this.ready(at);
   }
 
   /** Whether the question gets this release: only of a press it took. */
@@ -73,15 +109,41 @@ export class AnswerGate {
   pending(): string[] {
     return [...this.taken, ...this.refused];
   }
+
+  private goesOn(at: number): boolean {
+    if (this.burst === undefined) return false;
+    if (at - this.burst >= this.wait) {
+      this.burst = undefined; // the burst paused: it is over
+      return false;
+    }
+    this.burst = Math.max(this.burst, at);
+    return true;
+  }
+}
+
+/** The longest an event may have waited on its way to the page; a stamp older than that is not one we trust. */
+const OLDEST_EVENT_MS = 60_000;
+
+/**
+ * When an event was made, on guardClock: WebKitGTK stamps the user's events with the time the display gave
+ * them. A stamp that cannot be that (a script's event, a stamp ahead of now or older than any event still on
+ * its way) is taken as now.
+ */
+export function pressedAt(e: Pick<Event, "timeStamp" | "isTrusted">, now = guardClock()): number {
+  const t = e.timeStamp;
+  return e.isTrusted && Number.isFinite(t) && t >= now - OLDEST_EVENT_MS && t <= now + 50 ? Math.min(t, now) : now;
 }
 
 export const keyId = (e: KeyboardEvent) => e.code || e.key;
 
-// Which keys are down, as the page sees them; and keys that answered a question that has gone, whose
-// remaining events (the keypress WebKit sends after an Escape's keydown, repeats, the release) reach
-// nothing: not the terminal the focus went back to.
+// Which keys are down, as the page sees them; the user's last press (key or pointer); and keys that answered
+// a question that has gone, whose remaining events (the keypress WebKit sends after an Escape's keydown,
+// repeats, the release) reach nothing: not the terminal the focus went back to. A spent key is kept until its
+// release is seen, however the window's focus comes and goes meanwhile (as the window's own spent keys); a
+// fresh press of it (not a repeat) says its release went elsewhere.
 const down = new Set<string>();
 const spent = new Set<string>();
+let lastPress: number | undefined;
 
 function swallow(e: KeyboardEvent) {
   e.preventDefault();
@@ -92,8 +154,13 @@ if (typeof window !== "undefined") {
   window.addEventListener(
     "keydown",
     (e) => {
-      if (spent.has(keyId(e))) return swallow(e);
-      down.add(keyId(e));
+      lastPress = pressedAt(e);
+      const id = keyId(e);
+      if (spent.has(id)) {
+        if (e.repeat) return swallow(e);
+        spent.delete(id);
+      }
+      down.add(id);
     },
     true,
   );
@@ -106,19 +173,21 @@ if (typeof window !== "undefined") {
     },
     true,
   );
-  // Keys released while the window had no focus never report their release.
-  window.addEventListener("blur", () => {
-    down.clear();
-    spent.clear();
-  });
+  window.addEventListener("pointerdown", (e) => (lastPress = pressedAt(e)), true);
+  // Keys released while the window had no focus never report their release: the page no longer takes them
+  // for down (a spent key stays spent until its release or a fresh press, above).
+  window.addEventListener("blur", () => down.clear());
 }
+
+/** The user's last press, key or pointer, by when it was made. */
+export const lastPressAt = () => lastPress;
 
 /** Keys down now: a question that shows takes none of their presses as an answer. */
 export const keysDown = () => [...down];
 
 /** The rest of these keys' events go nowhere. */
 export function spendKeys(keys: Iterable<string>) {
-  for (const k of keys) if (down.has(k)) spent.add(k);
+  for (const k of keys) spent.add(k);
 }
 
 /** Whether the answers of the question around are still waiting (they look and act unavailable). */
@@ -137,34 +206,33 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
   useLayoutEffect(() => {
     const box = ref.current;
     if (!asking || !box) return;
-    const g = new AnswerGate(guardClock(), keysDown());
+    const g = new AnswerGate(guardClock(), keysDown(), lastPressAt());
     setWaiting(true);
     // They are available exactly when they look it: once the wait's timer has run (never before its end on
     // the monotonic clock, later on a page too busy to run it).
-    let shown = false;
-    const now = () => (shown ? Math.max(guardClock(), g.readyAt) : Math.min(guardClock(), g.readyAt - 1));
     const timer = setTimeout(
       () => {
-        shown = true;
+        g.madeAvailable(guardClock());
         setWaiting(false);
       },
       Math.max(0, g.readyAt - guardClock()),
     );
-    let lastPress = false;
+    let pressPassed = false;
     const filter = (e: KeyboardEvent) => {
       if (!modal && !(e.target instanceof Node && box.contains(e.target))) return;
       const id = keyId(e);
       let pass: boolean;
-      if (e.type === "keydown") pass = lastPress = g.press(id, eventKeyKind(e), now());
+      if (e.type === "keydown") pass = pressPassed = g.press(id, eventKeyKind(e), pressedAt(e));
       else if (e.type === "keyup") pass = g.release(id);
-      else pass = lastPress;
+      else pass = pressPassed;
       if (!pass) swallow(e);
     };
     const click = (e: MouseEvent) => {
       // Only the pointer's click on the safe answer acts at once: one that Enter or Space makes (detail 0)
       // waits with its key.
       const safe = e.detail === 1 && e.target instanceof Element && !!e.target.closest("[data-safe]");
-      if ((!safe && !g.ready(now())) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
+      const counts = g.click(pressedAt(e));
+      if ((!safe && !counts) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
     };
     for (const type of ["keydown", "keypress", "keyup"]) window.addEventListener(type, filter as EventListener, true);
     box.addEventListener("click", click, true);

@@ -152,21 +152,25 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     expect(reached).toEqual([]);
   });
 
-  it.each(["Enter", " "])("%s, typed as text, in the first moments answers nothing, and does not restart the wait", async (key) => {
-    const { reached } = open();
-    for (const t of [100, 100, 100]) {
-      at(t);
+  // The press that asked began a burst: typing on from it answers nothing, past the wait too, until it pauses.
+  it.each(["Enter", " "])(
+    "%s, typed as text on from the press that asked, answers nothing until the typing pauses for the wait",
+    async (key) => {
+      const { reached } = open();
+      for (const t of [100, 100, 100, 100, 100]) {
+        at(t);
+        press(key);
+      }
+      expect(screen.getByRole("dialog")).toBeInTheDocument();
+      expect(answers.some((a) => a.done())).toBe(false);
+      at(ANSWER_WAIT_MS);
       press(key);
-    }
-    expect(screen.getByRole("dialog")).toBeInTheDocument();
-    expect(answers.some((a) => a.done())).toBe(false);
-    at(ANSWER_WAIT_MS - 300);
-    press(key);
-    await act(async () => {});
-    expect(answers[0].done()).toBe(true);
-    expect(answers[1].done()).toBe(false);
-    expect(reached).toEqual([]);
-  });
+      await act(async () => {});
+      expect(answers[0].done()).toBe(true);
+      expect(answers[1].done()).toBe(false);
+      expect(reached).toEqual([]);
+    },
+  );
 
   it("Tab and Shift+Tab move at once; after the wait Enter gives the answer under the focus, and only it", async () => {
     const { reached } = open();
