@@ -99,16 +99,20 @@ TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, con
     return v;
   }
   const double mine = askers.count(me.address, now);
+  // A client that asked for its share of transfers at once asks as much as
+  // that without being a flood's source.
+  const double noisier = std::max(mine, static_cast<double>(b.per_address)) + kTftpClearlyQuieter;
   auto other = [&](const TftpPlace& p) { return &p != &me; };
   auto victim = pick(answered, v.cuts, [&](const TftpPlace& p) { return other(p) && p.finished; }, older);
   if (!victim)
     victim = pick(
         answered, v.cuts,
-        [&](const TftpPlace& p) {
-          return other(p) && askers.count(p.address, now) > mine + kTftpClearlyQuieter;
-        },
+        [&](const TftpPlace& p) { return other(p) && askers.count(p.address, now) > noisier; },
         quieter_since);
-  if (!victim)
+  // Silence alone does not tell a client that lost a packet from one gone:
+  // a stalled place goes only to a newcomer that has waited as long, never
+  // to a source whose answer came the moment it asked.
+  if (!victim && now - me.arrived >= b.stalled_after)
     victim = pick(
         answered, v.cuts,
         [&](const TftpPlace& p) {

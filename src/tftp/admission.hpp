@@ -98,11 +98,14 @@ TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const T
 // The client of `me` answers for the first time, and would take an
 // answered place (a socket and a file) beside `answered`. When none is
 // free, it takes, in this order: a finished place; the place silent
-// longest of an address that asks clearly more than this one; the place
-// silent longest that has stalled, of an address that does not ask clearly
-// less. So a client that asks as clients do is never kept out by addresses
-// that ask and go silent, and they never take its place; sources alike
-// share what stalls.
+// longest of an address that asks clearly more than this one and than a
+// client running its share of transfers at once; the place silent longest
+// that has stalled, of an address that does not ask clearly less, once
+// `me` has itself waited that long since its request. So a client that
+// asks as clients do is never kept out by addresses that ask and go
+// silent, and they never take its place; sources alike share what stalls,
+// and a source that has just begun, whose answer comes at once, never
+// takes the place of a client that lost a packet or two on a slow link.
 TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& bounds, TftpClock::time_point now);
 

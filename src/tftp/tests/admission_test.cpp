@@ -29,13 +29,14 @@ struct Held {
 
 // How often each address asked lately, as the table's floods do: "f*" ask
 // 40 times in the last second and finish nothing (forged, or answering
-// block 1 once); "q*" fetch file after file as fast, finishing each; every
-// other address asks once.
+// block 1 once); "q*" fetch file after file as fast, finishing each; "m*"
+// asked for five transfers at once, as a client running its share and
+// asking one of them again; every other address asks once.
 TftpAskers askers_for(const std::vector<Held>& held, const char* newcomer) {
   TftpAskers a;
   auto ask = [&](std::string_view address) {
     bool fast = address.starts_with("f") || address.starts_with("q");
-    for (int i = 0; i < (fast ? 40 : 1); ++i) {
+    for (int i = 0; i < (fast ? 40 : address.starts_with("m") ? 5 : 1); ++i) {
       a.asked(address, kNow - 1s + i * 20ms);
       if (address.starts_with("q")) a.completed(address, kNow - 1s + i * 20ms + 10ms);
     }
@@ -147,18 +148,37 @@ TEST(TftpAdmission, Table) {
        2,
        kTftpBusy,
        {}},
+      {"nor one that asked for its share of transfers at once, and once more",
+       {{"m1", true, false, 1s, 2s}, client_a, waiting("c", 10ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
       {"a client never takes a client's place making progress",
        {client_a, {"b", true, false, 10s, 2s}, waiting("c", 10ms)},
        nullptr,
        2,
        kTftpBusy,
        {}},
-      {"but takes one that stalled",
-       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 10ms)},
+      {"but takes one that stalled, once it has waited as long itself",
+       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 4s)},
        nullptr,
        2,
        nullptr,
        {{1, kTftpBusy}}},
+      {"a newcomer whose answer came the moment it asked does not: silence may be a lost packet",
+       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 10ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
+      {"so a source that has just begun, every place taken by its fresh transfers, never takes a "
+       "client's place that lost a packet",
+       {stalled_a, {"n1", true, false, 100ms, 50ms}, waiting("n2", 60ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
       {"a source never takes a client's place, stalled or not",
        {stalled_a, {"b", true, false, 10s, 5s}, waiting("f3", 10ms)},
        nullptr,
@@ -171,8 +191,8 @@ TEST(TftpAdmission, Table) {
        2,
        kTftpBusy,
        {}},
-      {"but a place stalled",
-       {flood_fresh, flood_stalled, waiting("f3", 10ms)},
+      {"but a place stalled, to one that has waited as long",
+       {flood_fresh, flood_stalled, waiting("f3", 3s)},
        nullptr,
        2,
        nullptr,
@@ -295,8 +315,8 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
   double owed = 0;
   std::size_t next = 0;
   auto start = kNow;
-  for (auto now = start;
-       asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; }); now += step) {
+  for (auto now = start; asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; });
+       now += step) {
     owed += f.per_second * std::chrono::duration<double>(step).count();
     for (; owed >= 1; owed -= 1) {
       std::string a = "f" + std::to_string(next++ % static_cast<std::size_t>(f.addresses));

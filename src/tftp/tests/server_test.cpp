@@ -773,7 +773,7 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 // A full line turns over oldest first, silently: the request given up has
 // had its one packet, and its client, should it answer, hears nothing. An
 // answered place that stalls (silent a whole wait) is given to a client
-// that answers, and its own client is told "busy".
+// that answers having waited as long, and its own client is told "busy".
 TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   limits.max_transfers = 2;
   limits.max_opening = 1;
@@ -804,6 +804,10 @@ TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   EXPECT_EQ(std::get<TftpData>(*again).block, 2);
   d.send(port, rrq("f.bin"));
   ASSERT_TRUE(d.recv());
+  // It answers DATA 1 as it comes again, a wait later.
+  auto repeated = d.recv();
+  ASSERT_TRUE(repeated && std::holds_alternative<TftpData>(*repeated));
+  EXPECT_EQ(std::get<TftpData>(*repeated).block, 1);
   d.send(d.last_port, build_tftp_ack(1));
   auto next = d.recv();
   ASSERT_TRUE(next && std::holds_alternative<TftpData>(*next));
