@@ -366,6 +366,52 @@ TEST(TftpAdmission, AClientIsServedUnderEachFlood) {
   }
 }
 
+// Requests given up unanswered are kept in fixed bounds, each until its
+// time and for one revival, oldest out first.
+TEST(TftpAdmission, DroppedRequestsAreRememberedWithinBounds) {
+  TftpDropped d;
+  auto entry = [](std::string name, std::chrono::seconds lasts) {
+    TftpDropped::Entry e;
+    e.filename = std::move(name);
+    e.stamp.size = 3000;
+    e.arrived = kNow;
+    e.until = kNow + lasts;
+    return e;
+  };
+  d.remember(1, entry("a.bin", 30s));
+  d.remember(2, entry("b.bin", 5s));
+  ASSERT_TRUE(d.find(1, kNow + 29s));
+  EXPECT_EQ(d.find(1, kNow)->filename, "a.bin");
+  EXPECT_EQ(d.find(1, kNow)->stamp.size, 3000u);
+  // Once only.
+  EXPECT_EQ(d.take(1).filename, "a.bin");
+  EXPECT_FALSE(d.find(1, kNow));
+  // Past its time it is gone.
+  EXPECT_FALSE(d.find(2, kNow + 5s));
+  EXPECT_EQ(d.size(), 0u);
+  // The same peer asks again: what it asked before is replaced, or forgotten.
+  d.remember(3, entry("old.bin", 30s));
+  d.remember(3, entry("new.bin", 30s));
+  EXPECT_EQ(d.find(3, kNow)->filename, "new.bin");
+  d.forget(3);
+  EXPECT_FALSE(d.find(3, kNow));
+  // A flood of them keeps the newest, never more than the bound.
+  const auto most = static_cast<std::uint64_t>(TftpDropped::kMostEntries);
+  for (std::uint64_t peer = 100; peer < 100 + 2 * most + 7; ++peer) d.remember(peer, entry("f.bin", 30s));
+  EXPECT_EQ(d.size(), TftpDropped::kMostEntries);
+  EXPECT_FALSE(d.find(100 + most + 6, kNow));
+  EXPECT_TRUE(d.find(100 + most + 7, kNow));
+  EXPECT_TRUE(d.find(100 + 2 * most + 6, kNow));
+  // Names count too: long ones leave room for fewer.
+  TftpDropped named;
+  const std::string long_name(1000, 'x');
+  const std::size_t fit = TftpDropped::kMostNameBytes / long_name.size();
+  for (std::uint64_t peer = 0; peer < fit + 10; ++peer) named.remember(peer, entry(long_name, 30s));
+  EXPECT_EQ(named.size(), fit);
+  EXPECT_FALSE(named.find(9, kNow));
+  EXPECT_TRUE(named.find(10, kNow));
+}
+
 TEST(TftpAdmission, AnAddressCountsWhatItAskedAndDidNotFinish) {
   TftpAskers a;
   // A host that fetches file after file, each finished, stays quiet.
