@@ -204,6 +204,15 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   // anew: a gap longer than its retransmit (a few seconds) lets its own
   // repeat of a lost DATA come.
   std::chrono::milliseconds ack_wait() const { return sends <= 2 ? limits().wait / 3 : limits().wait * 2; }
+  // How long a download's block waits for its ACK after its send, or after
+  // its place in the schedule when it is not sent: a wait, and after the
+  // last, until twice the schedule has passed. A client sends its ACK again
+  // for about that long (tftp-hpa 25 s), and an upload's ACK waits as long:
+  // a download whose client's ACKs were lost, the first included, is not
+  // given up while that client still asks.
+  std::chrono::milliseconds block_wait() const {
+    return sends >= limits().sends ? limits().wait * (limits().sends + 1) : limits().wait;
+  }
   // Sends of the packet waiting for an answer before the transfer gives
   // up: an upload's two quick repeats come on top of the schedule.
   int most_sends() const { return write ? limits().sends + 2 : limits().sends; }

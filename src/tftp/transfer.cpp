@@ -397,9 +397,10 @@ void TftpTransfer::on_timer() {
   if (revived) {
     // Nothing of its own accord: the client's repeats are answered as they
     // come, for as long as the schedule of what waits for them.
-    if (++sends >= most_sends())
+    if (sends >= most_sends())
       return end("error", write ? received : offset, write ? kTftpDataTimeout : kTftpAckTimeout);
-    return arm_timer(write ? ack_wait() : limits().wait);
+    ++sends;
+    return arm_timer(write ? ack_wait() : block_wait());
   }
   // Past its schedule before its client answered: should that answer come
   // late, it brings the transfer back, as for one pushed out of the line.
@@ -421,7 +422,7 @@ void TftpTransfer::on_timer() {
     // It keeps its place through the schedule, silent past its sends: its
     // client may still answer the packet it heard.
     if (++sends <= kTftpUnansweredSends) send(datagram);
-    return arm_timer(limits().wait);
+    return arm_timer(block_wait());
   }
   send_block();
 }
@@ -432,7 +433,7 @@ void TftpTransfer::send_block() {
   // A full queue of the shared opener loses one first packet, not the
   // transfer: the client asks again.
   if (!send(datagram) && sock.is_open()) return end("error", offset, kTftpAckTimeout);
-  arm_timer(limits().wait);
+  arm_timer(block_wait());
 }
 
 void TftpTransfer::on_first(Result<TftpFirstBlock> r) {

@@ -345,6 +345,33 @@ TEST_F(TftpServer, SilentClientGetsFiveSends) {
   EXPECT_EQ(ev.back()["bytes"], 1024);
 }
 
+// A download's block, the first too, waits for its ACK past its schedule's
+// five waits, silent, until twice the schedule has passed: a client that
+// heard the block and whose ACKs were lost sends its ACK again later than
+// that (tftp-hpa every 5 s for 25 s), and is heard.
+TEST_F(TftpServer, ADownloadHearsAnAckThatComesAfterItsLastSend) {
+  limits.wait = 150ms;
+  write(served / "big.bin", pattern(2048));
+  int port = start();
+  RawClient c;
+  auto asked = std::chrono::steady_clock::now();
+  c.send(port, rrq("big.bin"));
+  int block1 = 0;
+  while (auto p = c.recv(limits.wait * 2)) block1 += std::get<TftpData>(*p).block == 1;
+  EXPECT_EQ(block1, kTftpUnansweredSends);
+  std::this_thread::sleep_until(asked + limits.wait * (limits.sends + 1));
+  c.send(c.last_port, build_tftp_ack(1));
+  int block2 = 0;
+  while (auto p = c.recv(limits.wait * 2)) block2 += std::get<TftpData>(*p).block == 2;
+  EXPECT_EQ(block2, limits.sends);
+  // Past where the schedule used to end, well within twice it.
+  std::this_thread::sleep_for(limits.wait);
+  c.send(c.last_port, build_tftp_ack(2));
+  auto next = c.recv();
+  ASSERT_TRUE(next && std::holds_alternative<TftpData>(*next));
+  EXPECT_EQ(std::get<TftpData>(*next).block, 3);
+}
+
 // Each side sends its last packet again on its time-out, as the read side
 // does its DATA: an upload's ACK, its first included, as often as a read's
 // block; a repeated request hears the first answer again from the same
