@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Real tftp-hpa gets and puts of 16 KiB, two of each at once, over a link
-# with 10 % and 30 % loss each way and 150 ms delay each way: our server
-# under 1,024 and 256 descriptors, with no flood and with floods from 200
-# addresses at 2,500 requests a second (acknowledging block 1 once, every
-# third block, or nothing), each started before and after the real clients;
+# Real tftp-hpa gets and puts of 16 and 64 KiB, two of each at once, over
+# a link with 10 % and 30 % loss each way and 150 ms delay each way: our
+# server under 1,024 and 256 descriptors, with no flood and with floods from
+# 200 addresses at 2,500 requests a second (acknowledging block 1 once,
+# every third block, or nothing), each started before and after the real
+# clients, from forged addresses and from 100 addresses asking 40 a second;
 # in.tftpd on the same link as the reference. Prints one row per cell, and
 # each transfer that did not arrive whole (cmp). Needs root.
 #   bash bench/devices/tftp_lossy.sh [build-dir] [cells at once]

@@ -99,16 +99,20 @@ TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, con
     return v;
   }
   const double mine = askers.count(me.address, now);
+  // A client that asked for its share of transfers at once asks as much as
+  // that without being a flood's source.
+  const double noisier = std::max(mine, static_cast<double>(b.per_address)) + kTftpClearlyQuieter;
   auto other = [&](const TftpPlace& p) { return &p != &me; };
   auto victim = pick(answered, v.cuts, [&](const TftpPlace& p) { return other(p) && p.finished; }, older);
   if (!victim)
     victim = pick(
         answered, v.cuts,
-        [&](const TftpPlace& p) {
-          return other(p) && askers.count(p.address, now) > mine + kTftpClearlyQuieter;
-        },
+        [&](const TftpPlace& p) { return other(p) && askers.count(p.address, now) > noisier; },
         quieter_since);
-  if (!victim)
+  // Silence alone does not tell a client that lost a packet from one gone:
+  // a stalled place goes only to a newcomer that has waited as long, never
+  // to a source whose answer came the moment it asked.
+  if (!victim && now - me.arrived >= b.stalled_after)
     victim = pick(
         answered, v.cuts,
         [&](const TftpPlace& p) {
@@ -123,6 +127,57 @@ TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, con
   v.cuts.push_back({victim, kTftpBusy});
   v.ok = true;
   return v;
+}
+
+void TftpDropped::drop(Slot& s) {
+  if (!s.live) return;
+  at_.erase(s.peer);
+  name_bytes_ -= s.e.filename.size();
+  s.e = Entry{};
+  s.live = false;
+}
+
+void TftpDropped::remember(std::uint64_t peer, Entry e) {
+  forget(peer);
+  if (e.filename.size() > kMostNameBytes) return;
+  if (ring_.capacity() < kMostEntries) ring_.reserve(kMostEntries);
+  while (used_ > 0 && (used_ == kMostEntries || name_bytes_ + e.filename.size() > kMostNameBytes)) {
+    drop(ring_[oldest_]);
+    oldest_ = (oldest_ + 1) % kMostEntries;
+    --used_;
+  }
+  // Until the ring is whole, slots are added at its end.
+  std::size_t at = (oldest_ + used_) % kMostEntries;
+  if (at == ring_.size()) ring_.emplace_back();
+  auto& s = ring_[at];
+  s.peer = peer;
+  s.live = true;
+  name_bytes_ += e.filename.size();
+  s.e = std::move(e);
+  ++used_;
+  at_[peer] = static_cast<std::uint32_t>(at);
+}
+
+const TftpDropped::Entry* TftpDropped::find(std::uint64_t peer, TftpClock::time_point now) {
+  auto it = at_.find(peer);
+  if (it == at_.end()) return nullptr;
+  auto& s = ring_[it->second];
+  if (now >= s.e.until) {
+    drop(s);
+    return nullptr;
+  }
+  return &s.e;
+}
+
+TftpDropped::Entry TftpDropped::take(std::uint64_t peer) {
+  auto& s = ring_[at_.at(peer)];
+  Entry e = s.e;
+  drop(s);
+  return e;
+}
+
+void TftpDropped::forget(std::uint64_t peer) {
+  if (auto it = at_.find(peer); it != at_.end()) drop(ring_[it->second]);
 }
 
 bool TftpSummary::loud(TftpClock::time_point now, std::size_t cost, std::optional<Report>& due) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tftp/files.hpp"
+
 namespace vx {
 
 using TftpClock = std::chrono::steady_clock;
@@ -98,13 +100,58 @@ TftpVerdict tftp_admit_request(const TftpHeld& own, std::size_t waiting, const T
 // The client of `me` answers for the first time, and would take an
 // answered place (a socket and a file) beside `answered`. When none is
 // free, it takes, in this order: a finished place; the place silent
-// longest of an address that asks clearly more than this one; the place
-// silent longest that has stalled, of an address that does not ask clearly
-// less. So a client that asks as clients do is never kept out by addresses
-// that ask and go silent, and they never take its place; sources alike
-// share what stalls.
+// longest of an address that asks clearly more than this one and than a
+// client running its share of transfers at once; the place silent longest
+// that has stalled, of an address that does not ask clearly less, once
+// `me` has itself waited that long since its request. So a client that
+// asks as clients do is never kept out by addresses that ask and go
+// silent, and they never take its place; sources alike share what stalls,
+// and a source that has just begun, whose answer comes at once, never
+// takes the place of a client that lost a packet or two on a slow link.
 TftpVerdict tftp_admit_answer(const TftpHeld& answered, const TftpPlace& me, const TftpAskers& askers,
                               const TftpBounds& bounds, TftpClock::time_point now);
+
+// What is kept of a request given up before its client answered (pushed
+// out of the full waiting line, or past its schedule), so that the
+// client's late first answer (its ACK of block 1 or its DATA 1, lost and
+// sent again on the client's own time-out) finds its transfer again. No
+// descriptor, and fixed bounds: the newest kMostEntries, holding
+// kMostNameBytes of names at most; an entry lasts until its `until` and
+// serves one revival. The server keys it by the client's IPv4 address and
+// port.
+class TftpDropped {
+ public:
+  static constexpr std::size_t kMostEntries = 65536;
+  static constexpr std::size_t kMostNameBytes = 4 << 20;
+  struct Entry {
+    bool write = false;
+    std::string filename;
+    TftpStamp stamp;                  // a read's file, as its first block came from it
+    TftpClock::time_point arrived{};  // the request
+    TftpClock::time_point until{};    // forgotten then
+  };
+  // Remembers `e` for `peer`, in place of what it held; the oldest give way.
+  void remember(std::uint64_t peer, Entry e);
+  // The entry of `peer`, or none (an expired one is forgotten).
+  const Entry* find(std::uint64_t peer, TftpClock::time_point now);
+  // Takes the entry find() gave.
+  Entry take(std::uint64_t peer);
+  void forget(std::uint64_t peer);
+  std::size_t size() const { return at_.size(); }
+
+ private:
+  struct Slot {
+    std::uint64_t peer = 0;
+    bool live = false;
+    Entry e;
+  };
+  void drop(Slot& s);
+  // Oldest first, in a ring of kMostEntries at most; a forgotten entry
+  // keeps its slot until its turn comes.
+  std::vector<Slot> ring_;
+  std::size_t oldest_ = 0, used_ = 0, name_bytes_ = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> at_;
+};
 
 // Events about requests no client answered (refused, dropped, timed out
 // before a first answer) go out one by one up to a budget a second; the

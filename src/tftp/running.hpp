@@ -39,6 +39,9 @@ int tftp_connected_socket(const TftpPeer& peer, std::uint16_t port);
 std::string tftp_peer_key(const TftpPeer& peer);
 // The client's address without its port, as admission counts it.
 std::string tftp_address_of(const TftpPeer& peer);
+// An IPv4 client's address and port in one number, as dropped requests are
+// remembered by them; none for another family.
+std::optional<std::uint64_t> tftp_peer_id(const TftpPeer& peer);
 
 struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   Server(asio::io_context& io, Config c, TftpPlaces places);
@@ -113,6 +116,18 @@ struct TftpService::Server : std::enable_shared_from_this<TftpService::Server> {
   // The client answered for the first time; false when there is no place.
   bool answered(TftpTransfer& t);
   void release(TftpTransfer& t);
+  // A new transfer's place in the lists, its request come at `arrived`.
+  void enlist(const std::shared_ptr<TftpTransfer>& t, TftpClock::time_point arrived);
+
+  // Requests given up before their client answered.
+  TftpDropped dropped;
+  // `t` is given up, without a word, before its client answered: pushed out
+  // of the line, or past its schedule. It is kept in `dropped`.
+  void remember(const TftpTransfer& t);
+  // A datagram to the opener from a client with no transfer: the late
+  // first answer of a request given up unanswered brings it back, with a
+  // place like any first answer; anything else is not answered.
+  void revive(const TftpPeer& peer, std::string_view d);
 };
 
 struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
@@ -150,6 +165,12 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   // Its client answered when every answered place was taken: it waits on
   // in the line, and is told "busy" should its time run out there.
   bool kept_waiting = false;
+  // Brought back by a late first answer after it was given up unanswered:
+  // until its client acknowledges what was sent since, it sends only in
+  // answer to the client's packets, one for each at most, and is given up
+  // in silence, so that a forged source's late packet costs one packet,
+  // never a retransmit schedule.
+  bool revived = false;
   struct Note {
     const char* status = nullptr;  // none: ends without an event
     std::uint64_t bytes = 0;
@@ -183,6 +204,15 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   // anew: a gap longer than its retransmit (a few seconds) lets its own
   // repeat of a lost DATA come.
   std::chrono::milliseconds ack_wait() const { return sends <= 2 ? limits().wait / 3 : limits().wait * 2; }
+  // How long a download's block waits for its ACK after its send, or after
+  // its place in the schedule when it is not sent: a wait, and after the
+  // last, until twice the schedule has passed. A client sends its ACK again
+  // for about that long (tftp-hpa 25 s), and an upload's ACK waits as long:
+  // a download whose client's ACKs were lost, the first included, is not
+  // given up while that client still asks.
+  std::chrono::milliseconds block_wait() const {
+    return sends >= limits().sends ? limits().wait * (limits().sends + 1) : limits().wait;
+  }
   // Sends of the packet waiting for an answer before the transfer gives
   // up: an upload's two quick repeats come on top of the schedule.
   int most_sends() const { return write ? limits().sends + 2 : limits().sends; }
@@ -197,6 +227,9 @@ struct TftpTransfer : std::enable_shared_from_this<TftpTransfer> {
   bool send(std::string_view bytes);
   // Its client's first answer, which came to the opener.
   void on_first_answer(std::string_view d);
+  // The late first answer `d` of the request `e` remembers, given a place:
+  // the transfer goes on from there.
+  void revive(const TftpDropped::Entry& e, std::string_view d);
   // The client asked anew from the same port: this transfer is over,
   // without a word to it.
   void left();

@@ -86,6 +86,14 @@ bool TftpService::Server::answered(TftpTransfer& t) {
   return true;
 }
 
+void TftpService::Server::enlist(const std::shared_ptr<TftpTransfer>& t, TftpClock::time_point arrived) {
+  t->place.arrived = arrived;
+  t->place.owner = t.get();
+  t->listed = transfers.insert(transfers.end(), t);
+  by_peer[t->peer_key] = t.get();
+  by_address[t->address].push_back(&t->place);
+}
+
 void TftpService::Server::release(TftpTransfer& t) {
   if (auto it = by_peer.find(t.peer_key); it != by_peer.end() && it->second == &t) by_peer.erase(it);
   std::erase(answered_places, &t.place);
@@ -137,13 +145,61 @@ void TftpService::Server::receive_answers() {
 
 void TftpService::Server::on_answer(const TftpPeer& peer, std::string_view d) {
   auto it = by_peer.find(tftp_peer_key(peer));
-  // No transfer of this peer (over, given up, or never asked for): no word
-  // back, so that the opener answers no forged datagram.
-  if (it == by_peer.end()) return;
+  // No transfer of this peer (over, given up, or never asked for): only the
+  // late first answer of a request given up unanswered has a word back.
+  if (it == by_peer.end()) return revive(peer, d);
   auto t = it->second->shared_from_this();
   // Came just before its socket of its own was connected: a repeat.
   if (t->place.answered) return;
   t->guarded([&] { t->on_first_answer(d); });
+}
+
+void TftpService::Server::remember(const TftpTransfer& t) {
+  auto id = tftp_peer_id(t.peer);
+  if (!id) return;
+  // Twice the schedule it would have waited through, and a whole one after
+  // it was given up: about as long as a client goes on sending its answer
+  // again (tftp-hpa: 25 s).
+  auto schedule = limits().wait * limits().sends;
+  dropped.remember(*id, {t.write, t.filename, t.first.stamp, t.place.arrived,
+                         std::max(t.place.first_sent + 2 * schedule, TftpClock::now() + schedule)});
+}
+
+void TftpService::Server::revive(const TftpPeer& peer, std::string_view d) {
+  auto id = tftp_peer_id(peer);
+  if (!id) return;
+  auto now = TftpClock::now();
+  const auto* e = dropped.find(*id, now);
+  if (!e) return;
+  auto pkt = parse_tftp_packet(d);
+  if (std::holds_alternative<TftpErrorPacket>(pkt)) return dropped.forget(*id);  // the client gave up
+  // Only the answer to what it was sent: the ACK of block 1, or DATA 1.
+  auto* ack = std::get_if<TftpAck>(&pkt);
+  auto* data = std::get_if<TftpData>(&pkt);
+  if (e->write ? !(data && data->block == 1) : !(ack && ack->block == 1)) return;
+  // A file of one block: the client has it all.
+  if (!e->write && e->stamp.size < kTftpBlock) return dropped.forget(*id);
+  auto checked = check_tftp_filename(e->filename);
+  if (!checked) return dropped.forget(*id);
+  auto address = tftp_address_of(peer);
+  // Within its address's share, as a request.
+  if (auto own = by_address.find(address);
+      own != by_address.end() &&
+      static_cast<std::size_t>(std::ranges::count_if(
+          own->second, [](const TftpPlace* p) { return !p->finished; })) >= bounds.per_address)
+    return;
+  TftpPlace me;
+  me.address = address;
+  me.arrived = e->arrived;
+  auto v = tftp_admit_answer(answered_places, me, askers, bounds, now);
+  // No place: nothing is sent, and the client's next repeat may find one.
+  if (!v.ok) return;
+  auto entry = dropped.take(*id);
+  apply(v);
+  auto t = std::make_shared<TftpTransfer>(shared_from_this(), entry.write, entry.filename, peer,
+                                          std::move(checked->relative));
+  enlist(t, entry.arrived);
+  t->guarded([&] { t->revive(entry, d); });
 }
 
 // --- The listener -----------------------------------------------------------
@@ -226,6 +282,8 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   auto address = tftp_address_of(peer);
   auto now = TftpClock::now();
   askers.asked(address, now);
+  // The client asks anew: what it asked before from that port is past.
+  if (auto id = tftp_peer_id(peer)) dropped.forget(*id);
   auto key = tftp_peer_key(peer);
   // Its first answer was lost: the client asks again from the same port.
   if (repeated(key, req->write, req->filename)) return;
@@ -244,11 +302,7 @@ void TftpService::Server::handle(const TftpPeer& peer, std::string_view bytes) {
   apply(verdict);
   auto t = std::make_shared<TftpTransfer>(shared_from_this(), req->write, req->filename, peer,
                                           std::move(checked->relative));
-  t->place.arrived = now;
-  t->place.owner = t.get();
-  t->listed = transfers.insert(transfers.end(), t);
-  by_peer[t->peer_key] = t.get();
-  by_address[address].push_back(&t->place);
+  enlist(t, now);
   t->guarded([&] { t->begin(); });
 }
 

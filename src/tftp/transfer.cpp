@@ -132,8 +132,12 @@ void TftpTransfer::start_event(std::uint64_t bytes) {
 
 void TftpTransfer::cut(const char* told) {
   if (place.finished) return end(nullptr, 0);  // its event went out already
-  // A client that has not answered hears at most two packets of a request.
-  if (told && (place.answered || sends <= 1)) {
+  // Given up from the full line before its client answered: should that
+  // answer come late, it brings the transfer back.
+  if (!told && !place.answered && place.first_sent != Clock::time_point{}) srv->remember(*this);
+  // A client that has not answered hears at most two packets of a request,
+  // and one brought back by a late answer nothing it did not answer.
+  if (told && !revived && (place.answered || sends <= 1)) {
     if (place.first_sent != Clock::time_point{})
       send(build_tftp_error(0, told));
     else  // its first block is still being read
@@ -274,6 +278,27 @@ void TftpTransfer::on_first_answer(std::string_view d) {
   if (!over && !(write && busy)) receive();
 }
 
+void TftpTransfer::revive(const TftpDropped::Entry& e, std::string_view d) {
+  revived = true;
+  auto now = Clock::now();
+  place.answered = true;
+  place.first_sent = place.last_heard = now;
+  srv->answered_places.push_back(&place);
+  if (!open_socket()) return no_socket();
+  start_event(write ? 0 : e.stamp.size);
+  if (write) {
+    // DATA 1: the temporary is made, and the block goes in and is acknowledged.
+    on_datagram(d);
+  } else {
+    // The ACK of block 1: block 2 follows, from the file block 1 came from.
+    first.stamp = e.stamp;
+    block = 2;
+    offset = kTftpBlock;
+    next_block();
+  }
+  if (!over && !(write && busy)) receive();
+}
+
 void TftpTransfer::arm_timer(std::chrono::milliseconds after) {
   timer.expires_after(after);
   timer.async_wait([self = shared_from_this(), g = ++gen](const std::error_code& ec) {
@@ -344,13 +369,15 @@ void TftpTransfer::on_datagram(std::string_view d) {
     // answer to this very block may still be on its way, keeps a late
     // packet from doubling every block from then on.
     if (ack->block == static_cast<std::uint16_t>(block - 1) && place.answered) {
-      // The client is alive: the block's sends are counted anew.
+      // The client is alive: the block's sends are counted anew. Each
+      // repeat brings one packet at most, a revived transfer's too.
       sends = 1;
       if (Clock::now() - last_sent >= limits().wait / 2) send(datagram);
     }
     return;
   }
   in_flight = false;
+  revived = false;  // the client heard what was sent since
   ++gen;
   timer.cancel();
   place.last_heard = Clock::now();
@@ -367,21 +394,35 @@ void TftpTransfer::on_timer() {
     send(build_tftp_error(0, kTftpBusy));
     return end("error", 0, kTftpBusy);
   }
+  if (revived) {
+    // Nothing of its own accord: the client's repeats are answered as they
+    // come, for as long as the schedule of what waits for them.
+    if (sends >= most_sends())
+      return end("error", write ? received : offset, write ? kTftpDataTimeout : kTftpAckTimeout);
+    ++sends;
+    return arm_timer(write ? ack_wait() : block_wait());
+  }
+  // Past its schedule before its client answered: should that answer come
+  // late, it brings the transfer back, as for one pushed out of the line.
+  auto give_up = [&](const char* error) {
+    if (!place.answered && !kept_waiting && place.first_sent != Clock::time_point{}) srv->remember(*this);
+    end("error", write ? received : offset, error);
+  };
   if (write) {
     // The client's DATA, or our ACK of the last one, was lost: the ACK goes
     // again, as often as a read's block would.
-    if (sends >= most_sends()) return end("error", received, kTftpDataTimeout);
+    if (sends >= most_sends()) return give_up(kTftpDataTimeout);
     ++sends;
     if (place.answered || sends <= kTftpUnansweredSends) send(build_tftp_ack(last));
     return arm_timer(ack_wait());
   }
   if (!in_flight) return;
-  if (sends >= limits().sends) return end("error", offset, kTftpAckTimeout);
+  if (sends >= limits().sends) return give_up(kTftpAckTimeout);
   if (!place.answered) {
     // It keeps its place through the schedule, silent past its sends: its
     // client may still answer the packet it heard.
     if (++sends <= kTftpUnansweredSends) send(datagram);
-    return arm_timer(limits().wait);
+    return arm_timer(block_wait());
   }
   send_block();
 }
@@ -392,7 +433,7 @@ void TftpTransfer::send_block() {
   // A full queue of the shared opener loses one first packet, not the
   // transfer: the client asks again.
   if (!send(datagram) && sock.is_open()) return end("error", offset, kTftpAckTimeout);
-  arm_timer(limits().wait);
+  arm_timer(block_wait());
 }
 
 void TftpTransfer::on_first(Result<TftpFirstBlock> r) {
@@ -524,6 +565,7 @@ void TftpTransfer::on_data(std::string_view d) {
   }
   received += payload.size();
   last = n;
+  if (n != 1) revived = false;  // the client heard the ACK of block 1
   sends = 0;
   bool final = payload.size() < kTftpBlock;
   // More follows: let the client send it while this block is stored.
@@ -654,6 +696,12 @@ int tftp_transfer_socket(const TftpPeer& peer) {
 }
 
 std::string tftp_address_of(const TftpPeer& peer) { return tftp_address_key(peer.addr); }
+
+std::optional<std::uint64_t> tftp_peer_id(const TftpPeer& peer) {
+  if (peer.addr.ss_family != AF_INET) return std::nullopt;
+  const auto& in = reinterpret_cast<const sockaddr_in&>(peer.addr);
+  return std::uint64_t{ntohl(in.sin_addr.s_addr)} << 16 | ntohs(in.sin_port);
+}
 
 std::string tftp_peer_key(const TftpPeer& peer) {
   std::string key = tftp_address_key(peer.addr);

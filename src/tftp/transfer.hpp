@@ -33,8 +33,9 @@ struct TftpPeer {
 // takes them when it starts. Tests shorten the wait.
 struct TftpLimits {
   // The retransmit schedule: a packet that waits for its answer goes out
-  // this many times, a read's DATA `wait` apart, a write's last ACK twice
-  // that apart after two quick repeats.
+  // this many times, a read's DATA `wait` apart (after the last it waits
+  // on, silent, until twice the schedule has passed), a write's last ACK
+  // twice that apart after two quick repeats.
   std::chrono::milliseconds wait{3000};
   int sends = 5;
   std::uint64_t max_upload = 256ull << 20;

@@ -29,13 +29,14 @@ struct Held {
 
 // How often each address asked lately, as the table's floods do: "f*" ask
 // 40 times in the last second and finish nothing (forged, or answering
-// block 1 once); "q*" fetch file after file as fast, finishing each; every
-// other address asks once.
+// block 1 once); "q*" fetch file after file as fast, finishing each; "m*"
+// asked for five transfers at once, as a client running its share and
+// asking one of them again; every other address asks once.
 TftpAskers askers_for(const std::vector<Held>& held, const char* newcomer) {
   TftpAskers a;
   auto ask = [&](std::string_view address) {
     bool fast = address.starts_with("f") || address.starts_with("q");
-    for (int i = 0; i < (fast ? 40 : 1); ++i) {
+    for (int i = 0; i < (fast ? 40 : address.starts_with("m") ? 5 : 1); ++i) {
       a.asked(address, kNow - 1s + i * 20ms);
       if (address.starts_with("q")) a.completed(address, kNow - 1s + i * 20ms + 10ms);
     }
@@ -147,18 +148,37 @@ TEST(TftpAdmission, Table) {
        2,
        kTftpBusy,
        {}},
+      {"nor one that asked for its share of transfers at once, and once more",
+       {{"m1", true, false, 1s, 2s}, client_a, waiting("c", 10ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
       {"a client never takes a client's place making progress",
        {client_a, {"b", true, false, 10s, 2s}, waiting("c", 10ms)},
        nullptr,
        2,
        kTftpBusy,
        {}},
-      {"but takes one that stalled",
-       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 10ms)},
+      {"but takes one that stalled, once it has waited as long itself",
+       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 4s)},
        nullptr,
        2,
        nullptr,
        {{1, kTftpBusy}}},
+      {"a newcomer whose answer came the moment it asked does not: silence may be a lost packet",
+       {client_a, {"b", true, false, 10s, 4s}, waiting("c", 10ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
+      {"so a source that has just begun, every place taken by its fresh transfers, never takes a "
+       "client's place that lost a packet",
+       {stalled_a, {"n1", true, false, 100ms, 50ms}, waiting("n2", 60ms)},
+       nullptr,
+       2,
+       kTftpBusy,
+       {}},
       {"a source never takes a client's place, stalled or not",
        {stalled_a, {"b", true, false, 10s, 5s}, waiting("f3", 10ms)},
        nullptr,
@@ -171,8 +191,8 @@ TEST(TftpAdmission, Table) {
        2,
        kTftpBusy,
        {}},
-      {"but a place stalled",
-       {flood_fresh, flood_stalled, waiting("f3", 10ms)},
+      {"but a place stalled, to one that has waited as long",
+       {flood_fresh, flood_stalled, waiting("f3", 3s)},
        nullptr,
        2,
        nullptr,
@@ -295,8 +315,8 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
   double owed = 0;
   std::size_t next = 0;
   auto start = kNow;
-  for (auto now = start;
-       asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; }); now += step) {
+  for (auto now = start; asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; });
+       now += step) {
     owed += f.per_second * std::chrono::duration<double>(step).count();
     for (; owed >= 1; owed -= 1) {
       std::string a = "f" + std::to_string(next++ % static_cast<std::size_t>(f.addresses));
@@ -344,6 +364,52 @@ TEST(TftpAdmission, AClientIsServedUnderEachFlood) {
       EXPECT_EQ(client_served(f, rtt, 10), 10);
     }
   }
+}
+
+// Requests given up unanswered are kept in fixed bounds, each until its
+// time and for one revival, oldest out first.
+TEST(TftpAdmission, DroppedRequestsAreRememberedWithinBounds) {
+  TftpDropped d;
+  auto entry = [](std::string name, std::chrono::seconds lasts) {
+    TftpDropped::Entry e;
+    e.filename = std::move(name);
+    e.stamp.size = 3000;
+    e.arrived = kNow;
+    e.until = kNow + lasts;
+    return e;
+  };
+  d.remember(1, entry("a.bin", 30s));
+  d.remember(2, entry("b.bin", 5s));
+  ASSERT_TRUE(d.find(1, kNow + 29s));
+  EXPECT_EQ(d.find(1, kNow)->filename, "a.bin");
+  EXPECT_EQ(d.find(1, kNow)->stamp.size, 3000u);
+  // Once only.
+  EXPECT_EQ(d.take(1).filename, "a.bin");
+  EXPECT_FALSE(d.find(1, kNow));
+  // Past its time it is gone.
+  EXPECT_FALSE(d.find(2, kNow + 5s));
+  EXPECT_EQ(d.size(), 0u);
+  // The same peer asks again: what it asked before is replaced, or forgotten.
+  d.remember(3, entry("old.bin", 30s));
+  d.remember(3, entry("new.bin", 30s));
+  EXPECT_EQ(d.find(3, kNow)->filename, "new.bin");
+  d.forget(3);
+  EXPECT_FALSE(d.find(3, kNow));
+  // A flood of them keeps the newest, never more than the bound.
+  const auto most = static_cast<std::uint64_t>(TftpDropped::kMostEntries);
+  for (std::uint64_t peer = 100; peer < 100 + 2 * most + 7; ++peer) d.remember(peer, entry("f.bin", 30s));
+  EXPECT_EQ(d.size(), TftpDropped::kMostEntries);
+  EXPECT_FALSE(d.find(100 + most + 6, kNow));
+  EXPECT_TRUE(d.find(100 + most + 7, kNow));
+  EXPECT_TRUE(d.find(100 + 2 * most + 6, kNow));
+  // Names count too: long ones leave room for fewer.
+  TftpDropped named;
+  const std::string long_name(1000, 'x');
+  const std::size_t fit = TftpDropped::kMostNameBytes / long_name.size();
+  for (std::uint64_t peer = 0; peer < fit + 10; ++peer) named.remember(peer, entry(long_name, 30s));
+  EXPECT_EQ(named.size(), fit);
+  EXPECT_FALSE(named.find(9, kNow));
+  EXPECT_TRUE(named.find(10, kNow));
 }
 
 TEST(TftpAdmission, AnAddressCountsWhatItAskedAndDidNotFinish) {

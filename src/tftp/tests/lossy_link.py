@@ -172,9 +172,10 @@ class Cell:
         self.procs = []
 
     def label(self):
+        size = f"{self.size >> 10} KiB"
         if self.server == "in.tftpd":
-            return f"in.tftpd | {self.loss} % | - | none | -"
-        return f"ours | {self.loss} % | {self.nofile} | {self.flood} | {self.when}"
+            return f"in.tftpd | {size} | {self.loss} % | - | none | -"
+        return f"ours | {size} | {self.loss} % | {self.nofile} | {self.flood} | {self.when}"
 
     def setup(self):
         sh(f"ip netns add {self.s} && ip netns add {self.c}")
@@ -254,7 +255,10 @@ class Cell:
             src = os.path.join(self.dir, f"p{i}.bin")
             cmd, want, got = f"put {src} up{i}.bin", src, os.path.join(self.served, f"up{i}.bin")
         began = time.monotonic()
-        r = subprocess.run(["ip", "netns", "exec", self.c, "timeout", "400", "env", f"LD_PRELOAD={shim}",
+        # At 30 % loss each way a block takes about 3.4 s (half the round
+        # trips fail and wait for the 3-s retransmit): 400 s for each 16 KiB.
+        limit = str(400 * max(1, self.size >> 14))
+        r = subprocess.run(["ip", "netns", "exec", self.c, "timeout", limit, "env", f"LD_PRELOAD={shim}",
                             f"VX_DELAY_MS={DELAY_MS}", "tftp", "-m", "binary", SERVER, str(self.port), "-c"]
                            + cmd.split(), capture_output=True, text=True)
         took = time.monotonic() - began
@@ -380,7 +384,9 @@ def main():
     ap.add_argument("--lean", action="store_true")
     ap.add_argument("--full", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
-    ap.add_argument("--row", action="append", help="server,loss,descriptors,flood,when (repeatable)")
+    ap.add_argument("--row", action="append",
+                    help="server,loss,descriptors,flood,when[,KiB] (repeatable; 16 KiB unless given)")
+    ap.add_argument("--sizes", default="16,64", help="--full: the size of every transfer, KiB, comma-separated")
     ap.add_argument("--served", action="store_true",
                     help="a client asking every 3 s under each flood: served within 10 s, and state")
     ap.add_argument("--soak", type=int, default=0, help="--served: seconds more of flood before the state")
@@ -402,28 +408,30 @@ def main():
         return served_table(a, work, shim)
     if a.lean:
         # 10 % loss, 150 ms each way, a quarter of a desktop's descriptors.
-        size, n = 8 << 10, 1
-        plan = [("ours", 10, 256, "none", "-"), ("ours", 10, 256, "ack1", "before"),
-                ("ours", 10, 256, "ack3", "before"), ("ours", 10, 256, "silent", "after")]
+        n = 1
+        plan = [("ours", 10, 256, "none", "-", 8), ("ours", 10, 256, "ack1", "before", 8),
+                ("ours", 10, 256, "ack3", "before", 8), ("ours", 10, 256, "silent", "after", 8)]
     else:
-        size, n = 16 << 10, 2
+        n = 2
         plan = []
-        for loss in (10, 30):
-            plan.append(("in.tftpd", loss, 1024, "none", "-"))
-            for nofile in (1024, 256):
-                plan.append(("ours", loss, nofile, "none", "-"))
-                for flood in ("ack1", "ack3", "silent"):
-                    for when in ("before", "after"):
-                        plan.append(("ours", loss, nofile, flood, when))
-                for flood in ("forged", "few"):
-                    plan.append(("ours", loss, nofile, flood, "before"))
+        for size in (int(x) for x in a.sizes.split(",")):
+            for loss in (10, 30):
+                plan.append(("in.tftpd", loss, 1024, "none", "-", size))
+                for nofile in (1024, 256):
+                    plan.append(("ours", loss, nofile, "none", "-", size))
+                    for flood in ("ack1", "ack3", "silent"):
+                        for when in ("before", "after"):
+                            plan.append(("ours", loss, nofile, flood, when, size))
+                    for flood in ("forged", "few"):
+                        plan.append(("ours", loss, nofile, flood, "before", size))
     if a.row:
-        plan = [(r[0], int(r[1]), int(r[2]), r[3], r[4]) for r in (x.split(",") for x in a.row)]
-    for k, (server, loss, nofile, flood, when) in enumerate(plan):
-        cells.append(Cell(a.build, work, str(k), server, loss, nofile, flood, when, n, n, size))
-    print(f"tftp-hpa (defaults: retransmit 5 s, give up at 25 s), {n} gets and {n} puts of {size >> 10} KiB "
-          f"at once per row, {DELAY_MS} ms delay each way", flush=True)
-    print("server | loss each way | descriptors | flood | flood starts | gets whole | puts whole | "
+        plan = [(r[0], int(r[1]), int(r[2]), r[3], r[4], int(r[5]) if len(r) > 5 else 16)
+                for r in (x.split(",") for x in a.row)]
+    for k, (server, loss, nofile, flood, when, size) in enumerate(plan):
+        cells.append(Cell(a.build, work, str(k), server, loss, nofile, flood, when, n, n, size << 10))
+    print(f"tftp-hpa (defaults: retransmit 5 s, give up at 25 s), {n} gets and {n} puts at once per row, "
+          f"{DELAY_MS} ms delay each way", flush=True)
+    print("server | size | loss each way | descriptors | flood | flood starts | gets whole | puts whole | "
           "slowest s | flood requests / acks", flush=True)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:

@@ -345,6 +345,33 @@ TEST_F(TftpServer, SilentClientGetsFiveSends) {
   EXPECT_EQ(ev.back()["bytes"], 1024);
 }
 
+// A download's block, the first too, waits for its ACK past its schedule's
+// five waits, silent, until twice the schedule has passed: a client that
+// heard the block and whose ACKs were lost sends its ACK again later than
+// that (tftp-hpa every 5 s for 25 s), and is heard.
+TEST_F(TftpServer, ADownloadHearsAnAckThatComesAfterItsLastSend) {
+  limits.wait = 150ms;
+  write(served / "big.bin", pattern(2048));
+  int port = start();
+  RawClient c;
+  auto asked = std::chrono::steady_clock::now();
+  c.send(port, rrq("big.bin"));
+  int block1 = 0;
+  while (auto p = c.recv(limits.wait * 2)) block1 += std::get<TftpData>(*p).block == 1;
+  EXPECT_EQ(block1, kTftpUnansweredSends);
+  std::this_thread::sleep_until(asked + limits.wait * (limits.sends + 1));
+  c.send(c.last_port, build_tftp_ack(1));
+  int block2 = 0;
+  while (auto p = c.recv(limits.wait * 2)) block2 += std::get<TftpData>(*p).block == 2;
+  EXPECT_EQ(block2, limits.sends);
+  // Past where the schedule used to end, well within twice it.
+  std::this_thread::sleep_for(limits.wait);
+  c.send(c.last_port, build_tftp_ack(2));
+  auto next = c.recv();
+  ASSERT_TRUE(next && std::holds_alternative<TftpData>(*next));
+  EXPECT_EQ(std::get<TftpData>(*next).block, 3);
+}
+
 // Each side sends its last packet again on its time-out, as the read side
 // does its DATA: an upload's ACK, its first included, as often as a read's
 // block; a repeated request hears the first answer again from the same
@@ -771,9 +798,10 @@ std::optional<TftpErrorPacket> error_for(RawClient& c) {
 }
 
 // A full line turns over oldest first, silently: the request given up has
-// had its one packet, and its client, should it answer, hears nothing. An
-// answered place that stalls (silent a whole wait) is given to a client
-// that answers, and its own client is told "busy".
+// had its one packet, and its client, silent, hears nothing more (what its
+// late answer brings is ALateFirstAnswerBringsBackWhatAFloodPushedOut's).
+// An answered place that stalls (silent a whole wait) is given to a client
+// that answers having waited as long, and its own client is told "busy".
 TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   limits.max_transfers = 2;
   limits.max_opening = 1;
@@ -783,14 +811,12 @@ TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   RawClient a("127.0.0.11"), b("127.0.0.12"), c("127.0.0.13"), d("127.0.0.14");
   a.send(port, rrq("f.bin"));
   ASSERT_TRUE(a.recv());
-  int a_tid = a.last_port;
   b.send(port, rrq("f.bin"));
   auto first = b.recv();
   ASSERT_TRUE(first && std::holds_alternative<TftpData>(*first));
   auto gone = event_of(finished(1), "f.bin", "error");
   EXPECT_EQ(gone["error"], "dropped: no answer from the client while the server was busy");
   EXPECT_TRUE(gone["peer"].get<std::string>().starts_with("127.0.0.11:"));
-  a.send(a_tid, build_tftp_ack(1));
   // b and c take the answered places.
   b.send(b.last_port, build_tftp_ack(1));
   ASSERT_TRUE(b.recv());
@@ -804,6 +830,10 @@ TEST_F(TftpServer, AFullServerTurnsItsLineOverAndGivesStalledPlacesAway) {
   EXPECT_EQ(std::get<TftpData>(*again).block, 2);
   d.send(port, rrq("f.bin"));
   ASSERT_TRUE(d.recv());
+  // It answers DATA 1 as it comes again, a wait later.
+  auto repeated = d.recv();
+  ASSERT_TRUE(repeated && std::holds_alternative<TftpData>(*repeated));
+  EXPECT_EQ(std::get<TftpData>(*repeated).block, 1);
   d.send(d.last_port, build_tftp_ack(1));
   auto next = d.recv();
   ASSERT_TRUE(next && std::holds_alternative<TftpData>(*next));
@@ -1855,5 +1885,160 @@ TEST_F(TftpServer, AnUnansweredRequestCostsAtMostTwoPackets) {
       silent.send(tid, build_tftp_ack(2));
       EXPECT_EQ(event_of(finished(2), "f.bin", "done")["bytes"], 700);
     }
+  }
+}
+
+// A client whose first answer is lost while forged sources, each asking
+// once, turn the waiting line over: its request is given up in silence, and
+// the answer it sends again on its own time-out brings the transfer back,
+// a read's and a write's alike; so does one that comes after the request's
+// whole schedule, with no flood. A forged source's late packet costs the
+// address it names at most one packet, and never a retransmit schedule:
+// two for a request and a late answer, and one more for each repeat of that
+// answer no sooner than half a wait; anything else brings nothing.
+TEST_F(TftpServer, ALateFirstAnswerBringsBackWhatAFloodPushedOut) {
+  limits.wait = 600ms;
+  limits.max_opening = 4;
+  write(served / "f.bin", pattern(3000));
+  int port = start();
+  // The listener takes datagrams in order: once this stray one is answered,
+  // every request before it has been dealt with.
+  auto settle = [&] {
+    RawClient last("127.0.0.91");
+    for (int i = 0; i < 5; ++i) {
+      last.send(port, build_tftp_ack(1));
+      if (last.recv(1s)) return true;
+    }
+    return false;
+  };
+  // Forged sources that never answer, one request each, each sent its
+  // DATA 1 before the next asks: the line of four turns over twice.
+  auto push_out = [&](std::vector<RawClient>& forged, int from) {
+    for (int i = 0; i < 12; ++i) {
+      forged.emplace_back(fmt::format("127.9.{}.{}", from, 1 + i).c_str());
+      forged.back().send(port, rrq("f.bin"));
+      auto p = forged.back().recv(1s);
+      if (!p || !std::holds_alternative<TftpData>(*p)) return false;
+    }
+    return settle();
+  };
+  auto ended = [](const char* filename) {
+    return [filename](const std::vector<testkit::RecordedEvent>& evs) {
+      return std::ranges::any_of(evs, [&](auto& e) {
+        return e.name == "tftp://transfer" && e.payload["filename"] == filename &&
+               e.payload["status"] == "done";
+      });
+    };
+  };
+  struct {
+    bool write, flood;
+    std::string request;
+    const char* gone;  // how the request ended, unanswered
+  } cases[] = {
+      // Without a flood first, so that their events go out one by one.
+      {false, false, rrq("f.bin"), "timed out waiting for ACK"},
+      {true, false, wrq("up.bin"), "timed out waiting for DATA"},
+      {false, true, rrq("f.bin"), "dropped: no answer from the client while the server was busy"},
+      {true, true, wrq("up.bin"), "dropped: no answer from the client while the server was busy"},
+  };
+  int from = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.write ? "write" : "read") +
+                 (k.flood ? ", pushed out" : ", past its schedule"));
+    h.sink->clear();
+    fs::remove(served / "up.bin");
+    RawClient c("127.0.0.90");
+    c.send(port, k.request);
+    auto first = c.recv();
+    ASSERT_TRUE(first);
+    int tid = c.last_port;
+    // Its answer is lost, and the flood pushes its request out, or its
+    // schedule runs out.
+    std::vector<RawClient> forged;
+    if (k.flood) {
+      ASSERT_TRUE(push_out(forged, from++));
+    }
+    ASSERT_TRUE(h.sink->wait_until(
+        [&](auto& evs) {
+          return std::ranges::any_of(evs, [&](auto& e) {
+            return e.payload["peer"].template get<std::string>().starts_with("127.0.0.90:") &&
+                   e.payload["error"] == k.gone;
+          });
+        },
+        10s));
+    while (c.recv(0ms)) {  // its first packet again, sent before it was given up
+    }
+    // Sent again, a client's way, it is heard.
+    if (k.write) {
+      ASSERT_TRUE(std::holds_alternative<TftpAck>(*first));
+      c.send(tid, build_tftp_data(1, pattern(512)));
+      auto ack = c.recv();
+      ASSERT_TRUE(ack && std::holds_alternative<TftpAck>(*ack));
+      EXPECT_EQ(std::get<TftpAck>(*ack).block, 1);
+      EXPECT_EQ(c.last_port, tid);
+      c.send(tid, build_tftp_data(2, "end"));
+      ack = c.recv();
+      ASSERT_TRUE(ack && std::holds_alternative<TftpAck>(*ack));
+      EXPECT_EQ(std::get<TftpAck>(*ack).block, 2);
+      ASSERT_TRUE(h.sink->wait_until(ended("up.bin"), 5s));
+      EXPECT_EQ(testkit::read_file(served / "up.bin"), pattern(512) + "end");
+    } else {
+      std::string got = std::get<TftpData>(*first).payload;
+      for (std::uint16_t acked = 1;; ++acked) {
+        c.send(tid, build_tftp_ack(acked));
+        if (got.size() % 512 != 0 && acked > 1) break;
+        auto p = c.recv();
+        ASSERT_TRUE(p && std::holds_alternative<TftpData>(*p));
+        EXPECT_EQ(c.last_port, tid);
+        EXPECT_EQ(std::get<TftpData>(*p).block, acked + 1);
+        got += std::get<TftpData>(*p).payload;
+      }
+      EXPECT_EQ(got, pattern(3000));
+      ASSERT_TRUE(h.sink->wait_until(ended("f.bin"), 5s));
+    }
+  }
+  // The first eight forged requests were pushed out after their one DATA
+  // 1; each source now sends what a forger might, late, to the port that
+  // DATA came from.
+  std::vector<RawClient> forged;
+  ASSERT_TRUE(push_out(forged, from));
+  const int tid = forged[0].last_port;
+  struct {
+    const char* what;
+    std::vector<std::string> late;  // sent one after another
+    std::chrono::milliseconds apart;
+    int more;  // packets that come of them
+  } late[] = {
+      {"nothing", {}, 0ms, 0},
+      {"the ACK of block 1", {build_tftp_ack(1)}, 0ms, 1},
+      {"that ACK twice at once", {build_tftp_ack(1), build_tftp_ack(1)}, 0ms, 1},
+      {"that ACK again after a wait, as a client repeats it",
+       {build_tftp_ack(1), build_tftp_ack(1)},
+       limits.wait,
+       2},
+      {"an ACK of another block", {build_tftp_ack(0), build_tftp_ack(2)}, 0ms, 0},
+      {"DATA", {build_tftp_data(1, "x")}, 0ms, 0},
+      {"an ERROR, then the ACK", {build_tftp_error(0, "gone"), build_tftp_ack(1)}, 0ms, 0},
+      {"a request's bytes", {rrq("f.bin")}, 0ms, 0},
+  };
+  std::vector<std::thread> sources;
+  std::vector<int> heard(std::size(late), 0);
+  for (std::size_t i = 0; i < std::size(late); ++i) {
+    sources.emplace_back([&, i] {
+      for (const auto& d : late[i].late) {
+        forged[i].send(tid, d);
+        std::this_thread::sleep_for(late[i].apart);
+      }
+      // Past any schedule a transfer brought back could have.
+      while (forged[i].recv(limits.wait * 2 * (limits.sends + 2) + 500ms)) ++heard[i];
+    });
+  }
+  for (auto& t : sources) t.join();
+  for (std::size_t i = 0; i < std::size(late); ++i) {
+    SCOPED_TRACE(late[i].what);
+    EXPECT_EQ(heard[i], late[i].more);
+    // The rule: two for a request and its late answer, one for each repeat.
+    EXPECT_LE(1 + heard[i],
+              std::max<int>(1, kTftpUnansweredSends + static_cast<int>(late[i].late.size()) - 1));
   }
 }
