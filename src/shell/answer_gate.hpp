@@ -41,7 +41,8 @@ class AnswerGate {
 
   // Whether the question gets this press, made at `at_ms`; nothing restarts the wait.
   bool press(std::uint32_t key, KeyKind kind, std::int64_t at_ms) {
-    bool in_burst = goes_on(at_ms);
+    // Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it.
+    bool in_burst = kind != KeyKind::move && kind != KeyKind::hold && goes_on(at_ms);
     if (has(before_, key) || has(refused_, key)) return false;  // a repeat of a key that answers nothing
     if (kind == KeyKind::answer && (in_burst || !ready(at_ms))) {
       refused_.push_back(key);

@@ -82,7 +82,8 @@ export class AnswerGate {
 
   /** Whether the question gets this press, made at `at`. The wait runs once, from the showing: nothing restarts it. */
   press(key: string, kind: KeyKind, at: number): boolean {
-    const inBurst = this.goesOn(at);
+    // Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it.
+    const inBurst = kind !== "move" && kind !== "hold" && this.goesOn(at);
     if (this.before.has(key) || this.refused.has(key)) return false; // a repeat of a key that answers nothing
     if (kind === "answer" && (inBurst || !this.ready(at))) {
       this.refused.add(key);
