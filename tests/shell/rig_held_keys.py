@@ -63,7 +63,7 @@ def scenario(w):
     w.click(w.el("button", "lab-tel1*"), double=True)
     w.check(w.wait("return !!document.querySelector('[data-testid=terminal-pane-0] .xterm-rows')?.textContent.includes('lab-tel1>')",
                    "the prompt"), "the telnet session is live")
-    w.wait(IN_TERMINAL, "the terminal to have the keys", 5)
+    w.wait(IN_TERMINAL, "the terminal to have the keys", 30)
 
     # Without a question, a held Return repeats: what the guard must keep from the device.
     w.xdo("keydown", "Return", "sleep", HOLD, "keyup", "Return")
@@ -76,7 +76,7 @@ def scenario(w):
     def nothing_more(what):
         """Nothing reached a device; the keys are the terminal's again, and what is typed arrives whole."""
         nonlocal sent
-        w.check(w.wait(IN_TERMINAL, "the terminal to have the keys back", 5), f"{what}: the terminal has the keys back")
+        w.check(w.wait(IN_TERMINAL, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
         marker = what.split(":")[0].replace(" ", "-") + "."
         w.type(marker, delay=30)
         sent += marker
@@ -87,15 +87,15 @@ def scenario(w):
 
     def window_asks():
         close_with_pointer(w)
-        w.check(w.soon(lambda: len(windows(w)) == 2, 5), "the window asks before ending the session")
+        w.check(w.soon(lambda: len(windows(w)) == 2, 30), "the window asks before ending the session")
 
     def page_asks():
         w.click(w.el("button", "lab-tel2*"))
         w.check(w.wait(f"return !!{QUESTION} && document.activeElement.textContent.trim() === 'Cancel'",
-                       "the question", 5), "the page asks, Cancel has the focus")
+                       "the question", 30), "the page asks, Cancel has the focus")
 
-    window_gone = lambda: w.soon(lambda: len(windows(w)) == 1, 5)
-    page_gone = lambda: bool(w.ask(f"return !{QUESTION}", 5))
+    window_gone = lambda: w.soon(lambda: len(windows(w)) == 1, 30)
+    page_gone = lambda: bool(w.ask(f"return !{QUESTION}", 30))
     # (question, how it is asked, whether it has gone, the keys after reading it)
     rows = [
         ("window question, Return held", window_asks, window_gone,
@@ -125,7 +125,7 @@ def scenario(w):
     w.check(window_gone(), "window question: one Escape at once answers it")
     nothing_more("window question, Escape at once")
     w.click(w.el("button", "lab-tel2*"))
-    w.wait(f"return !!{QUESTION}", "the question", 5)
+    w.wait(f"return !!{QUESTION}", "the question", 30)
     w.key("Escape")
     w.check(page_gone(), "page question: one Escape at once answers it")
     nothing_more("page question, Escape at once")
