@@ -27,7 +27,8 @@ class AnswerGate {
   AnswerGate(std::int64_t shown_ms, std::vector<std::uint32_t> down_before,
              std::optional<std::int64_t> last_press_ms = std::nullopt, std::int64_t wait_ms = kAnswerWaitMs)
       : wait_(wait_ms), ready_at_(shown_ms + wait_ms), before_(std::move(down_before)) {
-    if (last_press_ms && *last_press_ms <= shown_ms && shown_ms - *last_press_ms < wait_ms) burst_ = *last_press_ms;
+    if (last_press_ms && *last_press_ms <= shown_ms && shown_ms - *last_press_ms < wait_ms)
+      burst_ = *last_press_ms;
   }
 
   // The question showed later than first stamped (a window manager mapped it late): the wait runs from then.

@@ -216,7 +216,8 @@ gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   note_key(k);
   std::uint32_t key = k->hardware_keycode;
   auto* e = reinterpret_cast<GdkEvent*>(k);
-  bool pass = k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), made_at(e)) : g->gate.release(key);
+  bool pass =
+      k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), made_at(e)) : g->gate.release(key);
   if (k->type == GDK_KEY_PRESS) note_press(e);
   return pass ? FALSE : TRUE;
 }
@@ -380,7 +381,7 @@ namespace vx::shell {
 
 void guard_question_keys(GtkWidget* question, GtkWidget* safe, std::vector<GtkWidget*> answers) {
   auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}, last_press), safe,
-                               std::move(answers)};
+                              std::move(answers)};
   make_available(g, false);
   arm_wait(g);
   for (const char* sig : {"key-press-event", "key-release-event"})

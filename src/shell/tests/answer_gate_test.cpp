@@ -75,12 +75,12 @@ TEST(EventTime, FromTheDisplayStamp) {
   };
   const std::int64_t wrap = std::int64_t{1} << 32;
   for (auto [now, stamp, want] : std::vector<Case>{
-           {5'000'000, 4'999'700, 4'999'700},          // made 300 ms ago
-           {5'000'000, 5'000'000, 5'000'000},          // just now
-           {wrap + 100, 0xFFFFFF9C, wrap - 100},       // 200 ms ago, across the wrap
-           {5'000'000, 5'000'010, 5'000'000},          // ahead of now: now
-           {5'000'000, 4'000'000, 5'000'000},          // older than any event on its way: now
-           {5'000'000, 0, 5'000'000},                  // no stamp: now
+           {5'000'000, 4'999'700, 4'999'700},     // made 300 ms ago
+           {5'000'000, 5'000'000, 5'000'000},     // just now
+           {wrap + 100, 0xFFFFFF9C, wrap - 100},  // 200 ms ago, across the wrap
+           {5'000'000, 5'000'010, 5'000'000},     // ahead of now: now
+           {5'000'000, 4'000'000, 5'000'000},     // older than any event on its way: now
+           {5'000'000, 0, 5'000'000},             // no stamp: now
        })
     EXPECT_EQ(vx::shell::event_time_ms(now, stamp), want) << now << " " << stamp;
 }

@@ -315,8 +315,8 @@ int client_served(const Flood& f, std::chrono::milliseconds rtt, int tries) {
   double owed = 0;
   std::size_t next = 0;
   auto start = kNow;
-  for (auto now = start; asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; });
-       now += step) {
+  for (auto now = start;
+       asked < tries || std::ranges::any_of(places, [](auto& p) { return p.client; }); now += step) {
     owed += f.per_second * std::chrono::duration<double>(step).count();
     for (; owed >= 1; owed -= 1) {
       std::string a = "f" + std::to_string(next++ % static_cast<std::size_t>(f.addresses));
