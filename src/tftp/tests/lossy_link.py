@@ -4,7 +4,9 @@
 Two namespaces made here, joined by a veth: the server's (our command host
 under a descriptor limit, or in.tftpd as the reference) and the LAN's, where
 the real clients run from 10.79.0.2 and the flood from 200 addresses of its
-own. nftables drops the real clients' datagrams at random, each way; a
+own, behind 10.79.0.2 as their gateway: the kernel's neighbour table is one
+for every namespace, and a flood that held 200 of its entries per cell would
+crowd out whatever else runs on the machine. nftables drops the real clients' datagrams at random, each way; a
 preloaded shim of this script's own holds each of their sends and receives
 for the delay (the kernel here has no netem). Every transfer must arrive
 whole (cmp); each cell prints one row of the table.
@@ -31,7 +33,7 @@ import threading
 import time
 
 SERVER, CLIENT = "10.79.0.1", "10.79.0.2"
-FLOOD_ADDRESSES = [f"10.79.{1 + i // 250}.{1 + i % 250}" for i in range(200)]
+FLOOD_ADDRESSES = [f"10.80.{1 + i // 250}.{1 + i % 250}" for i in range(200)]
 DELAY_MS = 150
 SHIM = r"""
 #define _GNU_SOURCE
@@ -181,11 +183,12 @@ class Cell:
         sh(f"ip netns add {self.s} && ip netns add {self.c}")
         sh(f"ip -n {self.s} link add v0 type veth peer name v1 netns {self.c}")
         netns(self.s, f"ip link set lo up && ip addr add {SERVER}/16 dev v0 && ip link set v0 up")
-        batch = "".join(f"addr add {a}/16 dev v1\n" for a in [CLIENT] + FLOOD_ADDRESSES)
+        batch = f"addr add {CLIENT}/16 dev v1\n" + "".join(f"addr add {a}/32 dev v1\n" for a in FLOOD_ADDRESSES)
         subprocess.run(["ip", "-n", self.c, "-batch", "-"], input=batch.encode(), check=True)
         netns(self.c, "ip link set lo up && ip link set v1 up")
-        # Answers to forged sources leave by the LAN, where nobody has them.
-        netns(self.s, f"ip route add 10.212.0.0/16 via {CLIENT}")
+        # Answers to the flood go by the LAN's gateway, one neighbour for all;
+        # to forged sources they leave by the LAN, where nobody has them.
+        netns(self.s, f"ip route add 10.80.0.0/16 via {CLIENT} && ip route add 10.212.0.0/16 via {CLIENT}")
         n = self.loss
         # Dropped as they arrive, each way: a drop on the way out would be
         # an error the sender sees.
