@@ -8,7 +8,9 @@
 # acknowledge block 1 once; 100 addresses asking 40 a second in all;
 # every third block acknowledged; nothing answered. Prints one row per
 # cell with the command host's memory, descriptors and threads once the
-# tries are over (and `soak` seconds more of flood). Needs root.
+# tries are over (and `soak` seconds more of flood). One cell at a time by
+# default: cells at once share the cores, and in.tftpd forks for every
+# request of a flood, starving whatever runs beside it. Needs root.
 #   bash bench/devices/tftp_floods.sh [build-dir] [cells at once] [soak seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,4 +20,4 @@ for p in tftp:tftp-hpa in.tftpd:tftpd-hpa nft:nftables; do
   command -v "${p%%:*}" >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${p#*:}" >/dev/null
 done
-exec python3 "$here/src/tftp/tests/lossy_link.py" --served --jobs "${2:-3}" --soak "${3:-0}" "$build"
+exec python3 "$here/src/tftp/tests/lossy_link.py" --served --jobs "${2:-1}" --soak "${3:-0}" "$build"
