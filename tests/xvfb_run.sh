@@ -7,7 +7,20 @@
 #   xvfb_run.sh "<Xvfb options>" command [args...]
 # With XVFB_WM=openbox a window manager runs on it too, so focus comes and
 # goes between windows as on a desktop; the command starts once it manages.
+#
+# A server of its own in every way: -noreset, because a server resets when
+# its last client leaves (the manager check below comes and goes before the
+# manager connects) and a connect that meets the reset falls back to the
+# socket path; and, as root, a socket directory of its own, because that
+# path is shared by every run on the machine, so the fallback reached
+# another run's server, which refused the cookie.
 set -euo pipefail
+if [ "$(id -u)" -eq 0 ] && [ -z "${VX_XVFB_OWN_DIR:-}" ]; then
+  [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  exec env VX_XVFB_OWN_DIR=1 unshare -m --propagation private \
+    bash -c 'mount -t tmpfs -o mode=1777 vx-x11 /tmp/.X11-unix && exec bash "$0" "$@"' "$0" "$@"
+fi
 opts="$1"; shift
 dir="$(mktemp -d)"  # its own, closed to others: the cookies live here
 xpid="" wpid="" cpid=""
@@ -23,7 +36,7 @@ cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 : >"$dir/server"; : >"$dir/auth"
 xauth -q -f "$dir/server" add :0 . "$cookie"
 # shellcheck disable=SC2086 # the options are words
-Xvfb -displayfd 3 -auth "$dir/server" $opts 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -noreset -auth "$dir/server" $opts 3>"$dir/display" 2>"$dir/xvfb.log" &
 xpid=$!
 for _ in $(seq 600); do
   grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
