@@ -30,6 +30,21 @@ describe.each(rule.cases as Case[])("the answer rule: $name", ({ before, keys, l
   });
 });
 
+describe("a press the question does not get", () => {
+  // A burst began 10 ms before the showing; a press beside the question 300 ms in, then Enter at 450.
+  it.each([
+    { what: "the pointer beside it goes on with the burst", kind: "answer" as const, enter: false },
+    { what: "a key typed elsewhere goes on with the burst", kind: "answer" as const, enter: false },
+    { what: "Tab elsewhere does not lengthen it", kind: "move" as const, enter: true },
+    { what: "a modifier held elsewhere does not lengthen it", kind: "hold" as const, enter: true },
+  ])("$what", ({ kind, enter }) => {
+    const g = new AnswerGate(0, [], -10);
+    g.madeAvailable(400);
+    g.aside(kind, 300);
+    expect(g.press("Enter", "answer", 450)).toBe(enter);
+  });
+});
+
 describe("what a key does to a question", () => {
   it.each([
     ["Tab", "move"],

@@ -99,6 +99,15 @@ export class AnswerGate {
     return !inBurst && this.ready(at);
   }
 
+  /**
+   * A press the question does not get, made at `at`: the pointer beside it (the second press of the
+   * double-click that asked), a key aimed elsewhere. It answers nothing, and goes on with a burst as any
+   * press does, Tab's moves and held modifiers aside.
+   */
+  aside(kind: KeyKind, at: number) {
+    if (kind !== "move" && kind !== "hold") this.goesOn(at);
+  }
+
   /** Whether the question gets this release: only of a press it took. */
   release(key: string): boolean {
     this.before.delete(key);
@@ -220,7 +229,10 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
     );
     let pressPassed = false;
     const filter = (e: KeyboardEvent) => {
-      if (!modal && !(e.target instanceof Node && box.contains(e.target))) return;
+      if (!modal && !(e.target instanceof Node && box.contains(e.target))) {
+        if (e.type === "keydown") g.aside(eventKeyKind(e), pressedAt(e));
+        return;
+      }
       const id = keyId(e);
       let pass: boolean;
       if (e.type === "keydown") pass = pressPassed = g.press(id, eventKeyKind(e), pressedAt(e));
@@ -235,11 +247,16 @@ export function useAnswerGate(ref: RefObject<HTMLElement | null>, asking: boolea
       const counts = g.click(pressedAt(e));
       if ((!safe && !counts) || e.detail >= 2) swallow(e as unknown as KeyboardEvent);
     };
+    // Every press of the pointer, on the question or beside it, goes on with a burst; only a click on an
+    // answer can answer.
+    const pointer = (e: PointerEvent) => g.aside("answer", pressedAt(e));
     for (const type of ["keydown", "keypress", "keyup"]) window.addEventListener(type, filter as EventListener, true);
+    window.addEventListener("pointerdown", pointer, true);
     box.addEventListener("click", click, true);
     return () => {
       clearTimeout(timer);
       for (const type of ["keydown", "keypress", "keyup"]) window.removeEventListener(type, filter as EventListener, true);
+      window.removeEventListener("pointerdown", pointer, true);
       box.removeEventListener("click", click, true);
       // The key that answered (or any still down that the question took) ends here.
       spendKeys(g.pending());

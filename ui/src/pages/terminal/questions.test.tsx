@@ -172,6 +172,31 @@ describe.each(questions)("the question to $name", ({ view, ask, answers }) => {
     },
   );
 
+  // The second press of the double-click that asked lands beside the question, on its dimmed surround.
+  it("the second press of a double-click beside it goes on with the burst: the typing after it answers nothing until it pauses", async () => {
+    const { reached } = open();
+    at(120);
+    const beside = screen.getByRole("dialog").parentElement!;
+    fireEvent.pointerDown(beside);
+    fireEvent.mouseDown(beside);
+    fireEvent.mouseUp(beside);
+    fireEvent.click(beside, { detail: 2 });
+    // from 420 ms after the first press on: past the wait as counted from it
+    at(300);
+    for (const key of ["l", "s", " ", "-", "l", "Enter"]) {
+      press(key);
+      at(30);
+    }
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(answers.some((a) => a.done())).toBe(false);
+    at(ANSWER_WAIT_MS);
+    press(" ");
+    await act(async () => {});
+    expect(answers[0].done()).toBe(true);
+    expect(answers[1].done()).toBe(false);
+    expect(reached).toEqual([]);
+  });
+
   it("Tab and Shift+Tab move at once; after the wait Enter gives the answer under the focus, and only it", async () => {
     const { reached } = open();
     at(50);
