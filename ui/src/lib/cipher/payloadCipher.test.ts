@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { PASSCODE_WORDS, PayloadCipher, generatePasscode, sealWith } from "./payloadCipher";
 
 // Every sealing runs a 600,000-round key derivation; leave room on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
+vi.setConfig({ testTimeout: 90_000 });
 
 const range = (from: number, n: number) => Uint8Array.from({ length: n }, (_, i) => from + i);
 

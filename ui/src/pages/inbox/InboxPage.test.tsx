@@ -9,7 +9,7 @@ import InboxPage from "./InboxPage";
 
 initI18n();
 // Sealing runs real key derivations; leave room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
+vi.setConfig({ testTimeout: 90_000 });
 
 const store = () => RemoteCheckStore.getState();
 
