@@ -6,10 +6,11 @@ under a descriptor limit, or in.tftpd as the reference) and the LAN's, where
 the real clients run from 10.79.0.2 and the flood from 200 addresses of its
 own, behind 10.79.0.2 as their gateway: the kernel's neighbour table is one
 for every namespace, and a flood that held 200 of its entries per cell would
-crowd out whatever else runs on the machine. nftables drops the real clients' datagrams at random, each way; a
-preloaded shim of this script's own holds each of their sends and receives
-for the delay (the kernel here has no netem). Every transfer must arrive
-whole (cmp); each cell prints one row of the table.
+crowd out whatever else runs on the machine. nftables drops the real
+clients' datagrams at random, each way; a preloaded shim of this script's
+own holds each of their sends and receives for the delay (the kernel here
+has no netem). Every transfer must arrive whole (cmp); each cell prints one
+row of the table.
 
   lossy_link.py --lean  BUILD   a representative subset; exits 1 unless every
                                 transfer is whole (77: skipped, no root)

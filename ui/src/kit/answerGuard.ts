@@ -82,8 +82,7 @@ export class AnswerGate {
 
   /** Whether the question gets this press, made at `at`. The wait runs once, from the showing: nothing restarts it. */
   press(key: string, kind: KeyKind, at: number): boolean {
-    // Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it.
-    const inBurst = kind !== "move" && kind !== "hold" && this.goesOn(at);
+    const inBurst = this.burstGoesOn(kind, at);
     if (this.before.has(key) || this.refused.has(key)) return false; // a repeat of a key that answers nothing
     if (kind === "answer" && (inBurst || !this.ready(at))) {
       this.refused.add(key);
@@ -105,7 +104,7 @@ export class AnswerGate {
    * press does, Tab's moves and held modifiers aside.
    */
   aside(kind: KeyKind, at: number) {
-    if (kind !== "move" && kind !== "hold") this.goesOn(at);
+    this.burstGoesOn(kind, at);
   }
 
   /** Whether the question gets this release: only of a press it took. */
@@ -118,6 +117,11 @@ export class AnswerGate {
   /** Keys whose press the question saw (taken or refused) and whose release has not come yet. */
   pending(): string[] {
     return [...this.taken, ...this.refused];
+  }
+
+  /** Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it. */
+  private burstGoesOn(kind: KeyKind, at: number): boolean {
+    return kind !== "move" && kind !== "hold" && this.goesOn(at);
   }
 
   private goesOn(at: number): boolean {
