@@ -42,8 +42,7 @@ class AnswerGate {
 
   // Whether the question gets this press, made at `at_ms`; nothing restarts the wait.
   bool press(std::uint32_t key, KeyKind kind, std::int64_t at_ms) {
-    // Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it.
-    bool in_burst = kind != KeyKind::move && kind != KeyKind::hold && goes_on(at_ms);
+    bool in_burst = burst_goes_on(kind, at_ms);
     if (has(before_, key) || has(refused_, key)) return false;  // a repeat of a key that answers nothing
     if (kind == KeyKind::answer && (in_burst || !ready(at_ms))) {
       refused_.push_back(key);
@@ -59,6 +58,11 @@ class AnswerGate {
     bool in_burst = goes_on(at_ms);
     return !in_burst && ready(at_ms);
   }
+
+  // A press the question does not get, made at `at_ms`: the pointer beside it (the second press of the
+  // double-click that asked), a key aimed elsewhere. It answers nothing, and goes on with a burst as any
+  // press does, Tab's moves and held modifiers aside.
+  void aside(KeyKind kind, std::int64_t at_ms) { burst_goes_on(kind, at_ms); }
 
   // Whether the question gets this release: only of a press it took.
   bool release(std::uint32_t key) {
@@ -78,6 +82,11 @@ class AnswerGate {
   }
 
  private:
+  // Tab's moves and held modifiers work the question itself: they neither lengthen a burst nor end it.
+  bool burst_goes_on(KeyKind kind, std::int64_t at_ms) {
+    return kind != KeyKind::move && kind != KeyKind::hold && goes_on(at_ms);
+  }
+
   // Whether a press at `at_ms` is in a burst that began before the showing; it goes on with it.
   bool goes_on(std::int64_t at_ms) {
     if (!burst_) return false;

@@ -194,6 +194,7 @@ bool answers_safely(GtkWidget* safe, const GdkEventKey* k) {
 
 struct QuestionGuard {
   AnswerGate gate;
+  GtkWidget* question;
   GtkWidget* safe;                  // acts at once
   std::vector<GtkWidget*> answers;  // unavailable while the gate waits
   guint timer = 0;
@@ -218,7 +219,6 @@ gboolean on_question_key(GtkWidget*, GdkEventKey* k, gpointer data) {
   auto* e = reinterpret_cast<GdkEvent*>(k);
   bool pass =
       k->type == GDK_KEY_PRESS ? g->gate.press(key, key_kind(g, k), made_at(e)) : g->gate.release(key);
-  if (k->type == GDK_KEY_PRESS) note_press(e);
   return pass ? FALSE : TRUE;
 }
 
@@ -228,7 +228,6 @@ gboolean on_question_button(GtkWidget*, GdkEventButton* b, gpointer data) {
   GtkWidget* at = gtk_get_event_widget(e);
   bool on_safe = g->safe && at && (at == g->safe || gtk_widget_is_ancestor(at, g->safe));
   bool counts = g->gate.click(made_at(e));
-  note_press(e);
   return on_safe || counts ? FALSE : TRUE;
 }
 
@@ -268,8 +267,12 @@ void spend_pending(QuestionGuard* g) {
 
 void on_question_unmap(GtkWidget*, gpointer data) { spend_pending(static_cast<QuestionGuard*>(data)); }
 
+// The questions showing now: each is told of the presses it does not get itself.
+std::vector<QuestionGuard*> live_guards;
+
 void end_question_guard(gpointer data) {
   auto* g = static_cast<QuestionGuard*>(data);
+  std::erase(live_guards, g);
   if (g->timer) g_source_remove(g->timer);
   spend_pending(g);
   delete g;
@@ -278,7 +281,6 @@ void end_question_guard(gpointer data) {
 gboolean on_view_key(GtkWidget*, GdkEventKey* k, gpointer) {
   InputOrder& o = io_state();
   if (!o.replaying && !from_the_display()) return FALSE;  // back from the page unhandled
-  if (k->type == GDK_KEY_PRESS) note_press(reinterpret_cast<GdkEvent*>(k));
   if (spent.swallow(k->hardware_keycode, k->type == GDK_KEY_PRESS)) {
     note_key(k);
     return TRUE;
@@ -298,12 +300,32 @@ gboolean on_view_input(GtkWidget*, GdkEvent* e, gpointer) {
   InputKind kind = kind_of(e);
   if (kind == InputKind::key || kind == InputKind::other || o.replaying || !shows_own_page(o.view))
     return FALSE;
-  if (e->type == GDK_BUTTON_PRESS || e->type == GDK_TOUCH_BEGIN) note_press(e);
   if (!o.held.empty() || (acts(kind) && keys_on_their_way())) {
     hold_event(e);
     return TRUE;
   }
   return FALSE;
+}
+
+KeyKind aside_kind(const GdkEvent* e) {
+  if (e->type != GDK_KEY_PRESS) return KeyKind::answer;
+  if (is_tab(e->key.keyval)) return KeyKind::move;
+  return e->key.is_modifier ? KeyKind::hold : KeyKind::answer;
+}
+
+// Every event from the display passes here before GTK hands it on. A press
+// anywhere, a menu's too (its click may be what asks a question), is the
+// user's last press; one that a showing question does not get itself (the
+// pointer on the window behind it, the second press of the double-click
+// that asked) goes on with that question's burst.
+void on_any_event(GdkEvent* e, gpointer) {
+  if (e->type == GDK_KEY_PRESS || e->type == GDK_BUTTON_PRESS || e->type == GDK_TOUCH_BEGIN) {
+    GdkWindow* top = e->any.window ? gdk_window_get_toplevel(e->any.window) : nullptr;
+    for (QuestionGuard* g : live_guards)
+      if (!top || top != gtk_widget_get_window(g->question)) g->gate.aside(aside_kind(e), made_at(e));
+    note_press(e);
+  }
+  gtk_main_do_event(e);
 }
 
 void on_page_saw_key(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
@@ -373,6 +395,7 @@ void install_input_order(WebKitWebView* view) {
   g_signal_connect(view, "event", G_CALLBACK(on_view_input), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), nullptr);
   g_signal_connect(view, "focus-in-event", G_CALLBACK(on_view_focus_in), nullptr);
+  gdk_event_handler_set(on_any_event, nullptr, nullptr);
 }
 
 }  // namespace vx::shell
@@ -380,8 +403,9 @@ void install_input_order(WebKitWebView* view) {
 namespace vx::shell {
 
 void guard_question_keys(GtkWidget* question, GtkWidget* safe, std::vector<GtkWidget*> answers) {
-  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}, last_press), safe,
-                              std::move(answers)};
+  auto* g = new QuestionGuard{AnswerGate(now_ms(), {keys_down.begin(), keys_down.end()}, last_press),
+                              question, safe, std::move(answers)};
+  live_guards.push_back(g);
   make_available(g, false);
   arm_wait(g);
   for (const char* sig : {"key-press-event", "key-release-event"})

@@ -239,8 +239,9 @@ class Window:
         x, y = self.until(lambda: (lambda a: a if a == self.at(expr) else None)(self.at(expr)), 5, f"{expr} at rest")
         self.xdo("mousemove", x, y)
         if double:
-            # as a person double-clicks: two presses well inside the double-click time
-            self.xdo("click", "--repeat", 2, "--delay", 120, button, *then)
+            # as a person double-clicks: two presses well inside the double-click time; what follows comes
+            # straight after the second (xdotool's --repeat would wait its delay after it too)
+            self.xdo("click", button, "sleep", 0.12, "click", button, *then)
         else:
             self.xdo("click", button, *then)
 
@@ -348,6 +349,29 @@ def descendants(pid):
             out.append(c)
             todo.append(c)
     return out
+
+
+def windows(w):
+    """The window's shown top-level windows: the main one, and a menu or question when one is open."""
+    try:
+        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
+    except Exception:
+        return []
+
+
+def close_with_pointer(w, then=(), double=False):
+    """File > Close Window with the pointer: the keys stay where they were. `then`: what the hands do
+    straight after, in the same xdotool run; `double`: the item double-clicked, as a hurried user does."""
+    w.xdo("mousemove", w.origin[0] + 22, w.origin[1] // 2)
+    w.xdo("click", 1)
+    menu = w.until(lambda: [x for x in windows(w) if x != w.xid] or None, 5, "the File menu")[0]
+    g = dict(line.split("=", 1) for line in w.xdo("getwindowgeometry", "--shell", menu).splitlines() if "=" in line)
+    # Close Window is the menu's first item.
+    w.xdo("mousemove", int(g["X"]) + 30, int(g["Y"]) + 14)
+    if double:
+        w.xdo("click", 1, "sleep", 0.12, "click", 1, *then)
+    else:
+        w.xdo("click", 1, *then)
 
 
 def free_port():

@@ -12,10 +12,11 @@ import os
 import time
 
 import rig
-from rig import free_port, received
+from rig import free_port, received, windows
 
 QUESTION = "document.querySelector('[role=dialog]')"
 PANE = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
+IN_PANE0 = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
 READ = 0.6  # a person reads the question before answering it
 # When the page's question showed and went, and each key and focus move since it showed (the page's
 # monotonic clock, from the showing).
@@ -37,13 +38,6 @@ WATCH = """
     if (!up && window.__q.shown !== null && window.__q.gone === null) window.__q.gone = performance.now();
   }).observe(document.body, { childList: true, subtree: true });
   return true;"""
-
-
-def windows(w):
-    try:
-        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
-    except Exception:
-        return []
 
 
 def device(w, name):
@@ -108,6 +102,8 @@ def scenario(w):
         w.key(key)
         w.check(w.soon(lambda: len(windows(w)) == 1, 30), f"close: {key} keeps the window")
         w.click(PANE)
+        # The click lands first: a window manager's click-to-focus hands it on after keys sent at once.
+        w.wait(IN_PANE0, "the terminal to have the keys", 30)
         typed_whole(f"close-{key}.", f"the close question answered by {key}")
 
     # Keyboard alone, a key every 300 ms: the question opened by Enter on a saved connection.

@@ -10,20 +10,13 @@ peer on loopback that keeps every byte it receives."""
 import os
 
 import rig
-from rig import free_port, received
+from rig import close_with_pointer, free_port, received, windows
 
 QUESTION = "document.querySelector('[role=dialog]')"
 PANE = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
-IN_TERMINAL = "return !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
+IN_TERMINAL = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
 READ = 0.6  # a person reads the question before answering it
 HOLD = 1.5  # long enough for the keyboard to repeat the key many times
-
-
-def windows(w):
-    try:
-        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
-    except Exception:
-        return []
 
 
 def device(w, name):
@@ -34,17 +27,6 @@ def device(w, name):
         f.write(f"printf '{name}> '\nexec cat >> {got}\n")
     rig.spawn(["socat", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork", f"EXEC:sh {script}"])
     return port, got
-
-
-def close_with_pointer(w):
-    """File > Close Window, with the pointer, as the tester did: the keys stay where they were."""
-    w.xdo("mousemove", w.origin[0] + 22, w.origin[1] // 2)
-    w.xdo("click", 1)
-    menu = w.until(lambda: [x for x in windows(w) if x != w.xid] or None, 5, "the File menu")[0]
-    g = dict(line.split("=", 1) for line in w.xdo("getwindowgeometry", "--shell", menu).splitlines() if "=" in line)
-    # Close Window is the menu's first item.
-    w.xdo("mousemove", int(g["X"]) + 30, int(g["Y"]) + 14)
-    w.xdo("click", 1)
 
 
 def scenario(w):

@@ -11,17 +11,10 @@ import os
 import threading
 
 import rig
-from rig import free_port, received
+from rig import free_port, received, windows
 
 PANE = "document.querySelector('[data-pane=pane-{}]')"
 QUESTION = "document.querySelector('[role=dialog]')"
-
-
-def windows(w):
-    try:
-        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
-    except Exception:
-        return []
 
 
 def device(w, name):

@@ -2,24 +2,17 @@
 with a telnet session live in the pane, a double-click on a saved SSH
 connection asks once whether to replace it, and what is typed at once after
 the double-click reaches no device and answers nothing; so too the window's
-own question, asked by Ctrl+W in the middle of typing. The device is a line
+own question, asked by Ctrl+W in the middle of typing, by a double-click on
+Close Window, and with the pointer pressed on beside it. The device is a line
 peer on loopback that keeps what it receives."""
 
 import os
 
 import rig
-from rig import free_port, received
+from rig import free_port, received, windows
 
 TERM_TEXT = "const t = document.querySelector('[data-testid=terminal-pane-0] .xterm-rows'); return t ? t.textContent : '';"
 QUESTION = "el('[role=dialog]', 'Replace the live session?')"
-
-
-def windows(w):
-    """The window's shown top-level windows: the main one, and a question when one is open."""
-    try:
-        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
-    except Exception:
-        return []
 
 
 def scenario(w):
@@ -77,6 +70,38 @@ def scenario(w):
     w.check(received(got) == "pingok", f"none of them reaches the device (it got {received(got)!r})")
     w.key("Escape")  # after a pause, a deliberate key answers
     w.check(w.soon(lambda: len(windows(w)) == 1, 30), "Escape after a pause keeps the session")
+
+    # The window's own question asked with the pointer, the terminal holding the keys: a double-click on
+    # Close Window with typing straight after it, and a click on Close Window with the pointer then
+    # pressed again and again on the window behind the question, Return straight after. The presses
+    # beside the question, and the menu's click that asked it, go on with the burst: nothing answers.
+    pane = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
+    # the page has the keys there, and the window the keyboard (a window manager hands it back a moment
+    # after a question goes)
+    in_terminal = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
+    bx, by = w.at(pane, 0.1, 0.9)  # beside where the question shows
+    rows = [
+        ("a double-click on Close Window, typing straight after", dict(
+            double=True, then=["sleep", 0.15, "type", "--delay", 30, "ls -l\n"])),
+        ("Close Window, presses beside the question, Return straight after", dict(
+            then=["mousemove", bx, by, "click", "--repeat", 5, "--delay", 150, 1, "key", "Return"])),
+    ]
+    sent = received(got)
+    for what, how in rows:
+        w.click(pane)
+        w.check(w.wait(in_terminal, "the terminal to have the keys", 30), f"{what}: the terminal has the keys")
+        rig.close_with_pointer(w, **how)
+        w.check(w.soon(lambda: len(windows(w)) == 2, 30), f"{what}: the window asks")
+        w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), f"{what}: nothing answers, the question stays up")
+        w.check(received(got) == sent, f"{what}: nothing reaches the device (it got {received(got)[len(sent):]!r})")
+        w.key("Escape")
+        w.check(w.soon(lambda: len(windows(w)) == 1, 30), f"{what}: Escape after a pause keeps the session")
+        w.check(w.wait(in_terminal, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
+        w.type("ok", delay=30)
+        sent += "ok"
+        w.check(w.soon(lambda: received(got) == sent),
+                f"{what}: then typed keys reach the device whole (it got {received(got)[len(sent) - 2:]!r})")
+        sent = received(got)
 
 
 if __name__ == "__main__":

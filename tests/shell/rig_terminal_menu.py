@@ -6,16 +6,9 @@ to the device, which keeps every byte it receives."""
 import os
 
 import rig
-from rig import free_port, received
+from rig import free_port, received, windows
 
 PANE = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
-
-
-def windows(w):
-    try:
-        return w.xdo("search", "--onlyvisible", "--pid", w.proc.pid).split()
-    except Exception:
-        return []
 
 
 def scenario(w):

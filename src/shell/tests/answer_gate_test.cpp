@@ -54,6 +54,10 @@ TEST(AnswerGate, FollowsTheSharedTable) {
     for (const auto& e : c["keys"]) {
       auto at = e[0].get<std::int64_t>();
       auto what = e[1].get<std::string>();
+      if (what == "aside") {  // answers nothing: there is no answer to compare
+        gate.aside(kind(e[3].get<std::string>()), shown + at);
+        continue;
+      }
       auto key = key_id(e[2].get<std::string>());
       bool want = e[4].get<bool>();
       bool got = what == "press"   ? gate.press(key, kind(e[3].get<std::string>()), shown + at)

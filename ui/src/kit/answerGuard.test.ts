@@ -9,7 +9,7 @@ interface Case {
   lastPress?: number;
   availableAt?: number;
   shownLate?: number;
-  keys: (string | number | boolean)[][];
+  keys: (string | number | boolean | null)[][];
 }
 
 // The rule's table, shared with the window's own questions (src/shell/tests/answer_gate_test.cpp).
@@ -19,29 +19,17 @@ describe.each(rule.cases as Case[])("the answer rule: $name", ({ before, keys, l
     const gate = new AnswerGate(shown, before, lastPress === undefined ? undefined : shown + lastPress, rule.waitMs);
     if (shownLate !== undefined) gate.shown(shown + shownLate);
     gate.madeAvailable(shown + (availableAt ?? rule.waitMs));
-    const got = keys.map(([at, what, key, kind]) =>
-      what === "press"
-        ? gate.press(key as string, kind as KeyKind, shown + (at as number))
-        : what === "click"
-          ? gate.click(shown + (at as number))
-          : gate.release(key as string),
-    );
+    const got = keys.map(([at, what, key, kind]) => {
+      const when = shown + (at as number);
+      if (what === "press") return gate.press(key as string, kind as KeyKind, when);
+      if (what === "click") return gate.click(when);
+      if (what === "aside") {
+        gate.aside(kind as KeyKind, when);
+        return null; // it answers nothing: there is no answer to compare
+      }
+      return gate.release(key as string);
+    });
     expect(got).toEqual(keys.map((k) => k[4]));
-  });
-});
-
-describe("a press the question does not get", () => {
-  // A burst began 10 ms before the showing; a press beside the question 300 ms in, then Enter at 450.
-  it.each([
-    { what: "the pointer beside it goes on with the burst", kind: "answer" as const, enter: false },
-    { what: "a key typed elsewhere goes on with the burst", kind: "answer" as const, enter: false },
-    { what: "Tab elsewhere does not lengthen it", kind: "move" as const, enter: true },
-    { what: "a modifier held elsewhere does not lengthen it", kind: "hold" as const, enter: true },
-  ])("$what", ({ kind, enter }) => {
-    const g = new AnswerGate(0, [], -10);
-    g.madeAvailable(400);
-    g.aside(kind, 300);
-    expect(g.press("Enter", "answer", 450)).toBe(enter);
   });
 });
 
