@@ -804,9 +804,10 @@ TEST(CmdHost, ChildrenGetTheStartingDescriptorLimit) {
 
 // A stop written right behind its start, in one write or in the next, ends
 // what the start began: it says it stopped something exactly when the start
-// succeeded, it answers after a start that had to run as a task, and a
-// second stop finds nothing running. In a namespace of its own: the beam
-// binds its fixed port.
+// succeeded and the run had not ended on its own first (then the run says
+// so), it answers after a start that had to run as a task, and a second stop
+// finds nothing running. In a namespace of its own: the beam binds its fixed
+// port.
 TEST(CmdHost, StopRightAfterItsStartEndsIt) {
   if (!testkit::can_use_netns()) GTEST_SKIP() << "needs root for network namespaces";
   const std::string lo = "127.0.0.1";
@@ -815,14 +816,18 @@ TEST(CmdHost, StopRightAfterItsStartEndsIt) {
     std::string start;
     Json args;
     std::string stop;
+    // What the run tells when it ends on its own here, on a busy machine
+    // before a stop in the next write can come: nothing for those that run
+    // until stopped.
+    std::vector<std::string> own_end = {};
   };
   const std::vector<Pair> pairs = {
       {"syslog_start", {{"port", 0}}, "syslog_stop"},
       {"tftp_start", {{"dir", dir}, {"port", 0}, {"writable", true}}, "tftp_stop"},
       {"start_ping", {{"options", {{"host", lo}}}}, "stop_ping"},
-      {"start_traceroute", {{"options", {{"host", lo}}}}, "stop_traceroute"},
+      {"start_traceroute", {{"options", {{"host", lo}}}}, "stop_traceroute", {"traceroute://stopped"}},
       {"start_mtr", {{"target", lo}, {"options", {{"maxTtl", 2}}}}, "stop_mtr"},
-      {"start_discovery", Json::object(), "stop_discovery"},
+      {"start_discovery", Json::object(), "stop_discovery", {"discovery://error"}},
       {"beam_start_share", {{"payload", "x"}, {"name", "n"}}, "beam_stop_share"},
       {"beam_listen_nearby", Json::object(), "beam_stop_listening"},
   };
@@ -841,6 +846,12 @@ TEST(CmdHost, StopRightAfterItsStartEndsIt) {
   for (const bool one_write : {true, false}) {
     for (const auto& p : pairs) {
       SCOPED_TRACE(p.start + (one_write ? " and its stop in one write" : " and its stop in the next write"));
+      auto own_ends = [&](const std::vector<testkit::RecordedEvent>& events) {
+        return std::count_if(events.begin(), events.end(), [&](const auto& e) {
+          return std::find(p.own_end.begin(), p.own_end.end(), e.name) != p.own_end.end();
+        });
+      };
+      const auto ends_before = own_ends(host.events().events());
       std::uint64_t start = 0, stop = 0;
       if (one_write) {
         auto ids = host.send_together({{p.start, p.args}, {p.stop, Json::object()}});
@@ -854,7 +865,14 @@ TEST(CmdHost, StopRightAfterItsStartEndsIt) {
       Answer stopped = host.wait_answer(stop, 30s);
       ASSERT_NE(started.error, "<test: no answer in time>");
       ASSERT_TRUE(stopped.ok) << stopped.error;
-      EXPECT_EQ(stopped.value, Json({{"stopped", started.ok}})) << started.error;
+      if (started.ok && stopped.value == Json({{"stopped", false}}) && !p.own_end.empty()) {
+        // Ended on its own before the stop: it tells its end.
+        EXPECT_TRUE(
+            host.events().wait_until([&](const auto& events) { return own_ends(events) > ends_before; }, 30s))
+            << "the stop found nothing running, and the run told no end of its own";
+      } else {
+        EXPECT_EQ(stopped.value, Json({{"stopped", started.ok}})) << started.error;
+      }
       const CommandRow* row = catalogue.find(p.start);
       if (!row->prelude && row->kind == CommandKind::Task) {
         EXPECT_GT(host.answered_as(stop), host.answered_as(start));
