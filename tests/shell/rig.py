@@ -351,6 +351,11 @@ def descendants(pid):
     return out
 
 
+# The first pane's terminal has the keys: the page put them there and the window has the keyboard (a window
+# manager hands it back a moment after a question of the window goes).
+KEYS_IN_TERMINAL = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
+
+
 def windows(w):
     """The window's shown top-level windows: the main one, and a menu or question when one is open."""
     try:

@@ -16,7 +16,6 @@ from rig import free_port, received, windows
 
 QUESTION = "document.querySelector('[role=dialog]')"
 PANE = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
-IN_PANE0 = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
 READ = 0.6  # a person reads the question before answering it
 # When the page's question showed and went, and each key and focus move since it showed (the page's
 # monotonic clock, from the showing).
@@ -103,7 +102,7 @@ def scenario(w):
         w.check(w.soon(lambda: len(windows(w)) == 1, 30), f"close: {key} keeps the window")
         w.click(PANE)
         # The click lands first: a window manager's click-to-focus hands it on after keys sent at once.
-        w.wait(IN_PANE0, "the terminal to have the keys", 30)
+        w.wait(rig.KEYS_IN_TERMINAL, "the terminal to have the keys", 30)
         typed_whole(f"close-{key}.", f"the close question answered by {key}")
 
     # Keyboard alone, a key every 300 ms: the question opened by Enter on a saved connection.

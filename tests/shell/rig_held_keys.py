@@ -14,7 +14,6 @@ from rig import close_with_pointer, free_port, received, windows
 
 QUESTION = "document.querySelector('[role=dialog]')"
 PANE = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
-IN_TERMINAL = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
 READ = 0.6  # a person reads the question before answering it
 HOLD = 1.5  # long enough for the keyboard to repeat the key many times
 
@@ -45,7 +44,7 @@ def scenario(w):
     w.click(w.el("button", "lab-tel1*"), double=True)
     w.check(w.wait("return !!document.querySelector('[data-testid=terminal-pane-0] .xterm-rows')?.textContent.includes('lab-tel1>')",
                    "the prompt"), "the telnet session is live")
-    w.wait(IN_TERMINAL, "the terminal to have the keys", 30)
+    w.wait(rig.KEYS_IN_TERMINAL, "the terminal to have the keys", 30)
 
     # Without a question, a held Return repeats: what the guard must keep from the device.
     w.xdo("keydown", "Return", "sleep", HOLD, "keyup", "Return")
@@ -58,7 +57,7 @@ def scenario(w):
     def nothing_more(what):
         """Nothing reached a device; the keys are the terminal's again, and what is typed arrives whole."""
         nonlocal sent
-        w.check(w.wait(IN_TERMINAL, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
+        w.check(w.wait(rig.KEYS_IN_TERMINAL, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
         marker = what.split(":")[0].replace(" ", "-") + "."
         w.type(marker, delay=30)
         sent += marker

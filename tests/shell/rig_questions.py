@@ -76,9 +76,6 @@ def scenario(w):
     # pressed again and again on the window behind the question, Return straight after. The presses
     # beside the question, and the menu's click that asked it, go on with the burst: nothing answers.
     pane = "document.querySelector('[data-testid=terminal-pane-0] .xterm-screen')"
-    # the page has the keys there, and the window the keyboard (a window manager hands it back a moment
-    # after a question goes)
-    in_terminal = "return document.hasFocus() && !!document.activeElement?.closest('[data-pane=pane-0] .xterm')"
     bx, by = w.at(pane, 0.1, 0.9)  # beside where the question shows
     rows = [
         ("a double-click on Close Window, typing straight after", dict(
@@ -89,14 +86,14 @@ def scenario(w):
     sent = received(got)
     for what, how in rows:
         w.click(pane)
-        w.check(w.wait(in_terminal, "the terminal to have the keys", 30), f"{what}: the terminal has the keys")
+        w.check(w.wait(rig.KEYS_IN_TERMINAL, "the terminal to have the keys", 30), f"{what}: the terminal has the keys")
         rig.close_with_pointer(w, **how)
         w.check(w.soon(lambda: len(windows(w)) == 2, 30), f"{what}: the window asks")
         w.check(not w.soon(lambda: len(windows(w)) != 2, 1.5), f"{what}: nothing answers, the question stays up")
         w.check(received(got) == sent, f"{what}: nothing reaches the device (it got {received(got)[len(sent):]!r})")
         w.key("Escape")
         w.check(w.soon(lambda: len(windows(w)) == 1, 30), f"{what}: Escape after a pause keeps the session")
-        w.check(w.wait(in_terminal, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
+        w.check(w.wait(rig.KEYS_IN_TERMINAL, "the terminal to have the keys back", 30), f"{what}: the terminal has the keys back")
         w.type("ok", delay=30)
         sent += "ok"
         w.check(w.soon(lambda: received(got) == sent),
